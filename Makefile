@@ -1,0 +1,32 @@
+# The README's commands. `make run` starts the app on its local data service; `make test` runs every test.
+BUILD_DIR := build
+JOBS ?= $(shell nproc)
+
+.PHONY: deps configure build run test screenshots bench clean
+
+deps:
+	@bash tools/deps.sh
+
+configure: deps
+	@cmake --preset default > /dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@bash tools/run.sh $(BUILD_DIR)
+
+test: build
+	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+screenshots: build
+	@cmake --build $(BUILD_DIR) --target flottaxis_screenshots
+	@mkdir -p $(BUILD_DIR)/screenshots
+	@QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/tests/flottaxis_screenshots $(BUILD_DIR)/screenshots
+
+bench: build
+	@cmake --build $(BUILD_DIR) --target benches
+	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && QT_QPA_PLATFORM=offscreen "$$b"; done
+
+clean:
+	@rm -rf $(BUILD_DIR)

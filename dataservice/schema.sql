@@ -1,0 +1,1 @@
+-- tables of the data service; filled in with the service

@@ -1,0 +1,108 @@
+#include "core/services/installation_settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <optional>
+
+namespace {
+
+struct Field {
+    const char* name;
+    QString InstallationSettings::*member;
+    bool required;
+    const char* fallback; // public, non-secret defaults only
+};
+
+const Field kFields[] = {
+    {"DATA_SERVICE_BASE", &InstallationSettings::dataServiceBase, true, nullptr},
+    {"IMAGE_STORE_BASE", &InstallationSettings::imageStoreBase, true, nullptr},
+    {"ACCESS_KEY", &InstallationSettings::accessKey, true, nullptr},
+    {"SCRAMBLER_KEY", &InstallationSettings::scramblerKey, true, nullptr},
+    {"HOLIDAY_BASE", &InstallationSettings::holidayBase, false, "https://date.nager.at"},
+    {"PUBLIC_IP_BASE", &InstallationSettings::publicIpBase, false, "https://api.ipify.org"},
+    {"MAP_BASE", &InstallationSettings::mapBase, false, "https://www.google.com/maps/search/?api=1&query="},
+    {"PRODUCT_WEB_SITE", &InstallationSettings::productWebSite, false, ""},
+    {"DRIVE_CLIENT_ID", &InstallationSettings::driveClientId, false, ""},
+    {"DRIVE_CLIENT_SECRET", &InstallationSettings::driveClientSecret, false, ""},
+};
+
+std::optional<InstallationSettings>& current() {
+    static std::optional<InstallationSettings> settings;
+    return settings;
+}
+
+} // namespace
+
+QStringList InstallationSettings::candidateFiles() {
+    QStringList files;
+    const QString named = qEnvironmentVariable("FLOTTAXIS_INSTALLATION_FILE");
+    if (!named.isEmpty())
+        files << named;
+    if (QCoreApplication::instance())
+        files << QDir(QCoreApplication::applicationDirPath()).filePath("installation.ini");
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (!config.isEmpty())
+        files << QDir(config).filePath("installation.ini");
+    return files;
+}
+
+InstallationSettings InstallationSettings::load() {
+    QString file;
+    for (const QString& candidate : candidateFiles()) {
+        if (QFileInfo::exists(candidate)) {
+            file = candidate;
+            break;
+        }
+    }
+    return loadFrom(file, [](const QString& name) { return qEnvironmentVariable(name.toUtf8().constData()); });
+}
+
+InstallationSettings InstallationSettings::loadFrom(const QString& iniPath,
+                                                    const std::function<QString(const QString&)>& env) {
+    InstallationSettings settings;
+    settings.sourceFile = iniPath;
+    std::optional<QSettings> ini;
+    if (!iniPath.isEmpty()) {
+        ini.emplace(iniPath, QSettings::IniFormat);
+        if (ini->status() != QSettings::NoError)
+            throw Error(QStringLiteral("Cannot read the installation file %1").arg(iniPath).toStdString());
+    }
+    QStringList missing;
+    for (const Field& field : kFields) {
+        const QString key = QString::fromLatin1(field.name);
+        QString value = env(QStringLiteral("FLOTTAXIS_") + key);
+        if (value.isEmpty() && ini)
+            value = ini->value(key.toLower()).toString();
+        if (value.isEmpty() && field.fallback)
+            value = QString::fromLatin1(field.fallback);
+        if (value.isEmpty() && field.required)
+            missing << key.toLower();
+        settings.*field.member = value.trimmed();
+    }
+    if (!missing.isEmpty()) {
+        const QString where = iniPath.isEmpty() ? QStringLiteral("no installation.ini was found") : iniPath;
+        throw Error(QStringLiteral("Missing installation setting(s) %1 (%2; set them in installation.ini or as "
+                                   "FLOTTAXIS_<NAME> environment variables)")
+                        .arg(missing.join(", "), where)
+                        .toStdString());
+    }
+    // Addresses are joined with "/..." later; a trailing slash would double it.
+    for (QString* base : {&settings.dataServiceBase, &settings.imageStoreBase, &settings.holidayBase,
+                          &settings.publicIpBase}) {
+        while (base->endsWith('/'))
+            base->chop(1);
+    }
+    return settings;
+}
+
+const InstallationSettings& InstallationSettings::instance() {
+    if (!current())
+        current() = load();
+    return *current();
+}
+
+void InstallationSettings::setInstance(const InstallationSettings& settings) { current() = settings; }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+
+// The settings an installation chooses: where the services are and the keys to reach them.
+// Read once at start-up from installation.ini (next to the executable, or in the app config folder,
+// or the file named by FLOTTAXIS_INSTALLATION_FILE); each value can be overridden by FLOTTAXIS_<NAME>.
+class InstallationSettings {
+public:
+    struct Error : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+
+    QString dataServiceBase;   // DATA_SERVICE_BASE, scheme and host of the data service
+    QString imageStoreBase;    // IMAGE_STORE_BASE, scheme and host of the image store
+    QString accessKey;         // ACCESS_KEY, sent as X-Api-Key
+    QString holidayBase;       // HOLIDAY_BASE, the public-holiday service
+    QString publicIpBase;      // PUBLIC_IP_BASE, the public-IP echo
+    QString mapBase;           // MAP_BASE, map searches
+    QString productWebSite;    // PRODUCT_WEB_SITE
+    QString driveClientId;     // DRIVE_CLIENT_ID, cloud-drive OAuth client
+    QString driveClientSecret; // DRIVE_CLIENT_SECRET
+    QString scramblerKey;      // SCRAMBLER_KEY, key text of the password scrambler
+    QString sourceFile;        // the file the values came from, empty when none was found
+
+    // Reads the file (when one is found) and the environment. Throws Error naming every missing
+    // required setting; never returns a half-filled object for those.
+    static InstallationSettings load();
+    // Same, from one given file (empty: no file) and an explicit environment lookup, for tests.
+    static InstallationSettings loadFrom(const QString& iniPath, const std::function<QString(const QString&)>& env);
+
+    // The process-wide settings; set once at start-up (tests set their own).
+    static const InstallationSettings& instance();
+    static void setInstance(const InstallationSettings& settings);
+
+    static QStringList candidateFiles();
+};

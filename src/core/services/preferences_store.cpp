@@ -1,0 +1,178 @@
+#include "core/services/preferences_store.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+const char* kindName(PreferencesStore::Kind kind) {
+    switch (kind) {
+    case PreferencesStore::Kind::Bool:
+        return "bool";
+    case PreferencesStore::Kind::Int:
+        return "int";
+    case PreferencesStore::Kind::Double:
+        return "double";
+    case PreferencesStore::Kind::String:
+        return "string";
+    case PreferencesStore::Kind::StringList:
+        return "stringList";
+    }
+    return "";
+}
+
+std::optional<PreferencesStore::Kind> kindFromName(const QString& name) {
+    for (auto kind : {PreferencesStore::Kind::Bool, PreferencesStore::Kind::Int, PreferencesStore::Kind::Double,
+                      PreferencesStore::Kind::String, PreferencesStore::Kind::StringList}) {
+        if (name == QLatin1String(kindName(kind)))
+            return kind;
+    }
+    return std::nullopt;
+}
+
+PreferencesStore*& current() {
+    static PreferencesStore* store = nullptr;
+    return store;
+}
+
+} // namespace
+
+PreferencesStore::PreferencesStore(QString filePath, QObject* parent) : QObject(parent), _filePath(std::move(filePath)) {
+    reload();
+}
+
+QString PreferencesStore::defaultFilePath() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).filePath("preferences.json");
+}
+
+PreferencesStore& PreferencesStore::instance() {
+    if (!current())
+        current() = new PreferencesStore(defaultFilePath());
+    return *current();
+}
+
+void PreferencesStore::setInstance(PreferencesStore* store) { current() = store; }
+
+void PreferencesStore::reload() {
+    _values = {};
+    QFile file(_filePath);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "Preferences: cannot read" << _filePath << file.errorString();
+        return;
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (!doc.isObject()) {
+        // A damaged file is kept aside rather than overwritten, so nothing is lost silently.
+        qWarning() << "Preferences: ignoring unreadable file" << _filePath << error.errorString();
+        QFile::remove(_filePath + ".bad");
+        QFile::copy(_filePath, _filePath + ".bad");
+        return;
+    }
+    const QJsonObject root = doc.object();
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        const QJsonObject entry = it.value().toObject();
+        if (kindFromName(entry.value("kind").toString()) && entry.contains("value"))
+            _values.insert(it.key(), entry);
+    }
+}
+
+std::optional<PreferencesStore::Kind> PreferencesStore::kindOf(const QString& key) const {
+    if (!_values.contains(key))
+        return std::nullopt;
+    return kindFromName(_values.value(key).toObject().value("kind").toString());
+}
+
+QJsonValue PreferencesStore::valueOf(const QString& key, Kind kind) const {
+    const auto stored = kindOf(key);
+    if (!stored)
+        return QJsonValue::Undefined;
+    if (*stored != kind)
+        throw KindError(QStringLiteral("Preference %1 holds a %2, not a %3")
+                            .arg(key, kindName(*stored), kindName(kind))
+                            .toStdString());
+    return _values.value(key).toObject().value("value");
+}
+
+std::optional<bool> PreferencesStore::getBool(const QString& key) const {
+    const QJsonValue v = valueOf(key, Kind::Bool);
+    return v.isUndefined() ? std::nullopt : std::optional<bool>(v.toBool());
+}
+
+std::optional<qint64> PreferencesStore::getInt(const QString& key) const {
+    const QJsonValue v = valueOf(key, Kind::Int);
+    // Integers are kept as text so that all 64 bits survive the file's doubles.
+    return v.isUndefined() ? std::nullopt : std::optional<qint64>(v.toString().toLongLong());
+}
+
+std::optional<double> PreferencesStore::getDouble(const QString& key) const {
+    const QJsonValue v = valueOf(key, Kind::Double);
+    return v.isUndefined() ? std::nullopt : std::optional<double>(v.toDouble());
+}
+
+std::optional<QString> PreferencesStore::getString(const QString& key) const {
+    const QJsonValue v = valueOf(key, Kind::String);
+    return v.isUndefined() ? std::nullopt : std::optional<QString>(v.toString());
+}
+
+std::optional<QStringList> PreferencesStore::getStringList(const QString& key) const {
+    const QJsonValue v = valueOf(key, Kind::StringList);
+    if (v.isUndefined())
+        return std::nullopt;
+    QStringList list;
+    for (const QJsonValue& item : v.toArray())
+        list << item.toString();
+    return list;
+}
+
+void PreferencesStore::setBool(const QString& key, bool value) { store(key, Kind::Bool, value); }
+void PreferencesStore::setInt(const QString& key, qint64 value) { store(key, Kind::Int, QString::number(value)); }
+void PreferencesStore::setDouble(const QString& key, double value) { store(key, Kind::Double, value); }
+void PreferencesStore::setString(const QString& key, const QString& value) { store(key, Kind::String, value); }
+void PreferencesStore::setStringList(const QString& key, const QStringList& value) {
+    store(key, Kind::StringList, QJsonArray::fromStringList(value));
+}
+
+void PreferencesStore::store(const QString& key, Kind kind, const QJsonValue& value) {
+    QJsonObject next = _values;
+    next.insert(key, QJsonObject{{"kind", kindName(kind)}, {"value", value}});
+    writeFile(next);
+    _values = next;
+    emit changed(key);
+}
+
+void PreferencesStore::remove(const QString& key) {
+    if (!_values.contains(key))
+        return;
+    QJsonObject next = _values;
+    next.remove(key);
+    writeFile(next);
+    _values = next;
+    emit changed(key);
+}
+
+void PreferencesStore::clear() {
+    const QStringList old = _values.keys();
+    writeFile({});
+    _values = {};
+    for (const QString& key : old)
+        emit changed(key);
+}
+
+void PreferencesStore::writeFile(const QJsonObject& values) const {
+    QDir().mkpath(QFileInfo(_filePath).absolutePath());
+    QSaveFile file(_filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        throw WriteError(QStringLiteral("Cannot write preferences %1: %2").arg(_filePath, file.errorString()).toStdString());
+    file.write(QJsonDocument(values).toJson(QJsonDocument::Indented));
+    if (!file.commit())
+        throw WriteError(QStringLiteral("Cannot write preferences %1: %2").arg(_filePath, file.errorString()).toStdString());
+}

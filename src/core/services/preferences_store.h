@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+
+// The user's preferences: one typed key-value store kept as a JSON file in the app config folder.
+// Every value remembers its kind (boolean, integer, double, text, text list), an absent key reads as
+// nothing, and a read of the wrong kind fails. Each write replaces the file atomically.
+class PreferencesStore : public QObject {
+    Q_OBJECT
+public:
+    enum class Kind { Bool, Int, Double, String, StringList };
+
+    // A key holds a value of another kind than the one asked for.
+    struct KindError : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    // The file could not be written; the value in memory is not changed.
+    struct WriteError : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+
+    explicit PreferencesStore(QString filePath, QObject* parent = nullptr);
+
+    // The process-wide store, in the app config folder unless a test set another.
+    static PreferencesStore& instance();
+    static void setInstance(PreferencesStore* store);
+    static QString defaultFilePath();
+
+    QString filePath() const { return _filePath; }
+    bool contains(const QString& key) const { return _values.contains(key); }
+    std::optional<Kind> kindOf(const QString& key) const;
+    QStringList keys() const { return _values.keys(); }
+
+    std::optional<bool> getBool(const QString& key) const;
+    std::optional<qint64> getInt(const QString& key) const;
+    std::optional<double> getDouble(const QString& key) const;
+    std::optional<QString> getString(const QString& key) const;
+    std::optional<QStringList> getStringList(const QString& key) const;
+
+    void setBool(const QString& key, bool value);
+    void setInt(const QString& key, qint64 value);
+    void setDouble(const QString& key, double value);
+    void setString(const QString& key, const QString& value);
+    void setStringList(const QString& key, const QStringList& value);
+    void remove(const QString& key);
+    void clear();
+
+    // Reads the file again (another process or a test changed it).
+    void reload();
+
+signals:
+    void changed(const QString& key);
+
+private:
+    QJsonValue valueOf(const QString& key, Kind kind) const;
+    void store(const QString& key, Kind kind, const QJsonValue& value);
+    void writeFile(const QJsonObject& values) const;
+
+    QString _filePath;
+    QJsonObject _values; // key -> {"kind": name, "value": value}
+};

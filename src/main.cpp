@@ -1,0 +1,27 @@
+#include "app_version.h"
+#include "core/services/installation_settings.h"
+#include "presentation/main_window.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Flottaxis");
+    QApplication::setOrganizationName("Flottaxis");
+    QApplication::setApplicationVersion(FLOTTAXIS_VERSION);
+
+    try {
+        InstallationSettings::setInstance(InstallationSettings::load());
+    } catch (const InstallationSettings::Error& error) {
+        std::fprintf(stderr, "Flottaxis: %s\n", error.what());
+        QMessageBox::critical(nullptr, "Flottaxis", QString::fromUtf8(error.what()));
+        return 2;
+    }
+
+    MainWindow window;
+    window.show();
+    return app.exec();
+}
