@@ -210,15 +210,15 @@ void DataService::receive(ApiRequest request, QHttpServerResponder&& responder) 
     if (rule && rule->stallMs > 0) {
         auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
         QPointer<QTcpSocket> socket = held->socket();
-        QTimer::singleShot(rule->stallMs, this, [this, request = std::move(request), held, socket,
-                                                 failStatus = rule->failStatus]() {
-            if (!socket || socket->state() != QAbstractSocket::ConnectedState)
-                return; // the client gave up or the service was stopped
-            if (failStatus)
-                writeError(*held, *failStatus, QStringLiteral("Injected failure"));
-            else
-                respond(request, *held);
-        });
+        QTimer::singleShot(rule->stallMs, this,
+                           [this, request = std::move(request), held, socket, failStatus = rule->failStatus]() {
+                               if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+                                   return; // the client gave up or the service was stopped
+                               if (failStatus)
+                                   writeError(*held, *failStatus, QStringLiteral("Injected failure"));
+                               else
+                                   respond(request, *held);
+                           });
         return;
     }
     if (rule && rule->failStatus) {
@@ -241,7 +241,8 @@ void DataService::respond(const ApiRequest& request, QHttpServerResponder& respo
                 throw ServiceError(404, QStringLiteral("IMAGES has no records"));
             if (request.method == Method::Post) {
                 const QString path = _images->upload(parseBody(request.body));
-                writeJson(responder, 201, QByteArray::fromStdString(ordered_json{{"filePath", path.toStdString()}}.dump()));
+                writeJson(responder, 201,
+                          QByteArray::fromStdString(ordered_json{{"filePath", path.toStdString()}}.dump()));
             } else if (request.method == Method::Delete) {
                 _images->remove(parseBody(request.body));
                 responder.write(Status::NoContent);
@@ -261,8 +262,8 @@ void DataService::respond(const ApiRequest& request, QHttpServerResponder& respo
                 const ordered_json row = _store->create(*resource, parseBody(request.body));
                 writeJson(responder, 201, QByteArray::fromStdString(row.dump()));
             } else {
-                throw ServiceError(405, QStringLiteral("%1 takes GET and POST; PUT and DELETE need an id")
-                                            .arg(resource->name));
+                throw ServiceError(
+                    405, QStringLiteral("%1 takes GET and POST; PUT and DELETE need an id").arg(resource->name));
             }
             return;
         }

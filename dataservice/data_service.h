@@ -25,9 +25,9 @@ public:
     struct Options {
         QString dataDir;
         QHostAddress address = QHostAddress(QHostAddress::LocalHost);
-        quint16 port = 8787; // 0: any free port
-        qint64 maxBodyBytes = 1 << 20;        // table writes
-        qint64 maxImageBodyBytes = 32 << 20;  // IMAGES uploads carry a Base64 picture
+        quint16 port = 8787;                 // 0: any free port
+        qint64 maxBodyBytes = 1 << 20;       // table writes
+        qint64 maxImageBodyBytes = 32 << 20; // IMAGES uploads carry a Base64 picture
     };
 
     explicit DataService(Options options, QObject* parent = nullptr);

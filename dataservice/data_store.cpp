@@ -131,8 +131,8 @@ QVariant columnValue(const ColumnInfo& column, const ordered_json& value) {
         if (value.is_number_float())
             return value.get<double>();
         if (value.is_number_integer()) {
-            const auto i = value.is_number_unsigned() ? double(value.get<std::uint64_t>())
-                                                      : double(value.get<std::int64_t>());
+            const auto i =
+                value.is_number_unsigned() ? double(value.get<std::uint64_t>()) : double(value.get<std::int64_t>());
             if (std::fabs(i) <= 9007199254740992.0)
                 return i;
         }
@@ -344,7 +344,8 @@ std::string DataStore::list(const ResourceInfo& resource, const QByteArray& rawQ
 ordered_json DataStore::selectRow(const ResourceInfo& resource, qlonglong id) {
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    prepareOrThrow(query, selectList(resource) + QStringLiteral(" WHERE ") + resource.primaryKey + QStringLiteral(" = ?"));
+    prepareOrThrow(query,
+                   selectList(resource) + QStringLiteral(" WHERE ") + resource.primaryKey + QStringLiteral(" = ?"));
     query.addBindValue(id);
     execOrThrow(query);
     ordered_json rows = encodeRows(query, resource.columns);
@@ -413,8 +414,9 @@ ordered_json DataStore::insertRow(const ResourceInfo& resource, const ordered_js
     if (names.isEmpty())
         prepareOrThrow(query, QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(resource.name));
     else
-        prepareOrThrow(query, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(resource.name, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+        prepareOrThrow(query,
+                       QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(resource.name, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
     for (const QVariant& value : values)
         query.addBindValue(value);
     execOrThrow(query);

@@ -10,7 +10,7 @@ public:
     // changed or it was new. Owner-only permissions. Throws std::runtime_error when it cannot be written.
     static InstallationFile prepare(const QString& dataDir, const QString& baseUrl);
 
-    static QString generateAccessKey();   // 70 letters and digits
+    static QString generateAccessKey();    // 70 letters and digits
     static QString generateScramblerKey(); // 12 letters
 
     QString path;

@@ -17,9 +17,11 @@ int main(int argc, char* argv[]) {
     parser.addHelpOption();
     const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Address and port to listen on."),
                                     QStringLiteral("ADDR:PORT"), QStringLiteral("127.0.0.1:8787"));
-    const QCommandLineOption data(
-        QStringLiteral("data"), QStringLiteral("Data folder: store, pictures, installation.ini."), QStringLiteral("DIR"),
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/flottaxis-dataservice"));
+    const QCommandLineOption data(QStringLiteral("data"),
+                                  QStringLiteral("Data folder: store, pictures, installation.ini."),
+                                  QStringLiteral("DIR"),
+                                  QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                      QStringLiteral("/flottaxis-dataservice"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Rows to load into an empty store."),
                                   QStringLiteral("FILE.json"));
     parser.addOptions({listen, data, seed});

@@ -21,8 +21,8 @@ QString dateTimeExpression(const ColumnInfo& column) {
 const ColumnInfo& requireColumn(const ResourceInfo& resource, const QString& name, const QString& key) {
     const ColumnInfo* column = resource.column(name);
     if (!column)
-        throw ServiceError(400, QStringLiteral("Unknown column '%1' in %2 (query key '%3')")
-                                    .arg(name, resource.name, key));
+        throw ServiceError(400,
+                           QStringLiteral("Unknown column '%1' in %2 (query key '%3')").arg(name, resource.name, key));
     return *column;
 }
 
@@ -44,9 +44,9 @@ QString dateBound(const QString& text, const QString& key, bool* dateOnly) {
 } // namespace
 
 std::optional<QString> QueryTranslator::canonicalDateTime(const QString& text, bool* dateOnly) {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^(\d{4})-?(\d{2})-?(\d{2})(?:[T ](\d{2})(?::?(\d{2})(?::?(\d{2})(?:[.,](\d+))?)?)?)?)"
-        R"((?:[Zz]|[+-]\d{2}(?::?\d{2})?)?$)"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(\d{4})-?(\d{2})-?(\d{2})(?:[T ](\d{2})(?::?(\d{2})(?::?(\d{2})(?:[.,](\d+))?)?)?)?)"
+                       R"((?:[Zz]|[+-]\d{2}(?::?\d{2})?)?$)"));
     const auto match = pattern.match(text.trimmed());
     if (!match.hasMatch())
         return std::nullopt;

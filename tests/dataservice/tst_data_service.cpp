@@ -17,8 +17,11 @@ const QString kApi = QStringLiteral("/api-new/v1/");
 // Engagements around one day, with a stored value in the blank form and one of another company.
 ordered_json engagementSeed() {
     const auto row = [](int id, int company, const char* title, const char* start) {
-        return ordered_json{{"EN01_ID", id},       {"EN01_ID_CM01", company}, {"EN01_TITLE", title},
-                            {"EN01_DATE_INI", start}, {"EN01_ISDELETED", 0}};
+        return ordered_json{{"EN01_ID", id},
+                            {"EN01_ID_CM01", company},
+                            {"EN01_TITLE", title},
+                            {"EN01_DATE_INI", start},
+                            {"EN01_ISDELETED", 0}};
     };
     return {{"EN01",
              {row(1, 1, "B", "2024-05-09T23:59:59.000"), row(2, 1, "A", "2024-05-10T00:00:00.000"),
@@ -29,8 +32,12 @@ ordered_json engagementSeed() {
 
 ordered_json vehicleSeed() {
     return {{"VE01",
-             {{{"VE01_ID", 1}, {"VE01_ID_CM01", 1}, {"VE01_NAME", "Furgone"}, {"VE01_PLATE", "AB123CD"},
-               {"VE01_POSITION", 10.0}, {"VE01_ISDELETED", 0}}}}};
+             {{{"VE01_ID", 1},
+               {"VE01_ID_CM01", 1},
+               {"VE01_NAME", "Furgone"},
+               {"VE01_PLATE", "AB123CD"},
+               {"VE01_POSITION", 10.0},
+               {"VE01_ISDELETED", 0}}}}};
 }
 
 QList<int> ids(const HttpProbe::Result& result, const char* key) {
@@ -75,8 +82,7 @@ void TestDataServiceRoutes::queries_data() {
     QTest::newRow("in, empty list") << "EN01_ID_in=" << 200 << QList<int>{} << "";
     QTest::newRow("between integers") << "EN01_ID_between=2,4" + order << 200 << QList<int>{2, 3, 4} << "";
     QTest::newRow("between days takes the whole end day")
-        << "EN01_ID_CM01=1&EN01_DATE_INI_between=2024-05-10,2024-05-10" + order << 200 << QList<int>{2, 3, 4, 7}
-        << "";
+        << "EN01_ID_CM01=1&EN01_DATE_INI_between=2024-05-10,2024-05-10" + order << 200 << QList<int>{2, 3, 4, 7} << "";
     QTest::newRow("between date-times, %20")
         << "EN01_DATE_INI_between=2024-05-10%2009:00:00,2024-05-10%2009:30:00" + order << 200 << QList<int>{3} << "";
     QTest::newRow("between date-times, form")
@@ -92,16 +98,13 @@ void TestDataServiceRoutes::queries_data() {
         << "EN01_ID_CM01=1&order_by=EN01_TITLE+ASC%2C+EN01_ID+DESC" << 200 << QList<int>{3, 2, 5, 1, 4, 7} << "";
     QTest::newRow("limit") << "order_by=EN01_ID%20DESC&limit=2" << 200 << QList<int>{7, 6} << "";
     QTest::newRow("no limit by default") << "order_by=EN01_ID%20ASC" << 200 << QList<int>{1, 2, 3, 4, 5, 6, 7} << "";
-    QTest::newRow("injection in a value is a value")
-        << "EN01_TITLE=A'%20OR%20'1'='1" << 200 << QList<int>{} << "";
-    QTest::newRow("injection in an in-list is a value")
-        << "EN01_TITLE_in=A)%20OR%20(1=1" << 200 << QList<int>{} << "";
+    QTest::newRow("injection in a value is a value") << "EN01_TITLE=A'%20OR%20'1'='1" << 200 << QList<int>{} << "";
+    QTest::newRow("injection in an in-list is a value") << "EN01_TITLE_in=A)%20OR%20(1=1" << 200 << QList<int>{} << "";
 
     QTest::newRow("unknown column") << "NOPE=1" << 400 << QList<int>{} << "NOPE";
     QTest::newRow("unknown column of an operator") << "EN01_NOPE_in=1" << 400 << QList<int>{} << "EN01_NOPE";
     QTest::newRow("column of another table") << "VE01_ID=1" << 400 << QList<int>{} << "VE01_ID";
-    QTest::newRow("injection in a column name")
-        << "EN01_ID%20OR%201=1" << 400 << QList<int>{} << "EN01_ID OR 1";
+    QTest::newRow("injection in a column name") << "EN01_ID%20OR%201=1" << 400 << QList<int>{} << "EN01_ID OR 1";
     QTest::newRow("injection in an operator's column")
         << "EN01_ID%20OR%201_gt=0" << 400 << QList<int>{} << "EN01_ID OR 1";
     QTest::newRow("unknown direction") << "order_by=EN01_ID%20SIDEWAYS" << 400 << QList<int>{} << "SIDEWAYS";
@@ -109,8 +112,8 @@ void TestDataServiceRoutes::queries_data() {
         << "order_by=EN01_ID;DROP%20TABLE%20EN01_ENGAGEMENTS" << 400 << QList<int>{} << "EN01_ID;DROP";
     QTest::newRow("subquery in order_by") << "order_by=(SELECT%201)" << 400 << QList<int>{} << "(SELECT";
     QTest::newRow("text for an integer column") << "EN01_ID=abc" << 400 << QList<int>{} << "abc";
-    QTest::newRow("between with one bound") << "EN01_DATE_INI_between=2024-05-10" << 400 << QList<int>{}
-                                            << "EN01_DATE_INI_between";
+    QTest::newRow("between with one bound")
+        << "EN01_DATE_INI_between=2024-05-10" << 400 << QList<int>{} << "EN01_DATE_INI_between";
     QTest::newRow("gt on a non-date") << "EN01_DATE_INI_gt=yesterday" << 400 << QList<int>{} << "yesterday";
     QTest::newRow("negative limit") << "limit=-1" << 400 << QList<int>{} << "-1";
     QTest::newRow("limit with SQL") << "limit=1;DELETE%20FROM%20EN01_ENGAGEMENTS" << 400 << QList<int>{} << "limit";
@@ -152,36 +155,34 @@ void TestDataServiceRoutes::methodsAndStatuses_data() {
     QTest::newRow("create") << QByteArray("POST") << "VE01_VEHICLES" << newVehicle << 201 << 2;
     QTest::newRow("create with id 0") << QByteArray("POST") << "VE01_VEHICLES"
                                       << QByteArray(R"({"VE01_ID":0,"VE01_ID_CM01":1})") << 201 << 2;
-    QTest::newRow("create with a taken id") << QByteArray("POST") << "VE01_VEHICLES"
-                                            << QByteArray(R"({"VE01_ID":1,"VE01_ID_CM01":1})") << 409 << 1;
-    QTest::newRow("create, malformed JSON") << QByteArray("POST") << "VE01_VEHICLES"
-                                            << QByteArray(R"({"VE01_NAME":)") << 400 << 1;
+    QTest::newRow("create with a taken id")
+        << QByteArray("POST") << "VE01_VEHICLES" << QByteArray(R"({"VE01_ID":1,"VE01_ID_CM01":1})") << 409 << 1;
+    QTest::newRow("create, malformed JSON")
+        << QByteArray("POST") << "VE01_VEHICLES" << QByteArray(R"({"VE01_NAME":)") << 400 << 1;
     QTest::newRow("create, empty body") << QByteArray("POST") << "VE01_VEHICLES" << QByteArray() << 400 << 1;
     QTest::newRow("create, a list") << QByteArray("POST") << "VE01_VEHICLES" << QByteArray("[" + newVehicle + "]")
                                     << 400 << 1;
-    QTest::newRow("create, unknown column") << QByteArray("POST") << "VE01_VEHICLES"
-                                            << QByteArray(R"({"VE01_ID_CM01":1,"VE01_COLOUR":"red"})") << 400 << 1;
-    QTest::newRow("create, text for an integer") << QByteArray("POST") << "VE01_VEHICLES"
-                                                 << QByteArray(R"({"VE01_ID_CM01":"1"})") << 400 << 1;
-    QTest::newRow("create, fraction for an integer") << QByteArray("POST") << "VE01_VEHICLES"
-                                                     << QByteArray(R"({"VE01_ID_CM01":1.5})") << 400 << 1;
+    QTest::newRow("create, unknown column")
+        << QByteArray("POST") << "VE01_VEHICLES" << QByteArray(R"({"VE01_ID_CM01":1,"VE01_COLOUR":"red"})") << 400 << 1;
+    QTest::newRow("create, text for an integer")
+        << QByteArray("POST") << "VE01_VEHICLES" << QByteArray(R"({"VE01_ID_CM01":"1"})") << 400 << 1;
+    QTest::newRow("create, fraction for an integer")
+        << QByteArray("POST") << "VE01_VEHICLES" << QByteArray(R"({"VE01_ID_CM01":1.5})") << 400 << 1;
     QTest::newRow("create, boolean for a flag") << QByteArray("POST") << "VE01_VEHICLES"
-                                                << QByteArray(R"({"VE01_ID_CM01":1,"VE01_ISACTIVE":true})") << 400
-                                                << 1;
-    QTest::newRow("create, number for a text") << QByteArray("POST") << "VE01_VEHICLES"
-                                               << QByteArray(R"({"VE01_ID_CM01":1,"VE01_PLATE":123})") << 400 << 1;
+                                                << QByteArray(R"({"VE01_ID_CM01":1,"VE01_ISACTIVE":true})") << 400 << 1;
+    QTest::newRow("create, number for a text")
+        << QByteArray("POST") << "VE01_VEHICLES" << QByteArray(R"({"VE01_ID_CM01":1,"VE01_PLATE":123})") << 400 << 1;
     QTest::newRow("create, over the size limit")
-        << QByteArray("POST") << "VE01_VEHICLES"
-        << QByteArray(R"({"VE01_NOTE":")" + QByteArray(2 << 20, 'x') + R"("})") << 413 << 1;
+        << QByteArray("POST") << "VE01_VEHICLES" << QByteArray(R"({"VE01_NOTE":")" + QByteArray(2 << 20, 'x') + R"("})")
+        << 413 << 1;
     QTest::newRow("create on an id") << QByteArray("POST") << "VE01_VEHICLES/1" << newVehicle << 405 << 1;
-    QTest::newRow("update") << QByteArray("PUT") << "VE01_VEHICLES/1" << QByteArray(R"({"VE01_NAME":"X"})") << 200
-                            << 1;
+    QTest::newRow("update") << QByteArray("PUT") << "VE01_VEHICLES/1" << QByteArray(R"({"VE01_NAME":"X"})") << 200 << 1;
     QTest::newRow("update, absent") << QByteArray("PUT") << "VE01_VEHICLES/99" << QByteArray(R"({"VE01_NAME":"X"})")
                                     << 404 << 1;
     QTest::newRow("update, wrong kind") << QByteArray("PUT") << "VE01_VEHICLES/1"
                                         << QByteArray(R"({"VE01_POSITION":"first"})") << 400 << 1;
-    QTest::newRow("update, other id in the body") << QByteArray("PUT") << "VE01_VEHICLES/1"
-                                                  << QByteArray(R"({"VE01_ID":2,"VE01_NAME":"X"})") << 400 << 1;
+    QTest::newRow("update, other id in the body")
+        << QByteArray("PUT") << "VE01_VEHICLES/1" << QByteArray(R"({"VE01_ID":2,"VE01_NAME":"X"})") << 400 << 1;
     QTest::newRow("update without id") << QByteArray("PUT") << "VE01_VEHICLES" << QByteArray(R"({"VE01_NAME":"X"})")
                                        << 405 << 1;
     QTest::newRow("delete") << QByteArray("DELETE") << "VE01_VEHICLES/1" << QByteArray() << 204 << 0;
@@ -217,9 +218,11 @@ void TestDataServiceRoutes::methodsAndStatuses() {
 void TestDataServiceRoutes::answersKeepJsonKinds() {
     TestDataService service;
     HttpProbe http(service.baseUrl(), service.accessKey());
-    const auto created = http.post(kApi + "EM01_EMPLOYEES",
-                                   {{"EM01_ID_CM01", 3.0}, {"EM01_NAME", "Anna"}, {"EM01_POSITION", 10},
-                                    {"EM01_ISACTIVE", 1}, {"EM01_MOBILE_PHONE", "+39 333"}});
+    const auto created = http.post(kApi + "EM01_EMPLOYEES", {{"EM01_ID_CM01", 3.0},
+                                                             {"EM01_NAME", "Anna"},
+                                                             {"EM01_POSITION", 10},
+                                                             {"EM01_ISACTIVE", 1},
+                                                             {"EM01_MOBILE_PHONE", "+39 333"}});
     QCOMPARE(created.status, 201);
     QCOMPARE(created.contentType, QByteArray("application/json; charset=utf-8"));
     // 10 sent for a real column is answered as a real; 3.0 for an integer column as an integer.
@@ -274,15 +277,24 @@ void TestDataServiceRoutes::keyIsChecked_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("key"); // "good", "none", "wrong", "prefix", "longer"
     QTest::addColumn<int>("status");
-    QTest::newRow("good key") << QByteArray("GET") << "VE01_VEHICLES" << "good" << 200;
-    QTest::newRow("no key") << QByteArray("GET") << "VE01_VEHICLES" << "none" << 401;
-    QTest::newRow("wrong key") << QByteArray("GET") << "VE01_VEHICLES" << "wrong" << 401;
-    QTest::newRow("prefix of the key") << QByteArray("GET") << "VE01_VEHICLES" << "prefix" << 401;
-    QTest::newRow("key and more") << QByteArray("GET") << "VE01_VEHICLES" << "longer" << 401;
-    QTest::newRow("no key, by id") << QByteArray("GET") << "VE01_VEHICLES/1" << "none" << 401;
-    QTest::newRow("no key, unknown resource") << QByteArray("GET") << "XX01_NOTHING" << "none" << 401;
-    QTest::newRow("no key, delete") << QByteArray("DELETE") << "VE01_VEHICLES/1" << "none" << 401;
-    QTest::newRow("no key, images") << QByteArray("DELETE") << "IMAGES" << "none" << 401;
+    QTest::newRow("good key") << QByteArray("GET") << "VE01_VEHICLES"
+                              << "good" << 200;
+    QTest::newRow("no key") << QByteArray("GET") << "VE01_VEHICLES"
+                            << "none" << 401;
+    QTest::newRow("wrong key") << QByteArray("GET") << "VE01_VEHICLES"
+                               << "wrong" << 401;
+    QTest::newRow("prefix of the key") << QByteArray("GET") << "VE01_VEHICLES"
+                                       << "prefix" << 401;
+    QTest::newRow("key and more") << QByteArray("GET") << "VE01_VEHICLES"
+                                  << "longer" << 401;
+    QTest::newRow("no key, by id") << QByteArray("GET") << "VE01_VEHICLES/1"
+                                   << "none" << 401;
+    QTest::newRow("no key, unknown resource") << QByteArray("GET") << "XX01_NOTHING"
+                                              << "none" << 401;
+    QTest::newRow("no key, delete") << QByteArray("DELETE") << "VE01_VEHICLES/1"
+                                    << "none" << 401;
+    QTest::newRow("no key, images") << QByteArray("DELETE") << "IMAGES"
+                                    << "none" << 401;
 }
 
 void TestDataServiceRoutes::keyIsChecked() {
@@ -400,8 +412,7 @@ void TestDataServiceRoutes::installationFileKeepsKeys() {
     QVERIFY(again.port() != service.port());
     QCOMPARE(again.accessKey(), key);
     QCOMPARE(again.scramblerKey(), scrambler);
-    const InstallationSettings moved =
-        InstallationSettings::loadFrom(file, [](const QString&) { return QString(); });
+    const InstallationSettings moved = InstallationSettings::loadFrom(file, [](const QString&) { return QString(); });
     QCOMPARE(moved.dataServiceBase, again.baseUrl());
     QCOMPARE(moved.accessKey, key);
     QVERIFY(ownerOnly(file));
@@ -417,8 +428,7 @@ void TestDataServiceRoutes::seedPlaceholdersAndEmptyStoreOnly() {
 
     TestDataService service(vehicleSeed());
     QVERIFY_THROWS_EXCEPTION(std::exception, service.service().seed(vehicleSeed()));
-    const ordered_json unknownTable = {{"XX99", ordered_json::array()}};
-    QVERIFY_THROWS_EXCEPTION(std::exception, TestDataService{unknownTable});
+    QVERIFY_THROWS_EXCEPTION(std::exception, TestDataService({{"XX99", ordered_json::array()}}));
     QCOMPARE(service.rows("VE01_VEHICLES").size(), size_t(1));
 }
 

@@ -12,8 +12,7 @@
 
 namespace {
 QByteArray settingsKeyOf(const QString& iniPath) {
-    const QString key =
-        InstallationSettings::loadFrom(iniPath, [](const QString&) { return QString(); }).accessKey;
+    const QString key = InstallationSettings::loadFrom(iniPath, [](const QString&) { return QString(); }).accessKey;
     return key.isEmpty() ? QByteArray("no key written") : key.toLatin1();
 }
 } // namespace
@@ -41,8 +40,8 @@ void TestDataServiceExecutable::startsSeedsAndAnswers() {
     TempStore data;
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--data", data.path(), "--seed",
-                            seed});
+    process.start(program,
+                  {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--data", data.path(), "--seed", seed});
     QVERIFY(process.waitForStarted());
     const auto cleanup = qScopeGuard([&] {
         process.terminate();
@@ -57,21 +56,22 @@ void TestDataServiceExecutable::startsSeedsAndAnswers() {
     QVERIFY2(output.contains("Loaded the seed"), output.constData());
     QVERIFY(!output.contains(settingsKeyOf(data.filePath("installation.ini")))); // the key is never printed
 
-    const InstallationSettings settings = InstallationSettings::loadFrom(
-        data.filePath("installation.ini"), [](const QString&) { return QString(); });
+    const InstallationSettings settings =
+        InstallationSettings::loadFrom(data.filePath("installation.ini"), [](const QString&) { return QString(); });
     QCOMPARE(settings.dataServiceBase, QStringLiteral("http://127.0.0.1:%1").arg(port));
     HttpProbe http(settings.dataServiceBase, settings.accessKey);
     QCOMPARE(http.get("/").status, 200);
 
     // The demo's engagements sit around today.
     const QString today = QDate::currentDate().toString(Qt::ISODate);
-    const auto todays = http.get("/api-new/v1/EN01_ENGAGEMENTS?EN01_ID_CM01=1&EN01_DATE_INI_between=" + today + "," +
-                                 today);
+    const auto todays =
+        http.get("/api-new/v1/EN01_ENGAGEMENTS?EN01_ID_CM01=1&EN01_DATE_INI_between=" + today + "," + today);
     QCOMPARE(todays.status, 200);
     QCOMPARE(todays.json().size(), size_t(1));
 
-    const auto created = http.post("/api-new/v1/CM03_HOLIDAYS",
-                                   {{"CM03_ID_CM01", 1}, {"CM03_NAME", "Santo Stefano"}, {"CM03_DAY", 26}, {"CM03_MONTH", 12}});
+    const auto created =
+        http.post("/api-new/v1/CM03_HOLIDAYS",
+                  {{"CM03_ID_CM01", 1}, {"CM03_NAME", "Santo Stefano"}, {"CM03_DAY", 26}, {"CM03_MONTH", 12}});
     QCOMPARE(created.status, 201);
     const auto back = http.get("/api-new/v1/CM03_HOLIDAYS/" + QString::number(created.json()["CM03_ID"].get<int>()));
     QCOMPARE(back.json(), created.json());

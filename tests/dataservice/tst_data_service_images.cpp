@@ -142,8 +142,8 @@ void TestDataServiceImages::pictureReadsStayInTheFolders() {
 void TestDataServiceImages::badRemovalsAreRefused_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("status");
-    QTest::newRow("climb to the settings") << QByteArray(R"({"filePath":"/images/employees/../../installation.ini"})")
-                                           << 400;
+    QTest::newRow("climb to the settings")
+        << QByteArray(R"({"filePath":"/images/employees/../../installation.ini"})") << 400;
     QTest::newRow("outside images") << QByteArray(R"({"filePath":"/etc/passwd"})") << 400;
     QTest::newRow("the store") << QByteArray(R"({"filePath":"/images/../flottaxis_service.db"})") << 400;
     QTest::newRow("unknown folder") << QByteArray(R"({"filePath":"/images/other/1.jpg"})") << 400;

@@ -15,6 +15,9 @@
 class TestDataService {
 public:
     explicit TestDataService(const nlohmann::ordered_json& seed = nlohmann::ordered_json::object());
+    // So that TestDataService service({{"EN01", rows}}) reads as a seed.
+    explicit TestDataService(nlohmann::ordered_json::initializer_list_t seed)
+        : TestDataService(nlohmann::ordered_json(seed)) {}
     ~TestDataService();
     TestDataService(const TestDataService&) = delete;
     TestDataService& operator=(const TestDataService&) = delete;
