@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -141,6 +142,14 @@ QVariant columnValue(const ColumnInfo& column, const ordered_json& value) {
         if (value.is_string())
             return QString::fromStdString(value.get<std::string>());
         throw refuse("a text");
+    case ColumnInfo::Kind::Any:
+        if (value.is_string())
+            return QString::fromStdString(value.get<std::string>());
+        if (value.is_number_integer() && !value.is_number_unsigned())
+            return qlonglong(value.get<std::int64_t>());
+        if (value.is_number())
+            return value.get<double>();
+        throw refuse("a text or a number");
     }
     return {};
 }
@@ -168,6 +177,19 @@ ColumnInfo::Kind kindOf(const QSqlField& field) {
     default:
         return ColumnInfo::Kind::Text;
     }
+}
+
+// SQLite reports a computed view column without a declared type as text; its values keep their own kinds.
+QSet<QString> untypedColumns(const QSqlDatabase& db, const QString& name) {
+    QSet<QString> names;
+    if (db.driverName() != QLatin1String("QSQLITE"))
+        return names;
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(name)))
+        while (query.next())
+            if (query.value(2).toString().trimmed().isEmpty())
+                names.insert(query.value(1).toString());
+    return names;
 }
 
 void requireWritable(const ResourceInfo& resource) {
@@ -289,11 +311,12 @@ void DataStore::loadResources() {
         info.name = name;
         info.isView = isView;
         const QSqlRecord record = db.record(name);
+        const QSet<QString> untyped = untypedColumns(db, name);
         for (int i = 0; i < record.count(); ++i) {
             ColumnInfo column;
             column.name = record.fieldName(i);
             column.jsonName = column.name.toStdString();
-            column.kind = kindOf(record.field(i));
+            column.kind = untyped.contains(column.name) ? ColumnInfo::Kind::Any : kindOf(record.field(i));
             column.isDateTime = column.kind == ColumnInfo::Kind::Text && column.name.contains(QStringLiteral("DATE"));
             info.index.insert(column.name, int(info.columns.size()));
             info.columns << column;

@@ -78,6 +78,16 @@ QVariant QueryTranslator::queryValue(const ColumnInfo& column, const QString& te
             throw ServiceError(400, QStringLiteral("'%1' is not a number for %2").arg(text, column.name));
         return value;
     }
+    case ColumnInfo::Kind::Any: {
+        // Untyped view columns compare by the stored value's own kind, so a number is bound as one.
+        const qlonglong integer = text.toLongLong(&ok);
+        if (ok)
+            return integer;
+        const double real = text.toDouble(&ok);
+        if (ok)
+            return real;
+        break;
+    }
     case ColumnInfo::Kind::Text:
         break;
     }

@@ -8,7 +8,7 @@
 
 // One column of a table or view, with the JSON kind its values take.
 struct ColumnInfo {
-    enum class Kind { Integer, Real, Text };
+    enum class Kind { Integer, Real, Text, Any }; // Any: a view's computed column without a declared type
     QString name;
     std::string jsonName; // the same name, ready for the encoder
     Kind kind = Kind::Text;

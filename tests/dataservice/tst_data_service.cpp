@@ -441,6 +441,10 @@ void TestDataServiceRoutes::viewsAreReadOnly() {
     QCOMPARE(list.status, 200);
     QCOMPARE(list.json().size(), size_t(4));
     QCOMPARE(list.json()[0]["EN01_TITLE"], "A");
+    const auto counted = http.get(kApi + "VIEW_TEST_TITLES?TOTAL=2&order_by=EN01_TITLE%20ASC");
+    QCOMPARE(counted.status, 200);
+    QCOMPARE(counted.json().size(), size_t(2)); // A and B of company 1
+    QVERIFY(counted.json()[0]["TOTAL"].is_number_integer());
     QCOMPARE(http.get(kApi + "VIEW_TEST_TITLES?NOPE=1").status, 400);
     QCOMPARE(http.post(kApi + "VIEW_TEST_TITLES", {{"EN01_TITLE", "X"}}).status, 405);
     QCOMPARE(http.put(kApi + "VIEW_TEST_TITLES/1", {{"EN01_TITLE", "X"}}).status, 405);
