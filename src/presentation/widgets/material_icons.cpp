@@ -5,10 +5,14 @@
 #include <QPainter>
 #include <QPixmap>
 
+// The resources live in a static library: they must be registered by hand, at global scope.
+static void initAssets() { Q_INIT_RESOURCE(assets); }
+
 namespace {
 
 QString family() {
     static const QString name = [] {
+        initAssets();
         const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/MaterialIcons-Regular.ttf"));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty()) {

@@ -120,7 +120,7 @@ void NeumorphicInputField::setMaxLines(int lines) {
         _textEdit->setStyleSheet(QStringLiteral("background: transparent;"));
         connect(_textEdit, &QPlainTextEdit::textChanged, this, [this] { emit changed(_textEdit->toPlainText()); });
         row->replaceWidget(_lineEdit, _textEdit);
-        _lineEdit->deleteLater();
+        delete _lineEdit;
         _lineEdit = nullptr;
     }
     applyTheme();
@@ -146,7 +146,7 @@ void NeumorphicInputField::rebuildTrailing() {
     if (_suffixIcon) {
         if (!_suffixButton) {
             _suffixButton = new NeumorphicButton(_suffixIcon, QString(), _panel);
-            _suffixButton->setPadding(6, 6);
+            _suffixButton->setPadding(4, 4);
             _suffixButton->setShape(SoftShadowStyle::Shape::RoundRect, 8);
             connect(_suffixButton, &QAbstractButton::clicked, this, &NeumorphicInputField::suffixPressed);
             row->addWidget(_suffixButton, 0, Qt::AlignVCenter);
