@@ -217,8 +217,15 @@ QDateTime dateTimeFromText(const QString& text) {
         throw bad();
 
     const bool zoned = m.hasCaptured(8) || m.hasCaptured(9);
-    if (!zoned)
-        return QDateTime(date, time, Qt::LocalTime);
+    if (!zoned) {
+        QDateTime local(date, time, Qt::LocalTime);
+        if (!local.isValid()) {
+            // A wall time skipped by a clock change: read it with the offset in force before, as the clocks did.
+            const int before = QDateTime(date.addDays(-1), time, Qt::LocalTime).offsetFromUtc();
+            local = QDateTime(date, time, Qt::UTC).addSecs(-before).toLocalTime();
+        }
+        return local;
+    }
     int offsetSeconds = 0;
     if (m.hasCaptured(9)) {
         if (number(10) > 23 || number(11) > 59)
