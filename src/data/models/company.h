@@ -48,7 +48,8 @@ struct Company {
     // 1: the cloud drive; 0 or absent: none.
     std::optional<int> storageService = std::nullopt;
 
-    // What copyWith may change; an absent value keeps the old one, so no field can be cleared.
+    // What copyWith may change; an absent value (or an invalid date-time) keeps the old one, so no field can be
+    // cleared.
     struct Changes {
         std::optional<QString> companyName = std::nullopt;
         std::optional<QString> address = std::nullopt;

@@ -127,15 +127,15 @@ Employee Employee::copyWith(const Changes& changes) const {
         copy.licenseType = changes.licenseType;
     if (changes.licenseNum)
         copy.licenseNum = changes.licenseNum;
-    if (changes.dateNextLicense)
+    if (changes.dateNextLicense && changes.dateNextLicense->isValid())
         copy.dateNextLicense = changes.dateNextLicense;
     if (changes.alertNextLicense)
         copy.alertNextLicense = changes.alertNextLicense;
     if (changes.alertDaysBeforeLicense)
         copy.alertDaysBeforeLicense = changes.alertDaysBeforeLicense;
-    if (changes.dateLastMedical)
+    if (changes.dateLastMedical && changes.dateLastMedical->isValid())
         copy.dateLastMedical = changes.dateLastMedical;
-    if (changes.dateNextMedical)
+    if (changes.dateNextMedical && changes.dateNextMedical->isValid())
         copy.dateNextMedical = changes.dateNextMedical;
     if (changes.alertNextMedical)
         copy.alertNextMedical = changes.alertNextMedical;

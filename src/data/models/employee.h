@@ -55,7 +55,8 @@ struct Employee {
     std::optional<bool> alertNextMedical = std::nullopt;
     std::optional<int> alertDaysBeforeMedical = std::nullopt;
 
-    // What copyWith may change; an absent value keeps the old one, so no field can be cleared.
+    // What copyWith may change; an absent value (or an invalid date-time) keeps the old one, so no field can be
+    // cleared.
     struct Changes {
         std::optional<QString> mobilePhone = std::nullopt;
         std::optional<bool> isActive = std::nullopt;

@@ -49,9 +49,9 @@ Engagement Engagement::copyWith(const Changes& changes) const {
     Engagement copy = *this;
     if (changes.title)
         copy.title = changes.title;
-    if (changes.dateIni)
+    if (changes.dateIni && changes.dateIni->isValid())
         copy.dateIni = changes.dateIni;
-    if (changes.dateEnd)
+    if (changes.dateEnd && changes.dateEnd->isValid())
         copy.dateEnd = changes.dateEnd;
     if (changes.destinationName)
         copy.destinationName = changes.destinationName;

@@ -28,7 +28,8 @@ struct Engagement {
     // Series id: the engagement the copies came from; absent or 0 is no series.
     std::optional<int> idDuplicate = std::nullopt;
 
-    // What copyWith may change; an absent value keeps the old one, so no field can be cleared.
+    // What copyWith may change; an absent value (or an invalid date-time) keeps the old one, so no field can be
+    // cleared.
     struct Changes {
         std::optional<QString> title = std::nullopt;
         std::optional<QDateTime> dateIni = std::nullopt;

@@ -83,9 +83,9 @@ Vehicle Vehicle::copyWith(const Changes& changes) const {
         copy.plate = changes.plate;
     if (changes.type)
         copy.type = changes.type;
-    if (changes.dateLastRevision)
+    if (changes.dateLastRevision && changes.dateLastRevision->isValid())
         copy.dateLastRevision = changes.dateLastRevision;
-    if (changes.dateNextRevision)
+    if (changes.dateNextRevision && changes.dateNextRevision->isValid())
         copy.dateNextRevision = changes.dateNextRevision;
     if (changes.alertNextRevision)
         copy.alertNextRevision = changes.alertNextRevision;
@@ -95,25 +95,25 @@ Vehicle Vehicle::copyWith(const Changes& changes) const {
         copy.isActive = changes.isActive;
     if (changes.position)
         copy.position = changes.position;
-    if (changes.dateNextIspesl)
+    if (changes.dateNextIspesl && changes.dateNextIspesl->isValid())
         copy.dateNextIspesl = changes.dateNextIspesl;
-    if (changes.dateLastIspesl)
+    if (changes.dateLastIspesl && changes.dateLastIspesl->isValid())
         copy.dateLastIspesl = changes.dateLastIspesl;
     if (changes.alertNextIspesl)
         copy.alertNextIspesl = changes.alertNextIspesl;
     if (changes.alertDaysBeforeIspesl)
         copy.alertDaysBeforeIspesl = changes.alertDaysBeforeIspesl;
-    if (changes.dateNextBollo)
+    if (changes.dateNextBollo && changes.dateNextBollo->isValid())
         copy.dateNextBollo = changes.dateNextBollo;
-    if (changes.dateLastBollo)
+    if (changes.dateLastBollo && changes.dateLastBollo->isValid())
         copy.dateLastBollo = changes.dateLastBollo;
     if (changes.alertNextBollo)
         copy.alertNextBollo = changes.alertNextBollo;
     if (changes.alertDaysBeforeBollo)
         copy.alertDaysBeforeBollo = changes.alertDaysBeforeBollo;
-    if (changes.dateNextInsurance)
+    if (changes.dateNextInsurance && changes.dateNextInsurance->isValid())
         copy.dateNextInsurance = changes.dateNextInsurance;
-    if (changes.dateLastInsurance)
+    if (changes.dateLastInsurance && changes.dateLastInsurance->isValid())
         copy.dateLastInsurance = changes.dateLastInsurance;
     if (changes.alertNextInsurance)
         copy.alertNextInsurance = changes.alertNextInsurance;

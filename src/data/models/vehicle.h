@@ -45,7 +45,8 @@ struct Vehicle {
     // Every calendar the vehicle belongs to; filled by the repository, never in JSON.
     std::optional<QList<int>> calendarIds = std::nullopt;
 
-    // What copyWith may change; an absent value keeps the old one, so no field can be cleared.
+    // What copyWith may change; an absent value (or an invalid date-time) keeps the old one, so no field can be
+    // cleared.
     struct Changes {
         std::optional<QString> name = std::nullopt;
         std::optional<QString> serial = std::nullopt;
