@@ -1,5 +1,7 @@
 #include "app_version.h"
+#include "core/providers/theme_provider.h"
 #include "core/services/installation_settings.h"
+#include "presentation/application_theme_binder.h"
 #include "presentation/main_window.h"
 
 #include <QApplication>
@@ -20,6 +22,11 @@ int main(int argc, char* argv[]) {
         QMessageBox::critical(nullptr, "Flottaxis", QString::fromUtf8(error.what()));
         return 2;
     }
+
+    // The one theme provider; the binder makes palette and style follow it.
+    ThemeProvider themeProvider;
+    ThemeProvider::setInstance(&themeProvider);
+    ApplicationThemeBinder themeBinder(themeProvider);
 
     MainWindow window;
     window.show();

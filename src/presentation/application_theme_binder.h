@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QObject>
+
+class ThemeProvider;
+
+// Makes the application's palette and style follow the theme provider: on every change the light theme
+// (white or grey) or the dark one (black or carbon) is applied and every widget repaints.
+class ApplicationThemeBinder : public QObject {
+    Q_OBJECT
+public:
+    explicit ApplicationThemeBinder(ThemeProvider& provider, QObject* parent = nullptr);
+
+    // Applies the provider's current theme now.
+    void apply();
+
+private:
+    ThemeProvider& _provider;
+};

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+
+#include <QDialog>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class NeumorphicContainer;
+class QVBoxLayout;
+
+// A modal dialog over the window: a dimmed barrier and a flat soft-shadow panel of fixed width in its middle.
+// A click on the barrier dismisses it when allowed. The typed result lives in NeumorphicDialog<T>.
+class NeumorphicDialogBase : public QDialog {
+    Q_OBJECT
+public:
+    explicit NeumorphicDialogBase(QWidget* parent = nullptr);
+    ~NeumorphicDialogBase() override;
+
+    void setPanelWidth(int width);
+    int panelWidth() const { return _panelWidth; }
+    void setBarrierDismissible(bool dismissible) { _barrierDismissible = dismissible; }
+    bool barrierDismissible() const { return _barrierDismissible; }
+    NeumorphicContainer* panel() const { return _panel; }
+    QVBoxLayout* panelLayout() const { return _panelLayout; }
+    bool isClosed() const { return _closed; }
+
+    // Closes without a result (a tap outside, Escape).
+    virtual void dismiss();
+
+    void done(int code) override;
+    void reject() override;
+
+signals:
+    // Emitted once, when the dialog closes with or without a result (also when it is destroyed unclosed).
+    void closed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    virtual void clearResult() = 0;
+
+private:
+    void fitToWindow();
+
+    NeumorphicContainer* _panel;
+    QVBoxLayout* _panelLayout;
+    int _panelWidth = 380;
+    bool _barrierDismissible = true;
+    bool _closed = false;
+};
+
+template <class T>
+class NeumorphicDialog : public NeumorphicDialogBase {
+public:
+    using NeumorphicDialogBase::NeumorphicDialogBase;
+
+    std::optional<T> result() const { return *_result; }
+
+    void closeWith(T value) {
+        if (isClosed())
+            return;
+        *_result = std::move(value);
+        done(QDialog::Accepted);
+    }
+
+    // Opens the dialog without a nested event loop; completes with its result, none when dismissed.
+    // The dialog deletes itself afterwards.
+    QCoro::Task<std::optional<T>> showAsync() {
+        auto result = _result;
+        QPointer<NeumorphicDialogBase> self(this);
+        open();
+        co_await qCoro(static_cast<NeumorphicDialogBase*>(this), &NeumorphicDialogBase::closed);
+        if (self)
+            self->deleteLater();
+        co_return *result;
+    }
+
+    // For tests and simple callers: runs the dialog modally and gives its result.
+    std::optional<T> execResult() {
+        exec();
+        return *_result;
+    }
+
+protected:
+    void clearResult() override { _result->reset(); }
+
+private:
+    // Shared with a pending showAsync, which may outlive the dialog.
+    std::shared_ptr<std::optional<T>> _result = std::make_shared<std::optional<T>>();
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QVariantAnimation;
+
+// A raised button around any content (an icon, or an icon and a label); it sinks flat while a pointer is held
+// on it, and only when it has an action.
+class NeumorphicImageButton : public QWidget {
+    Q_OBJECT
+public:
+    NeumorphicImageButton(std::function<void()> onPressed, QWidget* child, const QString& tooltip,
+                          QWidget* parent = nullptr);
+
+    void setOnPressed(std::function<void()> onPressed) { _onPressed = std::move(onPressed); }
+    bool isPressed() const { return _isPressed; }
+    // The depth the button shows at the end of its animation: 0 while pressed, 2 otherwise.
+    double depth() const { return _isPressed ? 0 : 2; }
+    QWidget* child() const { return _child; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void _onPointerDown();
+    void _resetState();
+    void animateTo(double depth);
+
+    std::function<void()> _onPressed;
+    QPointer<QWidget> _child;
+    bool _isPressed = false;
+    bool _tracking = false; // a press that may still become a tap
+    double _shownDepth = 2;
+    QVariantAnimation* _animation = nullptr;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include <optional>
+
+class QVariantAnimation;
+
+// A controlled switch: a click asks for the other value through `changed`; the owner sets `value`.
+class AppNeumorphicSwitch : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppNeumorphicSwitch(bool value = false, QWidget* parent = nullptr);
+
+    bool value() const { return _value; }
+    void setValue(bool value);
+    // Height of the switch; the width follows.
+    void setSwitchHeight(double height);
+    double switchHeight() const { return _height; }
+
+    // What the switch paints now, from the palette and the accent colour.
+    QColor trackColor() const;
+    QColor thumbColor() const;
+    QColor lightShadowColor() const;
+
+    QSize sizeHint() const override;
+
+signals:
+    void changed(bool newValue);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void request();
+
+    bool _value;
+    double _height = 28;
+    double _position; // thumb position, 0 off to 1 on
+    bool _pressed = false;
+    QVariantAnimation* _animation = nullptr;
+};

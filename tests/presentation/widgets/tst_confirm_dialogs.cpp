@@ -1,0 +1,258 @@
+#include "core/providers/theme_provider.h"
+#include "core/services/preferences_store.h"
+#include "presentation/widgets/neumorphic_animations.h"
+#include "presentation/widgets/neumorphic_button.h"
+#include "presentation/widgets/neumorphic_confirm_alert.h"
+#include "presentation/widgets/neumorphic_confirm_code.h"
+#include "presentation/widgets/neumorphic_duplicate_delete_alert.h"
+#include "support/temp_store.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+class TestConfirmDialogs : public QObject {
+    Q_OBJECT
+
+private:
+    TempStore _temp;
+    PreferencesStore* _store = nullptr;
+    ThemeProvider* _provider = nullptr;
+
+    static NeumorphicConfirmAlert::Options alertOptions() {
+        NeumorphicConfirmAlert::Options o;
+        o.title = "Elimina";
+        o.message = "Sicuro?";
+        o.confirmText = "Elimina";
+        o.cancelText = "Annulla";
+        return o;
+    }
+
+    static NeumorphicConfirmCode::Options codeOptions(int length) {
+        NeumorphicConfirmCode::Options o;
+        o.title = "Elimina operatore";
+        o.message = "Digita il codice";
+        o.codeLength = length;
+        return o;
+    }
+
+    // Clicks a point of the barrier outside the panel.
+    static void tapOutside(NeumorphicDialogBase& dialog) { QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(2, 2)); }
+
+    // A plain function: a lambda's captures would not outlive the first suspension.
+    static QCoro::Task<void> askInto(std::optional<std::optional<bool>>* outcome) {
+        *outcome = co_await NeumorphicConfirmAlert::ask(nullptr, alertOptions());
+    }
+
+private slots:
+    void initTestCase() {
+        NeumorphicAnimations::setEnabled(false);
+        _store = new PreferencesStore(_temp.filePath("prefs.json"), this);
+        PreferencesStore::setInstance(_store);
+        _provider = new ThemeProvider(_store, this);
+        ThemeProvider::setInstance(_provider);
+        NeumorphicConfirmCode::setCodeSource([](int length) { return QStringLiteral("04712").left(length); });
+    }
+
+    void init() { _store->clear(); }
+
+    void alertResults() {
+        {
+            NeumorphicConfirmAlert dialog(alertOptions());
+            dialog.open();
+            QTest::mouseClick(dialog.confirmButton(), Qt::LeftButton);
+            QCOMPARE(dialog.result(), std::optional<bool>(true));
+        }
+        {
+            NeumorphicConfirmAlert dialog(alertOptions());
+            dialog.open();
+            QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+            QCOMPARE(dialog.result(), std::optional<bool>(false));
+        }
+        {
+            NeumorphicConfirmAlert dialog(alertOptions());
+            dialog.resize(700, 500);
+            dialog.open();
+            tapOutside(dialog);
+            QVERIFY(dialog.isClosed());
+            QCOMPARE(dialog.result(), std::nullopt);
+        }
+    }
+
+    void alertConfirmRunsOnlyTheCallersAction() {
+        int confirms = 0, cancels = 0;
+        auto o = alertOptions();
+        o.onConfirm = [&] { ++confirms; };
+        o.onCancel = [&] { ++cancels; };
+        NeumorphicConfirmAlert dialog(o);
+        dialog.open();
+        QTest::mouseClick(dialog.confirmButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+        QCOMPARE(confirms, 1);
+        QCOMPARE(cancels, 1);
+        QVERIFY(!dialog.isClosed());
+    }
+
+    void alertWithoutCancel() {
+        auto o = alertOptions();
+        o.showCancel = false;
+        NeumorphicConfirmAlert dialog(o);
+        QCOMPARE(dialog.cancelButton(), nullptr);
+        QVERIFY(dialog.confirmButton());
+    }
+
+    void alertColours() {
+        auto o = alertOptions();
+        NeumorphicConfirmAlert loaded(o);
+        QCOMPARE(loaded.confirmButtonColor().rgba(), 0xFFCA2A2Au);
+        QCOMPARE(loaded.cancelButtonColor().rgba(), 0xFF6E6E6Eu);
+
+        o.confirmColor = QColor(Qt::blue);
+        o.confirmTextColor = QColor(Qt::green);
+        o.cancelTextColor = QColor(Qt::yellow);
+        NeumorphicConfirmAlert given(o);
+        QCOMPARE(given.confirmButtonColor(), QColor(Qt::green));
+        QCOMPARE(given.cancelButtonColor(), QColor(Qt::yellow));
+
+        // An unreadable stored colour leaves the fallbacks and the dialog usable.
+        _store->setString("btnTextColorCancel_light", "nope");
+        NeumorphicConfirmAlert fallback(alertOptions());
+        QCOMPARE(fallback.cancelButtonColor().rgba(), 0xFF607D8Bu);
+        QCOMPARE(fallback.confirmButtonColor().rgba(), 0xFFFF5252u);
+    }
+
+    void alertAwaitsAsynchronously() {
+        std::optional<std::optional<bool>> outcome;
+        auto task = askInto(&outcome);
+        NeumorphicConfirmAlert* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<NeumorphicConfirmAlert*>(w); d && !d->isClosed())
+                dialog = d;
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(!outcome.has_value());
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(outcome.has_value());
+        QCOMPARE(*outcome, std::optional<bool>(true));
+    }
+
+    void codeDialogWidth_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("width");
+        QTest::newRow("4") << 4 << 400;
+        QTest::newRow("5") << 5 << 480;
+    }
+
+    void codeDialogWidth() {
+        QFETCH(int, length);
+        NeumorphicConfirmCode dialog(codeOptions(length));
+        QTEST(dialog.panelWidth(), "width");
+        QCOMPARE(dialog.digitBoxes().size(), length);
+    }
+
+    void codeDialogTyping() {
+        int confirms = 0;
+        auto o = codeOptions(4);
+        o.onConfirm = [&] { ++confirms; };
+        NeumorphicConfirmCode dialog(o);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.targetCode(), QString("0471"));
+        QCOMPARE(dialog.shownCode(), QString("0  4  7  1"));
+        const auto boxes = dialog.digitBoxes();
+        QTRY_VERIFY(boxes[0]->hasFocus());
+
+        // Refused input: a letter, and a second digit in a filled box.
+        QTest::keyClicks(boxes[0], "a");
+        QCOMPARE(boxes[0]->text(), QString());
+        QTest::mouseClick(dialog.confirmButton(), Qt::LeftButton);
+        QVERIFY(!dialog.isClosed());
+
+        const QString code = "0471";
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClicks(QApplication::focusWidget(), code.mid(i, 1));
+            QCOMPARE(boxes[i]->text(), code.mid(i, 1));
+            if (i < 3)
+                QVERIFY(boxes[i + 1]->hasFocus());
+        }
+        QVERIFY(!boxes[3]->hasFocus());
+        QVERIFY(dialog.isCodeValid());
+        QCOMPARE(dialog.confirmButton()->depth(), 2.0);
+        QCOMPARE(dialog.confirmButton()->contentColor().rgba(), 0xFFCA2A2Au);
+
+        QTest::keyClicks(boxes[3], "9");
+        QCOMPARE(boxes[3]->text(), QString("1"));
+
+        // Clearing a box disables "Elimina" and moves the focus back.
+        boxes[2]->setFocus();
+        boxes[2]->end(false);
+        QTest::keyClick(boxes[2], Qt::Key_Backspace);
+        QVERIFY(!dialog.isCodeValid());
+        QVERIFY(boxes[1]->hasFocus());
+        QCOMPARE(dialog.confirmButton()->depth(), 0.0);
+        QCOMPARE(dialog.confirmButton()->contentColor().rgba(), 0xFF9E9E9Eu);
+        QTest::mouseClick(dialog.confirmButton(), Qt::LeftButton);
+        QCOMPARE(confirms, 0);
+
+        QTest::keyClicks(boxes[2], "7");
+        QVERIFY(dialog.isCodeValid());
+        QTest::mouseClick(dialog.confirmButton(), Qt::LeftButton);
+        QCOMPARE(confirms, 1);
+        QCOMPARE(dialog.result(), std::optional<bool>(true));
+    }
+
+    void codeDialogWrongOrderOrGaps_data() {
+        QTest::addColumn<QStringList>("digits");
+        QTest::newRow("other order") << QStringList{"1", "7", "4", "0"};
+        QTest::newRow("gap") << QStringList{"0", "4", "", "1"};
+        QTest::newRow("shifted") << QStringList{"", "0", "4", "7"};
+    }
+
+    void codeDialogWrongOrderOrGaps() {
+        QFETCH(QStringList, digits);
+        NeumorphicConfirmCode dialog(codeOptions(4));
+        for (int i = 0; i < 4; ++i)
+            dialog.digitBoxes()[i]->setText(digits[i]);
+        QVERIFY(!dialog.isCodeValid());
+        QVERIFY(!dialog.confirmButton()->isEnabled());
+    }
+
+    void codeDialogCancelAndColours() {
+        _store->setString("btnTextColorDelete_light", "#00AA00");
+        auto o = codeOptions(5);
+        o.confirmColor = QColor(Qt::red);
+        NeumorphicConfirmCode dialog(o);
+        for (int i = 0; i < 5; ++i)
+            dialog.digitBoxes()[i]->setText(dialog.targetCode().mid(i, 1));
+        QCOMPARE(dialog.confirmButton()->contentColor(), QColor(Qt::red));
+        dialog.open();
+        QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+        QCOMPARE(dialog.result(), std::optional<bool>(false));
+    }
+
+    void duplicateDeleteResults_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<std::optional<int>>("result");
+        QTest::newRow("series") << 0 << std::optional<int>(2);
+        QTest::newRow("single") << 1 << std::optional<int>(1);
+        QTest::newRow("cancel") << 2 << std::optional<int>(0);
+        QTest::newRow("outside") << 3 << std::optional<int>();
+    }
+
+    void duplicateDeleteResults() {
+        QFETCH(int, button);
+        _store->setString("btnTextColorDelete_dark", "#00AA00");
+        NeumorphicDuplicateDeleteAlert dialog;
+        QCOMPARE(dialog.deleteColor().rgba(), 0xFFCA2A2Au); // light theme: the "_dark" key is not read
+        dialog.resize(700, 500);
+        dialog.open();
+        NeumorphicButton* buttons[] = {dialog.seriesButton(), dialog.singleButton(), dialog.cancelButton()};
+        if (button < 3)
+            QTest::mouseClick(buttons[button], Qt::LeftButton);
+        else
+            tapOutside(dialog);
+        QVERIFY(dialog.isClosed());
+        QTEST(dialog.result(), "result");
+    }
+};
+
+QTEST_MAIN(TestConfirmDialogs)
+#include "tst_confirm_dialogs.moc"
