@@ -6,11 +6,14 @@
 #include "service_error.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QThread>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -64,10 +67,12 @@ qlonglong parseId(const QString& text) {
 
 } // namespace
 
-DataService::DataService(Options options, QObject* parent) : QObject(parent), _options(std::move(options)) {}
+DataService::DataService(Options options, QObject* parent)
+    : QObject(parent), _options(std::move(options)), _vault(_options.passwordIterations) {}
 
 DataService::~DataService() {
     stop();
+    qDeleteAll(_verifiers);
 }
 
 DataStore& DataService::store() {
@@ -113,9 +118,27 @@ void DataService::start() {
     _accessKey = file.accessKey;
     _scramblerKey = file.scramblerKey;
     _installationFile = file.path;
+    readAppVersion();
+}
+
+void DataService::readAppVersion() {
+    // The published version is the installation's to set; a new installation starts from the built-in one.
+    QSettings ini(_installationFile, QSettings::IniFormat);
+    _versionNumber = ini.value(QStringLiteral("app_version_number")).toString();
+    _versionDate = ini.value(QStringLiteral("app_version_date")).toString();
+    if (!_versionNumber.isEmpty() && !_versionDate.isEmpty())
+        return;
+    if (_versionNumber.isEmpty())
+        ini.setValue(QStringLiteral("app_version_number"), _versionNumber = _options.appVersionNumber);
+    if (_versionDate.isEmpty())
+        ini.setValue(QStringLiteral("app_version_date"), _versionDate = _options.appVersionDate);
+    ini.sync();
+    QFile::setPermissions(_installationFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void DataService::stop() {
+    for (QThread* verifier : std::as_const(_verifiers))
+        verifier->wait();
     // Deleting the server closes its listening socket and every open connection; stalled answers then
     // find their socket gone and are dropped.
     delete _server;
@@ -123,7 +146,13 @@ void DataService::stop() {
 }
 
 void DataService::seed(const ordered_json& seed) {
-    store().seed(seed);
+    ordered_json rows = seed;
+    if (rows.is_object())
+        for (const char* code : {"EM01", "EM01_EMPLOYEES"})
+            if (const auto it = rows.find(code); it != rows.end() && it->is_array())
+                for (auto& row : *it)
+                    _vault.prepareEmployee(row);
+    store().seed(rows);
 }
 
 ordered_json DataService::expandPlaceholders(const ordered_json& seed, const QDate& today) {
@@ -252,15 +281,45 @@ void DataService::respond(const ApiRequest& request, QHttpServerResponder& respo
             return;
         }
 
+        if (request.resource == u"APPVERSION") {
+            if (!request.id.isEmpty() || request.method != Method::Get)
+                throw ServiceError(405, QStringLiteral("APPVERSION is read with GET only"));
+            const ordered_json version = {{"version_number", _versionNumber.toStdString()},
+                                          {"version_date", _versionDate.toStdString()}};
+            writeJson(responder, 200, QByteArray::fromStdString(version.dump()));
+            return;
+        }
+
         const ResourceInfo* resource = _store->resource(request.resource);
         if (!resource)
             throw ServiceError(404, QStringLiteral("Unknown resource '%1'").arg(request.resource));
+        const bool holdsPasswords = resource->has(QLatin1String(PasswordVault::passwordColumn));
+        const auto body = [&] {
+            ordered_json parsed = parseBody(request.body);
+            if (holdsPasswords)
+                _vault.prepareEmployee(parsed);
+            return parsed;
+        };
+        const auto answer = [&](int status, ordered_json rows) {
+            if (holdsPasswords)
+                PasswordVault::strip(rows);
+            writeJson(responder, status, QByteArray::fromStdString(rows.dump()));
+        };
         if (request.id.isEmpty()) {
-            if (request.method == Method::Get) {
+            if (request.method == Method::Get && holdsPasswords) {
+                QByteArray query = request.query;
+                if (resource->has(QLatin1String(PasswordVault::phoneColumn)))
+                    query = PasswordVault::cleanPhoneFilter(query);
+                const PasswordVault::SplitQuery split = PasswordVault::splitQuery(query);
+                if (split.password) {
+                    answerVerified(*resource, split, responder);
+                    return;
+                }
+                answer(200, ordered_json::parse(_store->list(*resource, query)));
+            } else if (request.method == Method::Get) {
                 writeJson(responder, 200, QByteArray::fromStdString(_store->list(*resource, request.query)));
             } else if (request.method == Method::Post) {
-                const ordered_json row = _store->create(*resource, parseBody(request.body));
-                writeJson(responder, 201, QByteArray::fromStdString(row.dump()));
+                answer(201, _store->create(*resource, body()));
             } else {
                 throw ServiceError(
                     405, QStringLiteral("%1 takes GET and POST; PUT and DELETE need an id").arg(resource->name));
@@ -275,14 +334,15 @@ void DataService::respond(const ApiRequest& request, QHttpServerResponder& respo
             const auto row = _store->byId(*resource, id);
             if (!row)
                 throw ServiceError(404, QStringLiteral("%1 %2 not found").arg(resource->name).arg(id));
-            writeJson(responder, 200, QByteArray::fromStdString(*row));
+            if (holdsPasswords)
+                answer(200, ordered_json::parse(*row));
+            else
+                writeJson(responder, 200, QByteArray::fromStdString(*row));
             break;
         }
-        case Method::Put: {
-            const ordered_json row = _store->update(*resource, id, parseBody(request.body));
-            writeJson(responder, 200, QByteArray::fromStdString(row.dump()));
+        case Method::Put:
+            answer(200, _store->update(*resource, id, body()));
             break;
-        }
         case Method::Delete:
             _store->remove(*resource, id);
             responder.write(Status::NoContent);
@@ -309,4 +369,35 @@ void DataService::servePicture(const QString& folder, const QString& fileName, Q
     } catch (const ServiceError& error) {
         writeError(responder, error.status(), error.message());
     }
+}
+
+void DataService::answerVerified(const ResourceInfo& resource, const PasswordVault::SplitQuery& query,
+                                 QHttpServerResponder& responder) {
+    // The slow hash runs on a worker thread so that other requests are still served meanwhile.
+    auto candidates = std::make_shared<ordered_json>(ordered_json::parse(_store->list(resource, query.rest)));
+    auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+    QPointer<QTcpSocket> socket = held->socket();
+    const QString password = *query.password;
+    QThread* verifier = QThread::create([candidates, password]() {
+        ordered_json matching = ordered_json::array();
+        for (auto& row : *candidates) {
+            const auto stored = row.find(PasswordVault::passwordColumn);
+            if (stored != row.end() && PasswordVault::verify(password, *stored))
+                matching.push_back(std::move(row));
+        }
+        *candidates = std::move(matching);
+    });
+    _verifiers << verifier;
+    connect(verifier, &QThread::finished, this, [this, verifier, candidates, held, socket, limit = query.limit]() {
+        _verifiers.removeOne(verifier);
+        verifier->deleteLater();
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        ordered_json rows = std::move(*candidates);
+        if (limit && rows.size() > size_t(*limit))
+            rows.erase(rows.begin() + qsizetype(*limit), rows.end());
+        PasswordVault::strip(rows);
+        writeJson(*held, 200, QByteArray::fromStdString(rows.dump()));
+    });
+    verifier->start();
 }

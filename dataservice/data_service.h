@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data_service_faults.h"
+#include "password_vault.h"
 
 #include <QDate>
 #include <QHostAddress>
@@ -12,6 +13,8 @@
 #include <memory>
 
 class DataStore;
+struct ResourceInfo;
+class QThread;
 class ImageStore;
 class QHttpServer;
 class QHttpServerRequest;
@@ -28,6 +31,10 @@ public:
         quint16 port = 8787;                 // 0: any free port
         qint64 maxBodyBytes = 1 << 20;       // table writes
         qint64 maxImageBodyBytes = 32 << 20; // IMAGES uploads carry a Base64 picture
+        int passwordIterations = PasswordVault::defaultIterations; // PBKDF2 rounds of a newly stored password
+        // The APPVERSION answer when installation.ini has no app_version_number / app_version_date.
+        QString appVersionNumber = QStringLiteral("0.1.0");
+        QString appVersionDate = QStringLiteral("2024-01-01");
     };
 
     explicit DataService(Options options, QObject* parent = nullptr);
@@ -45,6 +52,7 @@ public:
     QString accessKey() const { return _accessKey; }
     QString scramblerKey() const { return _scramblerKey; }
     QString installationFilePath() const { return _installationFile; }
+    const PasswordVault& passwordVault() const { return _vault; }
     const Options& options() const { return _options; }
 
     DataServiceFaults& faults() { return _faults; }
@@ -62,6 +70,9 @@ private:
     void respond(const ApiRequest& request, QHttpServerResponder& responder);
     void servePicture(const QString& folder, const QString& fileName, QHttpServerResponder& responder);
     bool keyMatches(const QByteArray& sent) const;
+    void answerVerified(const ResourceInfo& resource, const PasswordVault::SplitQuery& query,
+                        QHttpServerResponder& responder);
+    void readAppVersion();
 
     Options _options;
     DataServiceFaults _faults;
@@ -72,4 +83,8 @@ private:
     QString _accessKey;
     QString _scramblerKey;
     QString _installationFile;
+    PasswordVault _vault;
+    QString _versionNumber;
+    QString _versionDate;
+    QList<QThread*> _verifiers; // password checks under way, off the serving thread
 };

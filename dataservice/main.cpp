@@ -1,5 +1,6 @@
 #include "data_service.h"
 #include "data_store.h"
+#include "demo_credentials.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -24,7 +25,10 @@ int main(int argc, char* argv[]) {
                                       QStringLiteral("/flottaxis-dataservice"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Rows to load into an empty store."),
                                   QStringLiteral("FILE.json"));
-    parser.addOptions({listen, data, seed});
+    const QCommandLineOption iterations(QStringLiteral("password-iterations"),
+                                        QStringLiteral("PBKDF2 rounds of a newly stored password."),
+                                        QStringLiteral("N"), QString::number(PasswordVault::defaultIterations));
+    parser.addOptions({listen, data, seed, iterations});
     parser.process(app);
 
     DataService::Options options;
@@ -42,6 +46,12 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     options.port = quint16(port);
+    bool iterationsOk = false;
+    options.passwordIterations = parser.value(iterations).toInt(&iterationsOk);
+    if (!iterationsOk || options.passwordIterations < 1) {
+        std::fprintf(stderr, "--password-iterations wants a positive number\n");
+        return 2;
+    }
 
     DataService service(options);
     try {
@@ -53,8 +63,14 @@ int main(int argc, char* argv[]) {
             const QByteArray text = file.readAll();
             const auto rows = nlohmann::ordered_json::parse(text.begin(), text.end());
             if (service.store().isEmpty()) {
-                service.seed(DataService::expandPlaceholders(rows, QDate::currentDate()));
+                auto expanded = DataService::expandPlaceholders(rows, QDate::currentDate());
+                const auto accounts = DemoCredentials::assignAdminPasswords(expanded, service.scramblerKey());
+                service.seed(expanded);
                 std::printf("Loaded the seed %s\n", qPrintable(file.fileName()));
+                // Shown this once only: the store keeps nothing but a hash of it.
+                for (const auto& account : accounts)
+                    std::printf("Demo administrator: mobile number %s, password %s\n",
+                                qPrintable(account.mobilePhone), qPrintable(account.password));
             } else {
                 std::printf("The store already holds rows: seed %s not loaded\n", qPrintable(file.fileName()));
             }

@@ -12,6 +12,7 @@ TestDataService::TestDataService(const nlohmann::ordered_json& seed) {
     options.dataDir = _dir.path();
     options.address = QHostAddress(QHostAddress::LocalHost);
     options.port = 0;
+    options.passwordIterations = 1000; // the strong default would slow every login of the suite
     _service = std::make_unique<DataService>(options);
     _service->start();
     if (seed.is_object() && !seed.empty())

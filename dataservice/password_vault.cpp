@@ -1,0 +1,129 @@
+#include "password_vault.h"
+
+#include <QCryptographicHash>
+#include <QList>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QUrl>
+
+using nlohmann::ordered_json;
+
+const char* const PasswordVault::passwordColumn = "EM01_PASSWORD";
+const char* const PasswordVault::phoneColumn = "EM01_MOBILE_PHONE";
+
+namespace {
+
+const QLatin1StringView kScheme("pbkdf2-sha256");
+constexpr int kSaltBytes = 16;
+constexpr int kHashBytes = 32;
+
+QByteArray derive(const QString& password, const QByteArray& salt, int iterations) {
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
+                                              kHashBytes);
+}
+
+bool sameBytes(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+QString decodeComponent(QByteArray part) {
+    part.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
+}
+
+} // namespace
+
+PasswordVault::PasswordVault(int iterations) : _iterations(iterations < 1 ? 1 : iterations) {}
+
+QString PasswordVault::hash(const QString& received) const {
+    QByteArray salt(kSaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), kSaltBytes / 4);
+    return QStringLiteral("%1$%2$%3$%4")
+        .arg(kScheme)
+        .arg(_iterations)
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(derive(received, salt, _iterations).toBase64()));
+}
+
+bool PasswordVault::verify(const QString& received, const ordered_json& stored) {
+    if (stored.is_null())
+        return received.isEmpty();
+    if (!stored.is_string())
+        return false;
+    const QStringList parts = QString::fromStdString(stored.get<std::string>()).split(u'$');
+    if (parts.size() != 4 || parts[0] != kScheme)
+        return false;
+    bool ok = false;
+    const int iterations = parts[1].toInt(&ok);
+    if (!ok || iterations < 1)
+        return false;
+    const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
+    const QByteArray expected = QByteArray::fromBase64(parts[3].toLatin1());
+    return !expected.isEmpty() && sameBytes(derive(received, salt, iterations), expected);
+}
+
+QString PasswordVault::cleanPhone(const QString& number) {
+    static const QRegularExpression noise(QStringLiteral("[\\s\\-\\(\\)]"));
+    return QString(number).remove(noise);
+}
+
+void PasswordVault::prepareEmployee(ordered_json& body) const {
+    if (!body.is_object())
+        return;
+    if (const auto it = body.find(passwordColumn); it != body.end() && it->is_string())
+        *it = hash(QString::fromStdString(it->get<std::string>())).toStdString();
+    if (const auto it = body.find(phoneColumn); it != body.end() && it->is_string())
+        *it = cleanPhone(QString::fromStdString(it->get<std::string>())).toStdString();
+}
+
+void PasswordVault::strip(ordered_json& rows) {
+    if (rows.is_object()) {
+        rows.erase(passwordColumn);
+    } else if (rows.is_array()) {
+        for (auto& row : rows)
+            if (row.is_object())
+                row.erase(passwordColumn);
+    }
+}
+
+PasswordVault::SplitQuery PasswordVault::splitQuery(const QByteArray& rawQuery) {
+    SplitQuery split;
+    QList<QByteArray> kept;
+    for (const QByteArray& pair : rawQuery.split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        const QString key = decodeComponent(eq < 0 ? pair : pair.left(eq));
+        const QString value = eq < 0 ? QString() : decodeComponent(pair.mid(eq + 1));
+        if (key == QLatin1String(passwordColumn)) {
+            split.password = value;
+        } else if (key == u"limit") {
+            bool ok = false;
+            const qlonglong limit = value.toLongLong(&ok);
+            if (ok && limit >= 0)
+                split.limit = limit;
+            else
+                kept << pair; // the translator names the bad value
+        } else if (!pair.isEmpty()) {
+            kept << pair;
+        }
+    }
+    if (!split.password)
+        return {rawQuery, std::nullopt, std::nullopt};
+    split.rest = kept.join('&');
+    return split;
+}
+
+QByteArray PasswordVault::cleanPhoneFilter(const QByteArray& rawQuery) {
+    QList<QByteArray> pairs = rawQuery.split('&');
+    for (QByteArray& pair : pairs) {
+        const qsizetype eq = pair.indexOf('=');
+        if (eq < 0 || decodeComponent(pair.left(eq)) != QLatin1String(phoneColumn))
+            continue;
+        pair = pair.left(eq + 1) + QUrl::toPercentEncoding(cleanPhone(decodeComponent(pair.mid(eq + 1))));
+    }
+    return pairs.join('&');
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/api/api_client.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The links that put an operator (LK03) or a vehicle (LK04) into calendars other than "Default", and the rule that
+// merges them with the record's main-calendar column into its calendarIds.
+class CalendarLinks {
+public:
+    // The columns of one link table.
+    struct Table {
+        QString resource;   // "LK03_LINKS_EM01_CM02"
+        QString idKey;      // "LK03_ID"
+        QString companyKey; // "LK03_ID_CM01"
+        QString ownerKey;   // "LK03_ID_EM01"
+        QString calendarKey; // "LK03_ID_CM02"
+        QString syncFailureLine; // "Errore durante la sincronizzazione dei calendari (LK03): "
+    };
+    static const Table employees;
+    static const Table vehicles;
+
+    // List reads: the links' calendars, 0 first when the main calendar is exactly 0, else the main calendar alone
+    // when there is no link and it is above 0; possibly empty.
+    static QList<int> forList(QList<int> linked, std::optional<int> mainCalendar);
+    // Reads by id: the same without the main-calendar-alone step; absent when it comes out empty.
+    static std::optional<QList<int>> forOne(QList<int> linked, std::optional<int> mainCalendar);
+
+    // Owner id -> linked calendar ids, in the service's order, of every link of the company. A failure prints
+    // failureLine and the error and gives what was gathered until then.
+    static QCoro::Task<QHash<int, QList<int>>> byOwner(ApiClient& api, Table table, int companyId,
+                                                       QString failureLine);
+    // The linked calendars of one owner; throws on any failure.
+    static QCoro::Task<QList<int>> ofOwner(ApiClient& api, Table table, int ownerId);
+
+    // Makes the owner's links those of ids (ids of 0 and below are never links; duplicates give duplicate links):
+    // creates the missing ones first, then deletes the ones no longer wanted, so a failure half-way leaves the
+    // owner in every calendar it was in and reaches the caller after the console line.
+    static QCoro::Task<> sync(ApiClient& api, Table table, int ownerId, int companyId, QList<int> ids);
+};

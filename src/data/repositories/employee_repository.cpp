@@ -1,0 +1,349 @@
+#include "data/repositories/employee_repository.h"
+
+#include "core/api/app_exception.h"
+#include "core/services/installation_settings.h"
+#include "core/utils/clock.h"
+#include "data/repositories/calendar_links.h"
+#include "data/repositories/password_hasher.h"
+#include "data/repositories/record_images.h"
+#include "data/repositories/repository_helper.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+const QString kResource = QStringLiteral("EM01_EMPLOYEES");
+const QString kFolder = QStringLiteral("employees");
+const QString kLoginView = QStringLiteral("VIEW_LOGIN_DETAILS");
+constexpr const char* kPassword = "EM01_PASSWORD";
+
+QString byId(int id) {
+    return kResource + QLatin1Char('/') + QString::number(id);
+}
+
+Employee withoutPassword(Employee record) {
+    record.password = std::nullopt;
+    return record;
+}
+
+void cleanPhoneOf(nlohmann::ordered_json& body) {
+    const auto it = body.find("EM01_MOBILE_PHONE");
+    if (it != body.end() && it->is_string())
+        *it = EmployeeRepository::cleanPhone(QString::fromStdString(it->get<std::string>())).toStdString();
+}
+
+std::optional<QString> storedHash(const nlohmann::ordered_json& row) {
+    const auto it = row.find(kPassword);
+    if (it == row.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+} // namespace
+
+EmployeeRepository::EmployeeRepository(ApiClient& api, DatabaseHelper& db) : _api(&api), _db(&db) {}
+
+QString EmployeeRepository::_encryptPassword(const QString& password) {
+    const QString key = InstallationSettings::instance().scramblerKey.repeated(7);
+    QString digits;
+    for (qsizetype i = 0; i < password.size(); ++i) {
+        if (i >= key.size())
+            throw GeneralException(QStringLiteral("Errore nella cifratura della password: ") +
+                                   QStringLiteral("indice %1 oltre la chiave di %2 caratteri").arg(i).arg(key.size()));
+        // A sum of 1000 or more keeps all its digits.
+        digits += QStringLiteral("%1").arg(password[i].unicode() + key[i].unicode(), 3, 10, QLatin1Char('0'));
+    }
+    return QString::fromLatin1(digits.toUtf8().toBase64());
+}
+
+QString EmployeeRepository::cleanPhone(const QString& mobileNumber) {
+    static const QRegularExpression noise(QStringLiteral("[\\s\\-\\(\\)]"));
+    return QString(mobileNumber).remove(noise);
+}
+
+QCoro::Task<EmployeeRepository::Row> EmployeeRepository::_cacheable(Row rows) {
+    for (auto& row : rows)
+        if (row.is_object())
+            row.erase(kPassword);
+    const QString withHash = QStringLiteral("EM01_PASSWORD IS NOT NULL");
+    const Row held = co_await _db->query(kResource, withHash);
+    QHash<qint64, Row> hashes;
+    for (const Row& row : held)
+        if (row.contains("EM01_ID") && row["EM01_ID"].is_number_integer())
+            hashes.insert(row["EM01_ID"].get<qint64>(), row[kPassword]);
+    for (auto& row : rows) {
+        if (!row.is_object() || !row.contains("EM01_ID") || !row["EM01_ID"].is_number_integer())
+            continue;
+        const auto it = hashes.constFind(row["EM01_ID"].get<qint64>());
+        if (it != hashes.constEnd())
+            row[kPassword] = *it;
+    }
+    co_return rows;
+}
+
+QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int companyId, std::optional<int> calendarId,
+                                                                       bool showOnlyActive) {
+    const QString company = QString::number(companyId);
+    QString endpoint = kResource + QStringLiteral("?EM01_ID_CM01=") + company +
+                       QStringLiteral("&EM01_ISDELETED=0&EM01_HIDDEN=0&EM01_ISADMIN_in=0,1");
+    if (showOnlyActive)
+        endpoint += QStringLiteral("&EM01_ISACTIVE=1");
+    endpoint += QStringLiteral("&order_by=EM01_POSITION ASC&limit=9999");
+
+    std::exception_ptr failure;
+    try {
+        Row rows = RepositoryHelper::decodeList(co_await _api->get(endpoint));
+        const QString linkFailure = QStringLiteral("Errore nel recupero dei link calendari (LK03): ");
+        const QHash<int, QList<int>> links =
+            co_await CalendarLinks::byOwner(*_api, CalendarLinks::employees, companyId, linkFailure);
+        rows = co_await _cacheable(std::move(rows));
+        QList<Employee> records;
+        for (const Row& row : rows) {
+            Employee record = withoutPassword(Employee::fromJson(row));
+            record.calendarIds = CalendarLinks::forList(links.value(record.id), record.calendarId);
+            records.append(std::move(record));
+        }
+        co_await _db->batchInsert(kResource, rows);
+        if (!calendarId)
+            co_return records;
+        QList<Employee> inCalendar;
+        for (Employee& record : records)
+            if (record.calendarIds->contains(*calendarId))
+                inCalendar.append(std::move(record));
+        co_return inCalendar;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    RepositoryHelper::print(QStringLiteral("Errore API getEmployeesByCompany, tento recupero offline: ") +
+                            AppException::describe(failure));
+    QString where = QStringLiteral("EM01_ID_CM01 = ? AND EM01_ISDELETED = 0 AND EM01_HIDDEN = 0");
+    QVariantList arguments{companyId};
+    if (showOnlyActive)
+        where += QStringLiteral(" AND EM01_ISACTIVE = 1");
+    if (calendarId) {
+        where += QStringLiteral(" AND EM01_ID_CM02 = ?");
+        arguments << *calendarId;
+    }
+    const QString order = QStringLiteral("EM01_POSITION ASC");
+    const Row cached = co_await _db->query(kResource, where, arguments, order);
+    QList<Employee> records;
+    for (const Row& row : cached)
+        records.append(withoutPassword(Employee::fromJson(row)));
+    co_return records;
+}
+
+QCoro::Task<Employee> EmployeeRepository::getEmployeeById(int id) {
+    std::exception_ptr failure;
+    std::optional<Employee> online;
+    try {
+        const QString body = co_await _api->get(byId(id));
+        Row rows = Row::array();
+        rows.push_back(RepositoryHelper::decodeRow(body));
+        rows = co_await _cacheable(std::move(rows));
+        co_await _db->insertOrUpdate(kResource, rows[0]);
+        online = withoutPassword(Employee::fromJson(rows[0]));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (online) {
+        std::exception_ptr linkFailure;
+        try {
+            const QList<int> linked = co_await CalendarLinks::ofOwner(*_api, CalendarLinks::employees, id);
+            online->calendarIds = CalendarLinks::forOne(linked, online->calendarId);
+        } catch (...) {
+            linkFailure = std::current_exception();
+        }
+        if (linkFailure)
+            RepositoryHelper::print(QStringLiteral("Errore nel recupero dei calendari multipli per operatore ") +
+                                    QString::number(id) + QStringLiteral(": ") + AppException::describe(linkFailure));
+        co_return *online;
+    }
+    RepositoryHelper::print(QStringLiteral("Errore API getEmployeeById, tento offline: ") +
+                            AppException::describe(failure));
+    const QString where = QStringLiteral("EM01_ID = ?");
+    const QVariantList arguments{id};
+    const Row cached = co_await _db->query(kResource, where, arguments);
+    if (cached.empty())
+        std::rethrow_exception(failure);
+    co_return withoutPassword(Employee::fromJson(cached[0]));
+}
+
+QCoro::Task<Employee> EmployeeRepository::createEmployee(Employee record, QString password) {
+    Row body = record.toJson();
+    body[kPassword] = _encryptPassword(password).toStdString();
+    body.erase("EM01_ID");
+    cleanPhoneOf(body);
+    Employee created = withoutPassword(Employee::fromJson(RepositoryHelper::decodeRow(co_await _api->post(kResource, body))));
+    if (!record.calendarIds)
+        co_return created;
+    co_await _syncCalendars(created.id, created.companyId, *record.calendarIds);
+    created.calendarIds = record.calendarIds;
+    co_return created;
+}
+
+QCoro::Task<Employee> EmployeeRepository::updateEmployee(Employee record, QString password) {
+    Row body = record.toJson();
+    if (password.isEmpty())
+        body.erase(kPassword);
+    else
+        body[kPassword] = _encryptPassword(password).toStdString();
+    cleanPhoneOf(body);
+    Employee updated =
+        withoutPassword(Employee::fromJson(RepositoryHelper::decodeRow(co_await _api->put(byId(record.id), body))));
+    if (!record.calendarIds)
+        co_return updated;
+    co_await _syncCalendars(updated.id, updated.companyId, *record.calendarIds);
+    updated.calendarIds = record.calendarIds;
+    co_return updated;
+}
+
+QCoro::Task<> EmployeeRepository::_syncCalendars(int employeeId, int companyId, QList<int> calendarIds) {
+    co_await CalendarLinks::sync(*_api, CalendarLinks::employees, employeeId, companyId, std::move(calendarIds));
+}
+
+QCoro::Task<> EmployeeRepository::softDeleteEmployee(int id, std::optional<QString> imageExtension) {
+    if (imageExtension && !imageExtension->isEmpty()) {
+        std::exception_ptr failure;
+        try {
+            co_await RecordImages::remove(*_api, kFolder, id, *imageExtension);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            RepositoryHelper::print(QStringLiteral("Impossibile cancellare l'immagine per l'operatore ") +
+                                    QString::number(id) +
+                                    QStringLiteral(", ma si procede con il soft delete. Errore: ") +
+                                    AppException::describe(failure));
+    }
+    Row body = {{"EM01_ISDELETED", 1}, {"EM01_IMG_EXT", ""}};
+    co_await _api->put(byId(id), body);
+}
+
+QCoro::Task<> EmployeeRepository::deleteEmployeeImage(int id, QString imageExtension) {
+    std::exception_ptr failure;
+    try {
+        co_await RecordImages::remove(*_api, kFolder, id, imageExtension);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        RepositoryHelper::print(
+            QStringLiteral("Attenzione: Errore durante cancellazione file immagine (potrebbe non esistere): ") +
+            AppException::describe(failure));
+    Row body = {{"EM01_IMG_EXT", ""}};
+    co_await _api->put(byId(id), body);
+}
+
+QCoro::Task<> EmployeeRepository::changeEmployeeImage(int id, QString imageFile) {
+    co_await RecordImages::upload(*_api, kFolder, id, imageFile);
+    Row body = {{"EM01_IMG_EXT", "jpg"}};
+    co_await _api->put(byId(id), body);
+}
+
+QCoro::Task<> EmployeeRepository::updateEmployeePosition(int id, double position) {
+    Row body = {{"EM01_POSITION", position}};
+    co_await _api->put(byId(id), body);
+}
+
+QCoro::Task<bool> EmployeeRepository::checkIfPhoneExists(QString mobileNumber) {
+    const ApiClient::QueryParameters query{{QStringLiteral("EM01_MOBILE_PHONE"), cleanPhone(mobileNumber)},
+                                           {QStringLiteral("EM01_ISDELETED"), 0},
+                                           {QStringLiteral("limit"), 1}};
+    const Row rows = RepositoryHelper::decodeList(co_await _api->get(kResource, query));
+    co_return !rows.empty();
+}
+
+QCoro::Task<QList<LoginDetails>> EmployeeRepository::loginWithDetails(QString mobileNumber, QString password) {
+    const ApiClient::QueryParameters query{{QStringLiteral("EM01_MOBILE_PHONE"), cleanPhone(mobileNumber)},
+                                           {QStringLiteral("EM01_PASSWORD"), _encryptPassword(password)},
+                                           {QStringLiteral("EM01_ISACTIVE"), 1}};
+    const Row rows = RepositoryHelper::decodeList(co_await _api->get(kLoginView, query));
+    QList<LoginDetails> accounts;
+    for (const Row& row : rows) {
+        LoginDetails account = LoginDetails::fromJson(row);
+        account.password = std::nullopt;
+        if (account.isActive)
+            accounts.append(std::move(account));
+    }
+    co_return accounts;
+}
+
+QCoro::Task<QList<Employee>> EmployeeRepository::_loginOnline(QString number, QString password) {
+    const ApiClient::QueryParameters check{{QStringLiteral("EM01_MOBILE_PHONE"), number},
+                                           {QStringLiteral("EM01_PASSWORD"), _encryptPassword(password)},
+                                           {QStringLiteral("EM01_ISACTIVE"), 1}};
+    const Row accounts = RepositoryHelper::decodeList(co_await _api->get(kLoginView, check));
+    QStringList ids;
+    for (const Row& row : accounts) {
+        const LoginDetails account = LoginDetails::fromJson(row);
+        if (account.isActive)
+            ids << QString::number(account.id);
+    }
+    if (ids.isEmpty())
+        co_return QList<Employee>();
+    const ApiClient::QueryParameters matching{{QStringLiteral("EM01_ID_in"), ids.join(u',')},
+                                              {QStringLiteral("EM01_ISACTIVE"), 1}};
+    Row rows = RepositoryHelper::decodeList(co_await _api->get(kResource, matching));
+    Row kept = Row::array();
+    QList<Employee> records;
+    for (Row& row : rows) {
+        Employee record = withoutPassword(Employee::fromJson(row));
+        if (record.isDeleted == true || record.isActive != true)
+            continue;
+        // The one password the cache keeps: this operator's, as a local hash, for logging in offline.
+        row[kPassword] = (co_await PasswordHasher::hashAsync(password)).toStdString();
+        kept.push_back(std::move(row));
+        records.append(std::move(record));
+    }
+    co_await _db->batchInsert(kResource, kept);
+    co_return records;
+}
+
+QCoro::Task<QList<Employee>> EmployeeRepository::login(QString mobileNumber, QString password) {
+    const QString number = cleanPhone(mobileNumber);
+    std::exception_ptr failure;
+    try {
+        co_return co_await _loginOnline(number, password);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    RepositoryHelper::print(QStringLiteral("Login API fallito, tento login offline: ") +
+                            AppException::describe(failure));
+    const QString where =
+        QStringLiteral("EM01_MOBILE_PHONE = ? AND EM01_ISACTIVE = 1 AND COALESCE(EM01_ISDELETED, 0) = 0");
+    const QVariantList arguments{number};
+    const Row cached = co_await _db->query(kResource, where, arguments);
+    if (cached.empty())
+        std::rethrow_exception(failure);
+    co_return co_await _processLoginEmployees(cached, password);
+}
+
+QCoro::Task<QList<Employee>> EmployeeRepository::_processLoginEmployees(Row rows, QString password) {
+    QList<Employee> records;
+    for (const Row& row : rows) {
+        Employee record = withoutPassword(Employee::fromJson(row));
+        if (co_await PasswordHasher::verifyAsync(password, storedHash(row)))
+            records.append(std::move(record));
+    }
+    co_return records;
+}
+
+QCoro::Task<> EmployeeRepository::updateLoginInfo(QString appVersion, QString deviceModel, int employeeId,
+                                                  QString ipAddress) {
+    Row body = Row::object();
+    body["EM01_LAST_OS"] = "Windows";
+    body["EM01_LAST_APP_VERSION"] = appVersion.toStdString();
+    body["EM01_DEVICE_MODEL"] = deviceModel.toStdString();
+    body["EM01_LAST_IP"] = ipAddress.toStdString();
+    body["EM01_LAST_LOGIN_DATE"] = RecordJson::dateTimeToText(Clock::instance().now()).toStdString();
+    std::exception_ptr failure;
+    try {
+        co_await _api->put(byId(employeeId), body);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        RepositoryHelper::print(QStringLiteral("Errore durante l'aggiornamento delle info di login: ") +
+                                AppException::describe(failure));
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/api/api_client.h"
+#include "core/database/database_helper.h"
+#include "data/models/employee.h"
+#include "data/models/login_details.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The operators of a company (EM01), their calendar links (LK03) and the login.
+//
+// Passwords: the scrambled form (_encryptPassword) is only how a password travels to the service; the service keeps
+// a hash of it and never answers it. Nothing read from the service carries a password, and the cache holds none
+// but a local salted hash for the operators who logged in on this machine, for the offline login. Records given
+// out never carry either.
+//
+// The repository, its ApiClient and DatabaseHelper must outlive the tasks it gives.
+class EmployeeRepository {
+public:
+    explicit EmployeeRepository(ApiClient& api, DatabaseHelper& db = DatabaseHelper::instance());
+
+    // Online: the company's visible operators in list order, with their calendars; with calendarId only those in
+    // that calendar (0: "Default"). Offline: the cached ones; calendarId then matches the main calendar only.
+    QCoro::Task<QList<Employee>> getEmployeesByCompany(int companyId, std::optional<int> calendarId = std::nullopt,
+                                                       bool showOnlyActive = false);
+    QCoro::Task<Employee> getEmployeeById(int id);
+    // A calendarIds of null leaves the links alone; otherwise they are made to match it. A failure of the links
+    // fails the operation after the record itself was written.
+    QCoro::Task<Employee> createEmployee(Employee record, QString password);
+    // An empty password keeps the stored one.
+    QCoro::Task<Employee> updateEmployee(Employee record, QString password);
+    QCoro::Task<> softDeleteEmployee(int id, std::optional<QString> imageExtension);
+    QCoro::Task<> deleteEmployeeImage(int id, QString imageExtension);
+    QCoro::Task<> changeEmployeeImage(int id, QString imageFile);
+    QCoro::Task<> updateEmployeePosition(int id, double position);
+    QCoro::Task<bool> checkIfPhoneExists(QString mobileNumber);
+
+    // The manual login: the service checks the password; active operators only.
+    QCoro::Task<QList<LoginDetails>> loginWithDetails(QString mobileNumber, QString password);
+    // The automatic login: online the service checks the password, offline the local hash does; active, not
+    // deleted operators only, of every company that has the number.
+    QCoro::Task<QList<Employee>> login(QString mobileNumber, QString password);
+    // Stamps the last login on the operator's row; failures are only printed.
+    QCoro::Task<> updateLoginInfo(QString appVersion, QString deviceModel, int employeeId, QString ipAddress);
+
+    // The form in which the service receives a password. Throws GeneralException for more than 84 code units.
+    static QString _encryptPassword(const QString& password);
+    // A number as stored and compared: white space, "-", "(" and ")" removed.
+    static QString cleanPhone(const QString& mobileNumber);
+
+private:
+    using Row = nlohmann::ordered_json;
+
+    QCoro::Task<> _syncCalendars(int employeeId, int companyId, QList<int> calendarIds);
+    // The rows as the cache keeps them: no password from the service, the local hash of each cached row kept.
+    QCoro::Task<Row> _cacheable(Row rows);
+    // The cached rows whose local hash the password matches.
+    QCoro::Task<QList<Employee>> _processLoginEmployees(Row rows, QString password);
+    QCoro::Task<QList<Employee>> _loginOnline(QString number, QString password);
+
+    ApiClient* _api;
+    DatabaseHelper* _db;
+};
