@@ -1,0 +1,37 @@
+#include "data/repositories/calendar_repository.h"
+
+#include "data/repositories/repository_helper.h"
+
+namespace {
+const QString kResource = QStringLiteral("CM02_CALENDARS");
+}
+
+CalendarRepository::CalendarRepository(ApiClient& api, DatabaseHelper& db) : _api(&api), _db(&db) {}
+
+QCoro::Task<QList<Calendar>> CalendarRepository::getCalendarsByCompany(int companyId) {
+    CachedRead read;
+    read.method = QStringLiteral("getCalendarsByCompany");
+    read.endpoint = kResource + QStringLiteral("?CM02_ID_CM01=") + QString::number(companyId) +
+                    QStringLiteral("&order_by=CM02_NOME ASC&limit=999");
+    read.flavour = CacheFlavour::Append;
+    read.table = kResource;
+    read.where = QStringLiteral("CM02_ID_CM01 = ?");
+    read.arguments = {companyId};
+    read.orderBy = QStringLiteral("CM02_NOME ASC");
+    read.reraiseWhenEmpty = true;
+    co_return co_await RepositoryHelper::readList<Calendar>(*_api, *_db, read);
+}
+
+QCoro::Task<Calendar> CalendarRepository::createCalendar(Calendar record) {
+    nlohmann::ordered_json body = record.toJson();
+    body.erase("CM02_ID");
+    co_return co_await RepositoryHelper::create<Calendar>(*_api, kResource, body);
+}
+
+QCoro::Task<Calendar> CalendarRepository::updateCalendar(Calendar record) {
+    co_return co_await RepositoryHelper::update<Calendar>(*_api, kResource, record.id, record.toJson());
+}
+
+QCoro::Task<> CalendarRepository::deleteCalendar(int id) {
+    co_await RepositoryHelper::remove(*_api, kResource, id);
+}

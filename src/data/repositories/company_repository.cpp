@@ -1,0 +1,106 @@
+#include "data/repositories/company_repository.h"
+
+#include "core/api/app_exception.h"
+#include "data/repositories/record_images.h"
+#include "data/repositories/repository_helper.h"
+
+#include <memory>
+
+namespace {
+
+using Row = nlohmann::ordered_json;
+
+const QString kResource = QStringLiteral("CM01_COMPANY");
+const QString kFolder = QStringLiteral("companies");
+constexpr const char* kToken = "CM01_GOOGLEDRIVE_TOKEN";
+
+QString byId(int id) {
+    return kResource + QLatin1Char('/') + QString::number(id);
+}
+
+// The failure with every occurrence of the token masked, of the same kind.
+std::exception_ptr masked(std::exception_ptr failure, const std::optional<QString>& token) {
+    if (!token || token->isEmpty())
+        return failure;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppException& error) {
+        if (!error.message().contains(*token))
+            return failure;
+        const QString message = QString(error.message()).replace(*token, QStringLiteral("***"));
+        if (dynamic_cast<const SocketException*>(&error))
+            return std::make_exception_ptr(SocketException(message));
+        return std::make_exception_ptr(GeneralException(message));
+    } catch (...) {
+        return failure;
+    }
+}
+
+} // namespace
+
+CompanyRepository::CompanyRepository(ApiClient& api, DatabaseHelper& db) : _api(&api), _db(&db) {}
+
+QCoro::Task<Company> CompanyRepository::getCompanyById(int id) {
+    std::exception_ptr failure;
+    try {
+        const QString body = co_await _api->get(byId(id));
+        const Row row = RepositoryHelper::decodeRow(body);
+        Company record = Company::fromJson(row);
+        Row cacheable = row;
+        cacheable.erase(kToken);
+        co_await _db->insertOrUpdate(kResource, cacheable);
+        co_return record;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    RepositoryHelper::print(QStringLiteral("Errore API getCompanyById, tento offline: ") +
+                            AppException::describe(failure));
+    const QString where = QStringLiteral("CM01_ID = ?");
+    const QVariantList arguments{id};
+    const Row cached = co_await _db->query(kResource, where, arguments);
+    if (cached.empty())
+        std::rethrow_exception(failure);
+    co_return Company::fromJson(cached[0]);
+}
+
+QCoro::Task<Company> CompanyRepository::createCompany(Company record) {
+    Row body = record.toJson();
+    body.erase("CM01_ID");
+    std::exception_ptr failure;
+    try {
+        const QString answer = co_await _api->post(kResource, body);
+        co_return Company::fromJson(RepositoryHelper::decodeRow(answer));
+    } catch (...) {
+        failure = masked(std::current_exception(), record.googleDriveToken);
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<Company> CompanyRepository::updateCompany(Company record) {
+    Row body = record.toJson();
+    std::exception_ptr failure;
+    try {
+        const QString answer = co_await _api->put(byId(record.id), body);
+        co_return Company::fromJson(RepositoryHelper::decodeRow(answer));
+    } catch (...) {
+        failure = masked(std::current_exception(), record.googleDriveToken);
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<> CompanyRepository::softDeleteCompany(int id) {
+    Row body = {{"CM01_ISDELETED", 1}};
+    co_await _api->put(byId(id), body);
+}
+
+QCoro::Task<> CompanyRepository::changeCompanyImage(int id, QString imageFile) {
+    co_await RecordImages::upload(*_api, kFolder, id, imageFile);
+    Row body = {{"CM01_IMG_EXT", "jpg"}};
+    co_await _api->put(byId(id), body);
+}
+
+QCoro::Task<> CompanyRepository::deleteCompanyImage(int id, QString imageExtension) {
+    co_await RecordImages::remove(*_api, kFolder, id, imageExtension);
+    Row body = {{"CM01_IMG_EXT", ""}};
+    co_await _api->put(byId(id), body);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/api/api_client.h"
+#include "core/database/database_helper.h"
+#include "data/models/company.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+// The company record (CM01) and its logo. The cloud-drive token goes to and comes from the service only: it is
+// never written to the cache, and no error text of this repository carries it. The repository, its ApiClient and
+// DatabaseHelper must outlive the tasks it gives.
+class CompanyRepository {
+public:
+    explicit CompanyRepository(ApiClient& api, DatabaseHelper& db = DatabaseHelper::instance());
+
+    QCoro::Task<Company> getCompanyById(int id);
+    QCoro::Task<Company> createCompany(Company record);
+    QCoro::Task<Company> updateCompany(Company record);
+    QCoro::Task<> softDeleteCompany(int id);
+    QCoro::Task<> changeCompanyImage(int id, QString imageFile);
+    // A refused image removal fails and leaves the extension as it was.
+    QCoro::Task<> deleteCompanyImage(int id, QString imageExtension);
+
+private:
+    ApiClient* _api;
+    DatabaseHelper* _db;
+};

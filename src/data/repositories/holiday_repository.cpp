@@ -1,0 +1,53 @@
+#include "data/repositories/holiday_repository.h"
+
+#include "data/repositories/repository_helper.h"
+
+namespace {
+
+const QString kResource = QStringLiteral("CM03_HOLIDAYS");
+
+// The service stamps these itself.
+nlohmann::ordered_json writable(const Holiday& record) {
+    nlohmann::ordered_json body = record.toJson();
+    body.erase("CM03_GUID");
+    body.erase("CM03_CREATION_DATE");
+    body.erase("CM03_CHANGE_DATE");
+    return body;
+}
+
+} // namespace
+
+HolidayRepository::HolidayRepository(ApiClient& api, DatabaseHelper& db) : _api(&api), _db(&db) {}
+
+QCoro::Task<QList<Holiday>> HolidayRepository::getHolidaysByCompany(int companyId) {
+    CachedRead read;
+    read.method = QStringLiteral("getHolidaysByCompany");
+    read.endpoint = kResource + QStringLiteral("?CM03_ID_CM01=") + QString::number(companyId) +
+                    QStringLiteral("&order_by=CM03_MONTH ASC, CM03_DAY ASC&limit=999");
+    read.flavour = CacheFlavour::Append;
+    read.table = kResource;
+    read.where = QStringLiteral("CM03_ID_CM01 = ?");
+    read.arguments = {companyId};
+    read.orderBy = QStringLiteral("CM03_MONTH ASC, CM03_DAY ASC");
+    read.onlyWhenRefusedOffline = true;
+    co_return co_await RepositoryHelper::readList<Holiday>(*_api, *_db, read);
+}
+
+QCoro::Task<Holiday> HolidayRepository::createHoliday(Holiday record) {
+    nlohmann::ordered_json body = writable(record);
+    body.erase("CM03_ID");
+    co_return co_await RepositoryHelper::create<Holiday>(*_api, kResource, body);
+}
+
+QCoro::Task<Holiday> HolidayRepository::updateHoliday(Holiday record) {
+    co_return co_await RepositoryHelper::update<Holiday>(*_api, kResource, record.id, writable(record));
+}
+
+QCoro::Task<> HolidayRepository::deleteHoliday(int id) {
+    co_await RepositoryHelper::remove(*_api, kResource, id);
+}
+
+QCoro::Task<> HolidayRepository::deleteAllHolidays(QList<int> ids) {
+    for (int id : ids)
+        co_await deleteHoliday(id);
+}

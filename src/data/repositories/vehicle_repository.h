@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/api/api_client.h"
+#include "core/database/database_helper.h"
+#include "data/models/vehicle.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The vehicles of a company (VE01) and their calendar links (LK04). The repository, its ApiClient and
+// DatabaseHelper must outlive the tasks it gives.
+class VehicleRepository {
+public:
+    explicit VehicleRepository(ApiClient& api, DatabaseHelper& db = DatabaseHelper::instance());
+
+    // Online: the company's vehicles in list order with their calendars; with calendarId only those in it
+    // (0: "Default"). Offline: the cached ones; calendarId then matches the main calendar only.
+    QCoro::Task<QList<Vehicle>> getVehiclesByCompany(int companyId, std::optional<int> calendarId = std::nullopt,
+                                                     bool showOnlyActive = false);
+    QCoro::Task<Vehicle> getVehicleById(int id);
+    // A calendarIds of null leaves the links alone; otherwise they are made to match it. A failure of the links
+    // fails the operation after the record itself was written.
+    QCoro::Task<Vehicle> createVehicle(Vehicle record);
+    QCoro::Task<Vehicle> updateVehicle(Vehicle record);
+    QCoro::Task<> softDeleteVehicle(int id, std::optional<QString> imageExtension);
+    // A refused image removal fails and leaves the extension as it was.
+    QCoro::Task<> deleteVehicleImage(int id, QString imageExtension);
+    QCoro::Task<> changeVehicleImage(int id, QString imageFile);
+    QCoro::Task<> updateVehiclePosition(int id, double position);
+
+private:
+    QCoro::Task<> _syncCalendars(int vehicleId, int companyId, QList<int> calendarIds);
+
+    ApiClient* _api;
+    DatabaseHelper* _db;
+};
