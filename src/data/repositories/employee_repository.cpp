@@ -292,7 +292,8 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_loginOnline(QString number, QS
         if (record.isDeleted == true || record.isActive != true)
             continue;
         // The one password the cache keeps: this operator's, as a local hash, for logging in offline.
-        row[kPassword] = (co_await PasswordHasher::hashAsync(password)).toStdString();
+        const QString localHash = co_await PasswordHasher::hashAsync(password);
+        row[kPassword] = localHash.toStdString();
         kept.push_back(std::move(row));
         records.append(std::move(record));
     }
@@ -323,7 +324,8 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_processLoginEmployees(Row rows
     QList<Employee> records;
     for (const Row& row : rows) {
         Employee record = withoutPassword(Employee::fromJson(row));
-        if (co_await PasswordHasher::verifyAsync(password, storedHash(row)))
+        const bool matches = co_await PasswordHasher::verifyAsync(password, storedHash(row));
+        if (matches)
             records.append(std::move(record));
     }
     co_return records;

@@ -1,8 +1,9 @@
 #include "data/repositories/password_hasher.h"
 
-#include <QCoro/QCoroThread>
+#include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
+#include <QPromise>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QThread>
@@ -22,22 +23,20 @@ QByteArray derive(const QString& password, const QByteArray& salt, int iteration
                                               kHashBytes);
 }
 
-// A dropped waiting task must not delete a thread that still runs.
-struct JoinThread {
-    void operator()(QThread* thread) const {
-        thread->wait();
-        delete thread;
-    }
-};
-
-// Runs work on a thread of its own and waits for it without blocking the caller's event loop.
+// Runs work on a thread of its own, which deletes itself when done; the caller awaits the future, so its event
+// loop keeps running. A plain function on purpose: the work is never a coroutine's parameter.
 template <class T, class Work>
-QCoro::Task<T> offThread(Work work) {
-    auto result = std::make_shared<T>();
-    std::unique_ptr<QThread, JoinThread> thread(QThread::create([result, work]() { *result = work(); }));
+QFuture<T> runOffThread(Work work) {
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    QThread* thread = QThread::create([promise, work]() {
+        promise->addResult(work());
+        promise->finish();
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
-    co_await qCoro(thread.get()).waitForFinished();
-    co_return *result;
+    return future;
 }
 
 } // namespace
@@ -81,11 +80,13 @@ bool PasswordHasher::verify(const QString& password, const std::optional<QString
 }
 
 QCoro::Task<QString> PasswordHasher::hashAsync(QString password) {
-    co_return co_await offThread<QString>([password]() { return hash(password); });
+    QFuture<QString> future = runOffThread<QString>([password]() { return hash(password); });
+    co_return co_await future;
 }
 
 QCoro::Task<bool> PasswordHasher::verifyAsync(QString password, std::optional<QString> stored) {
     if (!stored)
         co_return false;
-    co_return co_await offThread<bool>([password, stored]() { return verify(password, stored); });
+    QFuture<bool> future = runOffThread<bool>([password, stored]() { return verify(password, stored); });
+    co_return co_await future;
 }
