@@ -45,7 +45,8 @@ QCoro::Task<CompanyDocument> CompanyDocumentRepository::updateDocument(CompanyDo
 }
 
 QCoro::Task<> CompanyDocumentRepository::deleteDocument(int documentId) {
-    co_await RepositoryHelper::remove(_apiClient, kResource, documentId);
+    // Every local before the first wait: g++ 12 destroys later ones that were never built when the wait throws.
     const QVariantList arguments{documentId};
+    co_await RepositoryHelper::remove(_apiClient, kResource, documentId);
     co_await _databaseHelper.delete_(kResource, QStringLiteral("CM05_ID = ?"), arguments);
 }
