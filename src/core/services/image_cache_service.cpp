@@ -51,17 +51,21 @@ QCoro::Task<QString> ImageCacheService::_localPath() {
 
 QCoro::Task<QString> ImageCacheService::_getLocalFile(QString fileName) {
     checkPlainName(fileName);
-    co_return QDir(co_await _localPath()).filePath(fileName);
+    auto folder = _localPath();
+    const QString path = co_await folder;
+    co_return QDir(path).filePath(fileName);
 }
 
 QCoro::Task<std::optional<QString>> ImageCacheService::cacheImage(QString url, QString fileName) {
     std::exception_ptr failure;
     try {
         // Checked before anything is fetched or written.
-        const QString target = co_await _getLocalFile(fileName);
+        auto local = _getLocalFile(fileName);
+        const QString target = co_await local;
         auto http = _http;
         std::unique_ptr<QNetworkReply> reply(http->get(QNetworkRequest(QUrl(url))));
-        co_await qCoro(reply.get()).waitForFinished();
+        auto finished = qCoro(reply.get()).waitForFinished();
+        co_await finished;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError && status == 0)
             throw SocketException(reply->errorString());
@@ -83,7 +87,8 @@ QCoro::Task<std::optional<QString>> ImageCacheService::cacheImage(QString url, Q
 QCoro::Task<std::optional<QString>> ImageCacheService::getCachedImage(QString fileName) {
     std::exception_ptr failure;
     try {
-        const QString path = co_await _getLocalFile(fileName);
+        auto local = _getLocalFile(fileName);
+        const QString path = co_await local;
         if (QFileInfo(path).isFile())
             co_return path;
         co_return std::nullopt;

@@ -60,6 +60,8 @@ struct CachedRead {
 //
 // Records are any type with a static fromJson(const nlohmann::ordered_json&), or nlohmann::ordered_json itself for
 // the plain rows. The ApiClient is used only before the first wait; the DatabaseHelper must outlive the read.
+// (No temporary shares a full-expression with co_await in these coroutines: g++ 12 can destroy such temporaries
+// twice. Keep it so when changing them.)
 class RepositoryHelper {
 public:
     using Row = nlohmann::ordered_json;
@@ -128,11 +130,14 @@ template <class Record>
 QCoro::Task<QList<Record>> RepositoryHelper::readList(ApiClient& api, DatabaseHelper& db, CachedRead read) {
     std::exception_ptr failure;
     try {
-        const Row rows = decodeList(co_await api.get(read.endpoint, read.queryParameters));
+        auto request = api.get(read.endpoint, read.queryParameters);
+        const QString body = co_await request;
+        const Row rows = decodeList(body);
         QList<Record> records = _buildAll<Record>(rows, false);
         std::exception_ptr writeFailure;
         try {
-            co_await writeThrough(db, read, rows);
+            auto write = writeThrough(db, read, rows);
+            co_await write;
         } catch (...) {
             if (read.writeFailureLine.isEmpty())
                 throw;
@@ -146,7 +151,8 @@ QCoro::Task<QList<Record>> RepositoryHelper::readList(ApiClient& api, DatabaseHe
     }
     if (!_fallsBack(read, failure))
         std::rethrow_exception(failure);
-    const Row rows = co_await _cachedRows(db, read, failure);
+    auto cached = _cachedRows(db, read, failure);
+    const Row rows = co_await cached;
     if (rows.empty() && read.reraiseWhenEmpty)
         std::rethrow_exception(failure);
     co_return _buildAll<Record>(rows, read.dropUnbuildableRows);
@@ -156,11 +162,15 @@ template <class Record>
 QCoro::Task<Record> RepositoryHelper::readOne(ApiClient& api, DatabaseHelper& db, CachedRead read) {
     std::exception_ptr failure;
     try {
-        const Row row = decodeRow(co_await api.get(read.endpoint, read.queryParameters));
+        auto request = api.get(read.endpoint, read.queryParameters);
+        const QString body = co_await request;
+        const Row row = decodeRow(body);
         Record record = build<Record>(row);
+        const Row rows = Row::array({row});
         std::exception_ptr writeFailure;
         try {
-            co_await writeThrough(db, read, Row::array({row}));
+            auto write = writeThrough(db, read, rows);
+            co_await write;
         } catch (...) {
             if (read.writeFailureLine.isEmpty())
                 throw;
@@ -174,7 +184,8 @@ QCoro::Task<Record> RepositoryHelper::readOne(ApiClient& api, DatabaseHelper& db
     }
     if (!_fallsBack(read, failure))
         std::rethrow_exception(failure);
-    const Row rows = co_await _cachedRows(db, read, failure);
+    auto cached = _cachedRows(db, read, failure);
+    const Row rows = co_await cached;
     QList<Record> records = _buildAll<Record>(rows, read.dropUnbuildableRows);
     if (records.isEmpty())
         std::rethrow_exception(failure);
@@ -184,22 +195,31 @@ QCoro::Task<Record> RepositoryHelper::readOne(ApiClient& api, DatabaseHelper& db
 template <class Record>
 QCoro::Task<QList<Record>> RepositoryHelper::getList(ApiClient& api, QString endpoint,
                                                      std::optional<ApiClient::QueryParameters> queryParameters) {
-    const Row rows = decodeList(co_await api.get(endpoint, queryParameters));
+    auto request = api.get(endpoint, queryParameters);
+    const QString body = co_await request;
+    const Row rows = decodeList(body);
     co_return _buildAll<Record>(rows, false);
 }
 
 template <class Record>
 QCoro::Task<Record> RepositoryHelper::getOne(ApiClient& api, QString endpoint,
                                              std::optional<ApiClient::QueryParameters> queryParameters) {
-    co_return build<Record>(decodeRow(co_await api.get(endpoint, queryParameters)));
+    auto request = api.get(endpoint, queryParameters);
+    const QString answer = co_await request;
+    co_return build<Record>(decodeRow(answer));
 }
 
 template <class Record>
 QCoro::Task<Record> RepositoryHelper::create(ApiClient& api, QString resource, Row body) {
-    co_return build<Record>(decodeRow(co_await api.post(resource, body)));
+    auto request = api.post(resource, body);
+    const QString answer = co_await request;
+    co_return build<Record>(decodeRow(answer));
 }
 
 template <class Record>
 QCoro::Task<Record> RepositoryHelper::update(ApiClient& api, QString resource, qint64 id, Row body) {
-    co_return build<Record>(decodeRow(co_await api.put(resource + QLatin1Char('/') + QString::number(id), body)));
+    const QString endpoint = resource + QLatin1Char('/') + QString::number(id);
+    auto request = api.put(endpoint, body);
+    const QString answer = co_await request;
+    co_return build<Record>(decodeRow(answer));
 }
