@@ -77,7 +77,10 @@ DatabaseHelper*& current() {
 }
 
 [[noreturn]] void fail(const QSqlError& error) {
-    const QString text = error.text().trimmed();
+    // The engine's own words; the driver's ("Unable to fetch row") only when the engine gave none.
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
     throw DatabaseException(text.isEmpty() ? QStringLiteral("errore del database") : text);
 }
 
