@@ -46,7 +46,7 @@ void ImageCacheService::setInstance(ImageCacheService* service) { current() = se
 QCoro::Task<QString> ImageCacheService::_localPath() {
     if (_path.isEmpty())
         _path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    co_return _path;
+    co_return QString(_path); // a copy: g++ 12 moves a member named in co_return
 }
 
 QCoro::Task<QString> ImageCacheService::_getLocalFile(QString fileName) {
