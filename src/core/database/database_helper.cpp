@@ -13,6 +13,9 @@
 #include <QStandardPaths>
 
 #include <limits>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -217,6 +220,9 @@ QSqlDatabase DatabaseHelper::_open() {
         try {
             if (!db.open())
                 fail(db.lastError());
+            // A cache can be rebuilt from the service: cheap commits matter more than surviving a power cut.
+            exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+            exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
             _initDatabase(db);
             return db;
         } catch (...) {
@@ -276,42 +282,62 @@ QStringList DatabaseHelper::_columns(QSqlDatabase& db, const QString& table) {
 void DatabaseHelper::_insertRows(QSqlDatabase& db, const QString& table, const nlohmann::ordered_json& rows) {
     if (!rows.is_array())
         throw DatabaseException(QStringLiteral("le righe per ") + table + QStringLiteral(" non sono una lista"));
-    const QStringList columnList = _columns(db, table);
-    const QSet<QString> columns(columnList.begin(), columnList.end());
+    std::unordered_set<std::string> columns;
+    for (const QString& column : _columns(db, table))
+        columns.insert(column.toStdString());
 
-    // Rows of one read nearly always carry the same keys: one prepared statement per key set.
+    // Rows of one read nearly always carry the same keys in the same order: the kept keys and the prepared
+    // statement are worked out again only when a row's keys differ from the row before.
+    std::vector<const std::string*> previousKeys;
+    std::vector<bool> keep;
     QHash<QString, QSqlQuery> statements;
-    QStringList keys;
-    QVariantList values;
+    QSqlQuery* statement = nullptr;
     for (const auto& row : rows) {
         if (!row.is_object())
             throw DatabaseException(QStringLiteral("riga non valida per ") + table);
-        keys.clear();
-        values.clear();
-        for (auto it = row.begin(); it != row.end(); ++it) {
-            const QString key = QString::fromStdString(it.key());
-            if (!columns.contains(key))
-                continue;
-            keys << key;
-            values << toVariant(it.value());
+        bool same = row.size() == previousKeys.size();
+        if (same) {
+            std::size_t i = 0;
+            for (auto it = row.begin(); it != row.end() && same; ++it, ++i)
+                same = it.key() == *previousKeys[i];
         }
-        if (keys.isEmpty())
-            continue;
-        const QString signature = keys.join(QLatin1Char(','));
-        auto found = statements.find(signature);
-        if (found == statements.end()) {
-            QSqlQuery q(db);
-            QStringList marks;
-            marks.fill(QStringLiteral("?"), keys.size());
-            if (!q.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
-                               .arg(table, signature, marks.join(QLatin1Char(',')))))
-                fail(q.lastError());
-            found = statements.insert(signature, q);
+        if (!same) {
+            previousKeys.clear();
+            keep.clear();
+            QStringList kept;
+            for (auto it = row.begin(); it != row.end(); ++it) {
+                previousKeys.push_back(&it.key());
+                const bool isColumn = columns.count(it.key()) > 0;
+                keep.push_back(isColumn);
+                if (isColumn)
+                    kept << QString::fromStdString(it.key());
+            }
+            statement = nullptr;
+            if (!kept.isEmpty()) {
+                const QString signature = kept.join(QLatin1Char(','));
+                auto found = statements.find(signature);
+                if (found == statements.end()) {
+                    QSqlQuery q(db);
+                    QStringList marks;
+                    marks.fill(QStringLiteral("?"), kept.size());
+                    if (!q.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+                                       .arg(table, signature, marks.join(QLatin1Char(',')))))
+                        fail(q.lastError());
+                    found = statements.insert(signature, q);
+                }
+                statement = &found.value();
+            }
         }
-        QSqlQuery& q = found.value();
-        bindAll(q, values);
-        if (!q.exec())
-            fail(q.lastError());
+        if (!statement)
+            continue; // nothing of this row is a column
+        int position = 0;
+        std::size_t i = 0;
+        for (auto it = row.begin(); it != row.end(); ++it, ++i) {
+            if (keep[i])
+                statement->bindValue(position++, toVariant(it.value()));
+        }
+        if (!statement->exec())
+            fail(statement->lastError());
     }
 }
 
