@@ -21,7 +21,9 @@ RawHttpServer::RawHttpServer(QObject* parent) : QObject(parent) {
     });
 }
 
-QString RawHttpServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort()); }
+QString RawHttpServer::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort());
+}
 
 void RawHttpServer::_serve(QTcpSocket* socket) {
     QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();

@@ -18,9 +18,12 @@ namespace {
 
 const QString offlineMessage = QStringLiteral("App is in Offline Mode");
 const QString timeoutMessage = QStringLiteral("Connessione lenta o assente. Riprova più tardi.");
-const QString unreachableMessage = QStringLiteral("Impossibile raggiungere il server. Verifica la connessione internet.");
+const QString unreachableMessage =
+    QStringLiteral("Impossibile raggiungere il server. Verifica la connessione internet.");
 
-QString restRoot() { return InstallationSettings::instance().dataServiceBase + QStringLiteral("/api-new/v1"); }
+QString restRoot() {
+    return InstallationSettings::instance().dataServiceBase + QStringLiteral("/api-new/v1");
+}
 
 struct DeleteLater {
     void operator()(QNetworkReply* reply) const {
@@ -75,7 +78,9 @@ QString textOf(const QVariant& value) {
     return value.toString();
 }
 
-QByteArray jsonBytes(const nlohmann::ordered_json& body) { return QByteArray::fromStdString(body.dump()); }
+QByteArray jsonBytes(const nlohmann::ordered_json& body) {
+    return QByteArray::fromStdString(body.dump());
+}
 
 void removeNulls(nlohmann::ordered_json& body) {
     if (!body.is_object())
@@ -101,7 +106,9 @@ QNetworkReply* send(QNetworkAccessManager& http, const QNetworkRequest& request,
     return http.sendCustomRequest(request, outgoing.verb, outgoing.body);
 }
 
-QString answerText(const ApiClient::Answer& answer) { return HttpText::decode(answer.body, answer.contentType); }
+QString answerText(const ApiClient::Answer& answer) {
+    return HttpText::decode(answer.body, answer.contentType);
+}
 
 } // namespace
 
@@ -202,7 +209,8 @@ QCoro::Task<QString> ApiClient::get(QString endpoint, std::optional<QueryParamet
     auto task = _execute(_http, Outgoing{url, encodeQuery, "GET", {}, false});
     const Answer answer = co_await task;
     if (answer.status != 200)
-        throw GeneralException(QStringLiteral("Errore nel caricare i dati da ") + endpoint + QStringLiteral(": ") + QString::number(answer.status));
+        throw GeneralException(QStringLiteral("Errore nel caricare i dati da ") + endpoint + QStringLiteral(": ") +
+                               QString::number(answer.status));
     co_return answerText(answer);
 }
 
@@ -213,7 +221,7 @@ QCoro::Task<QString> ApiClient::post(QString endpoint, nlohmann::ordered_json& b
     const Answer answer = co_await task;
     if (answer.status != 200 && answer.status != 201)
         throw GeneralException(QStringLiteral("Errore nell'inviare i dati a ") + endpoint + QStringLiteral(": ") +
-                                   QString::number(answer.status) + QLatin1Char(' ') + answerText(answer));
+                               QString::number(answer.status) + QLatin1Char(' ') + answerText(answer));
     co_return answerText(answer);
 }
 
@@ -224,7 +232,7 @@ QCoro::Task<QString> ApiClient::put(QString endpoint, nlohmann::ordered_json& bo
     const Answer answer = co_await task;
     if (answer.status != 200)
         throw GeneralException(QStringLiteral("Errore nell'aggiornare i dati su ") + endpoint + QStringLiteral(": ") +
-                                   QString::number(answer.status) + QLatin1Char(' ') + answerText(answer));
+                               QString::number(answer.status) + QLatin1Char(' ') + answerText(answer));
     co_return answerText(answer);
 }
 
@@ -232,8 +240,7 @@ QCoro::Task<> ApiClient::delete_(QString endpoint) {
     auto task = _execute(_http, Outgoing{restRoot() + QLatin1Char('/') + endpoint, true, "DELETE", {}, false});
     const Answer answer = co_await task;
     if (answer.status != 200 && answer.status != 204)
-        throw GeneralException(
-            QStringLiteral("Errore nell'eliminare i dati da ") + endpoint + QStringLiteral(": ") +
+        throw GeneralException(QStringLiteral("Errore nell'eliminare i dati da ") + endpoint + QStringLiteral(": ") +
                                QString::number(answer.status));
 }
 
@@ -243,8 +250,8 @@ QCoro::Task<> ApiClient::postImage(nlohmann::ordered_json& body) {
     auto task = _execute(_http, Outgoing{restRoot() + QStringLiteral("/IMAGES"), true, "POST", data, true});
     const Answer answer = co_await task;
     if (answer.status != 200 && answer.status != 201)
-        throw GeneralException(QStringLiteral("Errore durante l'upload dell'immagine: ") + QString::number(answer.status) +
-                                   QLatin1Char(' ') + answerText(answer));
+        throw GeneralException(QStringLiteral("Errore durante l'upload dell'immagine: ") +
+                               QString::number(answer.status) + QLatin1Char(' ') + answerText(answer));
 }
 
 QCoro::Task<> ApiClient::deleteImage(nlohmann::ordered_json body) {
@@ -252,8 +259,8 @@ QCoro::Task<> ApiClient::deleteImage(nlohmann::ordered_json body) {
     auto task = _execute(_http, Outgoing{restRoot() + QStringLiteral("/IMAGES"), true, "DELETE", data, true});
     const Answer answer = co_await task;
     if (answer.status != 200 && answer.status != 204)
-        throw GeneralException(QStringLiteral("Errore durante l'eliminazione dell'immagine: ") + QString::number(answer.status) +
-                                   QLatin1Char(' ') + answerText(answer));
+        throw GeneralException(QStringLiteral("Errore durante l'eliminazione dell'immagine: ") +
+                               QString::number(answer.status) + QLatin1Char(' ') + answerText(answer));
 }
 
 QString ApiClient::getImageUrl(const QString& path, const std::optional<QString>& extension,

@@ -21,8 +21,7 @@ ImageCacheService*& current() {
 // The caller's name must stay inside the folder: no separators, no parent or current folder.
 void checkPlainName(const QString& fileName) {
     if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName.contains(QLatin1String("..")) ||
-        fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')) ||
-        fileName.contains(QChar(0)))
+        fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')) || fileName.contains(QChar(0)))
         throw GeneralException(QStringLiteral("Nome di file non valido: ") + fileName);
 }
 
@@ -41,7 +40,9 @@ ImageCacheService& ImageCacheService::instance() {
     return *current();
 }
 
-void ImageCacheService::setInstance(ImageCacheService* service) { current() = service; }
+void ImageCacheService::setInstance(ImageCacheService* service) {
+    current() = service;
+}
 
 QCoro::Task<QString> ImageCacheService::_localPath() {
     if (_path.isEmpty())

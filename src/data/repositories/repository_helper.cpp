@@ -28,7 +28,9 @@ RepositoryHelper::Row RepositoryHelper::decodeRow(const QString& body) {
     return row;
 }
 
-void RepositoryHelper::print(const QString& line) { qInfo().noquote() << line; }
+void RepositoryHelper::print(const QString& line) {
+    qInfo().noquote() << line;
+}
 
 QCoro::Task<> RepositoryHelper::writeThrough(DatabaseHelper& db, const CachedRead& read, const Row& rows) {
     switch (read.flavour) {

@@ -41,12 +41,12 @@ struct CachedRead {
     QString orderBy;
 
     // Departures.
-    QString fallbackLine;               // console prefix; empty: "Errore API <method>, tento offline: "
-    bool reraiseWhenEmpty = false;      // list reads: no cached row raises the request's error (readOne always does)
+    QString fallbackLine;                // console prefix; empty: "Errore API <method>, tento offline: "
+    bool reraiseWhenEmpty = false;       // list reads: no cached row raises the request's error (readOne always does)
     bool onlyWhenRefusedOffline = false; // fall back only when the error prints "Offline Mode" or "SocketException"
-    QString writeFailureLine;           // non-empty: a failed cache write is only printed, the online rows are given
-    bool dropUnbuildableRows = false;   // cached rows whose record cannot be built are left out
-    QString localQueryFailureLine;      // non-empty: a failing cache query is printed and gives the empty list
+    QString writeFailureLine;            // non-empty: a failed cache write is only printed, the online rows are given
+    bool dropUnbuildableRows = false;    // cached rows whose record cannot be built are left out
+    QString localQueryFailureLine;       // non-empty: a failing cache query is printed and gives the empty list
 };
 
 // The read and write pattern of every repository.
@@ -68,8 +68,7 @@ public:
 
     template <class Record>
     static QCoro::Task<QList<Record>> readList(ApiClient& api, DatabaseHelper& db, CachedRead read);
-    template <class Record>
-    static QCoro::Task<Record> readOne(ApiClient& api, DatabaseHelper& db, CachedRead read);
+    template <class Record> static QCoro::Task<Record> readOne(ApiClient& api, DatabaseHelper& db, CachedRead read);
 
     // Uncached reads: every error, the offline refusal included, fails the read unchanged.
     template <class Record>
@@ -81,10 +80,8 @@ public:
 
     // Writes are online only and leave the cache alone. create posts to the resource, update puts to resource/id;
     // both give the record built from the answered row. body is the record's toJson (nulls are dropped on sending).
-    template <class Record>
-    static QCoro::Task<Record> create(ApiClient& api, QString resource, Row body);
-    template <class Record>
-    static QCoro::Task<Record> update(ApiClient& api, QString resource, qint64 id, Row body);
+    template <class Record> static QCoro::Task<Record> create(ApiClient& api, QString resource, Row body);
+    template <class Record> static QCoro::Task<Record> update(ApiClient& api, QString resource, qint64 id, Row body);
     static QCoro::Task<> remove(ApiClient& api, QString resource, qint64 id);
 
     // Building blocks for reads that need their own steps.
@@ -94,8 +91,7 @@ public:
     static QCoro::Task<> writeThrough(DatabaseHelper& db, const CachedRead& read, const Row& rows);
     static void print(const QString& line);
 
-    template <class Record>
-    static Record build(const Row& row) {
+    template <class Record> static Record build(const Row& row) {
         if constexpr (std::is_same_v<Record, Row>)
             return row;
         else
@@ -103,14 +99,12 @@ public:
     }
 
 private:
-    template <class Record>
-    static QList<Record> _buildAll(const Row& rows, bool dropUnbuildable);
+    template <class Record> static QList<Record> _buildAll(const Row& rows, bool dropUnbuildable);
     static bool _fallsBack(const CachedRead& read, const std::exception_ptr& failure);
     static QCoro::Task<Row> _cachedRows(DatabaseHelper& db, const CachedRead& read, std::exception_ptr failure);
 };
 
-template <class Record>
-QList<Record> RepositoryHelper::_buildAll(const Row& rows, bool dropUnbuildable) {
+template <class Record> QList<Record> RepositoryHelper::_buildAll(const Row& rows, bool dropUnbuildable) {
     QList<Record> records;
     records.reserve(qsizetype(rows.size()));
     for (const auto& row : rows) {
@@ -209,8 +203,7 @@ QCoro::Task<Record> RepositoryHelper::getOne(ApiClient& api, QString endpoint,
     co_return build<Record>(decodeRow(answer));
 }
 
-template <class Record>
-QCoro::Task<Record> RepositoryHelper::create(ApiClient& api, QString resource, Row body) {
+template <class Record> QCoro::Task<Record> RepositoryHelper::create(ApiClient& api, QString resource, Row body) {
     auto request = api.post(resource, body);
     const QString answer = co_await request;
     co_return build<Record>(decodeRow(answer));

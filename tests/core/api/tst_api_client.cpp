@@ -18,8 +18,9 @@ using Kind = FakeConnectivityMonitor::Kind;
 
 namespace {
 
-const Json vehicleRow = {{"VE01_ID", 1}, {"VE01_ID_CM01", 4}, {"VE01_NAME", "Furgone"}, {"VE01_PLATE", "AB123CD"},
-                         {"VE01_ISDELETED", 0}, {"VE01_POSITION", 1.0}};
+const Json vehicleRow = {{"VE01_ID", 1},           {"VE01_ID_CM01", 4},
+                         {"VE01_NAME", "Furgone"}, {"VE01_PLATE", "AB123CD"},
+                         {"VE01_ISDELETED", 0},    {"VE01_POSITION", 1.0}};
 
 std::string jpegDataUrl() {
     QImage image(8, 8, QImage::Format_RGB32);
@@ -31,8 +32,7 @@ std::string jpegDataUrl() {
 }
 
 // The printed form of the error the task ends with; empty when it succeeds.
-template <class T>
-QString failureOf(QCoro::Task<T>&& task) {
+template <class T> QString failureOf(QCoro::Task<T>&& task) {
     try {
         awaitTask(std::move(task));
         return {};
@@ -202,7 +202,8 @@ void TestApiClient::timeoutSwitchesToLogicalOffline() {
     _service->faults().stall("VE01_VEHICLES", 1300);
     ApiClient api;
     ConsoleCapture console;
-    QCOMPARE(failureOf(api.get("VE01_VEHICLES")), QString("Exception: Connessione lenta o assente. Riprova più tardi."));
+    QCOMPARE(failureOf(api.get("VE01_VEHICLES")),
+             QString("Exception: Connessione lenta o assente. Riprova più tardi."));
     QCOMPARE(console.count("API Timeout: switching to Logical Offline Mode"), 1);
     QCOMPARE(console.count("Setting logical offline to true"), 1);
     QVERIFY(_connectivity->service().isLogicallyOffline());
@@ -231,7 +232,8 @@ void TestApiClient::networkFailures_data() {
     const QString unreachable = "Exception: Impossibile raggiungere il server. Verifica la connessione internet.";
     QTest::newRow("connection dropped") << "drop" << unreachable << true;
     QTest::newRow("service stopped") << "stop" << unreachable << true;
-    QTest::newRow("server error") << "500" << "Exception: Errore nel caricare i dati da VE01_VEHICLES: 500" << false;
+    QTest::newRow("server error") << "500"
+                                  << "Exception: Errore nel caricare i dati da VE01_VEHICLES: 500" << false;
 }
 
 void TestApiClient::networkFailures() {
@@ -276,8 +278,9 @@ void TestApiClient::headersAndQueryEncodings() {
              QByteArray("/api-new/v1/CM03_HOLIDAYS?CM03_ID_CM01=4&order_by=CM03_MONTH%20ASC,%20CM03_DAY%20ASC"));
     QCOMPARE(requests[1].target,
              QByteArray("/api-new/v1/CM03_HOLIDAYS?CM03_ID_CM01=4&order_by=CM03_MONTH+ASC%2C+CM03_DAY+ASC"));
-    QCOMPARE(requests[2].target,
-             QByteArray("/api-new/v1/EN01_ENGAGEMENTS?EN01_DATE_INI_between=2024-01-01%2000:00:00,2024-01-31%2023:59:59"));
+    QCOMPARE(
+        requests[2].target,
+        QByteArray("/api-new/v1/EN01_ENGAGEMENTS?EN01_DATE_INI_between=2024-01-01%2000:00:00,2024-01-31%2023:59:59"));
     QCOMPARE(requests[3].target, QByteArray("/api-new/v1/X?name=Caff%C3%A8+%26+Co%2F1"));
     for (const auto& request : requests) {
         QCOMPARE(request.method, QByteArray("GET"));
@@ -317,11 +320,11 @@ void TestApiClient::answerCharsets_data() {
     QTest::newRow("named ISO-8859-1") << QByteArray("text/html;charset=ISO-8859-1") << QByteArray("\"\xe8\"") << e;
     QTest::newRow("us-ascii") << QByteArray("text/plain; charset=us-ascii") << QByteArray("\"a\"") << "\"a\"";
     QTest::newRow("no header is latin1") << QByteArray() << QByteArray("\"\xc3\xa8\"") << QString::fromUtf8("\"Ã¨\"");
-    QTest::newRow("other charset is latin1") << QByteArray("text/plain; charset=windows-1252")
-                                             << QByteArray("\"\xe8\"") << e;
+    QTest::newRow("other charset is latin1")
+        << QByteArray("text/plain; charset=windows-1252") << QByteArray("\"\xe8\"") << e;
     QTest::newRow("bad UTF-8 fails") << QByteArray("application/json") << QByteArray("\"\xe8\"") << QString();
-    QTest::newRow("8-bit in ascii fails") << QByteArray("text/plain; charset=US-ASCII") << QByteArray("\"\xe8\"")
-                                          << QString();
+    QTest::newRow("8-bit in ascii fails")
+        << QByteArray("text/plain; charset=US-ASCII") << QByteArray("\"\xe8\"") << QString();
 }
 
 void TestApiClient::answerCharsets() {

@@ -137,8 +137,13 @@ void TestDatabaseHelper::batchKeepsColumnsOnlyAndReplaces() {
     DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
     awaitTask(helper.batchInsert(
         "EN01_ENGAGEMENTS",
-        Json::array({Json{{"EN01_ID", 1}, {"EN01_ID_CM01", 4}, {"EN01_TITLE", "Trasloco"}, {"EN01_ID_DUPLICA", 1},
-                          {"DAYS_REMAINING", 3}, {"EN01_NOTE", nullptr}, {"EN01_ISDELETED", false}},
+        Json::array({Json{{"EN01_ID", 1},
+                          {"EN01_ID_CM01", 4},
+                          {"EN01_TITLE", "Trasloco"},
+                          {"EN01_ID_DUPLICA", 1},
+                          {"DAYS_REMAINING", 3},
+                          {"EN01_NOTE", nullptr},
+                          {"EN01_ISDELETED", false}},
                      Json{{"NOT_A_COLUMN", 1}},
                      Json{{"EN01_ID", 2}, {"EN01_ID_CM01", 4}, {"EN01_TITLE", "Prima"}, {"EN01_COLOR_ENG", "#FF0000"}},
                      // Written again with fewer keys: the columns it does not give become NULL.
@@ -166,8 +171,10 @@ void TestDatabaseHelper::batchKeepsColumnsOnlyAndReplaces() {
     QVERIFY(employee["EM01_POSITION"].is_number_float());
     QVERIFY(employee["EM01_ID"].is_number_integer());
 
-    QVERIFY_THROWS_EXCEPTION(DatabaseException, awaitTask(helper.batchInsert("NO_SUCH_TABLE", Json::array({Json{{"A", 1}}}))));
-    QVERIFY_THROWS_EXCEPTION(DatabaseException, awaitTask(helper.batchInsert("VE01; DROP TABLE X", Json::array({Json{{"A", 1}}}))));
+    QVERIFY_THROWS_EXCEPTION(DatabaseException,
+                             awaitTask(helper.batchInsert("NO_SUCH_TABLE", Json::array({Json{{"A", 1}}}))));
+    QVERIFY_THROWS_EXCEPTION(DatabaseException,
+                             awaitTask(helper.batchInsert("VE01; DROP TABLE X", Json::array({Json{{"A", 1}}}))));
 }
 
 void TestDatabaseHelper::batchIsAllOrNothing() {
@@ -201,12 +208,11 @@ void TestDatabaseHelper::queryFiltersAndOrders() {
 void TestDatabaseHelper::insertOrUpdateAndDelete() {
     TempStore dir;
     DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
-    QCOMPARE(awaitTask(helper.insertOrUpdate("CM05_DOCUMENTS", Json{{"CM05_ID", 9}, {"CM05_ID_CM01", 4},
-                                                                     {"CM05_NAME", "Visura"}, {"EXTRA", 1}})),
+    QCOMPARE(awaitTask(helper.insertOrUpdate(
+                 "CM05_DOCUMENTS", Json{{"CM05_ID", 9}, {"CM05_ID_CM01", 4}, {"CM05_NAME", "Visura"}, {"EXTRA", 1}})),
              9);
     QCOMPARE(awaitTask(helper.insertOrUpdate("CM05_DOCUMENTS", Json{{"CM05_ID", 10}, {"CM05_ID_CM01", 4}})), 10);
-    QVERIFY_THROWS_EXCEPTION(DatabaseException,
-                             awaitTask(helper.insertOrUpdate("CM05_DOCUMENTS", Json{{"EXTRA", 1}})));
+    QVERIFY_THROWS_EXCEPTION(DatabaseException, awaitTask(helper.insertOrUpdate("CM05_DOCUMENTS", Json{{"EXTRA", 1}})));
     QCOMPARE(awaitTask(helper.delete_("CM05_DOCUMENTS", "CM05_ID = ?", {9})), 1);
     QCOMPARE(awaitTask(helper.query("CM05_DOCUMENTS")).size(), 1u);
 }
@@ -217,18 +223,20 @@ void TestDatabaseHelper::failedReplaceKeepsOldRows() {
     const Json old = Json::array({Json{{"COMPANY_ID", 4}, {"RECORD_TYPE", "VEHICLES"}, {"TOTAL_COUNT", 3}},
                                   Json{{"COMPANY_ID", 5}, {"RECORD_TYPE", "VEHICLES"}, {"TOTAL_COUNT", 8}}});
     awaitTask(helper.batchInsert("CACHE_TOTAL_COUNTS", old));
-    awaitTask(helper.replaceRows("CACHE_TOTAL_COUNTS", "COMPANY_ID = ?", {4},
-                                 Json::array({Json{{"COMPANY_ID", 4}, {"RECORD_TYPE", "EMPLOYEES"}, {"TOTAL_COUNT", 2}}})));
+    awaitTask(
+        helper.replaceRows("CACHE_TOTAL_COUNTS", "COMPANY_ID = ?", {4},
+                           Json::array({Json{{"COMPANY_ID", 4}, {"RECORD_TYPE", "EMPLOYEES"}, {"TOTAL_COUNT", 2}}})));
     Json rows = awaitTask(helper.query("CACHE_TOTAL_COUNTS", {}, {}, "COMPANY_ID ASC"));
     QCOMPARE(rows.size(), 2u);
     QCOMPARE(rows[0]["RECORD_TYPE"], Json("EMPLOYEES"));
     QCOMPARE(rows[1]["TOTAL_COUNT"], Json(8));
 
-    exec(helper, "CREATE TRIGGER refuse BEFORE INSERT ON CACHE_TOTAL_COUNTS BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    QVERIFY_THROWS_EXCEPTION(
-        DatabaseException,
-        awaitTask(helper.replaceRows("CACHE_TOTAL_COUNTS", "COMPANY_ID = ?", {4},
-                                     Json::array({Json{{"COMPANY_ID", 4}, {"RECORD_TYPE", "X"}, {"TOTAL_COUNT", 1}}}))));
+    exec(helper,
+         "CREATE TRIGGER refuse BEFORE INSERT ON CACHE_TOTAL_COUNTS BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    QVERIFY_THROWS_EXCEPTION(DatabaseException,
+                             awaitTask(helper.replaceRows(
+                                 "CACHE_TOTAL_COUNTS", "COMPANY_ID = ?", {4},
+                                 Json::array({Json{{"COMPANY_ID", 4}, {"RECORD_TYPE", "X"}, {"TOTAL_COUNT", 1}}}))));
     rows = awaitTask(helper.query("CACHE_TOTAL_COUNTS", "COMPANY_ID = ?", {4}));
     QCOMPARE(rows.size(), 1u);
     QCOMPARE(rows[0]["RECORD_TYPE"], Json("EMPLOYEES"));

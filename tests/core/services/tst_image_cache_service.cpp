@@ -103,7 +103,8 @@ void TestImageCacheService::nameMustStayInTheFolder() {
     const QString url = InstallationSettings::instance().imageStoreBase + "/images/companies/4.jpg";
     QVERIFY(!awaitTask(_cache->cacheImage(url, fileName)).has_value());
     QVERIFY(!QFile::exists(_dir->filePath("company_4_logo.jpg")));
-    QCOMPARE(console.startingWith("Errore durante il caching dell'immagine: Exception: Nome di file non valido").size(), 1);
+    QCOMPARE(console.startingWith("Errore durante il caching dell'immagine: Exception: Nome di file non valido").size(),
+             1);
     QVERIFY(!awaitTask(_cache->getCachedImage(fileName)).has_value());
     QCOMPARE(console.startingWith("Errore nel recupero dell'immagine dalla cache: ").size(), 1);
 }

@@ -35,7 +35,8 @@ void TestNagerDateService::holidaysOfAYear() {
                      R"([{"date":"2025-04-25","localName":"Festa della Liberazione","name":"Liberation Day",)"
                      R"("countryCode":"IT","fixed":true,"global":false,"counties":null,"types":["Public"]},)"
                      R"({"date":"2025-08-15","name":"Assumption Day"},)"
-                     "{\"date\":\"2025-12-08\",\"localName\":\"Immacolata Concezione\xc3\xa8\",\"name\":\"Immaculate Conception\"}]"});
+                     "{\"date\":\"2025-12-08\",\"localName\":\"Immacolata Concezione\xc3\xa8\",\"name\":\"Immaculate "
+                     "Conception\"}]"});
     NagerDateService service;
     const auto holidays = awaitTask(service.getPublicHolidays(2025, "IT"));
     QCOMPARE(holidays.size(), 3);
@@ -79,7 +80,8 @@ void TestNagerDateService::refusedStatusFails() {
 
 void TestNagerDateService::wrongKindFailsTheWholeRead() {
     NagerDateService service;
-    _server->answer("/api/v3/PublicHolidays/2025/IT", {200, "application/json", R"([{"date":"2025-01-01"},{"global":"yes"}])"});
+    _server->answer("/api/v3/PublicHolidays/2025/IT",
+                    {200, "application/json", R"([{"date":"2025-01-01"},{"global":"yes"}])"});
     QVERIFY_THROWS_EXCEPTION(GeneralException, awaitTask(service.getPublicHolidays(2025, "IT")));
     _server->answer("/api/v3/PublicHolidays/2025/IT", {200, "application/json", R"({"date":"2025-01-01"})"});
     QVERIFY_THROWS_EXCEPTION(GeneralException, awaitTask(service.getPublicHolidays(2025, "IT")));

@@ -29,8 +29,8 @@ struct TestVehicle {
 };
 
 Json vehicle(int id, int company, const char* plate, double position) {
-    return {{"VE01_ID", id},           {"VE01_ID_CM01", company}, {"VE01_NAME", "Mezzo"},
-            {"VE01_PLATE", plate},     {"VE01_ISDELETED", 0},     {"VE01_POSITION", position}};
+    return {{"VE01_ID", id},       {"VE01_ID_CM01", company}, {"VE01_NAME", "Mezzo"},
+            {"VE01_PLATE", plate}, {"VE01_ISDELETED", 0},     {"VE01_POSITION", position}};
 }
 
 QList<qint64> idsOf(const QList<TestVehicle>& vehicles) {
@@ -105,7 +105,8 @@ void TestRepositoryHelper::init() {
     _prefs->setInt("api_timeout_seconds", 1);
     _connectivity = std::make_unique<FakeConnectivity>();
     _service = std::make_unique<TestDataService>(
-        Json{{"VE01", Json::array({vehicle(1, 4, "AA111AA", 2), vehicle(2, 4, "BB222BB", 1), vehicle(3, 5, "CC333CC", 1)})}});
+        Json{{"VE01",
+              Json::array({vehicle(1, 4, "AA111AA", 2), vehicle(2, 4, "BB222BB", 1), vehicle(3, 5, "CC333CC", 1)})}});
     _service->installSettings();
     _db = std::make_unique<DatabaseHelper>(_dir->filePath("flottaxis_cache.db"));
     DatabaseHelper::setInstance(_db.get());
@@ -127,11 +128,14 @@ void TestRepositoryHelper::cacheExec(const QString& sql) {
     QVERIFY2(q.exec(sql), qPrintable(sql));
 }
 
-Json TestRepositoryHelper::cached(const QString& where) { return awaitTask(_db->query("VE01_VEHICLES", where, {}, "VE01_ID ASC")); }
+Json TestRepositoryHelper::cached(const QString& where) {
+    return awaitTask(_db->query("VE01_VEHICLES", where, {}, "VE01_ID ASC"));
+}
 
 void TestRepositoryHelper::appendReadKeepsVanishedRows() {
     ApiClient api;
-    QCOMPARE(idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4)))), QList<qint64>({2, 1}));
+    QCOMPARE(idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4)))),
+             QList<qint64>({2, 1}));
     QCOMPARE(cached().size(), 2u);
 
     _service->exec("DELETE FROM VE01_VEHICLES WHERE VE01_ID = 2");
@@ -153,8 +157,9 @@ void TestRepositoryHelper::snapshotReadReplacesParentRows() {
     awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(5, CacheFlavour::Snapshot)));
     awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4, CacheFlavour::Snapshot)));
     _service->exec("DELETE FROM VE01_VEHICLES WHERE VE01_ID = 2");
-    QCOMPARE(idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4, CacheFlavour::Snapshot)))),
-             QList<qint64>({1}));
+    QCOMPARE(
+        idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4, CacheFlavour::Snapshot)))),
+        QList<qint64>({1}));
     // Gone for company 4; company 5's rows are another parent and stay.
     const Json rows = cached();
     QCOMPARE(rows.size(), 2u);
@@ -162,8 +167,9 @@ void TestRepositoryHelper::snapshotReadReplacesParentRows() {
     QCOMPARE(rows[1]["VE01_ID"], Json(3));
 
     _connectivity->service().setLogicalOffline(true);
-    QCOMPARE(idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4, CacheFlavour::Snapshot)))),
-             QList<qint64>({1}));
+    QCOMPARE(
+        idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4, CacheFlavour::Snapshot)))),
+        QList<qint64>({1}));
 }
 
 void TestRepositoryHelper::offlineListWithoutCacheIsEmpty() {
@@ -207,7 +213,8 @@ void TestRepositoryHelper::failingCacheWriteFallsBack() {
     cacheExec("CREATE TRIGGER refuse BEFORE INSERT ON VE01_VEHICLES BEGIN SELECT RAISE(ABORT, 'disk full'); END");
 
     ConsoleCapture console;
-    const auto vehicles = awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4, CacheFlavour(flavour))));
+    const auto vehicles =
+        awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4, CacheFlavour(flavour))));
     // The answer came from the cache as it was: the failed write emptied nothing.
     QCOMPARE(idsOf(vehicles), QList<qint64>({2, 1}));
     QCOMPARE(vehicles.last().plate, QString("AA111AA"));
@@ -222,7 +229,8 @@ void TestRepositoryHelper::unbuildableRecordFallsBack() {
     ConsoleCapture console;
     const auto vehicles = awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4)));
     QCOMPARE(idsOf(vehicles), QList<qint64>({2, 1}));
-    QCOMPARE(console.lines(), QStringList{"Errore API getVehiclesByCompany, tento offline: FormatException: bad vehicle row"});
+    QCOMPARE(console.lines(),
+             QStringList{"Errore API getVehiclesByCompany, tento offline: FormatException: bad vehicle row"});
     // The failed attempt wrote nothing over the good cached row.
     QCOMPARE(cached("VE01_ID = 1")[0]["VE01_PLATE"], Json("AA111AA"));
 }
@@ -304,14 +312,15 @@ void TestRepositoryHelper::writesGiveTheAnsweredRecord() {
 
     Json change = vehicle(int(created.id), 4, "EE555EE", 3);
     change["VE01_NAME"] = nullptr; // dropped on sending, so the name is kept
-    const TestVehicle updated = awaitTask(RepositoryHelper::update<TestVehicle>(api, "VE01_VEHICLES", created.id, change));
+    const TestVehicle updated =
+        awaitTask(RepositoryHelper::update<TestVehicle>(api, "VE01_VEHICLES", created.id, change));
     QCOMPARE(updated.plate, QString("EE555EE"));
     const Json stored = awaitTask(RepositoryHelper::getOne<Json>(api, QString("VE01_VEHICLES/%1").arg(created.id)));
     QCOMPARE(stored["VE01_NAME"], Json("Mezzo"));
 
     awaitTask(RepositoryHelper::remove(api, "VE01_VEHICLES", created.id));
-    QVERIFY_THROWS_EXCEPTION(GeneralException,
-                             awaitTask(RepositoryHelper::getOne<Json>(api, QString("VE01_VEHICLES/%1").arg(created.id))));
+    QVERIFY_THROWS_EXCEPTION(
+        GeneralException, awaitTask(RepositoryHelper::getOne<Json>(api, QString("VE01_VEHICLES/%1").arg(created.id))));
     QCOMPARE(cached().size(), 0u); // writes leave the cache alone
 }
 
