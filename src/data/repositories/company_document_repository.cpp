@@ -32,21 +32,26 @@ QCoro::Task<CompanyDocument> CompanyDocumentRepository::createDocument(CompanyDo
     RepositoryHelper::Row body = document.toJson();
     body.erase("CM05_ID");
     body.erase("CM05_GUID");
-    co_return co_await RepositoryHelper::create<CompanyDocument>(_apiClient, kResource, std::move(body));
+    auto request = RepositoryHelper::create<CompanyDocument>(_apiClient, kResource, std::move(body));
+    co_return co_await request;
 }
 
 QCoro::Task<CompanyDocument> CompanyDocumentRepository::updateDocument(CompanyDocument document) {
     const RepositoryHelper::Row row = document.toJson();
     RepositoryHelper::Row body = row;
     body.erase("CM05_GUID");
-    const QString answer = co_await _apiClient.put(kResource + u'/' + QString::number(document.id), body);
-    co_await _databaseHelper.insertOrUpdate(kResource, row);
+    const QString endpoint = kResource + u'/' + QString::number(document.id);
+    auto request = _apiClient.put(endpoint, body);
+    const QString answer = co_await request;
+    auto write = _databaseHelper.insertOrUpdate(kResource, row);
+    co_await write;
     co_return CompanyDocument::fromJson(RepositoryHelper::decodeRow(answer));
 }
 
 QCoro::Task<> CompanyDocumentRepository::deleteDocument(int documentId) {
-    // Every local before the first wait: g++ 12 destroys later ones that were never built when the wait throws.
+    auto request = RepositoryHelper::remove(_apiClient, kResource, documentId);
+    co_await request;
     const QVariantList arguments{documentId};
-    co_await RepositoryHelper::remove(_apiClient, kResource, documentId);
-    co_await _databaseHelper.delete_(kResource, QStringLiteral("CM05_ID = ?"), arguments);
+    auto removal = _databaseHelper.delete_(kResource, QStringLiteral("CM05_ID = ?"), arguments);
+    co_await removal;
 }

@@ -19,9 +19,10 @@ public:
     template <class Document>
     static QCoro::Task<QList<Document>> list(ApiClient& api, int parentId) {
         const QString resource = QLatin1String(Document::resource);
-        // Built before the wait: g++ 12 cannot hold a braced list inside a co_await.
+        // No temporary shares a full-expression with co_await: g++ 12 can destroy such temporaries twice.
         const ApiClient::QueryParameters query{{QLatin1String(Document::parentKey), parentId}};
-        const QString body = co_await api.get(resource, query);
+        auto request = api.get(resource, query);
+        const QString body = co_await request;
         const std::optional<Row> answer = parse(body);
         if (!answer)
             throw GeneralException(QString::fromUtf8("Risposta del server non valida per ") + resource);
@@ -45,7 +46,8 @@ public:
     template <class Document>
     static QCoro::Task<Document> create(ApiClient& api, Document document) {
         Row body = document.toJson();
-        const QString answer = co_await api.post(QLatin1String(Document::resource), body);
+        auto request = api.post(QLatin1String(Document::resource), body);
+        const QString answer = co_await request;
         co_return createdDocument(document, answer);
     }
 
@@ -74,12 +76,15 @@ public:
     template <class Document>
     static QCoro::Task<> update(ApiClient& api, Document document) {
         Row body = document.toJson();
-        co_await api.put(QLatin1String(Document::resource) + u'/' + QString::number(document.id), body);
+        const QString endpoint = QLatin1String(Document::resource) + u'/' + QString::number(document.id);
+        auto request = api.put(endpoint, body);
+        co_await request;
     }
 
     template <class Document>
     static QCoro::Task<> remove(ApiClient& api, int documentId) {
-        co_await RepositoryHelper::remove(api, QLatin1String(Document::resource), documentId);
+        auto request = RepositoryHelper::remove(api, QLatin1String(Document::resource), documentId);
+        co_await request;
     }
 
 private:
