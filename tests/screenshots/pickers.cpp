@@ -1,0 +1,49 @@
+#include "gallery.h"
+
+#include "core/utils/clock.h"
+#include "presentation/widgets/dialog_parts.h"
+#include "presentation/widgets/month_grid.h"
+#include "presentation/widgets/neumorphic_container.h"
+#include "presentation/widgets/neumorphic_date_selector.h"
+#include "presentation/widgets/neumorphic_dialog.h"
+#include "presentation/widgets/neumorphic_multi_date_selector.h"
+#include "presentation/widgets/neumorphic_text.h"
+
+#include <QVBoxLayout>
+
+namespace {
+// "Today" is fixed so that the pictures do not change from day to day.
+void fixToday() { Clock::setInstance(std::make_shared<FixedClock>(QDateTime(QDate(2025, 3, 14), QTime(9, 30)))); }
+
+class Holder : public NeumorphicDialog<bool> {
+public:
+    Holder(const QString& title, int width) {
+        setPanelWidth(width);
+        panelLayout()->addWidget(DialogParts::title(title, panel()));
+    }
+};
+
+QWidget* sized(NeumorphicDialogBase* dialog) {
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->setFixedSize(dialog->panelWidth() + 80, dialog->sizeHint().height() + 40);
+    return dialog;
+}
+} // namespace
+
+GALLERY_ENTRY(NeumorphicDateSelector) {
+    fixToday();
+    auto* dialog = new Holder("Data intervento", 360);
+    dialog->panelLayout()->addWidget(
+        new NeumorphicDateSelector(QDateTime(QDate(2025, 3, 20), QTime(15, 40)), [](const QDateTime&) {}, dialog->panel()));
+    return sized(dialog);
+}
+
+GALLERY_ENTRY(NeumorphicMultiDateSelector) {
+    fixToday();
+    auto* dialog = new Holder("Duplica intervento", 360);
+    dialog->panelLayout()->addWidget(new NeumorphicMultiDateSelector(
+        {QDateTime(QDate(2025, 3, 18), QTime()), QDateTime(QDate(2025, 3, 25), QTime()),
+         QDateTime(QDate(2025, 3, 26), QTime())},
+        {QDateTime(QDate(2025, 3, 12), QTime(8, 0))}, [](const QList<QDateTime>&) {}, dialog->panel()));
+    return sized(dialog);
+}
