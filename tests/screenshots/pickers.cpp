@@ -8,6 +8,7 @@
 #include "presentation/widgets/neumorphic_dialog.h"
 #include "presentation/widgets/neumorphic_multi_date_selector.h"
 #include "presentation/widgets/neumorphic_text.h"
+#include "presentation/widgets/neumorphic_time_selector.h"
 
 #include <QVBoxLayout>
 
@@ -45,5 +46,13 @@ GALLERY_ENTRY(NeumorphicMultiDateSelector) {
         {QDateTime(QDate(2025, 3, 18), QTime()), QDateTime(QDate(2025, 3, 25), QTime()),
          QDateTime(QDate(2025, 3, 26), QTime())},
         {QDateTime(QDate(2025, 3, 12), QTime(8, 0))}, [](const QList<QDateTime>&) {}, dialog->panel()));
+    return sized(dialog);
+}
+
+GALLERY_ENTRY(NeumorphicTimeSelector_hours) { return sized(new NeumorphicTimeSelector(QTime(9, 58))); }
+
+GALLERY_ENTRY(NeumorphicTimeSelector_minutes) {
+    auto* dialog = new NeumorphicTimeSelector(QTime(14, 22));
+    dialog->minuteBox()->click();
     return sized(dialog);
 }

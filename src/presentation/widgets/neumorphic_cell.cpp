@@ -6,10 +6,6 @@
 
 #include <QPainter>
 
-namespace {
-const double kRoom = 3; // room for the shallow shadows of a cell
-}
-
 NeumorphicCell::NeumorphicCell(const QString& text, QWidget* parent) : QAbstractButton(parent) {
     setText(text);
     setCursor(Qt::PointingHandCursor);
@@ -49,6 +45,11 @@ void NeumorphicCell::setSquare(bool square) {
     updateGeometry();
 }
 
+void NeumorphicCell::setShadowRoom(double room) {
+    _room = room;
+    update();
+}
+
 QSize NeumorphicCell::sizeHint() const { return QSize(40, 40); }
 
 QSize NeumorphicCell::minimumSizeHint() const { return QSize(24, 24); }
@@ -57,7 +58,7 @@ void NeumorphicCell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF surface = QRectF(rect()).adjusted(kRoom, kRoom, -kRoom, -kRoom);
+    const QRectF surface = QRectF(rect()).adjusted(_room, _room, -_room, -_room);
     SoftShadowStyle s;
     s.depth = _look.depth;
     s.color = fillColor();

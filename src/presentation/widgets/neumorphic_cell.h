@@ -30,6 +30,8 @@ public:
     void setRadius(double radius);
     // Keeps the cell square at the width its layout gives it.
     void setSquare(bool square);
+    // Room around the surface for the shadows.
+    void setShadowRoom(double room);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -44,4 +46,5 @@ private:
     int _pixelSize = 16;
     double _radius = 6;
     bool _square = true;
+    double _room = 3;
 };

@@ -2,11 +2,13 @@
 
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
+#include "presentation/widgets/base_color_widget.h"
 #include "presentation/widgets/neumorphic_button.h"
 #include "presentation/widgets/neumorphic_dialog.h"
 
 #include <QDialog>
 #include <QLabel>
+#include <QScrollArea>
 
 NeumorphicButton* PickerParts::adjustedButton(std::optional<IconData> icon, const QString& text, QWidget* parent) {
     auto* b = new NeumorphicButton(icon, text, parent);
@@ -65,4 +67,16 @@ void PickerParts::dismissEnclosingDialog(QWidget* widget) {
             return;
         }
     }
+}
+
+QScrollArea* PickerParts::scrollArea(QWidget* parent, QWidget** content) {
+    auto* area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    auto* inner = new BaseColorWidget();
+    area->setWidget(inner);
+    if (content)
+        *content = inner;
+    return area;
 }

@@ -8,6 +8,7 @@
 
 class NeumorphicButton;
 class QLabel;
+class QScrollArea;
 class QWidget;
 
 // Pieces the pickers and selectors share.
@@ -20,6 +21,8 @@ QLabel* label(const QString& text, QWidget* parent, int pixelSize, bool bold, Te
               double opacity = 1.0);
 // The theme's large title style (22), bold, in the text colour.
 QLabel* largeTitle(const QString& text, QWidget* parent);
+// A frameless vertical scrolling area on the panel; its content widget paints the base colour.
+QScrollArea* scrollArea(QWidget* parent, QWidget** content);
 // Closes the innermost dialog that holds the widget, without a result.
 void dismissEnclosingDialog(QWidget* widget);
 } // namespace PickerParts
