@@ -1,6 +1,70 @@
+#include "data_service.h"
+#include "data_store.h"
+
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("flottaxis-dataservice"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Flottaxis stand-in data service"));
+    parser.addHelpOption();
+    const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Address and port to listen on."),
+                                    QStringLiteral("ADDR:PORT"), QStringLiteral("127.0.0.1:8787"));
+    const QCommandLineOption data(QStringLiteral("data"),
+                                  QStringLiteral("Data folder: store, pictures, installation.ini."),
+                                  QStringLiteral("DIR"),
+                                  QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                      QStringLiteral("/flottaxis-dataservice"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Rows to load into an empty store."),
+                                  QStringLiteral("FILE.json"));
+    parser.addOptions({listen, data, seed});
+    parser.process(app);
+
+    DataService::Options options;
+    options.dataDir = parser.value(data);
+    const QString address = parser.value(listen);
+    const qsizetype colon = address.lastIndexOf(u':');
+    bool portOk = false;
+    const uint port = colon > 0 ? address.mid(colon + 1).toUInt(&portOk) : 0;
+    QString host = colon > 0 ? address.left(colon) : QString();
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    options.address = QHostAddress(host);
+    if (!portOk || port > 65535 || options.address.isNull()) {
+        std::fprintf(stderr, "--listen wants ADDR:PORT, e.g. 127.0.0.1:8787 (got %s)\n", qPrintable(address));
+        return 2;
+    }
+    options.port = quint16(port);
+
+    DataService service(options);
+    try {
+        service.start();
+        if (parser.isSet(seed)) {
+            QFile file(parser.value(seed));
+            if (!file.open(QIODevice::ReadOnly))
+                throw std::runtime_error(QStringLiteral("Cannot read %1").arg(file.fileName()).toStdString());
+            const QByteArray text = file.readAll();
+            const auto rows = nlohmann::ordered_json::parse(text.begin(), text.end());
+            if (service.store().isEmpty()) {
+                service.seed(DataService::expandPlaceholders(rows, QDate::currentDate()));
+                std::printf("Loaded the seed %s\n", qPrintable(file.fileName()));
+            } else {
+                std::printf("The store already holds rows: seed %s not loaded\n", qPrintable(file.fileName()));
+            }
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "flottaxis-dataservice: %s\n", error.what());
+        return 1;
+    }
+    std::printf("Flottaxis data service on %s, data in %s (settings: %s)\n", qPrintable(service.baseUrl()),
+                qPrintable(options.dataDir), qPrintable(service.installationFilePath()));
+    std::fflush(stdout);
+    return app.exec();
 }

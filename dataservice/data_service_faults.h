@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+// Faults that tests ask the service to show for requests to one resource (the first path segment after
+// /api-new/v1/, e.g. "EN01_ENGAGEMENTS" or "IMAGES"), and the count of requests received per resource.
+class DataServiceFaults {
+public:
+    struct Rule {
+        int stallMs = 0;               // answer only after this long
+        std::optional<int> failStatus; // answer with this status and a JSON error
+        bool drop = false;             // abort the connection without answering
+    };
+
+    void stall(const QString& resource, int ms) { _rules[resource].stallMs = ms; }
+    void failWith(const QString& resource, int status) { _rules[resource].failStatus = status; }
+    void dropConnection(const QString& resource) { _rules[resource].drop = true; }
+    void clear() { _rules.clear(); }
+
+    std::optional<Rule> ruleFor(const QString& resource) const {
+        const auto it = _rules.constFind(resource);
+        if (it == _rules.constEnd())
+            return std::nullopt;
+        return *it;
+    }
+
+    void count(const QString& resource) {
+        ++_counts[resource];
+        ++_total;
+    }
+    // Requests received for a resource; an empty name gives every request to /api-new/v1/.
+    int requestCount(const QString& resource = {}) const {
+        return resource.isEmpty() ? _total : _counts.value(resource);
+    }
+    void resetCounts() {
+        _counts.clear();
+        _total = 0;
+    }
+
+private:
+    QHash<QString, Rule> _rules;
+    QHash<QString, int> _counts;
+    int _total = 0;
+};

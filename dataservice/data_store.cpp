@@ -1,0 +1,566 @@
+#include "data_store.h"
+
+#include "query_translator.h"
+#include "service_error.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+std::runtime_error storeFault(const QString& what, const QSqlError& error) {
+    return std::runtime_error(QStringLiteral("%1: %2").arg(what, error.text()).toStdString());
+}
+
+// Rolls back unless committed, so a refused write leaves nothing behind.
+class Transaction {
+public:
+    explicit Transaction(QSqlDatabase db) : _db(std::move(db)) {
+        if (!_db.transaction())
+            throw storeFault(QStringLiteral("Cannot begin a transaction"), _db.lastError());
+    }
+    ~Transaction() {
+        if (!_done)
+            _db.rollback();
+    }
+    void commit() {
+        if (!_db.commit())
+            throw storeFault(QStringLiteral("Cannot commit"), _db.lastError());
+        _done = true;
+    }
+
+private:
+    QSqlDatabase _db;
+    bool _done = false;
+};
+
+void prepareOrThrow(QSqlQuery& query, const QString& sql) {
+    if (!query.prepare(sql))
+        throw storeFault(QStringLiteral("Cannot prepare %1").arg(sql), query.lastError());
+}
+
+void execOrThrow(QSqlQuery& query) {
+    if (!query.exec())
+        throw storeFault(QStringLiteral("Cannot run %1").arg(query.lastQuery()), query.lastError());
+}
+
+ordered_json jsonValue(const QVariant& value) {
+    if (value.isNull())
+        return nullptr;
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Bool:
+        return value.toLongLong();
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+        return value.toULongLong();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble();
+    case QMetaType::QByteArray:
+        return value.toByteArray().toStdString();
+    default:
+        return value.toString().toStdString();
+    }
+}
+
+// Encodes the rows of an executed query; names are in the order of the selected columns.
+ordered_json encodeRows(QSqlQuery& query, const QList<ColumnInfo>& columns) {
+    ordered_json rows = ordered_json::array();
+    const int count = int(columns.size());
+    while (query.next()) {
+        ordered_json row = ordered_json::object();
+        for (int i = 0; i < count; ++i)
+            row.emplace(columns[i].jsonName, jsonValue(query.value(i)));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+QVariant typedNull(ColumnInfo::Kind kind) {
+    switch (kind) {
+    case ColumnInfo::Kind::Integer:
+        return QVariant(QMetaType::fromType<qlonglong>());
+    case ColumnInfo::Kind::Real:
+        return QVariant(QMetaType::fromType<double>());
+    case ColumnInfo::Kind::Text:
+    case ColumnInfo::Kind::Any:
+        break;
+    }
+    return QVariant(QMetaType::fromType<QString>());
+}
+
+// A sent value as the column's kind, converted only when no information is lost.
+QVariant columnValue(const ColumnInfo& column, const ordered_json& value) {
+    if (value.is_null())
+        return typedNull(column.kind);
+    const auto refuse = [&](const char* expected) {
+        return ServiceError(400, QStringLiteral("%1 expects %2, got %3")
+                                     .arg(column.name, QLatin1String(expected), QString::fromStdString(value.dump())));
+    };
+    switch (column.kind) {
+    case ColumnInfo::Kind::Integer:
+        if (value.is_number_integer()) {
+            if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(INT64_MAX))
+                throw refuse("an integer");
+            return qlonglong(value.get<std::int64_t>());
+        }
+        if (value.is_number_float()) {
+            const double d = value.get<double>();
+            if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.0e15)
+                return qlonglong(d);
+        }
+        throw refuse("an integer");
+    case ColumnInfo::Kind::Real:
+        if (value.is_number_float())
+            return value.get<double>();
+        if (value.is_number_integer()) {
+            const auto i =
+                value.is_number_unsigned() ? double(value.get<std::uint64_t>()) : double(value.get<std::int64_t>());
+            if (std::fabs(i) <= 9007199254740992.0)
+                return i;
+        }
+        throw refuse("a number");
+    case ColumnInfo::Kind::Text:
+        if (value.is_string())
+            return QString::fromStdString(value.get<std::string>());
+        throw refuse("a text");
+    case ColumnInfo::Kind::Any:
+        if (value.is_string())
+            return QString::fromStdString(value.get<std::string>());
+        if (value.is_number_integer() && !value.is_number_unsigned())
+            return qlonglong(value.get<std::int64_t>());
+        if (value.is_number())
+            return value.get<double>();
+        throw refuse("a text or a number");
+    }
+    return {};
+}
+
+QString tableCode(const ResourceInfo& resource) {
+    return resource.name.section(u'_', 0, 0);
+}
+
+QString nowText() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+ColumnInfo::Kind kindOf(const QSqlField& field) {
+    switch (field.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Bool:
+        return ColumnInfo::Kind::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return ColumnInfo::Kind::Real;
+    default:
+        return ColumnInfo::Kind::Text;
+    }
+}
+
+// SQLite reports a computed view column without a declared type as text; its values keep their own kinds.
+QSet<QString> untypedColumns(const QSqlDatabase& db, const QString& name) {
+    QSet<QString> names;
+    if (db.driverName() != QLatin1String("QSQLITE"))
+        return names;
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(name)))
+        while (query.next())
+            if (query.value(2).toString().trimmed().isEmpty())
+                names.insert(query.value(1).toString());
+    return names;
+}
+
+void requireWritable(const ResourceInfo& resource) {
+    if (resource.isView)
+        throw ServiceError(405, QStringLiteral("%1 is a view and cannot be written").arg(resource.name));
+}
+
+void requireObject(const ordered_json& body) {
+    if (!body.is_object())
+        throw ServiceError(400, QStringLiteral("The body must be a JSON object"));
+}
+
+} // namespace
+
+DataStore::DataStore(const QString& filePath) {
+    static std::atomic<int> counter{0};
+    _connectionName = QStringLiteral("flottaxis_dataservice_%1").arg(++counter);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), _connectionName);
+    db.setDatabaseName(filePath);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+        const QSqlError error = db.lastError();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(_connectionName);
+        throw storeFault(QStringLiteral("Cannot open the store %1").arg(filePath), error);
+    }
+    try {
+        {
+            QSqlQuery pragma(db);
+            if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+                throw storeFault(QStringLiteral("Cannot switch the store to WAL"), pragma.lastError());
+        }
+        applySchema();
+        loadResources();
+    } catch (...) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(_connectionName);
+        throw;
+    }
+}
+
+DataStore::~DataStore() {
+    {
+        QSqlDatabase db = QSqlDatabase::database(_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(_connectionName);
+}
+
+QSqlDatabase DataStore::database() const {
+    return QSqlDatabase::database(_connectionName, false);
+}
+
+QStringList DataStore::splitStatements(const QString& script) {
+    QStringList statements;
+    QString current;
+    QChar quote;
+    for (qsizetype i = 0; i < script.size(); ++i) {
+        const QChar c = script[i];
+        if (!quote.isNull()) {
+            current += c;
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'-' && i + 1 < script.size() && script[i + 1] == u'-') {
+            while (i < script.size() && script[i] != u'\n')
+                ++i;
+            current += u'\n';
+            continue;
+        }
+        if (c == u'\'' || c == u'"')
+            quote = c;
+        if (c == u';') {
+            if (!current.trimmed().isEmpty())
+                statements << current.trimmed();
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (!current.trimmed().isEmpty())
+        statements << current.trimmed();
+    return statements;
+}
+
+void DataStore::runScript(const QString& script, const QString& origin) {
+    QSqlQuery query(database());
+    for (const QString& statement : splitStatements(script))
+        if (!query.exec(statement))
+            throw storeFault(QStringLiteral("%1: cannot run %2").arg(origin, statement), query.lastError());
+    query.finish();
+}
+
+void DataStore::applySchema() {
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(QStringLiteral("Missing resource %1").arg(path).toStdString());
+        return QString::fromUtf8(file.readAll());
+    };
+    Transaction transaction(database());
+    runScript(read(QStringLiteral(":/dataservice/schema.sql")), QStringLiteral("schema.sql"));
+    // Every start, in name order, so that a store made before a view existed gets it.
+    const QDir views(QStringLiteral(":/dataservice/views"));
+    for (const QString& name : views.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+        runScript(read(views.filePath(name)), QStringLiteral("views/") + name);
+    transaction.commit();
+}
+
+void DataStore::loadResources() {
+    _resources.clear();
+    const QSqlDatabase db = database();
+    const auto add = [&](const QString& name, bool isView) {
+        if (name.startsWith(QStringLiteral("sqlite_")))
+            return;
+        ResourceInfo info;
+        info.name = name;
+        info.isView = isView;
+        const QSqlRecord record = db.record(name);
+        const QSet<QString> untyped = untypedColumns(db, name);
+        for (int i = 0; i < record.count(); ++i) {
+            ColumnInfo column;
+            column.name = record.fieldName(i);
+            column.jsonName = column.name.toStdString();
+            column.kind = untyped.contains(column.name) ? ColumnInfo::Kind::Any : kindOf(record.field(i));
+            column.isDateTime = column.kind == ColumnInfo::Kind::Text && column.name.contains(QStringLiteral("DATE"));
+            info.index.insert(column.name, int(info.columns.size()));
+            info.columns << column;
+        }
+        if (!isView) {
+            const QSqlIndex primary = db.primaryIndex(name);
+            if (primary.count() == 1)
+                info.primaryKey = primary.fieldName(0);
+        }
+        _resources[name] = std::move(info);
+    };
+    for (const QString& name : db.tables(QSql::Tables))
+        add(name, false);
+    for (const QString& name : db.tables(QSql::Views))
+        add(name, true);
+}
+
+const ResourceInfo* DataStore::resource(const QString& name) const {
+    const auto it = _resources.find(name);
+    return it == _resources.end() ? nullptr : &it->second;
+}
+
+QStringList DataStore::resourceNames() const {
+    QStringList names;
+    for (const auto& entry : _resources)
+        names << entry.first;
+    return names;
+}
+
+QString DataStore::selectList(const ResourceInfo& resource) const {
+    QStringList names;
+    for (const ColumnInfo& column : resource.columns)
+        names << column.name;
+    return QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + resource.name;
+}
+
+std::string DataStore::list(const ResourceInfo& resource, const QByteArray& rawQuery) {
+    const QueryTranslator::Result clauses = QueryTranslator::translate(resource, rawQuery);
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    prepareOrThrow(query, selectList(resource) + clauses.where + clauses.orderBy + clauses.limit);
+    for (const QVariant& value : clauses.values)
+        query.addBindValue(value);
+    execOrThrow(query);
+    return encodeRows(query, resource.columns).dump();
+}
+
+ordered_json DataStore::selectRow(const ResourceInfo& resource, qlonglong id) {
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    prepareOrThrow(query,
+                   selectList(resource) + QStringLiteral(" WHERE ") + resource.primaryKey + QStringLiteral(" = ?"));
+    query.addBindValue(id);
+    execOrThrow(query);
+    ordered_json rows = encodeRows(query, resource.columns);
+    return rows.empty() ? ordered_json() : rows.front();
+}
+
+std::optional<std::string> DataStore::byId(const ResourceInfo& resource, qlonglong id) {
+    if (resource.primaryKey.isEmpty())
+        throw ServiceError(400, QStringLiteral("%1 is read with a query, not by id").arg(resource.name));
+    const ordered_json row = selectRow(resource, id);
+    if (row.is_null())
+        return std::nullopt;
+    return row.dump();
+}
+
+ordered_json DataStore::insertRow(const ResourceInfo& resource, const ordered_json& body) {
+    requireWritable(resource);
+    requireObject(body);
+    QStringList names;
+    QVariantList values;
+    std::optional<qlonglong> givenId;
+    for (const auto& [key, value] : body.items()) {
+        const QString name = QString::fromStdString(key);
+        const ColumnInfo* column = resource.column(name);
+        if (!column)
+            throw ServiceError(400, QStringLiteral("Unknown column '%1' in %2").arg(name, resource.name));
+        const QVariant converted = columnValue(*column, value);
+        if (name == resource.primaryKey) {
+            // An absent id or id 0 asks for a new one.
+            if (!converted.isNull() && converted.toLongLong() != 0)
+                givenId = converted.toLongLong();
+            continue;
+        }
+        names << name;
+        values << converted;
+    }
+    const QString code = tableCode(resource);
+    const auto fill = [&](const QString& name, const QVariant& value) {
+        if (!resource.has(name))
+            return;
+        const qsizetype at = names.indexOf(name);
+        if (at < 0) {
+            names << name;
+            values << value;
+        } else if (values[at].isNull()) {
+            values[at] = value;
+        }
+    };
+    const QString now = nowText();
+    fill(code + QStringLiteral("_CREATION_DATE"), now);
+    fill(code + QStringLiteral("_CHANGE_DATE"), now);
+    fill(code + QStringLiteral("_GUID"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+
+    QSqlQuery query(database());
+    if (givenId) {
+        if (*givenId < 0)
+            throw ServiceError(400, QStringLiteral("%1 must be positive").arg(resource.primaryKey));
+        if (!selectRow(resource, *givenId).is_null())
+            throw ServiceError(409, QStringLiteral("%1 %2 already exists").arg(resource.primaryKey).arg(*givenId));
+        names.prepend(resource.primaryKey);
+        values.prepend(*givenId);
+    }
+    QStringList marks;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        marks << QStringLiteral("?");
+    if (names.isEmpty())
+        prepareOrThrow(query, QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(resource.name));
+    else
+        prepareOrThrow(query,
+                       QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(resource.name, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    execOrThrow(query);
+    const qlonglong id = givenId ? *givenId : query.lastInsertId().toLongLong();
+    return selectRow(resource, id);
+}
+
+ordered_json DataStore::create(const ResourceInfo& resource, const ordered_json& body) {
+    Transaction transaction(database());
+    ordered_json row = insertRow(resource, body);
+    transaction.commit();
+    return row;
+}
+
+ordered_json DataStore::update(const ResourceInfo& resource, qlonglong id, const ordered_json& body) {
+    requireWritable(resource);
+    requireObject(body);
+    QStringList assignments;
+    QVariantList values;
+    QStringList names;
+    for (const auto& [key, value] : body.items()) {
+        const QString name = QString::fromStdString(key);
+        const ColumnInfo* column = resource.column(name);
+        if (!column)
+            throw ServiceError(400, QStringLiteral("Unknown column '%1' in %2").arg(name, resource.name));
+        const QVariant converted = columnValue(*column, value);
+        if (name == resource.primaryKey) {
+            if (!converted.isNull() && converted.toLongLong() != id)
+                throw ServiceError(400, QStringLiteral("%1 in the body differs from the address").arg(name));
+            continue;
+        }
+        names << name;
+        assignments << name + QStringLiteral(" = ?");
+        values << converted;
+    }
+    const QString changeDate = tableCode(resource) + QStringLiteral("_CHANGE_DATE");
+    if (resource.has(changeDate) && !names.contains(changeDate)) {
+        assignments << changeDate + QStringLiteral(" = ?");
+        values << nowText();
+    }
+
+    Transaction transaction(database());
+    if (selectRow(resource, id).is_null())
+        throw ServiceError(404, QStringLiteral("%1 %2 not found").arg(resource.name).arg(id));
+    if (!assignments.isEmpty()) {
+        QSqlQuery query(database());
+        prepareOrThrow(query, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                  .arg(resource.name, assignments.join(QStringLiteral(", ")), resource.primaryKey));
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        query.addBindValue(id);
+        execOrThrow(query);
+    }
+    ordered_json row = selectRow(resource, id);
+    transaction.commit();
+    return row;
+}
+
+void DataStore::remove(const ResourceInfo& resource, qlonglong id) {
+    requireWritable(resource);
+    Transaction transaction(database());
+    QSqlQuery query(database());
+    prepareOrThrow(query, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(resource.name, resource.primaryKey));
+    query.addBindValue(id);
+    execOrThrow(query);
+    if (query.numRowsAffected() == 0)
+        throw ServiceError(404, QStringLiteral("%1 %2 not found").arg(resource.name).arg(id));
+    transaction.commit();
+}
+
+bool DataStore::isEmpty() {
+    QSqlQuery query(database());
+    for (const auto& [name, info] : _resources) {
+        if (info.isView)
+            continue;
+        if (!query.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(name)))
+            throw storeFault(QStringLiteral("Cannot read %1").arg(name), query.lastError());
+        if (query.next())
+            return false;
+    }
+    return true;
+}
+
+void DataStore::seed(const ordered_json& seed) {
+    if (!seed.is_object())
+        throw ServiceError(400, QStringLiteral("A seed is an object of table code to a list of rows"));
+    if (!isEmpty())
+        throw ServiceError(409, QStringLiteral("The store already holds rows; a seed loads into an empty store only"));
+    Transaction transaction(database());
+    for (const auto& [key, rows] : seed.items()) {
+        const QString code = QString::fromStdString(key);
+        const ResourceInfo* target = resource(code);
+        for (const auto& [name, info] : _resources)
+            if (!target && !info.isView && tableCode(info) == code)
+                target = &info;
+        if (!target)
+            throw ServiceError(400, QStringLiteral("Unknown table '%1' in the seed").arg(code));
+        if (!rows.is_array())
+            throw ServiceError(400, QStringLiteral("The rows of %1 must be a list").arg(code));
+        for (const ordered_json& row : rows)
+            insertRow(*target, row);
+    }
+    transaction.commit();
+}
+
+ordered_json DataStore::rows(const QString& table) {
+    const ResourceInfo* info = resource(table);
+    if (!info)
+        throw ServiceError(404, QStringLiteral("Unknown table '%1'").arg(table));
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    QString sql = selectList(*info);
+    if (!info->primaryKey.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + info->primaryKey;
+    prepareOrThrow(query, sql);
+    execOrThrow(query);
+    return encodeRows(query, info->columns);
+}
+
+void DataStore::exec(const QString& sql) {
+    runScript(sql, QStringLiteral("exec"));
+    loadResources();
+}

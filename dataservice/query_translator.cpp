@@ -1,0 +1,194 @@
+#include "query_translator.h"
+
+#include "service_error.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QTime>
+
+namespace {
+
+QString decodeComponent(QByteArray part) {
+    part.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
+}
+
+// Stored date-times may use a blank instead of "T"; comparing the normalised text keeps the order right.
+QString dateTimeExpression(const ColumnInfo& column) {
+    return QStringLiteral("REPLACE(%1, ' ', 'T')").arg(column.name);
+}
+
+const ColumnInfo& requireColumn(const ResourceInfo& resource, const QString& name, const QString& key) {
+    const ColumnInfo* column = resource.column(name);
+    if (!column)
+        throw ServiceError(400,
+                           QStringLiteral("Unknown column '%1' in %2 (query key '%3')").arg(name, resource.name, key));
+    return *column;
+}
+
+QStringList splitList(const QString& text) {
+    QStringList items;
+    for (const QString& item : text.split(u','))
+        if (!item.trimmed().isEmpty())
+            items << item.trimmed();
+    return items;
+}
+
+QString dateBound(const QString& text, const QString& key, bool* dateOnly) {
+    const auto canonical = QueryTranslator::canonicalDateTime(text, dateOnly);
+    if (!canonical)
+        throw ServiceError(400, QStringLiteral("'%1' in '%2' is not a date-time").arg(text, key));
+    return *canonical;
+}
+
+} // namespace
+
+std::optional<QString> QueryTranslator::canonicalDateTime(const QString& text, bool* dateOnly) {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(\d{4})-?(\d{2})-?(\d{2})(?:[T ](\d{2})(?::?(\d{2})(?::?(\d{2})(?:[.,](\d+))?)?)?)?)"
+                       R"((?:[Zz]|[+-]\d{2}(?::?\d{2})?)?$)"));
+    const auto match = pattern.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const int hours = match.captured(4).toInt();
+    const int minutes = match.captured(5).toInt();
+    const int seconds = match.captured(6).toInt();
+    const int millis = (match.captured(7) + QStringLiteral("000")).left(3).toInt();
+    const QTime time(hours, minutes, seconds, millis);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    if (dateOnly)
+        *dateOnly = match.captured(4).isEmpty();
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + u'T' + time.toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+QVariant QueryTranslator::queryValue(const ColumnInfo& column, const QString& text) {
+    bool ok = false;
+    switch (column.kind) {
+    case ColumnInfo::Kind::Integer: {
+        const qlonglong value = text.toLongLong(&ok);
+        if (!ok)
+            throw ServiceError(400, QStringLiteral("'%1' is not an integer for %2").arg(text, column.name));
+        return value;
+    }
+    case ColumnInfo::Kind::Real: {
+        const double value = text.toDouble(&ok);
+        if (!ok)
+            throw ServiceError(400, QStringLiteral("'%1' is not a number for %2").arg(text, column.name));
+        return value;
+    }
+    case ColumnInfo::Kind::Any: {
+        // Untyped view columns compare by the stored value's own kind, so a number is bound as one.
+        const qlonglong integer = text.toLongLong(&ok);
+        if (ok)
+            return integer;
+        const double real = text.toDouble(&ok);
+        if (ok)
+            return real;
+        break;
+    }
+    case ColumnInfo::Kind::Text:
+        break;
+    }
+    return text;
+}
+
+QueryTranslator::Result QueryTranslator::translate(const ResourceInfo& resource, const QByteArray& rawQuery) {
+    Result result;
+    QStringList conditions;
+    for (const QByteArray& pair : rawQuery.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        const qsizetype eq = pair.indexOf('=');
+        const QString key = decodeComponent(eq < 0 ? pair : pair.left(eq));
+        const QString value = eq < 0 ? QString() : decodeComponent(pair.mid(eq + 1));
+
+        if (key == u"order_by") {
+            QStringList terms;
+            for (const QString& item : value.split(u',')) {
+                const QStringList words = item.split(u' ', Qt::SkipEmptyParts);
+                if (words.isEmpty() || words.size() > 2)
+                    throw ServiceError(400, QStringLiteral("Bad order_by term '%1'").arg(item.trimmed()));
+                const ColumnInfo& column = requireColumn(resource, words[0], key);
+                const QString direction = words.size() == 2 ? words[1].toUpper() : QStringLiteral("ASC");
+                if (direction != u"ASC" && direction != u"DESC")
+                    throw ServiceError(400, QStringLiteral("Unknown order direction '%1' in order_by").arg(words[1]));
+                terms << column.name + u' ' + direction;
+            }
+            result.orderBy = QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+            continue;
+        }
+        if (key == u"limit") {
+            bool ok = false;
+            const qlonglong limit = value.toLongLong(&ok);
+            if (!ok || limit < 0)
+                throw ServiceError(400, QStringLiteral("Bad limit '%1'").arg(value));
+            result.limit = QStringLiteral(" LIMIT %1").arg(limit);
+            continue;
+        }
+        if (resource.has(key)) {
+            const ColumnInfo& column = *resource.column(key);
+            conditions << column.name + QStringLiteral(" = ?");
+            result.values << queryValue(column, value);
+            continue;
+        }
+        if (key.endsWith(u"_in")) {
+            const ColumnInfo& column = requireColumn(resource, key.chopped(3), key);
+            const QStringList items = splitList(value);
+            if (items.isEmpty()) {
+                conditions << QStringLiteral("1 = 0"); // an empty set matches nothing
+                continue;
+            }
+            QStringList marks;
+            for (const QString& item : items) {
+                marks << QStringLiteral("?");
+                result.values << queryValue(column, item);
+            }
+            conditions << column.name + QStringLiteral(" IN (") + marks.join(u',') + u')';
+            continue;
+        }
+        if (key.endsWith(u"_between")) {
+            const ColumnInfo& column = requireColumn(resource, key.chopped(8), key);
+            const QStringList bounds = value.split(u',');
+            if (bounds.size() != 2)
+                throw ServiceError(400, QStringLiteral("'%1' needs two bounds separated by a comma").arg(key));
+            if (column.isDateTime) {
+                bool lowDateOnly = false;
+                bool highDateOnly = false;
+                const QString low = dateBound(bounds[0], key, &lowDateOnly);
+                const QString high = dateBound(bounds[1], key, &highDateOnly);
+                const QString expression = dateTimeExpression(column);
+                result.values << low;
+                if (highDateOnly) {
+                    // A date-only end bound takes in its whole day.
+                    const QDate next = QDate::fromString(high.left(10), QStringLiteral("yyyy-MM-dd")).addDays(1);
+                    conditions << expression + QStringLiteral(" >= ? AND ") + expression + QStringLiteral(" < ?");
+                    result.values << next.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T00:00:00.000");
+                } else {
+                    conditions << expression + QStringLiteral(" >= ? AND ") + expression + QStringLiteral(" <= ?");
+                    result.values << high;
+                }
+            } else {
+                conditions << column.name + QStringLiteral(" BETWEEN ? AND ?");
+                result.values << queryValue(column, bounds[0].trimmed()) << queryValue(column, bounds[1].trimmed());
+            }
+            continue;
+        }
+        if (key.endsWith(u"_gt")) {
+            const ColumnInfo& column = requireColumn(resource, key.chopped(3), key);
+            if (column.isDateTime) {
+                conditions << dateTimeExpression(column) + QStringLiteral(" > ?");
+                result.values << dateBound(value, key, nullptr);
+            } else {
+                conditions << column.name + QStringLiteral(" > ?");
+                result.values << queryValue(column, value);
+            }
+            continue;
+        }
+        throw ServiceError(400, QStringLiteral("Unknown column '%1' in %2").arg(key, resource.name));
+    }
+    if (!conditions.isEmpty())
+        result.where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return result;
+}

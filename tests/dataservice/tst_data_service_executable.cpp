@@ -1,0 +1,84 @@
+#include "core/services/installation_settings.h"
+#include "support/http_probe.h"
+#include "support/temp_store.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+QByteArray settingsKeyOf(const QString& iniPath) {
+    const QString key = InstallationSettings::loadFrom(iniPath, [](const QString&) { return QString(); }).accessKey;
+    return key.isEmpty() ? QByteArray("no key written") : key.toLatin1();
+}
+} // namespace
+
+class TestDataServiceExecutable : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsSeedsAndAnswers();
+};
+
+void TestDataServiceExecutable::startsSeedsAndAnswers() {
+    // Tests are built in build/tests, the service next to it in build.
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("../flottaxis-dataservice");
+    QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
+    const QString seed = QFINDTESTDATA("../../dataservice/demo/demo_seed.json");
+    QVERIFY(!seed.isEmpty());
+
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    TempStore data;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program,
+                  {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--data", data.path(), "--seed", seed});
+    QVERIFY(process.waitForStarted());
+    const auto cleanup = qScopeGuard([&] {
+        process.terminate();
+        if (!process.waitForFinished(3000))
+            process.kill();
+    });
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += process.readAll()).contains("Flottaxis data service on") ||
+                                 process.state() != QProcess::Running,
+                             10000);
+    QVERIFY2(process.state() == QProcess::Running, output.constData());
+    QVERIFY2(output.contains("Loaded the seed"), output.constData());
+    QVERIFY(!output.contains(settingsKeyOf(data.filePath("installation.ini")))); // the key is never printed
+
+    const InstallationSettings settings =
+        InstallationSettings::loadFrom(data.filePath("installation.ini"), [](const QString&) { return QString(); });
+    QCOMPARE(settings.dataServiceBase, QStringLiteral("http://127.0.0.1:%1").arg(port));
+    HttpProbe http(settings.dataServiceBase, settings.accessKey);
+    QCOMPARE(http.get("/").status, 200);
+
+    // The demo's engagements sit around today.
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const auto todays =
+        http.get("/api-new/v1/EN01_ENGAGEMENTS?EN01_ID_CM01=1&EN01_DATE_INI_between=" + today + "," + today);
+    QCOMPARE(todays.status, 200);
+    QCOMPARE(todays.json().size(), size_t(1));
+
+    const auto created =
+        http.post("/api-new/v1/CM03_HOLIDAYS",
+                  {{"CM03_ID_CM01", 1}, {"CM03_NAME", "Santo Stefano"}, {"CM03_DAY", 26}, {"CM03_MONTH", 12}});
+    QCOMPARE(created.status, 201);
+    const auto back = http.get("/api-new/v1/CM03_HOLIDAYS/" + QString::number(created.json()["CM03_ID"].get<int>()));
+    QCOMPARE(back.json(), created.json());
+    const auto admin = http.get("/api-new/v1/EM01_EMPLOYEES?EM01_ISADMIN=1");
+    QCOMPARE(admin.json().size(), size_t(1));
+    QVERIFY(admin.json()[0]["EM01_PASSWORD"].is_null()); // the demo ships no password
+}
+
+QTEST_GUILESS_MAIN(TestDataServiceExecutable)
+#include "tst_data_service_executable.moc"

@@ -1,0 +1,62 @@
+#include "support/test_data_service.h"
+
+#include "core/utils/clock.h"
+#include "data_store.h"
+
+#include <stdexcept>
+
+TestDataService::TestDataService(const nlohmann::ordered_json& seed) {
+    if (!_dir.isValid())
+        throw std::runtime_error("TestDataService: no temporary folder");
+    DataService::Options options;
+    options.dataDir = _dir.path();
+    options.address = QHostAddress(QHostAddress::LocalHost);
+    options.port = 0;
+    _service = std::make_unique<DataService>(options);
+    _service->start();
+    if (seed.is_object() && !seed.empty())
+        _service->seed(DataService::expandPlaceholders(seed, Clock::instance().today()));
+}
+
+TestDataService::~TestDataService() = default;
+
+quint16 TestDataService::port() const {
+    return _service->port();
+}
+
+QString TestDataService::baseUrl() const {
+    return _service->baseUrl();
+}
+
+QString TestDataService::accessKey() const {
+    return _service->accessKey();
+}
+
+QString TestDataService::scramblerKey() const {
+    return _service->scramblerKey();
+}
+
+InstallationSettings TestDataService::installationSettings() const {
+    return InstallationSettings::loadFrom(_service->installationFilePath(), [](const QString&) { return QString(); });
+}
+
+void TestDataService::installSettings() const {
+    InstallationSettings::setInstance(installationSettings());
+}
+
+void TestDataService::stop() {
+    _service->stop();
+}
+
+void TestDataService::restart() {
+    _service->stop();
+    _service->start();
+}
+
+nlohmann::ordered_json TestDataService::rows(const QString& table) {
+    return _service->store().rows(table);
+}
+
+void TestDataService::exec(const QString& sql) {
+    _service->store().exec(sql);
+}
