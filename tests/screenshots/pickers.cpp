@@ -3,6 +3,7 @@
 #include "core/utils/clock.h"
 #include "presentation/widgets/dialog_parts.h"
 #include "presentation/widgets/month_grid.h"
+#include "presentation/widgets/neumorphic_calendar_selector.h"
 #include "presentation/widgets/neumorphic_container.h"
 #include "presentation/widgets/neumorphic_date_selector.h"
 #include "presentation/widgets/neumorphic_dialog.h"
@@ -55,4 +56,12 @@ GALLERY_ENTRY(NeumorphicTimeSelector_minutes) {
     auto* dialog = new NeumorphicTimeSelector(QTime(14, 22));
     dialog->minuteBox()->click();
     return sized(dialog);
+}
+
+GALLERY_ENTRY(NeumorphicCalendarSelector) {
+    QList<Calendar> calendars;
+    int id = 3;
+    for (const char* name : {"Officina", "Cantiere Nord", "Trasporti", "Manutenzione"})
+        calendars.append(Calendar{id++, 1, QString::fromUtf8(name)});
+    return sized(new NeumorphicCalendarSelector(calendars, {0, 5}));
 }

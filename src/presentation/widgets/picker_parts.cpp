@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 
 NeumorphicButton* PickerParts::adjustedButton(std::optional<IconData> icon, const QString& text, QWidget* parent) {
     auto* b = new NeumorphicButton(icon, text, parent);
@@ -74,6 +75,12 @@ QScrollArea* PickerParts::scrollArea(QWidget* parent, QWidget** content) {
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidgetResizable(true);
+    // A thin neutral bar that sits well on every theme.
+    area->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     auto* inner = new BaseColorWidget();
     area->setWidget(inner);
     if (content)
