@@ -4,6 +4,7 @@
 #include "presentation/widgets/dialog_parts.h"
 #include "presentation/widgets/month_grid.h"
 #include "presentation/widgets/neumorphic_calendar_selector.h"
+#include "presentation/widgets/neumorphic_color_picker_dialog.h"
 #include "presentation/widgets/neumorphic_container.h"
 #include "presentation/widgets/neumorphic_date_selector.h"
 #include "presentation/widgets/neumorphic_dialog.h"
@@ -64,4 +65,22 @@ GALLERY_ENTRY(NeumorphicCalendarSelector) {
     for (const char* name : {"Officina", "Cantiere Nord", "Trasporti", "Manutenzione"})
         calendars.append(Calendar{id++, 1, QString::fromUtf8(name)});
     return sized(new NeumorphicCalendarSelector(calendars, {0, 5}));
+}
+
+GALLERY_ENTRY(NeumorphicColorPickerDialog) {
+    return sized(new NeumorphicColorPickerDialog(QColor::fromRgba(0xFF1E88E5)));
+}
+
+GALLERY_ENTRY(NeumorphicColorPickerDialog_types) {
+    QList<EngagementType> types;
+    int id = 1;
+    for (auto [description, color] : {std::pair{"Trasporto", "#43a047"}, std::pair{"Manutenzione", "#1e88e5"},
+                                      std::pair{"Sopralluogo", "#fb8c00"}}) {
+        EngagementType type;
+        type.id = id++;
+        type.description = description;
+        type.color = color;
+        types.append(type);
+    }
+    return sized(new NeumorphicColorPickerDialog(QColor::fromRgba(0xFF1E88E5), types));
 }
