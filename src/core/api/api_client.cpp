@@ -1,0 +1,259 @@
+#include "core/api/api_client.h"
+
+#include "core/api/app_exception.h"
+#include "core/api/http_text.h"
+#include "core/services/connectivity_service.h"
+#include "core/services/installation_settings.h"
+#include "core/services/settings_service.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QDebug>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QString offlineMessage = QStringLiteral("App is in Offline Mode");
+const QString timeoutMessage = QStringLiteral("Connessione lenta o assente. Riprova più tardi.");
+const QString unreachableMessage = QStringLiteral("Impossibile raggiungere il server. Verifica la connessione internet.");
+
+QString restRoot() { return InstallationSettings::instance().dataServiceBase + QStringLiteral("/api-new/v1"); }
+
+struct DeleteLater {
+    void operator()(QNetworkReply* reply) const {
+        if (reply)
+            reply->deleteLater();
+    }
+};
+
+// Failures below HTTP: the request never got a whole answer from the server.
+bool isNetworkLayerError(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Form encoding: unreserved characters stay, a blank is "+", every other UTF-8 byte is %XX.
+QByteArray formEncoded(const QString& text) {
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    for (const char ch : text.toUtf8()) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += char(c);
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xf];
+        }
+    }
+    return out;
+}
+
+QString textOf(const QVariant& value) {
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return value.toString();
+}
+
+QByteArray jsonBytes(const nlohmann::ordered_json& body) { return QByteArray::fromStdString(body.dump()); }
+
+void removeNulls(nlohmann::ordered_json& body) {
+    if (!body.is_object())
+        return;
+    for (auto it = body.begin(); it != body.end();) {
+        if (it->is_null())
+            it = body.erase(it);
+        else
+            ++it;
+    }
+}
+
+QString answerText(const ApiClient::Answer& answer) { return HttpText::decode(answer.body, answer.contentType); }
+
+} // namespace
+
+ApiClient::ApiClient() : _http(std::make_shared<QNetworkAccessManager>()) {}
+
+ApiClient::~ApiClient() = default;
+
+void ApiClient::_checkOfflineMode() {
+    if (ConnectivityService::instance().isOffline())
+        throw SocketException(offlineMessage);
+}
+
+QList<QPair<QByteArray, QByteArray>> ApiClient::_headers() {
+    return {{"Content-Type", "application/json; charset=UTF-8"},
+            {"X-Api-Key", InstallationSettings::instance().accessKey.toUtf8()}};
+}
+
+QCoro::Task<std::chrono::seconds> ApiClient::requestTimeout() {
+    qint64 seconds = SettingsService::defaultApiTimeout;
+    try {
+        seconds = co_await SettingsService::getApiTimeout();
+    } catch (...) {
+        seconds = SettingsService::defaultApiTimeout;
+    }
+    if (seconds < 1)
+        seconds = SettingsService::defaultApiTimeout;
+    else if (seconds > 60)
+        seconds = 60;
+    co_return std::chrono::seconds(seconds);
+}
+
+QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAccessManager> http, QString url,
+                                                   bool encodeQuery, Send send) {
+    _checkOfflineMode();
+    const std::chrono::seconds timeout = co_await requestTimeout();
+
+    // The endpoint's written query goes out as written, with only what a query cannot hold percent-encoded;
+    // a query built from parameters is already encoded and must not be touched again.
+    QUrl target(url, encodeQuery ? QUrl::TolerantMode : QUrl::StrictMode);
+    QNetworkRequest request(target);
+    for (const auto& [name, value] : _headers())
+        request.setRawHeader(name, value);
+
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(send(*http, request));
+    bool timedOut = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
+        timedOut = true;
+        r->abort();
+    });
+    timer.start(timeout);
+    if (!reply->isFinished())
+        co_await qCoro(reply.get()).waitForFinished();
+    timer.stop();
+
+    if (timedOut) {
+        ConnectivityService::instance().setLogicalOffline(true);
+        qInfo().noquote() << "API Timeout: switching to Logical Offline Mode";
+        throw GeneralException(timeoutMessage);
+    }
+    const QNetworkReply::NetworkError error = reply->error();
+    if (isNetworkLayerError(error)) {
+        ConnectivityService::instance().setLogicalOffline(true);
+        throw GeneralException(unreachableMessage);
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw GeneralException(reply->errorString());
+    Answer answer;
+    answer.status = status.toInt();
+    answer.body = reply->readAll();
+    answer.contentType = reply->rawHeader("Content-Type");
+    co_return answer;
+}
+
+QCoro::Task<QString> ApiClient::get(QString endpoint, std::optional<QueryParameters> queryParameters) {
+    QString url = restRoot() + QLatin1Char('/') + endpoint;
+    bool encodeQuery = true;
+    if (queryParameters) {
+        // The parameters replace whatever query the endpoint carried.
+        QUrl parsed(url, QUrl::TolerantMode);
+        QByteArray query;
+        for (const auto& [key, value] : *queryParameters) {
+            if (!query.isEmpty())
+                query += '&';
+            query += formEncoded(key) + '=' + formEncoded(textOf(value));
+        }
+        url = QString::fromUtf8(parsed.toEncoded(QUrl::RemoveQuery | QUrl::RemoveFragment));
+        if (!query.isEmpty())
+            url += QLatin1Char('?') + QString::fromLatin1(query);
+        encodeQuery = false;
+    }
+    const Answer answer = co_await _execute(_http, url, encodeQuery, [](QNetworkAccessManager& http, const QNetworkRequest& request) {
+        return http.get(request);
+    });
+    if (answer.status != 200)
+        throw GeneralException(QStringLiteral("Errore nel caricare i dati da ") + endpoint + QStringLiteral(": ") + QString::number(answer.status));
+    co_return answerText(answer);
+}
+
+QCoro::Task<QString> ApiClient::post(QString endpoint, nlohmann::ordered_json& body) {
+    removeNulls(body);
+    const QByteArray data = jsonBytes(body);
+    const Answer answer = co_await _execute(
+        _http, restRoot() + QLatin1Char('/') + endpoint, true,
+        [data](QNetworkAccessManager& http, const QNetworkRequest& request) { return http.post(request, data); });
+    if (answer.status != 200 && answer.status != 201)
+        throw GeneralException(QStringLiteral("Errore nell'inviare i dati a ") + endpoint + QStringLiteral(": ") +
+                                   QString::number(answer.status) + QLatin1Char(' ') + answerText(answer));
+    co_return answerText(answer);
+}
+
+QCoro::Task<QString> ApiClient::put(QString endpoint, nlohmann::ordered_json& body) {
+    removeNulls(body);
+    const QByteArray data = jsonBytes(body);
+    const Answer answer = co_await _execute(
+        _http, restRoot() + QLatin1Char('/') + endpoint, true,
+        [data](QNetworkAccessManager& http, const QNetworkRequest& request) { return http.put(request, data); });
+    if (answer.status != 200)
+        throw GeneralException(QStringLiteral("Errore nell'aggiornare i dati su ") + endpoint + QStringLiteral(": ") +
+                                   QString::number(answer.status) + QLatin1Char(' ') + answerText(answer));
+    co_return answerText(answer);
+}
+
+QCoro::Task<> ApiClient::delete_(QString endpoint) {
+    const Answer answer = co_await _execute(
+        _http, restRoot() + QLatin1Char('/') + endpoint, true,
+        [](QNetworkAccessManager& http, const QNetworkRequest& request) { return http.deleteResource(request); });
+    if (answer.status != 200 && answer.status != 204)
+        throw GeneralException(
+            QStringLiteral("Errore nell'eliminare i dati da ") + endpoint + QStringLiteral(": ") +
+                               QString::number(answer.status));
+}
+
+QCoro::Task<> ApiClient::postImage(nlohmann::ordered_json& body) {
+    removeNulls(body);
+    const QByteArray data = jsonBytes(body);
+    const Answer answer = co_await _execute(
+        _http, restRoot() + QStringLiteral("/IMAGES"), true,
+        [data](QNetworkAccessManager& http, const QNetworkRequest& request) { return http.post(request, data); });
+    if (answer.status != 200 && answer.status != 201)
+        throw GeneralException(QStringLiteral("Errore durante l'upload dell'immagine: ") + QString::number(answer.status) +
+                                   QLatin1Char(' ') + answerText(answer));
+}
+
+QCoro::Task<> ApiClient::deleteImage(nlohmann::ordered_json body) {
+    const QByteArray data = jsonBytes(body);
+    const Answer answer = co_await _execute(
+        _http, restRoot() + QStringLiteral("/IMAGES"), true,
+        [data](QNetworkAccessManager& http, const QNetworkRequest& request) {
+            return http.sendCustomRequest(request, "DELETE", data);
+        });
+    if (answer.status != 200 && answer.status != 204)
+        throw GeneralException(QStringLiteral("Errore durante l'eliminazione dell'immagine: ") + QString::number(answer.status) +
+                                   QLatin1Char(' ') + answerText(answer));
+}
+
+QString ApiClient::getImageUrl(const QString& path, const std::optional<QString>& extension,
+                               const std::optional<QDateTime>& updatedAt) {
+    if (!extension || extension->isEmpty())
+        return {};
+    QString url = InstallationSettings::instance().imageStoreBase + QStringLiteral("/images/") + path +
+                  QLatin1Char('.') + *extension;
+    if (updatedAt)
+        url += QStringLiteral("?v=") + QString::number(updatedAt->toMSecsSinceEpoch());
+    return url;
+}

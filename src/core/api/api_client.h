@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+// The app's only road to the data service (REST root: data-service base + "/api-new/v1").
+//
+// Every request is refused with SocketException("App is in Offline Mode") while ConnectivityService is offline,
+// before anything is sent. Otherwise it runs under one whole-exchange time-out ("api_timeout_seconds", clamped to
+// 1..60, 15 when unset, unreadable or below 1). A time-out or a network-level failure turns logical offline on and
+// fails with a GeneralException; a refused status fails with the operation's GeneralException; other failures
+// (TLS, protocol, undecodable answer) pass through.
+//
+// Operations are tasks on the UI thread; several may be in flight on one client. A task keeps the HTTP client alive
+// until it ends, so dropping the ApiClient while a request runs is safe.
+class ApiClient {
+public:
+    // Replaces the endpoint's own query; written in this order as key=value, form-encoded.
+    using QueryParameters = QList<QPair<QString, QVariant>>;
+
+    ApiClient();
+    ~ApiClient();
+    ApiClient(const ApiClient&) = delete;
+    ApiClient& operator=(const ApiClient&) = delete;
+
+    // Endpoints are a resource ("VE01_VEHICLES"), a resource and id ("VE01_VEHICLES/12"), or a resource with a
+    // query written into it; error messages quote the endpoint as given.
+    QCoro::Task<QString> get(QString endpoint, std::optional<QueryParameters> queryParameters = std::nullopt);
+    // post, put and postImage drop the null entries of the caller's body (the caller's object is changed), so an
+    // update never clears a field.
+    QCoro::Task<QString> post(QString endpoint, nlohmann::ordered_json& body);
+    QCoro::Task<QString> put(QString endpoint, nlohmann::ordered_json& body);
+    // DELETE of the endpoint ("delete" is a C++ keyword).
+    QCoro::Task<> delete_(QString endpoint);
+    QCoro::Task<> postImage(nlohmann::ordered_json& body);
+    // Sends the whole body, nulls included, with DELETE to IMAGES.
+    QCoro::Task<> deleteImage(nlohmann::ordered_json body);
+
+    // Image-store base + "/images/" + path + "." + extension [+ "?v=" + ms since the epoch]; empty without an
+    // extension. path is "companies/<id>", "employees/<id>" or "vehicles/<id>".
+    static QString getImageUrl(const QString& path, const std::optional<QString>& extension,
+                               const std::optional<QDateTime>& updatedAt = std::nullopt);
+
+    // The time-out the next request will run under, from the behaviour settings.
+    static QCoro::Task<std::chrono::seconds> requestTimeout();
+
+    // What came back from the service before the operation judged its status.
+    struct Answer {
+        int status = 0;
+        QByteArray body;
+        QByteArray contentType;
+    };
+
+private:
+    using Send = std::function<QNetworkReply*(QNetworkAccessManager&, const QNetworkRequest&)>;
+
+    static QCoro::Task<Answer> _execute(std::shared_ptr<QNetworkAccessManager> http, QString url, bool encodeQuery,
+                                        Send send);
+    static void _checkOfflineMode();
+    static QList<QPair<QByteArray, QByteArray>> _headers();
+
+    std::shared_ptr<QNetworkAccessManager> _http;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <string>
+
+// The failures the app reports. Pages and console lines show toString(), so the printed forms are fixed:
+// "Exception: <message>" and "SocketException: <message>".
+class AppException : public std::exception {
+public:
+    explicit AppException(QString message) : _message(std::move(message)) {}
+
+    const QString& message() const { return _message; }
+    virtual QString toString() const = 0;
+    const char* what() const noexcept override;
+
+    // The printed form of any caught failure, for notices and console lines.
+    static QString describe(const std::exception_ptr& failure);
+
+private:
+    QString _message;
+    mutable std::string _what;
+};
+
+class GeneralException : public AppException {
+public:
+    using AppException::AppException;
+    QString toString() const override { return QStringLiteral("Exception: ") + message(); }
+};
+
+// A failure to reach the other side; also the refusal to send anything while offline.
+class SocketException : public AppException {
+public:
+    using AppException::AppException;
+    QString toString() const override { return QStringLiteral("SocketException: ") + message(); }
+};

@@ -1,0 +1,96 @@
+#include "core/services/image_cache_service.h"
+
+#include "core/api/app_exception.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+ImageCacheService*& current() {
+    static ImageCacheService* service = nullptr;
+    return service;
+}
+
+// The caller's name must stay inside the folder: no separators, no parent or current folder.
+void checkPlainName(const QString& fileName) {
+    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName.contains(QLatin1String("..")) ||
+        fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')) ||
+        fileName.contains(QChar(0)))
+        throw GeneralException(QStringLiteral("Nome di file non valido: ") + fileName);
+}
+
+} // namespace
+
+ImageCacheService::ImageCacheService(QString localPath)
+    : _path(std::move(localPath)), _http(std::make_shared<QNetworkAccessManager>()) {}
+
+ImageCacheService::~ImageCacheService() = default;
+
+ImageCacheService& ImageCacheService::instance() {
+    if (!current()) {
+        static ImageCacheService* standard = new ImageCacheService();
+        current() = standard;
+    }
+    return *current();
+}
+
+void ImageCacheService::setInstance(ImageCacheService* service) { current() = service; }
+
+QCoro::Task<QString> ImageCacheService::_localPath() {
+    if (_path.isEmpty())
+        _path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    co_return _path;
+}
+
+QCoro::Task<QString> ImageCacheService::_getLocalFile(QString fileName) {
+    checkPlainName(fileName);
+    co_return QDir(co_await _localPath()).filePath(fileName);
+}
+
+QCoro::Task<std::optional<QString>> ImageCacheService::cacheImage(QString url, QString fileName) {
+    std::exception_ptr failure;
+    try {
+        // Checked before anything is fetched or written.
+        const QString target = co_await _getLocalFile(fileName);
+        auto http = _http;
+        std::unique_ptr<QNetworkReply> reply(http->get(QNetworkRequest(QUrl(url))));
+        co_await qCoro(reply.get()).waitForFinished();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError && status == 0)
+            throw SocketException(reply->errorString());
+        if (status != 200)
+            co_return std::nullopt;
+        const QByteArray bytes = reply->readAll();
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            throw GeneralException(file.errorString());
+        co_return target;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    qInfo().noquote() << QStringLiteral("Errore durante il caching dell'immagine: ") + AppException::describe(failure);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> ImageCacheService::getCachedImage(QString fileName) {
+    std::exception_ptr failure;
+    try {
+        const QString path = co_await _getLocalFile(fileName);
+        if (QFileInfo(path).isFile())
+            co_return path;
+        co_return std::nullopt;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    qInfo().noquote() << QStringLiteral("Errore nel recupero dell'immagine dalla cache: ") +
+                             AppException::describe(failure);
+    co_return std::nullopt;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// Downloaded pictures kept as plain files in the user's documents folder (the company logo after a login).
+// Neither operation fails: errors are printed on the console and give nothing. The offline state does not apply.
+class ImageCacheService {
+public:
+    // A service over the given folder (tests); empty: the documents folder, asked for at first use.
+    explicit ImageCacheService(QString localPath = {});
+    ~ImageCacheService();
+
+    // The process-wide service; setInstance replaces it (not owned), nullptr goes back to the default one.
+    static ImageCacheService& instance();
+    static void setInstance(ImageCacheService* service);
+
+    // GETs the address and, on status 200, writes the bytes to the named file (replacing it); gives its path.
+    // The name must be a plain file name: no folder separators and no "..".
+    QCoro::Task<std::optional<QString>> cacheImage(QString url, QString fileName);
+    // The path of the named file when it exists.
+    QCoro::Task<std::optional<QString>> getCachedImage(QString fileName);
+
+private:
+    QCoro::Task<QString> _getLocalFile(QString fileName);
+    QCoro::Task<QString> _localPath();
+
+    QString _path;
+    std::shared_ptr<QNetworkAccessManager> _http;
+};

@@ -1,0 +1,118 @@
+#include "core/services/nager_date_service.h"
+
+#include "core/api/app_exception.h"
+#include "core/api/http_text.h"
+#include "core/services/installation_settings.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrl>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+void checkObject(const Json& json) {
+    if (!json.is_object())
+        throw GeneralException(QStringLiteral("Elemento non valido: atteso un oggetto"));
+}
+
+QString textOf(const Json& json, const char* key) {
+    const auto it = json.find(key);
+    if (it == json.end() || it->is_null())
+        return {};
+    if (!it->is_string())
+        throw GeneralException(QStringLiteral("Valore non valido per ") + QLatin1String(key));
+    return QString::fromStdString(it->get<std::string>());
+}
+
+bool flagOf(const Json& json, const char* key, bool fallback) {
+    const auto it = json.find(key);
+    if (it == json.end() || it->is_null())
+        return fallback;
+    if (!it->is_boolean())
+        throw GeneralException(QStringLiteral("Valore non valido per ") + QLatin1String(key));
+    return it->get<bool>();
+}
+
+struct Fetched {
+    int status = 0;
+    QString text;
+};
+
+} // namespace
+
+struct NagerDateService::Impl {
+    QNetworkAccessManager http;
+
+    static QCoro::Task<Fetched> fetch(std::shared_ptr<Impl> self, QString path) {
+        const QUrl url(InstallationSettings::instance().holidayBase + QStringLiteral("/api/v3") + path);
+        std::unique_ptr<QNetworkReply> reply(self->http.get(QNetworkRequest(url)));
+        co_await qCoro(reply.get()).waitForFinished();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid())
+            throw SocketException(reply->errorString());
+        Fetched fetched;
+        fetched.status = status.toInt();
+        if (fetched.status == 200)
+            fetched.text = HttpText::decode(reply->readAll(), reply->rawHeader("Content-Type"));
+        co_return fetched;
+    }
+
+    static Json list(const QString& text) {
+        Json json;
+        try {
+            json = Json::parse(text.toStdString());
+        } catch (const Json::exception& error) {
+            throw GeneralException(QStringLiteral("Risposta non valida: ") + QString::fromUtf8(error.what()));
+        }
+        if (!json.is_array())
+            throw GeneralException(QStringLiteral("Risposta non valida: attesa una lista"));
+        return json;
+    }
+};
+
+NagerHoliday NagerHoliday::fromJson(const nlohmann::ordered_json& json) {
+    checkObject(json);
+    NagerHoliday holiday;
+    holiday.date = textOf(json, "date");
+    holiday.localName = textOf(json, "localName");
+    holiday.name = textOf(json, "name");
+    // Read so that a value of the wrong kind fails as the others do; the record does not keep them.
+    textOf(json, "countryCode");
+    flagOf(json, "fixed", false);
+    flagOf(json, "global", true);
+    return holiday;
+}
+
+NagerCountry NagerCountry::fromJson(const nlohmann::ordered_json& json) {
+    checkObject(json);
+    return {textOf(json, "countryCode"), textOf(json, "name")};
+}
+
+NagerDateService::NagerDateService() : _impl(std::make_shared<Impl>()) {}
+
+NagerDateService::~NagerDateService() = default;
+
+QCoro::Task<QList<NagerHoliday>> NagerDateService::getPublicHolidays(int year, QString countryCode) {
+    const QString path = QStringLiteral("/PublicHolidays/") + QString::number(year) + QLatin1Char('/') +
+                         QString::fromLatin1(QUrl::toPercentEncoding(countryCode));
+    const Fetched fetched = co_await Impl::fetch(_impl, path);
+    if (fetched.status != 200)
+        throw GeneralException(QStringLiteral("Failed to load holidays: ") + QString::number(fetched.status));
+    QList<NagerHoliday> holidays;
+    for (const auto& item : Impl::list(fetched.text))
+        holidays.append(NagerHoliday::fromJson(item));
+    co_return holidays;
+}
+
+QCoro::Task<QList<NagerCountry>> NagerDateService::getAvailableCountries() {
+    const Fetched fetched = co_await Impl::fetch(_impl, QStringLiteral("/AvailableCountries"));
+    if (fetched.status != 200)
+        throw GeneralException(QStringLiteral("Failed to load countries: ") + QString::number(fetched.status));
+    QList<NagerCountry> countries;
+    for (const auto& item : Impl::list(fetched.text))
+        countries.append(NagerCountry::fromJson(item));
+    co_return countries;
+}

@@ -1,0 +1,205 @@
+#pragma once
+
+#include "core/api/api_client.h"
+#include "core/api/app_exception.h"
+#include "core/database/database_helper.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+
+// How a cached read keeps what the service answered.
+enum class CacheFlavour {
+    Append,    // insert or replace every received row; rows the service dropped stay
+    Snapshot,  // replace the rows of one parent (snapshotColumn = snapshotValue) by the received ones
+    SingleRow, // insert or replace the one received row
+};
+
+// One cached read, as a repository describes it. Only method, endpoint, flavour, table and the fallback's filter are
+// usually needed; the fields under "departures" serve the few reads that differ from the common pattern.
+struct CachedRead {
+    QString method;   // the operation's name in the console line ("getVehiclesByCompany")
+    QString endpoint; // resource with its query written in, e.g. "VE01_VEHICLES?VE01_ID_CM01=4&VE01_ISDELETED=0"
+    std::optional<ApiClient::QueryParameters> queryParameters; // replaces the endpoint's query when given
+
+    CacheFlavour flavour = CacheFlavour::Append;
+    QString table; // the cache table
+    QString snapshotColumn;
+    QVariant snapshotValue;
+
+    // The offline fallback: the request's filters over the cache table ("VE01_ID_CM01 = ? AND VE01_ISDELETED = 0",
+    // company id first), and the request's order when it had one ("VE01_POSITION ASC"). No limit is applied.
+    QString where;
+    QVariantList arguments;
+    QString orderBy;
+
+    // Departures.
+    QString fallbackLine;               // console prefix; empty: "Errore API <method>, tento offline: "
+    bool reraiseWhenEmpty = false;      // list reads: no cached row raises the request's error (readOne always does)
+    bool onlyWhenRefusedOffline = false; // fall back only when the error prints "Offline Mode" or "SocketException"
+    QString writeFailureLine;           // non-empty: a failed cache write is only printed, the online rows are given
+    bool dropUnbuildableRows = false;   // cached rows whose record cannot be built are left out
+    QString localQueryFailureLine;      // non-empty: a failing cache query is printed and gives the empty list
+};
+
+// The read and write pattern of every repository.
+//
+// A cached read GETs the endpoint, decodes the body (a list for readList, one object for readOne), builds the records,
+// writes the rows through as the flavour says and gives the records. Any failure on the way (the offline refusal, a
+// time-out, a refused status, a body or record that does not decode, a failed cache write) prints the console line
+// and answers from the cache table with the read's where, arguments and order. Offline, a list read gives the empty
+// list when no row matches; readOne (and a list read with reraiseWhenEmpty) raises the request's error unchanged; a
+// failing cache query fails the read with its own error.
+//
+// Records are any type with a static fromJson(const nlohmann::ordered_json&), or nlohmann::ordered_json itself for
+// the plain rows. The ApiClient is used only before the first wait; the DatabaseHelper must outlive the read.
+class RepositoryHelper {
+public:
+    using Row = nlohmann::ordered_json;
+
+    template <class Record>
+    static QCoro::Task<QList<Record>> readList(ApiClient& api, DatabaseHelper& db, CachedRead read);
+    template <class Record>
+    static QCoro::Task<Record> readOne(ApiClient& api, DatabaseHelper& db, CachedRead read);
+
+    // Uncached reads: every error, the offline refusal included, fails the read unchanged.
+    template <class Record>
+    static QCoro::Task<QList<Record>> getList(ApiClient& api, QString endpoint,
+                                              std::optional<ApiClient::QueryParameters> queryParameters = {});
+    template <class Record>
+    static QCoro::Task<Record> getOne(ApiClient& api, QString endpoint,
+                                      std::optional<ApiClient::QueryParameters> queryParameters = {});
+
+    // Writes are online only and leave the cache alone. create posts to the resource, update puts to resource/id;
+    // both give the record built from the answered row. body is the record's toJson (nulls are dropped on sending).
+    template <class Record>
+    static QCoro::Task<Record> create(ApiClient& api, QString resource, Row body);
+    template <class Record>
+    static QCoro::Task<Record> update(ApiClient& api, QString resource, qint64 id, Row body);
+    static QCoro::Task<> remove(ApiClient& api, QString resource, qint64 id);
+
+    // Building blocks for reads that need their own steps.
+    static Row decodeList(const QString& body); // throws GeneralException unless the body is a JSON list
+    static Row decodeRow(const QString& body);  // throws GeneralException unless the body is a JSON object
+    // The flavour's write: a snapshot's delete and insert are one transaction, so a failed write keeps the old rows.
+    static QCoro::Task<> writeThrough(DatabaseHelper& db, const CachedRead& read, const Row& rows);
+    static void print(const QString& line);
+
+    template <class Record>
+    static Record build(const Row& row) {
+        if constexpr (std::is_same_v<Record, Row>)
+            return row;
+        else
+            return Record::fromJson(row);
+    }
+
+private:
+    template <class Record>
+    static QList<Record> _buildAll(const Row& rows, bool dropUnbuildable);
+    static bool _fallsBack(const CachedRead& read, const std::exception_ptr& failure);
+    static QCoro::Task<Row> _cachedRows(DatabaseHelper& db, const CachedRead& read, std::exception_ptr failure);
+};
+
+template <class Record>
+QList<Record> RepositoryHelper::_buildAll(const Row& rows, bool dropUnbuildable) {
+    QList<Record> records;
+    records.reserve(qsizetype(rows.size()));
+    for (const auto& row : rows) {
+        if (!dropUnbuildable) {
+            records.append(build<Record>(row));
+            continue;
+        }
+        try {
+            records.append(build<Record>(row));
+        } catch (const std::exception&) {
+        }
+    }
+    return records;
+}
+
+template <class Record>
+QCoro::Task<QList<Record>> RepositoryHelper::readList(ApiClient& api, DatabaseHelper& db, CachedRead read) {
+    std::exception_ptr failure;
+    try {
+        const Row rows = decodeList(co_await api.get(read.endpoint, read.queryParameters));
+        QList<Record> records = _buildAll<Record>(rows, false);
+        std::exception_ptr writeFailure;
+        try {
+            co_await writeThrough(db, read, rows);
+        } catch (...) {
+            if (read.writeFailureLine.isEmpty())
+                throw;
+            writeFailure = std::current_exception();
+        }
+        if (writeFailure)
+            print(read.writeFailureLine + AppException::describe(writeFailure));
+        co_return records;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!_fallsBack(read, failure))
+        std::rethrow_exception(failure);
+    const Row rows = co_await _cachedRows(db, read, failure);
+    if (rows.empty() && read.reraiseWhenEmpty)
+        std::rethrow_exception(failure);
+    co_return _buildAll<Record>(rows, read.dropUnbuildableRows);
+}
+
+template <class Record>
+QCoro::Task<Record> RepositoryHelper::readOne(ApiClient& api, DatabaseHelper& db, CachedRead read) {
+    std::exception_ptr failure;
+    try {
+        const Row row = decodeRow(co_await api.get(read.endpoint, read.queryParameters));
+        Record record = build<Record>(row);
+        std::exception_ptr writeFailure;
+        try {
+            co_await writeThrough(db, read, Row::array({row}));
+        } catch (...) {
+            if (read.writeFailureLine.isEmpty())
+                throw;
+            writeFailure = std::current_exception();
+        }
+        if (writeFailure)
+            print(read.writeFailureLine + AppException::describe(writeFailure));
+        co_return record;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!_fallsBack(read, failure))
+        std::rethrow_exception(failure);
+    const Row rows = co_await _cachedRows(db, read, failure);
+    QList<Record> records = _buildAll<Record>(rows, read.dropUnbuildableRows);
+    if (records.isEmpty())
+        std::rethrow_exception(failure);
+    co_return records.takeFirst();
+}
+
+template <class Record>
+QCoro::Task<QList<Record>> RepositoryHelper::getList(ApiClient& api, QString endpoint,
+                                                     std::optional<ApiClient::QueryParameters> queryParameters) {
+    const Row rows = decodeList(co_await api.get(endpoint, queryParameters));
+    co_return _buildAll<Record>(rows, false);
+}
+
+template <class Record>
+QCoro::Task<Record> RepositoryHelper::getOne(ApiClient& api, QString endpoint,
+                                             std::optional<ApiClient::QueryParameters> queryParameters) {
+    co_return build<Record>(decodeRow(co_await api.get(endpoint, queryParameters)));
+}
+
+template <class Record>
+QCoro::Task<Record> RepositoryHelper::create(ApiClient& api, QString resource, Row body) {
+    co_return build<Record>(decodeRow(co_await api.post(resource, body)));
+}
+
+template <class Record>
+QCoro::Task<Record> RepositoryHelper::update(ApiClient& api, QString resource, qint64 id, Row body) {
+    co_return build<Record>(decodeRow(co_await api.put(resource + QLatin1Char('/') + QString::number(id), body)));
+}
