@@ -1,6 +1,7 @@
 #include "gallery.h"
 
 #include "core/api/api_client.h"
+#include "presentation/widgets/neumorphic_company_selector.h"
 #include "presentation/widgets/neumorphic_emp_veh_selector.h"
 #include "support/test_data_service.h"
 #include "support/test_pictures.h"
@@ -74,4 +75,21 @@ GALLERY_ENTRY(NeumorphicEmpVehSelector_vehicles) {
         vehicles.append(v);
     }
     return sized(new NeumorphicEmpVehSelector(vehicles, {12}), 560);
+}
+
+GALLERY_ENTRY(NeumorphicCompanySelector) {
+    service();
+    auto company = [](int id, std::optional<QString> name, std::optional<QString> ext) {
+        Company c;
+        c.id = id;
+        c.companyName = name;
+        c.imageExtension = ext;
+        return c;
+    };
+    // Company 2 has an extension but no logo in the store; company 3 none at all.
+    const QList<CompanyAccount> accounts{
+        {employee(1, "Mario", "Rossi", "3331234567", "jpg"), company(1, "Rossi Trasporti S.r.l.", "jpg")},
+        {employee(7, "Mario", "Rossi", "3331234567", std::nullopt), company(2, "Edilizia Nord", "jpg")},
+        {employee(8, "Mario", "Rossi", "3331234567", "jpg"), company(3, std::nullopt, "")}};
+    return sized(new NeumorphicCompanySelector(accounts), 520);
 }
