@@ -3,8 +3,13 @@
 #include "core/api/api_client.h"
 #include "presentation/widgets/neumorphic_company_selector.h"
 #include "presentation/widgets/neumorphic_emp_veh_selector.h"
+#include "presentation/widgets/neumorphic_nations_selector.h"
+#include "support/fake_holiday_server.h"
 #include "support/test_data_service.h"
 #include "support/test_pictures.h"
+
+#include <QEventLoop>
+#include <QTimer>
 
 namespace {
 // One stand-in service for the whole gallery, with a few pictures in its image store.
@@ -93,3 +98,46 @@ GALLERY_ENTRY(NeumorphicCompanySelector) {
         {employee(8, "Mario", "Rossi", "3331234567", "jpg"), company(3, std::nullopt, "")}};
     return sized(new NeumorphicCompanySelector(accounts), 520);
 }
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+FakeHolidayServer& holidays() {
+    static FakeHolidayServer* s = [] {
+        auto* created = new FakeHolidayServer();
+        created->install();
+        return created;
+    }();
+    return *s;
+}
+
+// Opens the country selector against the given answer and waits until it shows it.
+QWidget* nations(int status, const QByteArray& body, bool stalled) {
+    holidays().answer(status, body);
+    holidays().setStalled(stalled);
+    auto* dialog = new NeumorphicNationsSelector(nullptr);
+    if (!stalled) {
+        QEventLoop loop;
+        QObject::connect(dialog, &NeumorphicNationsSelector::loaded, &loop, &QEventLoop::quit);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        if (dialog->view() == NeumorphicNationsSelector::View::Loading)
+            loop.exec();
+    }
+    return sized(dialog, 600);
+}
+} // namespace
+
+GALLERY_ENTRY(NeumorphicNationsSelector_loading) { return nations(200, "[]", true); }
+
+GALLERY_ENTRY(NeumorphicNationsSelector_list) {
+    return nations(200,
+                   R"([{"countryCode":"IT","name":"Italy"},{"countryCode":"AT","name":"Austria"},)"
+                   R"({"countryCode":"DE","name":"Germany"},{"countryCode":"FR","name":"France"},)"
+                   R"({"countryCode":"ES","name":"Spain"},{"countryCode":"AX","name":"Åland Islands"}])",
+                   false);
+}
+
+GALLERY_ENTRY(NeumorphicNationsSelector_empty) { return nations(200, "[]", false); }
+
+GALLERY_ENTRY(NeumorphicNationsSelector_error) { return nations(503, "", false); }
