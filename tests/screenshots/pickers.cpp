@@ -16,7 +16,9 @@
 
 namespace {
 // "Today" is fixed so that the pictures do not change from day to day.
-void fixToday() { Clock::setInstance(std::make_shared<FixedClock>(QDateTime(QDate(2025, 3, 14), QTime(9, 30)))); }
+void fixToday() {
+    Clock::setInstance(std::make_shared<FixedClock>(QDateTime(QDate(2025, 3, 14), QTime(9, 30))));
+}
 
 class Holder : public NeumorphicDialog<bool> {
 public:
@@ -36,8 +38,8 @@ QWidget* sized(NeumorphicDialogBase* dialog) {
 GALLERY_ENTRY(NeumorphicDateSelector) {
     fixToday();
     auto* dialog = new Holder("Data intervento", 360);
-    dialog->panelLayout()->addWidget(
-        new NeumorphicDateSelector(QDateTime(QDate(2025, 3, 20), QTime(15, 40)), [](const QDateTime&) {}, dialog->panel()));
+    dialog->panelLayout()->addWidget(new NeumorphicDateSelector(
+        QDateTime(QDate(2025, 3, 20), QTime(15, 40)), [](const QDateTime&) {}, dialog->panel()));
     return sized(dialog);
 }
 
@@ -51,7 +53,9 @@ GALLERY_ENTRY(NeumorphicMultiDateSelector) {
     return sized(dialog);
 }
 
-GALLERY_ENTRY(NeumorphicTimeSelector_hours) { return sized(new NeumorphicTimeSelector(QTime(9, 58))); }
+GALLERY_ENTRY(NeumorphicTimeSelector_hours) {
+    return sized(new NeumorphicTimeSelector(QTime(9, 58)));
+}
 
 GALLERY_ENTRY(NeumorphicTimeSelector_minutes) {
     auto* dialog = new NeumorphicTimeSelector(QTime(14, 22));

@@ -21,10 +21,10 @@ TestDataService& service() {
         TestPictures::put(*created, "employees", 3, QColor(0x43, 0xA0, 0x47), "G");
         TestPictures::put(*created, "vehicles", 11, QColor(0x1E, 0x88, 0xE5), "F");
         TestPictures::put(*created, "companies", 1, QColor(0xFB, 0x8C, 0x00), "R");
-        for (auto [path, ext] : {std::pair{"employees/1", "jpg"}, std::pair{"employees/3", "jpg"},
-                                 std::pair{"employees/4", "jpg"}, std::pair{"vehicles/11", "jpg"},
-                                 std::pair{"vehicles/12", "jpg"}, std::pair{"companies/1", "jpg"},
-                                 std::pair{"companies/2", "jpg"}})
+        for (auto [path, ext] :
+             {std::pair{"employees/1", "jpg"}, std::pair{"employees/3", "jpg"}, std::pair{"employees/4", "jpg"},
+              std::pair{"vehicles/11", "jpg"}, std::pair{"vehicles/12", "jpg"}, std::pair{"companies/1", "jpg"},
+              std::pair{"companies/2", "jpg"}})
             TestPictures::waitForPicture(ApiClient::getImageUrl(path, QString(ext)));
         return created;
     }();
@@ -55,11 +55,10 @@ Employee employee(int id, const char* name, const char* surname, std::optional<Q
 GALLERY_ENTRY(NeumorphicEmpVehSelector_employees) {
     service();
     // 4 has an extension but no picture in the store: the fallback shows.
-    const QList<Employee> employees{employee(1, "Mario", "Rossi", "3331234567", "jpg"),
-                                    employee(2, "Luca", "Bianchi", std::nullopt, std::nullopt),
-                                    employee(3, "Giulia", "Verdi", "3479876543", "jpg"),
-                                    employee(4, "Anna", "Neri", "", "jpg"),
-                                    employee(5, nullptr, "Senzanome", "3200000000", "")};
+    const QList<Employee> employees{
+        employee(1, "Mario", "Rossi", "3331234567", "jpg"), employee(2, "Luca", "Bianchi", std::nullopt, std::nullopt),
+        employee(3, "Giulia", "Verdi", "3479876543", "jpg"), employee(4, "Anna", "Neri", "", "jpg"),
+        employee(5, nullptr, "Senzanome", "3200000000", "")};
     return sized(new NeumorphicEmpVehSelector(employees, {3, 1}), 620);
 }
 
@@ -128,7 +127,9 @@ QWidget* nations(int status, const QByteArray& body, bool stalled) {
 }
 } // namespace
 
-GALLERY_ENTRY(NeumorphicNationsSelector_loading) { return nations(200, "[]", true); }
+GALLERY_ENTRY(NeumorphicNationsSelector_loading) {
+    return nations(200, "[]", true);
+}
 
 GALLERY_ENTRY(NeumorphicNationsSelector_list) {
     return nations(200,
@@ -138,6 +139,10 @@ GALLERY_ENTRY(NeumorphicNationsSelector_list) {
                    false);
 }
 
-GALLERY_ENTRY(NeumorphicNationsSelector_empty) { return nations(200, "[]", false); }
+GALLERY_ENTRY(NeumorphicNationsSelector_empty) {
+    return nations(200, "[]", false);
+}
 
-GALLERY_ENTRY(NeumorphicNationsSelector_error) { return nations(503, "", false); }
+GALLERY_ENTRY(NeumorphicNationsSelector_error) {
+    return nations(503, "", false);
+}

@@ -24,7 +24,9 @@ FakeHolidayServer::FakeHolidayServer() : _server(std::make_unique<QHttpServer>()
 
 FakeHolidayServer::~FakeHolidayServer() = default;
 
-QString FakeHolidayServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
+QString FakeHolidayServer::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(_port);
+}
 
 void FakeHolidayServer::install() const {
     InstallationSettings settings = InstallationSettings::instance();
@@ -37,4 +39,6 @@ void FakeHolidayServer::answer(int status, const QByteArray& body) {
     _body = body;
 }
 
-void FakeHolidayServer::setStalled(bool stalled) { _stalled = stalled; }
+void FakeHolidayServer::setStalled(bool stalled) {
+    _stalled = stalled;
+}

@@ -22,6 +22,7 @@
 namespace {
 
 // Shades 50, 100, 200 ... 900 of the Material swatches, in the picker's order; grey last (not a primary).
+// clang-format off
 const QRgb kSwatches[][10] = {
     {0xFFFFEBEE, 0xFFFFCDD2, 0xFFEF9A9A, 0xFFE57373, 0xFFEF5350, 0xFFF44336, 0xFFE53935, 0xFFD32F2F, 0xFFC62828, 0xFFB71C1C}, // red
     {0xFFFCE4EC, 0xFFF8BBD0, 0xFFF48FB1, 0xFFF06292, 0xFFEC407A, 0xFFE91E63, 0xFFD81B60, 0xFFC2185B, 0xFFAD1457, 0xFF880E4F}, // pink
@@ -43,6 +44,7 @@ const QRgb kSwatches[][10] = {
     {0xFFECEFF1, 0xFFCFD8DC, 0xFFB0BEC5, 0xFF90A4AE, 0xFF78909C, 0xFF607D8B, 0xFF546E7A, 0xFF455A64, 0xFF37474F, 0xFF263238}, // blue grey
     {0xFFFAFAFA, 0xFFF5F5F5, 0xFFEEEEEE, 0xFFE0E0E0, 0xFFBDBDBD, 0xFF9E9E9E, 0xFF757575, 0xFF616161, 0xFF424242, 0xFF212121}, // grey
 };
+// clang-format on
 const int kSwatchCount = 18;
 const int kGrey = 18;
 const int kEntryHeight = 40;

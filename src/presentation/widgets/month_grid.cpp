@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 
 namespace {
-QLocale italian() { return QLocale(QLocale::Italian, QLocale::Italy); }
+QLocale italian() {
+    return QLocale(QLocale::Italian, QLocale::Italy);
+}
 
 NeumorphicButton* stepButton(IconData icon, QWidget* parent) {
     auto* b = PickerParts::adjustedButton(icon, QString(), parent);
@@ -50,8 +52,7 @@ MonthGrid::MonthGrid(const QDate& month, QWidget* parent)
     weekdays->setContentsMargins(0, 0, 0, 0);
     const QStringList labels = weekdayLabels();
     for (int i = 0; i < labels.size(); ++i) {
-        auto* label = PickerParts::label(labels[i], this, 14, true,
-                                         PickerParts::TextRole::Grey);
+        auto* label = PickerParts::label(labels[i], this, 14, true, PickerParts::TextRole::Grey);
         label->setAlignment(Qt::AlignCenter);
         weekdays->addWidget(label, 0, i);
         weekdays->setColumnStretch(i, 1);
@@ -75,7 +76,9 @@ int MonthGrid::daysInMonth(int year, int month) {
     return days[month - 1];
 }
 
-int MonthGrid::leadingBlanks(int year, int month) { return QDate(year, month, 1).dayOfWeek() - 1; }
+int MonthGrid::leadingBlanks(int year, int month) {
+    return QDate(year, month, 1).dayOfWeek() - 1;
+}
 
 QList<int> MonthGrid::cells(int year, int month) {
     QList<int> result(leadingBlanks(year, month), 0);
@@ -85,7 +88,9 @@ QList<int> MonthGrid::cells(int year, int month) {
     return result;
 }
 
-QString MonthGrid::monthTitle(const QDate& month) { return italian().toString(month, QStringLiteral("MMMM yyyy")); }
+QString MonthGrid::monthTitle(const QDate& month) {
+    return italian().toString(month, QStringLiteral("MMMM yyyy"));
+}
 
 QStringList MonthGrid::weekdayLabels() {
     // The locale writes them in lower case; the row shows them capitalised.
@@ -106,9 +111,13 @@ void MonthGrid::setCurrentMonth(const QDate& month) {
     emit monthChanged(_currentMonth);
 }
 
-void MonthGrid::previousMonth() { setCurrentMonth(_currentMonth.addMonths(-1)); }
+void MonthGrid::previousMonth() {
+    setCurrentMonth(_currentMonth.addMonths(-1));
+}
 
-void MonthGrid::nextMonth() { setCurrentMonth(_currentMonth.addMonths(1)); }
+void MonthGrid::nextMonth() {
+    setCurrentMonth(_currentMonth.addMonths(1));
+}
 
 void MonthGrid::setLookOf(LookOf lookOf) {
     _lookOf = std::move(lookOf);
@@ -151,6 +160,10 @@ NeumorphicCell* MonthGrid::dayCell(int day) const {
     return day >= 1 && day <= _dayCells.size() ? _dayCells[day - 1] : nullptr;
 }
 
-int MonthGrid::rowCount() const { return (_cellCount + 6) / 7; }
+int MonthGrid::rowCount() const {
+    return (_cellCount + 6) / 7;
+}
 
-QString MonthGrid::title() const { return _title->text(); }
+QString MonthGrid::title() const {
+    return _title->text();
+}

@@ -62,4 +62,6 @@ QImage NetworkImageLoader::image(const QString& url) const {
     return it == _entries.end() ? QImage() : it->image;
 }
 
-void NetworkImageLoader::clear() { _entries.clear(); }
+void NetworkImageLoader::clear() {
+    _entries.clear();
+}

@@ -20,9 +20,8 @@ NeumorphicCalendarSelector::NeumorphicCalendarSelector(QList<Calendar> calendars
     auto* column = panelLayout();
     column->setSpacing(8);
     column->addWidget(PickerParts::largeTitle(QStringLiteral("Seleziona Calendari"), panel()));
-    column->addWidget(
-        PickerParts::label(QStringLiteral("Seleziona almeno un calendario."), panel(), 12, false,
-                           PickerParts::TextRole::Text, 0.7));
+    column->addWidget(PickerParts::label(QStringLiteral("Seleziona almeno un calendario."), panel(), 12, false,
+                                         PickerParts::TextRole::Text, 0.7));
 
     QWidget* list = nullptr;
     auto* area = PickerParts::scrollArea(panel(), &list);

@@ -22,9 +22,13 @@ void NeumorphicCell::setLook(const Look& look) {
     update();
 }
 
-QColor NeumorphicCell::fillColor() const { return _look.fill.value_or(NeumorphicConstants::getBaseColor()); }
+QColor NeumorphicCell::fillColor() const {
+    return _look.fill.value_or(NeumorphicConstants::getBaseColor());
+}
 
-QColor NeumorphicCell::textColor() const { return _look.textColor.value_or(NeumorphicConstants::getTextColor()); }
+QColor NeumorphicCell::textColor() const {
+    return _look.textColor.value_or(NeumorphicConstants::getTextColor());
+}
 
 void NeumorphicCell::setPixelSize(int size) {
     _pixelSize = size;
@@ -50,9 +54,13 @@ void NeumorphicCell::setShadowRoom(double room) {
     update();
 }
 
-QSize NeumorphicCell::sizeHint() const { return QSize(40, 40); }
+QSize NeumorphicCell::sizeHint() const {
+    return QSize(40, 40);
+}
 
-QSize NeumorphicCell::minimumSizeHint() const { return QSize(24, 24); }
+QSize NeumorphicCell::minimumSizeHint() const {
+    return QSize(24, 24);
+}
 
 void NeumorphicCell::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -13,7 +13,7 @@ public:
     explicit NeumorphicCell(const QString& text = {}, QWidget* parent = nullptr);
 
     struct Look {
-        std::optional<QColor> fill;      // none: the base colour
+        std::optional<QColor> fill; // none: the base colour
         double depth = 0;
         std::optional<QColor> textColor; // none: the palette text colour
         bool bold = false;

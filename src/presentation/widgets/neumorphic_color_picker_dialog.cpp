@@ -12,8 +12,8 @@
 
 #include <QComboBox>
 #include <QDebug>
-#include <QLabel>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>

@@ -28,8 +28,8 @@ const int kInnerRadius = 12;
 // A glyph centred on a plain or round background; the fallback views of the pictures.
 class IconTile : public QWidget {
 public:
-    IconTile(IconData icon, int size, std::function<QColor()> iconColor, std::function<QColor()> background,
-             bool round, QWidget* parent)
+    IconTile(IconData icon, int size, std::function<QColor()> iconColor, std::function<QColor()> background, bool round,
+             QWidget* parent)
         : QWidget(parent), _icon(icon), _size(size), _iconColor(std::move(iconColor)),
           _background(std::move(background)), _round(round) {
         setAttribute(Qt::WA_TranslucentBackground);
@@ -72,8 +72,12 @@ protected:
     }
 };
 
-QColor grey200() { return QColor::fromRgba(0xFFEEEEEE); }
-QColor materialGrey() { return QColor::fromRgba(0xFF9E9E9E); }
+QColor grey200() {
+    return QColor::fromRgba(0xFFEEEEEE);
+}
+QColor materialGrey() {
+    return QColor::fromRgba(0xFF9E9E9E);
+}
 
 // A raised row button that holds a layout of widgets.
 class RowButton : public NeumorphicButton {
@@ -119,8 +123,9 @@ NeumorphicCompanySelector::NeumorphicCompanySelector(QList<CompanyAccount> accou
         text->addWidget(company);
         text->addWidget(user);
         content->addLayout(text, 1);
-        auto* chevron = new IconTile(Icons::chevron_right, 24, [] { return NeumorphicConstants::getIconColor(); },
-                                     [] { return QColor(Qt::transparent); }, false, button);
+        auto* chevron = new IconTile(
+            Icons::chevron_right, 24, [] { return NeumorphicConstants::getIconColor(); },
+            [] { return QColor(Qt::transparent); }, false, button);
         chevron->setFixedSize(24, 24);
         chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
         content->addWidget(chevron);
@@ -143,9 +148,8 @@ QWidget* NeumorphicCompanySelector::logoBlock(const CompanyAccount& account, QWi
     block->setFixedSize(kLogo + kOverhang, kLogo + kOverhang);
 
     const auto& company = account.company;
-    auto* logo = new NetworkImage(ApiClient::getImageUrl(QStringLiteral("companies/%1").arg(company.id),
-                                                         company.imageExtension),
-                                  block);
+    auto* logo = new NetworkImage(
+        ApiClient::getImageUrl(QStringLiteral("companies/%1").arg(company.id), company.imageExtension), block);
     logo->setCornerRadius(8);
     logo->setGeometry(0, 0, kLogo, kLogo);
     // The tile's grey shows while the logo loads; the building icon when there is none.
@@ -168,8 +172,8 @@ QWidget* NeumorphicCompanySelector::logoBlock(const CompanyAccount& account, QWi
     photo->setGeometry(inner);
     auto base = [] { return NeumorphicConstants::getBaseColor(); };
     if (photoUrl.isEmpty()) {
-        photo->setFallbackView(
-            new IconTile(Icons::person, 16, [] { return NeumorphicConstants::getIconColor(); }, base, true, nullptr));
+        photo->setFallbackView(new IconTile(
+            Icons::person, 16, [] { return NeumorphicConstants::getIconColor(); }, base, true, nullptr));
     } else {
         // A photo that cannot be loaded leaves the circle in the base colour.
         photo->setLoadingView(new IconTile(Icons::person, 16, nullptr, base, true, nullptr));

@@ -6,17 +6,16 @@
 #include "presentation/widgets/dialog_parts.h"
 #include "presentation/widgets/month_grid.h"
 #include "presentation/widgets/neumorphic_button.h"
-#include "presentation/widgets/neumorphic_text.h"
 #include "presentation/widgets/neumorphic_container.h"
 #include "presentation/widgets/neumorphic_dialog.h"
+#include "presentation/widgets/neumorphic_text.h"
 #include "presentation/widgets/picker_parts.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 NeumorphicDateSelector::NeumorphicDateSelector(const QDateTime& initialDate,
-                                               std::function<void(const QDateTime&)> onDateSelected,
-                                               QWidget* parent)
+                                               std::function<void(const QDateTime&)> onDateSelected, QWidget* parent)
     : QWidget(parent), _onDateSelected(std::move(onDateSelected)), _selectedDate(initialDate) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -60,13 +59,15 @@ NeumorphicDateSelector::NeumorphicDateSelector(const QDateTime& initialDate,
     _loadSettings();
 }
 
-QDateTime NeumorphicDateSelector::currentMonth() const { return QDateTime(_grid->currentMonth(), QTime(0, 0)); }
+QDateTime NeumorphicDateSelector::currentMonth() const {
+    return QDateTime(_grid->currentMonth(), QTime(0, 0));
+}
 
 void NeumorphicDateSelector::_loadSettings() {
     // The theme is read once, here: a later theme change keeps these two colours.
-    const auto colors =
-        ButtonColorPreferences::load({ButtonColorPreferences::btnTextColorConfirm, ButtonColorPreferences::btnTextColorCancel},
-                                     ButtonColorPreferences::Parse::Lenient);
+    const auto colors = ButtonColorPreferences::load(
+        {ButtonColorPreferences::btnTextColorConfirm, ButtonColorPreferences::btnTextColorCancel},
+        ButtonColorPreferences::Parse::Lenient);
     _confirmButtonColor = colors[0];
     _cancelButtonColor = colors[1];
     applyColors();
@@ -92,8 +93,8 @@ public:
         : NeumorphicDialog<QDateTime>(parent) {
         setPanelWidth(360);
         panelLayout()->addWidget(DialogParts::title(title, panel()));
-        panelLayout()->addWidget(
-            new NeumorphicDateSelector(initialDate, [this](const QDateTime& day) { closeWith(day); }, panel()));
+        panelLayout()->addWidget(new NeumorphicDateSelector(
+            initialDate, [this](const QDateTime& day) { closeWith(day); }, panel()));
     }
 };
 } // namespace

@@ -13,13 +13,13 @@
 #include "presentation/widgets/soft_shadow_painter.h"
 
 #include <QAbstractListModel>
-#include <QHash>
-#include <QPixmap>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -260,7 +260,8 @@ void NeumorphicEmpVehSelector::build() {
 }
 
 QString NeumorphicEmpVehSelector::title() const {
-    return _type == SelectorType::employee ? QStringLiteral("Seleziona Operatori") : QStringLiteral("Seleziona Veicoli");
+    return _type == SelectorType::employee ? QStringLiteral("Seleziona Operatori")
+                                           : QStringLiteral("Seleziona Veicoli");
 }
 
 int NeumorphicEmpVehSelector::rowCount() const {
@@ -297,7 +298,9 @@ QString NeumorphicEmpVehSelector::fallbackText(int row) const {
     return name && !name->isEmpty() ? name->left(1).toUpper() : QStringLiteral("?");
 }
 
-bool NeumorphicEmpVehSelector::isOn(int row) const { return _selectedIds.contains(_getItemId(row)); }
+bool NeumorphicEmpVehSelector::isOn(int row) const {
+    return _selectedIds.contains(_getItemId(row));
+}
 
 void NeumorphicEmpVehSelector::toggleRow(int row) {
     const int id = _getItemId(row);
@@ -335,15 +338,14 @@ void NeumorphicEmpVehSelector::applyColors() {
     _cancel->setContentColor(cancelButtonColor());
 }
 
-QCoro::Task<std::optional<QList<int>>> NeumorphicEmpVehSelector::pickEmployees(QWidget* parent,
-                                                                              QList<Employee> employees,
-                                                                              QList<int> selectedIds) {
+QCoro::Task<std::optional<QList<int>>>
+NeumorphicEmpVehSelector::pickEmployees(QWidget* parent, QList<Employee> employees, QList<int> selectedIds) {
     auto* dialog = new NeumorphicEmpVehSelector(std::move(employees), std::move(selectedIds), parent);
     co_return co_await dialog->showAsync();
 }
 
 QCoro::Task<std::optional<QList<int>>> NeumorphicEmpVehSelector::pickVehicles(QWidget* parent, QList<Vehicle> vehicles,
-                                                                             QList<int> selectedIds) {
+                                                                              QList<int> selectedIds) {
     auto* dialog = new NeumorphicEmpVehSelector(std::move(vehicles), std::move(selectedIds), parent);
     co_return co_await dialog->showAsync();
 }

@@ -7,9 +7,9 @@
 #include "presentation/widgets/dialog_parts.h"
 #include "presentation/widgets/month_grid.h"
 #include "presentation/widgets/neumorphic_button.h"
-#include "presentation/widgets/neumorphic_text.h"
 #include "presentation/widgets/neumorphic_container.h"
 #include "presentation/widgets/neumorphic_dialog.h"
+#include "presentation/widgets/neumorphic_text.h"
 #include "presentation/widgets/picker_parts.h"
 
 #include <QHBoxLayout>
@@ -87,7 +87,9 @@ QList<QDateTime> NeumorphicMultiDateSelector::selectedDates() const {
     return result;
 }
 
-QDateTime NeumorphicMultiDateSelector::currentMonth() const { return QDateTime(_grid->currentMonth(), QTime(0, 0)); }
+QDateTime NeumorphicMultiDateSelector::currentMonth() const {
+    return QDateTime(_grid->currentMonth(), QTime(0, 0));
+}
 
 void NeumorphicMultiDateSelector::_onDateTap(const QDate& day) {
     if (_disabledDatesSet.contains(day))

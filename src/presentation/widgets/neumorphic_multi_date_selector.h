@@ -23,9 +23,8 @@ public:
                                 std::function<void(const QList<QDateTime>&)> onConfirm, QWidget* parent = nullptr);
 
     // The usual holder: a 360-wide dialog with a title; completes with the chosen days, none when cancelled.
-    static QCoro::Task<std::optional<QList<QDateTime>>> pick(QWidget* parent, const QString& title,
-                                                             QList<QDateTime> initialDates,
-                                                             QList<QDateTime> disabledDates);
+    static QCoro::Task<std::optional<QList<QDateTime>>>
+    pick(QWidget* parent, const QString& title, QList<QDateTime> initialDates, QList<QDateTime> disabledDates);
 
     // Every chosen day at 00:00, earliest first.
     QList<QDateTime> selectedDates() const;

@@ -54,7 +54,9 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 };
 
-QColor iconColor() { return NeumorphicConstants::getIconColor(); }
+QColor iconColor() {
+    return NeumorphicConstants::getIconColor();
+}
 
 QWidget* centredColumn(QWidget* parent, QVBoxLayout** layout) {
     auto* page = new QWidget(parent);
@@ -88,7 +90,8 @@ NeumorphicNationsSelector::NeumorphicNationsSelector(std::function<void(const Na
     _stack->addWidget(_loadingPage);
 
     _errorPage = centredColumn(holder, &column);
-    column->addWidget(new Glyph(Icons::error_outline, 48, [] { return QColor::fromRgba(0xFFF44336); }, _errorPage),
+    column->addWidget(new Glyph(
+                          Icons::error_outline, 48, [] { return QColor::fromRgba(0xFFF44336); }, _errorPage),
                       0, Qt::AlignHCenter);
     _errorLabel = PickerParts::label(QString(), _errorPage, 15, false);
     _errorLabel->setAlignment(Qt::AlignCenter);
@@ -180,7 +183,9 @@ void NeumorphicNationsSelector::showError(const QString& text) {
     _stack->setCurrentWidget(_errorPage);
 }
 
-QString NeumorphicNationsSelector::errorText() const { return _errorLabel->text(); }
+QString NeumorphicNationsSelector::errorText() const {
+    return _errorLabel->text();
+}
 
 QList<NagerCountry> NeumorphicNationsSelector::filtered(const QList<NagerCountry>& countries, const QString& filter) {
     QList<NagerCountry> kept;
@@ -225,11 +230,14 @@ void NeumorphicNationsSelector::rebuildRows() {
         auto* name = PickerParts::label(_shown[i].name, button, 15, false);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(name, 1);
-        row->addWidget(new Glyph(Icons::chevron_right, 22, [] {
-            QColor c = iconColor();
-            c.setAlphaF(c.alphaF() * 0.5);
-            return c;
-        }, button));
+        row->addWidget(new Glyph(
+            Icons::chevron_right, 22,
+            [] {
+                QColor c = iconColor();
+                c.setAlphaF(c.alphaF() * 0.5);
+                return c;
+            },
+            button));
         const NagerCountry country = _shown[i];
         connect(button, &QAbstractButton::clicked, this, [this, country] { choose(country); });
         _rows->insertWidget(i, button);

@@ -74,8 +74,7 @@ NeumorphicTimeSelector::NeumorphicTimeSelector(const QTime& initialTime, QWidget
     buttons->addWidget(_confirm);
     column->addLayout(buttons);
     connect(_cancel, &QAbstractButton::clicked, this, [this] { dismiss(); });
-    connect(_confirm, &QAbstractButton::clicked, this,
-            [this] { closeWith(QTime(_selectedHour, _selectedMinute)); });
+    connect(_confirm, &QAbstractButton::clicked, this, [this] { closeWith(QTime(_selectedHour, _selectedMinute)); });
 
     rebuildGrid();
     _loadSettings();
@@ -91,7 +90,9 @@ QTime NeumorphicTimeSelector::roundedTime(const QTime& time) {
     return QTime(hour, minute);
 }
 
-QString NeumorphicTimeSelector::caption() const { return _caption->text(); }
+QString NeumorphicTimeSelector::caption() const {
+    return _caption->text();
+}
 
 void NeumorphicTimeSelector::setHourMode(bool hourMode) {
     if (_isHourMode == hourMode) {
@@ -112,8 +113,8 @@ void NeumorphicTimeSelector::rebuildGrid() {
     const int cellSize = kWidth / kColumns;
     for (int i = 0; i < count; ++i) {
         const int value = _isHourMode ? i : i * 5;
-        auto* cell = new NeumorphicCell(_isHourMode ? QString::number(value) : QString::asprintf("%02d", value),
-                                        _gridWidget);
+        auto* cell =
+            new NeumorphicCell(_isHourMode ? QString::number(value) : QString::asprintf("%02d", value), _gridWidget);
         cell->setFixedSize(cellSize, cellSize);
         connect(cell, &QAbstractButton::clicked, this, [this, value] {
             if (_isHourMode) {

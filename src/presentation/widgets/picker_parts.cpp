@@ -55,7 +55,9 @@ QLabel* PickerParts::label(const QString& text, QWidget* parent, int pixelSize, 
     return l;
 }
 
-QLabel* PickerParts::largeTitle(const QString& text, QWidget* parent) { return label(text, parent, 22, true); }
+QLabel* PickerParts::largeTitle(const QString& text, QWidget* parent) {
+    return label(text, parent, 22, true);
+}
 
 void PickerParts::dismissEnclosingDialog(QWidget* widget) {
     for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {

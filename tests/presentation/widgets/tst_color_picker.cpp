@@ -88,8 +88,8 @@ private slots:
         QTest::newRow("a blend of red") << 0xFFFFE1E5u << uint(kRed) << 1;
         QTest::newRow("pink 500") << uint(kPink) << uint(kPink) << 15;
         QTest::newRow("grey 500 finds black") << 0xFF9E9E9Eu << uint(kBlack) << 15;
-        QTest::newRow("a grey blend finds black") << CustomMaterialPicker::blend(0xFFFAFAFA, 0xFFF5F5F5, 1.0 / 3.0)
-                                                   << uint(kBlack) << 1;
+        QTest::newRow("a grey blend finds black")
+            << CustomMaterialPicker::blend(0xFFFAFAFA, 0xFFF5F5F5, 1.0 / 3.0) << uint(kBlack) << 1;
         QTest::newRow("black by distance, no check") << uint(kBlack) << uint(kBlack) << -1;
         QTest::newRow("translucent red: nearest, no check") << 0x80F44336u << uint(kRed) << -1;
         QTest::newRow("near blue") << 0xFF2297F2u << uint(kBlue) << -1;
@@ -101,8 +101,7 @@ private slots:
         QFETCH(uint, color);
         QFETCH(uint, primary);
         QFETCH(int, checkedShade);
-        QCOMPARE(QString::number(CustomMaterialPicker::_findPrimaryFromShade(color), 16),
-                 QString::number(primary, 16));
+        QCOMPARE(QString::number(CustomMaterialPicker::_findPrimaryFromShade(color), 16), QString::number(primary, 16));
         CustomMaterialPicker picker(QColor::fromRgba(color));
         QCOMPARE(picker.mainColor(), QRgb(primary));
         QCOMPARE(picker.checkedPrimaryIndex(), int(CustomMaterialPicker::primaries().indexOf(primary)));

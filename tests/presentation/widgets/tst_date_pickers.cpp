@@ -19,7 +19,8 @@ class Holder : public NeumorphicDialog<QDateTime> {
 public:
     NeumorphicDateSelector* selector;
     explicit Holder(const QDateTime& initial) {
-        selector = new NeumorphicDateSelector(initial, [this](const QDateTime& d) { closeWith(d); }, panel());
+        selector = new NeumorphicDateSelector(
+            initial, [this](const QDateTime& d) { closeWith(d); }, panel());
         panelLayout()->addWidget(selector);
     }
 };
@@ -34,7 +35,9 @@ public:
     }
 };
 
-QDateTime at(int y, int m, int d, int h = 0, int min = 0) { return QDateTime(QDate(y, m, d), QTime(h, min)); }
+QDateTime at(int y, int m, int d, int h = 0, int min = 0) {
+    return QDateTime(QDate(y, m, d), QTime(h, min));
+}
 } // namespace
 
 class TestDatePickers : public QObject {
@@ -97,8 +100,7 @@ private slots:
     void headerTexts() {
         QCOMPARE(MonthGrid::monthTitle(QDate(2025, 1, 1)), QStringLiteral("gennaio 2025"));
         QCOMPARE(MonthGrid::monthTitle(QDate(2024, 12, 1)), QStringLiteral("dicembre 2024"));
-        QCOMPARE(MonthGrid::weekdayLabels(),
-                 QStringList({"Lun", "Mar", "Mer", "Gio", "Ven", "Sab", "Dom"}));
+        QCOMPARE(MonthGrid::weekdayLabels(), QStringList({"Lun", "Mar", "Mer", "Gio", "Ven", "Sab", "Dom"}));
     }
 
     void monthStepping() {
@@ -199,8 +201,7 @@ private slots:
         QTest::mouseClick(s->grid()->dayCell(7), Qt::LeftButton);
         QTest::mouseClick(s->grid()->dayCell(7), Qt::LeftButton); // off again
         QTest::mouseClick(s->duplicateButton(), Qt::LeftButton);
-        QCOMPARE(holder.result(),
-                 std::optional<QList<QDateTime>>({at(2025, 5, 3), at(2025, 6, 10), at(2025, 6, 20)}));
+        QCOMPARE(holder.result(), std::optional<QList<QDateTime>>({at(2025, 5, 3), at(2025, 6, 10), at(2025, 6, 20)}));
     }
 
     void multiDisabledAndInitialDays() {
@@ -227,8 +228,7 @@ private slots:
         QVERIFY(s->isSelected(QDate(2025, 8, 9)));
 
         QTest::mouseClick(s->duplicateButton(), Qt::LeftButton);
-        QCOMPARE(holder.result(),
-                 std::optional<QList<QDateTime>>({at(2025, 2, 1), at(2025, 8, 5), at(2025, 8, 9)}));
+        QCOMPARE(holder.result(), std::optional<QList<QDateTime>>({at(2025, 2, 1), at(2025, 8, 5), at(2025, 8, 9)}));
     }
 
     void multiEmptyAndCancel() {

@@ -93,10 +93,10 @@ private slots:
         dialog.open();
         QCOMPARE(dialog.title(), QStringLiteral("Seleziona Operatori"));
         QVERIFY(dialog.isOn(1));
-        clickRow(dialog, 0);        // on: appended
-        clickRow(dialog, 1);        // off
-        clickRow(dialog, 2);        // on
-        clickRow(dialog, 1);        // on again: moves to the end
+        clickRow(dialog, 0); // on: appended
+        clickRow(dialog, 1); // off
+        clickRow(dialog, 2); // on
+        clickRow(dialog, 1); // on again: moves to the end
         QCOMPARE(dialog.selectedIds(), (QList<int>{99, 1, 3, 2}));
         QTest::mouseClick(dialog.confirmButton(), Qt::LeftButton);
         // The unknown id 99 stays in the set.
@@ -104,9 +104,9 @@ private slots:
     }
 
     void empVehTextsAndFallbacks() {
-        NeumorphicEmpVehSelector operators(
-            {employee(1, "mario", "Rossi", "333"), employee(2, std::nullopt, "Bianchi"), employee(3, "", std::nullopt, "")},
-            {});
+        NeumorphicEmpVehSelector operators({employee(1, "mario", "Rossi", "333"), employee(2, std::nullopt, "Bianchi"),
+                                            employee(3, "", std::nullopt, "")},
+                                           {});
         QCOMPARE(operators.firstLine(0), QStringLiteral("mario Rossi"));
         QCOMPARE(operators.secondLine(0), std::optional<QString>("333"));
         QCOMPARE(operators.secondLine(1), std::nullopt);               // a single line
@@ -193,10 +193,13 @@ private slots:
     }
 
     void companyTextsAndResult() {
-        QCOMPARE(NeumorphicCompanySelector::companyLine(company(1, std::nullopt)), QStringLiteral("Azienda Sconosciuta"));
+        QCOMPARE(NeumorphicCompanySelector::companyLine(company(1, std::nullopt)),
+                 QStringLiteral("Azienda Sconosciuta"));
         QCOMPARE(NeumorphicCompanySelector::companyLine(company(1, "Rossi")), QStringLiteral("Rossi"));
-        QCOMPARE(NeumorphicCompanySelector::userLine(employee(1, "Mario", "Rossi")), QStringLiteral("Utente: Mario Rossi"));
-        QCOMPARE(NeumorphicCompanySelector::userLine(employee(1, std::nullopt, "Rossi")), QStringLiteral("Utente: Rossi"));
+        QCOMPARE(NeumorphicCompanySelector::userLine(employee(1, "Mario", "Rossi")),
+                 QStringLiteral("Utente: Mario Rossi"));
+        QCOMPARE(NeumorphicCompanySelector::userLine(employee(1, std::nullopt, "Rossi")),
+                 QStringLiteral("Utente: Rossi"));
 
         const QList<CompanyAccount> accounts{{employee(21, "Mario", "Rossi"), company(1, "A")},
                                              {employee(22, "Mario", "Rossi"), company(2, "B")}};
@@ -238,8 +241,8 @@ private slots:
     void countryFilterAndSort() {
         QFETCH(QString, filter);
         QFETCH(QStringList, names);
-        const QList<NagerCountry> countries{{"IT", "Italy"}, {"AX", "Åland Islands"}, {"DE", "Germany"},
-                                            {"AT", "austria"}};
+        const QList<NagerCountry> countries{
+            {"IT", "Italy"}, {"AX", "Åland Islands"}, {"DE", "Germany"}, {"AT", "austria"}};
         QStringList got;
         for (const auto& c : NeumorphicNationsSelector::filtered(countries, filter))
             got << c.name;
