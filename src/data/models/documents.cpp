@@ -89,13 +89,13 @@ void ParentDocument::apply(const Changes& changes) {
 }
 
 const ParentDocument::Keys EmployeeDocument::keys{
-    "EmployeeDocument",  "EM02_ID",          "EM02_ID_CM01",         "EM02_ID_EM01",  "EM02_NAME",
-    "EM02_DESCRIPTION",  "EM02_RELEASE_DATE", "EM02_EXPIRATION_DATE", "EM02_FILE_EXT", "EM02_GDRIVE_FILE_ID"};
+    "EmployeeDocument", "EM02_ID",           "EM02_ID_CM01",         "EM02_ID_EM01",  "EM02_NAME",
+    "EM02_DESCRIPTION", "EM02_RELEASE_DATE", "EM02_EXPIRATION_DATE", "EM02_FILE_EXT", "EM02_GDRIVE_FILE_ID"};
 const ParentDocument::Keys VehicleDocument::keys{
-    "VehicleDocument",   "VE02_ID",          "VE02_ID_CM01",         "VE02_ID_VE01",  "VE02_NAME",
-    "VE02_DESCRIPTION",  "VE02_RELEASE_DATE", "VE02_EXPIRATION_DATE", "VE02_FILE_EXT", "VE02_GDRIVE_FILE_ID"};
+    "VehicleDocument",  "VE02_ID",           "VE02_ID_CM01",         "VE02_ID_VE01",  "VE02_NAME",
+    "VE02_DESCRIPTION", "VE02_RELEASE_DATE", "VE02_EXPIRATION_DATE", "VE02_FILE_EXT", "VE02_GDRIVE_FILE_ID"};
 const ParentDocument::Keys EngagementDocument::keys{
-    "EngagementDocument", "EN02_ID",          "EN02_ID_CM01",         "EN02_ID_EN01",  "EN02_NAME",
+    "EngagementDocument", "EN02_ID",           "EN02_ID_CM01",         "EN02_ID_EN01",  "EN02_NAME",
     "EN02_DESCRIPTION",   "EN02_RELEASE_DATE", "EN02_EXPIRATION_DATE", "EN02_FILE_EXT", "EN02_GDRIVE_FILE_ID"};
 
 #define FLOTTAXIS_PARENT_DOCUMENT(Type)                                                                                \
@@ -104,13 +104,17 @@ const ParentDocument::Keys EngagementDocument::keys{
         record.read(json, keys);                                                                                       \
         return record;                                                                                                 \
     }                                                                                                                  \
-    Json Type::toJson() const { return write(keys); }                                                                  \
+    Json Type::toJson() const {                                                                                        \
+        return write(keys);                                                                                            \
+    }                                                                                                                  \
     Type Type::copyWith(const Changes& changes) const {                                                                \
         Type copy = *this;                                                                                             \
         copy.apply(changes);                                                                                           \
         return copy;                                                                                                   \
     }                                                                                                                  \
-    void to_json(Json& json, const Type& record) { json = record.toJson(); }
+    void to_json(Json& json, const Type& record) {                                                                     \
+        json = record.toJson();                                                                                        \
+    }
 
 FLOTTAXIS_PARENT_DOCUMENT(EmployeeDocument)
 FLOTTAXIS_PARENT_DOCUMENT(VehicleDocument)

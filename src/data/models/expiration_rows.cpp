@@ -58,8 +58,12 @@ Json VehicleExpirationRow::write(const char* dateKey, const char* daysKey) const
         record.read(json, #Type, dateKey, daysKey);                                                                    \
         return record;                                                                                                 \
     }                                                                                                                  \
-    Json Type::toJson() const { return write(dateKey, daysKey); }                                                      \
-    void to_json(Json& json, const Type& record) { json = record.toJson(); }
+    Json Type::toJson() const {                                                                                        \
+        return write(dateKey, daysKey);                                                                                \
+    }                                                                                                                  \
+    void to_json(Json& json, const Type& record) {                                                                     \
+        json = record.toJson();                                                                                        \
+    }
 
 FLOTTAXIS_EXPIRATION_ROW(EmployeeExpirationLicense)
 FLOTTAXIS_EXPIRATION_ROW(EmployeeExpirationMedical)

@@ -63,8 +63,8 @@ FLOTTAXIS_EXPIRATION_ROW(EmployeeExpirationMedical, EmployeeExpirationRow, "VIEW
                          "EM01_DATE_NEXT_MEDICAL", "EM01_ALERT_DAYS_BEF_MEDICAL", "CACHE_EXP_MEDICAL")
 FLOTTAXIS_EXPIRATION_ROW(VehicleExpiration, VehicleExpirationRow, "VIEW_EXPIRING_REVISIONS", "VE01_DATE_NEXT_REV",
                          "VE01_ALERT_DAYS_BEF_REV", "CACHE_EXP_REVISIONS")
-FLOTTAXIS_EXPIRATION_ROW(VehicleExpirationIspesl, VehicleExpirationRow, "VIEW_EXPIRING_ISPESL",
-                         "VE01_DATE_NEXT_ISPESL", "VE01_ALERT_DAYS_BEF_ISPESL", "CACHE_EXP_ISPESL")
+FLOTTAXIS_EXPIRATION_ROW(VehicleExpirationIspesl, VehicleExpirationRow, "VIEW_EXPIRING_ISPESL", "VE01_DATE_NEXT_ISPESL",
+                         "VE01_ALERT_DAYS_BEF_ISPESL", "CACHE_EXP_ISPESL")
 FLOTTAXIS_EXPIRATION_ROW(VehicleExpirationBollo, VehicleExpirationRow, "VIEW_EXPIRING_BOLLO", "VE01_DATE_NEXT_BOLLO",
                          "VE01_ALERT_DAYS_BEF_BOLLO", "CACHE_EXP_BOLLO")
 FLOTTAXIS_EXPIRATION_ROW(VehicleExpirationInsurance, VehicleExpirationRow, "VIEW_EXPIRING_INSURANCE",

@@ -120,7 +120,9 @@ StatEmployeeTotal StatEmployeeTotal::fromJson(const Json& json) {
     return record;
 }
 
-Json StatEmployeeTotal::toJson() const { return write(); }
+Json StatEmployeeTotal::toJson() const {
+    return write();
+}
 
 StatEmployeeYearly StatEmployeeYearly::fromJson(const Json& json) {
     StatEmployeeYearly record;
@@ -156,7 +158,9 @@ StatVehicleTotal StatVehicleTotal::fromJson(const Json& json) {
     return record;
 }
 
-Json StatVehicleTotal::toJson() const { return write(); }
+Json StatVehicleTotal::toJson() const {
+    return write();
+}
 
 StatVehicleYearly StatVehicleYearly::fromJson(const Json& json) {
     StatVehicleYearly record;
@@ -203,10 +207,24 @@ Json TotalCounts::toJson() const {
     return json;
 }
 
-void to_json(Json& json, const StatEmployeeTotal& record) { json = record.toJson(); }
-void to_json(Json& json, const StatEmployeeYearly& record) { json = record.toJson(); }
-void to_json(Json& json, const StatEmployeeMonthly& record) { json = record.toJson(); }
-void to_json(Json& json, const StatVehicleTotal& record) { json = record.toJson(); }
-void to_json(Json& json, const StatVehicleYearly& record) { json = record.toJson(); }
-void to_json(Json& json, const StatVehicleMonthly& record) { json = record.toJson(); }
-void to_json(Json& json, const TotalCounts& record) { json = record.toJson(); }
+void to_json(Json& json, const StatEmployeeTotal& record) {
+    json = record.toJson();
+}
+void to_json(Json& json, const StatEmployeeYearly& record) {
+    json = record.toJson();
+}
+void to_json(Json& json, const StatEmployeeMonthly& record) {
+    json = record.toJson();
+}
+void to_json(Json& json, const StatVehicleTotal& record) {
+    json = record.toJson();
+}
+void to_json(Json& json, const StatVehicleYearly& record) {
+    json = record.toJson();
+}
+void to_json(Json& json, const StatVehicleMonthly& record) {
+    json = record.toJson();
+}
+void to_json(Json& json, const TotalCounts& record) {
+    json = record.toJson();
+}

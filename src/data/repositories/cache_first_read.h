@@ -19,8 +19,7 @@ public:
     static QCoro::Task<QList<Record>> readList(ApiClient& api, DatabaseHelper& db, CachedRead read);
 
 private:
-    template <class Record>
-    static QList<Record> _buildAll(const RepositoryHelper::Row& rows) {
+    template <class Record> static QList<Record> _buildAll(const RepositoryHelper::Row& rows) {
         QList<Record> records;
         records.reserve(qsizetype(rows.size()));
         for (const auto& row : rows)

@@ -7,8 +7,7 @@ namespace {
 const QString kLimit = QStringLiteral("10");
 
 // The operator views take their query written into the endpoint.
-template <class Row>
-CachedRead employeeRead(const char* method, int companyId) {
+template <class Row> CachedRead employeeRead(const char* method, int companyId) {
     const QString order = QLatin1String(Row::dateKey) + QStringLiteral(" ASC");
     CachedRead read;
     read.method = QLatin1String(method);
@@ -25,14 +24,14 @@ CachedRead employeeRead(const char* method, int companyId) {
 }
 
 // The vehicle views take the bare view name and the query as parameters.
-template <class Row>
-CachedRead vehicleRead(const char* method, int companyId) {
+template <class Row> CachedRead vehicleRead(const char* method, int companyId) {
     const QString order = QLatin1String(Row::dateKey) + QStringLiteral(" ASC");
     CachedRead read;
     read.method = QLatin1String(method);
     read.endpoint = QLatin1String(Row::view);
-    read.queryParameters = ApiClient::QueryParameters{
-        {QStringLiteral("VE01_ID_CM01"), companyId}, {QStringLiteral("limit"), 10}, {QStringLiteral("order_by"), order}};
+    read.queryParameters = ApiClient::QueryParameters{{QStringLiteral("VE01_ID_CM01"), companyId},
+                                                      {QStringLiteral("limit"), 10},
+                                                      {QStringLiteral("order_by"), order}};
     read.flavour = CacheFlavour::Snapshot;
     read.table = QLatin1String(Row::cacheTable);
     read.snapshotColumn = QStringLiteral("VE01_ID_CM01");
@@ -46,39 +45,37 @@ CachedRead vehicleRead(const char* method, int companyId) {
 } // namespace
 
 QCoro::Task<QList<EmployeeExpirationLicense>> ExpirationReads::getExpiringLicenses(ApiClient& api, DatabaseHelper& db,
-                                                                                  int companyId) {
+                                                                                   int companyId) {
     return CacheFirstRead::readList<EmployeeExpirationLicense>(
         api, db, employeeRead<EmployeeExpirationLicense>("getExpiringLicenses", companyId));
 }
 
-QCoro::Task<QList<EmployeeExpirationMedical>> ExpirationReads::getExpiringMedicalVisits(ApiClient& api,
-                                                                                       DatabaseHelper& db,
-                                                                                       int companyId) {
+QCoro::Task<QList<EmployeeExpirationMedical>>
+ExpirationReads::getExpiringMedicalVisits(ApiClient& api, DatabaseHelper& db, int companyId) {
     return CacheFirstRead::readList<EmployeeExpirationMedical>(
         api, db, employeeRead<EmployeeExpirationMedical>("getExpiringMedicalVisits", companyId));
 }
 
 QCoro::Task<QList<VehicleExpiration>> ExpirationReads::getExpiringRevisions(ApiClient& api, DatabaseHelper& db,
-                                                                           int companyId) {
-    return CacheFirstRead::readList<VehicleExpiration>(api, db,
-                                                       vehicleRead<VehicleExpiration>("getExpiringRevisions", companyId));
+                                                                            int companyId) {
+    return CacheFirstRead::readList<VehicleExpiration>(
+        api, db, vehicleRead<VehicleExpiration>("getExpiringRevisions", companyId));
 }
 
 QCoro::Task<QList<VehicleExpirationIspesl>> ExpirationReads::getExpiringIspesl(ApiClient& api, DatabaseHelper& db,
-                                                                              int companyId) {
+                                                                               int companyId) {
     return CacheFirstRead::readList<VehicleExpirationIspesl>(
         api, db, vehicleRead<VehicleExpirationIspesl>("getExpiringIspesl", companyId));
 }
 
 QCoro::Task<QList<VehicleExpirationBollo>> ExpirationReads::getExpiringBollo(ApiClient& api, DatabaseHelper& db,
-                                                                            int companyId) {
+                                                                             int companyId) {
     return CacheFirstRead::readList<VehicleExpirationBollo>(
         api, db, vehicleRead<VehicleExpirationBollo>("getExpiringBollo", companyId));
 }
 
-QCoro::Task<QList<VehicleExpirationInsurance>> ExpirationReads::getExpiringInsurance(ApiClient& api,
-                                                                                    DatabaseHelper& db,
-                                                                                    int companyId) {
+QCoro::Task<QList<VehicleExpirationInsurance>> ExpirationReads::getExpiringInsurance(ApiClient& api, DatabaseHelper& db,
+                                                                                     int companyId) {
     return CacheFirstRead::readList<VehicleExpirationInsurance>(
         api, db, vehicleRead<VehicleExpirationInsurance>("getExpiringInsurance", companyId));
 }

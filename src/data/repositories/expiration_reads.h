@@ -14,15 +14,15 @@
 class ExpirationReads {
 public:
     static QCoro::Task<QList<EmployeeExpirationLicense>> getExpiringLicenses(ApiClient& api, DatabaseHelper& db,
-                                                                            int companyId);
+                                                                             int companyId);
     static QCoro::Task<QList<EmployeeExpirationMedical>> getExpiringMedicalVisits(ApiClient& api, DatabaseHelper& db,
-                                                                                 int companyId);
+                                                                                  int companyId);
     static QCoro::Task<QList<VehicleExpiration>> getExpiringRevisions(ApiClient& api, DatabaseHelper& db,
-                                                                     int companyId);
-    static QCoro::Task<QList<VehicleExpirationIspesl>> getExpiringIspesl(ApiClient& api, DatabaseHelper& db,
-                                                                        int companyId);
-    static QCoro::Task<QList<VehicleExpirationBollo>> getExpiringBollo(ApiClient& api, DatabaseHelper& db,
                                                                       int companyId);
+    static QCoro::Task<QList<VehicleExpirationIspesl>> getExpiringIspesl(ApiClient& api, DatabaseHelper& db,
+                                                                         int companyId);
+    static QCoro::Task<QList<VehicleExpirationBollo>> getExpiringBollo(ApiClient& api, DatabaseHelper& db,
+                                                                       int companyId);
     static QCoro::Task<QList<VehicleExpirationInsurance>> getExpiringInsurance(ApiClient& api, DatabaseHelper& db,
-                                                                              int companyId);
+                                                                               int companyId);
 };

@@ -16,8 +16,7 @@ public:
 
     // The rows are the answer when it is a list, the list under the resource's key when it is an object holding
     // that key (anything but a list there fails), and none for any other answer.
-    template <class Document>
-    static QCoro::Task<QList<Document>> list(ApiClient& api, int parentId) {
+    template <class Document> static QCoro::Task<QList<Document>> list(ApiClient& api, int parentId) {
         const QString resource = QLatin1String(Document::resource);
         // No temporary shares a full-expression with co_await: g++ 12 can destroy such temporaries twice.
         const ApiClient::QueryParameters query{{QLatin1String(Document::parentKey), parentId}};
@@ -43,16 +42,14 @@ public:
 
     // Sends the whole record, its id as the caller set it. The answer's shapes the service may use: the new id as a
     // JSON integer, the stored row (an object with the id key), or anything else, which gives the document as sent.
-    template <class Document>
-    static QCoro::Task<Document> create(ApiClient& api, Document document) {
+    template <class Document> static QCoro::Task<Document> create(ApiClient& api, Document document) {
         Row body = document.toJson();
         auto request = api.post(QLatin1String(Document::resource), body);
         const QString answer = co_await request;
         co_return createdDocument(document, answer);
     }
 
-    template <class Document>
-    static Document createdDocument(const Document& sent, const QString& answer) {
+    template <class Document> static Document createdDocument(const Document& sent, const QString& answer) {
         const std::optional<Row> decoded = parse(answer);
         if (decoded) {
             if (decoded->is_number_integer()) {
@@ -73,16 +70,14 @@ public:
     }
 
     // The answer to an update is not read.
-    template <class Document>
-    static QCoro::Task<> update(ApiClient& api, Document document) {
+    template <class Document> static QCoro::Task<> update(ApiClient& api, Document document) {
         Row body = document.toJson();
         const QString endpoint = QLatin1String(Document::resource) + u'/' + QString::number(document.id);
         auto request = api.put(endpoint, body);
         co_await request;
     }
 
-    template <class Document>
-    static QCoro::Task<> remove(ApiClient& api, int documentId) {
+    template <class Document> static QCoro::Task<> remove(ApiClient& api, int documentId) {
         auto request = RepositoryHelper::remove(api, QLatin1String(Document::resource), documentId);
         co_await request;
     }

@@ -25,8 +25,7 @@ const StatView kVehicleMonthly{"getVehicleMonthlyStats", "VSTAT_VEHIC_ENG_ANNO_M
                                "CACHE_STAT_VEHIC_MONTHLY"};
 
 // The year always goes before the month, in the request as in the cache's where text.
-CachedRead statRead(const StatView& stat, int companyId, std::optional<int> year = {},
-                    std::optional<int> month = {}) {
+CachedRead statRead(const StatView& stat, int companyId, std::optional<int> year = {}, std::optional<int> month = {}) {
     CachedRead read;
     read.method = QLatin1String(stat.method);
     read.endpoint = QLatin1String(stat.view) + u'?' + QLatin1String(stat.companyColumn) + u'=' +
@@ -58,7 +57,8 @@ StatisticsRepository::StatisticsRepository(ApiClient& apiClient)
     : StatisticsRepository(apiClient, DatabaseHelper::instance()) {}
 
 QCoro::Task<QList<StatEmployeeTotal>> StatisticsRepository::getEmployeeTotalStats(int companyId) {
-    return CacheFirstRead::readList<StatEmployeeTotal>(_apiClient, _databaseHelper, statRead(kEmployeeTotal, companyId));
+    return CacheFirstRead::readList<StatEmployeeTotal>(_apiClient, _databaseHelper,
+                                                       statRead(kEmployeeTotal, companyId));
 }
 
 QCoro::Task<QList<StatVehicleTotal>> StatisticsRepository::getVehicleTotalStats(int companyId) {
@@ -66,27 +66,25 @@ QCoro::Task<QList<StatVehicleTotal>> StatisticsRepository::getVehicleTotalStats(
 }
 
 QCoro::Task<QList<StatEmployeeYearly>> StatisticsRepository::getEmployeeYearlyStats(int companyId,
-                                                                                   std::optional<int> year) {
+                                                                                    std::optional<int> year) {
     return CacheFirstRead::readList<StatEmployeeYearly>(_apiClient, _databaseHelper,
                                                         statRead(kEmployeeYearly, companyId, year));
 }
 
 QCoro::Task<QList<StatVehicleYearly>> StatisticsRepository::getVehicleYearlyStats(int companyId,
-                                                                                 std::optional<int> year) {
+                                                                                  std::optional<int> year) {
     return CacheFirstRead::readList<StatVehicleYearly>(_apiClient, _databaseHelper,
                                                        statRead(kVehicleYearly, companyId, year));
 }
 
-QCoro::Task<QList<StatEmployeeMonthly>> StatisticsRepository::getEmployeeMonthlyStats(int companyId,
-                                                                                     std::optional<int> month,
-                                                                                     std::optional<int> year) {
+QCoro::Task<QList<StatEmployeeMonthly>>
+StatisticsRepository::getEmployeeMonthlyStats(int companyId, std::optional<int> month, std::optional<int> year) {
     return CacheFirstRead::readList<StatEmployeeMonthly>(_apiClient, _databaseHelper,
                                                          statRead(kEmployeeMonthly, companyId, year, month));
 }
 
-QCoro::Task<QList<StatVehicleMonthly>> StatisticsRepository::getVehicleMonthlyStats(int companyId,
-                                                                                   std::optional<int> month,
-                                                                                   std::optional<int> year) {
+QCoro::Task<QList<StatVehicleMonthly>>
+StatisticsRepository::getVehicleMonthlyStats(int companyId, std::optional<int> month, std::optional<int> year) {
     return CacheFirstRead::readList<StatVehicleMonthly>(_apiClient, _databaseHelper,
                                                         statRead(kVehicleMonthly, companyId, year, month));
 }

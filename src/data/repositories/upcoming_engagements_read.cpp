@@ -7,9 +7,10 @@ QCoro::Task<QList<Engagement>> UpcomingEngagementsRead::getUpcomingEngagements(A
     CachedRead read;
     read.method = QStringLiteral("getUpcomingEngagements");
     read.endpoint = QStringLiteral("VIEW_UPCOMING_ENGAGEMENTS");
-    read.queryParameters = ApiClient::QueryParameters{{QStringLiteral("EN01_ID_CM01"), companyId},
-                                                      {QStringLiteral("limit"), 10},
-                                                      {QStringLiteral("order_by"), QStringLiteral("EN01_DATE_INI ASC")}};
+    read.queryParameters =
+        ApiClient::QueryParameters{{QStringLiteral("EN01_ID_CM01"), companyId},
+                                   {QStringLiteral("limit"), 10},
+                                   {QStringLiteral("order_by"), QStringLiteral("EN01_DATE_INI ASC")}};
     read.flavour = CacheFlavour::Snapshot;
     read.table = QStringLiteral("CACHE_UPCOMING_ENGAGEMENTS");
     read.snapshotColumn = QStringLiteral("EN01_ID_CM01");

@@ -40,7 +40,8 @@ Json vehicle(int id, int company, int active, int deleted, int revisionAlert, co
             {"VE01_ALERT_NEXT_INSURANCE", 1}};
 }
 
-Json employee(int id, int company, int active, int deleted, int licenseAlert, const char* license, const char* medical) {
+Json employee(int id, int company, int active, int deleted, int licenseAlert, const char* license,
+              const char* medical) {
     return {{"EM01_ID", id},
             {"EM01_ID_CM01", company},
             {"EM01_NAME", "Nome " + std::to_string(id)},
@@ -54,15 +55,22 @@ Json employee(int id, int company, int active, int deleted, int licenseAlert, co
 }
 
 Json engagement(int id, const std::string& start, const std::string& end, int deleted = 0) {
-    return {{"EN01_ID", id},           {"EN01_ID_CM01", 1},       {"EN01_TITLE", "Lavoro " + std::to_string(id)},
-            {"EN01_DATE_INI", start},  {"EN01_DATE_END", end},    {"EN01_MAPS", "https://maps.example/"},
+    return {{"EN01_ID", id},
+            {"EN01_ID_CM01", 1},
+            {"EN01_TITLE", "Lavoro " + std::to_string(id)},
+            {"EN01_DATE_INI", start},
+            {"EN01_DATE_END", end},
+            {"EN01_MAPS", "https://maps.example/"},
             {"EN01_ISDELETED", deleted}};
 }
 
 Json link(const char* code, int id, int engagementId, int ownerId, int deleted = 0) {
     const std::string p = code;
     const std::string owner = p == "LK01" ? "LK01_ID_EM01" : "LK02_ID_VE01";
-    return {{p + "_ID", id}, {p + "_ID_CM01", 1}, {p + "_ID_EN01", engagementId}, {owner, ownerId},
+    return {{p + "_ID", id},
+            {p + "_ID_CM01", 1},
+            {p + "_ID_EN01", engagementId},
+            {owner, ownerId},
             {p + "_ISDELETED", deleted}};
 }
 
@@ -70,8 +78,8 @@ Json link(const char* code, int id, int engagementId, int ownerId, int deleted =
 // one engagement running across the end of January.
 Json seed() {
     return {
-        {"CM01", Json::array({{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Uno"}},
-                              {{"CM01_ID", 2}, {"CM01_COMPANY_NAME", "Due"}}})},
+        {"CM01",
+         Json::array({{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Uno"}}, {{"CM01_ID", 2}, {"CM01_COMPANY_NAME", "Due"}}})},
         {"VE01", Json::array({vehicle(1, 1, 1, 0, 1, "{today+5}", "{today+6}"),
                               vehicle(2, 1, 1, 1, 1, "{today+1}", "{today+1}"), // deleted
                               vehicle(3, 1, 1, 0, 0, "{today+2}", "{today-3}"), // revision alert off, overdue rest
@@ -94,14 +102,13 @@ Json seed() {
         {"LK01", Json::array({link("LK01", 1, 1, 1), link("LK01", 2, 2, 1), link("LK01", 3, 2, 2),
                               link("LK01", 4, 3, 2), link("LK01", 5, 4, 2, 1), link("LK01", 6, 5, 2),
                               link("LK01", 7, 6, 2), link("LK01", 8, 2, 2)})}, // the same booking twice
-        {"LK02", Json::array({link("LK02", 1, 1, 1), link("LK02", 2, 2, 1), link("LK02", 3, 4, 3),
-                              link("LK02", 4, 3, 3)})},
+        {"LK02",
+         Json::array({link("LK02", 1, 1, 1), link("LK02", 2, 2, 1), link("LK02", 3, 4, 3), link("LK02", 4, 3, 3)})},
     };
 }
 
 // "id:days" per row; "-" for a null count of days.
-template <class Row>
-QStringList describeDue(const QList<Row>& rows) {
+template <class Row> QStringList describeDue(const QList<Row>& rows) {
     QStringList list;
     for (const auto& row : rows)
         list << QString::number(row.id) + u':' +
@@ -110,8 +117,7 @@ QStringList describeDue(const QList<Row>& rows) {
 }
 
 // "id:engagements:hours" per row.
-template <class Row>
-QStringList describeStat(const QList<Row>& rows) {
+template <class Row> QStringList describeStat(const QList<Row>& rows) {
     QStringList list;
     for (const auto& row : rows)
         list << QStringLiteral("%1:%2:%3").arg(row.id).arg(row.totalEngagements).arg(row.totalHours, 0, 'f', 1);
@@ -120,8 +126,7 @@ QStringList describeStat(const QList<Row>& rows) {
 
 using Read = std::function<QStringList(ApiClient&, DatabaseHelper&)>;
 
-template <class Row>
-Read dueRead(QCoro::Task<QList<Row>> (*read)(ApiClient&, DatabaseHelper&, int)) {
+template <class Row> Read dueRead(QCoro::Task<QList<Row>> (*read)(ApiClient&, DatabaseHelper&, int)) {
     return [read](ApiClient& api, DatabaseHelper& db) { return describeDue(awaitTask(read(api, db, 1))); };
 }
 
@@ -142,14 +147,13 @@ const QHash<QString, Read>& reads() {
         {"getExpiringBollo", dueRead(&ExpirationReads::getExpiringBollo)},
         {"getExpiringInsurance", dueRead(&ExpirationReads::getExpiringInsurance)},
         {"getEmployeeTotalStats", statRead(&StatisticsRepository::getEmployeeTotalStats)},
-        {"getEmployeeYearlyStats",
-         statRead(&StatisticsRepository::getEmployeeYearlyStats, std::optional<int>(2024))},
-        {"getEmployeeMonthlyStats", statRead(&StatisticsRepository::getEmployeeMonthlyStats, std::optional<int>(1),
-                                             std::optional<int>())},
+        {"getEmployeeYearlyStats", statRead(&StatisticsRepository::getEmployeeYearlyStats, std::optional<int>(2024))},
+        {"getEmployeeMonthlyStats",
+         statRead(&StatisticsRepository::getEmployeeMonthlyStats, std::optional<int>(1), std::optional<int>())},
         {"getVehicleTotalStats", statRead(&StatisticsRepository::getVehicleTotalStats)},
         {"getVehicleYearlyStats", statRead(&StatisticsRepository::getVehicleYearlyStats, std::optional<int>(2024))},
-        {"getVehicleMonthlyStats", statRead(&StatisticsRepository::getVehicleMonthlyStats, std::optional<int>(1),
-                                            std::optional<int>(2024))},
+        {"getVehicleMonthlyStats",
+         statRead(&StatisticsRepository::getVehicleMonthlyStats, std::optional<int>(1), std::optional<int>(2024))},
     };
     return table;
 }
@@ -274,7 +278,9 @@ void TestDashboardReads::dueDateReads_data() {
 
 // Online, the view's rows in its order; after a row left the service's answer, online and from the cache alike
 // it is gone (the snapshot); offline the cache answers, without the count of days it does not keep.
-void TestDashboardReads::dueDateReads() { runRead(); }
+void TestDashboardReads::dueDateReads() {
+    runRead();
+}
 
 void TestDashboardReads::statisticsReads_data() {
     addReadColumns();
@@ -282,35 +288,33 @@ void TestDashboardReads::statisticsReads_data() {
                                                     "WHERE LK01_ID_EM01 = 1");
     const QString vehicleUnlinked = QStringLiteral("UPDATE LK02_LINKS_EN01_VE01 SET LK02_ISDELETED = 1 "
                                                    "WHERE LK02_ID_VE01 = 1");
-    QTest::newRow("operators, all time")
-        << "getEmployeeTotalStats"
-        << "CACHE_STAT_EMPL_TOTAL" << QStringList{"2:3:6.0", "1:2:7.0"} << employeeUnlinked
-        << QStringList{"2:3:6.0"} << QStringList{"2:3:6.0", "1:2:7.0"};
-    QTest::newRow("operators, 2024")
-        << "getEmployeeYearlyStats"
-        << "CACHE_STAT_EMPL_YEARLY" << QStringList{"1:2:7.0", "2:1:3.0"} << employeeUnlinked
-        << QStringList{"2:1:3.0"} << QStringList{"1:2:7.0", "2:1:3.0"};
-    QTest::newRow("operators, January of any year")
-        << "getEmployeeMonthlyStats"
-        << "CACHE_STAT_EMPL_MONTHLY" << QStringList{"1:1:4.0"} << employeeUnlinked << QStringList{}
-        << QStringList{"1:1:4.0"};
-    QTest::newRow("vehicles, all time")
-        << "getVehicleTotalStats"
-        << "CACHE_STAT_VEHIC_TOTAL" << QStringList{"1:2:7.0", "3:1:1.5"} << vehicleUnlinked
-        << QStringList{"3:1:1.5"} << QStringList{"1:2:7.0", "3:1:1.5"};
-    QTest::newRow("vehicles, 2024")
-        << "getVehicleYearlyStats"
-        << "CACHE_STAT_VEHIC_YEARLY" << QStringList{"1:2:7.0", "3:1:1.5"} << vehicleUnlinked
-        << QStringList{"3:1:1.5"} << QStringList{"1:2:7.0", "3:1:1.5"};
-    QTest::newRow("vehicles, January 2024")
-        << "getVehicleMonthlyStats"
-        << "CACHE_STAT_VEHIC_MONTHLY" << QStringList{"1:1:4.0"} << vehicleUnlinked << QStringList{}
-        << QStringList{"1:1:4.0"};
+    QTest::newRow("operators, all time") << "getEmployeeTotalStats"
+                                         << "CACHE_STAT_EMPL_TOTAL" << QStringList{"2:3:6.0", "1:2:7.0"}
+                                         << employeeUnlinked << QStringList{"2:3:6.0"}
+                                         << QStringList{"2:3:6.0", "1:2:7.0"};
+    QTest::newRow("operators, 2024") << "getEmployeeYearlyStats"
+                                     << "CACHE_STAT_EMPL_YEARLY" << QStringList{"1:2:7.0", "2:1:3.0"}
+                                     << employeeUnlinked << QStringList{"2:1:3.0"} << QStringList{"1:2:7.0", "2:1:3.0"};
+    QTest::newRow("operators, January of any year") << "getEmployeeMonthlyStats"
+                                                    << "CACHE_STAT_EMPL_MONTHLY" << QStringList{"1:1:4.0"}
+                                                    << employeeUnlinked << QStringList{} << QStringList{"1:1:4.0"};
+    QTest::newRow("vehicles, all time") << "getVehicleTotalStats"
+                                        << "CACHE_STAT_VEHIC_TOTAL" << QStringList{"1:2:7.0", "3:1:1.5"}
+                                        << vehicleUnlinked << QStringList{"3:1:1.5"}
+                                        << QStringList{"1:2:7.0", "3:1:1.5"};
+    QTest::newRow("vehicles, 2024") << "getVehicleYearlyStats"
+                                    << "CACHE_STAT_VEHIC_YEARLY" << QStringList{"1:2:7.0", "3:1:1.5"} << vehicleUnlinked
+                                    << QStringList{"3:1:1.5"} << QStringList{"1:2:7.0", "3:1:1.5"};
+    QTest::newRow("vehicles, January 2024") << "getVehicleMonthlyStats"
+                                            << "CACHE_STAT_VEHIC_MONTHLY" << QStringList{"1:1:4.0"} << vehicleUnlinked
+                                            << QStringList{} << QStringList{"1:1:4.0"};
 }
 
 // The statistics caches only grow: a row the service stops sending still comes back offline, ordered by the
 // number of engagements.
-void TestDashboardReads::statisticsReads() { runRead(); }
+void TestDashboardReads::statisticsReads() {
+    runRead();
+}
 
 void TestDashboardReads::runRead() {
     QFETCH(QString, method);
@@ -344,8 +348,7 @@ void TestDashboardReads::runRead() {
 // of the last answer that was written, and the fallback gives them.
 void TestDashboardReads::snapshotWriteFailureKeepsThePreviousRows() {
     ApiClient api;
-    QCOMPARE(describeDue(awaitTask(ExpirationReads::getExpiringIspesl(api, *_db, 1))),
-             (QStringList{"3:-3", "1:6"}));
+    QCOMPARE(describeDue(awaitTask(ExpirationReads::getExpiringIspesl(api, *_db, 1))), (QStringList{"3:-3", "1:6"}));
     QSqlDatabase cache = awaitTask(_db->database());
     QSqlQuery trigger(cache);
     QVERIFY2(trigger.exec(QStringLiteral("CREATE TRIGGER full_disk BEFORE INSERT ON CACHE_EXP_ISPESL "
@@ -406,8 +409,10 @@ void TestDashboardReads::viewsSelectAndGroup() {
     QStringList months;
     for (const auto& row : monthly)
         if (row["EM01_ID"] == 1)
-            months << QStringLiteral("%1-%2:%3").arg(row["ANNO"].get<int>()).arg(row["MESE"].get<int>()).arg(
-                          row["TOT_MINUTI"].get<int>());
+            months << QStringLiteral("%1-%2:%3")
+                          .arg(row["ANNO"].get<int>())
+                          .arg(row["MESE"].get<int>())
+                          .arg(row["TOT_MINUTI"].get<int>());
     months.sort();
     QCOMPARE(months, (QStringList{"2024-1:240", "2024-3:180"}));
     for (const auto& row : monthly)

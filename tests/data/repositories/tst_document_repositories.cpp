@@ -20,10 +20,14 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 Json companyDocument(int id, int company, const char* name) {
-    return {{"CM05_ID", id},           {"CM05_GUID", "guid-" + std::to_string(id)},
-            {"CM05_ID_CM01", company}, {"CM05_NAME", name},
-            {"CM05_DESCRIPTION", nullptr}, {"CM05_RELEASE_DATE", "2024-01-10T00:00:00.000"},
-            {"CM05_EXPIRATION_DATE", nullptr}, {"CM05_FILE_EXT", "pdf"},
+    return {{"CM05_ID", id},
+            {"CM05_GUID", "guid-" + std::to_string(id)},
+            {"CM05_ID_CM01", company},
+            {"CM05_NAME", name},
+            {"CM05_DESCRIPTION", nullptr},
+            {"CM05_RELEASE_DATE", "2024-01-10T00:00:00.000"},
+            {"CM05_EXPIRATION_DATE", nullptr},
+            {"CM05_FILE_EXT", "pdf"},
             {"CM05_GDRIVE_FILE_ID", "drive-" + std::to_string(id)}};
 }
 
@@ -83,9 +87,9 @@ void TestDocumentRepositories::init() {
     PreferencesStore::setInstance(_prefs.get());
     _prefs->setInt("api_timeout_seconds", 2);
     _connectivity = std::make_unique<FakeConnectivity>();
-    _service = std::make_unique<TestDataService>(Json{
-        {"CM05", Json::array({companyDocument(1, 1, "Visura"), companyDocument(2, 1, "DURC"),
-                              companyDocument(3, 2, "Altra azienda")})}});
+    _service = std::make_unique<TestDataService>(
+        Json{{"CM05", Json::array({companyDocument(1, 1, "Visura"), companyDocument(2, 1, "DURC"),
+                                   companyDocument(3, 2, "Altra azienda")})}});
     _service->installSettings();
     _db = std::make_unique<DatabaseHelper>(_dir->filePath("cache.db"));
 }
