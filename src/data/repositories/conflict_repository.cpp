@@ -98,7 +98,8 @@ ConflictRepository::checkResourceConflicts(int companyId, std::optional<int> exc
         std::exception_ptr failure;
         for (auto& read : reads) {
             try {
-                bodies.append(co_await read);
+                const QString body = co_await read;
+                bodies.append(body);
             } catch (...) {
                 if (!failure)
                     failure = std::current_exception();
@@ -143,12 +144,14 @@ ConflictRepository::checkResourceConflicts(int companyId, std::optional<int> exc
                                         QString::fromUtf8("&LK02_ISDELETED=0&limit=9999"));
         std::exception_ptr failure;
         try {
-            employeeLinksBody = co_await employeeLinksRead;
+            const QString body = co_await employeeLinksRead;
+            employeeLinksBody = body;
         } catch (...) {
             failure = std::current_exception();
         }
         try {
-            vehicleLinksBody = co_await vehicleLinksRead;
+            const QString body = co_await vehicleLinksRead;
+            vehicleLinksBody = body;
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
@@ -181,9 +184,11 @@ ConflictRepository::checkResourceConflicts(int companyId, std::optional<int> exc
     if (!busyEmployees.isEmpty()) {
         const QSet<int> busy(busyEmployees.begin(), busyEmployees.end());
         QHash<int, Employee> employees;
-        for (Employee& employee :
-             records<Employee>(co_await api.get(QString::fromUtf8("EM01_EMPLOYEES?EM01_ID_in=") +
-                                                joined(busyEmployees) + QString::fromUtf8("&limit=9999"))))
+        const QString endpoint =
+            QString::fromUtf8("EM01_EMPLOYEES?EM01_ID_in=") + joined(busyEmployees) + QString::fromUtf8("&limit=9999");
+        auto read = api.get(endpoint);
+        const QString body = co_await read;
+        for (Employee& employee : records<Employee>(body))
             employees.insert(employee.id, std::move(employee));
         QHash<int, qsizetype> places;
         for (const auto& link : employeeLinks) {
@@ -200,9 +205,11 @@ ConflictRepository::checkResourceConflicts(int companyId, std::optional<int> exc
     if (!busyVehicles.isEmpty()) {
         const QSet<int> busy(busyVehicles.begin(), busyVehicles.end());
         QHash<int, Vehicle> vehicles;
-        for (Vehicle& vehicle :
-             records<Vehicle>(co_await api.get(QString::fromUtf8("VE01_VEHICLES?VE01_ID_in=") + joined(busyVehicles) +
-                                               QString::fromUtf8("&limit=9999"))))
+        const QString endpoint =
+            QString::fromUtf8("VE01_VEHICLES?VE01_ID_in=") + joined(busyVehicles) + QString::fromUtf8("&limit=9999");
+        auto read = api.get(endpoint);
+        const QString body = co_await read;
+        for (Vehicle& vehicle : records<Vehicle>(body))
             vehicles.insert(vehicle.id, std::move(vehicle));
         QHash<int, qsizetype> places;
         for (const auto& link : vehicleLinks) {

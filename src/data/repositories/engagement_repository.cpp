@@ -113,7 +113,8 @@ QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByCompany(int
         print(QString::fromUtf8("ENGAGEMENT REPO: Richiesta duplicata intercettata (Key: ") + key +
               QString::fromUtf8("). Attendo risultato esistente."));
         const std::shared_ptr<PendingRead> pending = *running;
-        co_await PendingAwaiter{pending};
+        PendingAwaiter joined{pending};
+        co_await joined;
         if (pending->failure)
             std::rethrow_exception(pending->failure);
         co_return pending->result;
@@ -124,7 +125,9 @@ QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByCompany(int
     QList<Engagement> result;
     std::exception_ptr failure;
     try {
-        result = co_await _getEngagementsByCompanyImplementation(companyId, startDate, endDate);
+        auto read = _getEngagementsByCompanyImplementation(companyId, startDate, endDate);
+        const QList<Engagement> list = co_await read;
+        result = list;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -154,14 +157,16 @@ EngagementRepository::_getEngagementsByCompanyImplementation(int companyId, std:
 
     std::exception_ptr failure;
     try {
-        const QString body = co_await _api.get(endpoint);
+        auto request = _api.get(endpoint);
+        const QString body = co_await request;
         print(QString::fromUtf8("ENGAGEMENT REPO: Risposta API ricevuta."));
         const Row rows = RepositoryHelper::decodeList(body);
         print(QString::fromUtf8("ENGAGEMENT REPO: Decodificati %1 interventi dal server.").arg(rows.size()));
 
         std::exception_ptr cacheFailure;
         try {
-            co_await _db.batchInsert(resource, rows);
+            auto write = _db.batchInsert(resource, rows);
+            co_await write;
         } catch (...) {
             cacheFailure = std::current_exception();
         }
@@ -180,7 +185,9 @@ EngagementRepository::_getEngagementsByCompanyImplementation(int companyId, std:
         failure = std::current_exception();
     }
     print(QString::fromUtf8("Errore API getEngagementsByCompany, tento offline: ") + describe(failure));
-    co_return co_await _offlineEngagementsByCompany(companyId, startDate, endDate);
+    auto offline = _offlineEngagementsByCompany(companyId, startDate, endDate);
+    auto outcome = co_await offline;
+    co_return outcome;
 }
 
 QCoro::Task<QList<Engagement>> EngagementRepository::_offlineEngagementsByCompany(int companyId,
@@ -189,14 +196,16 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_offlineEngagementsByCompan
     std::exception_ptr failure;
     try {
         print(QString::fromUtf8("OFFLINE ENGAGEMENT: Inizio query locale per azienda %1").arg(companyId));
-        const Row all =
-            co_await _db.query(resource, QString::fromUtf8("EN01_ID_CM01 = ?"), QVariantList() << companyId);
+        const QVariantList company{companyId};
+        auto allQuery = _db.query(resource, QString::fromUtf8("EN01_ID_CM01 = ?"), company);
+        const Row all = co_await allQuery;
         print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record totali per azienda nel DB.").arg(all.size()));
         if (!all.empty())
             print(QString::fromUtf8("OFFLINE ENGAGEMENT: Primo record raw: ") + QString::fromStdString(all[0].dump()));
 
-        const Row rows = co_await _db.query(resource, QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ISDELETED = 0"),
-                                            QVariantList() << companyId, QString::fromUtf8("EN01_DATE_INI ASC"));
+        auto liveQuery = _db.query(resource, QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ISDELETED = 0"), company,
+                                   QString::fromUtf8("EN01_DATE_INI ASC"));
+        const Row rows = co_await liveQuery;
         print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record non cancellati.").arg(rows.size()));
 
         QList<Engagement> engagements;
@@ -243,7 +252,9 @@ QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByIds(QList<i
     read.arguments << companyId;
     for (int id : ids)
         read.arguments << id;
-    co_return co_await RepositoryHelper::readList<Engagement>(_api, _db, std::move(read));
+    auto list = RepositoryHelper::readList<Engagement>(_api, _db, std::move(read));
+    auto outcome = co_await list;
+    co_return outcome;
 }
 
 QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByDuplicateId(int companyId, int duplicateId) {
@@ -256,7 +267,9 @@ QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByDuplicateId
     read.table = resource;
     read.where = QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ID_DUPLICA = ? AND EN01_ISDELETED = 0");
     read.arguments << companyId << duplicateId;
-    co_return co_await RepositoryHelper::readList<Engagement>(_api, _db, std::move(read));
+    auto list = RepositoryHelper::readList<Engagement>(_api, _db, std::move(read));
+    auto outcome = co_await list;
+    co_return outcome;
 }
 
 QCoro::Task<Engagement> EngagementRepository::getEngagementById(int id) {
@@ -264,16 +277,21 @@ QCoro::Task<Engagement> EngagementRepository::getEngagementById(int id) {
     // inside a coroutine).
     std::exception_ptr failure;
     try {
-        const Row row =
-            RepositoryHelper::decodeRow(co_await _api.get(resource + QLatin1Char('/') + QString::number(id)));
+        const QString endpoint = resource + QLatin1Char('/') + QString::number(id);
+        auto request = _api.get(endpoint);
+        const QString body = co_await request;
+        const Row row = RepositoryHelper::decodeRow(body);
         Engagement engagement = Engagement::fromJson(row);
-        co_await _db.insertOrUpdate(resource, row);
+        auto write = _db.insertOrUpdate(resource, row);
+        co_await write;
         co_return engagement;
     } catch (...) {
         failure = std::current_exception();
     }
     print(QString::fromUtf8("Errore API getEngagementById, tento offline: ") + describe(failure));
-    const Row rows = co_await _db.query(resource, QString::fromUtf8("EN01_ID = ?"), QVariantList() << id);
+    const QVariantList arguments{id};
+    auto cached = _db.query(resource, QString::fromUtf8("EN01_ID = ?"), arguments);
+    const Row rows = co_await cached;
     if (rows.empty())
         std::rethrow_exception(failure);
     co_return Engagement::fromJson(rows[0]);
@@ -281,23 +299,31 @@ QCoro::Task<Engagement> EngagementRepository::getEngagementById(int id) {
 
 QCoro::Task<Engagement> EngagementRepository::createEngagement(Engagement engagement) {
     // The id goes as the caller set it (0 for a new engagement); the answer carries the service's own.
-    co_return co_await RepositoryHelper::create<Engagement>(_api, resource, engagement.toJson());
+    const Row body = engagement.toJson();
+    auto request = RepositoryHelper::create<Engagement>(_api, resource, body);
+    auto outcome = co_await request;
+    co_return outcome;
 }
 
 QCoro::Task<Engagement> EngagementRepository::updateEngagement(Engagement engagement) {
-    co_return co_await RepositoryHelper::update<Engagement>(_api, resource, engagement.id, engagement.toJson());
+    const Row body = engagement.toJson();
+    auto request = RepositoryHelper::update<Engagement>(_api, resource, engagement.id, body);
+    auto outcome = co_await request;
+    co_return outcome;
 }
 
 QCoro::Task<> EngagementRepository::deleteEngagement(int id) {
-    const Engagement engagement = co_await getEngagementById(id);
+    auto read = getEngagementById(id);
+    const Engagement engagement = co_await read;
     const int companyId = engagement.companyId;
 
     LinkEngagementEmployeeRepository employeeLinks(_api, _db);
     LinkEngagementVehicleRepository vehicleLinks(_api, _db);
-    const QList<LinkEngagementEmployee> operators =
-        co_await employeeLinks.getLinksByCompany(companyId, QList<int>() << id);
-    const QList<LinkEngagementVehicle> vehicles =
-        co_await vehicleLinks.getLinksByCompany(companyId, QList<int>() << id);
+    const QList<int> only{id};
+    auto operatorsRead = employeeLinks.getLinksByCompany(companyId, only);
+    const QList<LinkEngagementEmployee> operators = co_await operatorsRead;
+    auto vehiclesRead = vehicleLinks.getLinksByCompany(companyId, only);
+    const QList<LinkEngagementVehicle> vehicles = co_await vehiclesRead;
 
     // All deletions run to their end; the first failure (in the order they were started) is the one reported.
     std::vector<QCoro::Task<>> deletions;
@@ -319,7 +345,9 @@ QCoro::Task<> EngagementRepository::deleteEngagement(int id) {
     }
     if (!failure) {
         try {
-            co_await _api.delete_(resource + QLatin1Char('/') + QString::number(id));
+            const QString endpoint = resource + QLatin1Char('/') + QString::number(id);
+            auto removal = _api.delete_(endpoint);
+            co_await removal;
             co_return;
         } catch (...) {
             failure = std::current_exception();

@@ -34,7 +34,9 @@ LinkEngagementEmployeeRepository::getLinksByCompany(int companyId, std::optional
         for (int id : *engagementIds)
             read.arguments << id;
     }
-    co_return co_await RepositoryHelper::readList<LinkEngagementEmployee>(_api, _db, std::move(read));
+    auto list = RepositoryHelper::readList<LinkEngagementEmployee>(_api, _db, std::move(read));
+    auto outcome = co_await list;
+    co_return outcome;
 }
 
 QCoro::Task<QList<LinkEngagementEmployee>> LinkEngagementEmployeeRepository::getLinksByEmployee(int employeeId,
@@ -48,17 +50,22 @@ QCoro::Task<QList<LinkEngagementEmployee>> LinkEngagementEmployeeRepository::get
     read.table = resource;
     read.where = QString::fromUtf8("LK01_ID_CM01 = ? AND LK01_ID_EM01 = ? AND LK01_ISDELETED = 0");
     read.arguments << companyId << employeeId;
-    co_return co_await RepositoryHelper::readList<LinkEngagementEmployee>(_api, _db, std::move(read));
+    auto list = RepositoryHelper::readList<LinkEngagementEmployee>(_api, _db, std::move(read));
+    auto outcome = co_await list;
+    co_return outcome;
 }
 
 QCoro::Task<> LinkEngagementEmployeeRepository::createLink(LinkEngagementEmployee link) {
     nlohmann::ordered_json body = link.toJson();
     body.erase("LK01_ID");
-    co_await _api.post(resource, body);
+    auto request = _api.post(resource, body);
+    co_await request;
 }
 
 QCoro::Task<> LinkEngagementEmployeeRepository::deleteLink(int id) {
-    co_await _api.delete_(resource + QLatin1Char('/') + QString::number(id));
+    const QString endpoint = resource + QLatin1Char('/') + QString::number(id);
+    auto request = _api.delete_(endpoint);
+    co_await request;
 }
 
 QCoro::Task<> LinkEngagementEmployeeRepository::moveEngagement(int companyId, int engagementId, int newEmployeeId,
@@ -70,8 +77,8 @@ QCoro::Task<> LinkEngagementEmployeeRepository::moveEngagement(int companyId, in
     const QString endpoint = resource + QString::fromUtf8("?LK01_ID_CM01=") + QString::number(companyId) +
                              QString::fromUtf8("&LK01_ID_EN01=") + QString::number(engagementId) +
                              QString::fromUtf8("&LK01_ISDELETED=0&limit=9999");
-    const QList<LinkEngagementEmployee> links =
-        co_await RepositoryHelper::getList<LinkEngagementEmployee>(_api, endpoint);
+    auto read = RepositoryHelper::getList<LinkEngagementEmployee>(_api, endpoint);
+    const QList<LinkEngagementEmployee> links = co_await read;
     const LinkEngagementEmployee* old = nullptr;
     for (const auto& link : links) {
         if (link.employeeId == newEmployeeId)
@@ -84,5 +91,7 @@ QCoro::Task<> LinkEngagementEmployeeRepository::moveEngagement(int companyId, in
                                    .arg(engagementId)
                                    .arg(oldEmployeeId));
     nlohmann::ordered_json body = old->copyWith(newEmployeeId).toJson();
-    co_await _api.put(resource + QLatin1Char('/') + QString::number(old->id), body);
+    const QString target = resource + QLatin1Char('/') + QString::number(old->id);
+    auto request = _api.put(target, body);
+    co_await request;
 }

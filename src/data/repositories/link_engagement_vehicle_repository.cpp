@@ -34,17 +34,21 @@ LinkEngagementVehicleRepository::getLinksByCompany(int companyId, std::optional<
         for (int id : *engagementIds)
             read.arguments << id;
     }
-    co_return co_await RepositoryHelper::readList<LinkEngagementVehicle>(_api, _db, std::move(read));
+    auto list = RepositoryHelper::readList<LinkEngagementVehicle>(_api, _db, std::move(read));
+    auto outcome = co_await list;
+    co_return outcome;
 }
 
 QCoro::Task<> LinkEngagementVehicleRepository::createLink(LinkEngagementVehicle link) {
-    co_await _postLink(std::move(link));
+    auto post = _postLink(std::move(link));
+    co_await post;
 }
 
 QCoro::Task<std::optional<int>> LinkEngagementVehicleRepository::_postLink(LinkEngagementVehicle link) {
     nlohmann::ordered_json body = link.toJson();
     body.erase("LK02_ID");
-    const QString answer = co_await _api.post(resource, body);
+    auto request = _api.post(resource, body);
+    const QString answer = co_await request;
     try {
         co_return LinkEngagementVehicle::fromJson(RepositoryHelper::decodeRow(answer)).id;
     } catch (const std::exception&) {
@@ -53,14 +57,18 @@ QCoro::Task<std::optional<int>> LinkEngagementVehicleRepository::_postLink(LinkE
 }
 
 QCoro::Task<> LinkEngagementVehicleRepository::deleteLink(int id) {
-    co_await _api.delete_(resource + QLatin1Char('/') + QString::number(id));
+    const QString endpoint = resource + QLatin1Char('/') + QString::number(id);
+    auto request = _api.delete_(endpoint);
+    co_await request;
 }
 
 QCoro::Task<> LinkEngagementVehicleRepository::moveEngagement(int companyId, int engagementId, int newVehicleId,
                                                               int sourceVehicleId) {
     if (newVehicleId == sourceVehicleId)
         co_return;
-    const QList<LinkEngagementVehicle> links = co_await getLinksByCompany(companyId, QList<int>() << engagementId);
+    const QList<int> only{engagementId};
+    auto read = getLinksByCompany(companyId, only);
+    const QList<LinkEngagementVehicle> links = co_await read;
     const LinkEngagementVehicle* source = nullptr;
     for (const auto& link : links) {
         if (link.vehicleId == newVehicleId)
@@ -78,11 +86,13 @@ QCoro::Task<> LinkEngagementVehicleRepository::moveEngagement(int companyId, int
     moved.companyId = companyId;
     moved.engagementId = engagementId;
     moved.vehicleId = newVehicleId;
-    const std::optional<int> movedLinkId = co_await _postLink(moved);
+    auto post = _postLink(moved);
+    const std::optional<int> movedLinkId = co_await post;
 
     std::exception_ptr failure;
     try {
-        co_await deleteLink(sourceLinkId);
+        auto removal = deleteLink(sourceLinkId);
+        co_await removal;
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -91,7 +101,8 @@ QCoro::Task<> LinkEngagementVehicleRepository::moveEngagement(int companyId, int
     bool undone = false;
     if (movedLinkId) {
         try {
-            co_await deleteLink(*movedLinkId);
+            auto undo = deleteLink(*movedLinkId);
+            co_await undo;
             undone = true;
         } catch (...) {
         }
