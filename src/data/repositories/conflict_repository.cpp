@@ -1,11 +1,13 @@
 #include "data/repositories/conflict_repository.h"
 
 #include "core/api/app_exception.h"
-#include "data/models/link_engagement_employee.h"
-#include "data/models/link_engagement_vehicle.h"
+#include "data/models/record_json.h"
 #include "data/repositories/repository_helper.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QStringList>
 
@@ -34,6 +36,76 @@ QString joined(const QList<int>& ids) {
     return texts.join(QLatin1Char(','));
 }
 
+// Candidates and links are many and only a few of their fields matter, so they are read with Qt's parser (answers
+// only; bodies keep their key order through nlohmann) and whole records are built just for what the result holds.
+QJsonArray jsonList(const QString& body) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw GeneralException(QString::fromUtf8("Risposta del server non valida: ") + error.errorString());
+    if (!document.isArray())
+        throw GeneralException(QString::fromUtf8("Risposta del server non valida: attesa una lista"));
+    return document.array();
+}
+
+QJsonObject objectOf(const QJsonValue& value) {
+    if (!value.isObject())
+        throw GeneralException(QString::fromUtf8("Risposta del server non valida: atteso un oggetto"));
+    return value.toObject();
+}
+
+int intOf(const QJsonObject& row, const QString& key) {
+    const QJsonValue value = row.value(key);
+    if (!value.isDouble())
+        throw GeneralException(
+            QString::fromUtf8("Risposta del server non valida: %1 manca o non è un numero").arg(key));
+    return int(value.toDouble());
+}
+
+// Read as the records read them: absent or null is none, a text must be a date-time.
+std::optional<QDateTime> dateOf(const QJsonObject& row, const QString& key) {
+    const QJsonValue value = row.value(key);
+    if (value.isNull() || value.isUndefined())
+        return std::nullopt;
+    if (!value.isString())
+        throw GeneralException(QString::fromUtf8("Risposta del server non valida: %1 non è una data").arg(key));
+    return RecordJson::dateTimeFromText(value.toString());
+}
+
+bool deletedOf(const QJsonObject& row, const QString& key) {
+    const QJsonValue value = row.value(key);
+    return value.isDouble() && value.toDouble() == 1.0;
+}
+
+Engagement engagementOf(const QJsonObject& row) {
+    const QByteArray text = QJsonDocument(row).toJson(QJsonDocument::Compact);
+    return Engagement::fromJson(RepositoryHelper::Row::parse(text.begin(), text.end()));
+}
+
+struct Candidate {
+    int id = 0;
+    QJsonObject row;
+};
+
+struct Booking {
+    int engagementId = 0;
+    int resourceId = 0;
+};
+
+QList<Booking> bookings(const QString& body, const QString& prefix, const QString& resourceKey) {
+    QList<Booking> list;
+    const QJsonArray rows = jsonList(body);
+    list.reserve(rows.size());
+    for (const QJsonValue& value : rows) {
+        const QJsonObject row = objectOf(value);
+        // Asked for live links only; one that still says it is deleted books nothing.
+        if (deletedOf(row, prefix + QString::fromUtf8("_ISDELETED")))
+            continue;
+        list.append(Booking{intOf(row, prefix + QString::fromUtf8("_ID_EN01")), intOf(row, resourceKey)});
+    }
+    return list;
+}
+
 template <class Record> QList<Record> records(const QString& body) {
     const RepositoryHelper::Row rows = RepositoryHelper::decodeList(body);
     QList<Record> list;
@@ -43,17 +115,23 @@ template <class Record> QList<Record> records(const QString& body) {
     return list;
 }
 
-// Keeps the place of a resource's first entry and the engagement of its last.
-template <class Conflict, class Resource>
-void setEntry(QList<Conflict>& entries, QHash<int, qsizetype>& places, const Resource& resource,
-              const Engagement& engagement) {
-    const auto place = places.constFind(resource.id);
-    if (place != places.constEnd()) {
-        entries[*place].engagement = engagement;
-        return;
+// Each busy resource once, where its first link puts it, with the engagement of its last link, so that only the
+// engagements that end up in the result are built.
+QList<Booking> picks(const QList<Booking>& links, const QSet<int>& busy, const QHash<int, QJsonObject>& clashing) {
+    QList<Booking> chosen;
+    QHash<int, qsizetype> places;
+    for (const Booking& link : links) {
+        if (!busy.contains(link.resourceId) || !clashing.contains(link.engagementId))
+            continue;
+        const auto place = places.constFind(link.resourceId);
+        if (place != places.constEnd()) {
+            chosen[*place].engagementId = link.engagementId;
+            continue;
+        }
+        places.insert(link.resourceId, chosen.size());
+        chosen.append(link);
     }
-    places.insert(resource.id, entries.size());
-    entries.append(Conflict{resource, engagement});
+    return chosen;
 }
 
 } // namespace
@@ -109,31 +187,46 @@ ConflictRepository::checkResourceConflicts(int companyId, std::optional<int> exc
             std::rethrow_exception(failure);
     }
 
-    QList<Engagement> clashing;
+    const QString iniKey = QString::fromUtf8("EN01_DATE_INI");
+    const QString endKey = QString::fromUtf8("EN01_DATE_END");
+    const QString idKey = QString::fromUtf8("EN01_ID");
+    const QString deletedKey = QString::fromUtf8("EN01_ISDELETED");
+    QList<Candidate> clashing;
     QSet<int> seen;
     for (const QString& body : bodies) {
-        for (Engagement& candidate : records<Engagement>(body)) {
-            if (seen.contains(candidate.id))
+        for (const QJsonValue& value : jsonList(body)) {
+            const QJsonObject row = objectOf(value);
+            const int id = intOf(row, idKey);
+            if (seen.contains(id))
                 continue;
-            seen.insert(candidate.id);
-            if (excludeEngagementId && candidate.id == *excludeEngagementId)
+            seen.insert(id);
+            if (excludeEngagementId && id == *excludeEngagementId)
                 continue;
-            if (!candidate.dateIni || candidate.isDeleted.value_or(false))
+            const std::optional<QDateTime> ini = dateOf(row, iniKey);
+            if (!ini || deletedOf(row, deletedKey))
                 continue;
-            const QDateTime candidateEnd = candidate.dateEnd.value_or(*candidate.dateIni);
-            if (*candidate.dateIni < end && candidateEnd > start)
-                clashing.append(std::move(candidate));
+            const QDateTime candidateEnd = dateOf(row, endKey).value_or(*ini);
+            if (*ini < end && candidateEnd > start)
+                clashing.append(Candidate{id, row});
         }
     }
     if (clashing.isEmpty())
         co_return ConflictCheckResult{};
 
     QList<int> clashingIds;
-    QHash<int, Engagement> engagementsById;
-    for (const Engagement& engagement : clashing) {
-        clashingIds.append(engagement.id);
-        engagementsById.insert(engagement.id, engagement);
+    QHash<int, QJsonObject> clashingRows;
+    for (const Candidate& candidate : clashing) {
+        clashingIds.append(candidate.id);
+        clashingRows.insert(candidate.id, candidate.row);
     }
+    QHash<int, Engagement> engagementsById; // built when first needed
+    const auto engagementFor = [&](int id) {
+        auto built = engagementsById.constFind(id);
+        if (built == engagementsById.constEnd())
+            built = engagementsById.insert(id, engagementOf(clashingRows.value(id)));
+        return *built;
+    };
+
     const QString ids = joined(clashingIds);
     QString employeeLinksBody;
     QString vehicleLinksBody;
@@ -159,18 +252,17 @@ ConflictRepository::checkResourceConflicts(int companyId, std::optional<int> exc
         if (failure)
             std::rethrow_exception(failure);
     }
-    QList<LinkEngagementEmployee> employeeLinks = records<LinkEngagementEmployee>(employeeLinksBody);
-    QList<LinkEngagementVehicle> vehicleLinks = records<LinkEngagementVehicle>(vehicleLinksBody);
-    // The service is asked for live links only; one that still says it is deleted books nothing.
-    employeeLinks.removeIf([](const LinkEngagementEmployee& link) { return link.isDeleted.value_or(false); });
-    vehicleLinks.removeIf([](const LinkEngagementVehicle& link) { return link.isDeleted.value_or(false); });
+    const QList<Booking> employeeLinks =
+        bookings(employeeLinksBody, QString::fromUtf8("LK01"), QString::fromUtf8("LK01_ID_EM01"));
+    const QList<Booking> vehicleLinks =
+        bookings(vehicleLinksBody, QString::fromUtf8("LK02"), QString::fromUtf8("LK02_ID_VE01"));
 
     QSet<int> bookedEmployees;
     for (const auto& link : employeeLinks)
-        bookedEmployees.insert(link.employeeId);
+        bookedEmployees.insert(link.resourceId);
     QSet<int> bookedVehicles;
     for (const auto& link : vehicleLinks)
-        bookedVehicles.insert(link.vehicleId);
+        bookedVehicles.insert(link.resourceId);
     QList<int> busyEmployees;
     for (int id : askedEmployees)
         if (bookedEmployees.contains(id))
@@ -190,15 +282,12 @@ ConflictRepository::checkResourceConflicts(int companyId, std::optional<int> exc
         const QString body = co_await read;
         for (Employee& employee : records<Employee>(body))
             employees.insert(employee.id, std::move(employee));
-        QHash<int, qsizetype> places;
-        for (const auto& link : employeeLinks) {
-            if (!busy.contains(link.employeeId))
-                continue;
-            const auto employee = employees.constFind(link.employeeId);
-            const auto engagement = engagementsById.constFind(link.engagementId);
-            if (employee != employees.constEnd() && engagement != engagementsById.constEnd())
-                setEntry(employeeConflicts, places, *employee, *engagement);
-        }
+        QSet<int> found;
+        for (auto it = employees.cbegin(); it != employees.cend(); ++it)
+            if (busy.contains(it.key()))
+                found.insert(it.key());
+        for (const Booking& pick : picks(employeeLinks, found, clashingRows))
+            employeeConflicts.append({employees.value(pick.resourceId), engagementFor(pick.engagementId)});
     }
 
     QList<ConflictCheckResult::VehicleConflict> vehicleConflicts;
@@ -211,15 +300,12 @@ ConflictRepository::checkResourceConflicts(int companyId, std::optional<int> exc
         const QString body = co_await read;
         for (Vehicle& vehicle : records<Vehicle>(body))
             vehicles.insert(vehicle.id, std::move(vehicle));
-        QHash<int, qsizetype> places;
-        for (const auto& link : vehicleLinks) {
-            if (!busy.contains(link.vehicleId))
-                continue;
-            const auto vehicle = vehicles.constFind(link.vehicleId);
-            const auto engagement = engagementsById.constFind(link.engagementId);
-            if (vehicle != vehicles.constEnd() && engagement != engagementsById.constEnd())
-                setEntry(vehicleConflicts, places, *vehicle, *engagement);
-        }
+        QSet<int> found;
+        for (auto it = vehicles.cbegin(); it != vehicles.cend(); ++it)
+            if (busy.contains(it.key()))
+                found.insert(it.key());
+        for (const Booking& pick : picks(vehicleLinks, found, clashingRows))
+            vehicleConflicts.append({vehicles.value(pick.resourceId), engagementFor(pick.engagementId)});
     }
     co_return ConflictCheckResult(std::move(employeeConflicts), std::move(vehicleConflicts));
 }
