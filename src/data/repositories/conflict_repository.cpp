@@ -69,7 +69,32 @@ std::optional<QDateTime> dateOf(const QJsonObject& row, const QString& key) {
         return std::nullopt;
     if (!value.isString())
         throw GeneralException(QString::fromUtf8("Risposta del server non valida: %1 non è una data").arg(key));
-    return RecordJson::dateTimeFromText(value.toString());
+    const QString text = value.toString();
+    // The form the service stores ("2024-05-10T10:00:00.000", local) is read directly; any other goes through
+    // the records' own parser.
+    if (text.size() == 23 && text[4] == u'-' && text[7] == u'-' && text[10] == u'T' && text[13] == u':' &&
+        text[16] == u':' && text[19] == u'.') {
+        bool ok = true;
+        const auto number = [&](int from, int length) {
+            int result = 0;
+            for (int i = from; i < from + length; ++i) {
+                const char16_t c = text[i].unicode();
+                if (c < u'0' || c > u'9')
+                    ok = false;
+                result = result * 10 + (c - u'0');
+            }
+            return result;
+        };
+        const QDate date(number(0, 4), number(5, 2), number(8, 2));
+        const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
+        if (ok && date.isValid() && time.isValid()) {
+            // A wall time that the clock skips is left to the records' parser, which has its rule for it.
+            const QDateTime local(date, time, Qt::LocalTime);
+            if (local.isValid() && local.time() == time && local.date() == date)
+                return local;
+        }
+    }
+    return RecordJson::dateTimeFromText(text);
 }
 
 bool deletedOf(const QJsonObject& row, const QString& key) {
