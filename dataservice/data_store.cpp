@@ -102,6 +102,7 @@ QVariant typedNull(ColumnInfo::Kind kind) {
     case ColumnInfo::Kind::Real:
         return QVariant(QMetaType::fromType<double>());
     case ColumnInfo::Kind::Text:
+    case ColumnInfo::Kind::Any:
         break;
     }
     return QVariant(QMetaType::fromType<QString>());
