@@ -273,28 +273,16 @@ QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByDuplicateId
 }
 
 QCoro::Task<Engagement> EngagementRepository::getEngagementById(int id) {
-    // The single-row read written out here: RepositoryHelper::readOne does not build with GCC 12 (a braced list
-    // inside a coroutine).
-    std::exception_ptr failure;
-    try {
-        const QString endpoint = resource + QLatin1Char('/') + QString::number(id);
-        auto request = _api.get(endpoint);
-        const QString body = co_await request;
-        const Row row = RepositoryHelper::decodeRow(body);
-        Engagement engagement = Engagement::fromJson(row);
-        auto write = _db.insertOrUpdate(resource, row);
-        co_await write;
-        co_return engagement;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    print(QString::fromUtf8("Errore API getEngagementById, tento offline: ") + describe(failure));
-    const QVariantList arguments{id};
-    auto cached = _db.query(resource, QString::fromUtf8("EN01_ID = ?"), arguments);
-    const Row rows = co_await cached;
-    if (rows.empty())
-        std::rethrow_exception(failure);
-    co_return Engagement::fromJson(rows[0]);
+    CachedRead read;
+    read.method = QString::fromUtf8("getEngagementById");
+    read.endpoint = resource + QLatin1Char('/') + QString::number(id);
+    read.flavour = CacheFlavour::SingleRow;
+    read.table = resource;
+    read.where = QString::fromUtf8("EN01_ID = ?");
+    read.arguments << id;
+    auto one = RepositoryHelper::readOne<Engagement>(_api, _db, std::move(read));
+    auto outcome = co_await one;
+    co_return outcome;
 }
 
 QCoro::Task<Engagement> EngagementRepository::createEngagement(Engagement engagement) {
