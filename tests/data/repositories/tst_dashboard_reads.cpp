@@ -2,9 +2,9 @@
 #include "core/database/database_helper.h"
 #include "core/services/preferences_store.h"
 #include "data/models/statistics.h"
+#include "data/repositories/engagement_repository.h"
 #include "data/repositories/expiration_reads.h"
 #include "data/repositories/statistics_repository.h"
-#include "data/repositories/upcoming_engagements_read.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"
 #include "support/fake_connectivity_monitor.h"
@@ -363,6 +363,7 @@ void TestDashboardReads::snapshotWriteFailureKeepsThePreviousRows() {
 void TestDashboardReads::companyTotalsAndUpcomingEngagements() {
     ApiClient api;
     StatisticsRepository statistics(api, *_db);
+    EngagementRepository engagements(api, *_db);
     const auto totals = [&] {
         QStringList list;
         for (const auto& row : awaitTask(statistics.getCompanyTotals(1)))
@@ -372,7 +373,7 @@ void TestDashboardReads::companyTotalsAndUpcomingEngagements() {
     };
     const auto upcoming = [&] {
         QStringList list;
-        for (const auto& row : awaitTask(UpcomingEngagementsRead::getUpcomingEngagements(api, *_db, 1)))
+        for (const auto& row : awaitTask(engagements.getUpcomingEngagements(1)))
             list << QString::number(row.id) + (row.maps ? QStringLiteral("+maps") : QString());
         return list;
     };
