@@ -34,6 +34,21 @@ namespace {
 
 const QByteArray kJsonType = QByteArrayLiteral("application/json; charset=utf-8");
 
+QByteArray methodName(QHttpServerRequest::Method method) {
+    switch (method) {
+    case QHttpServerRequest::Method::Get:
+        return QByteArrayLiteral("GET");
+    case QHttpServerRequest::Method::Post:
+        return QByteArrayLiteral("POST");
+    case QHttpServerRequest::Method::Put:
+        return QByteArrayLiteral("PUT");
+    case QHttpServerRequest::Method::Delete:
+        return QByteArrayLiteral("DELETE");
+    default:
+        return {};
+    }
+}
+
 void writeJson(QHttpServerResponder& responder, int status, const QByteArray& body) {
     responder.write(body, {{"Content-Type", kJsonType}}, Status(status));
 }
@@ -230,7 +245,7 @@ void DataService::setUpRoutes() {
 
 void DataService::receive(ApiRequest request, QHttpServerResponder&& responder) {
     _faults.count(request.resource);
-    const auto rule = _faults.ruleFor(request.resource);
+    const auto rule = _faults.ruleFor(methodName(request.method), request.resource);
     if (rule && rule->drop) {
         if (QTcpSocket* socket = responder.socket())
             socket->abort();

@@ -7,6 +7,8 @@
 
 // Faults that tests ask the service to show for requests to one resource (the first path segment after
 // /api-new/v1/, e.g. "EN01_ENGAGEMENTS" or "IMAGES"), and the count of requests received per resource.
+// A failure may be narrowed to one method ("DELETE"), so that a test can fail one step of several on a resource;
+// such a rule wins over the resource's own for that method.
 class DataServiceFaults {
 public:
     struct Rule {
@@ -17,9 +19,18 @@ public:
 
     void stall(const QString& resource, int ms) { _rules[resource].stallMs = ms; }
     void failWith(const QString& resource, int status) { _rules[resource].failStatus = status; }
+    void failWith(const QByteArray& method, const QString& resource, int status) {
+        _rules[narrowed(method, resource)].failStatus = status;
+    }
     void dropConnection(const QString& resource) { _rules[resource].drop = true; }
     void clear() { _rules.clear(); }
 
+    std::optional<Rule> ruleFor(const QByteArray& method, const QString& resource) const {
+        const auto it = _rules.constFind(narrowed(method, resource));
+        if (it != _rules.constEnd())
+            return *it;
+        return ruleFor(resource);
+    }
     std::optional<Rule> ruleFor(const QString& resource) const {
         const auto it = _rules.constFind(resource);
         if (it == _rules.constEnd())
@@ -41,6 +52,10 @@ public:
     }
 
 private:
+    static QString narrowed(const QByteArray& method, const QString& resource) {
+        return QString::fromLatin1(method.toUpper()) + u' ' + resource;
+    }
+
     QHash<QString, Rule> _rules;
     QHash<QString, int> _counts;
     int _total = 0;

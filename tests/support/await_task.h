@@ -11,8 +11,7 @@
 
 // Runs the event loop until the task ends and gives its result or throws its error. QCoro 0.8's waitFor never
 // returns when the task fails, so tests use this instead. A task still running after timeoutMs throws.
-template <class T>
-T awaitTask(QCoro::Task<T>&& task, int timeoutMs = 20000) {
+template <class T> T awaitTask(QCoro::Task<T>&& task, int timeoutMs = 20000) {
     QEventLoop loop;
     bool done = false;
     std::exception_ptr failure;

@@ -18,9 +18,12 @@ namespace {
 
 const QString offlineMessage = QStringLiteral("App is in Offline Mode");
 const QString timeoutMessage = QStringLiteral("Connessione lenta o assente. Riprova più tardi.");
-const QString unreachableMessage = QStringLiteral("Impossibile raggiungere il server. Verifica la connessione internet.");
+const QString unreachableMessage =
+    QStringLiteral("Impossibile raggiungere il server. Verifica la connessione internet.");
 
-QString restRoot() { return InstallationSettings::instance().dataServiceBase + QStringLiteral("/api-new/v1"); }
+QString restRoot() {
+    return InstallationSettings::instance().dataServiceBase + QStringLiteral("/api-new/v1");
+}
 
 struct DeleteLater {
     void operator()(QNetworkReply* reply) const {
@@ -75,7 +78,9 @@ QString textOf(const QVariant& value) {
     return value.toString();
 }
 
-QByteArray jsonBytes(const nlohmann::ordered_json& body) { return QByteArray::fromStdString(body.dump()); }
+QByteArray jsonBytes(const nlohmann::ordered_json& body) {
+    return QByteArray::fromStdString(body.dump());
+}
 
 void removeNulls(nlohmann::ordered_json& body) {
     if (!body.is_object())
@@ -88,7 +93,22 @@ void removeNulls(nlohmann::ordered_json& body) {
     }
 }
 
-QString answerText(const ApiClient::Answer& answer) { return HttpText::decode(answer.body, answer.contentType); }
+QNetworkReply* send(QNetworkAccessManager& http, const QNetworkRequest& request, const ApiClient::Outgoing& outgoing) {
+    if (outgoing.verb == "GET")
+        return http.get(request);
+    if (outgoing.verb == "POST")
+        return http.post(request, outgoing.body);
+    if (outgoing.verb == "PUT")
+        return http.put(request, outgoing.body);
+    if (outgoing.verb == "DELETE" && !outgoing.hasBody)
+        return http.deleteResource(request);
+    // DELETE with a JSON body (IMAGES).
+    return http.sendCustomRequest(request, outgoing.verb, outgoing.body);
+}
+
+QString answerText(const ApiClient::Answer& answer) {
+    return HttpText::decode(answer.body, answer.contentType);
+}
 
 } // namespace
 
@@ -109,7 +129,8 @@ QList<QPair<QByteArray, QByteArray>> ApiClient::_headers() {
 QCoro::Task<std::chrono::seconds> ApiClient::requestTimeout() {
     qint64 seconds = SettingsService::defaultApiTimeout;
     try {
-        seconds = co_await SettingsService::getApiTimeout();
+        auto read = SettingsService::getApiTimeout();
+        seconds = co_await read;
     } catch (...) {
         seconds = SettingsService::defaultApiTimeout;
     }
@@ -120,19 +141,20 @@ QCoro::Task<std::chrono::seconds> ApiClient::requestTimeout() {
     co_return std::chrono::seconds(seconds);
 }
 
-QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAccessManager> http, QString url,
-                                                   bool encodeQuery, Send send) {
+// Temporaries never share a full-expression with co_await here: g++ 12 can destroy them twice.
+QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAccessManager> http, Outgoing outgoing) {
     _checkOfflineMode();
-    const std::chrono::seconds timeout = co_await requestTimeout();
+    auto timeoutTask = requestTimeout();
+    const std::chrono::seconds timeout = co_await timeoutTask;
 
     // The endpoint's written query goes out as written, with only what a query cannot hold percent-encoded;
     // a query built from parameters is already encoded and must not be touched again.
-    QUrl target(url, encodeQuery ? QUrl::TolerantMode : QUrl::StrictMode);
+    QUrl target(outgoing.url, outgoing.encodeQuery ? QUrl::TolerantMode : QUrl::StrictMode);
     QNetworkRequest request(target);
     for (const auto& [name, value] : _headers())
         request.setRawHeader(name, value);
 
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(send(*http, request));
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(send(*http, request, outgoing));
     bool timedOut = false;
     QTimer timer;
     timer.setSingleShot(true);
@@ -141,8 +163,10 @@ QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAcces
         r->abort();
     });
     timer.start(timeout);
-    if (!reply->isFinished())
-        co_await qCoro(reply.get()).waitForFinished();
+    if (!reply->isFinished()) {
+        auto finished = qCoro(reply.get()).waitForFinished();
+        co_await finished;
+    }
     timer.stop();
 
     if (timedOut) {
@@ -182,69 +206,61 @@ QCoro::Task<QString> ApiClient::get(QString endpoint, std::optional<QueryParamet
             url += QLatin1Char('?') + QString::fromLatin1(query);
         encodeQuery = false;
     }
-    const Answer answer = co_await _execute(_http, url, encodeQuery, [](QNetworkAccessManager& http, const QNetworkRequest& request) {
-        return http.get(request);
-    });
+    auto task = _execute(_http, Outgoing{url, encodeQuery, "GET", {}, false});
+    const Answer answer = co_await task;
     if (answer.status != 200)
-        throw GeneralException(QStringLiteral("Errore nel caricare i dati da ") + endpoint + QStringLiteral(": ") + QString::number(answer.status));
+        throw GeneralException(QStringLiteral("Errore nel caricare i dati da ") + endpoint + QStringLiteral(": ") +
+                               QString::number(answer.status));
     co_return answerText(answer);
 }
 
 QCoro::Task<QString> ApiClient::post(QString endpoint, nlohmann::ordered_json& body) {
     removeNulls(body);
     const QByteArray data = jsonBytes(body);
-    const Answer answer = co_await _execute(
-        _http, restRoot() + QLatin1Char('/') + endpoint, true,
-        [data](QNetworkAccessManager& http, const QNetworkRequest& request) { return http.post(request, data); });
+    auto task = _execute(_http, Outgoing{restRoot() + QLatin1Char('/') + endpoint, true, "POST", data, true});
+    const Answer answer = co_await task;
     if (answer.status != 200 && answer.status != 201)
         throw GeneralException(QStringLiteral("Errore nell'inviare i dati a ") + endpoint + QStringLiteral(": ") +
-                                   QString::number(answer.status) + QLatin1Char(' ') + answerText(answer));
+                               QString::number(answer.status) + QLatin1Char(' ') + answerText(answer));
     co_return answerText(answer);
 }
 
 QCoro::Task<QString> ApiClient::put(QString endpoint, nlohmann::ordered_json& body) {
     removeNulls(body);
     const QByteArray data = jsonBytes(body);
-    const Answer answer = co_await _execute(
-        _http, restRoot() + QLatin1Char('/') + endpoint, true,
-        [data](QNetworkAccessManager& http, const QNetworkRequest& request) { return http.put(request, data); });
+    auto task = _execute(_http, Outgoing{restRoot() + QLatin1Char('/') + endpoint, true, "PUT", data, true});
+    const Answer answer = co_await task;
     if (answer.status != 200)
         throw GeneralException(QStringLiteral("Errore nell'aggiornare i dati su ") + endpoint + QStringLiteral(": ") +
-                                   QString::number(answer.status) + QLatin1Char(' ') + answerText(answer));
+                               QString::number(answer.status) + QLatin1Char(' ') + answerText(answer));
     co_return answerText(answer);
 }
 
 QCoro::Task<> ApiClient::delete_(QString endpoint) {
-    const Answer answer = co_await _execute(
-        _http, restRoot() + QLatin1Char('/') + endpoint, true,
-        [](QNetworkAccessManager& http, const QNetworkRequest& request) { return http.deleteResource(request); });
+    auto task = _execute(_http, Outgoing{restRoot() + QLatin1Char('/') + endpoint, true, "DELETE", {}, false});
+    const Answer answer = co_await task;
     if (answer.status != 200 && answer.status != 204)
-        throw GeneralException(
-            QStringLiteral("Errore nell'eliminare i dati da ") + endpoint + QStringLiteral(": ") +
+        throw GeneralException(QStringLiteral("Errore nell'eliminare i dati da ") + endpoint + QStringLiteral(": ") +
                                QString::number(answer.status));
 }
 
 QCoro::Task<> ApiClient::postImage(nlohmann::ordered_json& body) {
     removeNulls(body);
     const QByteArray data = jsonBytes(body);
-    const Answer answer = co_await _execute(
-        _http, restRoot() + QStringLiteral("/IMAGES"), true,
-        [data](QNetworkAccessManager& http, const QNetworkRequest& request) { return http.post(request, data); });
+    auto task = _execute(_http, Outgoing{restRoot() + QStringLiteral("/IMAGES"), true, "POST", data, true});
+    const Answer answer = co_await task;
     if (answer.status != 200 && answer.status != 201)
-        throw GeneralException(QStringLiteral("Errore durante l'upload dell'immagine: ") + QString::number(answer.status) +
-                                   QLatin1Char(' ') + answerText(answer));
+        throw GeneralException(QStringLiteral("Errore durante l'upload dell'immagine: ") +
+                               QString::number(answer.status) + QLatin1Char(' ') + answerText(answer));
 }
 
 QCoro::Task<> ApiClient::deleteImage(nlohmann::ordered_json body) {
     const QByteArray data = jsonBytes(body);
-    const Answer answer = co_await _execute(
-        _http, restRoot() + QStringLiteral("/IMAGES"), true,
-        [data](QNetworkAccessManager& http, const QNetworkRequest& request) {
-            return http.sendCustomRequest(request, "DELETE", data);
-        });
+    auto task = _execute(_http, Outgoing{restRoot() + QStringLiteral("/IMAGES"), true, "DELETE", data, true});
+    const Answer answer = co_await task;
     if (answer.status != 200 && answer.status != 204)
-        throw GeneralException(QStringLiteral("Errore durante l'eliminazione dell'immagine: ") + QString::number(answer.status) +
-                                   QLatin1Char(' ') + answerText(answer));
+        throw GeneralException(QStringLiteral("Errore durante l'eliminazione dell'immagine: ") +
+                               QString::number(answer.status) + QLatin1Char(' ') + answerText(answer));
 }
 
 QString ApiClient::getImageUrl(const QString& path, const std::optional<QString>& extension,

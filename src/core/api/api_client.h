@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -66,11 +65,17 @@ public:
         QByteArray contentType;
     };
 
-private:
-    using Send = std::function<QNetworkReply*(QNetworkAccessManager&, const QNetworkRequest&)>;
+    // One request as it will go out.
+    struct Outgoing {
+        QString url;
+        bool encodeQuery = true; // false: the query is already form-encoded
+        QByteArray verb;
+        QByteArray body;
+        bool hasBody = false;
+    };
 
-    static QCoro::Task<Answer> _execute(std::shared_ptr<QNetworkAccessManager> http, QString url, bool encodeQuery,
-                                        Send send);
+private:
+    static QCoro::Task<Answer> _execute(std::shared_ptr<QNetworkAccessManager> http, Outgoing outgoing);
     static void _checkOfflineMode();
     static QList<QPair<QByteArray, QByteArray>> _headers();
 

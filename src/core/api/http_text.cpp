@@ -33,12 +33,12 @@ Charset charsetOf(const QByteArray& contentType) {
     if (!named)
         return mediaType == "application/json" ? Charset::Utf8 : Charset::Latin1;
     static const QByteArrayList utf8{"utf-8", "utf8"};
-    static const QByteArrayList latin1{"iso-8859-1", "iso8859-1", "iso_8859-1", "iso_8859-1:1987", "latin1",
-                                       "latin-1",    "l1",        "iso-ir-100", "cp819",           "ibm819",
-                                       "csisolatin1"};
-    static const QByteArrayList ascii{"us-ascii", "ascii",    "iso646-us", "us",    "ansi_x3.4-1968",
-                                      "iso-ir-6", "ansi_x3.4-1986", "iso_646.irv:1991", "cp367", "ibm367",
-                                      "csascii"};
+    static const QByteArrayList latin1{"iso-8859-1", "iso8859-1", "iso_8859-1", "iso_8859-1:1987",
+                                       "latin1",     "latin-1",   "l1",         "iso-ir-100",
+                                       "cp819",      "ibm819",    "csisolatin1"};
+    static const QByteArrayList ascii{"us-ascii",       "ascii",    "iso646-us",      "us",
+                                      "ansi_x3.4-1968", "iso-ir-6", "ansi_x3.4-1986", "iso_646.irv:1991",
+                                      "cp367",          "ibm367",   "csascii"};
     if (utf8.contains(charset))
         return Charset::Utf8;
     if (ascii.contains(charset))

@@ -13,6 +13,9 @@
 #include <QStandardPaths>
 
 #include <limits>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -24,51 +27,78 @@ struct TableSchema {
 // The cache tables, in creation order, with their columns as the service names them.
 const TableSchema tables[] = {
     {"CM01_COMPANY",
-     "CM01_ID INTEGER PRIMARY KEY, CM01_ALIAS TEXT, CM01_COMPANY_NAME TEXT, CM01_COMPANY_EXT TEXT, CM01_ADDRESS TEXT, CM01_ADDRESS_EXT TEXT, CM01_ZIPCODE TEXT, CM01_CITY TEXT, CM01_COUNTRY TEXT, CM01_COUNTRY_ISO TEXT, CM01_PROVINCE TEXT, CM01_PROVINCE_CODE TEXT, CM01_VAT TEXT, CM01_SURNAME TEXT, CM01_NAME TEXT, CM01_TAXCODE TEXT, CM01_PHONE1 TEXT, CM01_PHONE2 TEXT, CM01_MOBILE1 TEXT, CM01_MOBILE2 TEXT, CM01_FAX1 TEXT, CM01_EMAIL1 TEXT, CM01_EMAIL2 TEXT, CM01_EMAIL_INVOICE TEXT, CM01_EMAIL_PEC TEXT, CM01_SDI TEXT, CM01_GOOGLEDRIVE_ID TEXT, CM01_CREATION_DATE TEXT, CM01_CHANGE_DATE TEXT, CM01_GUID TEXT, CM01_ISDELETED INTEGER, CM01_IMG_EXT TEXT"},
-    {"CM02_CALENDARS",
-     "CM02_ID INTEGER PRIMARY KEY, CM02_GUID TEXT, CM02_DATAREG TEXT, CM02_ORAREG TEXT, CM02_ID_CM01 INTEGER, CM02_NOME TEXT"},
+     "CM01_ID INTEGER PRIMARY KEY, CM01_ALIAS TEXT, CM01_COMPANY_NAME TEXT, CM01_COMPANY_EXT TEXT, CM01_ADDRESS TEXT, "
+     "CM01_ADDRESS_EXT TEXT, CM01_ZIPCODE TEXT, CM01_CITY TEXT, CM01_COUNTRY TEXT, CM01_COUNTRY_ISO TEXT, "
+     "CM01_PROVINCE TEXT, CM01_PROVINCE_CODE TEXT, CM01_VAT TEXT, CM01_SURNAME TEXT, CM01_NAME TEXT, CM01_TAXCODE "
+     "TEXT, CM01_PHONE1 TEXT, CM01_PHONE2 TEXT, CM01_MOBILE1 TEXT, CM01_MOBILE2 TEXT, CM01_FAX1 TEXT, CM01_EMAIL1 "
+     "TEXT, CM01_EMAIL2 TEXT, CM01_EMAIL_INVOICE TEXT, CM01_EMAIL_PEC TEXT, CM01_SDI TEXT, CM01_GOOGLEDRIVE_ID TEXT, "
+     "CM01_CREATION_DATE TEXT, CM01_CHANGE_DATE TEXT, CM01_GUID TEXT, CM01_ISDELETED INTEGER, CM01_IMG_EXT TEXT"},
+    {"CM02_CALENDARS", "CM02_ID INTEGER PRIMARY KEY, CM02_GUID TEXT, CM02_DATAREG TEXT, CM02_ORAREG TEXT, CM02_ID_CM01 "
+                       "INTEGER, CM02_NOME TEXT"},
     {"EM01_EMPLOYEES",
-     "EM01_ID INTEGER PRIMARY KEY, EM01_ID_CM01 INTEGER, EM01_MOBILE_PHONE TEXT, EM01_PASSWORD TEXT, EM01_ISACTIVE INTEGER, EM01_ISADMIN INTEGER, EM01_SURNAME TEXT, EM01_NAME TEXT, EM01_EMAIL TEXT, EM01_TAXCODE TEXT, EM01_ADDRESS TEXT, EM01_ZIPCODE TEXT, EM01_CITY TEXT, EM01_PROVINCE TEXT, EM01_COUNTRY TEXT, EM01_HIDDEN INTEGER, EM01_CREATION_DATE TEXT, EM01_CHANGE_DATE TEXT, EM01_GUID TEXT, EM01_ISDELETED INTEGER, EM01_POSITION REAL, EM01_IMG_EXT TEXT, EM01_ID_CM02 INTEGER, EM01_COMPANY_CREATOR INTEGER"},
+     "EM01_ID INTEGER PRIMARY KEY, EM01_ID_CM01 INTEGER, EM01_MOBILE_PHONE TEXT, EM01_PASSWORD TEXT, EM01_ISACTIVE "
+     "INTEGER, EM01_ISADMIN INTEGER, EM01_SURNAME TEXT, EM01_NAME TEXT, EM01_EMAIL TEXT, EM01_TAXCODE TEXT, "
+     "EM01_ADDRESS TEXT, EM01_ZIPCODE TEXT, EM01_CITY TEXT, EM01_PROVINCE TEXT, EM01_COUNTRY TEXT, EM01_HIDDEN "
+     "INTEGER, EM01_CREATION_DATE TEXT, EM01_CHANGE_DATE TEXT, EM01_GUID TEXT, EM01_ISDELETED INTEGER, EM01_POSITION "
+     "REAL, EM01_IMG_EXT TEXT, EM01_ID_CM02 INTEGER, EM01_COMPANY_CREATOR INTEGER"},
     {"VE01_VEHICLES",
-     "VE01_ID INTEGER PRIMARY KEY, VE01_ID_CM01 INTEGER, VE01_NAME TEXT, VE01_SERIAL TEXT, VE01_PLATE TEXT, VE01_TYPE TEXT, VE01_DATE_LAST_REV TEXT, VE01_DATE_NEXT_REV TEXT, VE01_ALERT_NEXT_REV INTEGER, VE01_ALERT_DAYS_BEF_REV INTEGER, VE01_CREATION_DATE TEXT, VE01_CHANGE_DATE TEXT, VE01_GUID TEXT, VE01_ISDELETED INTEGER, VE01_ISACTIVE INTEGER, VE01_POSITION REAL, VE01_DATE_NEXT_ISPESL TEXT, VE01_DATE_LAST_ISPESL TEXT, VE01_ALERT_NEXT_ISPESL INTEGER, VE01_ALERT_DAYS_BEF_ISPESL INTEGER, VE01_IMG_EXT TEXT, VE01_ID_CM02 INTEGER"},
-    {"EN01_ENGAGEMENTS",
-     "EN01_ID INTEGER PRIMARY KEY, EN01_ID_CM01 INTEGER, EN01_TITLE TEXT, EN01_DATE_INI TEXT, EN01_DATE_END TEXT, EN01_DEST_NAME TEXT, EN01_DEST_PHONE TEXT, EN01_ADDRESS TEXT, EN01_MAPS TEXT, EN01_NOTE TEXT, EN01_CREATION_DATE TEXT, EN01_CHANGE_DATE TEXT, EN01_GUID TEXT, EN01_ISDELETED INTEGER, EN01_COLOR_ENG TEXT, EN01_ID_DUPLICA INTEGER"},
+     "VE01_ID INTEGER PRIMARY KEY, VE01_ID_CM01 INTEGER, VE01_NAME TEXT, VE01_SERIAL TEXT, VE01_PLATE TEXT, VE01_TYPE "
+     "TEXT, VE01_DATE_LAST_REV TEXT, VE01_DATE_NEXT_REV TEXT, VE01_ALERT_NEXT_REV INTEGER, VE01_ALERT_DAYS_BEF_REV "
+     "INTEGER, VE01_CREATION_DATE TEXT, VE01_CHANGE_DATE TEXT, VE01_GUID TEXT, VE01_ISDELETED INTEGER, VE01_ISACTIVE "
+     "INTEGER, VE01_POSITION REAL, VE01_DATE_NEXT_ISPESL TEXT, VE01_DATE_LAST_ISPESL TEXT, VE01_ALERT_NEXT_ISPESL "
+     "INTEGER, VE01_ALERT_DAYS_BEF_ISPESL INTEGER, VE01_IMG_EXT TEXT, VE01_ID_CM02 INTEGER"},
+    {"EN01_ENGAGEMENTS", "EN01_ID INTEGER PRIMARY KEY, EN01_ID_CM01 INTEGER, EN01_TITLE TEXT, EN01_DATE_INI TEXT, "
+                         "EN01_DATE_END TEXT, EN01_DEST_NAME TEXT, EN01_DEST_PHONE TEXT, EN01_ADDRESS TEXT, EN01_MAPS "
+                         "TEXT, EN01_NOTE TEXT, EN01_CREATION_DATE TEXT, EN01_CHANGE_DATE TEXT, EN01_GUID TEXT, "
+                         "EN01_ISDELETED INTEGER, EN01_COLOR_ENG TEXT, EN01_ID_DUPLICA INTEGER"},
     {"LK01_LINKS_EN01_EM01",
-     "LK01_ID INTEGER PRIMARY KEY, LK01_ID_CM01 INTEGER, LK01_ID_EN01 INTEGER, LK01_ID_EM01 INTEGER, LK01_CREATION_DATE TEXT, LK01_CHANGE_DATE TEXT, LK01_GUID TEXT, LK01_ISDELETED INTEGER"},
+     "LK01_ID INTEGER PRIMARY KEY, LK01_ID_CM01 INTEGER, LK01_ID_EN01 INTEGER, LK01_ID_EM01 INTEGER, "
+     "LK01_CREATION_DATE TEXT, LK01_CHANGE_DATE TEXT, LK01_GUID TEXT, LK01_ISDELETED INTEGER"},
     {"LK02_LINKS_EN01_VE01",
-     "LK02_ID INTEGER PRIMARY KEY, LK02_ID_CM01 INTEGER, LK02_ID_EN01 INTEGER, LK02_ID_VE01 INTEGER, LK02_CREATION_DATE TEXT, LK02_CHANGE_DATE TEXT, LK02_GUID TEXT, LK02_ISDELETED INTEGER"},
-    {"CM03_HOLIDAYS",
-     "CM03_ID INTEGER PRIMARY KEY, CM03_GUID TEXT, CM03_CREATION_DATE TEXT, CM03_CHANGE_DATE TEXT, CM03_ID_CM01 INTEGER, CM03_NAME TEXT, CM03_DAY INTEGER, CM03_MONTH INTEGER"},
+     "LK02_ID INTEGER PRIMARY KEY, LK02_ID_CM01 INTEGER, LK02_ID_EN01 INTEGER, LK02_ID_VE01 INTEGER, "
+     "LK02_CREATION_DATE TEXT, LK02_CHANGE_DATE TEXT, LK02_GUID TEXT, LK02_ISDELETED INTEGER"},
+    {"CM03_HOLIDAYS", "CM03_ID INTEGER PRIMARY KEY, CM03_GUID TEXT, CM03_CREATION_DATE TEXT, CM03_CHANGE_DATE TEXT, "
+                      "CM03_ID_CM01 INTEGER, CM03_NAME TEXT, CM03_DAY INTEGER, CM03_MONTH INTEGER"},
     {"CACHE_STAT_EMPL_TOTAL",
-     "EM01_ID INTEGER PRIMARY KEY, EM01_ID_CM01 INTEGER, EM01_IMG_EXT TEXT, EM01_ISACTIVE INTEGER, EM01_SURNAME TEXT, EM01_NAME TEXT, EM01_MOBILE_PHONE TEXT, TOT_INTERVENTI INTEGER, TOT_ORE REAL, TOT_MINUTI INTEGER"},
+     "EM01_ID INTEGER PRIMARY KEY, EM01_ID_CM01 INTEGER, EM01_IMG_EXT TEXT, EM01_ISACTIVE INTEGER, EM01_SURNAME TEXT, "
+     "EM01_NAME TEXT, EM01_MOBILE_PHONE TEXT, TOT_INTERVENTI INTEGER, TOT_ORE REAL, TOT_MINUTI INTEGER"},
     {"CACHE_STAT_VEHIC_TOTAL",
-     "VE01_ID INTEGER PRIMARY KEY, VE01_ID_CM01 INTEGER, VE01_IMG_EXT TEXT, VE01_ISACTIVE INTEGER, VE01_NAME TEXT, VE01_PLATE TEXT, TOT_INTERVENTI INTEGER, TOT_ORE REAL, TOT_MINUTI INTEGER"},
+     "VE01_ID INTEGER PRIMARY KEY, VE01_ID_CM01 INTEGER, VE01_IMG_EXT TEXT, VE01_ISACTIVE INTEGER, VE01_NAME TEXT, "
+     "VE01_PLATE TEXT, TOT_INTERVENTI INTEGER, TOT_ORE REAL, TOT_MINUTI INTEGER"},
     {"CACHE_STAT_EMPL_YEARLY",
-     "EM01_ID INTEGER, EM01_ID_CM01 INTEGER, ANNO INTEGER, EM01_IMG_EXT TEXT, EM01_ISACTIVE INTEGER, EM01_SURNAME TEXT, EM01_NAME TEXT, TOT_INTERVENTI INTEGER, TOT_ORE REAL, TOT_MINUTI INTEGER, PRIMARY KEY (EM01_ID, ANNO)"},
+     "EM01_ID INTEGER, EM01_ID_CM01 INTEGER, ANNO INTEGER, EM01_IMG_EXT TEXT, EM01_ISACTIVE INTEGER, EM01_SURNAME "
+     "TEXT, EM01_NAME TEXT, TOT_INTERVENTI INTEGER, TOT_ORE REAL, TOT_MINUTI INTEGER, PRIMARY KEY (EM01_ID, ANNO)"},
     {"CACHE_STAT_VEHIC_YEARLY",
-     "VE01_ID INTEGER, VE01_ID_CM01 INTEGER, ANNO INTEGER, VE01_IMG_EXT TEXT, VE01_ISACTIVE INTEGER, VE01_NAME TEXT, VE01_PLATE TEXT, TOT_INTERVENTI INTEGER, TOT_ORE REAL, TOT_MINUTI INTEGER, PRIMARY KEY (VE01_ID, ANNO)"},
-    {"CACHE_STAT_EMPL_MONTHLY",
-     "EM01_ID INTEGER, EM01_ID_CM01 INTEGER, ANNO INTEGER, MESE INTEGER, EM01_IMG_EXT TEXT, EM01_ISACTIVE INTEGER, EM01_SURNAME TEXT, EM01_NAME TEXT, TOT_INTERVENTI INTEGER, TOT_ORE REAL, TOT_MINUTI INTEGER, PRIMARY KEY (EM01_ID, ANNO, MESE)"},
-    {"CACHE_STAT_VEHIC_MONTHLY",
-     "VE01_ID INTEGER, VE01_ID_CM01 INTEGER, ANNO INTEGER, MESE INTEGER, VE01_IMG_EXT TEXT, VE01_ISACTIVE INTEGER, VE01_NAME TEXT, VE01_PLATE TEXT, TOT_INTERVENTI INTEGER, TOT_ORE REAL, TOT_MINUTI INTEGER, PRIMARY KEY (VE01_ID, ANNO, MESE)"},
-    {"CACHE_EXP_REVISIONS",
-     "VE01_ID INTEGER PRIMARY KEY, VE01_ID_CM01 INTEGER, VE01_NAME TEXT, VE01_PLATE TEXT, VE01_IMG_EXT TEXT, VE01_DATE_NEXT_REV TEXT, VE01_ALERT_DAYS_BEF_REV INTEGER"},
-    {"CACHE_EXP_ISPESL",
-     "VE01_ID INTEGER PRIMARY KEY, VE01_ID_CM01 INTEGER, VE01_NAME TEXT, VE01_PLATE TEXT, VE01_IMG_EXT TEXT, VE01_DATE_NEXT_ISPESL TEXT, VE01_ALERT_DAYS_BEF_ISPESL INTEGER"},
-    {"CACHE_EXP_BOLLO",
-     "VE01_ID INTEGER PRIMARY KEY, VE01_ID_CM01 INTEGER, VE01_NAME TEXT, VE01_PLATE TEXT, VE01_IMG_EXT TEXT, VE01_DATE_NEXT_BOLLO TEXT, VE01_ALERT_DAYS_BEF_BOLLO INTEGER"},
-    {"CACHE_EXP_INSURANCE",
-     "VE01_ID INTEGER PRIMARY KEY, VE01_ID_CM01 INTEGER, VE01_NAME TEXT, VE01_PLATE TEXT, VE01_IMG_EXT TEXT, VE01_DATE_NEXT_INSURANCE TEXT, VE01_ALERT_DAYS_BEF_INSURANCE INTEGER"},
+     "VE01_ID INTEGER, VE01_ID_CM01 INTEGER, ANNO INTEGER, VE01_IMG_EXT TEXT, VE01_ISACTIVE INTEGER, VE01_NAME TEXT, "
+     "VE01_PLATE TEXT, TOT_INTERVENTI INTEGER, TOT_ORE REAL, TOT_MINUTI INTEGER, PRIMARY KEY (VE01_ID, ANNO)"},
+    {"CACHE_STAT_EMPL_MONTHLY", "EM01_ID INTEGER, EM01_ID_CM01 INTEGER, ANNO INTEGER, MESE INTEGER, EM01_IMG_EXT TEXT, "
+                                "EM01_ISACTIVE INTEGER, EM01_SURNAME TEXT, EM01_NAME TEXT, TOT_INTERVENTI INTEGER, "
+                                "TOT_ORE REAL, TOT_MINUTI INTEGER, PRIMARY KEY (EM01_ID, ANNO, MESE)"},
+    {"CACHE_STAT_VEHIC_MONTHLY", "VE01_ID INTEGER, VE01_ID_CM01 INTEGER, ANNO INTEGER, MESE INTEGER, VE01_IMG_EXT "
+                                 "TEXT, VE01_ISACTIVE INTEGER, VE01_NAME TEXT, VE01_PLATE TEXT, TOT_INTERVENTI "
+                                 "INTEGER, TOT_ORE REAL, TOT_MINUTI INTEGER, PRIMARY KEY (VE01_ID, ANNO, MESE)"},
+    {"CACHE_EXP_REVISIONS", "VE01_ID INTEGER PRIMARY KEY, VE01_ID_CM01 INTEGER, VE01_NAME TEXT, VE01_PLATE TEXT, "
+                            "VE01_IMG_EXT TEXT, VE01_DATE_NEXT_REV TEXT, VE01_ALERT_DAYS_BEF_REV INTEGER"},
+    {"CACHE_EXP_ISPESL", "VE01_ID INTEGER PRIMARY KEY, VE01_ID_CM01 INTEGER, VE01_NAME TEXT, VE01_PLATE TEXT, "
+                         "VE01_IMG_EXT TEXT, VE01_DATE_NEXT_ISPESL TEXT, VE01_ALERT_DAYS_BEF_ISPESL INTEGER"},
+    {"CACHE_EXP_BOLLO", "VE01_ID INTEGER PRIMARY KEY, VE01_ID_CM01 INTEGER, VE01_NAME TEXT, VE01_PLATE TEXT, "
+                        "VE01_IMG_EXT TEXT, VE01_DATE_NEXT_BOLLO TEXT, VE01_ALERT_DAYS_BEF_BOLLO INTEGER"},
+    {"CACHE_EXP_INSURANCE", "VE01_ID INTEGER PRIMARY KEY, VE01_ID_CM01 INTEGER, VE01_NAME TEXT, VE01_PLATE TEXT, "
+                            "VE01_IMG_EXT TEXT, VE01_DATE_NEXT_INSURANCE TEXT, VE01_ALERT_DAYS_BEF_INSURANCE INTEGER"},
     {"CACHE_UPCOMING_ENGAGEMENTS",
-     "EN01_ID INTEGER PRIMARY KEY, EN01_ID_CM01 INTEGER, EN01_TITLE TEXT, EN01_DATE_INI TEXT, EN01_DATE_END TEXT, EN01_DEST_NAME TEXT, EN01_DEST_PHONE TEXT, EN01_ADDRESS TEXT, EN01_COLOR_ENG TEXT, EN01_NOTE TEXT"},
+     "EN01_ID INTEGER PRIMARY KEY, EN01_ID_CM01 INTEGER, EN01_TITLE TEXT, EN01_DATE_INI TEXT, EN01_DATE_END TEXT, "
+     "EN01_DEST_NAME TEXT, EN01_DEST_PHONE TEXT, EN01_ADDRESS TEXT, EN01_COLOR_ENG TEXT, EN01_NOTE TEXT"},
     {"CACHE_TOTAL_COUNTS",
      "COMPANY_ID INTEGER, RECORD_TYPE TEXT, TOTAL_COUNT INTEGER, PRIMARY KEY (COMPANY_ID, RECORD_TYPE)"},
     {"CACHE_EXP_LICENSES",
-     "EM01_ID INTEGER PRIMARY KEY, EM01_ID_CM01 INTEGER, EM01_SURNAME TEXT, EM01_NAME TEXT, EM01_IMG_EXT TEXT, EM01_DATE_NEXT_LICENSE TEXT, EM01_ALERT_DAYS_BEF_LICENSE INTEGER, EM01_ISACTIVE INTEGER"},
+     "EM01_ID INTEGER PRIMARY KEY, EM01_ID_CM01 INTEGER, EM01_SURNAME TEXT, EM01_NAME TEXT, EM01_IMG_EXT TEXT, "
+     "EM01_DATE_NEXT_LICENSE TEXT, EM01_ALERT_DAYS_BEF_LICENSE INTEGER, EM01_ISACTIVE INTEGER"},
     {"CACHE_EXP_MEDICAL",
-     "EM01_ID INTEGER PRIMARY KEY, EM01_ID_CM01 INTEGER, EM01_SURNAME TEXT, EM01_NAME TEXT, EM01_IMG_EXT TEXT, EM01_DATE_NEXT_MEDICAL TEXT, EM01_ALERT_DAYS_BEF_MEDICAL INTEGER, EM01_ISACTIVE INTEGER"},
+     "EM01_ID INTEGER PRIMARY KEY, EM01_ID_CM01 INTEGER, EM01_SURNAME TEXT, EM01_NAME TEXT, EM01_IMG_EXT TEXT, "
+     "EM01_DATE_NEXT_MEDICAL TEXT, EM01_ALERT_DAYS_BEF_MEDICAL INTEGER, EM01_ISACTIVE INTEGER"},
     {"CM05_DOCUMENTS",
-     "CM05_ID INTEGER PRIMARY KEY, CM05_GUID TEXT, CM05_ID_CM01 INTEGER, CM05_NAME TEXT, CM05_DESCRIPTION TEXT, CM05_RELEASE_DATE TEXT, CM05_EXPIRATION_DATE TEXT, CM05_FILE_EXT TEXT, CM05_GDRIVE_FILE_ID TEXT"},
+     "CM05_ID INTEGER PRIMARY KEY, CM05_GUID TEXT, CM05_ID_CM01 INTEGER, CM05_NAME TEXT, CM05_DESCRIPTION TEXT, "
+     "CM05_RELEASE_DATE TEXT, CM05_EXPIRATION_DATE TEXT, CM05_FILE_EXT TEXT, CM05_GDRIVE_FILE_ID TEXT"},
 };
 
 DatabaseHelper*& current() {
@@ -77,7 +107,10 @@ DatabaseHelper*& current() {
 }
 
 [[noreturn]] void fail(const QSqlError& error) {
-    const QString text = error.text().trimmed();
+    // The engine's own words; the driver's ("Unable to fetch row") only when the engine gave none.
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
     throw DatabaseException(text.isEmpty() ? QStringLiteral("errore del database") : text);
 }
 
@@ -150,8 +183,7 @@ void bindAll(QSqlQuery& q, const QVariantList& arguments) {
 }
 
 // Runs fn inside BEGIN/COMMIT; anything thrown rolls the whole of it back.
-template <class Fn>
-void inTransaction(QSqlDatabase& db, const QString& begin, Fn&& fn) {
+template <class Fn> void inTransaction(QSqlDatabase& db, const QString& begin, Fn&& fn) {
     exec(db, begin);
     try {
         fn();
@@ -185,7 +217,9 @@ DatabaseHelper& DatabaseHelper::instance() {
     return *current();
 }
 
-void DatabaseHelper::setInstance(DatabaseHelper* helper) { current() = helper; }
+void DatabaseHelper::setInstance(DatabaseHelper* helper) {
+    current() = helper;
+}
 
 QStringList DatabaseHelper::tableNames() {
     QStringList names;
@@ -194,7 +228,9 @@ QStringList DatabaseHelper::tableNames() {
     return names;
 }
 
-QCoro::Task<QSqlDatabase> DatabaseHelper::database() { co_return _open(); }
+QCoro::Task<QSqlDatabase> DatabaseHelper::database() {
+    co_return _open();
+}
 
 QSqlDatabase DatabaseHelper::_open() {
     if (QSqlDatabase::contains(_connectionName)) {
@@ -214,6 +250,9 @@ QSqlDatabase DatabaseHelper::_open() {
         try {
             if (!db.open())
                 fail(db.lastError());
+            // A cache can be rebuilt from the service: cheap commits matter more than surviving a power cut.
+            exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+            exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
             _initDatabase(db);
             return db;
         } catch (...) {
@@ -273,42 +312,62 @@ QStringList DatabaseHelper::_columns(QSqlDatabase& db, const QString& table) {
 void DatabaseHelper::_insertRows(QSqlDatabase& db, const QString& table, const nlohmann::ordered_json& rows) {
     if (!rows.is_array())
         throw DatabaseException(QStringLiteral("le righe per ") + table + QStringLiteral(" non sono una lista"));
-    const QStringList columnList = _columns(db, table);
-    const QSet<QString> columns(columnList.begin(), columnList.end());
+    std::unordered_set<std::string> columns;
+    for (const QString& column : _columns(db, table))
+        columns.insert(column.toStdString());
 
-    // Rows of one read nearly always carry the same keys: one prepared statement per key set.
+    // Rows of one read nearly always carry the same keys in the same order: the kept keys and the prepared
+    // statement are worked out again only when a row's keys differ from the row before.
+    std::vector<const std::string*> previousKeys;
+    std::vector<bool> keep;
     QHash<QString, QSqlQuery> statements;
-    QStringList keys;
-    QVariantList values;
+    QSqlQuery* statement = nullptr;
     for (const auto& row : rows) {
         if (!row.is_object())
             throw DatabaseException(QStringLiteral("riga non valida per ") + table);
-        keys.clear();
-        values.clear();
-        for (auto it = row.begin(); it != row.end(); ++it) {
-            const QString key = QString::fromStdString(it.key());
-            if (!columns.contains(key))
-                continue;
-            keys << key;
-            values << toVariant(it.value());
+        bool same = row.size() == previousKeys.size();
+        if (same) {
+            std::size_t i = 0;
+            for (auto it = row.begin(); it != row.end() && same; ++it, ++i)
+                same = it.key() == *previousKeys[i];
         }
-        if (keys.isEmpty())
-            continue;
-        const QString signature = keys.join(QLatin1Char(','));
-        auto found = statements.find(signature);
-        if (found == statements.end()) {
-            QSqlQuery q(db);
-            QStringList marks;
-            marks.fill(QStringLiteral("?"), keys.size());
-            if (!q.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
-                               .arg(table, signature, marks.join(QLatin1Char(',')))))
-                fail(q.lastError());
-            found = statements.insert(signature, q);
+        if (!same) {
+            previousKeys.clear();
+            keep.clear();
+            QStringList kept;
+            for (auto it = row.begin(); it != row.end(); ++it) {
+                previousKeys.push_back(&it.key());
+                const bool isColumn = columns.count(it.key()) > 0;
+                keep.push_back(isColumn);
+                if (isColumn)
+                    kept << QString::fromStdString(it.key());
+            }
+            statement = nullptr;
+            if (!kept.isEmpty()) {
+                const QString signature = kept.join(QLatin1Char(','));
+                auto found = statements.find(signature);
+                if (found == statements.end()) {
+                    QSqlQuery q(db);
+                    QStringList marks;
+                    marks.fill(QStringLiteral("?"), kept.size());
+                    if (!q.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+                                       .arg(table, signature, marks.join(QLatin1Char(',')))))
+                        fail(q.lastError());
+                    found = statements.insert(signature, q);
+                }
+                statement = &found.value();
+            }
         }
-        QSqlQuery& q = found.value();
-        bindAll(q, values);
-        if (!q.exec())
-            fail(q.lastError());
+        if (!statement)
+            continue; // nothing of this row is a column
+        int position = 0;
+        std::size_t i = 0;
+        for (auto it = row.begin(); it != row.end(); ++it, ++i) {
+            if (keep[i])
+                statement->bindValue(position++, toVariant(it.value()));
+        }
+        if (!statement->exec())
+            fail(statement->lastError());
     }
 }
 
@@ -328,7 +387,7 @@ int DatabaseHelper::_delete(QSqlDatabase& db, const QString& table, const QStrin
 }
 
 QCoro::Task<nlohmann::ordered_json> DatabaseHelper::query(QString table, QString where, QVariantList arguments,
-                                                         QString orderBy) {
+                                                          QString orderBy) {
     checkIdentifier(table);
     QSqlDatabase db = _open();
     QString sql = QStringLiteral("SELECT * FROM ") + table;

@@ -29,7 +29,9 @@ ConnectivityService& ConnectivityService::instance() {
     return *current();
 }
 
-void ConnectivityService::setInstance(ConnectivityService* service) { current() = service; }
+void ConnectivityService::setInstance(ConnectivityService* service) {
+    current() = service;
+}
 
 void ConnectivityService::_initConnectivity() {
     connect(_monitor.get(), &ConnectivityMonitor::connectivityChanged, this,
@@ -67,5 +69,6 @@ void ConnectivityService::setLogicalOffline(bool value) {
 void ConnectivityService::_notify() {
     const bool offline = isOffline();
     // Listeners hear of the change after the setter has returned, never inside it.
-    QMetaObject::invokeMethod(this, [this, offline] { emit offlineStream(offline); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, offline] { emit offlineStream(offline); }, Qt::QueuedConnection);
 }

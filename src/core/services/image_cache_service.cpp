@@ -21,8 +21,7 @@ ImageCacheService*& current() {
 // The caller's name must stay inside the folder: no separators, no parent or current folder.
 void checkPlainName(const QString& fileName) {
     if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName.contains(QLatin1String("..")) ||
-        fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')) ||
-        fileName.contains(QChar(0)))
+        fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')) || fileName.contains(QChar(0)))
         throw GeneralException(QStringLiteral("Nome di file non valido: ") + fileName);
 }
 
@@ -41,27 +40,33 @@ ImageCacheService& ImageCacheService::instance() {
     return *current();
 }
 
-void ImageCacheService::setInstance(ImageCacheService* service) { current() = service; }
+void ImageCacheService::setInstance(ImageCacheService* service) {
+    current() = service;
+}
 
 QCoro::Task<QString> ImageCacheService::_localPath() {
     if (_path.isEmpty())
         _path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    co_return _path;
+    co_return QString(_path); // a copy: g++ 12 moves a member named in co_return
 }
 
 QCoro::Task<QString> ImageCacheService::_getLocalFile(QString fileName) {
     checkPlainName(fileName);
-    co_return QDir(co_await _localPath()).filePath(fileName);
+    auto folder = _localPath();
+    const QString path = co_await folder;
+    co_return QDir(path).filePath(fileName);
 }
 
 QCoro::Task<std::optional<QString>> ImageCacheService::cacheImage(QString url, QString fileName) {
     std::exception_ptr failure;
     try {
         // Checked before anything is fetched or written.
-        const QString target = co_await _getLocalFile(fileName);
+        auto local = _getLocalFile(fileName);
+        const QString target = co_await local;
         auto http = _http;
         std::unique_ptr<QNetworkReply> reply(http->get(QNetworkRequest(QUrl(url))));
-        co_await qCoro(reply.get()).waitForFinished();
+        auto finished = qCoro(reply.get()).waitForFinished();
+        co_await finished;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError && status == 0)
             throw SocketException(reply->errorString());
@@ -83,7 +88,8 @@ QCoro::Task<std::optional<QString>> ImageCacheService::cacheImage(QString url, Q
 QCoro::Task<std::optional<QString>> ImageCacheService::getCachedImage(QString fileName) {
     std::exception_ptr failure;
     try {
-        const QString path = co_await _getLocalFile(fileName);
+        auto local = _getLocalFile(fileName);
+        const QString path = co_await local;
         if (QFileInfo(path).isFile())
             co_return path;
         co_return std::nullopt;

@@ -49,7 +49,8 @@ struct NagerDateService::Impl {
     static QCoro::Task<Fetched> fetch(std::shared_ptr<Impl> self, QString path) {
         const QUrl url(InstallationSettings::instance().holidayBase + QStringLiteral("/api/v3") + path);
         std::unique_ptr<QNetworkReply> reply(self->http.get(QNetworkRequest(url)));
-        co_await qCoro(reply.get()).waitForFinished();
+        auto finished = qCoro(reply.get()).waitForFinished();
+        co_await finished;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
             throw SocketException(reply->errorString());
@@ -98,7 +99,8 @@ NagerDateService::~NagerDateService() = default;
 QCoro::Task<QList<NagerHoliday>> NagerDateService::getPublicHolidays(int year, QString countryCode) {
     const QString path = QStringLiteral("/PublicHolidays/") + QString::number(year) + QLatin1Char('/') +
                          QString::fromLatin1(QUrl::toPercentEncoding(countryCode));
-    const Fetched fetched = co_await Impl::fetch(_impl, path);
+    auto request = Impl::fetch(_impl, path);
+    const Fetched fetched = co_await request;
     if (fetched.status != 200)
         throw GeneralException(QStringLiteral("Failed to load holidays: ") + QString::number(fetched.status));
     QList<NagerHoliday> holidays;
@@ -108,7 +110,8 @@ QCoro::Task<QList<NagerHoliday>> NagerDateService::getPublicHolidays(int year, Q
 }
 
 QCoro::Task<QList<NagerCountry>> NagerDateService::getAvailableCountries() {
-    const Fetched fetched = co_await Impl::fetch(_impl, QStringLiteral("/AvailableCountries"));
+    auto request = Impl::fetch(_impl, QStringLiteral("/AvailableCountries"));
+    const Fetched fetched = co_await request;
     if (fetched.status != 200)
         throw GeneralException(QStringLiteral("Failed to load countries: ") + QString::number(fetched.status));
     QList<NagerCountry> countries;

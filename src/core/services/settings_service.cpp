@@ -34,17 +34,33 @@ QCoro::Task<> SettingsService::setApiTimeout(qint64 seconds) {
     co_return;
 }
 
-QCoro::Task<bool> SettingsService::getForceDarkText() { return readBool(forceDarkTextKey, false); }
-QCoro::Task<> SettingsService::setForceDarkText(bool value) { return writeBool(forceDarkTextKey, value); }
+QCoro::Task<bool> SettingsService::getForceDarkText() {
+    return readBool(forceDarkTextKey, false);
+}
+QCoro::Task<> SettingsService::setForceDarkText(bool value) {
+    return writeBool(forceDarkTextKey, value);
+}
 
-QCoro::Task<bool> SettingsService::getHolidayShowEaster() { return readBool(showEasterKey, true); }
-QCoro::Task<> SettingsService::setHolidayShowEaster(bool value) { return writeBool(showEasterKey, value); }
+QCoro::Task<bool> SettingsService::getHolidayShowEaster() {
+    return readBool(showEasterKey, true);
+}
+QCoro::Task<> SettingsService::setHolidayShowEaster(bool value) {
+    return writeBool(showEasterKey, value);
+}
 
-QCoro::Task<bool> SettingsService::getHolidayShowSunday() { return readBool(showSundayKey, true); }
-QCoro::Task<> SettingsService::setHolidayShowSunday(bool value) { return writeBool(showSundayKey, value); }
+QCoro::Task<bool> SettingsService::getHolidayShowSunday() {
+    return readBool(showSundayKey, true);
+}
+QCoro::Task<> SettingsService::setHolidayShowSunday(bool value) {
+    return writeBool(showSundayKey, value);
+}
 
-QCoro::Task<bool> SettingsService::getHolidayShowSaturday() { return readBool(showSaturdayKey, true); }
-QCoro::Task<> SettingsService::setHolidayShowSaturday(bool value) { return writeBool(showSaturdayKey, value); }
+QCoro::Task<bool> SettingsService::getHolidayShowSaturday() {
+    return readBool(showSaturdayKey, true);
+}
+QCoro::Task<> SettingsService::setHolidayShowSaturday(bool value) {
+    return writeBool(showSaturdayKey, value);
+}
 
 QCoro::Task<QString> SettingsService::getDefaultPage() {
     co_return PreferencesStore::instance().getString(defaultPageKey).value_or(defaultPage);
@@ -55,11 +71,19 @@ QCoro::Task<> SettingsService::setDefaultPage(QString page) {
     co_return;
 }
 
-QCoro::Task<bool> SettingsService::getAlwaysShowScrollbars() { return readBool(scrollbarsKey, false); }
-QCoro::Task<> SettingsService::setAlwaysShowScrollbars(bool value) { return writeBool(scrollbarsKey, value); }
+QCoro::Task<bool> SettingsService::getAlwaysShowScrollbars() {
+    return readBool(scrollbarsKey, false);
+}
+QCoro::Task<> SettingsService::setAlwaysShowScrollbars(bool value) {
+    return writeBool(scrollbarsKey, value);
+}
 
-QCoro::Task<bool> SettingsService::getDragAndDropEnabled() { return readBool(dragAndDropKey, true); }
-QCoro::Task<> SettingsService::setDragAndDropEnabled(bool value) { return writeBool(dragAndDropKey, value); }
+QCoro::Task<bool> SettingsService::getDragAndDropEnabled() {
+    return readBool(dragAndDropKey, true);
+}
+QCoro::Task<> SettingsService::setDragAndDropEnabled(bool value) {
+    return writeBool(dragAndDropKey, value);
+}
 
 QCoro::Task<QString> SettingsService::getMenuType() {
     co_return PreferencesStore::instance().getString(menuTypeKey).value_or(defaultMenuType);

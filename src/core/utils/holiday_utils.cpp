@@ -3,8 +3,12 @@
 namespace {
 
 // Division that rounds down and a modulo that is never negative, whatever the sign of the year.
-int floorDiv(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
-int floorMod(int a, int b) { return a - floorDiv(a, b) * b; }
+int floorDiv(int a, int b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+int floorMod(int a, int b) {
+    return a - floorDiv(a, b) * b;
+}
 
 QDate easterDate(int year) {
     // Anonymous Gregorian algorithm (Meeus, Jones, Butcher).
@@ -26,9 +30,13 @@ QDate easterDate(int year) {
 
 } // namespace
 
-QDateTime HolidayUtils::getEaster(int year) { return QDateTime(easterDate(year), QTime(0, 0), Qt::LocalTime); }
+QDateTime HolidayUtils::getEaster(int year) {
+    return QDateTime(easterDate(year), QTime(0, 0), Qt::LocalTime);
+}
 
-QDateTime HolidayUtils::getEasterMonday(int year) { return getEaster(year).addSecs(86400); }
+QDateTime HolidayUtils::getEasterMonday(int year) {
+    return getEaster(year).addSecs(86400);
+}
 
 bool HolidayUtils::isEasterOrMonday(const QDateTime& date) {
     const QDate day = date.date();

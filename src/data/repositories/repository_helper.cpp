@@ -28,27 +28,37 @@ RepositoryHelper::Row RepositoryHelper::decodeRow(const QString& body) {
     return row;
 }
 
-void RepositoryHelper::print(const QString& line) { qInfo().noquote() << line; }
+void RepositoryHelper::print(const QString& line) {
+    qInfo().noquote() << line;
+}
 
 QCoro::Task<> RepositoryHelper::writeThrough(DatabaseHelper& db, const CachedRead& read, const Row& rows) {
     switch (read.flavour) {
-    case CacheFlavour::Append:
-        co_await db.batchInsert(read.table, rows);
+    case CacheFlavour::Append: {
+        auto write = db.batchInsert(read.table, rows);
+        co_await write;
         break;
+    }
     case CacheFlavour::Snapshot: {
         const QVariantList arguments{read.snapshotValue};
-        co_await db.replaceRows(read.table, read.snapshotColumn + QStringLiteral(" = ?"), arguments, rows);
+        const QString where = read.snapshotColumn + QStringLiteral(" = ?");
+        auto write = db.replaceRows(read.table, where, arguments, rows);
+        co_await write;
         break;
     }
     case CacheFlavour::SingleRow:
-        for (const auto& row : rows)
-            co_await db.insertOrUpdate(read.table, row);
+        for (const auto& row : rows) {
+            auto write = db.insertOrUpdate(read.table, row);
+            co_await write;
+        }
         break;
     }
 }
 
 QCoro::Task<> RepositoryHelper::remove(ApiClient& api, QString resource, qint64 id) {
-    co_await api.delete_(resource + QLatin1Char('/') + QString::number(id));
+    const QString endpoint = resource + QLatin1Char('/') + QString::number(id);
+    auto request = api.delete_(endpoint);
+    co_await request;
 }
 
 bool RepositoryHelper::_fallsBack(const CachedRead& read, const std::exception_ptr& failure) {
@@ -66,7 +76,9 @@ QCoro::Task<RepositoryHelper::Row> RepositoryHelper::_cachedRows(DatabaseHelper&
     print(line + AppException::describe(failure));
     std::exception_ptr queryFailure;
     try {
-        co_return co_await db.query(read.table, read.where, read.arguments, read.orderBy);
+        auto query = db.query(read.table, read.where, read.arguments, read.orderBy);
+        Row rows = co_await query;
+        co_return rows;
     } catch (...) {
         if (read.localQueryFailureLine.isEmpty())
             throw;

@@ -41,12 +41,12 @@ struct CachedRead {
     QString orderBy;
 
     // Departures.
-    QString fallbackLine;               // console prefix; empty: "Errore API <method>, tento offline: "
-    bool reraiseWhenEmpty = false;      // list reads: no cached row raises the request's error (readOne always does)
+    QString fallbackLine;                // console prefix; empty: "Errore API <method>, tento offline: "
+    bool reraiseWhenEmpty = false;       // list reads: no cached row raises the request's error (readOne always does)
     bool onlyWhenRefusedOffline = false; // fall back only when the error prints "Offline Mode" or "SocketException"
-    QString writeFailureLine;           // non-empty: a failed cache write is only printed, the online rows are given
-    bool dropUnbuildableRows = false;   // cached rows whose record cannot be built are left out
-    QString localQueryFailureLine;      // non-empty: a failing cache query is printed and gives the empty list
+    QString writeFailureLine;            // non-empty: a failed cache write is only printed, the online rows are given
+    bool dropUnbuildableRows = false;    // cached rows whose record cannot be built are left out
+    QString localQueryFailureLine;       // non-empty: a failing cache query is printed and gives the empty list
 };
 
 // The read and write pattern of every repository.
@@ -60,14 +60,15 @@ struct CachedRead {
 //
 // Records are any type with a static fromJson(const nlohmann::ordered_json&), or nlohmann::ordered_json itself for
 // the plain rows. The ApiClient is used only before the first wait; the DatabaseHelper must outlive the read.
+// (No temporary shares a full-expression with co_await in these coroutines: g++ 12 can destroy such temporaries
+// twice. Keep it so when changing them.)
 class RepositoryHelper {
 public:
     using Row = nlohmann::ordered_json;
 
     template <class Record>
     static QCoro::Task<QList<Record>> readList(ApiClient& api, DatabaseHelper& db, CachedRead read);
-    template <class Record>
-    static QCoro::Task<Record> readOne(ApiClient& api, DatabaseHelper& db, CachedRead read);
+    template <class Record> static QCoro::Task<Record> readOne(ApiClient& api, DatabaseHelper& db, CachedRead read);
 
     // Uncached reads: every error, the offline refusal included, fails the read unchanged.
     template <class Record>
@@ -79,10 +80,8 @@ public:
 
     // Writes are online only and leave the cache alone. create posts to the resource, update puts to resource/id;
     // both give the record built from the answered row. body is the record's toJson (nulls are dropped on sending).
-    template <class Record>
-    static QCoro::Task<Record> create(ApiClient& api, QString resource, Row body);
-    template <class Record>
-    static QCoro::Task<Record> update(ApiClient& api, QString resource, qint64 id, Row body);
+    template <class Record> static QCoro::Task<Record> create(ApiClient& api, QString resource, Row body);
+    template <class Record> static QCoro::Task<Record> update(ApiClient& api, QString resource, qint64 id, Row body);
     static QCoro::Task<> remove(ApiClient& api, QString resource, qint64 id);
 
     // Building blocks for reads that need their own steps.
@@ -92,8 +91,7 @@ public:
     static QCoro::Task<> writeThrough(DatabaseHelper& db, const CachedRead& read, const Row& rows);
     static void print(const QString& line);
 
-    template <class Record>
-    static Record build(const Row& row) {
+    template <class Record> static Record build(const Row& row) {
         if constexpr (std::is_same_v<Record, Row>)
             return row;
         else
@@ -101,14 +99,12 @@ public:
     }
 
 private:
-    template <class Record>
-    static QList<Record> _buildAll(const Row& rows, bool dropUnbuildable);
+    template <class Record> static QList<Record> _buildAll(const Row& rows, bool dropUnbuildable);
     static bool _fallsBack(const CachedRead& read, const std::exception_ptr& failure);
     static QCoro::Task<Row> _cachedRows(DatabaseHelper& db, const CachedRead& read, std::exception_ptr failure);
 };
 
-template <class Record>
-QList<Record> RepositoryHelper::_buildAll(const Row& rows, bool dropUnbuildable) {
+template <class Record> QList<Record> RepositoryHelper::_buildAll(const Row& rows, bool dropUnbuildable) {
     QList<Record> records;
     records.reserve(qsizetype(rows.size()));
     for (const auto& row : rows) {
@@ -128,11 +124,14 @@ template <class Record>
 QCoro::Task<QList<Record>> RepositoryHelper::readList(ApiClient& api, DatabaseHelper& db, CachedRead read) {
     std::exception_ptr failure;
     try {
-        const Row rows = decodeList(co_await api.get(read.endpoint, read.queryParameters));
+        auto request = api.get(read.endpoint, read.queryParameters);
+        const QString body = co_await request;
+        const Row rows = decodeList(body);
         QList<Record> records = _buildAll<Record>(rows, false);
         std::exception_ptr writeFailure;
         try {
-            co_await writeThrough(db, read, rows);
+            auto write = writeThrough(db, read, rows);
+            co_await write;
         } catch (...) {
             if (read.writeFailureLine.isEmpty())
                 throw;
@@ -146,7 +145,8 @@ QCoro::Task<QList<Record>> RepositoryHelper::readList(ApiClient& api, DatabaseHe
     }
     if (!_fallsBack(read, failure))
         std::rethrow_exception(failure);
-    const Row rows = co_await _cachedRows(db, read, failure);
+    auto cached = _cachedRows(db, read, failure);
+    const Row rows = co_await cached;
     if (rows.empty() && read.reraiseWhenEmpty)
         std::rethrow_exception(failure);
     co_return _buildAll<Record>(rows, read.dropUnbuildableRows);
@@ -156,11 +156,15 @@ template <class Record>
 QCoro::Task<Record> RepositoryHelper::readOne(ApiClient& api, DatabaseHelper& db, CachedRead read) {
     std::exception_ptr failure;
     try {
-        const Row row = decodeRow(co_await api.get(read.endpoint, read.queryParameters));
+        auto request = api.get(read.endpoint, read.queryParameters);
+        const QString body = co_await request;
+        const Row row = decodeRow(body);
         Record record = build<Record>(row);
+        const Row rows = Row::array({row});
         std::exception_ptr writeFailure;
         try {
-            co_await writeThrough(db, read, Row::array({row}));
+            auto write = writeThrough(db, read, rows);
+            co_await write;
         } catch (...) {
             if (read.writeFailureLine.isEmpty())
                 throw;
@@ -174,7 +178,8 @@ QCoro::Task<Record> RepositoryHelper::readOne(ApiClient& api, DatabaseHelper& db
     }
     if (!_fallsBack(read, failure))
         std::rethrow_exception(failure);
-    const Row rows = co_await _cachedRows(db, read, failure);
+    auto cached = _cachedRows(db, read, failure);
+    const Row rows = co_await cached;
     QList<Record> records = _buildAll<Record>(rows, read.dropUnbuildableRows);
     if (records.isEmpty())
         std::rethrow_exception(failure);
@@ -184,22 +189,30 @@ QCoro::Task<Record> RepositoryHelper::readOne(ApiClient& api, DatabaseHelper& db
 template <class Record>
 QCoro::Task<QList<Record>> RepositoryHelper::getList(ApiClient& api, QString endpoint,
                                                      std::optional<ApiClient::QueryParameters> queryParameters) {
-    const Row rows = decodeList(co_await api.get(endpoint, queryParameters));
+    auto request = api.get(endpoint, queryParameters);
+    const QString body = co_await request;
+    const Row rows = decodeList(body);
     co_return _buildAll<Record>(rows, false);
 }
 
 template <class Record>
 QCoro::Task<Record> RepositoryHelper::getOne(ApiClient& api, QString endpoint,
                                              std::optional<ApiClient::QueryParameters> queryParameters) {
-    co_return build<Record>(decodeRow(co_await api.get(endpoint, queryParameters)));
+    auto request = api.get(endpoint, queryParameters);
+    const QString answer = co_await request;
+    co_return build<Record>(decodeRow(answer));
 }
 
-template <class Record>
-QCoro::Task<Record> RepositoryHelper::create(ApiClient& api, QString resource, Row body) {
-    co_return build<Record>(decodeRow(co_await api.post(resource, body)));
+template <class Record> QCoro::Task<Record> RepositoryHelper::create(ApiClient& api, QString resource, Row body) {
+    auto request = api.post(resource, body);
+    const QString answer = co_await request;
+    co_return build<Record>(decodeRow(answer));
 }
 
 template <class Record>
 QCoro::Task<Record> RepositoryHelper::update(ApiClient& api, QString resource, qint64 id, Row body) {
-    co_return build<Record>(decodeRow(co_await api.put(resource + QLatin1Char('/') + QString::number(id), body)));
+    const QString endpoint = resource + QLatin1Char('/') + QString::number(id);
+    auto request = api.put(endpoint, body);
+    const QString answer = co_await request;
+    co_return build<Record>(decodeRow(answer));
 }

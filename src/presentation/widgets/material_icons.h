@@ -36,6 +36,14 @@ inline constexpr IconData info{0xe88e};
 inline constexpr IconData add{0xe145};
 inline constexpr IconData save{0xe161};
 inline constexpr IconData cloud{0xe2bd};
+inline constexpr IconData chevron_left{0xe5cb};
+inline constexpr IconData chevron_right{0xe5cc};
+inline constexpr IconData arrow_downward{0xe5db};
+inline constexpr IconData content_copy{0xe14d};
+inline constexpr IconData directions_car{0xe531};
+inline constexpr IconData business{0xe0af};
+inline constexpr IconData public_{0xe80b};
+inline constexpr IconData error_outline{0xe001};
 } // namespace Icons
 
 class MaterialIcons {

@@ -25,8 +25,7 @@ void TestConnectivityService::reportDecidesPhysicalState_data() {
     QTest::newRow("wifi") << QList<Kind>{Kind::Wifi} << false << "Connectivity results: [wifi]";
     QTest::newRow("ethernet") << QList<Kind>{Kind::Ethernet} << false << "Connectivity results: [ethernet]";
     QTest::newRow("mobile") << QList<Kind>{Kind::Mobile} << false << "Connectivity results: [mobile]";
-    QTest::newRow("wifi and vpn") << QList<Kind>{Kind::Wifi, Kind::Vpn} << false
-                                  << "Connectivity results: [wifi, vpn]";
+    QTest::newRow("wifi and vpn") << QList<Kind>{Kind::Wifi, Kind::Vpn} << false << "Connectivity results: [wifi, vpn]";
     QTest::newRow("vpn only") << QList<Kind>{Kind::Vpn} << true << "Connectivity results: [vpn]";
     QTest::newRow("bluetooth only") << QList<Kind>{Kind::Bluetooth} << true << "Connectivity results: [bluetooth]";
     QTest::newRow("other") << QList<Kind>{Kind::Other} << true << "Connectivity results: [other]";

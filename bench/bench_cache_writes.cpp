@@ -1,0 +1,164 @@
+// (a) DatabaseHelper::batchInsert of 10,000 engagement rows against a hand-written prepared INSERT OR REPLACE of the
+// same rows in one transaction. Target: within 1.5x.
+// (b) A cached list read of 5,000 rows through RepositoryHelper (HTTP, decode, records, write-through) against a bare
+// QNetworkAccessManager GET and JSON parse of the same body. Target: within 2x.
+#include "core/database/database_helper.h"
+#include "core/services/connectivity_service.h"
+#include "core/services/preferences_store.h"
+#include "data/repositories/repository_helper.h"
+#include "support/await_task.h"
+#include "support/fake_connectivity_monitor.h"
+#include "support/temp_store.h"
+#include "support/test_data_service.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+Json engagements(int count, int company, int firstId) {
+    Json rows = Json::array();
+    const QDateTime start(QDate(2024, 1, 1), QTime(8, 0));
+    for (int i = 0; i < count; ++i) {
+        const int id = firstId + i;
+        const QDateTime begin = start.addSecs(qint64(id % 997) * 3600 * 7);
+        rows.push_back({{"EN01_ID", id},
+                        {"EN01_ID_CM01", company},
+                        {"EN01_TITLE", "Intervento " + std::to_string(id)},
+                        {"EN01_DATE_INI", begin.toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString()},
+                        {"EN01_DATE_END", begin.addSecs(7200).toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString()},
+                        {"EN01_DEST_NAME", "Cliente " + std::to_string(id % 50)},
+                        {"EN01_DEST_PHONE", "02 1234567"},
+                        {"EN01_ADDRESS", "Via Roma " + std::to_string(id) + ", Milano"},
+                        {"EN01_MAPS", "https://maps.example.com/?q=" + std::to_string(id)},
+                        {"EN01_NOTE", "Portare il carrello e i documenti di trasporto"},
+                        {"EN01_ISDELETED", 0},
+                        {"EN01_COLOR_ENG", "&h001e88e5"},
+                        {"EN01_ID_DUPLICA", 0}});
+    }
+    return rows;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+QVariant bound(const Json& value) {
+    if (value.is_number_integer())
+        return qint64(value.get<qint64>());
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    if (value.is_number_float())
+        return value.get<double>();
+    return {};
+}
+
+// The same rows written by hand: one prepared statement, one transaction.
+void handWritten(QSqlDatabase& db, const Json& rows) {
+    QStringList columns;
+    for (auto it = rows[0].begin(); it != rows[0].end(); ++it)
+        columns << QString::fromStdString(it.key());
+    QStringList marks;
+    marks.fill("?", columns.size());
+    QSqlQuery begin(db);
+    begin.exec("BEGIN");
+    QSqlQuery insert(db);
+    insert.prepare("INSERT OR REPLACE INTO EN01_ENGAGEMENTS (" + columns.join(',') + ") VALUES (" + marks.join(',') +
+                   ")");
+    for (const auto& row : rows) {
+        int i = 0;
+        for (auto it = row.begin(); it != row.end(); ++it)
+            insert.bindValue(i++, bound(it.value()));
+        insert.exec();
+    }
+    QSqlQuery commit(db);
+    commit.exec("COMMIT");
+}
+
+struct Row {
+    qint64 id;
+    static Row fromJson(const Json& json) { return {json.at("EN01_ID").get<qint64>()}; }
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    TempStore dir;
+    PreferencesStore prefs(dir.filePath("prefs.json"));
+    PreferencesStore::setInstance(&prefs);
+    FakeConnectivity connectivity;
+    const int rounds = 9;
+
+    // (a)
+    const Json rows = engagements(10000, 1, 1);
+    DatabaseHelper helper(dir.filePath("bench_cache.db"));
+    QSqlDatabase db = awaitTask(helper.database());
+    std::vector<double> viaHelper, byHand;
+    for (int round = 0; round < rounds; ++round) {
+        QSqlQuery(db).exec("DELETE FROM EN01_ENGAGEMENTS");
+        QElapsedTimer timer;
+        timer.start();
+        awaitTask(helper.batchInsert("EN01_ENGAGEMENTS", rows));
+        viaHelper.push_back(timer.nsecsElapsed() / 1e6);
+        QSqlQuery(db).exec("DELETE FROM EN01_ENGAGEMENTS");
+        timer.restart();
+        handWritten(db, rows);
+        byHand.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    const double a = median(viaHelper) / median(byHand);
+    std::printf("(a) batchInsert 10000 rows: helper %.1f ms, hand-written %.1f ms, ratio %.2fx (target <= 1.5x)\n",
+                median(viaHelper), median(byHand), a);
+
+    // (b)
+    TestDataService service({{"EN01", engagements(5000, 1, 1)}});
+    service.installSettings();
+    const QString endpoint = "EN01_ENGAGEMENTS?EN01_ID_CM01=1&EN01_ISDELETED=0&order_by=EN01_DATE_INI ASC";
+    CachedRead read;
+    read.method = "getEngagementsByCompany";
+    read.endpoint = endpoint;
+    read.table = "EN01_ENGAGEMENTS";
+    read.where = "EN01_ID_CM01 = ? AND EN01_ISDELETED = 0";
+    read.arguments = {1};
+    read.orderBy = "EN01_DATE_INI ASC";
+    ApiClient api;
+    QNetworkAccessManager bare;
+    const QUrl url(service.baseUrl() + "/api-new/v1/" + endpoint);
+    std::vector<double> cachedRead, bareRead;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto records = awaitTask(RepositoryHelper::readList<Row>(api, helper, read));
+        cachedRead.push_back(timer.nsecsElapsed() / 1e6);
+        if (records.size() != 5000)
+            std::printf("unexpected row count %lld\n", qlonglong(records.size()));
+
+        timer.restart();
+        QNetworkRequest request(url);
+        request.setRawHeader("X-Api-Key", service.accessKey().toUtf8());
+        std::unique_ptr<QNetworkReply> reply(bare.get(request));
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        const QByteArray body = reply->readAll();
+        const Json parsed = Json::parse(body.begin(), body.end());
+        bareRead.push_back(timer.nsecsElapsed() / 1e6);
+        if (parsed.size() != 5000)
+            std::printf("unexpected bare row count\n");
+    }
+    const double b = median(cachedRead) / median(bareRead);
+    std::printf("(b) cached list read 5000 rows: helper %.1f ms, bare GET+parse %.1f ms, ratio %.2fx (target <= 2x)\n",
+                median(cachedRead), median(bareRead), b);
+    PreferencesStore::setInstance(nullptr);
+    return 0;
+}

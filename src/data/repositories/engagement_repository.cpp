@@ -1,0 +1,385 @@
+#include "data/repositories/engagement_repository.h"
+
+#include "core/api/app_exception.h"
+#include "data/models/link_engagement_employee.h"
+#include "data/models/link_engagement_vehicle.h"
+#include "data/repositories/link_engagement_employee_repository.h"
+#include "data/repositories/link_engagement_vehicle_repository.h"
+#include "data/repositories/repository_helper.h"
+#include "data/repositories/upcoming_engagements_read.h"
+
+#include <QStringList>
+#include <QTime>
+
+#include <coroutine>
+#include <exception>
+#include <vector>
+
+using Row = RepositoryHelper::Row;
+
+namespace {
+
+QString dateText(const std::optional<QDateTime>& value) {
+    return value ? value->toString(Qt::ISODateWithMs) : QString::fromUtf8("null");
+}
+
+QString idList(const QList<int>& ids) {
+    QStringList texts;
+    texts.reserve(ids.size());
+    for (int id : ids)
+        texts << QString::number(id);
+    return texts.join(QLatin1Char(','));
+}
+
+QString placeholders(qsizetype count) {
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QString::fromUtf8("?");
+    return marks.join(QLatin1Char(','));
+}
+
+QString describe(const std::exception_ptr& failure) {
+    return AppException::describe(failure);
+}
+
+void print(const QString& line) {
+    RepositoryHelper::print(line);
+}
+
+} // namespace
+
+// The outcome of a company read that others joined; waiters resume when it is set.
+struct EngagementRepository::PendingRead {
+    bool finished = false;
+    QList<Engagement> result;
+    std::exception_ptr failure;
+    std::vector<std::coroutine_handle<>> waiters;
+
+    void finish(QList<Engagement> list, std::exception_ptr error) {
+        result = std::move(list);
+        failure = std::move(error);
+        finished = true;
+        auto ready = std::move(waiters);
+        waiters.clear();
+        for (auto waiter : ready)
+            waiter.resume();
+    }
+};
+
+struct EngagementRepository::PendingAwaiter {
+    std::shared_ptr<PendingRead> pending;
+    bool await_ready() const noexcept { return pending->finished; }
+    void await_suspend(std::coroutine_handle<> waiter) { pending->waiters.push_back(waiter); }
+    void await_resume() const noexcept {}
+};
+
+QHash<QString, std::shared_ptr<EngagementRepository::PendingRead>>& EngagementRepository::_activeRequests() {
+    static QHash<QString, std::shared_ptr<PendingRead>> requests;
+    return requests;
+}
+
+QString EngagementRepository::requestKey(int companyId, const std::optional<QDateTime>& startDate,
+                                         const std::optional<QDateTime>& endDate) {
+    const auto instant = [](const std::optional<QDateTime>& value) {
+        if (!value || !value->isValid())
+            return QString::fromUtf8("null");
+        return QString::number(value->toMSecsSinceEpoch());
+    };
+    return QStringList{QString::number(companyId), instant(startDate), instant(endDate), QString::fromUtf8("null"),
+                       QString::fromUtf8("null")}
+        .join(QLatin1Char('_'));
+}
+
+bool EngagementRepository::inOfflineWindow(const Engagement& engagement, const std::optional<QDateTime>& startDate,
+                                           const std::optional<QDateTime>& endDate) {
+    if (!engagement.dateIni)
+        return false;
+    if (startDate && *engagement.dateIni < *startDate)
+        return false;
+    if (endDate) {
+        // The end day as it reads in the end's own zone, closing one second before local midnight.
+        const QDateTime lastMoment(endDate->date(), QTime(23, 59, 59), Qt::LocalTime);
+        if (!(*engagement.dateIni < lastMoment))
+            return false;
+    }
+    return true;
+}
+
+QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByCompany(int companyId,
+                                                                             std::optional<QDateTime> startDate,
+                                                                             std::optional<QDateTime> endDate) {
+    const QString key = requestKey(companyId, startDate, endDate);
+    auto& active = _activeRequests();
+    if (const auto running = active.constFind(key); running != active.constEnd()) {
+        print(QString::fromUtf8("ENGAGEMENT REPO: Richiesta duplicata intercettata (Key: ") + key +
+              QString::fromUtf8("). Attendo risultato esistente."));
+        const std::shared_ptr<PendingRead> pending = *running;
+        PendingAwaiter joined{pending};
+        co_await joined;
+        if (pending->failure)
+            std::rethrow_exception(pending->failure);
+        co_return pending->result;
+    }
+
+    const auto pending = std::make_shared<PendingRead>();
+    active.insert(key, pending);
+    QList<Engagement> result;
+    std::exception_ptr failure;
+    try {
+        auto read = _getEngagementsByCompanyImplementation(companyId, startDate, endDate);
+        const QList<Engagement> list = co_await read;
+        result = list;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (active.value(key) == pending)
+        active.remove(key);
+    pending->finish(result, failure);
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return result;
+}
+
+QCoro::Task<QList<Engagement>>
+EngagementRepository::_getEngagementsByCompanyImplementation(int companyId, std::optional<QDateTime> startDate,
+                                                             std::optional<QDateTime> endDate) {
+    print(QString::fromUtf8("ENGAGEMENT REPO: Richiesta interventi per azienda %1. Start: %2, End: %3")
+              .arg(companyId)
+              .arg(dateText(startDate), dateText(endDate)));
+    QString endpoint = resource + QString::fromUtf8("?EN01_ID_CM01=") + QString::number(companyId) +
+                       QString::fromUtf8("&EN01_ISDELETED=0");
+    if (startDate && endDate)
+        endpoint += QString::fromUtf8("&EN01_DATE_INI_between=") +
+                    startDate->toString(QString::fromUtf8("yyyy-MM-dd")) + QLatin1Char(',') +
+                    endDate->toString(QString::fromUtf8("yyyy-MM-dd"));
+    else if (startDate)
+        endpoint +=
+            QString::fromUtf8("&EN01_DATE_INI_gt=") + startDate->toString(QString::fromUtf8("yyyy-MM-dd HH:mm:ss"));
+
+    std::exception_ptr failure;
+    try {
+        auto request = _api.get(endpoint);
+        const QString body = co_await request;
+        print(QString::fromUtf8("ENGAGEMENT REPO: Risposta API ricevuta."));
+        const Row rows = RepositoryHelper::decodeList(body);
+        print(QString::fromUtf8("ENGAGEMENT REPO: Decodificati %1 interventi dal server.").arg(rows.size()));
+
+        std::exception_ptr cacheFailure;
+        try {
+            auto write = _db.batchInsert(resource, rows);
+            co_await write;
+        } catch (...) {
+            cacheFailure = std::current_exception();
+        }
+        // The cache only serves the offline case: the online rows are still good.
+        if (cacheFailure)
+            print(QString::fromUtf8("Errore caching getEngagementsByCompany: ") + describe(cacheFailure));
+        else
+            print(QString::fromUtf8("ONLINE ENGAGEMENT: Caching %1 items to DB completed.").arg(rows.size()));
+
+        QList<Engagement> engagements;
+        engagements.reserve(qsizetype(rows.size()));
+        for (const Row& row : rows)
+            engagements.append(Engagement::fromJson(row));
+        co_return engagements;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    print(QString::fromUtf8("Errore API getEngagementsByCompany, tento offline: ") + describe(failure));
+    auto offline = _offlineEngagementsByCompany(companyId, startDate, endDate);
+    auto outcome = co_await offline;
+    co_return outcome;
+}
+
+QCoro::Task<QList<Engagement>> EngagementRepository::_offlineEngagementsByCompany(int companyId,
+                                                                                  std::optional<QDateTime> startDate,
+                                                                                  std::optional<QDateTime> endDate) {
+    std::exception_ptr failure;
+    try {
+        print(QString::fromUtf8("OFFLINE ENGAGEMENT: Inizio query locale per azienda %1").arg(companyId));
+        const QVariantList company{companyId};
+        auto allQuery = _db.query(resource, QString::fromUtf8("EN01_ID_CM01 = ?"), company);
+        const Row all = co_await allQuery;
+        print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record totali per azienda nel DB.").arg(all.size()));
+        if (!all.empty())
+            print(QString::fromUtf8("OFFLINE ENGAGEMENT: Primo record raw: ") + QString::fromStdString(all[0].dump()));
+
+        auto liveQuery = _db.query(resource, QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ISDELETED = 0"), company,
+                                   QString::fromUtf8("EN01_DATE_INI ASC"));
+        const Row rows = co_await liveQuery;
+        print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record non cancellati.").arg(rows.size()));
+
+        QList<Engagement> engagements;
+        for (const Row& row : rows) {
+            try {
+                engagements.append(Engagement::fromJson(row));
+            } catch (const std::exception&) {
+                print(QString::fromUtf8("OFFLINE ENGAGEMENT: Errore parsing JSON intervento: ") +
+                      describe(std::current_exception()) + QString::fromUtf8(". JSON: ") +
+                      QString::fromStdString(row.dump()));
+            }
+        }
+        print(QString::fromUtf8("OFFLINE ENGAGEMENT: Parsati %1 oggetti corretti.").arg(engagements.size()));
+
+        if (startDate || endDate) {
+            print(QString::fromUtf8("OFFLINE ENGAGEMENT: Filtraggio date: Start=") + dateText(startDate) +
+                  QString::fromUtf8(", End=") + dateText(endDate));
+            QList<Engagement> inWindow;
+            for (const Engagement& engagement : engagements)
+                if (inOfflineWindow(engagement, startDate, endDate))
+                    inWindow.append(engagement);
+            engagements = std::move(inWindow);
+            print(QString::fromUtf8("OFFLINE ENGAGEMENT: Dopo filtro date rimasti: %1").arg(engagements.size()));
+        }
+        co_return engagements;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    print(QString::fromUtf8("Errore query locale EngagementRepository: ") + describe(failure));
+    co_return QList<Engagement>{};
+}
+
+QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByIds(QList<int> ids, int companyId) {
+    if (ids.isEmpty())
+        co_return QList<Engagement>{};
+    CachedRead read;
+    read.method = QString::fromUtf8("getEngagementsByIds");
+    read.endpoint = resource + QString::fromUtf8("?EN01_ID_CM01=") + QString::number(companyId) +
+                    QString::fromUtf8("&EN01_ISDELETED=0&EN01_ID_in=") + idList(ids) + QString::fromUtf8("&limit=9999");
+    read.flavour = CacheFlavour::Append;
+    read.table = resource;
+    read.where = QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ISDELETED = 0 AND EN01_ID IN (") +
+                 placeholders(ids.size()) + QLatin1Char(')');
+    read.arguments << companyId;
+    for (int id : ids)
+        read.arguments << id;
+    auto list = RepositoryHelper::readList<Engagement>(_api, _db, std::move(read));
+    auto outcome = co_await list;
+    co_return outcome;
+}
+
+QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByDuplicateId(int companyId, int duplicateId) {
+    CachedRead read;
+    read.method = QString::fromUtf8("getEngagementsByDuplicateId");
+    read.endpoint = resource + QString::fromUtf8("?EN01_ID_CM01=") + QString::number(companyId) +
+                    QString::fromUtf8("&EN01_ID_DUPLICA=") + QString::number(duplicateId) +
+                    QString::fromUtf8("&EN01_ISDELETED=0");
+    read.flavour = CacheFlavour::Append;
+    read.table = resource;
+    read.where = QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ID_DUPLICA = ? AND EN01_ISDELETED = 0");
+    read.arguments << companyId << duplicateId;
+    auto list = RepositoryHelper::readList<Engagement>(_api, _db, std::move(read));
+    auto outcome = co_await list;
+    co_return outcome;
+}
+
+QCoro::Task<Engagement> EngagementRepository::getEngagementById(int id) {
+    CachedRead read;
+    read.method = QString::fromUtf8("getEngagementById");
+    read.endpoint = resource + QLatin1Char('/') + QString::number(id);
+    read.flavour = CacheFlavour::SingleRow;
+    read.table = resource;
+    read.where = QString::fromUtf8("EN01_ID = ?");
+    read.arguments << id;
+    auto one = RepositoryHelper::readOne<Engagement>(_api, _db, std::move(read));
+    auto outcome = co_await one;
+    co_return outcome;
+}
+
+QCoro::Task<Engagement> EngagementRepository::createEngagement(Engagement engagement) {
+    // The id goes as the caller set it (0 for a new engagement); the answer carries the service's own.
+    const Row body = engagement.toJson();
+    auto request = RepositoryHelper::create<Engagement>(_api, resource, body);
+    auto outcome = co_await request;
+    co_return outcome;
+}
+
+QCoro::Task<Engagement> EngagementRepository::updateEngagement(Engagement engagement) {
+    const Row body = engagement.toJson();
+    auto request = RepositoryHelper::update<Engagement>(_api, resource, engagement.id, body);
+    auto outcome = co_await request;
+    co_return outcome;
+}
+
+QCoro::Task<> EngagementRepository::deleteEngagement(int id) {
+    auto read = getEngagementById(id);
+    const Engagement engagement = co_await read;
+    const int companyId = engagement.companyId;
+
+    LinkEngagementEmployeeRepository employeeLinks(_api, _db);
+    LinkEngagementVehicleRepository vehicleLinks(_api, _db);
+    const QList<int> only{id};
+    auto operatorsRead = employeeLinks.getLinksByCompany(companyId, only);
+    const QList<LinkEngagementEmployee> operators = co_await operatorsRead;
+    auto vehiclesRead = vehicleLinks.getLinksByCompany(companyId, only);
+    const QList<LinkEngagementVehicle> vehicles = co_await vehiclesRead;
+
+    // All deletions run to their end; the first failure (in the order they were started) is the one reported.
+    std::vector<QCoro::Task<>> deletions;
+    deletions.reserve(size_t(operators.size() + vehicles.size()));
+    for (const auto& link : operators)
+        deletions.push_back(employeeLinks.deleteLink(link.id));
+    for (const auto& link : vehicles)
+        deletions.push_back(vehicleLinks.deleteLink(link.id));
+    std::vector<bool> deleted(deletions.size(), false);
+    std::exception_ptr failure;
+    for (size_t i = 0; i < deletions.size(); ++i) {
+        try {
+            co_await deletions[i];
+            deleted[i] = true;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (!failure) {
+        try {
+            const QString endpoint = resource + QLatin1Char('/') + QString::number(id);
+            auto removal = _api.delete_(endpoint);
+            co_await removal;
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
+    // The engagement stays: give it back the links already gone, so that it is left as it was.
+    std::vector<QCoro::Task<>> restores;
+    for (qsizetype i = 0; i < operators.size(); ++i) {
+        if (!deleted[size_t(i)])
+            continue;
+        LinkEngagementEmployee link;
+        link.companyId = operators[i].companyId;
+        link.engagementId = operators[i].engagementId;
+        link.employeeId = operators[i].employeeId;
+        restores.push_back(employeeLinks.createLink(link));
+    }
+    for (qsizetype i = 0; i < vehicles.size(); ++i) {
+        if (!deleted[size_t(operators.size() + i)])
+            continue;
+        LinkEngagementVehicle link;
+        link.companyId = vehicles[i].companyId;
+        link.engagementId = vehicles[i].engagementId;
+        link.vehicleId = vehicles[i].vehicleId;
+        restores.push_back(vehicleLinks.createLink(link));
+    }
+    int lost = 0;
+    for (auto& restore : restores) {
+        try {
+            co_await restore;
+        } catch (...) {
+            ++lost;
+        }
+    }
+    if (lost == 0)
+        std::rethrow_exception(failure);
+    throw GeneralException(QString::fromUtf8("L'intervento %1 non è stato eliminato, ma %2 collegamenti a operatori o "
+                                             "veicoli sono stati rimossi e non è stato possibile ripristinarli: %3")
+                               .arg(id)
+                               .arg(lost)
+                               .arg(describe(failure)));
+}
+
+QCoro::Task<QList<Engagement>> EngagementRepository::getUpcomingEngagements(int companyId) {
+    return UpcomingEngagementsRead::getUpcomingEngagements(_api, _db, companyId);
+}

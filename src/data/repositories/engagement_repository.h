@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/api/api_client.h"
+#include "core/database/database_helper.h"
+#include "data/models/engagement.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// The pages' road to the engagements (EN01): reads online first, written through into the cache table
+// EN01_ENGAGEMENTS and answered from it when the service cannot be asked; writes go to the service only.
+//
+// The client and the cache must outlive every operation started on the repository (the cascade delete waits
+// between its steps).
+class EngagementRepository {
+public:
+    static inline const QString resource = QStringLiteral("EN01_ENGAGEMENTS");
+
+    EngagementRepository(ApiClient& api, DatabaseHelper& db) : _api(api), _db(db) {}
+
+    // The company's engagements whose start lies in the window (whole days online, from the start's instant up to
+    // the end day's 23:59:59 offline). Identical reads still running share one request and its outcome. Never
+    // fails: the worst outcome is an empty list.
+    QCoro::Task<QList<Engagement>> getEngagementsByCompany(int companyId,
+                                                           std::optional<QDateTime> startDate = std::nullopt,
+                                                           std::optional<QDateTime> endDate = std::nullopt);
+    QCoro::Task<QList<Engagement>> getEngagementsByIds(QList<int> ids, int companyId);
+    QCoro::Task<QList<Engagement>> getEngagementsByDuplicateId(int companyId, int duplicateId);
+    // Offline without a cached row it fails with the online read's error.
+    QCoro::Task<Engagement> getEngagementById(int id);
+
+    QCoro::Task<Engagement> createEngagement(Engagement engagement);
+    QCoro::Task<Engagement> updateEngagement(Engagement engagement);
+    // Deletes the engagement's operator and vehicle links, then the engagement. When a step fails the links already
+    // deleted are put back; only when that is impossible too does the error say that the engagement lost links.
+    QCoro::Task<> deleteEngagement(int id);
+
+    // The dashboard's next engagements of the company, snapshot-cached (see UpcomingEngagementsRead).
+    QCoro::Task<QList<Engagement>> getUpcomingEngagements(int companyId);
+
+    // "<company>_<start ms>_<end ms>_null_null", an absent date as "null".
+    static QString requestKey(int companyId, const std::optional<QDateTime>& startDate,
+                              const std::optional<QDateTime>& endDate);
+    // Whether an engagement passes the offline window of a company read.
+    static bool inOfflineWindow(const Engagement& engagement, const std::optional<QDateTime>& startDate,
+                                const std::optional<QDateTime>& endDate);
+
+private:
+    struct PendingRead;
+    struct PendingAwaiter;
+
+    QCoro::Task<QList<Engagement>> _getEngagementsByCompanyImplementation(int companyId,
+                                                                          std::optional<QDateTime> startDate,
+                                                                          std::optional<QDateTime> endDate);
+    QCoro::Task<QList<Engagement>> _offlineEngagementsByCompany(int companyId, std::optional<QDateTime> startDate,
+                                                                std::optional<QDateTime> endDate);
+
+    static QHash<QString, std::shared_ptr<PendingRead>>& _activeRequests();
+
+    ApiClient& _api;
+    DatabaseHelper& _db;
+};

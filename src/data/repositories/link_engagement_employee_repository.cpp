@@ -1,0 +1,97 @@
+#include "data/repositories/link_engagement_employee_repository.h"
+
+#include "core/api/app_exception.h"
+#include "data/repositories/repository_helper.h"
+
+#include <QStringList>
+
+namespace {
+
+QString joined(const QList<int>& ids, const QString& each) {
+    QStringList parts;
+    for (int id : ids)
+        parts << (each.isEmpty() ? QString::number(id) : each);
+    return parts.join(QLatin1Char(','));
+}
+
+} // namespace
+
+QCoro::Task<QList<LinkEngagementEmployee>>
+LinkEngagementEmployeeRepository::getLinksByCompany(int companyId, std::optional<QList<int>> engagementIds) {
+    const bool narrowed = engagementIds && !engagementIds->isEmpty();
+    CachedRead read;
+    read.method = QString::fromUtf8("LinkEmpl getLinksByCompany");
+    read.endpoint = resource + QString::fromUtf8("?LK01_ID_CM01=") + QString::number(companyId) +
+                    QString::fromUtf8("&LK01_ISDELETED=0&limit=9999");
+    read.flavour = CacheFlavour::Append;
+    read.table = resource;
+    read.where = QString::fromUtf8("LK01_ID_CM01 = ? AND LK01_ISDELETED = 0");
+    read.arguments << companyId;
+    if (narrowed) {
+        read.endpoint += QString::fromUtf8("&LK01_ID_EN01_in=") + joined(*engagementIds, {});
+        read.where += QString::fromUtf8(" AND LK01_ID_EN01 IN (") + joined(*engagementIds, QString::fromUtf8("?")) +
+                      QLatin1Char(')');
+        for (int id : *engagementIds)
+            read.arguments << id;
+    }
+    auto list = RepositoryHelper::readList<LinkEngagementEmployee>(_api, _db, std::move(read));
+    auto outcome = co_await list;
+    co_return outcome;
+}
+
+QCoro::Task<QList<LinkEngagementEmployee>> LinkEngagementEmployeeRepository::getLinksByEmployee(int employeeId,
+                                                                                                int companyId) {
+    CachedRead read;
+    read.method = QString::fromUtf8("LinkEmpl getLinksByEmployee");
+    read.endpoint = resource + QString::fromUtf8("?LK01_ID_CM01=") + QString::number(companyId) +
+                    QString::fromUtf8("&LK01_ID_EM01=") + QString::number(employeeId) +
+                    QString::fromUtf8("&LK01_ISDELETED=0&limit=9999");
+    read.flavour = CacheFlavour::Append;
+    read.table = resource;
+    read.where = QString::fromUtf8("LK01_ID_CM01 = ? AND LK01_ID_EM01 = ? AND LK01_ISDELETED = 0");
+    read.arguments << companyId << employeeId;
+    auto list = RepositoryHelper::readList<LinkEngagementEmployee>(_api, _db, std::move(read));
+    auto outcome = co_await list;
+    co_return outcome;
+}
+
+QCoro::Task<> LinkEngagementEmployeeRepository::createLink(LinkEngagementEmployee link) {
+    nlohmann::ordered_json body = link.toJson();
+    body.erase("LK01_ID");
+    auto request = _api.post(resource, body);
+    co_await request;
+}
+
+QCoro::Task<> LinkEngagementEmployeeRepository::deleteLink(int id) {
+    const QString endpoint = resource + QLatin1Char('/') + QString::number(id);
+    auto request = _api.delete_(endpoint);
+    co_await request;
+}
+
+QCoro::Task<> LinkEngagementEmployeeRepository::moveEngagement(int companyId, int engagementId, int newEmployeeId,
+                                                               int oldEmployeeId) {
+    if (newEmployeeId == oldEmployeeId)
+        co_return;
+    // The engagement's live links, so that a deleted one is never taken for the old operator's and the new operator
+    // is seen when it already holds the engagement.
+    const QString endpoint = resource + QString::fromUtf8("?LK01_ID_CM01=") + QString::number(companyId) +
+                             QString::fromUtf8("&LK01_ID_EN01=") + QString::number(engagementId) +
+                             QString::fromUtf8("&LK01_ISDELETED=0&limit=9999");
+    auto read = RepositoryHelper::getList<LinkEngagementEmployee>(_api, endpoint);
+    const QList<LinkEngagementEmployee> links = co_await read;
+    const LinkEngagementEmployee* old = nullptr;
+    for (const auto& link : links) {
+        if (link.employeeId == newEmployeeId)
+            co_return;
+        if (!old && link.employeeId == oldEmployeeId)
+            old = &link;
+    }
+    if (!old)
+        throw GeneralException(QString::fromUtf8("Nessun link trovato per l'intervento %1 e l'operatore %2.")
+                                   .arg(engagementId)
+                                   .arg(oldEmployeeId));
+    nlohmann::ordered_json body = old->copyWith(newEmployeeId).toJson();
+    const QString target = resource + QLatin1Char('/') + QString::number(old->id);
+    auto request = _api.put(target, body);
+    co_await request;
+}

@@ -1,0 +1,119 @@
+#include "data/repositories/link_engagement_vehicle_repository.h"
+
+#include "core/api/app_exception.h"
+#include "data/repositories/repository_helper.h"
+
+#include <QStringList>
+
+namespace {
+
+QString joined(const QList<int>& ids, const QString& each) {
+    QStringList parts;
+    for (int id : ids)
+        parts << (each.isEmpty() ? QString::number(id) : each);
+    return parts.join(QLatin1Char(','));
+}
+
+} // namespace
+
+QCoro::Task<QList<LinkEngagementVehicle>>
+LinkEngagementVehicleRepository::getLinksByCompany(int companyId, std::optional<QList<int>> engagementIds) {
+    const bool narrowed = engagementIds && !engagementIds->isEmpty();
+    CachedRead read;
+    read.method = QString::fromUtf8("LinkVeh getLinksByCompany");
+    read.endpoint = resource + QString::fromUtf8("?LK02_ID_CM01=") + QString::number(companyId) +
+                    QString::fromUtf8("&LK02_ISDELETED=0&limit=9999");
+    read.flavour = CacheFlavour::Append;
+    read.table = resource;
+    read.where = QString::fromUtf8("LK02_ID_CM01 = ? AND LK02_ISDELETED = 0");
+    read.arguments << companyId;
+    if (narrowed) {
+        read.endpoint += QString::fromUtf8("&LK02_ID_EN01_in=") + joined(*engagementIds, {});
+        read.where += QString::fromUtf8(" AND LK02_ID_EN01 IN (") + joined(*engagementIds, QString::fromUtf8("?")) +
+                      QLatin1Char(')');
+        for (int id : *engagementIds)
+            read.arguments << id;
+    }
+    auto list = RepositoryHelper::readList<LinkEngagementVehicle>(_api, _db, std::move(read));
+    auto outcome = co_await list;
+    co_return outcome;
+}
+
+QCoro::Task<> LinkEngagementVehicleRepository::createLink(LinkEngagementVehicle link) {
+    auto post = _postLink(std::move(link));
+    co_await post;
+}
+
+QCoro::Task<std::optional<int>> LinkEngagementVehicleRepository::_postLink(LinkEngagementVehicle link) {
+    nlohmann::ordered_json body = link.toJson();
+    body.erase("LK02_ID");
+    auto request = _api.post(resource, body);
+    const QString answer = co_await request;
+    try {
+        co_return LinkEngagementVehicle::fromJson(RepositoryHelper::decodeRow(answer)).id;
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<> LinkEngagementVehicleRepository::deleteLink(int id) {
+    const QString endpoint = resource + QLatin1Char('/') + QString::number(id);
+    auto request = _api.delete_(endpoint);
+    co_await request;
+}
+
+QCoro::Task<> LinkEngagementVehicleRepository::moveEngagement(int companyId, int engagementId, int newVehicleId,
+                                                              int sourceVehicleId) {
+    if (newVehicleId == sourceVehicleId)
+        co_return;
+    const QList<int> only{engagementId};
+    auto read = getLinksByCompany(companyId, only);
+    const QList<LinkEngagementVehicle> links = co_await read;
+    const LinkEngagementVehicle* source = nullptr;
+    for (const auto& link : links) {
+        if (link.vehicleId == newVehicleId)
+            co_return;
+        if (!source && link.vehicleId == sourceVehicleId)
+            source = &link;
+    }
+    if (!source)
+        throw GeneralException(QString::fromUtf8("Link originale non trovato per veicolo %1 e intervento %2")
+                                   .arg(sourceVehicleId)
+                                   .arg(engagementId));
+    const int sourceLinkId = source->id;
+
+    LinkEngagementVehicle moved;
+    moved.companyId = companyId;
+    moved.engagementId = engagementId;
+    moved.vehicleId = newVehicleId;
+    auto post = _postLink(moved);
+    const std::optional<int> movedLinkId = co_await post;
+
+    std::exception_ptr failure;
+    try {
+        auto removal = deleteLink(sourceLinkId);
+        co_await removal;
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The old link stays: take the new one back so that the engagement is left as it was.
+    bool undone = false;
+    if (movedLinkId) {
+        try {
+            auto undo = deleteLink(*movedLinkId);
+            co_await undo;
+            undone = true;
+        } catch (...) {
+        }
+    }
+    if (undone)
+        std::rethrow_exception(failure);
+    throw GeneralException(
+        QString::fromUtf8("Spostamento non completato: l'intervento %1 resta assegnato sia al veicolo "
+                          "%2 sia al veicolo %3: %4")
+            .arg(engagementId)
+            .arg(sourceVehicleId)
+            .arg(newVehicleId)
+            .arg(AppException::describe(failure)));
+}

@@ -1,0 +1,106 @@
+#include "presentation/widgets/neumorphic_date_selector.h"
+
+#include "core/theme/button_color_preferences.h"
+#include "core/theme/neumorphic_constants.h"
+#include "core/utils/clock.h"
+#include "presentation/widgets/dialog_parts.h"
+#include "presentation/widgets/month_grid.h"
+#include "presentation/widgets/neumorphic_button.h"
+#include "presentation/widgets/neumorphic_container.h"
+#include "presentation/widgets/neumorphic_dialog.h"
+#include "presentation/widgets/neumorphic_text.h"
+#include "presentation/widgets/picker_parts.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+NeumorphicDateSelector::NeumorphicDateSelector(const QDateTime& initialDate,
+                                               std::function<void(const QDateTime&)> onDateSelected, QWidget* parent)
+    : QWidget(parent), _onDateSelected(std::move(onDateSelected)), _selectedDate(initialDate) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    _grid = new MonthGrid(initialDate.date(), this);
+    column->addWidget(_grid);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    _cancel = PickerParts::adjustedButton(Icons::close, QStringLiteral("Annulla"), this);
+    _confirm = PickerParts::adjustedButton(Icons::arrow_downward, QStringLiteral("Seleziona"), this);
+    buttons->addWidget(_cancel);
+    buttons->addWidget(_confirm);
+    column->addLayout(buttons);
+
+    _grid->setLookOf([this](const QDate& day) {
+        NeumorphicCell::Look look;
+        const bool selected = day == _selectedDate.date();
+        const bool today = day == Clock::instance().today();
+        if (selected) {
+            look.fill = NeumorphicConstants::accentColor;
+            look.depth = -2;
+            look.textColor = QColor(Qt::white);
+            look.bold = true;
+        } else if (today) {
+            look.textColor = NeumorphicConstants::accentColor;
+            look.bold = true;
+        }
+        return look;
+    });
+    connect(_grid, &MonthGrid::dayTapped, this, [this](const QDate& day) {
+        _selectedDate = QDateTime(day, QTime(0, 0));
+        _grid->refresh();
+    });
+    connect(_cancel, &QAbstractButton::clicked, this, [this] { PickerParts::dismissEnclosingDialog(this); });
+    connect(_confirm, &QAbstractButton::clicked, this, [this] {
+        if (_onDateSelected)
+            _onDateSelected(_selectedDate);
+    });
+    _loadSettings();
+}
+
+QDateTime NeumorphicDateSelector::currentMonth() const {
+    return QDateTime(_grid->currentMonth(), QTime(0, 0));
+}
+
+void NeumorphicDateSelector::_loadSettings() {
+    // The theme is read once, here: a later theme change keeps these two colours.
+    const auto colors = ButtonColorPreferences::load(
+        {ButtonColorPreferences::btnTextColorConfirm, ButtonColorPreferences::btnTextColorCancel},
+        ButtonColorPreferences::Parse::Lenient);
+    _confirmButtonColor = colors[0];
+    _cancelButtonColor = colors[1];
+    applyColors();
+}
+
+QColor NeumorphicDateSelector::confirmButtonColor() const {
+    return _confirmButtonColor.value_or(NeumorphicConstants::accentColor);
+}
+
+QColor NeumorphicDateSelector::cancelButtonColor() const {
+    return _cancelButtonColor.value_or(ButtonColorPreferences::fallbackCancel());
+}
+
+void NeumorphicDateSelector::applyColors() {
+    _confirm->setContentColor(confirmButtonColor());
+    _cancel->setContentColor(cancelButtonColor());
+}
+
+namespace {
+class DateDialog : public NeumorphicDialog<QDateTime> {
+public:
+    DateDialog(const QString& title, const QDateTime& initialDate, QWidget* parent)
+        : NeumorphicDialog<QDateTime>(parent) {
+        setPanelWidth(360);
+        panelLayout()->addWidget(DialogParts::title(title, panel()));
+        panelLayout()->addWidget(new NeumorphicDateSelector(
+            initialDate, [this](const QDateTime& day) { closeWith(day); }, panel()));
+    }
+};
+} // namespace
+
+QCoro::Task<std::optional<QDateTime>> NeumorphicDateSelector::pick(QWidget* parent, const QString& title,
+                                                                   QDateTime initialDate) {
+    auto* dialog = new DateDialog(title, initialDate, parent);
+    co_return co_await dialog->showAsync();
+}

@@ -1,0 +1,246 @@
+#include "core/database/database_exception.h"
+#include "core/database/database_helper.h"
+#include "support/await_task.h"
+#include "support/temp_store.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// Runs statements on a file through a connection of its own, as another program would.
+void onFile(const QString& path, const QStringList& statements) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "setup");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        for (const QString& sql : statements) {
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(sql), qPrintable(sql));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("setup");
+}
+
+QVariant scalar(DatabaseHelper& helper, const QString& sql) {
+    QSqlDatabase db = awaitTask(helper.database());
+    QSqlQuery q(db);
+    if (!q.exec(sql) || !q.next())
+        return {};
+    return q.value(0);
+}
+
+QStringList columnsOf(DatabaseHelper& helper, const QString& table) {
+    QSqlDatabase db = awaitTask(helper.database());
+    QSqlQuery q(db);
+    q.exec("PRAGMA table_info(" + table + ")");
+    QStringList names;
+    while (q.next())
+        names << q.value(1).toString();
+    return names;
+}
+
+void exec(DatabaseHelper& helper, const QString& sql) {
+    QSqlDatabase db = awaitTask(helper.database());
+    QSqlQuery q(db);
+    QVERIFY2(q.exec(sql), qPrintable(sql));
+}
+
+} // namespace
+
+class TestDatabaseHelper : public QObject {
+    Q_OBJECT
+private slots:
+    void newFileGetsTablesAndVersion();
+    void storedVersionDecides_data();
+    void storedVersionDecides();
+    void emptyBatchDoesNotOpen();
+    void batchKeepsColumnsOnlyAndReplaces();
+    void batchIsAllOrNothing();
+    void queryFiltersAndOrders();
+    void insertOrUpdateAndDelete();
+    void failedReplaceKeepsOldRows();
+};
+
+void TestDatabaseHelper::newFileGetsTablesAndVersion() {
+    TempStore dir;
+    DatabaseHelper helper(dir.filePath("missing/folder/flottaxis_cache.db"));
+    QCOMPARE(awaitTask(helper.query("CM01_COMPANY")).size(), 0u);
+    QVERIFY(QFile::exists(dir.filePath("missing/folder/flottaxis_cache.db")));
+    QCOMPARE(scalar(helper, "PRAGMA user_version").toInt(), 5);
+
+    QSqlDatabase db = awaitTask(helper.database());
+    QSqlQuery q(db);
+    q.exec("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid");
+    QStringList created;
+    while (q.next())
+        created << q.value(0).toString();
+    QCOMPARE(created, DatabaseHelper::tableNames());
+    QCOMPARE(created.size(), 23);
+    QCOMPARE(created.first(), QString("CM01_COMPANY"));
+    QCOMPARE(created.last(), QString("CM05_DOCUMENTS"));
+    QCOMPARE(columnsOf(helper, "CM05_DOCUMENTS"),
+             QStringList({"CM05_ID", "CM05_GUID", "CM05_ID_CM01", "CM05_NAME", "CM05_DESCRIPTION", "CM05_RELEASE_DATE",
+                          "CM05_EXPIRATION_DATE", "CM05_FILE_EXT", "CM05_GDRIVE_FILE_ID"}));
+    QCOMPARE(columnsOf(helper, "EN01_ENGAGEMENTS").size(), 16);
+    QCOMPARE(columnsOf(helper, "EM01_EMPLOYEES").size(), 24);
+    QCOMPARE(columnsOf(helper, "CM01_COMPANY").size(), 32);
+    // The token of the cloud drive has no column, so it can never reach the file.
+    QVERIFY(!columnsOf(helper, "CM01_COMPANY").contains("CM01_GOOGLEDRIVE_TOKEN"));
+    // A second helper on the same file shares the one connection.
+    DatabaseHelper again(helper.filePath());
+    QCOMPARE(awaitTask(again.database()).connectionName(), db.connectionName());
+}
+
+void TestDatabaseHelper::storedVersionDecides_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("rowsKept");
+    QTest::newRow("older: rebuilt") << 3 << false;
+    QTest::newRow("newer: kept as it is") << 6 << true;
+}
+
+void TestDatabaseHelper::storedVersionDecides() {
+    QFETCH(int, stored);
+    QFETCH(bool, rowsKept);
+    TempStore dir;
+    const QString path = dir.filePath("flottaxis_cache.db");
+    onFile(path, {"CREATE TABLE VE01_VEHICLES (VE01_ID INTEGER PRIMARY KEY, VE01_NAME TEXT)",
+                  "INSERT INTO VE01_VEHICLES VALUES (7, 'Gru')", QString("PRAGMA user_version = %1").arg(stored)});
+    DatabaseHelper helper(path);
+    const Json rows = awaitTask(helper.query("VE01_VEHICLES"));
+    QCOMPARE(scalar(helper, "PRAGMA user_version").toInt(), 5);
+    if (rowsKept) {
+        QCOMPARE(rows, Json::array({Json{{"VE01_ID", 7}, {"VE01_NAME", "Gru"}}}));
+        QCOMPARE(columnsOf(helper, "VE01_VEHICLES").size(), 2);
+        QVERIFY(columnsOf(helper, "CM01_COMPANY").isEmpty());
+    } else {
+        QCOMPARE(rows.size(), 0u);
+        QCOMPARE(columnsOf(helper, "VE01_VEHICLES").size(), 22);
+        QCOMPARE(scalar(helper, "SELECT count(*) FROM sqlite_master WHERE type = 'table'").toInt(), 23);
+    }
+}
+
+void TestDatabaseHelper::emptyBatchDoesNotOpen() {
+    TempStore dir;
+    DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
+    awaitTask(helper.batchInsert("VE01_VEHICLES", Json::array()));
+    QVERIFY(!QFile::exists(helper.filePath()));
+}
+
+void TestDatabaseHelper::batchKeepsColumnsOnlyAndReplaces() {
+    TempStore dir;
+    DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
+    awaitTask(helper.batchInsert(
+        "EN01_ENGAGEMENTS",
+        Json::array({Json{{"EN01_ID", 1},
+                          {"EN01_ID_CM01", 4},
+                          {"EN01_TITLE", "Trasloco"},
+                          {"EN01_ID_DUPLICA", 1},
+                          {"DAYS_REMAINING", 3},
+                          {"EN01_NOTE", nullptr},
+                          {"EN01_ISDELETED", false}},
+                     Json{{"NOT_A_COLUMN", 1}},
+                     Json{{"EN01_ID", 2}, {"EN01_ID_CM01", 4}, {"EN01_TITLE", "Prima"}, {"EN01_COLOR_ENG", "#FF0000"}},
+                     // Written again with fewer keys: the columns it does not give become NULL.
+                     Json{{"EN01_ID", 2}, {"EN01_TITLE", "Dopo"}}})));
+    const Json rows = awaitTask(helper.query("EN01_ENGAGEMENTS", {}, {}, "EN01_ID ASC"));
+    QCOMPARE(rows.size(), 2u);
+    QCOMPARE(rows[0]["EN01_ID_DUPLICA"], Json(1));
+    QCOMPARE(rows[0]["EN01_ISDELETED"], Json(0));
+    QVERIFY(rows[0]["EN01_NOTE"].is_null());
+    QVERIFY(!rows[0].contains("DAYS_REMAINING"));
+    QCOMPARE(rows[1]["EN01_TITLE"], Json("Dopo"));
+    QVERIFY(rows[1]["EN01_ID_CM01"].is_null());
+    QVERIFY(rows[1]["EN01_COLOR_ENG"].is_null());
+
+    // Composite keys and value kinds: an integer position comes back as a real, hours stay reals.
+    awaitTask(helper.batchInsert("CACHE_STAT_EMPL_YEARLY",
+                                 Json::array({Json{{"EM01_ID", 3}, {"ANNO", 2023}, {"TOT_ORE", 10.5}},
+                                              Json{{"EM01_ID", 3}, {"ANNO", 2024}, {"TOT_ORE", 1}},
+                                              Json{{"EM01_ID", 3}, {"ANNO", 2024}, {"TOT_ORE", 2.25}}})));
+    const Json stats = awaitTask(helper.query("CACHE_STAT_EMPL_YEARLY", "EM01_ID = ?", {3}, "ANNO ASC"));
+    QCOMPARE(stats.size(), 2u);
+    QCOMPARE(stats[1]["TOT_ORE"], Json(2.25));
+    awaitTask(helper.batchInsert("EM01_EMPLOYEES", Json::array({Json{{"EM01_ID", 1}, {"EM01_POSITION", 4}}})));
+    const Json employee = awaitTask(helper.query("EM01_EMPLOYEES"))[0];
+    QVERIFY(employee["EM01_POSITION"].is_number_float());
+    QVERIFY(employee["EM01_ID"].is_number_integer());
+
+    QVERIFY_THROWS_EXCEPTION(DatabaseException,
+                             awaitTask(helper.batchInsert("NO_SUCH_TABLE", Json::array({Json{{"A", 1}}}))));
+    QVERIFY_THROWS_EXCEPTION(DatabaseException,
+                             awaitTask(helper.batchInsert("VE01; DROP TABLE X", Json::array({Json{{"A", 1}}}))));
+}
+
+void TestDatabaseHelper::batchIsAllOrNothing() {
+    TempStore dir;
+    DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
+    exec(helper, "CREATE TRIGGER refuse BEFORE INSERT ON VE01_VEHICLES WHEN NEW.VE01_NAME = 'boom' "
+                 "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    QVERIFY_THROWS_EXCEPTION(
+        DatabaseException,
+        awaitTask(helper.batchInsert("VE01_VEHICLES", Json::array({Json{{"VE01_ID", 1}, {"VE01_NAME", "ok"}},
+                                                                   Json{{"VE01_ID", 2}, {"VE01_NAME", "boom"}}}))));
+    QCOMPARE(awaitTask(helper.query("VE01_VEHICLES")).size(), 0u);
+}
+
+void TestDatabaseHelper::queryFiltersAndOrders() {
+    TempStore dir;
+    DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
+    awaitTask(helper.batchInsert("VE01_VEHICLES",
+                                 Json::array({Json{{"VE01_ID", 1}, {"VE01_ID_CM01", 4}, {"VE01_POSITION", 3.0}},
+                                              Json{{"VE01_ID", 2}, {"VE01_ID_CM01", 5}, {"VE01_POSITION", 1.0}},
+                                              Json{{"VE01_ID", 3}, {"VE01_ID_CM01", 4}, {"VE01_POSITION", 2.0}}})));
+    const Json rows = awaitTask(helper.query("VE01_VEHICLES", "VE01_ID_CM01 = ?", {4}, "VE01_POSITION ASC"));
+    QCOMPARE(rows.size(), 2u);
+    QCOMPARE(rows[0]["VE01_ID"], Json(3));
+    QCOMPARE(rows[1]["VE01_ID"], Json(1));
+    // A value is always bound, never part of the statement.
+    QCOMPARE(awaitTask(helper.query("VE01_VEHICLES", "VE01_ID_CM01 = ?", {"4 OR 1=1"})).size(), 0u);
+    QVERIFY_THROWS_EXCEPTION(DatabaseException, awaitTask(helper.query("VE01_VEHICLES", "NO_COLUMN = ?", {1})));
+}
+
+void TestDatabaseHelper::insertOrUpdateAndDelete() {
+    TempStore dir;
+    DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
+    QCOMPARE(awaitTask(helper.insertOrUpdate(
+                 "CM05_DOCUMENTS", Json{{"CM05_ID", 9}, {"CM05_ID_CM01", 4}, {"CM05_NAME", "Visura"}, {"EXTRA", 1}})),
+             9);
+    QCOMPARE(awaitTask(helper.insertOrUpdate("CM05_DOCUMENTS", Json{{"CM05_ID", 10}, {"CM05_ID_CM01", 4}})), 10);
+    QVERIFY_THROWS_EXCEPTION(DatabaseException, awaitTask(helper.insertOrUpdate("CM05_DOCUMENTS", Json{{"EXTRA", 1}})));
+    QCOMPARE(awaitTask(helper.delete_("CM05_DOCUMENTS", "CM05_ID = ?", {9})), 1);
+    QCOMPARE(awaitTask(helper.query("CM05_DOCUMENTS")).size(), 1u);
+}
+
+void TestDatabaseHelper::failedReplaceKeepsOldRows() {
+    TempStore dir;
+    DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
+    const Json old = Json::array({Json{{"COMPANY_ID", 4}, {"RECORD_TYPE", "VEHICLES"}, {"TOTAL_COUNT", 3}},
+                                  Json{{"COMPANY_ID", 5}, {"RECORD_TYPE", "VEHICLES"}, {"TOTAL_COUNT", 8}}});
+    awaitTask(helper.batchInsert("CACHE_TOTAL_COUNTS", old));
+    awaitTask(
+        helper.replaceRows("CACHE_TOTAL_COUNTS", "COMPANY_ID = ?", {4},
+                           Json::array({Json{{"COMPANY_ID", 4}, {"RECORD_TYPE", "EMPLOYEES"}, {"TOTAL_COUNT", 2}}})));
+    Json rows = awaitTask(helper.query("CACHE_TOTAL_COUNTS", {}, {}, "COMPANY_ID ASC"));
+    QCOMPARE(rows.size(), 2u);
+    QCOMPARE(rows[0]["RECORD_TYPE"], Json("EMPLOYEES"));
+    QCOMPARE(rows[1]["TOTAL_COUNT"], Json(8));
+
+    exec(helper,
+         "CREATE TRIGGER refuse BEFORE INSERT ON CACHE_TOTAL_COUNTS BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    QVERIFY_THROWS_EXCEPTION(DatabaseException,
+                             awaitTask(helper.replaceRows(
+                                 "CACHE_TOTAL_COUNTS", "COMPANY_ID = ?", {4},
+                                 Json::array({Json{{"COMPANY_ID", 4}, {"RECORD_TYPE", "X"}, {"TOTAL_COUNT", 1}}}))));
+    rows = awaitTask(helper.query("CACHE_TOTAL_COUNTS", "COMPANY_ID = ?", {4}));
+    QCOMPARE(rows.size(), 1u);
+    QCOMPARE(rows[0]["RECORD_TYPE"], Json("EMPLOYEES"));
+}
+
+QTEST_GUILESS_MAIN(TestDatabaseHelper)
+#include "tst_database_helper.moc"

@@ -1,0 +1,328 @@
+#include "core/api/app_exception.h"
+#include "core/database/database_exception.h"
+#include "core/services/preferences_store.h"
+#include "data/repositories/repository_helper.h"
+#include "support/await_task.h"
+#include "support/console_capture.h"
+#include "support/fake_connectivity_monitor.h"
+#include "support/temp_store.h"
+#include "support/test_data_service.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// A record as small as the helper needs: it fails to build without an id and a plate.
+struct TestVehicle {
+    qint64 id = 0;
+    QString plate;
+
+    static TestVehicle fromJson(const Json& json) {
+        if (!json.contains("VE01_ID") || !json["VE01_ID"].is_number_integer() || !json.contains("VE01_PLATE") ||
+            !json["VE01_PLATE"].is_string())
+            throw std::runtime_error("FormatException: bad vehicle row");
+        return {json["VE01_ID"].get<qint64>(), QString::fromStdString(json["VE01_PLATE"].get<std::string>())};
+    }
+};
+
+Json vehicle(int id, int company, const char* plate, double position) {
+    return {{"VE01_ID", id},       {"VE01_ID_CM01", company}, {"VE01_NAME", "Mezzo"},
+            {"VE01_PLATE", plate}, {"VE01_ISDELETED", 0},     {"VE01_POSITION", position}};
+}
+
+QList<qint64> idsOf(const QList<TestVehicle>& vehicles) {
+    QList<qint64> ids;
+    for (const auto& v : vehicles)
+        ids << v.id;
+    return ids;
+}
+
+CachedRead vehiclesOf(int company, CacheFlavour flavour = CacheFlavour::Append) {
+    CachedRead read;
+    read.method = "getVehiclesByCompany";
+    read.endpoint = QString("VE01_VEHICLES?VE01_ID_CM01=%1&VE01_ISDELETED=0&order_by=VE01_POSITION ASC").arg(company);
+    read.flavour = flavour;
+    read.table = "VE01_VEHICLES";
+    read.snapshotColumn = "VE01_ID_CM01";
+    read.snapshotValue = company;
+    read.where = "VE01_ID_CM01 = ? AND VE01_ISDELETED = 0";
+    read.arguments = {company};
+    read.orderBy = "VE01_POSITION ASC";
+    return read;
+}
+
+CachedRead vehicleById(int id) {
+    CachedRead read;
+    read.method = "getVehicleById";
+    read.endpoint = QString("VE01_VEHICLES/%1").arg(id);
+    read.flavour = CacheFlavour::SingleRow;
+    read.table = "VE01_VEHICLES";
+    read.where = "VE01_ID = ?";
+    read.arguments = {id};
+    return read;
+}
+
+const QString offlineLine = "Errore API getVehiclesByCompany, tento offline: SocketException: App is in Offline Mode";
+
+} // namespace
+
+class TestRepositoryHelper : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void appendReadKeepsVanishedRows();
+    void snapshotReadReplacesParentRows();
+    void offlineListWithoutCacheIsEmpty();
+    void offlineByIdNeverCachedRaisesRefusal();
+    void failingCacheWriteFallsBack_data();
+    void failingCacheWriteFallsBack();
+    void unbuildableRecordFallsBack();
+    void offlineOnlyFallbackRaisesOtherErrors();
+    void departuresForTheEngagementRead();
+    void uncachedReadAndWritesFailOffline();
+    void writesGiveTheAnsweredRecord();
+
+private:
+    void cacheExec(const QString& sql);
+    Json cached(const QString& where = {});
+
+    std::unique_ptr<TempStore> _dir;
+    std::unique_ptr<PreferencesStore> _prefs;
+    std::unique_ptr<FakeConnectivity> _connectivity;
+    std::unique_ptr<TestDataService> _service;
+    std::unique_ptr<DatabaseHelper> _db;
+};
+
+void TestRepositoryHelper::init() {
+    _dir = std::make_unique<TempStore>();
+    _prefs = std::make_unique<PreferencesStore>(_dir->filePath("prefs.json"));
+    PreferencesStore::setInstance(_prefs.get());
+    _prefs->setInt("api_timeout_seconds", 1);
+    _connectivity = std::make_unique<FakeConnectivity>();
+    _service = std::make_unique<TestDataService>(
+        Json{{"VE01",
+              Json::array({vehicle(1, 4, "AA111AA", 2), vehicle(2, 4, "BB222BB", 1), vehicle(3, 5, "CC333CC", 1)})}});
+    _service->installSettings();
+    _db = std::make_unique<DatabaseHelper>(_dir->filePath("flottaxis_cache.db"));
+    DatabaseHelper::setInstance(_db.get());
+}
+
+void TestRepositoryHelper::cleanup() {
+    DatabaseHelper::setInstance(nullptr);
+    _db.reset();
+    _service.reset();
+    _connectivity.reset();
+    PreferencesStore::setInstance(nullptr);
+    _prefs.reset();
+    _dir.reset();
+}
+
+void TestRepositoryHelper::cacheExec(const QString& sql) {
+    QSqlDatabase db = awaitTask(_db->database());
+    QSqlQuery q(db);
+    QVERIFY2(q.exec(sql), qPrintable(sql));
+}
+
+Json TestRepositoryHelper::cached(const QString& where) {
+    return awaitTask(_db->query("VE01_VEHICLES", where, {}, "VE01_ID ASC"));
+}
+
+void TestRepositoryHelper::appendReadKeepsVanishedRows() {
+    ApiClient api;
+    QCOMPARE(idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4)))),
+             QList<qint64>({2, 1}));
+    QCOMPARE(cached().size(), 2u);
+
+    _service->exec("DELETE FROM VE01_VEHICLES WHERE VE01_ID = 2");
+    QCOMPARE(idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4)))), QList<qint64>({1}));
+    QCOMPARE(cached().size(), 2u);
+
+    _connectivity->service().setLogicalOffline(true);
+    const int before = _service->requestCount();
+    ConsoleCapture console;
+    const auto offline = awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4)));
+    QCOMPARE(idsOf(offline), QList<qint64>({2, 1})); // the vanished row, in the request's order
+    QCOMPARE(offline.first().plate, QString("BB222BB"));
+    QCOMPARE(console.count(offlineLine), 1);
+    QCOMPARE(_service->requestCount(), before);
+}
+
+void TestRepositoryHelper::snapshotReadReplacesParentRows() {
+    ApiClient api;
+    awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(5, CacheFlavour::Snapshot)));
+    awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4, CacheFlavour::Snapshot)));
+    _service->exec("DELETE FROM VE01_VEHICLES WHERE VE01_ID = 2");
+    QCOMPARE(
+        idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4, CacheFlavour::Snapshot)))),
+        QList<qint64>({1}));
+    // Gone for company 4; company 5's rows are another parent and stay.
+    const Json rows = cached();
+    QCOMPARE(rows.size(), 2u);
+    QCOMPARE(rows[0]["VE01_ID"], Json(1));
+    QCOMPARE(rows[1]["VE01_ID"], Json(3));
+
+    _connectivity->service().setLogicalOffline(true);
+    QCOMPARE(
+        idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4, CacheFlavour::Snapshot)))),
+        QList<qint64>({1}));
+}
+
+void TestRepositoryHelper::offlineListWithoutCacheIsEmpty() {
+    _connectivity->service().setLogicalOffline(true);
+    ApiClient api;
+    ConsoleCapture console;
+    QVERIFY(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4))).isEmpty());
+    QCOMPARE(console.count(offlineLine), 1);
+
+    // Reads that must not answer with nothing raise the request's own error instead.
+    CachedRead read = vehiclesOf(4);
+    read.reraiseWhenEmpty = true;
+    QVERIFY_THROWS_EXCEPTION(SocketException, awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, read)));
+}
+
+void TestRepositoryHelper::offlineByIdNeverCachedRaisesRefusal() {
+    ApiClient api;
+    QCOMPARE(awaitTask(RepositoryHelper::readOne<TestVehicle>(api, *_db, vehicleById(1))).plate, QString("AA111AA"));
+    QCOMPARE(cached().size(), 1u);
+    _connectivity->service().setLogicalOffline(true);
+    QCOMPARE(awaitTask(RepositoryHelper::readOne<TestVehicle>(api, *_db, vehicleById(1))).id, 1);
+    try {
+        awaitTask(RepositoryHelper::readOne<TestVehicle>(api, *_db, vehicleById(3)));
+        QFAIL("an uncached id must not be found offline");
+    } catch (const SocketException& error) {
+        QCOMPARE(error.toString(), QString("SocketException: App is in Offline Mode"));
+    }
+}
+
+void TestRepositoryHelper::failingCacheWriteFallsBack_data() {
+    QTest::addColumn<int>("flavour");
+    QTest::newRow("append") << int(CacheFlavour::Append);
+    QTest::newRow("snapshot") << int(CacheFlavour::Snapshot);
+}
+
+void TestRepositoryHelper::failingCacheWriteFallsBack() {
+    QFETCH(int, flavour);
+    ApiClient api;
+    awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4, CacheFlavour(flavour))));
+    _service->exec("UPDATE VE01_VEHICLES SET VE01_PLATE = 'NEW' WHERE VE01_ID = 1");
+    cacheExec("CREATE TRIGGER refuse BEFORE INSERT ON VE01_VEHICLES BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+
+    ConsoleCapture console;
+    const auto vehicles =
+        awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4, CacheFlavour(flavour))));
+    // The answer came from the cache as it was: the failed write emptied nothing.
+    QCOMPARE(idsOf(vehicles), QList<qint64>({2, 1}));
+    QCOMPARE(vehicles.last().plate, QString("AA111AA"));
+    QCOMPARE(console.lines(),
+             QStringList{"Errore API getVehiclesByCompany, tento offline: DatabaseException: disk full"});
+}
+
+void TestRepositoryHelper::unbuildableRecordFallsBack() {
+    ApiClient api;
+    awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4)));
+    _service->exec("UPDATE VE01_VEHICLES SET VE01_PLATE = NULL WHERE VE01_ID = 1");
+    ConsoleCapture console;
+    const auto vehicles = awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4)));
+    QCOMPARE(idsOf(vehicles), QList<qint64>({2, 1}));
+    QCOMPARE(console.lines(),
+             QStringList{"Errore API getVehiclesByCompany, tento offline: FormatException: bad vehicle row"});
+    // The failed attempt wrote nothing over the good cached row.
+    QCOMPARE(cached("VE01_ID = 1")[0]["VE01_PLATE"], Json("AA111AA"));
+}
+
+void TestRepositoryHelper::offlineOnlyFallbackRaisesOtherErrors() {
+    ApiClient api;
+    CachedRead read = vehiclesOf(4);
+    read.onlyWhenRefusedOffline = true;
+    awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, read));
+
+    _service->faults().failWith("VE01_VEHICLES", 500);
+    ConsoleCapture console;
+    QVERIFY_THROWS_EXCEPTION(GeneralException, awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, read)));
+    QVERIFY(console.lines().isEmpty());
+
+    _service->faults().clear();
+    _service->faults().stall("VE01_VEHICLES", 1300);
+    try {
+        awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, read));
+        QFAIL("a time-out is not answered from the cache here");
+    } catch (const GeneralException& error) {
+        QCOMPARE(error.message(), QString("Connessione lenta o assente. Riprova più tardi."));
+    }
+    QVERIFY(console.startingWith("Errore API").isEmpty());
+
+    // Now logically offline: the refusal is answered from the cache.
+    QCOMPARE(idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, read))), QList<qint64>({2, 1}));
+    QCOMPARE(console.count(offlineLine), 1);
+}
+
+void TestRepositoryHelper::departuresForTheEngagementRead() {
+    ApiClient api;
+    CachedRead read = vehiclesOf(4);
+    read.writeFailureLine = "Errore caching getVehiclesByCompany: ";
+    read.dropUnbuildableRows = true;
+    read.localQueryFailureLine = "Errore query locale VehicleRepository: ";
+    cacheExec("CREATE TRIGGER refuse BEFORE INSERT ON VE01_VEHICLES BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    ConsoleCapture console;
+    QCOMPARE(idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, read))), QList<qint64>({2, 1}));
+    QCOMPARE(console.lines(), QStringList{"Errore caching getVehiclesByCompany: DatabaseException: disk full"});
+
+    cacheExec("DROP TRIGGER refuse");
+    cacheExec("INSERT INTO VE01_VEHICLES (VE01_ID, VE01_ID_CM01, VE01_ISDELETED, VE01_POSITION) VALUES (8, 4, 0, 0)");
+    cacheExec("INSERT INTO VE01_VEHICLES (VE01_ID, VE01_ID_CM01, VE01_PLATE, VE01_ISDELETED, VE01_POSITION) "
+              "VALUES (9, 4, 'ZZ999ZZ', 0, 5)");
+    _connectivity->service().setLogicalOffline(true);
+    QCOMPARE(idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, read))), QList<qint64>({9}));
+
+    console.clear();
+    read.where = "NO_SUCH_COLUMN = ?";
+    QVERIFY(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, read)).isEmpty());
+    QCOMPARE(console.startingWith("Errore query locale VehicleRepository: DatabaseException: ").size(), 1);
+}
+
+void TestRepositoryHelper::uncachedReadAndWritesFailOffline() {
+    ApiClient api;
+    QCOMPARE(awaitTask(RepositoryHelper::getList<Json>(api, "VE01_VEHICLES?VE01_ID_CM01=5")).size(), 1);
+    const Json before = _service->rows("VE01_VEHICLES");
+    _connectivity->service().setLogicalOffline(true);
+    const int requests = _service->requestCount();
+    ConsoleCapture console;
+    QVERIFY_THROWS_EXCEPTION(SocketException, awaitTask(RepositoryHelper::getList<Json>(api, "VE01_VEHICLES")));
+    QVERIFY_THROWS_EXCEPTION(SocketException, awaitTask(RepositoryHelper::create<TestVehicle>(
+                                                  api, "VE01_VEHICLES", vehicle(0, 4, "NEW", 9))));
+    QVERIFY_THROWS_EXCEPTION(SocketException, awaitTask(RepositoryHelper::remove(api, "VE01_VEHICLES", 1)));
+    QVERIFY(console.lines().isEmpty());
+    QCOMPARE(_service->requestCount(), requests);
+    QCOMPARE(_service->rows("VE01_VEHICLES"), before);
+    QCOMPARE(cached().size(), 0u);
+}
+
+void TestRepositoryHelper::writesGiveTheAnsweredRecord() {
+    ApiClient api;
+    Json body = vehicle(0, 4, "DD444DD", 3);
+    body.erase("VE01_ID");
+    const TestVehicle created = awaitTask(RepositoryHelper::create<TestVehicle>(api, "VE01_VEHICLES", body));
+    QVERIFY(created.id > 3);
+    QCOMPARE(created.plate, QString("DD444DD"));
+
+    Json change = vehicle(int(created.id), 4, "EE555EE", 3);
+    change["VE01_NAME"] = nullptr; // dropped on sending, so the name is kept
+    const TestVehicle updated =
+        awaitTask(RepositoryHelper::update<TestVehicle>(api, "VE01_VEHICLES", created.id, change));
+    QCOMPARE(updated.plate, QString("EE555EE"));
+    const Json stored = awaitTask(RepositoryHelper::getOne<Json>(api, QString("VE01_VEHICLES/%1").arg(created.id)));
+    QCOMPARE(stored["VE01_NAME"], Json("Mezzo"));
+
+    awaitTask(RepositoryHelper::remove(api, "VE01_VEHICLES", created.id));
+    QVERIFY_THROWS_EXCEPTION(
+        GeneralException, awaitTask(RepositoryHelper::getOne<Json>(api, QString("VE01_VEHICLES/%1").arg(created.id))));
+    QCOMPARE(cached().size(), 0u); // writes leave the cache alone
+}
+
+QTEST_GUILESS_MAIN(TestRepositoryHelper)
+#include "tst_repository_helper.moc"

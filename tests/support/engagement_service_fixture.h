@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/api/api_client.h"
+#include "core/database/database_helper.h"
+#include "core/services/preferences_store.h"
+#include "support/fake_connectivity_monitor.h"
+#include "support/temp_store.h"
+#include "support/test_data_service.h"
+
+#include <nlohmann/json.hpp>
+
+// One test's world for the engagement, link and conflict repositories: the stand-in service over real HTTP with
+// the given seed, a cache file and preferences in a temporary folder, a connectivity the test can switch off, and
+// one client pointing at the service. A short request time-out keeps stall tests quick.
+struct EngagementServiceFixture {
+    explicit EngagementServiceFixture(const nlohmann::ordered_json& seed = nlohmann::ordered_json::object())
+        : prefs(dir.filePath("prefs.json")), service(seed), db(dir.filePath("cache/flottaxis_cache.db")) {
+        PreferencesStore::setInstance(&prefs);
+        prefs.setInt("api_timeout_seconds", 1);
+        service.installSettings();
+    }
+    explicit EngagementServiceFixture(nlohmann::ordered_json::initializer_list_t seed)
+        : EngagementServiceFixture(nlohmann::ordered_json(seed)) {}
+    ~EngagementServiceFixture() { PreferencesStore::setInstance(nullptr); }
+    EngagementServiceFixture(const EngagementServiceFixture&) = delete;
+    EngagementServiceFixture& operator=(const EngagementServiceFixture&) = delete;
+
+    void goOffline() { connectivity.service().setLogicalOffline(true); }
+    void goOnline() { connectivity.service().resetLogicalOffline(); }
+
+    TempStore dir;
+    PreferencesStore prefs;
+    FakeConnectivity connectivity;
+    TestDataService service;
+    DatabaseHelper db;
+    ApiClient api;
+};

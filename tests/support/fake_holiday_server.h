@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QHttpServer;
+class QHttpServerResponder;
+
+// A small local server speaking the public-holiday service's country list (GET /api/v3/AvailableCountries).
+class FakeHolidayServer {
+public:
+    FakeHolidayServer();
+    ~FakeHolidayServer();
+
+    QString baseUrl() const; // "http://127.0.0.1:PORT"
+    // Makes it the installation's public-holiday base.
+    void install() const;
+
+    // The answer to the next requests.
+    void answer(int status, const QByteArray& body);
+    // Holds requests unanswered until released.
+    void setStalled(bool stalled);
+
+private:
+    std::unique_ptr<QHttpServer> _server;
+    quint16 _port = 0;
+    int _status = 200;
+    QByteArray _body = "[]";
+    bool _stalled = false;
+    std::vector<std::unique_ptr<QHttpServerResponder>> _held;
+};
