@@ -9,10 +9,12 @@
 #include "support/http_probe.h"
 #include "support/temp_store.h"
 #include "support/test_data_service.h"
+#include "data_store.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -430,8 +432,9 @@ void TestEmployeeRepository::calendarSync() {
 void TestEmployeeRepository::calendarSyncFailsHalfway() {
     Fixture f;
     // The store refuses a link to calendar 9, after the link to 7 was made.
-    f.service.exec("CREATE TRIGGER refuse_nine BEFORE INSERT ON LK03_LINKS_EM01_CM02 WHEN NEW.LK03_ID_CM02 = 9 "
-                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    QSqlQuery trigger(f.service.service().store().database());
+    QVERIFY(trigger.exec("CREATE TRIGGER refuse_nine BEFORE INSERT ON LK03_LINKS_EM01_CM02 "
+                         "WHEN NEW.LK03_ID_CM02 = 9 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     Employee record = awaitTask(f.repository->getEmployeeById(1));
     record.calendarIds = QList<int>{7, 9};
     record.name = QStringLiteral("Rinominato");
