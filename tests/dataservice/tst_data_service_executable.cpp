@@ -1,4 +1,5 @@
 #include "core/services/installation_settings.h"
+#include "demo_credentials.h"
 #include "support/http_probe.h"
 #include "support/temp_store.h"
 
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -41,7 +43,8 @@ void TestDataServiceExecutable::startsSeedsAndAnswers() {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program,
-                  {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--data", data.path(), "--seed", seed});
+                  {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--data", data.path(), "--seed", seed,
+                   "--password-iterations", "1000"});
     QVERIFY(process.waitForStarted());
     const auto cleanup = qScopeGuard([&] {
         process.terminate();
@@ -77,7 +80,21 @@ void TestDataServiceExecutable::startsSeedsAndAnswers() {
     QCOMPARE(back.json(), created.json());
     const auto admin = http.get("/api-new/v1/EM01_EMPLOYEES?EM01_ISADMIN=1");
     QCOMPARE(admin.json().size(), size_t(1));
-    QVERIFY(admin.json()[0]["EM01_PASSWORD"].is_null()); // the demo ships no password
+    QVERIFY(!admin.body.contains("EM01_PASSWORD"));
+
+    // The administrator's password is made at seed time and shown once; it logs in through the login view.
+    const QRegularExpression shown("Demo administrator: mobile number 3330000001, password ([A-Za-z0-9]{16})");
+    const auto match = shown.match(QString::fromUtf8(output));
+    QVERIFY2(match.hasMatch(), output.constData());
+    const QString scrambled = DemoCredentials::scramble(match.captured(1), settings.scramblerKey);
+    const auto login = http.get("/api-new/v1/VIEW_LOGIN_DETAILS?EM01_MOBILE_PHONE=3330000001&EM01_PASSWORD=" +
+                                QUrl::toPercentEncoding(scrambled));
+    QCOMPARE(login.json().size(), size_t(1));
+    QCOMPARE(http.get("/api-new/v1/VIEW_LOGIN_DETAILS?EM01_MOBILE_PHONE=3330000001&EM01_PASSWORD=x").json().size(),
+             size_t(0));
+    QFile seedFile(seed);
+    QVERIFY(seedFile.open(QIODevice::ReadOnly));
+    QVERIFY(!seedFile.readAll().contains(match.captured(1).toLatin1()));
 }
 
 QTEST_GUILESS_MAIN(TestDataServiceExecutable)
