@@ -6,6 +6,7 @@
 #include "data/repositories/link_engagement_employee_repository.h"
 #include "data/repositories/link_engagement_vehicle_repository.h"
 #include "data/repositories/repository_helper.h"
+#include "data/repositories/upcoming_engagements_read.h"
 
 #include <QStringList>
 #include <QTime>
@@ -377,4 +378,8 @@ QCoro::Task<> EngagementRepository::deleteEngagement(int id) {
                                .arg(id)
                                .arg(lost)
                                .arg(describe(failure)));
+}
+
+QCoro::Task<QList<Engagement>> EngagementRepository::getUpcomingEngagements(int companyId) {
+    return UpcomingEngagementsRead::getUpcomingEngagements(_api, _db, companyId);
 }

@@ -41,6 +41,9 @@ public:
     // deleted are put back; only when that is impossible too does the error say that the engagement lost links.
     QCoro::Task<> deleteEngagement(int id);
 
+    // The dashboard's next engagements of the company, snapshot-cached (see UpcomingEngagementsRead).
+    QCoro::Task<QList<Engagement>> getUpcomingEngagements(int companyId);
+
     // "<company>_<start ms>_<end ms>_null_null", an absent date as "null".
     static QString requestKey(int companyId, const std::optional<QDateTime>& startDate,
                               const std::optional<QDateTime>& endDate);

@@ -1,0 +1,14 @@
+-- Coming due dates of the vehicles' ISPESL inspections: active, not deleted records with the alert on and a due date,
+-- soonest first, overdue ones included. DAYS_REMAINING is whole days from today (negative once past).
+-- julianday() and date('now', 'localtime') are SQLite's; PostgreSQL: CAST(VE01_DATE_NEXT_ISPESL AS DATE) - CURRENT_DATE.
+DROP VIEW IF EXISTS VIEW_EXPIRING_ISPESL;
+CREATE VIEW VIEW_EXPIRING_ISPESL AS
+SELECT VE01_ID, VE01_ID_CM01, VE01_NAME, VE01_PLATE, VE01_IMG_EXT, VE01_DATE_NEXT_ISPESL, VE01_ALERT_DAYS_BEF_ISPESL,
+       CAST(julianday(date(VE01_DATE_NEXT_ISPESL)) - julianday(date('now', 'localtime')) AS INTEGER) AS DAYS_REMAINING
+FROM VE01_VEHICLES
+WHERE VE01_ISACTIVE = 1
+  AND COALESCE(VE01_ISDELETED, 0) = 0
+  AND VE01_ALERT_NEXT_ISPESL = 1
+  AND VE01_DATE_NEXT_ISPESL IS NOT NULL
+  AND VE01_DATE_NEXT_ISPESL <> ''
+ORDER BY VE01_DATE_NEXT_ISPESL;

@@ -1,0 +1,57 @@
+#include "data/repositories/company_document_repository.h"
+
+#include "data/repositories/repository_helper.h"
+
+namespace {
+const QString kResource = QStringLiteral("CM05_DOCUMENTS");
+}
+
+CompanyDocumentRepository::CompanyDocumentRepository(ApiClient& apiClient, DatabaseHelper& databaseHelper)
+    : _apiClient(apiClient), _databaseHelper(databaseHelper) {}
+
+CompanyDocumentRepository::CompanyDocumentRepository(ApiClient& apiClient)
+    : CompanyDocumentRepository(apiClient, DatabaseHelper::instance()) {}
+
+QCoro::Task<QList<CompanyDocument>> CompanyDocumentRepository::getDocumentsByCompany(int companyId) {
+    CachedRead read;
+    read.method = QStringLiteral("getDocumentsByCompany");
+    read.endpoint = kResource;
+    read.queryParameters = ApiClient::QueryParameters{{QStringLiteral("CM05_ID_CM01"), companyId}};
+    // One transaction replaces the company's rows, so a write that fails half-way keeps the previous list.
+    read.flavour = CacheFlavour::Snapshot;
+    read.table = kResource;
+    read.snapshotColumn = QStringLiteral("CM05_ID_CM01");
+    read.snapshotValue = companyId;
+    read.where = QStringLiteral("CM05_ID_CM01 = ?");
+    read.arguments = {companyId};
+    read.fallbackLine = QStringLiteral("Errore recupero documenti azienda offline: ");
+    return RepositoryHelper::readList<CompanyDocument>(_apiClient, _databaseHelper, std::move(read));
+}
+
+QCoro::Task<CompanyDocument> CompanyDocumentRepository::createDocument(CompanyDocument document) {
+    RepositoryHelper::Row body = document.toJson();
+    body.erase("CM05_ID");
+    body.erase("CM05_GUID");
+    auto request = RepositoryHelper::create<CompanyDocument>(_apiClient, kResource, std::move(body));
+    co_return co_await request;
+}
+
+QCoro::Task<CompanyDocument> CompanyDocumentRepository::updateDocument(CompanyDocument document) {
+    const RepositoryHelper::Row row = document.toJson();
+    RepositoryHelper::Row body = row;
+    body.erase("CM05_GUID");
+    const QString endpoint = kResource + u'/' + QString::number(document.id);
+    auto request = _apiClient.put(endpoint, body);
+    const QString answer = co_await request;
+    auto write = _databaseHelper.insertOrUpdate(kResource, row);
+    co_await write;
+    co_return CompanyDocument::fromJson(RepositoryHelper::decodeRow(answer));
+}
+
+QCoro::Task<> CompanyDocumentRepository::deleteDocument(int documentId) {
+    auto request = RepositoryHelper::remove(_apiClient, kResource, documentId);
+    co_await request;
+    const QVariantList arguments{documentId};
+    auto removal = _databaseHelper.delete_(kResource, QStringLiteral("CM05_ID = ?"), arguments);
+    co_await removal;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/api/api_client.h"
+#include "core/database/database_helper.h"
+#include "data/models/documents.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+
+// The company's documents (CM05_DOCUMENTS). The list keeps the last answer per company in the cache and gives it
+// back when the service cannot answer; an update and a deletion also write the cache, a create leaves it to the
+// next list read.
+class CompanyDocumentRepository {
+public:
+    // The ApiClient and the DatabaseHelper must outlive the operations.
+    CompanyDocumentRepository(ApiClient& apiClient, DatabaseHelper& databaseHelper);
+    explicit CompanyDocumentRepository(ApiClient& apiClient);
+
+    QCoro::Task<QList<CompanyDocument>> getDocumentsByCompany(int companyId);
+    // Gives the service's row with its new id.
+    QCoro::Task<CompanyDocument> createDocument(CompanyDocument document);
+    // Caches the document as given (its GUID included), then gives the service's row.
+    QCoro::Task<CompanyDocument> updateDocument(CompanyDocument document);
+    QCoro::Task<> deleteDocument(int documentId);
+
+private:
+    ApiClient& _apiClient;
+    DatabaseHelper& _databaseHelper;
+};
