@@ -2,6 +2,7 @@
 // same rows in one transaction. Target: within 1.5x.
 // (b) A cached list read of 5,000 rows through RepositoryHelper (HTTP, decode, records, write-through) against a bare
 // QNetworkAccessManager GET and JSON parse of the same body. Target: within 2x.
+#include "bench_parts.h"
 #include "core/database/database_helper.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/preferences_store.h"
@@ -25,32 +26,15 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+using BenchParts::elapsedMs;
+using BenchParts::engagementRow;
+using BenchParts::median;
+
 Json engagements(int count, int company, int firstId) {
     Json rows = Json::array();
-    const QDateTime start(QDate(2024, 1, 1), QTime(8, 0));
-    for (int i = 0; i < count; ++i) {
-        const int id = firstId + i;
-        const QDateTime begin = start.addSecs(qint64(id % 997) * 3600 * 7);
-        rows.push_back({{"EN01_ID", id},
-                        {"EN01_ID_CM01", company},
-                        {"EN01_TITLE", "Intervento " + std::to_string(id)},
-                        {"EN01_DATE_INI", begin.toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString()},
-                        {"EN01_DATE_END", begin.addSecs(7200).toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString()},
-                        {"EN01_DEST_NAME", "Cliente " + std::to_string(id % 50)},
-                        {"EN01_DEST_PHONE", "02 1234567"},
-                        {"EN01_ADDRESS", "Via Roma " + std::to_string(id) + ", Milano"},
-                        {"EN01_MAPS", "https://maps.example.com/?q=" + std::to_string(id)},
-                        {"EN01_NOTE", "Portare il carrello e i documenti di trasporto"},
-                        {"EN01_ISDELETED", 0},
-                        {"EN01_COLOR_ENG", "&h001e88e5"},
-                        {"EN01_ID_DUPLICA", 0}});
-    }
+    for (int i = 0; i < count; ++i)
+        rows.push_back(engagementRow(firstId + i, company));
     return rows;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 QVariant bound(const Json& value) {
@@ -110,11 +94,11 @@ int main(int argc, char* argv[]) {
         QElapsedTimer timer;
         timer.start();
         awaitTask(helper.batchInsert("EN01_ENGAGEMENTS", rows));
-        viaHelper.push_back(timer.nsecsElapsed() / 1e6);
+        viaHelper.push_back(elapsedMs(timer));
         QSqlQuery(db).exec("DELETE FROM EN01_ENGAGEMENTS");
         timer.restart();
         handWritten(db, rows);
-        byHand.push_back(timer.nsecsElapsed() / 1e6);
+        byHand.push_back(elapsedMs(timer));
     }
     const double a = median(viaHelper) / median(byHand);
     std::printf("(a) batchInsert 10000 rows: helper %.1f ms, hand-written %.1f ms, ratio %.2fx (target <= 1.5x)\n",
@@ -139,7 +123,7 @@ int main(int argc, char* argv[]) {
         QElapsedTimer timer;
         timer.start();
         const auto records = awaitTask(RepositoryHelper::readList<Row>(api, helper, read));
-        cachedRead.push_back(timer.nsecsElapsed() / 1e6);
+        cachedRead.push_back(elapsedMs(timer));
         if (records.size() != 5000)
             std::printf("unexpected row count %lld\n", qlonglong(records.size()));
 
@@ -152,7 +136,7 @@ int main(int argc, char* argv[]) {
         loop.exec();
         const QByteArray body = reply->readAll();
         const Json parsed = Json::parse(body.begin(), body.end());
-        bareRead.push_back(timer.nsecsElapsed() / 1e6);
+        bareRead.push_back(elapsedMs(timer));
         if (parsed.size() != 5000)
             std::printf("unexpected bare row count\n");
     }

@@ -1,6 +1,7 @@
 // A conflict check against a company with 500 engagements in the proposed span and 50 asked resources (25 operators,
 // 25 vehicles, all busy), through the stand-in service over HTTP, against the same GETs issued back to back with
 // the bodies left undecoded. Target: the check within 1.5x of the raw requests.
+#include "bench_parts.h"
 #include "data/repositories/conflict_repository.h"
 #include "support/await_task.h"
 #include "support/engagement_service_fixture.h"
@@ -16,6 +17,9 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
+
+using BenchParts::elapsedMs;
+using BenchParts::median;
 
 constexpr int engagements = 500;
 constexpr int operators = 25;
@@ -76,11 +80,6 @@ QCoro::Task<qsizetype> rawRequests(ApiClient& api, QStringList endpoints) {
     co_return bytes;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -118,14 +117,14 @@ int main(int argc, char* argv[]) {
         timer.start();
         const ConflictCheckResult result = awaitTask(
             conflicts.checkResourceConflicts(1, std::nullopt, start, end, askedOperators, askedVehicles), 60000);
-        const double check = timer.nsecsElapsed() / 1e6;
+        const double check = elapsedMs(timer);
         const int sent = world.service.requestCount();
         busyOperators = int(result.conflictingEmployees().size());
         busyVehicles = int(result.conflictingVehicles().size());
 
         timer.restart();
         bytes = awaitTask(rawRequests(world.api, endpoints), 60000);
-        const double raw = timer.nsecsElapsed() / 1e6;
+        const double raw = elapsedMs(timer);
         if (sent != endpoints.size()) {
             std::fprintf(stderr, "the check sent %d requests, expected %lld\n", sent, (long long)endpoints.size());
             return 1;

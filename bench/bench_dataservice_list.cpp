@@ -1,5 +1,6 @@
 // A list GET of 5,000 engagements (one company, ordered by start) through the data service over HTTP, against
 // the same SELECT and JSON encoding run directly on the store. Target: the service within 2x of the direct path.
+#include "bench_parts.h"
 #include "data_store.h"
 #include "support/http_probe.h"
 #include "support/test_data_service.h"
@@ -18,31 +19,15 @@ using nlohmann::ordered_json;
 
 namespace {
 
+using BenchParts::elapsedMs;
+using BenchParts::engagementRow;
+using BenchParts::median;
+
 ordered_json engagements(int count) {
     ordered_json rows = ordered_json::array();
-    const QDateTime start(QDate(2024, 1, 1), QTime(8, 0));
-    for (int i = 1; i <= count + 500; ++i) {
-        const QDateTime begin = start.addSecs(qint64(i % 997) * 3600 * 7);
-        rows.push_back({{"EN01_ID", i},
-                        {"EN01_ID_CM01", i <= count ? 1 : 2},
-                        {"EN01_TITLE", "Intervento " + std::to_string(i)},
-                        {"EN01_DATE_INI", begin.toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString()},
-                        {"EN01_DATE_END", begin.addSecs(7200).toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString()},
-                        {"EN01_DEST_NAME", "Cliente " + std::to_string(i % 50)},
-                        {"EN01_DEST_PHONE", "02 1234567"},
-                        {"EN01_ADDRESS", "Via Roma " + std::to_string(i) + ", Milano"},
-                        {"EN01_MAPS", "https://maps.example.com/?q=" + std::to_string(i)},
-                        {"EN01_NOTE", "Portare il carrello e i documenti di trasporto"},
-                        {"EN01_ISDELETED", 0},
-                        {"EN01_COLOR_ENG", "&h001e88e5"},
-                        {"EN01_ID_DUPLICA", 0}});
-    }
+    for (int i = 1; i <= count + 500; ++i)
+        rows.push_back(engagementRow(i, i <= count ? 1 : 2));
     return rows;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace
@@ -67,7 +52,7 @@ int main(int argc, char* argv[]) {
         QElapsedTimer timer;
         timer.start();
         const auto result = http.get(path);
-        const double serviceMs = timer.nsecsElapsed() / 1e6;
+        const double serviceMs = elapsedMs(timer);
         if (result.status != 200) {
             std::fprintf(stderr, "service answered %d\n", result.status);
             return 1;
@@ -104,7 +89,7 @@ int main(int argc, char* argv[]) {
             ++count;
         }
         const std::string text = list.dump();
-        const double directMs = timer.nsecsElapsed() / 1e6;
+        const double directMs = elapsedMs(timer);
         directBytes = text.size();
         if (count != rows) {
             std::fprintf(stderr, "direct path read %d rows\n", count);

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+
 // One test's world for the engagement, link and conflict repositories: the stand-in service over real HTTP with
 // the given seed, a cache file and preferences in a temporary folder, a connectivity the test can switch off, and
 // one client pointing at the service. A short request time-out keeps stall tests quick.
@@ -35,3 +37,14 @@ struct EngagementServiceFixture {
     DatabaseHelper db;
     ApiClient api;
 };
+
+// A row of the operator (table "LK01") or vehicle ("LK02") link table.
+inline nlohmann::ordered_json linkRow(const char* table, int id, int company, int engagement, int resource,
+                                      int deleted = 0) {
+    const std::string p = table;
+    return {{p + "_ID", id},
+            {p + "_ID_CM01", company},
+            {p + "_ID_EN01", engagement},
+            {p + (p == "LK01" ? "_ID_EM01" : "_ID_VE01"), resource},
+            {p + "_ISDELETED", deleted}};
+}

@@ -1,39 +1,13 @@
 #include "data/repositories/link_engagement_vehicle_repository.h"
 
 #include "core/api/app_exception.h"
+#include "data/repositories/link_engagement_reads.h"
 #include "data/repositories/repository_helper.h"
-
-#include <QStringList>
-
-namespace {
-
-QString joined(const QList<int>& ids, const QString& each) {
-    QStringList parts;
-    for (int id : ids)
-        parts << (each.isEmpty() ? QString::number(id) : each);
-    return parts.join(QLatin1Char(','));
-}
-
-} // namespace
 
 QCoro::Task<QList<LinkEngagementVehicle>>
 LinkEngagementVehicleRepository::getLinksByCompany(int companyId, std::optional<QList<int>> engagementIds) {
-    const bool narrowed = engagementIds && !engagementIds->isEmpty();
-    CachedRead read;
-    read.method = QString::fromUtf8("LinkVeh getLinksByCompany");
-    read.endpoint = resource + QString::fromUtf8("?LK02_ID_CM01=") + QString::number(companyId) +
-                    QString::fromUtf8("&LK02_ISDELETED=0&limit=9999");
-    read.flavour = CacheFlavour::Append;
-    read.table = resource;
-    read.where = QString::fromUtf8("LK02_ID_CM01 = ? AND LK02_ISDELETED = 0");
-    read.arguments << companyId;
-    if (narrowed) {
-        read.endpoint += QString::fromUtf8("&LK02_ID_EN01_in=") + joined(*engagementIds, {});
-        read.where += QString::fromUtf8(" AND LK02_ID_EN01 IN (") + joined(*engagementIds, QString::fromUtf8("?")) +
-                      QLatin1Char(')');
-        for (int id : *engagementIds)
-            read.arguments << id;
-    }
+    CachedRead read = LinkEngagementReads::byCompany(QString::fromUtf8("LinkVeh getLinksByCompany"), resource,
+                                                     QString::fromUtf8("LK02"), companyId, engagementIds);
     auto list = RepositoryHelper::readList<LinkEngagementVehicle>(_api, _db, std::move(read));
     auto outcome = co_await list;
     co_return outcome;
@@ -57,8 +31,7 @@ QCoro::Task<std::optional<int>> LinkEngagementVehicleRepository::_postLink(LinkE
 }
 
 QCoro::Task<> LinkEngagementVehicleRepository::deleteLink(int id) {
-    const QString endpoint = resource + QLatin1Char('/') + QString::number(id);
-    auto request = _api.delete_(endpoint);
+    auto request = RepositoryHelper::remove(_api, resource, id);
     co_await request;
 }
 

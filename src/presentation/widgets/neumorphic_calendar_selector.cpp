@@ -1,7 +1,5 @@
 #include "presentation/widgets/neumorphic_calendar_selector.h"
 
-#include "core/theme/button_color_preferences.h"
-#include "core/theme/neumorphic_constants.h"
 #include "presentation/widgets/neumorphic_button.h"
 #include "presentation/widgets/neumorphic_container.h"
 #include "presentation/widgets/neumorphic_switch.h"
@@ -35,14 +33,7 @@ NeumorphicCalendarSelector::NeumorphicCalendarSelector(QList<Calendar> calendars
     rows->addStretch(1);
     column->addWidget(area);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    _cancel = PickerParts::adjustedButton(Icons::close, QStringLiteral("Annulla"), panel());
-    _confirm = PickerParts::adjustedButton(Icons::arrow_downward, QStringLiteral("Seleziona"), panel());
-    buttons->addWidget(_cancel);
-    buttons->addWidget(_confirm);
-    column->addLayout(buttons);
+    column->addLayout(_buildButtons(panel()));
     connect(_cancel, &QAbstractButton::clicked, this, [this] { dismiss(); });
     connect(_confirm, &QAbstractButton::clicked, this, [this] { closeWith(_currentSelection); });
 
@@ -85,28 +76,6 @@ void NeumorphicCalendarSelector::refresh() {
         f.setBold(selected);
         row.label->setFont(f);
     }
-}
-
-void NeumorphicCalendarSelector::_loadSettings() {
-    const auto colors = ButtonColorPreferences::load(
-        {ButtonColorPreferences::btnTextColorConfirm, ButtonColorPreferences::btnTextColorCancel},
-        ButtonColorPreferences::Parse::Lenient);
-    _confirmButtonColor = colors[0];
-    _cancelButtonColor = colors[1];
-    applyColors();
-}
-
-QColor NeumorphicCalendarSelector::confirmButtonColor() const {
-    return _confirmButtonColor.value_or(NeumorphicConstants::accentColor);
-}
-
-QColor NeumorphicCalendarSelector::cancelButtonColor() const {
-    return _cancelButtonColor.value_or(ButtonColorPreferences::fallbackCancel());
-}
-
-void NeumorphicCalendarSelector::applyColors() {
-    _confirm->setContentColor(confirmButtonColor());
-    _cancel->setContentColor(cancelButtonColor());
 }
 
 QCoro::Task<std::optional<QList<int>>> NeumorphicCalendarSelector::pick(QWidget* parent, QList<Calendar> calendars,

@@ -2,6 +2,7 @@
 
 #include "data/models/calendar.h"
 #include "presentation/widgets/neumorphic_dialog.h"
+#include "presentation/widgets/select_cancel_buttons.h"
 
 #include <QColor>
 #include <QList>
@@ -14,7 +15,7 @@ class QLabel;
 
 // Puts an operator or a vehicle into calendars: a switch for "Default" (id 0) and one per calendar, never fewer
 // than one left on. "Seleziona" closes with the ids in the order they were switched on; otherwise no result.
-class NeumorphicCalendarSelector : public NeumorphicDialog<QList<int>> {
+class NeumorphicCalendarSelector : public NeumorphicDialog<QList<int>>, public SelectCancelButtons {
     Q_OBJECT
 public:
     NeumorphicCalendarSelector(QList<Calendar> calendars, QList<int> selectedIds, QWidget* parent = nullptr);
@@ -27,10 +28,6 @@ public:
     int rowCount() const { return int(_rows.size()); }
     AppNeumorphicSwitch* rowSwitch(int row) const { return _rows[row].toggle; }
     QLabel* rowLabel(int row) const { return _rows[row].label; }
-    QColor confirmButtonColor() const;
-    QColor cancelButtonColor() const;
-    NeumorphicButton* confirmButton() const { return _confirm; }
-    NeumorphicButton* cancelButton() const { return _cancel; }
 
 private:
     struct Row {
@@ -39,17 +36,11 @@ private:
         AppNeumorphicSwitch* toggle;
     };
 
-    void _loadSettings();
     void _toggleCalendar(int id);
     void _buildNeumorphicCalendarItem(QWidget* list, const QString& label, int id);
     void refresh();
-    void applyColors();
 
     QList<Calendar> _calendars;
     QList<int> _currentSelection;
-    std::optional<QColor> _confirmButtonColor;
-    std::optional<QColor> _cancelButtonColor;
     QList<Row> _rows;
-    NeumorphicButton* _confirm;
-    NeumorphicButton* _cancel;
 };

@@ -1,6 +1,5 @@
 #include "presentation/widgets/neumorphic_date_selector.h"
 
-#include "core/theme/button_color_preferences.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
 #include "presentation/widgets/dialog_parts.h"
@@ -23,14 +22,7 @@ NeumorphicDateSelector::NeumorphicDateSelector(const QDateTime& initialDate,
     _grid = new MonthGrid(initialDate.date(), this);
     column->addWidget(_grid);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    _cancel = PickerParts::adjustedButton(Icons::close, QStringLiteral("Annulla"), this);
-    _confirm = PickerParts::adjustedButton(Icons::arrow_downward, QStringLiteral("Seleziona"), this);
-    buttons->addWidget(_cancel);
-    buttons->addWidget(_confirm);
-    column->addLayout(buttons);
+    column->addLayout(_buildButtons(this));
 
     _grid->setLookOf([this](const QDate& day) {
         NeumorphicCell::Look look;
@@ -61,29 +53,6 @@ NeumorphicDateSelector::NeumorphicDateSelector(const QDateTime& initialDate,
 
 QDateTime NeumorphicDateSelector::currentMonth() const {
     return QDateTime(_grid->currentMonth(), QTime(0, 0));
-}
-
-void NeumorphicDateSelector::_loadSettings() {
-    // The theme is read once, here: a later theme change keeps these two colours.
-    const auto colors = ButtonColorPreferences::load(
-        {ButtonColorPreferences::btnTextColorConfirm, ButtonColorPreferences::btnTextColorCancel},
-        ButtonColorPreferences::Parse::Lenient);
-    _confirmButtonColor = colors[0];
-    _cancelButtonColor = colors[1];
-    applyColors();
-}
-
-QColor NeumorphicDateSelector::confirmButtonColor() const {
-    return _confirmButtonColor.value_or(NeumorphicConstants::accentColor);
-}
-
-QColor NeumorphicDateSelector::cancelButtonColor() const {
-    return _cancelButtonColor.value_or(ButtonColorPreferences::fallbackCancel());
-}
-
-void NeumorphicDateSelector::applyColors() {
-    _confirm->setContentColor(confirmButtonColor());
-    _cancel->setContentColor(cancelButtonColor());
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/widgets/select_cancel_buttons.h"
+
 #include <QCoro/QCoroTask>
 
 #include <QColor>
@@ -14,7 +16,7 @@ class NeumorphicButton;
 
 // Picks one day from a Monday-first month grid. Not a dialog: the caller puts it in a dialog of its own and
 // closes that with the day handed to onDateSelected; "Annulla" dismisses the enclosing dialog.
-class NeumorphicDateSelector : public QWidget {
+class NeumorphicDateSelector : public QWidget, public SelectCancelButtons {
     Q_OBJECT
 public:
     NeumorphicDateSelector(const QDateTime& initialDate, std::function<void(const QDateTime&)> onDateSelected,
@@ -26,22 +28,11 @@ public:
     QDateTime selectedDate() const { return _selectedDate; }
     // 00:00 of the first day of the month on screen.
     QDateTime currentMonth() const;
-    QColor confirmButtonColor() const;
-    QColor cancelButtonColor() const;
 
     MonthGrid* grid() const { return _grid; }
-    NeumorphicButton* confirmButton() const { return _confirm; }
-    NeumorphicButton* cancelButton() const { return _cancel; }
 
 private:
-    void _loadSettings();
-    void applyColors();
-
     std::function<void(const QDateTime&)> _onDateSelected;
     QDateTime _selectedDate;
-    std::optional<QColor> _confirmButtonColor;
-    std::optional<QColor> _cancelButtonColor;
     MonthGrid* _grid;
-    NeumorphicButton* _confirm;
-    NeumorphicButton* _cancel;
 };

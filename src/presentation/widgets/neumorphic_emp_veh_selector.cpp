@@ -2,7 +2,6 @@
 
 #include "core/api/api_client.h"
 #include "core/providers/theme_provider.h"
-#include "core/theme/button_color_preferences.h"
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/widgets/material_icons.h"
 #include "presentation/widgets/network_image_loader.h"
@@ -246,14 +245,7 @@ void NeumorphicEmpVehSelector::build() {
     connect(&ThemeProvider::instance(), &ThemeProvider::changed, _list->viewport(), qOverload<>(&QWidget::update));
     column->addWidget(_list, 1);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    _cancel = PickerParts::adjustedButton(Icons::close, QStringLiteral("Annulla"), panel());
-    _confirm = PickerParts::adjustedButton(Icons::arrow_downward, QStringLiteral("Seleziona"), panel());
-    buttons->addWidget(_cancel);
-    buttons->addWidget(_confirm);
-    column->addLayout(buttons);
+    column->addLayout(_buildButtons(panel()));
     connect(_cancel, &QAbstractButton::clicked, this, [this] { dismiss(); });
     connect(_confirm, &QAbstractButton::clicked, this, [this] { closeWith(_selectedIds); });
     _loadSettings();
@@ -314,28 +306,6 @@ void NeumorphicEmpVehSelector::resizeEvent(QResizeEvent* event) {
     // 80 % of the window's height, which the dialog covers.
     const QMargins m = panel()->contentsMargins();
     panel()->setFixedHeight(int(height() * 0.8) + m.top() + m.bottom());
-}
-
-void NeumorphicEmpVehSelector::_loadSettings() {
-    const auto colors = ButtonColorPreferences::load(
-        {ButtonColorPreferences::btnTextColorConfirm, ButtonColorPreferences::btnTextColorCancel},
-        ButtonColorPreferences::Parse::Lenient);
-    _confirmButtonColor = colors[0];
-    _cancelButtonColor = colors[1];
-    applyColors();
-}
-
-QColor NeumorphicEmpVehSelector::confirmButtonColor() const {
-    return _confirmButtonColor.value_or(NeumorphicConstants::accentColor);
-}
-
-QColor NeumorphicEmpVehSelector::cancelButtonColor() const {
-    return _cancelButtonColor.value_or(ButtonColorPreferences::fallbackCancel());
-}
-
-void NeumorphicEmpVehSelector::applyColors() {
-    _confirm->setContentColor(confirmButtonColor());
-    _cancel->setContentColor(cancelButtonColor());
 }
 
 QCoro::Task<std::optional<QList<int>>>

@@ -3,6 +3,7 @@
 #include "data/models/employee.h"
 #include "data/models/vehicle.h"
 #include "presentation/widgets/neumorphic_dialog.h"
+#include "presentation/widgets/select_cancel_buttons.h"
 
 #include <QColor>
 #include <QList>
@@ -26,7 +27,7 @@ QString toString(SelectorType type);
 // Switches operators or vehicles on and off for an engagement. Rows are painted by a delegate as they scroll into
 // view, so long lists open at once. "Seleziona" closes with the ids in the order they were switched on (the
 // opening ones first); "Annulla" or a tap outside gives none.
-class NeumorphicEmpVehSelector : public NeumorphicDialog<QList<int>> {
+class NeumorphicEmpVehSelector : public NeumorphicDialog<QList<int>>, public SelectCancelButtons {
     Q_OBJECT
 public:
     NeumorphicEmpVehSelector(QList<Employee> employees, QList<int> selectedIds, QWidget* parent = nullptr);
@@ -53,10 +54,6 @@ public:
     QString title() const;
 
     QListView* listView() const { return _list; }
-    NeumorphicButton* confirmButton() const { return _confirm; }
-    NeumorphicButton* cancelButton() const { return _cancel; }
-    QColor confirmButtonColor() const;
-    QColor cancelButtonColor() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -64,17 +61,11 @@ protected:
 private:
     NeumorphicEmpVehSelector(SelectorType type, QList<int> selectedIds, QWidget* parent);
     void build();
-    void _loadSettings();
-    void applyColors();
 
     SelectorType _type;
     QList<Employee> _employees;
     QList<Vehicle> _vehicles;
     QList<int> _selectedIds; // insertion-ordered, no id twice
-    std::optional<QColor> _confirmButtonColor;
-    std::optional<QColor> _cancelButtonColor;
     QLabel* _title = nullptr;
     QListView* _list = nullptr;
-    NeumorphicButton* _confirm = nullptr;
-    NeumorphicButton* _cancel = nullptr;
 };

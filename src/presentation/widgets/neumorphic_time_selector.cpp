@@ -1,7 +1,6 @@
 #include "presentation/widgets/neumorphic_time_selector.h"
 
 #include "core/providers/theme_provider.h"
-#include "core/theme/button_color_preferences.h"
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/widgets/base_color_widget.h"
 #include "presentation/widgets/neumorphic_button.h"
@@ -65,14 +64,7 @@ NeumorphicTimeSelector::NeumorphicTimeSelector(const QTime& initialTime, QWidget
     _area->setFixedSize(kWidth, kGridHeight);
     column->addWidget(_area, 0, Qt::AlignHCenter);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    _cancel = PickerParts::adjustedButton(Icons::close, QStringLiteral("Annulla"), panel());
-    _confirm = PickerParts::adjustedButton(Icons::arrow_downward, QStringLiteral("Seleziona"), panel());
-    buttons->addWidget(_cancel);
-    buttons->addWidget(_confirm);
-    column->addLayout(buttons);
+    column->addLayout(_buildButtons(panel()));
     connect(_cancel, &QAbstractButton::clicked, this, [this] { dismiss(); });
     connect(_confirm, &QAbstractButton::clicked, this, [this] { closeWith(QTime(_selectedHour, _selectedMinute)); });
 
@@ -160,28 +152,6 @@ void NeumorphicTimeSelector::refresh() {
         }
         _cells[i]->setLook(look);
     }
-}
-
-void NeumorphicTimeSelector::_loadSettings() {
-    const auto colors = ButtonColorPreferences::load(
-        {ButtonColorPreferences::btnTextColorConfirm, ButtonColorPreferences::btnTextColorCancel},
-        ButtonColorPreferences::Parse::Lenient);
-    _confirmButtonColor = colors[0];
-    _cancelButtonColor = colors[1];
-    applyColors();
-}
-
-QColor NeumorphicTimeSelector::confirmButtonColor() const {
-    return _confirmButtonColor.value_or(NeumorphicConstants::accentColor);
-}
-
-QColor NeumorphicTimeSelector::cancelButtonColor() const {
-    return _cancelButtonColor.value_or(ButtonColorPreferences::fallbackCancel());
-}
-
-void NeumorphicTimeSelector::applyColors() {
-    _confirm->setContentColor(confirmButtonColor());
-    _cancel->setContentColor(cancelButtonColor());
 }
 
 QCoro::Task<std::optional<QTime>> NeumorphicTimeSelector::pick(QWidget* parent, QTime initialTime) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presentation/widgets/neumorphic_dialog.h"
+#include "presentation/widgets/select_cancel_buttons.h"
 
 #include <QColor>
 #include <QList>
@@ -15,7 +16,7 @@ class QScrollArea;
 
 // Picks a time of day in five-minute steps: the hour from 24 cells, then the minute from 12. A dialog of its own:
 // "Seleziona" closes it with the time, "Annulla" without one.
-class NeumorphicTimeSelector : public NeumorphicDialog<QTime> {
+class NeumorphicTimeSelector : public NeumorphicDialog<QTime>, public SelectCancelButtons {
     Q_OBJECT
 public:
     explicit NeumorphicTimeSelector(const QTime& initialTime, QWidget* parent = nullptr);
@@ -30,29 +31,21 @@ public:
     int selectedMinute() const { return _selectedMinute; }
     bool isHourMode() const { return _isHourMode; }
     QString caption() const;
-    QColor confirmButtonColor() const;
-    QColor cancelButtonColor() const;
 
     NeumorphicCell* hourBox() const { return _hourBox; }
     NeumorphicCell* minuteBox() const { return _minuteBox; }
     // The cells of the grid on screen: 24 hours or 12 minutes.
     QList<NeumorphicCell*> gridCells() const { return _cells; }
     QScrollArea* gridArea() const { return _area; }
-    NeumorphicButton* confirmButton() const { return _confirm; }
-    NeumorphicButton* cancelButton() const { return _cancel; }
 
 private:
-    void _loadSettings();
     void setHourMode(bool hourMode);
     void rebuildGrid();
     void refresh();
-    void applyColors();
 
     int _selectedHour = 0;
     int _selectedMinute = 0;
     bool _isHourMode = true;
-    std::optional<QColor> _confirmButtonColor;
-    std::optional<QColor> _cancelButtonColor;
     NeumorphicCell* _hourBox;
     NeumorphicCell* _minuteBox;
     QLabel* _colon;
@@ -60,6 +53,4 @@ private:
     QScrollArea* _area;
     QWidget* _gridWidget = nullptr;
     QList<NeumorphicCell*> _cells;
-    NeumorphicButton* _confirm;
-    NeumorphicButton* _cancel;
 };

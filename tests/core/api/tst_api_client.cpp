@@ -4,6 +4,7 @@
 #include "core/services/settings_service.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"
+#include "support/failure_of.h"
 #include "support/fake_connectivity_monitor.h"
 #include "support/raw_http_server.h"
 #include "support/temp_store.h"
@@ -29,18 +30,6 @@ std::string jpegDataUrl() {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG");
     return "data:image/jpeg;base64," + buffer.data().toBase64().toStdString();
-}
-
-// The printed form of the error the task ends with; empty when it succeeds.
-template <class T> QString failureOf(QCoro::Task<T>&& task) {
-    try {
-        awaitTask(std::move(task));
-        return {};
-    } catch (const AppException& error) {
-        return error.toString();
-    } catch (const std::exception& error) {
-        return QStringLiteral("other: ") + QString::fromUtf8(error.what());
-    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "data/repositories/conflict_repository.h"
 #include "support/await_task.h"
 #include "support/engagement_service_fixture.h"
+#include "support/failure_of.h"
 
 #include <QtTest>
 
@@ -18,15 +19,6 @@ Json engagementRow(int id, int company, const char* ini, const char* end, int de
     if (end)
         row["EN01_DATE_END"] = end;
     return row;
-}
-
-Json link(const char* table, int id, int company, int engagement, int resource, int deleted = 0) {
-    const std::string p = table;
-    return {{p + "_ID", id},
-            {p + "_ID_CM01", company},
-            {p + "_ID_EN01", engagement},
-            {p + (p == "LK01" ? "_ID_EM01" : "_ID_VE01"), resource},
-            {p + "_ISDELETED", deleted}};
 }
 
 Json employeeRow(int id) {
@@ -53,9 +45,11 @@ Json seed() {
                                   engagementRow(5, 4, "2024-05-10T10:00:00.000", "2024-05-10T12:00:00.000"),
                                   engagementRow(6, 5, "2024-05-10T10:00:00.000", "2024-05-10T12:00:00.000"),
                                   engagementRow(7, 4, "2024-05-10T13:00:00.000", nullptr)})},
-            {"LK01", Json::array({link("LK01", 1, 4, 1, 10), link("LK01", 2, 4, 2, 11), link("LK01", 3, 4, 4, 12),
-                                  link("LK01", 4, 4, 5, 12, 1), link("LK01", 5, 5, 6, 10), link("LK01", 6, 4, 7, 12)})},
-            {"LK02", Json::array({link("LK02", 1, 4, 1, 20), link("LK02", 2, 4, 3, 21), link("LK02", 3, 4, 5, 21, 1)})},
+            {"LK01", Json::array({linkRow("LK01", 1, 4, 1, 10), linkRow("LK01", 2, 4, 2, 11),
+                                  linkRow("LK01", 3, 4, 4, 12), linkRow("LK01", 4, 4, 5, 12, 1),
+                                  linkRow("LK01", 5, 5, 6, 10), linkRow("LK01", 6, 4, 7, 12)})},
+            {"LK02", Json::array({linkRow("LK02", 1, 4, 1, 20), linkRow("LK02", 2, 4, 3, 21),
+                                  linkRow("LK02", 3, 4, 5, 21, 1)})},
             {"EM01", Json::array({employeeRow(10), employeeRow(11), employeeRow(12)})},
             {"VE01", Json::array({vehicleRow(20), vehicleRow(21)})}};
 }
@@ -74,17 +68,6 @@ QStringList entries(const ConflictCheckResult& result, bool vehicles) {
         for (const auto& conflict : result.conflictingEmployees())
             list << QString("%1:%2").arg(conflict.employee.id).arg(conflict.engagement.id);
     return list;
-}
-
-template <class T> QString failureOf(QCoro::Task<T>&& task) {
-    try {
-        awaitTask(std::move(task));
-        return {};
-    } catch (const AppException& error) {
-        return error.toString();
-    } catch (const std::exception& error) {
-        return QStringLiteral("other: ") + QString::fromUtf8(error.what());
-    }
 }
 
 } // namespace
@@ -200,7 +183,7 @@ void TestConflictRepository::operatorOnTwoClashingEngagements() {
     EngagementServiceFixture world(
         {{"EN01", Json::array({engagementRow(1, 4, "2024-05-10T10:00:00.000", "2024-05-10T12:00:00.000"),
                                engagementRow(2, 4, "2024-05-10T11:00:00.000", "2024-05-10T13:00:00.000")})},
-         {"LK01", Json::array({link("LK01", 1, 4, 1, 10), link("LK01", 2, 4, 2, 10)})},
+         {"LK01", Json::array({linkRow("LK01", 1, 4, 1, 10), linkRow("LK01", 2, 4, 2, 10)})},
          {"EM01", Json::array({employeeRow(10)})}});
     ConflictRepository conflicts(world.api);
     const auto result =

@@ -3,6 +3,7 @@
 #include "support/await_task.h"
 #include "support/console_capture.h"
 #include "support/engagement_service_fixture.h"
+#include "support/failure_of.h"
 
 #include <QtTest>
 
@@ -25,15 +26,6 @@ Json engagementRow(int id, int company, const char* ini, const char* end, int de
     return row;
 }
 
-Json link(const char* table, int id, int company, int engagement, int resource, int deleted = 0) {
-    const std::string p = table;
-    return {{p + "_ID", id},
-            {p + "_ID_CM01", company},
-            {p + "_ID_EN01", engagement},
-            {p + (p == "LK01" ? "_ID_EM01" : "_ID_VE01"), resource},
-            {p + "_ISDELETED", deleted}};
-}
-
 QList<int> idsOf(const QList<Engagement>& engagements) {
     QList<int> ids;
     for (const auto& engagement : engagements)
@@ -46,17 +38,6 @@ QList<int> columnOf(const Json& rows, const char* key) {
     for (const auto& row : rows)
         values << row[key].get<int>();
     return values;
-}
-
-template <class T> QString failureOf(QCoro::Task<T>&& task) {
-    try {
-        awaitTask(std::move(task));
-        return {};
-    } catch (const AppException& error) {
-        return error.toString();
-    } catch (const std::exception& error) {
-        return QStringLiteral("other: ") + QString::fromUtf8(error.what());
-    }
 }
 
 QDateTime local(const QString& text) {
@@ -302,8 +283,9 @@ void TestEngagementRepository::deleteTakesTheLinks() {
     EngagementServiceFixture world(
         {{"EN01", Json::array({engagementRow(1, 4, "2024-05-10T08:00:00.000", nullptr),
                                engagementRow(2, 4, "2024-05-10T08:00:00.000", nullptr)})},
-         {"LK01", Json::array({link("LK01", 1, 4, 1, 10), link("LK01", 2, 4, 1, 11), link("LK01", 3, 4, 2, 10)})},
-         {"LK02", Json::array({link("LK02", 1, 4, 1, 20), link("LK02", 2, 4, 2, 20)})}});
+         {"LK01",
+          Json::array({linkRow("LK01", 1, 4, 1, 10), linkRow("LK01", 2, 4, 1, 11), linkRow("LK01", 3, 4, 2, 10)})},
+         {"LK02", Json::array({linkRow("LK02", 1, 4, 1, 20), linkRow("LK02", 2, 4, 2, 20)})}});
     EngagementRepository repository(world.api, world.db);
     awaitTask(repository.deleteEngagement(1));
     QCOMPARE(columnOf(world.service.rows("EN01_ENGAGEMENTS"), "EN01_ID"), QList<int>{2});
@@ -332,9 +314,10 @@ void TestEngagementRepository::deleteWithAFailingStep_data() {
 void TestEngagementRepository::deleteWithAFailingStep() {
     QFETCH(QStringList, failing);
     QFETCH(bool, restored);
-    EngagementServiceFixture world({{"EN01", Json::array({engagementRow(1, 4, "2024-05-10T08:00:00.000", nullptr)})},
-                                    {"LK01", Json::array({link("LK01", 1, 4, 1, 10), link("LK01", 2, 4, 1, 11)})},
-                                    {"LK02", Json::array({link("LK02", 1, 4, 1, 20), link("LK02", 2, 4, 1, 21)})}});
+    EngagementServiceFixture world(
+        {{"EN01", Json::array({engagementRow(1, 4, "2024-05-10T08:00:00.000", nullptr)})},
+         {"LK01", Json::array({linkRow("LK01", 1, 4, 1, 10), linkRow("LK01", 2, 4, 1, 11)})},
+         {"LK02", Json::array({linkRow("LK02", 1, 4, 1, 20), linkRow("LK02", 2, 4, 1, 21)})}});
     for (const QString& rule : failing) {
         const QStringList parts = rule.split(' ');
         world.service.faults().failWith(parts[0].toLatin1(), parts[1], 500);

@@ -4,21 +4,13 @@
 #include "support/await_task.h"
 #include "support/console_capture.h"
 #include "support/engagement_service_fixture.h"
+#include "support/failure_of.h"
 
 #include <QtTest>
 
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-Json link(const char* table, int id, int company, int engagement, int resource, int deleted = 0) {
-    const std::string p = table;
-    return {{p + "_ID", id},
-            {p + "_ID_CM01", company},
-            {p + "_ID_EN01", engagement},
-            {p + (p == "LK01" ? "_ID_EM01" : "_ID_VE01"), resource},
-            {p + "_ISDELETED", deleted}};
-}
 
 template <class Link> QList<int> linkIds(const QList<Link>& links) {
     QList<int> ids;
@@ -37,21 +29,11 @@ QStringList bookings(const Json& rows, const char* engagementKey, const char* re
     return list;
 }
 
-template <class T> QString failureOf(QCoro::Task<T>&& task) {
-    try {
-        awaitTask(std::move(task));
-        return {};
-    } catch (const AppException& error) {
-        return error.toString();
-    } catch (const std::exception& error) {
-        return QStringLiteral("other: ") + QString::fromUtf8(error.what());
-    }
-}
-
-const Json operatorLinks = Json::array({link("LK01", 1, 4, 5, 10), link("LK01", 2, 4, 5, 11), link("LK01", 3, 4, 6, 10),
-                                        link("LK01", 4, 4, 5, 12, 1), link("LK01", 5, 9, 5, 10)});
-const Json vehicleLinks = Json::array(
-    {link("LK02", 1, 4, 5, 20), link("LK02", 2, 4, 6, 20), link("LK02", 3, 4, 5, 21, 1), link("LK02", 4, 9, 5, 20)});
+const Json operatorLinks =
+    Json::array({linkRow("LK01", 1, 4, 5, 10), linkRow("LK01", 2, 4, 5, 11), linkRow("LK01", 3, 4, 6, 10),
+                 linkRow("LK01", 4, 4, 5, 12, 1), linkRow("LK01", 5, 9, 5, 10)});
+const Json vehicleLinks = Json::array({linkRow("LK02", 1, 4, 5, 20), linkRow("LK02", 2, 4, 6, 20),
+                                       linkRow("LK02", 3, 4, 5, 21, 1), linkRow("LK02", 4, 9, 5, 20)});
 
 } // namespace
 
@@ -185,7 +167,7 @@ void TestLinkEngagementRepositories::vehicleMove() {
     QFETCH(bool, offline);
     QFETCH(QString, failure);
     QFETCH(QStringList, afterwards);
-    const Json links = Json::array({link("LK02", 1, 4, 5, 20), link("LK02", 2, 4, 6, 20)});
+    const Json links = Json::array({linkRow("LK02", 1, 4, 5, 20), linkRow("LK02", 2, 4, 6, 20)});
     EngagementServiceFixture world({{"LK02", links}});
     awaitTask(world.db.batchInsert("LK02_LINKS_EN01_VE01", links));
     for (const QString& rule : failing) {
@@ -206,8 +188,8 @@ void TestLinkEngagementRepositories::vehicleMove() {
 // A stale cache: the old link is no longer on the service, so removing it fails after the new one was made, and
 // the new one is taken back.
 void TestLinkEngagementRepositories::failedRemovalTakesTheNewLinkBack() {
-    EngagementServiceFixture world({{"LK02", Json::array({link("LK02", 2, 4, 6, 20)})}});
-    awaitTask(world.db.batchInsert("LK02_LINKS_EN01_VE01", Json::array({link("LK02", 7, 4, 5, 20)})));
+    EngagementServiceFixture world({{"LK02", Json::array({linkRow("LK02", 2, 4, 6, 20)})}});
+    awaitTask(world.db.batchInsert("LK02_LINKS_EN01_VE01", Json::array({linkRow("LK02", 7, 4, 5, 20)})));
     world.service.faults().failWith("GET", "LK02_LINKS_EN01_VE01", 500);
     LinkEngagementVehicleRepository vehicles(world.api, world.db);
     const QString printed = failureOf(vehicles.moveEngagement(4, 5, 22, 20));

@@ -1,13 +1,12 @@
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
 #include "core/theme/neumorphic_constants.h"
-#include "presentation/widgets/neumorphic_animations.h"
 #include "presentation/widgets/neumorphic_button.h"
 #include "presentation/widgets/neumorphic_image_button.h"
 #include "presentation/widgets/neumorphic_input_field.h"
 #include "presentation/widgets/neumorphic_switch.h"
 #include "presentation/widgets/no_left_shadow_clipper.h"
-#include "support/temp_store.h"
+#include "support/widget_theme_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -18,18 +17,10 @@ class TestBasicControls : public QObject {
     Q_OBJECT
 
 private:
-    TempStore _temp;
-    PreferencesStore* _store = nullptr;
-    ThemeProvider* _provider = nullptr;
+    WidgetThemeFixture _theme;
 
 private slots:
-    void initTestCase() {
-        NeumorphicAnimations::setEnabled(false);
-        _store = new PreferencesStore(_temp.filePath("prefs.json"), this);
-        PreferencesStore::setInstance(_store);
-        _provider = new ThemeProvider(_store, this);
-        ThemeProvider::setInstance(_provider);
-    }
+    void initTestCase() { _theme.install(this); }
 
     void inputFieldTrailingPart() {
         NeumorphicInputField neither("Cerca", Icons::search);
@@ -132,10 +123,10 @@ private slots:
 
     void switchLightShadowPerTheme() {
         QFETCH(AppCustomTheme, theme);
-        _provider->setTheme(theme);
+        _theme.provider()->setTheme(theme);
         AppNeumorphicSwitch sw(true);
         QTEST(sw.lightShadowColor().rgba(), "light");
-        _provider->setTheme(AppCustomTheme::grey);
+        _theme.provider()->setTheme(AppCustomTheme::grey);
     }
 
     void imageButtonDepth() {

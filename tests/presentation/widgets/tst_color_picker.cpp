@@ -1,10 +1,9 @@
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
 #include "presentation/widgets/custom_material_picker.h"
-#include "presentation/widgets/neumorphic_animations.h"
 #include "presentation/widgets/neumorphic_button.h"
 #include "presentation/widgets/neumorphic_color_picker_dialog.h"
-#include "support/temp_store.h"
+#include "support/widget_theme_fixture.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -31,20 +30,12 @@ class TestColorPicker : public QObject {
     Q_OBJECT
 
 private:
-    TempStore _temp;
-    PreferencesStore* _store = nullptr;
-    ThemeProvider* _provider = nullptr;
+    WidgetThemeFixture _theme;
 
 private slots:
-    void initTestCase() {
-        NeumorphicAnimations::setEnabled(false);
-        _store = new PreferencesStore(_temp.filePath("prefs.json"), this);
-        PreferencesStore::setInstance(_store);
-        _provider = new ThemeProvider(_store, this);
-        ThemeProvider::setInstance(_provider);
-    }
+    void initTestCase() { _theme.install(this); }
 
-    void init() { _store->clear(); }
+    void init() { _theme.store()->clear(); }
 
     void primaries() {
         const auto list = CustomMaterialPicker::primaries();
@@ -220,8 +211,8 @@ private slots:
             QCOMPARE(dialog.cancelButtonColor(), QColor::fromRgba(0xFF6E6E6E));
         }
         // The strict parse stops at an unreadable text: both keep their fallbacks.
-        _store->setString("btnTextColorConfirm_light", "blue");
-        _store->setString("btnTextColorCancel_light", "#123456");
+        _theme.store()->setString("btnTextColorConfirm_light", "blue");
+        _theme.store()->setString("btnTextColorCancel_light", "#123456");
         NeumorphicColorPickerDialog dialog(QColor::fromRgba(kRed));
         QCOMPARE(dialog.confirmButtonColor(), NeumorphicConstants::accentColor);
         QCOMPARE(dialog.cancelButtonColor(), QColor::fromRgba(0xFF607D8B));

@@ -1,11 +1,10 @@
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
-#include "presentation/widgets/neumorphic_animations.h"
 #include "presentation/widgets/neumorphic_button.h"
 #include "presentation/widgets/neumorphic_confirm_alert.h"
 #include "presentation/widgets/neumorphic_confirm_code.h"
 #include "presentation/widgets/neumorphic_duplicate_delete_alert.h"
-#include "support/temp_store.h"
+#include "support/widget_theme_fixture.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -14,9 +13,7 @@ class TestConfirmDialogs : public QObject {
     Q_OBJECT
 
 private:
-    TempStore _temp;
-    PreferencesStore* _store = nullptr;
-    ThemeProvider* _provider = nullptr;
+    WidgetThemeFixture _theme;
 
     static NeumorphicConfirmAlert::Options alertOptions() {
         NeumorphicConfirmAlert::Options o;
@@ -36,7 +33,9 @@ private:
     }
 
     // Clicks a point of the barrier outside the panel.
-    static void tapOutside(NeumorphicDialogBase& dialog) { QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(2, 2)); }
+    static void tapOutside(NeumorphicDialogBase& dialog) {
+        QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(2, 2));
+    }
 
     // A plain function: a lambda's captures would not outlive the first suspension.
     static QCoro::Task<void> askInto(std::optional<std::optional<bool>>* outcome) {
@@ -45,15 +44,11 @@ private:
 
 private slots:
     void initTestCase() {
-        NeumorphicAnimations::setEnabled(false);
-        _store = new PreferencesStore(_temp.filePath("prefs.json"), this);
-        PreferencesStore::setInstance(_store);
-        _provider = new ThemeProvider(_store, this);
-        ThemeProvider::setInstance(_provider);
+        _theme.install(this);
         NeumorphicConfirmCode::setCodeSource([](int length) { return QStringLiteral("04712").left(length); });
     }
 
-    void init() { _store->clear(); }
+    void init() { _theme.store()->clear(); }
 
     void alertResults() {
         {
@@ -114,7 +109,7 @@ private slots:
         QCOMPARE(given.cancelButtonColor(), QColor(Qt::yellow));
 
         // An unreadable stored colour leaves the fallbacks and the dialog usable.
-        _store->setString("btnTextColorCancel_light", "nope");
+        _theme.store()->setString("btnTextColorCancel_light", "nope");
         NeumorphicConfirmAlert fallback(alertOptions());
         QCOMPARE(fallback.cancelButtonColor().rgba(), 0xFF607D8Bu);
         QCOMPARE(fallback.confirmButtonColor().rgba(), 0xFFFF5252u);
@@ -216,7 +211,7 @@ private slots:
     }
 
     void codeDialogCancelAndColours() {
-        _store->setString("btnTextColorDelete_light", "#00AA00");
+        _theme.store()->setString("btnTextColorDelete_light", "#00AA00");
         auto o = codeOptions(5);
         o.confirmColor = QColor(Qt::red);
         NeumorphicConfirmCode dialog(o);
@@ -239,7 +234,7 @@ private slots:
 
     void duplicateDeleteResults() {
         QFETCH(int, button);
-        _store->setString("btnTextColorDelete_dark", "#00AA00");
+        _theme.store()->setString("btnTextColorDelete_dark", "#00AA00");
         NeumorphicDuplicateDeleteAlert dialog;
         QCOMPARE(dialog.deleteColor().rgba(), 0xFFCA2A2Au); // light theme: the "_dark" key is not read
         dialog.resize(700, 500);

@@ -2,13 +2,12 @@
 #include "core/services/preferences_store.h"
 #include "core/utils/clock.h"
 #include "presentation/widgets/month_grid.h"
-#include "presentation/widgets/neumorphic_animations.h"
 #include "presentation/widgets/neumorphic_button.h"
 #include "presentation/widgets/neumorphic_container.h"
 #include "presentation/widgets/neumorphic_date_selector.h"
 #include "presentation/widgets/neumorphic_dialog.h"
 #include "presentation/widgets/neumorphic_multi_date_selector.h"
-#include "support/temp_store.h"
+#include "support/widget_theme_fixture.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -44,23 +43,17 @@ class TestDatePickers : public QObject {
     Q_OBJECT
 
 private:
-    TempStore _temp;
-    PreferencesStore* _store = nullptr;
-    ThemeProvider* _provider = nullptr;
+    WidgetThemeFixture _theme;
     std::shared_ptr<FixedClock> _clock;
 
 private slots:
     void initTestCase() {
-        NeumorphicAnimations::setEnabled(false);
-        _store = new PreferencesStore(_temp.filePath("prefs.json"), this);
-        PreferencesStore::setInstance(_store);
-        _provider = new ThemeProvider(_store, this);
-        ThemeProvider::setInstance(_provider);
+        _theme.install(this);
         _clock = std::make_shared<FixedClock>(at(2025, 3, 14, 9, 30));
         Clock::setInstance(_clock);
     }
 
-    void init() { _store->clear(); }
+    void init() { _theme.store()->clear(); }
 
     void monthCells_data() {
         QTest::addColumn<int>("year");
@@ -179,8 +172,8 @@ private slots:
             QCOMPARE(selector.confirmButtonColor(), QColor::fromRgba(0xFF495AB9));
             QCOMPARE(selector.cancelButtonColor(), QColor::fromRgba(0xFF6E6E6E));
         }
-        _store->setString("btnTextColorConfirm_light", "#112233");
-        _store->setString("btnTextColorCancel_light", "nonsense");
+        _theme.store()->setString("btnTextColorConfirm_light", "#112233");
+        _theme.store()->setString("btnTextColorCancel_light", "nonsense");
         NeumorphicDateSelector selector(at(2025, 3, 1), nullptr);
         QCOMPARE(selector.confirmButtonColor(), QColor::fromRgba(0xFF112233));
         QCOMPARE(selector.cancelButtonColor(), QColor::fromRgba(0xFF9E9E9E)); // lenient: grey

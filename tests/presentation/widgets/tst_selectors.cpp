@@ -3,7 +3,6 @@
 #include "core/services/preferences_store.h"
 #include "presentation/widgets/network_image.h"
 #include "presentation/widgets/network_image_loader.h"
-#include "presentation/widgets/neumorphic_animations.h"
 #include "presentation/widgets/neumorphic_button.h"
 #include "presentation/widgets/neumorphic_company_selector.h"
 #include "presentation/widgets/neumorphic_container.h"
@@ -11,9 +10,9 @@
 #include "presentation/widgets/neumorphic_input_field.h"
 #include "presentation/widgets/neumorphic_nations_selector.h"
 #include "support/fake_holiday_server.h"
-#include "support/temp_store.h"
 #include "support/test_data_service.h"
 #include "support/test_pictures.h"
+#include "support/widget_theme_fixture.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -64,24 +63,18 @@ class TestSelectors : public QObject {
     Q_OBJECT
 
 private:
-    TempStore _temp;
-    PreferencesStore* _store = nullptr;
-    ThemeProvider* _provider = nullptr;
+    WidgetThemeFixture _theme;
     std::unique_ptr<TestDataService> _service;
 
 private slots:
     void initTestCase() {
-        NeumorphicAnimations::setEnabled(false);
-        _store = new PreferencesStore(_temp.filePath("prefs.json"), this);
-        PreferencesStore::setInstance(_store);
-        _provider = new ThemeProvider(_store, this);
-        ThemeProvider::setInstance(_provider);
+        _theme.install(this);
         _service = std::make_unique<TestDataService>();
         _service->installSettings();
     }
 
     void init() {
-        _store->clear();
+        _theme.store()->clear();
         NetworkImageLoader::instance().clear();
     }
 

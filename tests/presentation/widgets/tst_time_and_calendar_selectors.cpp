@@ -1,12 +1,11 @@
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
-#include "presentation/widgets/neumorphic_animations.h"
 #include "presentation/widgets/neumorphic_button.h"
 #include "presentation/widgets/neumorphic_calendar_selector.h"
 #include "presentation/widgets/neumorphic_cell.h"
 #include "presentation/widgets/neumorphic_switch.h"
 #include "presentation/widgets/neumorphic_time_selector.h"
-#include "support/temp_store.h"
+#include "support/widget_theme_fixture.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -17,9 +16,7 @@ class TestTimeAndCalendarSelectors : public QObject {
     Q_OBJECT
 
 private:
-    TempStore _temp;
-    PreferencesStore* _store = nullptr;
-    ThemeProvider* _provider = nullptr;
+    WidgetThemeFixture _theme;
 
     static void tapOutside(NeumorphicDialogBase& dialog) {
         dialog.resize(700, 700);
@@ -34,15 +31,9 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        NeumorphicAnimations::setEnabled(false);
-        _store = new PreferencesStore(_temp.filePath("prefs.json"), this);
-        PreferencesStore::setInstance(_store);
-        _provider = new ThemeProvider(_store, this);
-        ThemeProvider::setInstance(_provider);
-    }
+    void initTestCase() { _theme.install(this); }
 
-    void init() { _store->clear(); }
+    void init() { _theme.store()->clear(); }
 
     void rounding_data() {
         QTest::addColumn<QTime>("initial");
@@ -175,12 +166,12 @@ private slots:
             tapOutside(dialog);
             QCOMPARE(dialog.result(), std::nullopt);
         }
-        _provider->setTheme(AppCustomTheme::carbon);
-        _store->setString("btnTextColorConfirm_dark", "#zz");
+        _theme.provider()->setTheme(AppCustomTheme::carbon);
+        _theme.store()->setString("btnTextColorConfirm_dark", "#zz");
         NeumorphicCalendarSelector dialog(calendars(), {0});
         QCOMPARE(dialog.confirmButtonColor(), QColor::fromRgba(0xFF9E9E9E));
         QCOMPARE(dialog.cancelButtonColor(), QColor::fromRgba(0xFF6E6E6E));
-        _provider->setTheme(AppCustomTheme::grey);
+        _theme.provider()->setTheme(AppCustomTheme::grey);
     }
 };
 

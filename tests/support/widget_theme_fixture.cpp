@@ -1,0 +1,13 @@
+#include "support/widget_theme_fixture.h"
+
+#include "core/providers/theme_provider.h"
+#include "core/services/preferences_store.h"
+#include "presentation/widgets/neumorphic_animations.h"
+
+void WidgetThemeFixture::install(QObject* owner) {
+    NeumorphicAnimations::setEnabled(false);
+    _store = new PreferencesStore(_temp.filePath("prefs.json"), owner);
+    PreferencesStore::setInstance(_store);
+    _provider = new ThemeProvider(_store, owner);
+    ThemeProvider::setInstance(_provider);
+}
