@@ -22,8 +22,7 @@ QString DemoCredentials::generatePassword() {
     return password;
 }
 
-QList<DemoCredentials::Account> DemoCredentials::assignAdminPasswords(ordered_json& seed,
-                                                                     const QString& scramblerKey) {
+QList<DemoCredentials::Account> DemoCredentials::assignAdminPasswords(ordered_json& seed, const QString& scramblerKey) {
     QList<Account> accounts;
     if (!seed.is_object())
         return accounts;

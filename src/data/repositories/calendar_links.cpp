@@ -6,12 +6,18 @@
 using Row = nlohmann::ordered_json;
 
 const CalendarLinks::Table CalendarLinks::employees = {
-    QStringLiteral("LK03_LINKS_EM01_CM02"), QStringLiteral("LK03_ID"),      QStringLiteral("LK03_ID_CM01"),
-    QStringLiteral("LK03_ID_EM01"),         QStringLiteral("LK03_ID_CM02"),
+    QStringLiteral("LK03_LINKS_EM01_CM02"),
+    QStringLiteral("LK03_ID"),
+    QStringLiteral("LK03_ID_CM01"),
+    QStringLiteral("LK03_ID_EM01"),
+    QStringLiteral("LK03_ID_CM02"),
     QStringLiteral("Errore durante la sincronizzazione dei calendari (LK03): ")};
 const CalendarLinks::Table CalendarLinks::vehicles = {
-    QStringLiteral("LK04_LINKS_VE01_CM02"), QStringLiteral("LK04_ID"),      QStringLiteral("LK04_ID_CM01"),
-    QStringLiteral("LK04_ID_VE01"),         QStringLiteral("LK04_ID_CM02"),
+    QStringLiteral("LK04_LINKS_VE01_CM02"),
+    QStringLiteral("LK04_ID"),
+    QStringLiteral("LK04_ID_CM01"),
+    QStringLiteral("LK04_ID_VE01"),
+    QStringLiteral("LK04_ID_CM02"),
     QStringLiteral("Errore durante la sincronizzazione dei calendari (LK04): ")};
 
 namespace {
@@ -50,9 +56,8 @@ QCoro::Task<QHash<int, QList<int>>> CalendarLinks::byOwner(ApiClient& api, Table
     QHash<int, QList<int>> links;
     std::exception_ptr failure;
     try {
-        const Row rows = RepositoryHelper::decodeList(
-            co_await api.get(table.resource + QLatin1Char('?') + table.companyKey + QLatin1Char('=') +
-                             QString::number(companyId)));
+        const Row rows = RepositoryHelper::decodeList(co_await api.get(
+            table.resource + QLatin1Char('?') + table.companyKey + QLatin1Char('=') + QString::number(companyId)));
         for (const Row& row : rows) {
             if (!row.is_object() || !row.contains(key(table.ownerKey)) || !row.contains(key(table.calendarKey)))
                 continue;
@@ -69,8 +74,8 @@ QCoro::Task<QHash<int, QList<int>>> CalendarLinks::byOwner(ApiClient& api, Table
 }
 
 QCoro::Task<QList<int>> CalendarLinks::ofOwner(ApiClient& api, Table table, int ownerId) {
-    const Row rows = RepositoryHelper::decodeList(co_await api.get(
-        table.resource + QLatin1Char('?') + table.ownerKey + QLatin1Char('=') + QString::number(ownerId)));
+    const Row rows = RepositoryHelper::decodeList(co_await api.get(table.resource + QLatin1Char('?') + table.ownerKey +
+                                                                   QLatin1Char('=') + QString::number(ownerId)));
     QList<int> calendars;
     for (const Row& row : rows)
         if (row.is_object() && row.contains(key(table.calendarKey)))

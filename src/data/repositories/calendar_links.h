@@ -15,11 +15,11 @@ class CalendarLinks {
 public:
     // The columns of one link table.
     struct Table {
-        QString resource;   // "LK03_LINKS_EM01_CM02"
-        QString idKey;      // "LK03_ID"
-        QString companyKey; // "LK03_ID_CM01"
-        QString ownerKey;   // "LK03_ID_EM01"
-        QString calendarKey; // "LK03_ID_CM02"
+        QString resource;        // "LK03_LINKS_EM01_CM02"
+        QString idKey;           // "LK03_ID"
+        QString companyKey;      // "LK03_ID_CM01"
+        QString ownerKey;        // "LK03_ID_EM01"
+        QString calendarKey;     // "LK03_ID_CM02"
         QString syncFailureLine; // "Errore durante la sincronizzazione dei calendari (LK03): "
     };
     static const Table employees;
@@ -33,8 +33,7 @@ public:
 
     // Owner id -> linked calendar ids, in the service's order, of every link of the company. A failure prints
     // failureLine and the error and gives what was gathered until then.
-    static QCoro::Task<QHash<int, QList<int>>> byOwner(ApiClient& api, Table table, int companyId,
-                                                       QString failureLine);
+    static QCoro::Task<QHash<int, QList<int>>> byOwner(ApiClient& api, Table table, int companyId, QString failureLine);
     // The linked calendars of one owner; throws on any failure.
     static QCoro::Task<QList<int>> ofOwner(ApiClient& api, Table table, int ownerId);
 

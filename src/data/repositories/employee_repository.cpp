@@ -174,7 +174,8 @@ QCoro::Task<Employee> EmployeeRepository::createEmployee(Employee record, QStrin
     body[kPassword] = _encryptPassword(password).toStdString();
     body.erase("EM01_ID");
     cleanPhoneOf(body);
-    Employee created = withoutPassword(Employee::fromJson(RepositoryHelper::decodeRow(co_await _api->post(kResource, body))));
+    Employee created =
+        withoutPassword(Employee::fromJson(RepositoryHelper::decodeRow(co_await _api->post(kResource, body))));
     if (!record.calendarIds)
         co_return created;
     co_await _syncCalendars(created.id, created.companyId, *record.calendarIds);
@@ -211,10 +212,9 @@ QCoro::Task<> EmployeeRepository::softDeleteEmployee(int id, std::optional<QStri
             failure = std::current_exception();
         }
         if (failure)
-            RepositoryHelper::print(QStringLiteral("Impossibile cancellare l'immagine per l'operatore ") +
-                                    QString::number(id) +
-                                    QStringLiteral(", ma si procede con il soft delete. Errore: ") +
-                                    AppException::describe(failure));
+            RepositoryHelper::print(
+                QStringLiteral("Impossibile cancellare l'immagine per l'operatore ") + QString::number(id) +
+                QStringLiteral(", ma si procede con il soft delete. Errore: ") + AppException::describe(failure));
     }
     Row body = {{"EM01_ISDELETED", 1}, {"EM01_IMG_EXT", ""}};
     co_await _api->put(byId(id), body);

@@ -25,8 +25,7 @@ QByteArray derive(const QString& password, const QByteArray& salt, int iteration
 
 // Runs work on a thread of its own, which deletes itself when done; the caller awaits the future, so its event
 // loop keeps running. A plain function on purpose: the work is never a coroutine's parameter.
-template <class T, class Work>
-QFuture<T> runOffThread(Work work) {
+template <class T, class Work> QFuture<T> runOffThread(Work work) {
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
     promise->start();

@@ -20,9 +20,8 @@ QCoro::Task<> RecordImages::upload(ApiClient& api, QString folder, int id, QStri
 }
 
 QCoro::Task<> RecordImages::remove(ApiClient& api, QString folder, int id, QString extension) {
-    nlohmann::ordered_json body = {
-        {"filePath", (QStringLiteral("/images/") + folder + QLatin1Char('/') + QString::number(id) +
-                      QLatin1Char('.') + extension)
-                         .toStdString()}};
+    nlohmann::ordered_json body = {{"filePath", (QStringLiteral("/images/") + folder + QLatin1Char('/') +
+                                                 QString::number(id) + QLatin1Char('.') + extension)
+                                                    .toStdString()}};
     co_await api.deleteImage(body);
 }

@@ -21,7 +21,7 @@ QString byId(int id) {
 VehicleRepository::VehicleRepository(ApiClient& api, DatabaseHelper& db) : _api(&api), _db(&db) {}
 
 QCoro::Task<QList<Vehicle>> VehicleRepository::getVehiclesByCompany(int companyId, std::optional<int> calendarId,
-                                                                     bool showOnlyActive) {
+                                                                    bool showOnlyActive) {
     ApiClient::QueryParameters query{{QStringLiteral("VE01_ID_CM01"), companyId},
                                      {QStringLiteral("VE01_ISDELETED"), 0},
                                      {QStringLiteral("order_by"), QStringLiteral("VE01_POSITION ASC")},
@@ -140,10 +140,9 @@ QCoro::Task<> VehicleRepository::softDeleteVehicle(int id, std::optional<QString
             failure = std::current_exception();
         }
         if (failure)
-            RepositoryHelper::print(QStringLiteral("Impossibile cancellare l'immagine per il veicolo ") +
-                                    QString::number(id) +
-                                    QStringLiteral(", ma si procede con il soft delete. Errore: ") +
-                                    AppException::describe(failure));
+            RepositoryHelper::print(
+                QStringLiteral("Impossibile cancellare l'immagine per il veicolo ") + QString::number(id) +
+                QStringLiteral(", ma si procede con il soft delete. Errore: ") + AppException::describe(failure));
     }
     Row body = {{"VE01_ISDELETED", 1}, {"VE01_IMG_EXT", ""}};
     co_await _api->put(byId(id), body);

@@ -39,13 +39,17 @@ QString errorOf(const std::function<void()>& run) {
 
 ordered_json seed() {
     const auto vehicle = [](int id, ordered_json mainCalendar, int active) {
-        return ordered_json{{"VE01_ID", id},           {"VE01_ID_CM01", 1},     {"VE01_NAME", "V" + std::to_string(id)},
-                            {"VE01_ISDELETED", 0},     {"VE01_ISACTIVE", active}, {"VE01_POSITION", double(id)},
-                            {"VE01_IMG_EXT", ""},      {"VE01_ID_CM02", mainCalendar}};
+        return ordered_json{
+            {"VE01_ID", id},       {"VE01_ID_CM01", 1},           {"VE01_NAME", "V" + std::to_string(id)},
+            {"VE01_ISDELETED", 0}, {"VE01_ISACTIVE", active},     {"VE01_POSITION", double(id)},
+            {"VE01_IMG_EXT", ""},  {"VE01_ID_CM02", mainCalendar}};
     };
     return {
         {"CM01",
-         {{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Trasporti"}, {"CM01_GOOGLEDRIVE_TOKEN", kToken}, {"CM01_ISDELETED", 0},
+         {{{"CM01_ID", 1},
+           {"CM01_COMPANY_NAME", "Trasporti"},
+           {"CM01_GOOGLEDRIVE_TOKEN", kToken},
+           {"CM01_ISDELETED", 0},
            {"CM01_IMG_EXT", ""}}}},
         {"CM02",
          {{{"CM02_ID", 4}, {"CM02_ID_CM01", 1}, {"CM02_NOME", "Traslochi"}},

@@ -3,13 +3,13 @@
 #include "core/database/database_helper.h"
 #include "data/repositories/employee_repository.h"
 #include "data/repositories/password_hasher.h"
+#include "data_store.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"
 #include "support/fake_connectivity_monitor.h"
 #include "support/http_probe.h"
 #include "support/temp_store.h"
 #include "support/test_data_service.h"
-#include "data_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,10 +35,10 @@ QList<int> idsOf(const QList<Employee>& records) {
 
 ordered_json operatorRow(int id, int company, const char* phone, ordered_json mainCalendar, int active = 1,
                          int deleted = 0) {
-    return {{"EM01_ID", id},         {"EM01_ID_CM01", company}, {"EM01_MOBILE_PHONE", phone},
-            {"EM01_ISACTIVE", active}, {"EM01_ISADMIN", 0},     {"EM01_NAME", "N" + std::to_string(id)},
-            {"EM01_HIDDEN", 0},      {"EM01_ISDELETED", deleted}, {"EM01_POSITION", double(id)},
-            {"EM01_IMG_EXT", ""},    {"EM01_ID_CM02", mainCalendar}};
+    return {{"EM01_ID", id},           {"EM01_ID_CM01", company},     {"EM01_MOBILE_PHONE", phone},
+            {"EM01_ISACTIVE", active}, {"EM01_ISADMIN", 0},           {"EM01_NAME", "N" + std::to_string(id)},
+            {"EM01_HIDDEN", 0},        {"EM01_ISDELETED", deleted},   {"EM01_POSITION", double(id)},
+            {"EM01_IMG_EXT", ""},      {"EM01_ID_CM02", mainCalendar}};
 }
 
 QString errorOf(const std::function<void()>& run) {
@@ -305,8 +305,9 @@ void TestEmployeeRepository::manualLogin() {
     QVERIFY(awaitTask(f.repository->loginWithDetails("3338880000", "cancellato")).isEmpty());
     // A filter value cannot add a filter of its own.
     QVERIFY(awaitTask(f.repository->loginWithDetails("3331112222&EM01_ID_CM01=1", "segreto")).isEmpty());
-    QVERIFY(errorOf([&] { awaitTask(f.repository->loginWithDetails("3331112222", QString(85, u'x'))); })
-                .startsWith("Exception: Errore nella cifratura della password: "));
+    QVERIFY(errorOf([&] {
+                awaitTask(f.repository->loginWithDetails("3331112222", QString(85, u'x')));
+            }).startsWith("Exception: Errore nella cifratura della password: "));
 
     f.goOffline();
     QCOMPARE(errorOf([&] { awaitTask(f.repository->loginWithDetails("3331112222", "segreto")); }),
