@@ -1,3 +1,4 @@
+#include "data/repositories/expiration_reads.h"
 #include "data/repositories/employee_repository.h"
 
 #include "core/api/app_exception.h"
@@ -348,4 +349,12 @@ QCoro::Task<> EmployeeRepository::updateLoginInfo(QString appVersion, QString de
     if (failure)
         RepositoryHelper::print(QStringLiteral("Errore durante l'aggiornamento delle info di login: ") +
                                 AppException::describe(failure));
+}
+
+QCoro::Task<QList<EmployeeExpirationLicense>> EmployeeRepository::getExpiringLicenses(int companyId) {
+    return ExpirationReads::getExpiringLicenses(*_api, *_db, companyId);
+}
+
+QCoro::Task<QList<EmployeeExpirationMedical>> EmployeeRepository::getExpiringMedicalVisits(int companyId) {
+    return ExpirationReads::getExpiringMedicalVisits(*_api, *_db, companyId);
 }

@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/database/database_helper.h"
 #include "data/models/employee.h"
+#include "data/models/expiration_rows.h"
 #include "data/models/login_details.h"
 
 #include <QCoro/QCoroTask>
@@ -46,6 +47,10 @@ public:
     QCoro::Task<QList<Employee>> login(QString mobileNumber, QString password);
     // Stamps the last login on the operator's row; failures are only printed.
     QCoro::Task<> updateLoginInfo(QString appVersion, QString deviceModel, int employeeId, QString ipAddress);
+
+    // The dashboard's operator due dates (see ExpirationReads).
+    QCoro::Task<QList<EmployeeExpirationLicense>> getExpiringLicenses(int companyId);
+    QCoro::Task<QList<EmployeeExpirationMedical>> getExpiringMedicalVisits(int companyId);
 
     // The form in which the service receives a password. Throws GeneralException for more than 84 code units.
     static QString _encryptPassword(const QString& password);

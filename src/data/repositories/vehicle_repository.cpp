@@ -1,3 +1,4 @@
+#include "data/repositories/expiration_reads.h"
 #include "data/repositories/vehicle_repository.h"
 
 #include "core/api/app_exception.h"
@@ -163,4 +164,20 @@ QCoro::Task<> VehicleRepository::changeVehicleImage(int id, QString imageFile) {
 QCoro::Task<> VehicleRepository::updateVehiclePosition(int id, double position) {
     Row body = {{"VE01_POSITION", position}};
     co_await _api->put(byId(id), body);
+}
+
+QCoro::Task<QList<VehicleExpiration>> VehicleRepository::getExpiringRevisions(int companyId) {
+    return ExpirationReads::getExpiringRevisions(*_api, *_db, companyId);
+}
+
+QCoro::Task<QList<VehicleExpirationIspesl>> VehicleRepository::getExpiringIspesl(int companyId) {
+    return ExpirationReads::getExpiringIspesl(*_api, *_db, companyId);
+}
+
+QCoro::Task<QList<VehicleExpirationBollo>> VehicleRepository::getExpiringBollo(int companyId) {
+    return ExpirationReads::getExpiringBollo(*_api, *_db, companyId);
+}
+
+QCoro::Task<QList<VehicleExpirationInsurance>> VehicleRepository::getExpiringInsurance(int companyId) {
+    return ExpirationReads::getExpiringInsurance(*_api, *_db, companyId);
 }

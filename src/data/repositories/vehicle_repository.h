@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/database/database_helper.h"
+#include "data/models/expiration_rows.h"
 #include "data/models/vehicle.h"
 
 #include <QCoro/QCoroTask>
@@ -30,6 +31,12 @@ public:
     QCoro::Task<> deleteVehicleImage(int id, QString imageExtension);
     QCoro::Task<> changeVehicleImage(int id, QString imageFile);
     QCoro::Task<> updateVehiclePosition(int id, double position);
+
+    // The dashboard's vehicle due dates (see ExpirationReads).
+    QCoro::Task<QList<VehicleExpiration>> getExpiringRevisions(int companyId);
+    QCoro::Task<QList<VehicleExpirationIspesl>> getExpiringIspesl(int companyId);
+    QCoro::Task<QList<VehicleExpirationBollo>> getExpiringBollo(int companyId);
+    QCoro::Task<QList<VehicleExpirationInsurance>> getExpiringInsurance(int companyId);
 
 private:
     QCoro::Task<> _syncCalendars(int vehicleId, int companyId, QList<int> calendarIds);

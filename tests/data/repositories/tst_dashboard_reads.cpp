@@ -2,9 +2,11 @@
 #include "core/database/database_helper.h"
 #include "core/services/preferences_store.h"
 #include "data/models/statistics.h"
+#include "data/repositories/employee_repository.h"
 #include "data/repositories/engagement_repository.h"
 #include "data/repositories/expiration_reads.h"
 #include "data/repositories/statistics_repository.h"
+#include "data/repositories/vehicle_repository.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"
 #include "support/fake_connectivity_monitor.h"
@@ -126,8 +128,12 @@ template <class Row> QStringList describeStat(const QList<Row>& rows) {
 
 using Read = std::function<QStringList(ApiClient&, DatabaseHelper&)>;
 
-template <class Row> Read dueRead(QCoro::Task<QList<Row>> (*read)(ApiClient&, DatabaseHelper&, int)) {
-    return [read](ApiClient& api, DatabaseHelper& db) { return describeDue(awaitTask(read(api, db, 1))); };
+// The due-date reads as pages call them, through the operator and vehicle repositories.
+template <class Repository, class Row> Read dueRead(QCoro::Task<QList<Row>> (Repository::*read)(int)) {
+    return [read](ApiClient& api, DatabaseHelper& db) {
+        Repository repository(api, db);
+        return describeDue(awaitTask((repository.*read)(1)));
+    };
 }
 
 template <class Row, class... Args>
@@ -140,12 +146,12 @@ Read statRead(QCoro::Task<QList<Row>> (StatisticsRepository::*read)(int, Args...
 
 const QHash<QString, Read>& reads() {
     static const QHash<QString, Read> table{
-        {"getExpiringLicenses", dueRead(&ExpirationReads::getExpiringLicenses)},
-        {"getExpiringMedicalVisits", dueRead(&ExpirationReads::getExpiringMedicalVisits)},
-        {"getExpiringRevisions", dueRead(&ExpirationReads::getExpiringRevisions)},
-        {"getExpiringIspesl", dueRead(&ExpirationReads::getExpiringIspesl)},
-        {"getExpiringBollo", dueRead(&ExpirationReads::getExpiringBollo)},
-        {"getExpiringInsurance", dueRead(&ExpirationReads::getExpiringInsurance)},
+        {"getExpiringLicenses", dueRead(&EmployeeRepository::getExpiringLicenses)},
+        {"getExpiringMedicalVisits", dueRead(&EmployeeRepository::getExpiringMedicalVisits)},
+        {"getExpiringRevisions", dueRead(&VehicleRepository::getExpiringRevisions)},
+        {"getExpiringIspesl", dueRead(&VehicleRepository::getExpiringIspesl)},
+        {"getExpiringBollo", dueRead(&VehicleRepository::getExpiringBollo)},
+        {"getExpiringInsurance", dueRead(&VehicleRepository::getExpiringInsurance)},
         {"getEmployeeTotalStats", statRead(&StatisticsRepository::getEmployeeTotalStats)},
         {"getEmployeeYearlyStats", statRead(&StatisticsRepository::getEmployeeYearlyStats, std::optional<int>(2024))},
         {"getEmployeeMonthlyStats",
