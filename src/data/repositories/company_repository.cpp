@@ -12,6 +12,7 @@ using Row = nlohmann::ordered_json;
 
 const QString kResource = QStringLiteral("CM01_COMPANY");
 const QString kFolder = QStringLiteral("companies");
+const RecordImages::Owner kOwner{kResource, kFolder, QStringLiteral("CM01")};
 constexpr const char* kToken = "CM01_GOOGLEDRIVE_TOKEN";
 
 QString byId(int id) {
@@ -94,13 +95,9 @@ QCoro::Task<> CompanyRepository::softDeleteCompany(int id) {
 }
 
 QCoro::Task<> CompanyRepository::changeCompanyImage(int id, QString imageFile) {
-    co_await RecordImages::upload(*_api, kFolder, id, imageFile);
-    Row body = {{"CM01_IMG_EXT", "jpg"}};
-    co_await _api->put(byId(id), body);
+    co_await RecordImages::changeImage(*_api, kOwner, id, std::move(imageFile));
 }
 
 QCoro::Task<> CompanyRepository::deleteCompanyImage(int id, QString imageExtension) {
-    co_await RecordImages::remove(*_api, kFolder, id, imageExtension);
-    Row body = {{"CM01_IMG_EXT", ""}};
-    co_await _api->put(byId(id), body);
+    co_await RecordImages::deleteImage(*_api, kOwner, id, std::move(imageExtension));
 }

@@ -16,6 +16,8 @@ namespace {
 
 const QString kResource = QStringLiteral("EM01_EMPLOYEES");
 const QString kFolder = QStringLiteral("employees");
+const RecordImages::Owner kOwner{kResource, kFolder, QStringLiteral("EM01")};
+const QString kLabel = QStringLiteral("l'operatore");
 const QString kLoginView = QStringLiteral("VIEW_LOGIN_DETAILS");
 constexpr const char* kPassword = "EM01_PASSWORD";
 
@@ -205,46 +207,20 @@ QCoro::Task<> EmployeeRepository::_syncCalendars(int employeeId, int companyId, 
 }
 
 QCoro::Task<> EmployeeRepository::softDeleteEmployee(int id, std::optional<QString> imageExtension) {
-    if (imageExtension && !imageExtension->isEmpty()) {
-        std::exception_ptr failure;
-        try {
-            co_await RecordImages::remove(*_api, kFolder, id, *imageExtension);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure)
-            RepositoryHelper::print(
-                QStringLiteral("Impossibile cancellare l'immagine per l'operatore ") + QString::number(id) +
-                QStringLiteral(", ma si procede con il soft delete. Errore: ") + AppException::describe(failure));
-    }
-    Row body = {{"EM01_ISDELETED", 1}, {"EM01_IMG_EXT", ""}};
-    co_await _api->put(byId(id), body);
+    co_await RecordImages::softDelete(*_api, kOwner, id, std::move(imageExtension), kLabel);
 }
 
 QCoro::Task<> EmployeeRepository::deleteEmployeeImage(int id, QString imageExtension) {
-    std::exception_ptr failure;
-    try {
-        co_await RecordImages::remove(*_api, kFolder, id, imageExtension);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        RepositoryHelper::print(
-            QStringLiteral("Attenzione: Errore durante cancellazione file immagine (potrebbe non esistere): ") +
-            AppException::describe(failure));
-    Row body = {{"EM01_IMG_EXT", ""}};
-    co_await _api->put(byId(id), body);
+    co_await RecordImages::deleteImage(*_api, kOwner, id, std::move(imageExtension),
+                                       RecordImages::Removal::BestEffort);
 }
 
 QCoro::Task<> EmployeeRepository::changeEmployeeImage(int id, QString imageFile) {
-    co_await RecordImages::upload(*_api, kFolder, id, imageFile);
-    Row body = {{"EM01_IMG_EXT", "jpg"}};
-    co_await _api->put(byId(id), body);
+    co_await RecordImages::changeImage(*_api, kOwner, id, std::move(imageFile));
 }
 
 QCoro::Task<> EmployeeRepository::updateEmployeePosition(int id, double position) {
-    Row body = {{"EM01_POSITION", position}};
-    co_await _api->put(byId(id), body);
+    co_await RecordImages::updatePosition(*_api, kOwner, id, position);
 }
 
 QCoro::Task<bool> EmployeeRepository::checkIfPhoneExists(QString mobileNumber) {

@@ -1,6 +1,7 @@
 #include "data/repositories/record_images.h"
 
 #include "core/api/app_exception.h"
+#include "data/repositories/repository_helper.h"
 
 #include <QFile>
 
@@ -24,4 +25,70 @@ QCoro::Task<> RecordImages::remove(ApiClient& api, QString folder, int id, QStri
                                                  QString::number(id) + QLatin1Char('.') + extension)
                                                     .toStdString()}};
     co_await api.deleteImage(body);
+}
+
+namespace {
+
+QString byId(const RecordImages::Owner& owner, int id) {
+    return owner.resource + QLatin1Char('/') + QString::number(id);
+}
+
+std::string column(const RecordImages::Owner& owner, const char* name) {
+    return (owner.prefix + QLatin1Char('_') + QLatin1String(name)).toStdString();
+}
+
+} // namespace
+
+QCoro::Task<> RecordImages::changeImage(ApiClient& api, Owner owner, int id, QString imageFile) {
+    co_await upload(api, owner.folder, id, imageFile);
+    nlohmann::ordered_json body = {{column(owner, "IMG_EXT"), "jpg"}};
+    const QString endpoint = byId(owner, id);
+    co_await api.put(endpoint, body);
+}
+
+QCoro::Task<> RecordImages::deleteImage(ApiClient& api, Owner owner, int id, QString imageExtension,
+                                        Removal removal) {
+    if (removal == Removal::Required) {
+        co_await remove(api, owner.folder, id, imageExtension);
+    } else {
+        std::exception_ptr failure;
+        try {
+            co_await remove(api, owner.folder, id, imageExtension);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            RepositoryHelper::print(
+                QStringLiteral("Attenzione: Errore durante cancellazione file immagine (potrebbe non esistere): ") +
+                AppException::describe(failure));
+    }
+    nlohmann::ordered_json body = {{column(owner, "IMG_EXT"), ""}};
+    const QString endpoint = byId(owner, id);
+    co_await api.put(endpoint, body);
+}
+
+QCoro::Task<> RecordImages::softDelete(ApiClient& api, Owner owner, int id, std::optional<QString> imageExtension,
+                                       QString label) {
+    if (imageExtension && !imageExtension->isEmpty()) {
+        std::exception_ptr failure;
+        try {
+            co_await remove(api, owner.folder, id, *imageExtension);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            RepositoryHelper::print(QStringLiteral("Impossibile cancellare l'immagine per ") + label +
+                                    QLatin1Char(' ') + QString::number(id) +
+                                    QStringLiteral(", ma si procede con il soft delete. Errore: ") +
+                                    AppException::describe(failure));
+    }
+    nlohmann::ordered_json body = {{column(owner, "ISDELETED"), 1}, {column(owner, "IMG_EXT"), ""}};
+    const QString endpoint = byId(owner, id);
+    co_await api.put(endpoint, body);
+}
+
+QCoro::Task<> RecordImages::updatePosition(ApiClient& api, Owner owner, int id, double position) {
+    nlohmann::ordered_json body = {{column(owner, "POSITION"), position}};
+    const QString endpoint = byId(owner, id);
+    co_await api.put(endpoint, body);
 }

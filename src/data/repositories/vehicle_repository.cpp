@@ -12,6 +12,8 @@ using Row = nlohmann::ordered_json;
 
 const QString kResource = QStringLiteral("VE01_VEHICLES");
 const QString kFolder = QStringLiteral("vehicles");
+const RecordImages::Owner kOwner{kResource, kFolder, QStringLiteral("VE01")};
+const QString kLabel = QStringLiteral("il veicolo");
 
 QString byId(int id) {
     return kResource + QLatin1Char('/') + QString::number(id);
@@ -133,37 +135,19 @@ QCoro::Task<> VehicleRepository::_syncCalendars(int vehicleId, int companyId, QL
 }
 
 QCoro::Task<> VehicleRepository::softDeleteVehicle(int id, std::optional<QString> imageExtension) {
-    if (imageExtension && !imageExtension->isEmpty()) {
-        std::exception_ptr failure;
-        try {
-            co_await RecordImages::remove(*_api, kFolder, id, *imageExtension);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure)
-            RepositoryHelper::print(
-                QStringLiteral("Impossibile cancellare l'immagine per il veicolo ") + QString::number(id) +
-                QStringLiteral(", ma si procede con il soft delete. Errore: ") + AppException::describe(failure));
-    }
-    Row body = {{"VE01_ISDELETED", 1}, {"VE01_IMG_EXT", ""}};
-    co_await _api->put(byId(id), body);
+    co_await RecordImages::softDelete(*_api, kOwner, id, std::move(imageExtension), kLabel);
 }
 
 QCoro::Task<> VehicleRepository::deleteVehicleImage(int id, QString imageExtension) {
-    co_await RecordImages::remove(*_api, kFolder, id, imageExtension);
-    Row body = {{"VE01_IMG_EXT", ""}};
-    co_await _api->put(byId(id), body);
+    co_await RecordImages::deleteImage(*_api, kOwner, id, std::move(imageExtension));
 }
 
 QCoro::Task<> VehicleRepository::changeVehicleImage(int id, QString imageFile) {
-    co_await RecordImages::upload(*_api, kFolder, id, imageFile);
-    Row body = {{"VE01_IMG_EXT", "jpg"}};
-    co_await _api->put(byId(id), body);
+    co_await RecordImages::changeImage(*_api, kOwner, id, std::move(imageFile));
 }
 
 QCoro::Task<> VehicleRepository::updateVehiclePosition(int id, double position) {
-    Row body = {{"VE01_POSITION", position}};
-    co_await _api->put(byId(id), body);
+    co_await RecordImages::updatePosition(*_api, kOwner, id, position);
 }
 
 QCoro::Task<QList<VehicleExpiration>> VehicleRepository::getExpiringRevisions(int companyId) {
