@@ -2,54 +2,65 @@
 
 using RecordJson::Json;
 
-void EmployeeExpirationRow::read(const Json& json, const char* record, const char* dateKey, const char* daysKey) {
+namespace {
+
+// The owner's columns of a due-date row, in the order they are written; `second` is the surname or the plate.
+struct OwnerKeys {
+    const char* id;
+    const char* company;
+    const char* name;
+    const char* second;
+    const char* image;
+};
+
+const OwnerKeys kEmployeeKeys{"EM01_ID", "EM01_ID_CM01", "EM01_NAME", "EM01_SURNAME", "EM01_IMG_EXT"};
+const OwnerKeys kVehicleKeys{"VE01_ID", "VE01_ID_CM01", "VE01_NAME", "VE01_PLATE", "VE01_IMG_EXT"};
+
+template <class Row>
+void readRow(Row& row, std::optional<QString> Row::*second, const OwnerKeys& keys, const Json& json,
+             const char* record, const char* dateKey, const char* daysKey) {
     RecordJson::requireObject(json, record);
-    id = RecordJson::readInt(json, "EM01_ID");
-    companyId = RecordJson::readInt(json, "EM01_ID_CM01");
-    name = RecordJson::readOptionalText(json, "EM01_NAME");
-    surname = RecordJson::readOptionalText(json, "EM01_SURNAME");
-    imageExtension = RecordJson::readOptionalText(json, "EM01_IMG_EXT");
-    expirationDate = RecordJson::readOptionalDateTime(json, dateKey);
-    alertDaysBefore = RecordJson::readOptionalInt(json, daysKey);
-    daysRemaining = RecordJson::readOptionalInt(json, "DAYS_REMAINING");
+    row.id = RecordJson::readInt(json, keys.id);
+    row.companyId = RecordJson::readInt(json, keys.company);
+    row.name = RecordJson::readOptionalText(json, keys.name);
+    row.*second = RecordJson::readOptionalText(json, keys.second);
+    row.imageExtension = RecordJson::readOptionalText(json, keys.image);
+    row.expirationDate = RecordJson::readOptionalDateTime(json, dateKey);
+    row.alertDaysBefore = RecordJson::readOptionalInt(json, daysKey);
+    row.daysRemaining = RecordJson::readOptionalInt(json, "DAYS_REMAINING");
+}
+
+template <class Row>
+Json writeRow(const Row& row, std::optional<QString> Row::*second, const OwnerKeys& keys, const char* dateKey,
+              const char* daysKey) {
+    Json json = Json::object();
+    json[keys.id] = row.id;
+    json[keys.company] = row.companyId;
+    json[keys.name] = RecordJson::writeOptionalText(row.name);
+    json[keys.second] = RecordJson::writeOptionalText(row.*second);
+    json[keys.image] = RecordJson::writeOptionalText(row.imageExtension);
+    json[dateKey] = RecordJson::writeOptionalDateTime(row.expirationDate);
+    json[daysKey] = RecordJson::writeOptionalInt(row.alertDaysBefore);
+    json["DAYS_REMAINING"] = RecordJson::writeOptionalInt(row.daysRemaining);
+    return json;
+}
+
+} // namespace
+
+void EmployeeExpirationRow::read(const Json& json, const char* record, const char* dateKey, const char* daysKey) {
+    readRow(*this, &EmployeeExpirationRow::surname, kEmployeeKeys, json, record, dateKey, daysKey);
 }
 
 Json EmployeeExpirationRow::write(const char* dateKey, const char* daysKey) const {
-    Json json = Json::object();
-    json["EM01_ID"] = id;
-    json["EM01_ID_CM01"] = companyId;
-    json["EM01_NAME"] = RecordJson::writeOptionalText(name);
-    json["EM01_SURNAME"] = RecordJson::writeOptionalText(surname);
-    json["EM01_IMG_EXT"] = RecordJson::writeOptionalText(imageExtension);
-    json[dateKey] = RecordJson::writeOptionalDateTime(expirationDate);
-    json[daysKey] = RecordJson::writeOptionalInt(alertDaysBefore);
-    json["DAYS_REMAINING"] = RecordJson::writeOptionalInt(daysRemaining);
-    return json;
+    return writeRow(*this, &EmployeeExpirationRow::surname, kEmployeeKeys, dateKey, daysKey);
 }
 
 void VehicleExpirationRow::read(const Json& json, const char* record, const char* dateKey, const char* daysKey) {
-    RecordJson::requireObject(json, record);
-    id = RecordJson::readInt(json, "VE01_ID");
-    companyId = RecordJson::readInt(json, "VE01_ID_CM01");
-    name = RecordJson::readOptionalText(json, "VE01_NAME");
-    plate = RecordJson::readOptionalText(json, "VE01_PLATE");
-    imageExtension = RecordJson::readOptionalText(json, "VE01_IMG_EXT");
-    expirationDate = RecordJson::readOptionalDateTime(json, dateKey);
-    alertDaysBefore = RecordJson::readOptionalInt(json, daysKey);
-    daysRemaining = RecordJson::readOptionalInt(json, "DAYS_REMAINING");
+    readRow(*this, &VehicleExpirationRow::plate, kVehicleKeys, json, record, dateKey, daysKey);
 }
 
 Json VehicleExpirationRow::write(const char* dateKey, const char* daysKey) const {
-    Json json = Json::object();
-    json["VE01_ID"] = id;
-    json["VE01_ID_CM01"] = companyId;
-    json["VE01_NAME"] = RecordJson::writeOptionalText(name);
-    json["VE01_PLATE"] = RecordJson::writeOptionalText(plate);
-    json["VE01_IMG_EXT"] = RecordJson::writeOptionalText(imageExtension);
-    json[dateKey] = RecordJson::writeOptionalDateTime(expirationDate);
-    json[daysKey] = RecordJson::writeOptionalInt(alertDaysBefore);
-    json["DAYS_REMAINING"] = RecordJson::writeOptionalInt(daysRemaining);
-    return json;
+    return writeRow(*this, &VehicleExpirationRow::plate, kVehicleKeys, dateKey, daysKey);
 }
 
 #define FLOTTAXIS_EXPIRATION_ROW(Type)                                                                                 \
