@@ -4,7 +4,7 @@
 #include "bench_parts.h"
 #include "data/repositories/conflict_repository.h"
 #include "support/await_task.h"
-#include "support/engagement_service_fixture.h"
+#include "support/repository_fixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -84,7 +84,7 @@ QCoro::Task<qsizetype> rawRequests(ApiClient& api, QStringList endpoints) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    EngagementServiceFixture world(seed());
+    RepositoryFixture world(seed());
     world.prefs.setInt("api_timeout_seconds", 30);
     ConflictRepository conflicts(world.api);
 

@@ -1,7 +1,7 @@
 #include "core/api/app_exception.h"
 #include "data/repositories/conflict_repository.h"
 #include "support/await_task.h"
-#include "support/engagement_service_fixture.h"
+#include "support/repository_fixture.h"
 #include "support/failure_of.h"
 
 #include <QtTest>
@@ -135,7 +135,7 @@ void TestConflictRepository::overlapTable() {
     QFETCH(QList<int>, vehicles);
     QFETCH(QStringList, busyOperators);
     QFETCH(QStringList, busyVehicles);
-    EngagementServiceFixture world(seed());
+    RepositoryFixture world(seed());
     ConflictRepository conflicts(world.api);
     const ConflictCheckResult result = awaitTask(conflicts.checkResourceConflicts(
         company, exclude ? std::optional<int>(exclude) : std::nullopt, start, end, operators, vehicles));
@@ -152,7 +152,7 @@ void TestConflictRepository::overlapTable() {
 }
 
 void TestConflictRepository::nothingAskedSendsNothing() {
-    EngagementServiceFixture world(seed());
+    RepositoryFixture world(seed());
     world.goOffline();
     ConflictRepository conflicts(world.api);
     const auto result =
@@ -162,7 +162,7 @@ void TestConflictRepository::nothingAskedSendsNothing() {
 }
 
 void TestConflictRepository::requestsOnlyWhatIsNeeded() {
-    EngagementServiceFixture world(seed());
+    RepositoryFixture world(seed());
     ConflictRepository conflicts(world.api);
     // Nothing overlaps: only the candidate reads.
     awaitTask(conflicts.checkResourceConflicts(4, std::nullopt, at("25T10:00"), at("25T12:00"), {10}, {20}));
@@ -180,7 +180,7 @@ void TestConflictRepository::requestsOnlyWhatIsNeeded() {
 }
 
 void TestConflictRepository::operatorOnTwoClashingEngagements() {
-    EngagementServiceFixture world(
+    RepositoryFixture world(
         {{"EN01", Json::array({engagementRow(1, 4, "2024-05-10T10:00:00.000", "2024-05-10T12:00:00.000"),
                                engagementRow(2, 4, "2024-05-10T11:00:00.000", "2024-05-10T13:00:00.000")})},
          {"LK01", Json::array({linkRow("LK01", 1, 4, 1, 10), linkRow("LK01", 2, 4, 2, 10)})},
@@ -193,7 +193,7 @@ void TestConflictRepository::operatorOnTwoClashingEngagements() {
 }
 
 void TestConflictRepository::offlineFails() {
-    EngagementServiceFixture world(seed());
+    RepositoryFixture world(seed());
     world.goOffline();
     ConflictRepository conflicts(world.api);
     QCOMPARE(failureOf(conflicts.checkResourceConflicts(4, std::nullopt, at("10T10:00"), at("10T12:00"), {10}, {})),

@@ -10,6 +10,7 @@
 #include "support/await_task.h"
 #include "support/console_capture.h"
 #include "support/fake_connectivity_monitor.h"
+#include "support/repository_fixture.h"
 #include "support/temp_store.h"
 #include "support/test_data_service.h"
 
@@ -186,31 +187,15 @@ private:
     void addReadColumns();
     void runRead();
 
-    std::unique_ptr<TempStore> _dir;
-    std::unique_ptr<PreferencesStore> _prefs;
-    std::unique_ptr<FakeConnectivity> _connectivity;
-    std::unique_ptr<TestDataService> _service;
-    std::unique_ptr<DatabaseHelper> _db;
+    std::unique_ptr<RepositoryFixture> _world;
 };
 
 void TestDashboardReads::init() {
-    _dir = std::make_unique<TempStore>();
-    _prefs = std::make_unique<PreferencesStore>(_dir->filePath("prefs.json"));
-    PreferencesStore::setInstance(_prefs.get());
-    _prefs->setInt("api_timeout_seconds", 2);
-    _connectivity = std::make_unique<FakeConnectivity>();
-    _service = std::make_unique<TestDataService>(seed());
-    _service->installSettings();
-    _db = std::make_unique<DatabaseHelper>(_dir->filePath("cache.db"));
+    _world = std::make_unique<RepositoryFixture>(seed());
 }
 
 void TestDashboardReads::cleanup() {
-    _db.reset();
-    _service.reset();
-    _connectivity.reset();
-    PreferencesStore::setInstance(nullptr);
-    _prefs.reset();
-    _dir.reset();
+    _world.reset();
 }
 
 void TestDashboardReads::converters_data() {
@@ -334,42 +319,44 @@ void TestDashboardReads::runRead() {
     ApiClient api;
 
     ConsoleCapture console;
-    QCOMPARE(read(api, *_db), online);
-    _service->exec(vanish);
-    QCOMPARE(read(api, *_db), after);
+    QCOMPARE(read(api, _world->db), online);
+    _world->service.exec(vanish);
+    QCOMPARE(read(api, _world->db), after);
     QVERIFY(console.lines().filter(QStringLiteral("Errore API")).isEmpty());
 
-    _connectivity->service().setLogicalOffline(true);
-    QCOMPARE(read(api, *_db), offline);
+    _world->connectivity.service().setLogicalOffline(true);
+    QCOMPARE(read(api, _world->db), offline);
     QCOMPARE(console.count(QStringLiteral("Errore API ") + method +
                            QStringLiteral(", tento offline: SocketException: App is in Offline Mode")),
              1);
 
     // Nothing cached for the company: the empty list.
-    QVERIFY(awaitTask(_db->delete_(cacheTable, QString())) >= 0);
-    QCOMPARE(read(api, *_db), QStringList{});
+    QVERIFY(awaitTask(_world->db.delete_(cacheTable, QString())) >= 0);
+    QCOMPARE(read(api, _world->db), QStringList{});
 }
 
 // The delete and the insert of a snapshot are one transaction: when the insert fails, the company keeps the rows
 // of the last answer that was written, and the fallback gives them.
 void TestDashboardReads::snapshotWriteFailureKeepsThePreviousRows() {
     ApiClient api;
-    QCOMPARE(describeDue(awaitTask(ExpirationReads::getExpiringIspesl(api, *_db, 1))), (QStringList{"3:-3", "1:6"}));
-    QSqlDatabase cache = awaitTask(_db->database());
+    QCOMPARE(describeDue(awaitTask(ExpirationReads::getExpiringIspesl(api, _world->db, 1))),
+             (QStringList{"3:-3", "1:6"}));
+    QSqlDatabase cache = awaitTask(_world->db.database());
     QSqlQuery trigger(cache);
     QVERIFY2(trigger.exec(QStringLiteral("CREATE TRIGGER full_disk BEFORE INSERT ON CACHE_EXP_ISPESL "
                                          "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END")),
              qPrintable(trigger.lastError().text()));
 
     ConsoleCapture console;
-    QCOMPARE(describeDue(awaitTask(ExpirationReads::getExpiringIspesl(api, *_db, 1))), (QStringList{"3:-", "1:-"}));
+    QCOMPARE(describeDue(awaitTask(ExpirationReads::getExpiringIspesl(api, _world->db, 1))),
+             (QStringList{"3:-", "1:-"}));
     QCOMPARE(console.startingWith(QStringLiteral("Errore API getExpiringIspesl, tento offline: ")).size(), 1);
 }
 
 void TestDashboardReads::companyTotalsAndUpcomingEngagements() {
     ApiClient api;
-    StatisticsRepository statistics(api, *_db);
-    EngagementRepository engagements(api, *_db);
+    StatisticsRepository statistics(api, _world->db);
+    EngagementRepository engagements(api, _world->db);
     const auto totals = [&] {
         QStringList list;
         for (const auto& row : awaitTask(statistics.getCompanyTotals(1)))
@@ -387,12 +374,12 @@ void TestDashboardReads::companyTotalsAndUpcomingEngagements() {
     QCOMPARE(upcoming(), (QStringList{"7+maps", "10+maps"}));
 
     // The snapshot follows the service: an engagement deleted there leaves the cache too.
-    _service->exec(QStringLiteral("UPDATE VE01_VEHICLES SET VE01_ISACTIVE = 0 WHERE VE01_ID = 3"));
-    _service->exec(QStringLiteral("UPDATE EN01_ENGAGEMENTS SET EN01_ISDELETED = 1 WHERE EN01_ID = 7"));
+    _world->service.exec(QStringLiteral("UPDATE VE01_VEHICLES SET VE01_ISACTIVE = 0 WHERE VE01_ID = 3"));
+    _world->service.exec(QStringLiteral("UPDATE EN01_ENGAGEMENTS SET EN01_ISDELETED = 1 WHERE EN01_ID = 7"));
     QCOMPARE(totals(), (QStringList{"EMPLOYEES=2", "VEHICLES=1"}));
     QCOMPARE(upcoming(), QStringList{"10+maps"});
 
-    _connectivity->service().setLogicalOffline(true);
+    _world->connectivity.service().setLogicalOffline(true);
     ConsoleCapture console;
     QCOMPARE(totals(), (QStringList{"EMPLOYEES=2", "VEHICLES=1"}));
     // Read back from the cache, an engagement has only the columns the dashboard shows.
@@ -404,7 +391,7 @@ void TestDashboardReads::companyTotalsAndUpcomingEngagements() {
 
 void TestDashboardReads::viewsSelectAndGroup() {
     // Whole days from today, negative once past; the revision with its alert off and the deleted vehicle are out.
-    const Json revisions = _service->rows(QStringLiteral("VIEW_EXPIRING_REVISIONS"));
+    const Json revisions = _world->service.rows(QStringLiteral("VIEW_EXPIRING_REVISIONS"));
     QStringList due;
     for (const auto& row : revisions)
         due << QStringLiteral("%1:%2").arg(row["VE01_ID"].get<int>()).arg(row["DAYS_REMAINING"].get<int>());
@@ -412,7 +399,7 @@ void TestDashboardReads::viewsSelectAndGroup() {
     QCOMPARE(due, (QStringList{"1:5", "5:1"}));
 
     // The engagement across the end of January counts whole, in January; February has none.
-    const Json monthly = _service->rows(QStringLiteral("VSTAT_EMPL_ENG_ANNO_MESE"));
+    const Json monthly = _world->service.rows(QStringLiteral("VSTAT_EMPL_ENG_ANNO_MESE"));
     QStringList months;
     for (const auto& row : monthly)
         if (row["EM01_ID"] == 1)
@@ -425,7 +412,7 @@ void TestDashboardReads::viewsSelectAndGroup() {
     for (const auto& row : monthly)
         QVERIFY(row["TOT_INTERVENTI"].is_number_integer());
 
-    const Json counts = _service->rows(QStringLiteral("VIEW_TOTAL_COUNTS"));
+    const Json counts = _world->service.rows(QStringLiteral("VIEW_TOTAL_COUNTS"));
     QCOMPARE(counts.size(), size_t(4));
     for (const auto& row : counts)
         if (row["COMPANY_ID"] == 2)

@@ -10,6 +10,7 @@
 #include "support/await_task.h"
 #include "support/console_capture.h"
 #include "support/fake_connectivity_monitor.h"
+#include "support/repository_fixture.h"
 #include "support/temp_store.h"
 #include "support/test_data_service.h"
 
@@ -72,35 +73,19 @@ private slots:
     void companyWritesKeepTheCacheInStep();
 
 private:
-    void goOffline() { _connectivity->service().setLogicalOffline(true); }
+    void goOffline() { _world->connectivity.service().setLogicalOffline(true); }
 
-    std::unique_ptr<TempStore> _dir;
-    std::unique_ptr<PreferencesStore> _prefs;
-    std::unique_ptr<FakeConnectivity> _connectivity;
-    std::unique_ptr<TestDataService> _service;
-    std::unique_ptr<DatabaseHelper> _db;
+    std::unique_ptr<RepositoryFixture> _world;
 };
 
 void TestDocumentRepositories::init() {
-    _dir = std::make_unique<TempStore>();
-    _prefs = std::make_unique<PreferencesStore>(_dir->filePath("prefs.json"));
-    PreferencesStore::setInstance(_prefs.get());
-    _prefs->setInt("api_timeout_seconds", 2);
-    _connectivity = std::make_unique<FakeConnectivity>();
-    _service = std::make_unique<TestDataService>(
+    _world = std::make_unique<RepositoryFixture>(
         Json{{"CM05", Json::array({companyDocument(1, 1, "Visura"), companyDocument(2, 1, "DURC"),
                                    companyDocument(3, 2, "Altra azienda")})}});
-    _service->installSettings();
-    _db = std::make_unique<DatabaseHelper>(_dir->filePath("cache.db"));
 }
 
 void TestDocumentRepositories::cleanup() {
-    _db.reset();
-    _service.reset();
-    _connectivity.reset();
-    PreferencesStore::setInstance(nullptr);
-    _prefs.reset();
-    _dir.reset();
+    _world.reset();
 }
 
 void TestDocumentRepositories::createAnswerShapes_data() {
@@ -177,16 +162,16 @@ void TestDocumentRepositories::familyRoundTripThroughService() {
 
 void TestDocumentRepositories::companyListSnapshotAndFallback() {
     ApiClient api;
-    CompanyDocumentRepository repository(api, *_db);
+    CompanyDocumentRepository repository(api, _world->db);
     QCOMPARE(names(awaitTask(repository.getDocumentsByCompany(2))), QStringList{"Altra azienda"});
     QCOMPARE(names(awaitTask(repository.getDocumentsByCompany(1))), (QStringList{"Visura", "DURC"}));
-    QCOMPARE(cachedNames(*_db, 1), (QStringList{"Visura", "DURC"}));
+    QCOMPARE(cachedNames(_world->db, 1), (QStringList{"Visura", "DURC"}));
 
     // Deleted on another computer: gone from the company's snapshot, the other company's rows stay.
-    _service->exec(QStringLiteral("DELETE FROM CM05_DOCUMENTS WHERE CM05_ID = 2"));
+    _world->service.exec(QStringLiteral("DELETE FROM CM05_DOCUMENTS WHERE CM05_ID = 2"));
     QCOMPARE(names(awaitTask(repository.getDocumentsByCompany(1))), QStringList{"Visura"});
-    QCOMPARE(cachedNames(*_db, 1), QStringList{"Visura"});
-    QCOMPARE(cachedNames(*_db, 2), QStringList{"Altra azienda"});
+    QCOMPARE(cachedNames(_world->db, 1), QStringList{"Visura"});
+    QCOMPARE(cachedNames(_world->db, 2), QStringList{"Altra azienda"});
 
     goOffline();
     ConsoleCapture console;
@@ -201,19 +186,19 @@ void TestDocumentRepositories::companyListSnapshotAndFallback() {
 
 void TestDocumentRepositories::companyRowThatCannotBeBuiltFallsBack() {
     ApiClient api;
-    CompanyDocumentRepository repository(api, *_db);
+    CompanyDocumentRepository repository(api, _world->db);
     awaitTask(repository.getDocumentsByCompany(1));
-    _service->exec(QStringLiteral("UPDATE CM05_DOCUMENTS SET CM05_NAME = NULL, CM05_GDRIVE_FILE_ID = 'x' "
-                                  "WHERE CM05_ID = 1"));
+    _world->service.exec(QStringLiteral("UPDATE CM05_DOCUMENTS SET CM05_NAME = NULL, CM05_GDRIVE_FILE_ID = 'x' "
+                                        "WHERE CM05_ID = 1"));
     ConsoleCapture console;
     QCOMPARE(names(awaitTask(repository.getDocumentsByCompany(1))), (QStringList{"Visura", "DURC"}));
     QCOMPARE(console.startingWith(QStringLiteral("Errore recupero documenti azienda offline: ")).size(), 1);
-    QCOMPARE(cachedNames(*_db, 1), (QStringList{"Visura", "DURC"}));
+    QCOMPARE(cachedNames(_world->db, 1), (QStringList{"Visura", "DURC"}));
 }
 
 void TestDocumentRepositories::companyWritesKeepTheCacheInStep() {
     ApiClient api;
-    CompanyDocumentRepository repository(api, *_db);
+    CompanyDocumentRepository repository(api, _world->db);
     const QList<CompanyDocument> listed = awaitTask(repository.getDocumentsByCompany(1));
 
     // The input record, GUID included, goes to the cache; the service's row comes back.
@@ -222,7 +207,7 @@ void TestDocumentRepositories::companyWritesKeepTheCacheInStep() {
     const CompanyDocument updated = awaitTask(repository.updateDocument(changed));
     QCOMPARE(updated.name, QStringLiteral("Visura camerale"));
     QCOMPARE(updated.guid, std::optional<QString>(QStringLiteral("guid-1")));
-    const Json cached = awaitTask(_db->query(QStringLiteral("CM05_DOCUMENTS"), QStringLiteral("CM05_ID = 1")));
+    const Json cached = awaitTask(_world->db.query(QStringLiteral("CM05_DOCUMENTS"), QStringLiteral("CM05_ID = 1")));
     QCOMPARE(cached[0]["CM05_GUID"].get<std::string>(), std::string("local-guid"));
     QCOMPARE(cached[0]["CM05_NAME"].get<std::string>(), std::string("Visura camerale"));
 
@@ -234,15 +219,15 @@ void TestDocumentRepositories::companyWritesKeepTheCacheInStep() {
     const CompanyDocument created = awaitTask(repository.createDocument(fresh));
     QVERIFY(created.id > 3);
     QVERIFY(created.guid != std::optional<QString>(QStringLiteral("never-sent")));
-    QCOMPARE(cachedNames(*_db, 1), (QStringList{"Visura camerale", "DURC"}));
+    QCOMPARE(cachedNames(_world->db, 1), (QStringList{"Visura camerale", "DURC"}));
 
     awaitTask(repository.deleteDocument(2));
-    QCOMPARE(cachedNames(*_db, 1), QStringList{"Visura camerale"});
+    QCOMPARE(cachedNames(_world->db, 1), QStringList{"Visura camerale"});
 
     // A refused deletion keeps the cached row.
     goOffline();
     QVERIFY_THROWS_EXCEPTION(SocketException, awaitTask(repository.deleteDocument(1)));
-    QCOMPARE(cachedNames(*_db, 1), QStringList{"Visura camerale"});
+    QCOMPARE(cachedNames(_world->db, 1), QStringList{"Visura camerale"});
 }
 
 QTEST_GUILESS_MAIN(TestDocumentRepositories)

@@ -2,7 +2,7 @@
 #include "data/repositories/engagement_repository.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"
-#include "support/engagement_service_fixture.h"
+#include "support/repository_fixture.h"
 #include "support/failure_of.h"
 
 #include <QtTest>
@@ -83,7 +83,7 @@ void TestEngagementRepository::identicalRunningReadsShareOneRequest_data() {
 
 void TestEngagementRepository::identicalRunningReadsShareOneRequest() {
     QFETCH(bool, serviceFails);
-    EngagementServiceFixture world(
+    RepositoryFixture world(
         {{"EN01", Json::array({engagementRow(1, 4, "2024-05-10T10:00:00.000", "2024-05-10T12:00:00.000"),
                                engagementRow(2, 4, "2024-05-11T10:00:00.000", "2024-05-11T12:00:00.000")})}});
     if (serviceFails) {
@@ -128,7 +128,7 @@ void TestEngagementRepository::serviceDateRules() {
     QFETCH(QDateTime, start);
     QFETCH(QDateTime, end);
     QFETCH(QList<int>, expected);
-    EngagementServiceFixture world({{"EN01", Json::array({engagementRow(1, 4, "2024-05-09T23:00:00.000", nullptr),
+    RepositoryFixture world({{"EN01", Json::array({engagementRow(1, 4, "2024-05-09T23:00:00.000", nullptr),
                                                           engagementRow(2, 4, "2024-05-10T00:00:00.000", nullptr),
                                                           engagementRow(3, 4, "2024-05-10T09:00:00.000", nullptr),
                                                           engagementRow(4, 4, "2024-05-10 09:00:01", nullptr),
@@ -166,7 +166,7 @@ void TestEngagementRepository::offlineWindowRule() {
     QFETCH(QDateTime, start);
     QFETCH(QDateTime, end);
     QFETCH(QList<int>, expected);
-    EngagementServiceFixture world;
+    RepositoryFixture world;
     awaitTask(world.db.batchInsert(
         "EN01_ENGAGEMENTS",
         Json::array({engagementRow(4, 4, "2024-05-12T23:59:59.000", nullptr),
@@ -191,7 +191,7 @@ void TestEngagementRepository::offlineWindowRule() {
 }
 
 void TestEngagementRepository::offlineCompanyReadDropsBadRowsAndSurvivesABrokenCache() {
-    EngagementServiceFixture world;
+    RepositoryFixture world;
     awaitTask(
         world.db.batchInsert("EN01_ENGAGEMENTS", Json::array({engagementRow(1, 4, "2024-05-10T08:00:00.000", nullptr),
                                                               engagementRow(2, 4, "not a date", nullptr)})));
@@ -212,7 +212,7 @@ void TestEngagementRepository::offlineCompanyReadDropsBadRowsAndSurvivesABrokenC
 }
 
 void TestEngagementRepository::readsByIdsSeriesAndId() {
-    EngagementServiceFixture world(
+    RepositoryFixture world(
         {{"EN01", Json::array({engagementRow(1, 4, "2024-05-10T08:00:00.000", nullptr, 0, 1),
                                engagementRow(2, 4, "2024-05-11T08:00:00.000", nullptr, 0, 1),
                                engagementRow(3, 4, "2024-05-12T08:00:00.000", nullptr, 1, 1),
@@ -236,7 +236,7 @@ void TestEngagementRepository::readsByIdsSeriesAndId() {
 }
 
 void TestEngagementRepository::offlineReadsByIdsSeriesAndId() {
-    EngagementServiceFixture world;
+    RepositoryFixture world;
     awaitTask(world.db.batchInsert("EN01_ENGAGEMENTS",
                                    Json::array({engagementRow(1, 4, "2024-05-10T08:00:00.000", nullptr, 0, 1),
                                                 engagementRow(2, 4, "2024-05-11T08:00:00.000", nullptr, 1, 1),
@@ -255,7 +255,7 @@ void TestEngagementRepository::offlineReadsByIdsSeriesAndId() {
 }
 
 void TestEngagementRepository::createAndUpdate() {
-    EngagementServiceFixture world;
+    RepositoryFixture world;
     EngagementRepository repository(world.api, world.db);
     Engagement fresh;
     fresh.companyId = 4;
@@ -280,7 +280,7 @@ void TestEngagementRepository::createAndUpdate() {
 }
 
 void TestEngagementRepository::deleteTakesTheLinks() {
-    EngagementServiceFixture world(
+    RepositoryFixture world(
         {{"EN01", Json::array({engagementRow(1, 4, "2024-05-10T08:00:00.000", nullptr),
                                engagementRow(2, 4, "2024-05-10T08:00:00.000", nullptr)})},
          {"LK01",
@@ -314,7 +314,7 @@ void TestEngagementRepository::deleteWithAFailingStep_data() {
 void TestEngagementRepository::deleteWithAFailingStep() {
     QFETCH(QStringList, failing);
     QFETCH(bool, restored);
-    EngagementServiceFixture world(
+    RepositoryFixture world(
         {{"EN01", Json::array({engagementRow(1, 4, "2024-05-10T08:00:00.000", nullptr)})},
          {"LK01", Json::array({linkRow("LK01", 1, 4, 1, 10), linkRow("LK01", 2, 4, 1, 11)})},
          {"LK02", Json::array({linkRow("LK02", 1, 4, 1, 20), linkRow("LK02", 2, 4, 1, 21)})}});

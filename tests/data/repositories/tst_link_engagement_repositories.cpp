@@ -3,7 +3,7 @@
 #include "data/repositories/link_engagement_vehicle_repository.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"
-#include "support/engagement_service_fixture.h"
+#include "support/repository_fixture.h"
 #include "support/failure_of.h"
 
 #include <QtTest>
@@ -70,7 +70,7 @@ void TestLinkEngagementRepositories::readsGiveLiveLinksOnlineAndOffline() {
     QFETCH(std::optional<QList<int>>, engagementIds);
     QFETCH(QList<int>, operatorLinkIds);
     QFETCH(QList<int>, vehicleLinkIds);
-    EngagementServiceFixture world({{"LK01", operatorLinks}, {"LK02", vehicleLinks}});
+    RepositoryFixture world({{"LK01", operatorLinks}, {"LK02", vehicleLinks}});
     if (offline) {
         awaitTask(world.db.batchInsert("LK01_LINKS_EN01_EM01", operatorLinks));
         awaitTask(world.db.batchInsert("LK02_LINKS_EN01_VE01", vehicleLinks));
@@ -91,7 +91,7 @@ void TestLinkEngagementRepositories::readsGiveLiveLinksOnlineAndOffline() {
 }
 
 void TestLinkEngagementRepositories::createSendsOnlyTheIds() {
-    EngagementServiceFixture world;
+    RepositoryFixture world;
     LinkEngagementVehicleRepository vehicles(world.api, world.db);
     LinkEngagementVehicle fresh;
     fresh.companyId = 4;
@@ -107,7 +107,7 @@ void TestLinkEngagementRepositories::createSendsOnlyTheIds() {
 }
 
 void TestLinkEngagementRepositories::employeeMove() {
-    EngagementServiceFixture world({{"LK01", operatorLinks}});
+    RepositoryFixture world({{"LK01", operatorLinks}});
     LinkEngagementEmployeeRepository operators(world.api, world.db);
     const auto current = [&] {
         Json live = Json::array();
@@ -168,7 +168,7 @@ void TestLinkEngagementRepositories::vehicleMove() {
     QFETCH(QString, failure);
     QFETCH(QStringList, afterwards);
     const Json links = Json::array({linkRow("LK02", 1, 4, 5, 20), linkRow("LK02", 2, 4, 6, 20)});
-    EngagementServiceFixture world({{"LK02", links}});
+    RepositoryFixture world({{"LK02", links}});
     awaitTask(world.db.batchInsert("LK02_LINKS_EN01_VE01", links));
     for (const QString& rule : failing) {
         const QStringList parts = rule.split(' ');
@@ -188,7 +188,7 @@ void TestLinkEngagementRepositories::vehicleMove() {
 // A stale cache: the old link is no longer on the service, so removing it fails after the new one was made, and
 // the new one is taken back.
 void TestLinkEngagementRepositories::failedRemovalTakesTheNewLinkBack() {
-    EngagementServiceFixture world({{"LK02", Json::array({linkRow("LK02", 2, 4, 6, 20)})}});
+    RepositoryFixture world({{"LK02", Json::array({linkRow("LK02", 2, 4, 6, 20)})}});
     awaitTask(world.db.batchInsert("LK02_LINKS_EN01_VE01", Json::array({linkRow("LK02", 7, 4, 5, 20)})));
     world.service.faults().failWith("GET", "LK02_LINKS_EN01_VE01", 500);
     LinkEngagementVehicleRepository vehicles(world.api, world.db);

@@ -11,21 +11,21 @@
 
 #include <string>
 
-// One test's world for the engagement, link and conflict repositories: the stand-in service over real HTTP with
+// One test's world for the repository tests: the stand-in service over real HTTP with
 // the given seed, a cache file and preferences in a temporary folder, a connectivity the test can switch off, and
 // one client pointing at the service. A short request time-out keeps stall tests quick.
-struct EngagementServiceFixture {
-    explicit EngagementServiceFixture(const nlohmann::ordered_json& seed = nlohmann::ordered_json::object())
+struct RepositoryFixture {
+    explicit RepositoryFixture(const nlohmann::ordered_json& seed = nlohmann::ordered_json::object())
         : prefs(dir.filePath("prefs.json")), service(seed), db(dir.filePath("cache/flottaxis_cache.db")) {
         PreferencesStore::setInstance(&prefs);
         prefs.setInt("api_timeout_seconds", 1);
         service.installSettings();
     }
-    explicit EngagementServiceFixture(nlohmann::ordered_json::initializer_list_t seed)
-        : EngagementServiceFixture(nlohmann::ordered_json(seed)) {}
-    ~EngagementServiceFixture() { PreferencesStore::setInstance(nullptr); }
-    EngagementServiceFixture(const EngagementServiceFixture&) = delete;
-    EngagementServiceFixture& operator=(const EngagementServiceFixture&) = delete;
+    explicit RepositoryFixture(nlohmann::ordered_json::initializer_list_t seed)
+        : RepositoryFixture(nlohmann::ordered_json(seed)) {}
+    ~RepositoryFixture() { PreferencesStore::setInstance(nullptr); }
+    RepositoryFixture(const RepositoryFixture&) = delete;
+    RepositoryFixture& operator=(const RepositoryFixture&) = delete;
 
     void goOffline() { connectivity.service().setLogicalOffline(true); }
     void goOnline() { connectivity.service().resetLogicalOffline(); }
