@@ -2,11 +2,11 @@
 // same rows in one transaction. Target: within 1.5x.
 // (b) A cached list read of 5,000 rows through RepositoryHelper (HTTP, decode, records, write-through) against a bare
 // QNetworkAccessManager GET and JSON parse of the same body. Target: within 2x.
-#include "bench_parts.h"
+#include "bench_common.h"
 #include "core/database/database_helper.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/preferences_store.h"
-#include "data/repositories/repository_helper.h"
+#include "data/repositories/detail/repository_helper.h"
 #include "support/await_task.h"
 #include "support/fake_connectivity_monitor.h"
 #include "support/temp_store.h"
@@ -26,9 +26,9 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-using BenchParts::elapsedMs;
-using BenchParts::engagementRow;
-using BenchParts::median;
+using BenchCommon::elapsedMs;
+using BenchCommon::engagementRow;
+using BenchCommon::median;
 
 Json engagements(int count, int company, int firstId) {
     Json rows = Json::array();

@@ -1,7 +1,7 @@
 // A conflict check against a company with 500 engagements in the proposed span and 50 asked resources (25 operators,
 // 25 vehicles, all busy), through the stand-in service over HTTP, against the same GETs issued back to back with
 // the bodies left undecoded. Target: the check within 1.5x of the raw requests.
-#include "bench_parts.h"
+#include "bench_common.h"
 #include "data/repositories/conflict_repository.h"
 #include "support/await_task.h"
 #include "support/repository_fixture.h"
@@ -18,8 +18,8 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-using BenchParts::elapsedMs;
-using BenchParts::median;
+using BenchCommon::elapsedMs;
+using BenchCommon::median;
 
 constexpr int engagements = 500;
 constexpr int operators = 25;

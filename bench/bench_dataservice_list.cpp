@@ -1,6 +1,6 @@
 // A list GET of 5,000 engagements (one company, ordered by start) through the data service over HTTP, against
 // the same SELECT and JSON encoding run directly on the store. Target: the service within 2x of the direct path.
-#include "bench_parts.h"
+#include "bench_common.h"
 #include "data_store.h"
 #include "support/http_probe.h"
 #include "support/test_data_service.h"
@@ -19,9 +19,9 @@ using nlohmann::ordered_json;
 
 namespace {
 
-using BenchParts::elapsedMs;
-using BenchParts::engagementRow;
-using BenchParts::median;
+using BenchCommon::elapsedMs;
+using BenchCommon::engagementRow;
+using BenchCommon::median;
 
 ordered_json engagements(int count) {
     ordered_json rows = ordered_json::array();

@@ -1,8 +1,8 @@
 // Opening the operator selector over 2,000 operators: rows are painted lazily, so the first frame is quick.
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
-#include "presentation/widgets/neumorphic_animations.h"
-#include "presentation/widgets/neumorphic_emp_veh_selector.h"
+#include "presentation/widgets/controls/neumorphic_animations.h"
+#include "presentation/widgets/pickers/neumorphic_emp_veh_selector.h"
 #include "support/temp_store.h"
 
 #include <QApplication>

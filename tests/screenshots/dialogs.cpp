@@ -1,9 +1,9 @@
 #include "gallery.h"
 
-#include "presentation/widgets/material_icons.h"
-#include "presentation/widgets/neumorphic_confirm_alert.h"
-#include "presentation/widgets/neumorphic_confirm_code.h"
-#include "presentation/widgets/neumorphic_duplicate_delete_alert.h"
+#include "presentation/widgets/painting/material_icons.h"
+#include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
+#include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
+#include "presentation/widgets/dialogs/neumorphic_duplicate_delete_alert.h"
 
 #include <QColor>
 #include <QLineEdit>

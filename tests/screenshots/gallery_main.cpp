@@ -3,8 +3,8 @@
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
 #include "presentation/application_theme_binder.h"
-#include "presentation/widgets/neumorphic_animations.h"
-#include "presentation/widgets/neumorphic_confirm_code.h"
+#include "presentation/widgets/controls/neumorphic_animations.h"
+#include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
 #include "support/temp_store.h"
 
 #include <QApplication>

@@ -1,16 +1,16 @@
 #include "gallery.h"
 
 #include "core/utils/clock.h"
-#include "presentation/widgets/dialog_parts.h"
-#include "presentation/widgets/month_grid.h"
-#include "presentation/widgets/neumorphic_calendar_selector.h"
-#include "presentation/widgets/neumorphic_color_picker_dialog.h"
-#include "presentation/widgets/neumorphic_container.h"
-#include "presentation/widgets/neumorphic_date_selector.h"
-#include "presentation/widgets/neumorphic_dialog.h"
-#include "presentation/widgets/neumorphic_multi_date_selector.h"
-#include "presentation/widgets/neumorphic_text.h"
-#include "presentation/widgets/neumorphic_time_selector.h"
+#include "presentation/widgets/dialogs/dialog_elements.h"
+#include "presentation/widgets/pickers/month_grid.h"
+#include "presentation/widgets/pickers/neumorphic_calendar_selector.h"
+#include "presentation/widgets/pickers/neumorphic_color_picker_dialog.h"
+#include "presentation/widgets/controls/neumorphic_container.h"
+#include "presentation/widgets/pickers/neumorphic_date_selector.h"
+#include "presentation/widgets/dialogs/neumorphic_dialog.h"
+#include "presentation/widgets/pickers/neumorphic_multi_date_selector.h"
+#include "presentation/widgets/controls/neumorphic_text.h"
+#include "presentation/widgets/pickers/neumorphic_time_selector.h"
 
 #include <QVBoxLayout>
 
@@ -24,7 +24,7 @@ class Holder : public NeumorphicDialog<bool> {
 public:
     Holder(const QString& title, int width) {
         setPanelWidth(width);
-        panelLayout()->addWidget(DialogParts::title(title, panel()));
+        panelLayout()->addWidget(DialogElements::title(title, panel()));
     }
 };
 

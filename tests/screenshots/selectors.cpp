@@ -1,9 +1,9 @@
 #include "gallery.h"
 
 #include "core/api/api_client.h"
-#include "presentation/widgets/neumorphic_company_selector.h"
-#include "presentation/widgets/neumorphic_emp_veh_selector.h"
-#include "presentation/widgets/neumorphic_nations_selector.h"
+#include "presentation/widgets/pickers/neumorphic_company_selector.h"
+#include "presentation/widgets/pickers/neumorphic_emp_veh_selector.h"
+#include "presentation/widgets/pickers/neumorphic_nations_selector.h"
 #include "support/fake_holiday_server.h"
 #include "support/test_data_service.h"
 #include "support/test_pictures.h"

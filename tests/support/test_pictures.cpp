@@ -1,6 +1,6 @@
 #include "support/test_pictures.h"
 
-#include "presentation/widgets/network_image_loader.h"
+#include "presentation/widgets/controls/network_image_loader.h"
 #include "support/test_data_service.h"
 
 #include <QDir>

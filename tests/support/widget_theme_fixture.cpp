@@ -2,7 +2,7 @@
 
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
-#include "presentation/widgets/neumorphic_animations.h"
+#include "presentation/widgets/controls/neumorphic_animations.h"
 
 void WidgetThemeFixture::install(QObject* owner) {
     NeumorphicAnimations::setEnabled(false);

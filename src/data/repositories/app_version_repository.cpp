@@ -1,6 +1,6 @@
 #include "data/repositories/app_version_repository.h"
 
-#include "data/repositories/repository_helper.h"
+#include "data/repositories/detail/repository_helper.h"
 
 AppVersionRepository::AppVersionRepository(ApiClient& api) : _api(&api) {}
 

@@ -1,8 +1,8 @@
 #include "data/repositories/company_repository.h"
 
 #include "core/api/app_exception.h"
-#include "data/repositories/record_images.h"
-#include "data/repositories/repository_helper.h"
+#include "data/repositories/detail/record_images.h"
+#include "data/repositories/detail/repository_helper.h"
 
 #include <memory>
 

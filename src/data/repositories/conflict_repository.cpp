@@ -2,7 +2,7 @@
 
 #include "core/api/app_exception.h"
 #include "data/models/record_json.h"
-#include "data/repositories/repository_helper.h"
+#include "data/repositories/detail/repository_helper.h"
 
 #include <QHash>
 #include <QJsonArray>

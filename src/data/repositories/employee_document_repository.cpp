@@ -1,6 +1,6 @@
 #include "data/repositories/employee_document_repository.h"
 
-#include "data/repositories/parent_document_reads.h"
+#include "data/repositories/detail/parent_document_reads.h"
 
 QCoro::Task<QList<EmployeeDocument>> EmployeeDocumentRepository::getDocumentsByEmployee(int employeeId) {
     return ParentDocumentReads::list<EmployeeDocument>(_apiClient, employeeId);

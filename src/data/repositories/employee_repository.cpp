@@ -1,13 +1,13 @@
-#include "data/repositories/expiration_reads.h"
+#include "data/repositories/detail/expiration_reads.h"
 #include "data/repositories/employee_repository.h"
 
 #include "core/api/app_exception.h"
 #include "core/services/installation_settings.h"
 #include "core/utils/clock.h"
-#include "data/repositories/calendar_links.h"
-#include "data/repositories/password_hasher.h"
-#include "data/repositories/record_images.h"
-#include "data/repositories/repository_helper.h"
+#include "data/repositories/detail/calendar_links.h"
+#include "core/utils/password_hasher.h"
+#include "data/repositories/detail/record_images.h"
+#include "data/repositories/detail/repository_helper.h"
 
 #include <QRegularExpression>
 #include <QStringList>

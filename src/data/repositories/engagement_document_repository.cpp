@@ -1,6 +1,6 @@
 #include "data/repositories/engagement_document_repository.h"
 
-#include "data/repositories/parent_document_reads.h"
+#include "data/repositories/detail/parent_document_reads.h"
 
 QCoro::Task<QList<EngagementDocument>> EngagementDocumentRepository::getDocumentsByEngagement(int engagementId) {
     return ParentDocumentReads::list<EngagementDocument>(_apiClient, engagementId);

@@ -1,6 +1,6 @@
 #include "data/repositories/holiday_repository.h"
 
-#include "data/repositories/repository_helper.h"
+#include "data/repositories/detail/repository_helper.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "data/repositories/link_engagement_employee_repository.h"
 
 #include "core/api/app_exception.h"
-#include "data/repositories/link_engagement_reads.h"
-#include "data/repositories/repository_helper.h"
+#include "data/repositories/detail/link_engagement_reads.h"
+#include "data/repositories/detail/repository_helper.h"
 
 QCoro::Task<QList<LinkEngagementEmployee>>
 LinkEngagementEmployeeRepository::getLinksByCompany(int companyId, std::optional<QList<int>> engagementIds) {

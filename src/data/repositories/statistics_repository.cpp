@@ -1,6 +1,6 @@
 #include "data/repositories/statistics_repository.h"
 
-#include "data/repositories/cache_first_read.h"
+#include "data/repositories/detail/cache_first_read.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "data/repositories/vehicle_document_repository.h"
 
-#include "data/repositories/parent_document_reads.h"
+#include "data/repositories/detail/parent_document_reads.h"
 
 QCoro::Task<QList<VehicleDocument>> VehicleDocumentRepository::getDocumentsByVehicle(int vehicleId) {
     return ParentDocumentReads::list<VehicleDocument>(_apiClient, vehicleId);

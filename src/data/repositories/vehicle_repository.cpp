@@ -1,10 +1,10 @@
-#include "data/repositories/expiration_reads.h"
+#include "data/repositories/detail/expiration_reads.h"
 #include "data/repositories/vehicle_repository.h"
 
 #include "core/api/app_exception.h"
-#include "data/repositories/calendar_links.h"
-#include "data/repositories/record_images.h"
-#include "data/repositories/repository_helper.h"
+#include "data/repositories/detail/calendar_links.h"
+#include "data/repositories/detail/record_images.h"
+#include "data/repositories/detail/repository_helper.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "data/models/statistics.h"
 #include "data/repositories/employee_repository.h"
 #include "data/repositories/engagement_repository.h"
-#include "data/repositories/expiration_reads.h"
+#include "data/repositories/detail/expiration_reads.h"
 #include "data/repositories/statistics_repository.h"
 #include "data/repositories/vehicle_repository.h"
 #include "support/await_task.h"

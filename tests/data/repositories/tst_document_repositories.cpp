@@ -5,7 +5,7 @@
 #include "data/repositories/company_document_repository.h"
 #include "data/repositories/employee_document_repository.h"
 #include "data/repositories/engagement_document_repository.h"
-#include "data/repositories/parent_document_reads.h"
+#include "data/repositories/detail/parent_document_reads.h"
 #include "data/repositories/vehicle_document_repository.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"

@@ -2,7 +2,7 @@
 #include "core/api/app_exception.h"
 #include "core/database/database_helper.h"
 #include "data/repositories/employee_repository.h"
-#include "data/repositories/password_hasher.h"
+#include "core/utils/password_hasher.h"
 #include "data_store.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"

@@ -1,7 +1,7 @@
 #include "core/api/app_exception.h"
 #include "core/database/database_exception.h"
 #include "core/services/preferences_store.h"
-#include "data/repositories/repository_helper.h"
+#include "data/repositories/detail/repository_helper.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"
 #include "support/fake_connectivity_monitor.h"

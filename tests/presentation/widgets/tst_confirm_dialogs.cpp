@@ -1,9 +1,9 @@
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
-#include "presentation/widgets/neumorphic_button.h"
-#include "presentation/widgets/neumorphic_confirm_alert.h"
-#include "presentation/widgets/neumorphic_confirm_code.h"
-#include "presentation/widgets/neumorphic_duplicate_delete_alert.h"
+#include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
+#include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
+#include "presentation/widgets/dialogs/neumorphic_duplicate_delete_alert.h"
 #include "support/widget_theme_fixture.h"
 
 #include <QLineEdit>

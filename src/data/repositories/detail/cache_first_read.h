@@ -1,0 +1,51 @@
+#pragma once
+
+#include "data/repositories/detail/repository_helper.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+
+#include <exception>
+
+// The list read of the dashboard's and statistics' views: like RepositoryHelper::readList, but the answer is
+// written through before its rows are built, so a row that cannot be built is already cached and the fallback
+// answers from the cache as its columns hold it (rows can carry columns the cache drops). The flavour's write
+// is the helper's: a snapshot's delete and insert are one transaction. Offline with no cached row: the empty
+// list; a failure of the fallback itself reaches the caller. (Like the helper's coroutines, no temporary shares a
+// full-expression with co_await: g++ 12 can destroy such temporaries twice.)
+class CacheFirstRead {
+public:
+    template <class Record>
+    static QCoro::Task<QList<Record>> readList(ApiClient& api, DatabaseHelper& db, CachedRead read);
+
+private:
+    template <class Record> static QList<Record> _buildAll(const RepositoryHelper::Row& rows) {
+        QList<Record> records;
+        records.reserve(qsizetype(rows.size()));
+        for (const auto& row : rows)
+            records.append(RepositoryHelper::build<Record>(row));
+        return records;
+    }
+};
+
+template <class Record>
+QCoro::Task<QList<Record>> CacheFirstRead::readList(ApiClient& api, DatabaseHelper& db, CachedRead read) {
+    std::exception_ptr failure;
+    try {
+        auto request = api.get(read.endpoint, read.queryParameters);
+        const QString body = co_await request;
+        const RepositoryHelper::Row rows = RepositoryHelper::decodeList(body);
+        auto write = RepositoryHelper::writeThrough(db, read, rows);
+        co_await write;
+        co_return _buildAll<Record>(rows);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const QString line = read.fallbackLine.isEmpty()
+                             ? QStringLiteral("Errore API ") + read.method + QStringLiteral(", tento offline: ")
+                             : read.fallbackLine;
+    RepositoryHelper::print(line + AppException::describe(failure));
+    auto query = db.query(read.table, read.where, read.arguments, read.orderBy);
+    const RepositoryHelper::Row cached = co_await query;
+    co_return _buildAll<Record>(cached);
+}

@@ -1,0 +1,124 @@
+#include "data/repositories/detail/calendar_links.h"
+
+#include "core/api/app_exception.h"
+#include "data/repositories/detail/repository_helper.h"
+
+using Row = nlohmann::ordered_json;
+
+const CalendarLinks::Table CalendarLinks::employees = {
+    QStringLiteral("LK03_LINKS_EM01_CM02"),
+    QStringLiteral("LK03_ID"),
+    QStringLiteral("LK03_ID_CM01"),
+    QStringLiteral("LK03_ID_EM01"),
+    QStringLiteral("LK03_ID_CM02"),
+    QStringLiteral("Errore durante la sincronizzazione dei calendari (LK03): ")};
+const CalendarLinks::Table CalendarLinks::vehicles = {
+    QStringLiteral("LK04_LINKS_VE01_CM02"),
+    QStringLiteral("LK04_ID"),
+    QStringLiteral("LK04_ID_CM01"),
+    QStringLiteral("LK04_ID_VE01"),
+    QStringLiteral("LK04_ID_CM02"),
+    QStringLiteral("Errore durante la sincronizzazione dei calendari (LK04): ")};
+
+namespace {
+
+std::string key(const QString& name) {
+    return name.toStdString();
+}
+
+int integer(const Row& row, const QString& name) {
+    const Row& value = row.at(key(name));
+    if (!value.is_number_integer())
+        throw GeneralException(QStringLiteral("%1 non è un intero").arg(name));
+    return value.get<int>();
+}
+
+} // namespace
+
+QList<int> CalendarLinks::forList(QList<int> linked, std::optional<int> mainCalendar) {
+    if (mainCalendar == 0 && !linked.contains(0))
+        linked.prepend(0);
+    if (linked.isEmpty() && mainCalendar && *mainCalendar > 0)
+        linked = {*mainCalendar};
+    return linked;
+}
+
+std::optional<QList<int>> CalendarLinks::forOne(QList<int> linked, std::optional<int> mainCalendar) {
+    if (mainCalendar == 0 && !linked.contains(0))
+        linked.prepend(0);
+    if (linked.isEmpty())
+        return std::nullopt;
+    return linked;
+}
+
+QCoro::Task<QHash<int, QList<int>>> CalendarLinks::byOwner(ApiClient& api, Table table, int companyId,
+                                                           QString failureLine) {
+    QHash<int, QList<int>> links;
+    std::exception_ptr failure;
+    try {
+        const Row rows = RepositoryHelper::decodeList(co_await api.get(
+            table.resource + QLatin1Char('?') + table.companyKey + QLatin1Char('=') + QString::number(companyId)));
+        for (const Row& row : rows) {
+            if (!row.is_object() || !row.contains(key(table.ownerKey)) || !row.contains(key(table.calendarKey)))
+                continue;
+            const int owner = integer(row, table.ownerKey);
+            const int calendar = integer(row, table.calendarKey);
+            links[owner].append(calendar);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        RepositoryHelper::print(failureLine + AppException::describe(failure));
+    co_return links;
+}
+
+QCoro::Task<QList<int>> CalendarLinks::ofOwner(ApiClient& api, Table table, int ownerId) {
+    const Row rows = RepositoryHelper::decodeList(co_await api.get(table.resource + QLatin1Char('?') + table.ownerKey +
+                                                                   QLatin1Char('=') + QString::number(ownerId)));
+    QList<int> calendars;
+    for (const Row& row : rows)
+        if (row.is_object() && row.contains(key(table.calendarKey)))
+            calendars.append(integer(row, table.calendarKey));
+    co_return calendars;
+}
+
+QCoro::Task<> CalendarLinks::sync(ApiClient& api, Table table, int ownerId, int companyId, QList<int> ids) {
+    std::exception_ptr failure;
+    try {
+        const Row rows = RepositoryHelper::decodeList(co_await api.get(
+            table.resource + QLatin1Char('?') + table.ownerKey + QLatin1Char('=') + QString::number(ownerId)));
+        // Wanted links still to be matched by an existing one of this company.
+        QList<int> missing;
+        for (int id : ids)
+            if (id > 0)
+                missing.append(id);
+        QList<qint64> unwanted;
+        for (const Row& row : rows) {
+            if (!row.is_object() || !row.contains(key(table.idKey)))
+                continue;
+            const qint64 linkId = row.at(key(table.idKey)).get<qint64>();
+            const Row& calendar = row.value(key(table.calendarKey), Row());
+            const Row& company = row.value(key(table.companyKey), Row());
+            const bool ours = calendar.is_number_integer() && company.is_number_integer() &&
+                              company.get<int>() == companyId && missing.removeOne(calendar.get<int>());
+            if (!ours)
+                unwanted.append(linkId);
+        }
+        for (int calendar : missing) {
+            Row body = Row::object();
+            body[key(table.companyKey)] = companyId;
+            body[key(table.ownerKey)] = ownerId;
+            body[key(table.calendarKey)] = calendar;
+            co_await api.post(table.resource, body);
+        }
+        for (qint64 linkId : unwanted)
+            co_await api.delete_(table.resource + QLatin1Char('/') + QString::number(linkId));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        RepositoryHelper::print(table.syncFailureLine + AppException::describe(failure));
+        std::rethrow_exception(failure);
+    }
+}

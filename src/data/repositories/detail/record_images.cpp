@@ -1,0 +1,94 @@
+#include "data/repositories/detail/record_images.h"
+
+#include "core/api/app_exception.h"
+#include "data/repositories/detail/repository_helper.h"
+
+#include <QFile>
+
+QCoro::Task<> RecordImages::upload(ApiClient& api, QString folder, int id, QString filePath) {
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw GeneralException(QStringLiteral("Impossibile leggere il file ") + filePath + QStringLiteral(": ") +
+                               file.errorString());
+    const QByteArray bytes = file.readAll();
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    body["path"] = (QStringLiteral("/images/") + folder + QLatin1Char('/')).toStdString();
+    body["filename"] = (QString::number(id) + QStringLiteral(".jpg")).toStdString();
+    body["base64_image"] = "data:image/jpeg;base64," + bytes.toBase64().toStdString();
+    body["maxWidth"] = 500;
+    body["forceType"] = "jpg";
+    co_await api.postImage(body);
+}
+
+QCoro::Task<> RecordImages::remove(ApiClient& api, QString folder, int id, QString extension) {
+    nlohmann::ordered_json body = {{"filePath", (QStringLiteral("/images/") + folder + QLatin1Char('/') +
+                                                 QString::number(id) + QLatin1Char('.') + extension)
+                                                    .toStdString()}};
+    co_await api.deleteImage(body);
+}
+
+namespace {
+
+QString byId(const RecordImages::Owner& owner, int id) {
+    return owner.resource + QLatin1Char('/') + QString::number(id);
+}
+
+std::string column(const RecordImages::Owner& owner, const char* name) {
+    return (owner.prefix + QLatin1Char('_') + QLatin1String(name)).toStdString();
+}
+
+} // namespace
+
+QCoro::Task<> RecordImages::changeImage(ApiClient& api, Owner owner, int id, QString imageFile) {
+    co_await upload(api, owner.folder, id, imageFile);
+    nlohmann::ordered_json body = {{column(owner, "IMG_EXT"), "jpg"}};
+    const QString endpoint = byId(owner, id);
+    co_await api.put(endpoint, body);
+}
+
+QCoro::Task<> RecordImages::deleteImage(ApiClient& api, Owner owner, int id, QString imageExtension,
+                                        Removal removal) {
+    if (removal == Removal::Required) {
+        co_await remove(api, owner.folder, id, imageExtension);
+    } else {
+        std::exception_ptr failure;
+        try {
+            co_await remove(api, owner.folder, id, imageExtension);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            RepositoryHelper::print(
+                QStringLiteral("Attenzione: Errore durante cancellazione file immagine (potrebbe non esistere): ") +
+                AppException::describe(failure));
+    }
+    nlohmann::ordered_json body = {{column(owner, "IMG_EXT"), ""}};
+    const QString endpoint = byId(owner, id);
+    co_await api.put(endpoint, body);
+}
+
+QCoro::Task<> RecordImages::softDelete(ApiClient& api, Owner owner, int id, std::optional<QString> imageExtension,
+                                       QString label) {
+    if (imageExtension && !imageExtension->isEmpty()) {
+        std::exception_ptr failure;
+        try {
+            co_await remove(api, owner.folder, id, *imageExtension);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            RepositoryHelper::print(QStringLiteral("Impossibile cancellare l'immagine per ") + label +
+                                    QLatin1Char(' ') + QString::number(id) +
+                                    QStringLiteral(", ma si procede con il soft delete. Errore: ") +
+                                    AppException::describe(failure));
+    }
+    nlohmann::ordered_json body = {{column(owner, "ISDELETED"), 1}, {column(owner, "IMG_EXT"), ""}};
+    const QString endpoint = byId(owner, id);
+    co_await api.put(endpoint, body);
+}
+
+QCoro::Task<> RecordImages::updatePosition(ApiClient& api, Owner owner, int id, double position) {
+    nlohmann::ordered_json body = {{column(owner, "POSITION"), position}};
+    const QString endpoint = byId(owner, id);
+    co_await api.put(endpoint, body);
+}

@@ -1,0 +1,89 @@
+#include "data/repositories/detail/repository_helper.h"
+
+#include <QDebug>
+
+namespace {
+
+RepositoryHelper::Row parse(const QString& body) {
+    try {
+        return RepositoryHelper::Row::parse(body.toStdString());
+    } catch (const nlohmann::ordered_json::exception& error) {
+        throw GeneralException(QStringLiteral("Risposta del server non valida: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+RepositoryHelper::Row RepositoryHelper::decodeList(const QString& body) {
+    Row rows = parse(body);
+    if (!rows.is_array())
+        throw GeneralException(QStringLiteral("Risposta del server non valida: attesa una lista"));
+    return rows;
+}
+
+RepositoryHelper::Row RepositoryHelper::decodeRow(const QString& body) {
+    Row row = parse(body);
+    if (!row.is_object())
+        throw GeneralException(QStringLiteral("Risposta del server non valida: atteso un oggetto"));
+    return row;
+}
+
+void RepositoryHelper::print(const QString& line) {
+    qInfo().noquote() << line;
+}
+
+QCoro::Task<> RepositoryHelper::writeThrough(DatabaseHelper& db, const CachedRead& read, const Row& rows) {
+    switch (read.flavour) {
+    case CacheFlavour::Append: {
+        auto write = db.batchInsert(read.table, rows);
+        co_await write;
+        break;
+    }
+    case CacheFlavour::Snapshot: {
+        const QVariantList arguments{read.snapshotValue};
+        const QString where = read.snapshotColumn + QStringLiteral(" = ?");
+        auto write = db.replaceRows(read.table, where, arguments, rows);
+        co_await write;
+        break;
+    }
+    case CacheFlavour::SingleRow:
+        for (const auto& row : rows) {
+            auto write = db.insertOrUpdate(read.table, row);
+            co_await write;
+        }
+        break;
+    }
+}
+
+QCoro::Task<> RepositoryHelper::remove(ApiClient& api, QString resource, qint64 id) {
+    const QString endpoint = resource + QLatin1Char('/') + QString::number(id);
+    auto request = api.delete_(endpoint);
+    co_await request;
+}
+
+bool RepositoryHelper::_fallsBack(const CachedRead& read, const std::exception_ptr& failure) {
+    if (!read.onlyWhenRefusedOffline)
+        return true;
+    const QString printed = AppException::describe(failure);
+    return printed.contains(QLatin1String("Offline Mode")) || printed.contains(QLatin1String("SocketException"));
+}
+
+QCoro::Task<RepositoryHelper::Row> RepositoryHelper::_cachedRows(DatabaseHelper& db, const CachedRead& read,
+                                                                 std::exception_ptr failure) {
+    const QString line = read.fallbackLine.isEmpty()
+                             ? QStringLiteral("Errore API ") + read.method + QStringLiteral(", tento offline: ")
+                             : read.fallbackLine;
+    print(line + AppException::describe(failure));
+    std::exception_ptr queryFailure;
+    try {
+        auto query = db.query(read.table, read.where, read.arguments, read.orderBy);
+        Row rows = co_await query;
+        co_return rows;
+    } catch (...) {
+        if (read.localQueryFailureLine.isEmpty())
+            throw;
+        queryFailure = std::current_exception();
+    }
+    print(read.localQueryFailureLine + AppException::describe(queryFailure));
+    co_return Row::array();
+}

@@ -1,0 +1,120 @@
+#include "presentation/widgets/controls/neumorphic_image_button.h"
+
+#include "core/providers/theme_provider.h"
+#include "core/theme/neumorphic_constants.h"
+#include "presentation/widgets/controls/neumorphic_animations.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace {
+int room() { return int(std::ceil(SoftShadowPainter::shadowExtent(2))); }
+} // namespace
+
+NeumorphicImageButton::NeumorphicImageButton(std::function<void()> onPressed, QWidget* child, const QString& tooltip,
+                                             QWidget* parent)
+    : QWidget(parent), _onPressed(std::move(onPressed)), _child(child) {
+    setToolTip(tooltip);
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QHBoxLayout(this);
+    const int m = room() + 10;
+    layout->setContentsMargins(m, m, m, m);
+    if (child) {
+        child->setParent(this);
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(child, 0, Qt::AlignCenter);
+    }
+    connect(&ThemeProvider::instance(), &ThemeProvider::changed, this, qOverload<>(&QWidget::update));
+}
+
+void NeumorphicImageButton::_onPointerDown() {
+    if (!_onPressed)
+        return;
+    _isPressed = true;
+    animateTo(0);
+}
+
+void NeumorphicImageButton::_resetState() {
+    if (!_isPressed)
+        return;
+    _isPressed = false;
+    animateTo(2);
+}
+
+void NeumorphicImageButton::animateTo(double depth) {
+    if (!NeumorphicAnimations::enabled() || !isVisible()) {
+        _shownDepth = depth;
+        update();
+        return;
+    }
+    if (!_animation) {
+        _animation = new QVariantAnimation(this);
+        _animation->setDuration(100);
+        _animation->setEasingCurve(QEasingCurve::Linear);
+        connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            _shownDepth = v.toDouble();
+            update();
+        });
+    }
+    _animation->stop();
+    _animation->setStartValue(_shownDepth);
+    _animation->setEndValue(depth);
+    _animation->start();
+}
+
+void NeumorphicImageButton::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    _tracking = true;
+    _onPointerDown();
+    event->accept();
+}
+
+void NeumorphicImageButton::mouseMoveEvent(QMouseEvent* event) {
+    // Dragged away (into a scroll, say): the press is cancelled and will not become a tap.
+    if (_tracking && !rect().contains(event->position().toPoint())) {
+        _tracking = false;
+        _resetState();
+    }
+    event->accept();
+}
+
+void NeumorphicImageButton::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    const bool tap = _tracking && rect().contains(event->position().toPoint());
+    _tracking = false;
+    _resetState();
+    event->accept();
+    if (tap && _onPressed)
+        _onPressed();
+}
+
+void NeumorphicImageButton::hideEvent(QHideEvent* event) {
+    _tracking = false;
+    _resetState();
+    QWidget::hideEvent(event);
+}
+
+bool NeumorphicImageButton::event(QEvent* event) {
+    if (event->type() == QEvent::UngrabMouse || event->type() == QEvent::TouchCancel) {
+        _tracking = false;
+        _resetState();
+    }
+    return QWidget::event(event);
+}
+
+void NeumorphicImageButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const int r = room();
+    SoftShadowStyle s;
+    s.depth = _shownDepth;
+    s.color = NeumorphicConstants::getBaseColor();
+    s.lightShadow = NeumorphicConstants::getShadowLightColor();
+    SoftShadowPainter::paint(painter, QRectF(rect()).adjusted(r, r, -r, -r), s);
+}

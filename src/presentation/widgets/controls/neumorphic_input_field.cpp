@@ -1,0 +1,213 @@
+#include "presentation/widgets/controls/neumorphic_input_field.h"
+
+#include "core/providers/theme_provider.h"
+#include "core/theme/neumorphic_constants.h"
+#include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/controls/neumorphic_container.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+QColor withOpacity(QColor c, double opacity) {
+    c.setAlphaF(opacity);
+    return c;
+}
+} // namespace
+
+NeumorphicInputField::NeumorphicInputField(const QString& hintText, IconData prefixIcon, QWidget* parent)
+    : QWidget(parent), _hintText(hintText), _prefixIcon(prefixIcon) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(2);
+
+    _panel = new NeumorphicContainer(this);
+    _panel->setDepth(-2);
+    _panel->setColor(PaletteColor::Input);
+    _panel->setLightShadow(ShadowColor::Light);
+    _panel->setPadding(4);
+    auto* row = new QHBoxLayout(_panel);
+    row->setContentsMargins(12, 4, 6, 4);
+    row->setSpacing(8);
+
+    _prefixLabel = new QLabel(_panel);
+    _prefixLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(_prefixLabel, 0, Qt::AlignVCenter);
+
+    _lineEdit = new QLineEdit(_panel);
+    _lineEdit->setFrame(false);
+    _lineEdit->setPlaceholderText(hintText);
+    _lineEdit->installEventFilter(this);
+    connect(_lineEdit, &QLineEdit::textChanged, this, &NeumorphicInputField::changed);
+    row->addWidget(_lineEdit, 1);
+
+    outer->addWidget(_panel);
+    _errorLabel = new QLabel(this);
+    _errorLabel->setVisible(false);
+    _errorLabel->setContentsMargins(14, 0, 0, 0);
+    outer->addWidget(_errorLabel);
+
+    connect(&ThemeProvider::instance(), &ThemeProvider::changed, this, &NeumorphicInputField::applyTheme);
+    applyTheme();
+}
+
+QWidget* NeumorphicInputField::editor() const {
+    return _textEdit ? static_cast<QWidget*>(_textEdit) : static_cast<QWidget*>(_lineEdit);
+}
+
+QString NeumorphicInputField::text() const { return _textEdit ? _textEdit->toPlainText() : _lineEdit->text(); }
+
+void NeumorphicInputField::setText(const QString& text) {
+    if (_textEdit)
+        _textEdit->setPlainText(text);
+    else
+        _lineEdit->setText(text);
+}
+
+void NeumorphicInputField::setSuffixWidget(QWidget* widget) {
+    if (_suffixWidget && _suffixWidget != widget)
+        _suffixWidget->deleteLater();
+    _suffixWidget = widget;
+    if (widget)
+        widget->setParent(_panel);
+    rebuildTrailing();
+}
+
+void NeumorphicInputField::setObscureText(bool obscure) {
+    if (_lineEdit)
+        _lineEdit->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void NeumorphicInputField::setKeyboardType(Qt::InputMethodHints hints) { editor()->setInputMethodHints(hints); }
+
+void NeumorphicInputField::setValidator(Validator validator) { _validator = std::move(validator); }
+
+void NeumorphicInputField::setReadOnly(bool readOnly) {
+    _readOnly = readOnly;
+    if (_textEdit)
+        _textEdit->setReadOnly(readOnly);
+    else
+        _lineEdit->setReadOnly(readOnly);
+}
+
+void NeumorphicInputField::setSuffixIconData(std::optional<IconData> icon) {
+    _suffixIcon = icon;
+    rebuildTrailing();
+}
+
+void NeumorphicInputField::setSuffixActive(bool active) {
+    _suffixActive = active;
+    rebuildTrailing();
+}
+
+void NeumorphicInputField::setMaxLines(int lines) {
+    _maxLines = std::max(1, lines);
+    auto* row = static_cast<QHBoxLayout*>(_panel->layout());
+    if (_maxLines > 1 && !_textEdit) {
+        const QString current = _lineEdit->text();
+        _textEdit = new QPlainTextEdit(_panel);
+        _textEdit->setFrameShape(QFrame::NoFrame);
+        _textEdit->setPlaceholderText(_hintText);
+        _textEdit->setPlainText(current);
+        _textEdit->setReadOnly(_readOnly);
+        _textEdit->viewport()->installEventFilter(this);
+        _textEdit->installEventFilter(this);
+        _textEdit->setStyleSheet(QStringLiteral("background: transparent;"));
+        connect(_textEdit, &QPlainTextEdit::textChanged, this, [this] { emit changed(_textEdit->toPlainText()); });
+        row->replaceWidget(_lineEdit, _textEdit);
+        delete _lineEdit;
+        _lineEdit = nullptr;
+    }
+    applyTheme();
+}
+
+bool NeumorphicInputField::validate() {
+    _error = _validator ? _validator(text()) : std::nullopt;
+    _errorLabel->setText(_error.value_or(QString()));
+    _errorLabel->setVisible(_error.has_value());
+    return !_error.has_value();
+}
+
+std::optional<QString> NeumorphicInputField::errorText() const { return _error; }
+
+QWidget* NeumorphicInputField::trailingWidget() const {
+    if (_suffixButton)
+        return _suffixButton;
+    return _suffixWidget.data();
+}
+
+void NeumorphicInputField::rebuildTrailing() {
+    auto* row = static_cast<QHBoxLayout*>(_panel->layout());
+    if (_suffixIcon) {
+        if (!_suffixButton) {
+            _suffixButton = new NeumorphicButton(_suffixIcon, QString(), _panel);
+            _suffixButton->setPadding(4, 4);
+            _suffixButton->setShape(SoftShadowStyle::Shape::RoundRect, 8);
+            connect(_suffixButton, &QAbstractButton::clicked, this, &NeumorphicInputField::suffixPressed);
+            row->addWidget(_suffixButton, 0, Qt::AlignVCenter);
+        }
+        _suffixButton->setIconData(_suffixIcon);
+        _suffixButton->setDepth(_suffixActive ? 2 : 0);
+        if (_suffixWidget) {
+            row->removeWidget(_suffixWidget);
+            _suffixWidget->hide();
+        }
+    } else {
+        if (_suffixButton) {
+            row->removeWidget(_suffixButton);
+            _suffixButton->deleteLater();
+            _suffixButton = nullptr;
+        }
+        if (_suffixWidget && row->indexOf(_suffixWidget) < 0) {
+            row->addWidget(_suffixWidget, 0, Qt::AlignVCenter);
+            _suffixWidget->show();
+        }
+    }
+    applyTheme();
+}
+
+void NeumorphicInputField::applyTheme() {
+    const QColor text = NeumorphicConstants::getTextColor();
+    const QColor icon = NeumorphicConstants::getIconColor();
+    _prefixLabel->setPixmap(MaterialIcons::icon(_prefixIcon, icon, 22).pixmap(22, 22));
+
+    QPalette p = editor()->palette();
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Base, Qt::transparent);
+    p.setColor(QPalette::Window, Qt::transparent);
+    p.setColor(QPalette::PlaceholderText, withOpacity(icon, 0.6));
+    p.setColor(QPalette::Highlight, withOpacity(NeumorphicConstants::accentColor, 0.4));
+    p.setColor(QPalette::HighlightedText, text);
+    editor()->setPalette(p);
+    QFont f = editor()->font();
+    f.setPixelSize(20);
+    editor()->setFont(f);
+    if (_textEdit) {
+        const int lineHeight = QFontMetrics(f).lineSpacing();
+        _textEdit->setFixedHeight(lineHeight * _maxLines + 12);
+    }
+    editor()->setStyleSheet(QStringLiteral("background: transparent; border: none; color: %1;")
+                                .arg(text.name(QColor::HexArgb)));
+
+    if (_suffixButton) {
+        _suffixButton->setContentColor(_suffixActive ? NeumorphicConstants::accentColor : withOpacity(icon, 0.5));
+    }
+    QPalette ep = _errorLabel->palette();
+    ep.setColor(QPalette::WindowText, QColor::fromRgba(0xFFEA2828));
+    _errorLabel->setPalette(ep);
+}
+
+bool NeumorphicInputField::eventFilter(QObject* watched, QEvent* event) {
+    const bool onEditor = watched == _lineEdit || watched == _textEdit || (_textEdit && watched == _textEdit->viewport());
+    if (onEditor && event->type() == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::LeftButton && static_cast<QWidget*>(watched)->rect().contains(me->position().toPoint()))
+            emit tapped();
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "presentation/widgets/painting/material_icons.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class NeumorphicButton;
+class NeumorphicContainer;
+
+// The inset text field of forms, logins and search boxes: a leading icon, the text and an optional trailing part
+// (a small soft-shadow button, or a widget of the caller's).
+class NeumorphicInputField : public QWidget {
+    Q_OBJECT
+public:
+    using Validator = std::function<std::optional<QString>(const QString&)>;
+
+    NeumorphicInputField(const QString& hintText, IconData prefixIcon, QWidget* parent = nullptr);
+
+    QString text() const;
+    void setText(const QString& text);
+
+    // Used only while no suffix icon is set; the field takes ownership.
+    void setSuffixWidget(QWidget* widget);
+    void setObscureText(bool obscure);
+    void setKeyboardType(Qt::InputMethodHints hints);
+    void setValidator(Validator validator);
+    void setReadOnly(bool readOnly);
+    void setSuffixIconData(std::optional<IconData> icon);
+    void setSuffixActive(bool active);
+    // More than one line turns the field into a plain-text editor of that height.
+    void setMaxLines(int lines);
+
+    // Runs the validator and shows its error under the field; true when there is none.
+    bool validate();
+    std::optional<QString> errorText() const;
+
+    // The trailing part shown now: the suffix button, the suffix widget or nothing.
+    QWidget* trailingWidget() const;
+    NeumorphicButton* suffixButton() const { return _suffixButton; }
+    // The widget that takes the typing (a line edit, or a plain-text editor for several lines).
+    QWidget* editor() const;
+    QLineEdit* lineEdit() const { return _lineEdit; }
+
+signals:
+    void tapped();
+    void suffixPressed();
+    void changed(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void applyTheme();
+    void rebuildTrailing();
+
+    QString _hintText;
+    IconData _prefixIcon;
+    NeumorphicContainer* _panel;
+    QLabel* _prefixLabel;
+    QLineEdit* _lineEdit = nullptr;
+    QPlainTextEdit* _textEdit = nullptr;
+    QLabel* _errorLabel;
+    QPointer<QWidget> _suffixWidget;
+    NeumorphicButton* _suffixButton = nullptr;
+    std::optional<IconData> _suffixIcon;
+    bool _suffixActive = false;
+    bool _readOnly = false;
+    int _maxLines = 1;
+    Validator _validator;
+    std::optional<QString> _error;
+};

@@ -1,0 +1,148 @@
+#include "presentation/widgets/controls/neumorphic_switch.h"
+
+#include "core/providers/theme_provider.h"
+#include "core/theme/neumorphic_constants.h"
+#include "presentation/widgets/controls/neumorphic_animations.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace {
+const double kMargin = 6; // room for the shadows
+}
+
+AppNeumorphicSwitch::AppNeumorphicSwitch(bool value, QWidget* parent)
+    : QWidget(parent), _value(value), _position(value ? 1.0 : 0.0) {
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&ThemeProvider::instance(), &ThemeProvider::changed, this, qOverload<>(&QWidget::update));
+}
+
+void AppNeumorphicSwitch::setValue(bool value) {
+    if (value == _value)
+        return;
+    _value = value;
+    const double target = value ? 1.0 : 0.0;
+    if (!NeumorphicAnimations::enabled() || !isVisible()) {
+        if (_animation)
+            _animation->stop();
+        _position = target;
+        update();
+        return;
+    }
+    if (!_animation) {
+        _animation = new QVariantAnimation(this);
+        _animation->setDuration(200);
+        _animation->setEasingCurve(QEasingCurve::Linear);
+        connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            _position = v.toDouble();
+            update();
+        });
+    }
+    _animation->stop();
+    _animation->setStartValue(_position);
+    _animation->setEndValue(target);
+    _animation->start();
+}
+
+void AppNeumorphicSwitch::setSwitchHeight(double height) {
+    _height = height;
+    updateGeometry();
+    update();
+}
+
+QColor AppNeumorphicSwitch::trackColor() const {
+    return _value ? NeumorphicConstants::accentColor : NeumorphicConstants::getInputColor();
+}
+
+// The switch's own theme takes the base colour when on and the accent colour when off; the thumb wears it.
+QColor AppNeumorphicSwitch::thumbColor() const {
+    return _value ? NeumorphicConstants::getBaseColor() : NeumorphicConstants::accentColor;
+}
+
+QColor AppNeumorphicSwitch::lightShadowColor() const {
+    return NeumorphicConstants::getShadowLightColor().value_or(QColor(Qt::white));
+}
+
+QSize AppNeumorphicSwitch::sizeHint() const {
+    return QSize(int(std::ceil(_height * 2 + 2 * kMargin)), int(std::ceil(_height + 2 * kMargin)));
+}
+
+void AppNeumorphicSwitch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track(kMargin, (height() - _height) / 2.0, _height * 2, _height);
+
+    SoftShadowStyle trackStyle;
+    trackStyle.depth = -2;
+    trackStyle.shape = SoftShadowStyle::Shape::Stadium;
+    trackStyle.lightShadow = lightShadowColor();
+    // Between the two track colours while the thumb travels.
+    trackStyle.color = NeumorphicConstants::lerp(NeumorphicConstants::getInputColor(), NeumorphicConstants::accentColor,
+                                                 _position);
+    if (_position == 0.0 || _position == 1.0)
+        trackStyle.color = trackColor();
+    SoftShadowPainter::paint(painter, track, trackStyle);
+
+    const double pad = std::max(2.0, _height * 0.1);
+    const double d = _height - 2 * pad;
+    const double x = track.left() + pad + (track.width() - 2 * pad - d) * _position;
+    SoftShadowStyle thumb;
+    thumb.depth = _pressed ? 1 : 2;
+    thumb.shape = SoftShadowStyle::Shape::Circle;
+    thumb.surface = SoftShadowStyle::Surface::Concave;
+    thumb.lightShadow = lightShadowColor();
+    thumb.color = thumbColor();
+    SoftShadowPainter::paint(painter, QRectF(x, track.top() + pad, d, d), thumb);
+
+    if (!isEnabled()) {
+        QColor veil = NeumorphicConstants::getBaseColor();
+        veil.setAlphaF(0.45);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(veil);
+        painter.drawRoundedRect(track.adjusted(-2, -2, 2, 2), _height / 2 + 2, _height / 2 + 2);
+    }
+    if (hasFocus()) {
+        QColor ring = NeumorphicConstants::accentColor;
+        ring.setAlphaF(0.5);
+        painter.setPen(QPen(ring, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(track.adjusted(-3, -3, 3, 3), _height / 2 + 3, _height / 2 + 3);
+    }
+}
+
+void AppNeumorphicSwitch::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && isEnabled()) {
+        _pressed = true;
+        update();
+    }
+    event->accept();
+}
+
+void AppNeumorphicSwitch::mouseReleaseEvent(QMouseEvent* event) {
+    const bool wasPressed = _pressed;
+    _pressed = false;
+    update();
+    if (event->button() == Qt::LeftButton && wasPressed && rect().contains(event->position().toPoint()))
+        request();
+    event->accept();
+}
+
+void AppNeumorphicSwitch::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        request();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AppNeumorphicSwitch::request() {
+    if (isEnabled())
+        emit changed(!_value);
+}

@@ -1,0 +1,206 @@
+#include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
+
+#include "core/providers/theme_provider.h"
+#include "core/theme/button_color_preferences.h"
+#include "core/theme/neumorphic_constants.h"
+#include "presentation/widgets/dialogs/dialog_elements.h"
+#include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/controls/neumorphic_container.h"
+#include "presentation/widgets/controls/neumorphic_text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+NeumorphicConfirmCode::CodeSource& codeSource() {
+    static NeumorphicConfirmCode::CodeSource source;
+    return source;
+}
+
+const QColor kDisabledGrey = QColor::fromRgba(0xFF9E9E9E);
+
+} // namespace
+
+void NeumorphicConfirmCode::setCodeSource(CodeSource source) { codeSource() = std::move(source); }
+
+QString NeumorphicConfirmCode::_generateRandomCode(int length) {
+    if (codeSource()) {
+        const QString code = codeSource()(length);
+        if (code.size() == length)
+            return code;
+    }
+    QString code;
+    for (int i = 0; i < length; ++i)
+        code += QChar(u'0' + QRandomGenerator::system()->bounded(10));
+    return code;
+}
+
+NeumorphicConfirmCode::NeumorphicConfirmCode(Options options, QWidget* parent)
+    : NeumorphicDialog<bool>(parent), _options(std::move(options)) {
+    _options.codeLength = std::max(1, _options.codeLength);
+    _targetCode = _generateRandomCode(_options.codeLength);
+    setPanelWidth(_options.codeLength < 5 ? 400 : 480);
+
+    auto* column = panelLayout();
+    column->addWidget(DialogElements::title(_options.title, panel()));
+    _message = DialogElements::message(_options.message, panel(), true);
+    column->addWidget(_message);
+
+    _codeLabel = new QLabel(shownCode(), panel());
+    _codeLabel->setAlignment(Qt::AlignCenter);
+    QFont codeFont = _codeLabel->font();
+    codeFont.setPixelSize(24);
+    codeFont.setBold(true);
+    codeFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    _codeLabel->setFont(codeFont);
+    _codeLabel->setContentsMargins(16, 10, 16, 10);
+    column->addWidget(_codeLabel, 0, Qt::AlignHCenter);
+
+    _hint = new QLabel(QStringLiteral("Digita il codice sopra per confermare"), panel());
+    _hint->setAlignment(Qt::AlignCenter);
+    QFont hintFont = _hint->font();
+    hintFont.setItalic(true);
+    hintFont.setPixelSize(12);
+    _hint->setFont(hintFont);
+    column->addWidget(_hint);
+
+    auto* boxes = new QHBoxLayout();
+    boxes->setSpacing(6);
+    boxes->addStretch(1);
+    for (int i = 0; i < _options.codeLength; ++i) {
+        auto* well = new NeumorphicContainer(panel());
+        well->setDepth(-3);
+        well->setColor(PaletteColor::Base);
+        well->setLightShadow(ShadowColor::Light);
+        well->setFixedSize(50, 50);
+        auto* wellLayout = new QVBoxLayout(well);
+        wellLayout->setContentsMargins(2, 2, 2, 2);
+        auto* box = new QLineEdit(well);
+        box->setMaxLength(1);
+        box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]")), box));
+        box->setInputMethodHints(Qt::ImhDigitsOnly);
+        box->setAlignment(Qt::AlignCenter);
+        box->setFrame(false);
+        QFont f = box->font();
+        f.setPixelSize(20);
+        f.setBold(true);
+        box->setFont(f);
+        wellLayout->addWidget(box);
+        connect(box, &QLineEdit::textEdited, this, [this, i](const QString& text) { _onDigitChanged(i, text); });
+        connect(box, &QLineEdit::textChanged, this, &NeumorphicConfirmCode::_checkValidation);
+        _boxes.append(box);
+        boxes->addWidget(well);
+    }
+    boxes->addStretch(1);
+    column->addLayout(boxes);
+
+    auto* row = new QHBoxLayout();
+    row->setSpacing(12);
+    row->addStretch(1);
+    _cancelButton = DialogElements::button(Icons::close, QStringLiteral("Annulla"), panel());
+    connect(_cancelButton, &QAbstractButton::clicked, this, [this] { closeWith(false); });
+    row->addWidget(_cancelButton);
+    _deleteButton = DialogElements::button(Icons::delete_forever, QStringLiteral("Elimina"), panel());
+    connect(_deleteButton, &QAbstractButton::clicked, this, [this] {
+        if (!_isCodeValid)
+            return;
+        if (_options.onConfirm)
+            _options.onConfirm();
+        closeWith(true);
+    });
+    row->addWidget(_deleteButton);
+    column->addLayout(row);
+
+    _loadSettings();
+    connect(&ThemeProvider::instance(), &ThemeProvider::changed, this, &NeumorphicConfirmCode::applyState);
+}
+
+QCoro::Task<std::optional<bool>> NeumorphicConfirmCode::ask(QWidget* parent, Options options) {
+    auto* dialog = new NeumorphicConfirmCode(std::move(options), parent);
+    co_return co_await dialog->showAsync();
+}
+
+QString NeumorphicConfirmCode::shownCode() const {
+    QStringList digits;
+    for (QChar c : _targetCode)
+        digits << QString(c);
+    return digits.join(QStringLiteral("  "));
+}
+
+void NeumorphicConfirmCode::showEvent(QShowEvent* event) {
+    NeumorphicDialog<bool>::showEvent(event);
+    QTimer::singleShot(0, this, [this] {
+        if (!_boxes.isEmpty())
+            _boxes.first()->setFocus();
+    });
+}
+
+void NeumorphicConfirmCode::_loadSettings() {
+    const auto colors = ButtonColorPreferences::load(
+        {ButtonColorPreferences::btnTextColorCancel, ButtonColorPreferences::btnTextColorDelete});
+    _cancelButtonColor = colors[0];
+    _deleteButtonColor = colors[1];
+    applyState();
+}
+
+QColor NeumorphicConfirmCode::deleteColor() const {
+    if (_options.confirmColor)
+        return *_options.confirmColor;
+    return _deleteButtonColor.value_or(ButtonColorPreferences::fallbackDelete());
+}
+
+QColor NeumorphicConfirmCode::cancelColor() const {
+    return _cancelButtonColor.value_or(ButtonColorPreferences::fallbackCancel());
+}
+
+void NeumorphicConfirmCode::_onDigitChanged(int index, const QString& text) {
+    if (!text.isEmpty()) {
+        if (index + 1 < _boxes.size())
+            _boxes[index + 1]->setFocus();
+        else
+            _boxes[index]->clearFocus();
+    } else if (index > 0) {
+        _boxes[index - 1]->setFocus();
+    }
+    _checkValidation();
+}
+
+void NeumorphicConfirmCode::_checkValidation() {
+    QString typed;
+    for (auto* box : _boxes)
+        typed += box->text();
+    const bool valid = typed == _targetCode;
+    if (valid != _isCodeValid) {
+        _isCodeValid = valid;
+        applyState();
+    }
+}
+
+void NeumorphicConfirmCode::applyState() {
+    const QColor text = NeumorphicConstants::getTextColor();
+    _cancelButton->setContentColor(cancelColor());
+    _deleteButton->setEnabled(_isCodeValid);
+    _deleteButton->setDepth(_isCodeValid ? 2 : 0);
+    _deleteButton->setContentColor(_isCodeValid ? deleteColor() : kDisabledGrey);
+
+    QPalette mp = _message->palette();
+    mp.setColor(QPalette::WindowText, text);
+    _message->setPalette(mp);
+    QPalette hp = _hint->palette();
+    hp.setColor(QPalette::WindowText, QColor::fromRgba(0xFF757575));
+    _hint->setPalette(hp);
+    // Grey at opacity 0.1 with a grey border at 0.3; grey is 0xFF9E9E9E.
+    _codeLabel->setStyleSheet(QStringLiteral("QLabel { background: rgba(158,158,158,26); border: 1px solid "
+                                             "rgba(158,158,158,77); border-radius: 8px; color: %1; }")
+                                  .arg(text.name(QColor::HexRgb)));
+    for (auto* box : _boxes) {
+        box->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                               .arg(text.name(QColor::HexRgb)));
+    }
+}

@@ -1,0 +1,245 @@
+#include "presentation/widgets/painting/soft_shadow_painter.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+double blurRadius(double depth) { return std::abs(depth) * 2.5 + 1.0; }
+double offsetOf(double depth) { return std::abs(depth) * 1.2; }
+
+QPainterPath shapePath(const QRectF& r, const SoftShadowStyle& style) {
+    QPainterPath path;
+    switch (style.shape) {
+    case SoftShadowStyle::Shape::Circle:
+        path.addEllipse(r);
+        break;
+    case SoftShadowStyle::Shape::Stadium: {
+        const double radius = std::min(r.width(), r.height()) / 2.0;
+        path.addRoundedRect(r, radius, radius);
+        break;
+    }
+    case SoftShadowStyle::Shape::RoundRect: {
+        const double radius = std::min({style.radius, r.width() / 2.0, r.height() / 2.0});
+        path.addRoundedRect(r, radius, radius);
+        break;
+    }
+    }
+    return path;
+}
+
+// Three box passes per direction approximate a Gaussian blur of the alpha mask.
+void blurAlpha(QImage& mask, int radius) {
+    if (radius < 1)
+        return;
+    const int w = mask.width(), h = mask.height();
+    std::vector<int> line(std::max(w, h));
+    auto pass = [&](uchar* data, int count, int stride) {
+        int sum = 0;
+        const int window = 2 * radius + 1;
+        for (int i = 0; i < count; ++i)
+            line[i] = data[i * stride];
+        for (int i = -radius; i <= radius; ++i)
+            sum += line[std::clamp(i, 0, count - 1)];
+        for (int i = 0; i < count; ++i) {
+            data[i * stride] = uchar(sum / window);
+            sum += line[std::clamp(i + radius + 1, 0, count - 1)] - line[std::clamp(i - radius, 0, count - 1)];
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int y = 0; y < h; ++y)
+            pass(mask.scanLine(y), w, 1);
+        for (int x = 0; x < w; ++x)
+            pass(mask.bits() + x, h, int(mask.bytesPerLine()));
+    }
+}
+
+QImage colourise(const QImage& mask, const QColor& color) {
+    QImage out(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(color);
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(0, 0, mask);
+    return out;
+}
+
+QColor scaled(QColor color, double factor) {
+    color.setAlphaF(std::clamp(color.alphaF() * factor, 0.0, 1.0));
+    return color;
+}
+
+QPointF lightDirection(SoftShadowStyle::LightSource source) {
+    return source == SoftShadowStyle::LightSource::Bottom ? QPointF(0, 1) : QPointF(-1, -1);
+}
+
+QString cacheKey(const QSizeF& size, const SoftShadowStyle& s, const QColor& light, const QColor& dark) {
+    return QStringLiteral("soft:%1x%2:%3:%4:%5:%6:%7:%8:%9:%10:%11")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(s.depth)
+        .arg(int(s.shape))
+        .arg(s.radius)
+        .arg(int(s.lightSource))
+        .arg(light.rgba())
+        .arg(dark.rgba())
+        .arg(s.intensity)
+        .arg(s.color.rgba())
+        .arg(int(s.surface));
+}
+
+// Raised: both shadows and the surface, in an image that extends `extent` beyond the surface on every side.
+QImage renderRaised(const QSizeF& size, const SoftShadowStyle& s, const QColor& light, const QColor& dark,
+                    double extent) {
+    const QSize full(int(std::ceil(size.width() + 2 * extent)), int(std::ceil(size.height() + 2 * extent)));
+    const QRectF surface(extent, extent, size.width(), size.height());
+    const QPointF dir = lightDirection(s.lightSource) * offsetOf(s.depth);
+    const int blur = int(std::lround(blurRadius(s.depth) / 2.0));
+
+    auto shadow = [&](const QPointF& shift, const QColor& colour) {
+        QImage mask(full, QImage::Format_Alpha8);
+        mask.fill(0);
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(shapePath(surface.translated(shift), s), QColor(0, 0, 0, 255));
+        p.end();
+        blurAlpha(mask, blur);
+        return colourise(mask, colour);
+    };
+
+    QImage out(full, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawImage(0, 0, shadow(-dir, dark));
+    p.drawImage(0, 0, shadow(dir, light));
+    p.fillPath(shapePath(surface, s), s.color);
+    p.end();
+    return out;
+}
+
+// Inset: the surface with shadows cast inward from its edges, clipped to the shape.
+QImage renderInset(const QSizeF& size, const SoftShadowStyle& s, const QColor& light, const QColor& dark) {
+    const QSize full(int(std::ceil(size.width())), int(std::ceil(size.height())));
+    const QRectF surface(0, 0, size.width(), size.height());
+    const QPointF dir = lightDirection(s.lightSource) * offsetOf(s.depth);
+    const int blur = int(std::lround(blurRadius(s.depth) / 2.0));
+    const double pad = blur * 3 + offsetOf(s.depth) + 2;
+
+    // The area outside the shape, shifted, blurred and kept inside the shape.
+    auto inner = [&](const QPointF& shift, const QColor& colour) {
+        const QSize padded(int(full.width() + 2 * pad), int(full.height() + 2 * pad));
+        QImage mask(padded, QImage::Format_Alpha8);
+        mask.fill(255);
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.fillPath(shapePath(surface.translated(QPointF(pad, pad) + shift), s), Qt::black);
+        p.end();
+        blurAlpha(mask, blur);
+        return colourise(mask.copy(int(pad), int(pad), full.width(), full.height()), colour);
+    };
+
+    QImage out(full, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(shapePath(surface, s), s.color);
+    // Light from the top left: the top-left inner edge is in shadow, the bottom-right one catches the light.
+    p.drawImage(0, 0, inner(-dir, dark));
+    p.drawImage(0, 0, inner(dir, light));
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    QImage shapeMask(full, QImage::Format_ARGB32_Premultiplied);
+    shapeMask.fill(Qt::transparent);
+    {
+        QPainter m(&shapeMask);
+        m.setRenderHint(QPainter::Antialiasing);
+        m.fillPath(shapePath(surface, s), Qt::black);
+    }
+    p.drawImage(0, 0, shapeMask);
+    p.end();
+    return out;
+}
+
+void paintSurfaceGradient(QPainter& painter, const QRectF& rect, const SoftShadowStyle& s) {
+    if (s.surface != SoftShadowStyle::Surface::Concave)
+        return;
+    // Concave: darker towards the light, lighter away from it.
+    QLinearGradient g(rect.topLeft(), rect.bottomRight());
+    g.setColorAt(0, scaled(QColor(Qt::black), s.surfaceIntensity * 0.5));
+    g.setColorAt(0.5, Qt::transparent);
+    g.setColorAt(1, scaled(QColor(Qt::white), s.surfaceIntensity));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(shapePath(rect, s), g);
+    painter.restore();
+}
+
+} // namespace
+
+double SoftShadowPainter::shadowExtent(double depth) {
+    if (depth <= 0)
+        return 0;
+    return std::ceil(offsetOf(depth) + blurRadius(depth) * 1.6);
+}
+
+QMarginsF SoftShadowPainter::shadowMargins(double depth, SoftShadowStyle::LightSource) {
+    const double e = shadowExtent(depth);
+    return QMarginsF(e, e, e, e);
+}
+
+void SoftShadowPainter::paint(QPainter& painter, const QRectF& surface, const SoftShadowStyle& style) {
+    if (surface.width() < 1 || surface.height() < 1)
+        return;
+    if (style.depth == 0) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(shapePath(surface, style), style.color);
+        painter.restore();
+        paintSurfaceGradient(painter, surface, style);
+        return;
+    }
+    // Shadows weaken as the depth nears zero, so animated presses fade smoothly.
+    const double strength = style.intensity * std::min(1.0, std::abs(style.depth) / 2.0 + 0.3);
+    const QColor light = scaled(style.lightShadow.value_or(defaultLightShadow()), strength);
+    const QColor dark = scaled(style.darkShadow.value_or(defaultDarkShadow()), strength * 0.42);
+
+    const QSizeF size = surface.size();
+    const QString key = cacheKey(size, style, light, dark);
+    QPixmap pixmap;
+    const double extent = shadowExtent(style.depth);
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap::fromImage(style.depth > 0 ? renderRaised(size, style, light, dark, extent)
+                                                    : renderInset(size, style, light, dark));
+        QPixmapCache::insert(key, pixmap);
+    }
+    const QPointF origin = style.depth > 0 ? surface.topLeft() - QPointF(extent, extent) : surface.topLeft();
+    painter.drawPixmap(origin, pixmap);
+    paintSurfaceGradient(painter, surface, style);
+}
+
+void SoftShadowPainter::paintEmbossedText(QPainter& painter, const QRectF& rect, int flags, const QString& text,
+                                          const QFont& font, const QColor& color, double depth,
+                                          const std::optional<QColor>& lightShadow, const QColor& base) {
+    painter.save();
+    painter.setFont(font);
+    if (depth > 0) {
+        const double d = std::max(0.5, depth / 2.0);
+        QColor light = lightShadow.value_or(defaultLightShadow());
+        light.setAlphaF(light.alphaF() * 0.8);
+        QColor dark = base.lightness() < 80 ? QColor(0, 0, 0, 150) : QColor(0, 0, 0, 60);
+        painter.setPen(light);
+        painter.drawText(rect.translated(-d, -d), flags, text);
+        painter.setPen(dark);
+        painter.drawText(rect.translated(d, d), flags, text);
+    }
+    painter.setPen(color);
+    painter.drawText(rect, flags, text);
+    painter.restore();
+}

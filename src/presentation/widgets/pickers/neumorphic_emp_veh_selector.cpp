@@ -1,0 +1,321 @@
+#include "presentation/widgets/pickers/neumorphic_emp_veh_selector.h"
+
+#include "core/api/api_client.h"
+#include "core/providers/theme_provider.h"
+#include "core/theme/neumorphic_constants.h"
+#include "presentation/widgets/painting/material_icons.h"
+#include "presentation/widgets/controls/network_image_loader.h"
+#include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/controls/neumorphic_container.h"
+#include "presentation/widgets/controls/neumorphic_switch.h"
+#include "presentation/widgets/pickers/picker_elements.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
+
+#include <QAbstractListModel>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+const int kRowHeight = 72;
+const int kAvatar = 40;
+
+// Rows are drawn from the dialog's own data; the model only tells the view how many there are.
+class RowModel : public QAbstractListModel {
+public:
+    explicit RowModel(std::function<int()> count, QObject* parent) : QAbstractListModel(parent), _count(count) {}
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : _count(); }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+    void changedAll() {
+        if (_count() > 0)
+            emit dataChanged(index(0), index(_count() - 1));
+    }
+
+private:
+    std::function<int()> _count;
+};
+
+class RowDelegate : public QStyledItemDelegate {
+public:
+    RowDelegate(const NeumorphicEmpVehSelector* selector, QObject* parent)
+        : QStyledItemDelegate(parent), _selector(selector) {
+        _switch.setSwitchHeight(24);
+        _switch.setAttribute(Qt::WA_DontShowOnScreen);
+        _switch.setAttribute(Qt::WA_TranslucentBackground);
+        _switch.resize(_switch.sizeHint());
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return QSize(option.rect.width(), kRowHeight);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int row = index.row();
+        const bool on = _selector->isOn(row);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setRenderHint(QPainter::TextAntialiasing);
+        const QRectF surface = QRectF(option.rect).adjusted(8, 6, -10, -6);
+        SoftShadowStyle s;
+        s.depth = on ? -2 : 2;
+        s.color = on ? NeumorphicConstants::getInputColor() : NeumorphicConstants::getBaseColor();
+        s.lightShadow = NeumorphicConstants::getAdjustedShadowLightColor();
+        s.radius = 12;
+        SoftShadowPainter::paint(*painter, surface, s);
+
+        const QRectF avatar(surface.left() + 12, surface.center().y() - kAvatar / 2.0, kAvatar, kAvatar);
+        paintAvatar(*painter, avatar, row);
+
+        const QPixmap& sw = switchPixmap(on);
+        const QSizeF swSize = QSizeF(sw.size()) / sw.devicePixelRatio();
+        const QPointF switchAt(surface.right() - 12 - swSize.width(), surface.center().y() - swSize.height() / 2.0);
+        painter->drawPixmap(switchAt, sw);
+
+        const QRectF text(avatar.right() + 12, surface.top(), switchAt.x() - avatar.right() - 24, surface.height());
+        QFont first = option.font;
+        first.setPixelSize(15);
+        first.setWeight(QFont::Bold);
+        QFont second = option.font;
+        second.setPixelSize(12);
+        const QFontMetrics fm1(first), fm2(second);
+        const auto subtitle = _selector->secondLine(row);
+        const double total = fm1.height() + (subtitle ? fm2.height() + 2 : 0);
+        double y = text.center().y() - total / 2;
+        painter->setFont(first);
+        painter->setPen(NeumorphicConstants::getTextColor());
+        painter->drawText(QRectF(text.left(), y, text.width(), fm1.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          fm1.elidedText(_selector->firstLine(row), Qt::ElideRight, int(text.width())));
+        if (subtitle) {
+            y += fm1.height() + 2;
+            painter->setFont(second);
+            painter->setPen(NeumorphicConstants::getSubtitleColor());
+            painter->drawText(QRectF(text.left(), y, text.width(), fm2.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                              fm2.elidedText(*subtitle, Qt::ElideRight, int(text.width())));
+        }
+        painter->restore();
+    }
+
+private:
+    // The real switch, photographed once per look: rows stay cheap to paint.
+    const QPixmap& switchPixmap(bool on) const {
+        const QString key = QStringLiteral("%1/%2/%3/%4")
+                                .arg(on)
+                                .arg(NeumorphicConstants::accentColor.rgba())
+                                .arg(NeumorphicConstants::getBaseColor().rgba())
+                                .arg(NeumorphicConstants::getInputColor().rgba());
+        auto it = _switchPixmaps.find(key);
+        if (it == _switchPixmaps.end()) {
+            _switch.setValue(on);
+            it = _switchPixmaps.insert(key, _switch.grab());
+        }
+        return *it;
+    }
+
+    void paintAvatar(QPainter& painter, const QRectF& tile, int row) const {
+        QColor background = NeumorphicConstants::getIconColor();
+        background.setAlphaF(0.1);
+        QPainterPath clip;
+        clip.addRoundedRect(tile, 8, 8);
+        painter.fillPath(clip, background);
+
+        const QString url = _selector->imageUrl(row);
+        auto& loader = NetworkImageLoader::instance();
+        if (!url.isEmpty()) {
+            // Only rows on screen ask for their picture.
+            loader.request(url);
+            const auto state = loader.state(url);
+            if (state == NetworkImageLoader::State::Loaded) {
+                const QImage image = loader.image(url);
+                painter.save();
+                painter.setClipPath(clip);
+                const QSizeF scaled = QSizeF(image.size()).scaled(tile.size(), Qt::KeepAspectRatioByExpanding);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.drawImage(QRectF(tile.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled),
+                                  image);
+                painter.restore();
+                return;
+            }
+            if (state == NetworkImageLoader::State::Loading) {
+                paintLoader(painter, tile);
+                return;
+            }
+        }
+        if (_selector->type() == SelectorType::employee) {
+            QFont f = painter.font();
+            f.setPixelSize(20);
+            f.setWeight(QFont::Bold);
+            painter.setFont(f);
+            painter.setPen(NeumorphicConstants::getTextColor());
+            painter.drawText(tile, Qt::AlignCenter, _selector->fallbackText(row));
+        } else {
+            QColor icon = NeumorphicConstants::getIconColor();
+            icon.setAlphaF(0.4);
+            MaterialIcons::paint(painter, tile, Icons::directions_car, icon, 24);
+        }
+    }
+
+    // The busy ring of size 20, as NeumorphicCircularLoader draws it.
+    static void paintLoader(QPainter& painter, const QRectF& tile) {
+        painter.save();
+        const QRectF ring(tile.center() - QPointF(8, 8), QSizeF(16, 16));
+        painter.setPen(QPen(NeumorphicConstants::accentColor, 2.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(ring, 90 * 16, -270 * 16);
+        painter.restore();
+    }
+
+    const NeumorphicEmpVehSelector* _selector;
+    mutable AppNeumorphicSwitch _switch;
+    mutable QHash<QString, QPixmap> _switchPixmaps;
+};
+
+QString joinName(const std::optional<QString>& name, const std::optional<QString>& surname) {
+    QStringList parts;
+    if (name)
+        parts << *name;
+    if (surname)
+        parts << *surname;
+    return parts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+QString SelectorTypes::toString(SelectorType type) {
+    return type == SelectorType::employee ? QStringLiteral("SelectorType.employee")
+                                          : QStringLiteral("SelectorType.vehicle");
+}
+
+NeumorphicEmpVehSelector::NeumorphicEmpVehSelector(SelectorType type, QList<int> selectedIds, QWidget* parent)
+    : NeumorphicDialog<QList<int>>(parent), _type(type) {
+    for (int id : selectedIds)
+        if (!_selectedIds.contains(id))
+            _selectedIds.append(id);
+}
+
+NeumorphicEmpVehSelector::NeumorphicEmpVehSelector(QList<Employee> employees, QList<int> selectedIds, QWidget* parent)
+    : NeumorphicEmpVehSelector(SelectorType::employee, std::move(selectedIds), parent) {
+    _employees = std::move(employees);
+    build();
+}
+
+NeumorphicEmpVehSelector::NeumorphicEmpVehSelector(QList<Vehicle> vehicles, QList<int> selectedIds, QWidget* parent)
+    : NeumorphicEmpVehSelector(SelectorType::vehicle, std::move(selectedIds), parent) {
+    _vehicles = std::move(vehicles);
+    build();
+}
+
+void NeumorphicEmpVehSelector::build() {
+    setPanelWidth(380 + 2 * 24);
+    auto* column = panelLayout();
+    column->setSpacing(12);
+    _title = PickerElements::largeTitle(title(), panel());
+    column->addWidget(_title);
+
+    _list = new QListView(panel());
+    _list->setFrameShape(QFrame::NoFrame);
+    _list->setUniformItemSizes(true);
+    _list->setSelectionMode(QAbstractItemView::NoSelection);
+    _list->setFocusPolicy(Qt::NoFocus);
+    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _list->setMouseTracking(false);
+    _list->viewport()->setAutoFillBackground(false);
+    _list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    _list->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    auto* model = new RowModel([this] { return rowCount(); }, _list);
+    _list->setModel(model);
+    _list->setItemDelegate(new RowDelegate(this, _list));
+    connect(_list, &QListView::clicked, this, [this](const QModelIndex& index) { toggleRow(index.row()); });
+    // A picture that arrives repaints the rows on screen.
+    connect(&NetworkImageLoader::instance(), &NetworkImageLoader::finished, _list->viewport(),
+            qOverload<>(&QWidget::update));
+    connect(&ThemeProvider::instance(), &ThemeProvider::changed, _list->viewport(), qOverload<>(&QWidget::update));
+    column->addWidget(_list, 1);
+
+    column->addLayout(_buildButtons(panel()));
+    connect(_cancel, &QAbstractButton::clicked, this, [this] { dismiss(); });
+    connect(_confirm, &QAbstractButton::clicked, this, [this] { closeWith(_selectedIds); });
+    _loadSettings();
+}
+
+QString NeumorphicEmpVehSelector::title() const {
+    return _type == SelectorType::employee ? QStringLiteral("Seleziona Operatori")
+                                           : QStringLiteral("Seleziona Veicoli");
+}
+
+int NeumorphicEmpVehSelector::rowCount() const {
+    return int(_type == SelectorType::employee ? _employees.size() : _vehicles.size());
+}
+
+int NeumorphicEmpVehSelector::_getItemId(int row) const {
+    return _type == SelectorType::employee ? _employees[row].id : _vehicles[row].id;
+}
+
+QString NeumorphicEmpVehSelector::firstLine(int row) const {
+    if (_type == SelectorType::employee)
+        return joinName(_employees[row].name, _employees[row].surname);
+    return _vehicles[row].name.value_or(QStringLiteral("Veicolo senza nome"));
+}
+
+std::optional<QString> NeumorphicEmpVehSelector::secondLine(int row) const {
+    return _type == SelectorType::employee ? _employees[row].mobilePhone : _vehicles[row].plate;
+}
+
+QString NeumorphicEmpVehSelector::imageUrl(int row) const {
+    if (_type == SelectorType::employee) {
+        const auto& e = _employees[row];
+        return ApiClient::getImageUrl(QStringLiteral("employees/%1").arg(e.id), e.imageExtension);
+    }
+    const auto& v = _vehicles[row];
+    return ApiClient::getImageUrl(QStringLiteral("vehicles/%1").arg(v.id), v.imageExtension);
+}
+
+QString NeumorphicEmpVehSelector::fallbackText(int row) const {
+    if (_type != SelectorType::employee)
+        return {};
+    const auto& name = _employees[row].name;
+    return name && !name->isEmpty() ? name->left(1).toUpper() : QStringLiteral("?");
+}
+
+bool NeumorphicEmpVehSelector::isOn(int row) const {
+    return _selectedIds.contains(_getItemId(row));
+}
+
+void NeumorphicEmpVehSelector::toggleRow(int row) {
+    const int id = _getItemId(row);
+    if (!_selectedIds.removeOne(id))
+        _selectedIds.append(id);
+    _list->update(_list->model()->index(row, 0));
+}
+
+void NeumorphicEmpVehSelector::resizeEvent(QResizeEvent* event) {
+    NeumorphicDialog<QList<int>>::resizeEvent(event);
+    // 80 % of the window's height, which the dialog covers.
+    const QMargins m = panel()->contentsMargins();
+    panel()->setFixedHeight(int(height() * 0.8) + m.top() + m.bottom());
+}
+
+QCoro::Task<std::optional<QList<int>>>
+NeumorphicEmpVehSelector::pickEmployees(QWidget* parent, QList<Employee> employees, QList<int> selectedIds) {
+    auto* dialog = new NeumorphicEmpVehSelector(std::move(employees), std::move(selectedIds), parent);
+    co_return co_await dialog->showAsync();
+}
+
+QCoro::Task<std::optional<QList<int>>> NeumorphicEmpVehSelector::pickVehicles(QWidget* parent, QList<Vehicle> vehicles,
+                                                                              QList<int> selectedIds) {
+    auto* dialog = new NeumorphicEmpVehSelector(std::move(vehicles), std::move(selectedIds), parent);
+    co_return co_await dialog->showAsync();
+}
