@@ -191,7 +191,9 @@ void RegistrationPage::_updateButtonState() {
 
 void RegistrationPage::_applyTheme() {
     const QColor text = NeumorphicConstants::getTextColor();
-    for (QLabel* label : QList<QLabel*>(_headings) << _appBarTitle << _termsText) {
+    QList<QLabel*> labels = _headings;
+    labels << _appBarTitle << _termsText;
+    for (QLabel* label : labels) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, text);
         label->setPalette(palette);
