@@ -3,6 +3,7 @@
 #include "core/api/app_exception.h"
 #include "core/api/http_text.h"
 #include "core/services/installation_settings.h"
+#include "core/utils/json_text.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -62,12 +63,7 @@ struct NagerDateService::Impl {
     }
 
     static Json list(const QString& text) {
-        Json json;
-        try {
-            json = Json::parse(text.toStdString());
-        } catch (const Json::exception& error) {
-            throw GeneralException(QStringLiteral("Risposta non valida: ") + QString::fromUtf8(error.what()));
-        }
+        const Json json = JsonText::parse(text, QStringLiteral("Risposta non valida: "));
         if (!json.is_array())
             throw GeneralException(QStringLiteral("Risposta non valida: attesa una lista"));
         return json;
