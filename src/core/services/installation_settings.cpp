@@ -94,9 +94,9 @@ InstallationSettings InstallationSettings::loadFrom(const QString& iniPath,
                         .toStdString());
     }
     // Addresses are joined with "/..." later; a trailing slash would double it.
-    for (QString* base : {&settings.dataServiceBase, &settings.imageStoreBase, &settings.holidayBase,
-                          &settings.publicIpBase, &settings.driveAuthBase, &settings.driveTokenBase,
-                          &settings.driveApiBase}) {
+    for (QString* base :
+         {&settings.dataServiceBase, &settings.imageStoreBase, &settings.holidayBase, &settings.publicIpBase,
+          &settings.driveAuthBase, &settings.driveTokenBase, &settings.driveApiBase}) {
         while (base->endsWith('/'))
             base->chop(1);
     }
@@ -109,4 +109,6 @@ const InstallationSettings& InstallationSettings::instance() {
     return *current();
 }
 
-void InstallationSettings::setInstance(const InstallationSettings& settings) { current() = settings; }
+void InstallationSettings::setInstance(const InstallationSettings& settings) {
+    current() = settings;
+}
