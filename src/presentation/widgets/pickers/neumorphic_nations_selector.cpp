@@ -8,16 +8,19 @@
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/painting/material_icons.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
 #include "presentation/widgets/pickers/picker_elements.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -114,7 +117,15 @@ NeumorphicNationsSelector::NeumorphicNationsSelector(std::function<void(const Na
     auto* list = new QVBoxLayout(_listPage);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(12);
+    QWidget* rows = nullptr;
+    auto* area = PickerElements::scrollArea(_listPage, &rows);
+    // The rows keep a gutter on each side as wide as the scroll bar, which takes the right one when it shows, so
+    // the rows stay centred; the title and the search box line up with the rows' surfaces.
+    QScrollBar* bar = area->verticalScrollBar();
+    const int gutter = bar->sizeHint().width();
+    const int edge = gutter + int(std::ceil(SoftShadowPainter::shadowExtent(2)));
     auto* header = new QHBoxLayout();
+    header->setContentsMargins(edge, 0, 0, 0);
     header->addWidget(PickerElements::largeTitle(QStringLiteral("Seleziona Nazione"), _listPage), 1);
     auto* closeIcon = new NeumorphicButton(Icons::close, QString(), _listPage);
     closeIcon->setDepth(0);
@@ -127,12 +138,13 @@ NeumorphicNationsSelector::NeumorphicNationsSelector(std::function<void(const Na
     _search = new NeumorphicInputField(QStringLiteral("Cerca nazione..."), Icons::search, _listPage);
     _search->setObscureText(false);
     _search->setMaxLines(1);
+    _search->setContentsMargins(edge, 0, edge, 0);
     connect(_search, &NeumorphicInputField::changed, this, &NeumorphicNationsSelector::setFilterText);
     list->addWidget(_search);
-    QWidget* rows = nullptr;
-    auto* area = PickerElements::scrollArea(_listPage, &rows);
     _rows = new QVBoxLayout(rows);
-    _rows->setContentsMargins(0, 0, 0, 0);
+    _rows->setContentsMargins(gutter, 0, gutter, 0);
+    connect(bar, &QScrollBar::rangeChanged, this,
+            [this, gutter](int min, int max) { _rows->setContentsMargins(gutter, 0, max > min ? 0 : gutter, 0); });
     _rows->setSpacing(2);
     _rows->addStretch(1);
     list->addWidget(area, 1);
