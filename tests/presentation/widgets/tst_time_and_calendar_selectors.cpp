@@ -183,6 +183,51 @@ private slots:
         QCOMPARE(dialog.result(), std::optional<QList<int>>(result));
     }
 
+    // The list area shows "Default" and three calendars whole, shadows included; a longer list scrolls, and its
+    // last row comes fully into view at the end.
+    void calendarRowsFullyVisible_data() {
+        QTest::addColumn<int>("calendarCount");
+        QTest::newRow("default and three") << 3;
+        QTest::newRow("scrolling") << 8;
+    }
+
+    void calendarRowsFullyVisible() {
+        QFETCH(int, calendarCount);
+        QList<Calendar> list;
+        for (int i = 0; i < calendarCount; ++i)
+            list.append(Calendar{10 + i, 1, QStringLiteral("Calendario %1").arg(i)});
+        NeumorphicCalendarSelector dialog(list, {0});
+        dialog.resize(500, 800);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QScrollArea* area = nullptr;
+        for (QWidget* w = dialog.rowLabel(0); w && !area; w = w->parentWidget())
+            area = qobject_cast<QScrollArea*>(w);
+        QVERIFY(area);
+        QCOMPARE(area->height(), 300);
+        QWidget* viewport = area->viewport();
+        auto shown = [&](int row) {
+            QWidget* item = dialog.rowLabel(row)->parentWidget(); // the row's panel, with its shadow room
+            const QRect r(item->mapTo(viewport, QPoint(0, 0)), item->size());
+            return viewport->rect().contains(r) &&
+                   dialog.rowLabel(row)->height() >= dialog.rowLabel(row)->sizeHint().height();
+        };
+        if (calendarCount == 3) {
+            QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+            for (int row = 0; row < dialog.rowCount(); ++row)
+                QVERIFY2(shown(row), qPrintable(QStringLiteral("row %1 cut").arg(row)));
+        } else {
+            for (int row = 0; row < 4; ++row)
+                QVERIFY2(shown(row), qPrintable(QStringLiteral("row %1 cut").arg(row)));
+            QVERIFY(area->verticalScrollBar()->maximum() > 0);
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            QVERIFY(shown(dialog.rowCount() - 1));
+        }
+        // The buttons stay below the list, not over it.
+        const QRect listRect(area->mapTo(&dialog, QPoint(0, 0)), area->size());
+        QVERIFY(dialog.confirmButton()->mapTo(&dialog, QPoint(0, 0)).y() >= listRect.bottom());
+    }
+
     void calendarCancelAndColours() {
         {
             NeumorphicCalendarSelector dialog(calendars(), {0});
