@@ -58,7 +58,8 @@ ordered_json rowsWhere(PageTestContext& t, const char* table, const char* column
 
 NeumorphicConfirmAlert* waitForAlert(QWidget* page) {
     NeumorphicConfirmAlert* alert = nullptr;
-    QTest::qWaitFor([&] { return (alert = page->findChild<NeumorphicConfirmAlert*>()) && alert->isVisible(); }, 5000);
+    (void)QTest::qWaitFor([&] { return (alert = page->findChild<NeumorphicConfirmAlert*>()) && alert->isVisible(); },
+                          5000);
     return alert;
 }
 } // namespace
