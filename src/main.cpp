@@ -52,6 +52,9 @@ QCoro::Task<> startUp(Root& root) {
     services.installation = InstallationSettings::instance();
     root.context = std::make_unique<AppContext>(std::move(services));
     root.window = std::make_unique<MainWindow>(*root.context);
+    // The widget keeps these too, or it would size itself from its contents when shown.
+    root.window->setMinimumSize(WindowPersistence::minimumSize);
+    root.window->resize(WindowPersistence::initialSize);
     root.window->winId(); // the native window that the persistence works on
 
     auto init = WindowPersistence::init(root.window->windowHandle());

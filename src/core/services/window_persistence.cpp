@@ -108,7 +108,8 @@ void centre(QWindow& window) {
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    window.setPosition(area.center() - QPoint(window.width() / 2, window.height() / 2));
+    const QSize frame = window.frameGeometry().size();
+    window.setFramePosition(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
 }
 
 QCoro::Task<> sleep(int ms) {
@@ -249,7 +250,9 @@ QCoro::Task<> WindowPersistence::_restoreWindowState(PreferencesStore& prefs) {
         }
         co_return;
     }
-    window->setGeometry(QRect(QPoint(qRound(*x), qRound(*y)), storedSize));
+    // The position is the frame's, as the window manager places windows; the size is the content's.
+    window->resize(storedSize);
+    window->setFramePosition(QPoint(qRound(*x), qRound(*y)));
 }
 
 void WindowPersistence::_saveWindowState() {
@@ -262,7 +265,7 @@ void WindowPersistence::_saveWindowState() {
         prefs.setBool(maximizedKey, maximized);
         if (maximized)
             return;
-        const QRect bounds = window->geometry();
+        const QRect bounds(window->framePosition(), window->size());
         print(QStringLiteral("WindowPersistence: saving bounds x=%1, y=%2, w=%3, h=%4")
                   .arg(bounds.x())
                   .arg(bounds.y())

@@ -127,7 +127,7 @@ void TestWindowPersistence::restore() {
         return;
     QCOMPARE(world.window->size(), size);
     if (position) {
-        QCOMPARE(world.window->position(), *position);
+        QCOMPARE(world.window->framePosition(), *position);
     } else {
         // Centred on the primary screen (a pixel or two of frame aside).
         const QPoint offset =
@@ -158,7 +158,7 @@ void TestWindowPersistence::burstOfMovesSavesOnce() {
     QTest::qWait(WindowPersistence::saveDelayMs + 200); // the restore's own events settle
     QSignalSpy writes(&world.prefs, &PreferencesStore::changed);
     for (int i = 0; i < 5; ++i) {
-        world.window->setPosition(100 + 10 * i, 80);
+        world.window->setFramePosition(QPoint(100 + 10 * i, 80));
         QTest::qWait(100);
     }
     QCOMPARE(writes.count(), 0);
@@ -178,7 +178,8 @@ void TestWindowPersistence::closeSavesAtOnce() {
     WindowPersistence::setDisplayList([] { return oneFullHd; });
     world.start();
     QTest::qWait(WindowPersistence::saveDelayMs + 200);
-    world.window->setGeometry(QRect(120, 90, 900, 650));
+    world.window->resize(900, 650);
+    world.window->setFramePosition(QPoint(120, 90));
     QElapsedTimer clock;
     clock.start();
     world.window->close();
@@ -192,7 +193,8 @@ void TestWindowPersistence::maximisedKeepsTheLastBounds() {
     World world;
     WindowPersistence::setDisplayList([] { return oneFullHd; });
     world.start();
-    world.window->setGeometry(QRect(120, 90, 900, 650));
+    world.window->resize(900, 650);
+    world.window->setFramePosition(QPoint(120, 90));
     QTRY_COMPARE_WITH_TIMEOUT(world.prefs.getDouble("window_width"), std::optional(900.0), 2000);
     world.window->setWindowStates(Qt::WindowMaximized);
     QTRY_COMPARE_WITH_TIMEOUT(world.prefs.getBool("window_maximized"), std::optional(true), 2000);
