@@ -205,7 +205,7 @@ void TestPageFramework::runShowsFailuresOnlyWhileThePageLives() {
     PageTestContext t;
     auto* page = new ProbePage(*t.context);
     t.show(page);
-    page->run(failLater("Servizio non raggiungibile"), {.prefix = "Errore caricamento: "});
+    page->run(failLater("Servizio non raggiungibile"), Page::FailureNotice::withPrefix("Errore caricamento: "));
     QCOMPARE(page->runningTasks(), 1);
     QTRY_COMPARE(page->runningTasks(), 0);
     QCOMPARE(t.notices().historyTexts(), QStringList{"Errore caricamento: Exception: Servizio non raggiungibile"});
