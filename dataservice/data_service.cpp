@@ -171,13 +171,13 @@ void DataService::start() {
     const QDir dir(_options.dataDir);
     // Checked before anything is written: a damaged installation is reported, never replaced.
     const bool initialised = InstallationFile::read(_options.dataDir).has_value();
-    if (!_store)
-        _store = std::make_unique<DataStore>(dir.filePath(QStringLiteral("flottaxis_service.db")), initialised);
     if (!_images) {
         auto images = std::make_unique<ImageStore>(dir.filePath(QStringLiteral("images")));
         images->checkFolders();
         _images = std::move(images);
     }
+    if (!_store)
+        _store = std::make_unique<DataStore>(dir.filePath(QStringLiteral("flottaxis_service.db")), initialised);
     QFile::setPermissions(_options.dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     _stopping = false;
