@@ -61,6 +61,15 @@ QByteArray reasonPhrase(int status) {
     }
 }
 
+qint64 monotonicMs() {
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
+}
+
 bool isTokenChar(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
            (c != 0 && QByteArrayView("!#$%&'*+-.^_`|~").contains(c));
@@ -181,6 +190,7 @@ void HttpConnection::finish() {
         return;
     _finished = true;
     _state = State::Closing;
+    _deadline = -1;
     _timer.stop();
     emit finished(this);
 }
@@ -474,7 +484,7 @@ bool HttpConnection::readChunked() {
 void HttpConnection::dispatch() {
     _state = State::Handling;
     ++_serial;
-    _timer.stop();
+    disarm();
     HttpRequest request = std::move(_request);
     _request = HttpRequest();
     _server->_handler(std::move(request), HttpResponder(this, _serial));
@@ -512,7 +522,7 @@ void HttpConnection::beginClose() {
     if (_socket->bytesToWrite() == 0)
         lingerThenClose();
     else
-        _timer.start(_limits.idleTimeoutMs); // a client that reads nothing is not waited for
+        arm(_limits.idleTimeoutMs); // a client that reads nothing is not waited for
 }
 
 void HttpConnection::lingerThenClose() {
@@ -523,7 +533,7 @@ void HttpConnection::lingerThenClose() {
     // closes too or the linger ends.
     ::shutdown(int(_socket->socketDescriptor()), SHUT_WR);
     _socket->readAll();
-    _timer.start(qMin(kLingerMs, _limits.idleTimeoutMs));
+    arm(qMin(kLingerMs, _limits.idleTimeoutMs));
 }
 
 void HttpConnection::updateTimer(bool progress) {
@@ -531,29 +541,51 @@ void HttpConnection::updateTimer(bool progress) {
         return;
     switch (_state) {
     case State::Handling:
-        _timer.stop();
+        disarm();
         break;
     case State::Closing:
         if (!_lingering && progress)
-            _timer.start(_limits.idleTimeoutMs);
+            arm(_limits.idleTimeoutMs);
         break;
     case State::Head:
         if (_socket->bytesToWrite() > 0) {
-            if (progress || !_timer.isActive())
-                _timer.start(_limits.idleTimeoutMs);
+            if (progress || _deadline < 0)
+                arm(_limits.idleTimeoutMs);
         } else if (_headClock.isValid()) {
-            _timer.start(int(qMax<qint64>(0, _limits.headerTimeoutMs - _headClock.elapsed())));
-        } else if (progress || !_timer.isActive()) {
-            _timer.start(_limits.idleTimeoutMs);
+            arm(qMax<qint64>(0, _limits.headerTimeoutMs - _headClock.elapsed()));
+        } else if (progress || _deadline < 0) {
+            arm(_limits.idleTimeoutMs);
         }
         break;
     case State::Body:
-        if (progress || !_timer.isActive())
-            _timer.start(_limits.idleTimeoutMs);
+        if (progress || _deadline < 0)
+            arm(_limits.idleTimeoutMs);
         break;
     }
 }
 
+// The timer is re-armed only when a deadline comes nearer; a later one is noticed when it fires, so that busy
+// connections do not re-register a timer for every read and write.
+void HttpConnection::arm(qint64 ms) {
+    _deadline = monotonicMs() + ms;
+    if (!_timer.isActive() || _deadline < _timerDue) {
+        _timerDue = _deadline;
+        _timer.start(int(qMax<qint64>(0, ms)));
+    }
+}
+
+void HttpConnection::disarm() {
+    _deadline = -1;
+}
+
 void HttpConnection::timedOut() {
+    if (_deadline < 0)
+        return;
+    const qint64 left = _deadline - monotonicMs();
+    if (left > 0) {
+        _timerDue = _deadline;
+        _timer.start(int(left));
+        return;
+    }
     abort();
 }

@@ -38,6 +38,8 @@ private:
     void send(const HttpAnswer& answer, bool head, bool close);
     void updateTimer(bool progress);
     void timedOut();
+    void arm(qint64 ms); // the connection is closed unless something happens within ms
+    void disarm();
     bool pull(qint64 upTo); // reads at most upTo more bytes into the buffer; false when none came
     void beginClose();
     void lingerThenClose();
@@ -63,5 +65,7 @@ private:
     qint64 _chunkLeft = -1;
     bool _inTrailer = false;
     QTimer _timer;
+    qint64 _deadline = -1; // monotonic ms; -1: none
+    qint64 _timerDue = 0;
     QElapsedTimer _headClock; // runs from the first byte of a request head
 };
