@@ -1,6 +1,7 @@
 #include "data_service.h"
 
 #include "data_store.h"
+#include "demo_credentials.h"
 #include "image_store.h"
 #include "installation_file.h"
 #include "service_error.h"
@@ -436,7 +437,7 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
                 QByteArray query = request.query;
                 if (resource->has(QLatin1String(PasswordVault::phoneColumn)))
                     query = PasswordVault::cleanPhoneFilter(query);
-                const PasswordVault::SplitQuery split = PasswordVault::splitQuery(query);
+                const PasswordVault::SplitQuery split = PasswordVault::splitQuery(*resource, query);
                 if (split.password) {
                     answerVerified(*resource, split, responder);
                     return;
@@ -467,6 +468,8 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
             write(request, parseBody(request.body), responder);
         } else if (request.method == "DELETE") {
             _store->remove(*resource, id);
+            if (holdsPasswords)
+                DemoCredentials::review(_options.dataDir, *_store);
             writeNoContent(responder);
         } else {
             throw ServiceError(405, QStringLiteral("POST goes to %1 without an id").arg(resource->name));
@@ -488,8 +491,11 @@ void DataService::write(const ApiRequest& request, ordered_json body, const Http
                 throw ServiceError(404, QStringLiteral("Unknown resource '%1'").arg(shown(request.resource)));
             ordered_json row = request.method == "POST" ? _store->create(*resource, prepared)
                                                         : _store->update(*resource, parseId(request.id), prepared);
-            if (resource->has(QLatin1String(PasswordVault::passwordColumn)))
+            if (resource->has(QLatin1String(PasswordVault::passwordColumn))) {
                 PasswordVault::strip(row);
+                if (request.method == "PUT")
+                    DemoCredentials::review(_options.dataDir, *_store);
+            }
             writeJson(responder, request.method == "POST" ? 201 : 200, QByteArray::fromStdString(row.dump()));
         } catch (const ServiceError& error) {
             writeError(responder, error.status(), error.message());
@@ -523,7 +529,13 @@ void DataService::write(const ApiRequest& request, ordered_json body, const Http
             if (!responder.isConnected())
                 return; // the client left before the hash was ready: nothing was acknowledged, nothing is written
             if (*failure) {
-                writeError(responder, 500, QStringLiteral("Internal error of the data service"));
+                try {
+                    std::rethrow_exception(*failure);
+                } catch (const ServiceError& error) {
+                    writeError(responder, error.status(), error.message());
+                } catch (...) {
+                    writeError(responder, 500, QStringLiteral("Internal error of the data service"));
+                }
                 return;
             }
             store(std::move(*prepared));
