@@ -751,3 +751,42 @@ void BoardState::_scrollToToday() {
     const double target = _scroller->offsetOfEntry(found) - (vehicle ? viewport.height() / 3 : viewport.width() / 2);
     _scroller->animateDayAxisTo(std::max(0.0, target), scrollToTodayMs);
 }
+
+void BoardState::resizeColumn(int widthIndex, double delta) {
+    if (widthIndex < 0 || widthIndex >= _columnWidths.size())
+        return;
+    _columnWidths[widthIndex] = std::max(BoardLayout::minimumColumnWidth, _columnWidths[widthIndex] + delta);
+    emit layoutChanged();
+}
+
+QCoro::Task<> BoardState::_saveColumnWidths() {
+    // Both boards print a failed save and keep the widths in memory; nothing escapes to the event handler.
+    try {
+        QStringList texts;
+        texts.reserve(_columnWidths.size());
+        for (double width : _columnWidths)
+            texts << widthText(width);
+        if (!_env.preferences)
+            throw std::runtime_error("no preferences store");
+        _env.preferences->setStringList(columnWidthsKey(), texts);
+    } catch (...) {
+        qWarning().noquote() << "Errore nel salvataggio delle larghezze delle colonne: " +
+                                    AppException::describe(std::current_exception());
+    }
+    co_return;
+}
+
+void BoardState::toggleExpanded(int engagementId) {
+    if (_expandedEngagements.contains(engagementId))
+        _expandedEngagements.remove(engagementId);
+    else
+        _expandedEngagements.insert(engagementId);
+    emit layoutChanged();
+}
+
+void BoardState::setMoving(bool moving) {
+    if (moving)
+        ++_generation;
+    _isMoving = moving;
+    emit changed();
+}
