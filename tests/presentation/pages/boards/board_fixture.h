@@ -78,13 +78,13 @@ inline Json seed() {
         {"EM01", {employee(11, "Mario", "Rossi", 1, 1), employee(12, "Luca", "Bianchi", 0, 2)}},
         {"EN01",
          {engagementRow(100, today, 8, 10, "Trasloco"), engagementRow(101, today, 14, 16, "Consegna", "#FFEB3B"),
-          engagementRow(102, today.addDays(1), 8, 9, "Due giorni", "&h00E53935", 1,
+          engagementRow(102, today.addDays(1), 8, 9, "Tre giorni", "&h00E53935", 2,
                         "Portare il carrello grande e i documenti di trasporto firmati"),
-          engagementRow(103, today.addDays(70), 8, 9, "Lontano")}},
+          engagementRow(103, today.addDays(70), 8, 9, "Lontano"), engagementRow(104, today, 18, 19, "Grigio", "#ABC")}},
         {"LK02",
          {linkRow("LK02", 1, 1, 100, 1), linkRow("LK02", 2, 1, 101, 1), linkRow("LK02", 3, 1, 102, 2),
-          linkRow("LK02", 4, 1, 103, 1)}},
-        {"LK01", {linkRow("LK01", 1, 1, 100, 11), linkRow("LK01", 2, 1, 102, 12)}},
+          linkRow("LK02", 4, 1, 103, 1), linkRow("LK02", 5, 1, 104, 1)}},
+        {"LK01", {linkRow("LK01", 1, 1, 100, 11), linkRow("LK01", 2, 1, 102, 12), linkRow("LK01", 3, 1, 104, 11)}},
     };
 }
 

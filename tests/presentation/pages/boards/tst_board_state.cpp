@@ -58,13 +58,13 @@ void TestBoardState::fullLoadFillsTheBoard() {
     QCOMPARE(world.state->_columnWidths, (QList<double>{150.0, 150.0}));
     QCOMPARE(titles.count(), 1);
     QCOMPARE(titles.first().first().toString(), QStringLiteral("Trasporti Rossi"));
-    QCOMPARE(idsAt(*world.state, "1-2025-03-05"), (QList<int>{100, 101}));
+    QCOMPARE(idsAt(*world.state, "1-2025-03-05"), (QList<int>{100, 101, 104}));
     // Engagement 102 is on vehicle 2, which is not in "Default"; 103 lies beyond the window.
     QVERIFY(!world.state->_engagementsByCell.contains("1-2025-05-14"));
     QCOMPARE(world.state->_calendarRows.first().day, QDate(2025, 3, 3));
     QCOMPARE(world.state->_holidayRule.holidays().size(), 1);
     QCOMPARE(console.count("CALENDAR_PAGE: Avvio caricamento dati. Offline mode supportata (v2)."), 1);
-    QCOMPARE(console.count("Link Veicolo-Intervento recuperati: 3"), 1);
+    QCOMPARE(console.count("Link Veicolo-Intervento recuperati: 4"), 1);
 }
 
 void TestBoardState::filtersAreKeptPerUserAndCompany() {
@@ -105,7 +105,8 @@ void TestBoardState::operatorBoardLoads() {
     QVERIFY(world.state->resources()[1].inactive);
     // One width per day column, separators included.
     QCOMPARE(world.state->_columnWidths.size(), world.state->_calendarRows.size());
-    QCOMPARE(idsAt(*world.state, "11-2025-03-05"), (QList<int>{100}));
+    QCOMPARE(idsAt(*world.state, "11-2025-03-05"), (QList<int>{100, 104}));
+    QCOMPARE(idsAt(*world.state, "12-2025-03-08"), (QList<int>{102}));
     QCOMPARE(idsAt(*world.state, "12-2025-03-06"), (QList<int>{102}));
     QCOMPARE(idsAt(*world.state, "12-2025-03-07"), (QList<int>{102}));
 }
@@ -257,7 +258,7 @@ void TestBoardState::pagingMergesNextAndPreviousDays() {
     QCOMPARE(world.state->_daysForward, 180);
     QCOMPARE(idsAt(*world.state, "1-2025-05-14"), (QList<int>{103}));
     // Each cell still holds each engagement once.
-    QCOMPARE(idsAt(*world.state, "1-2025-03-05"), (QList<int>{100, 101}));
+    QCOMPARE(idsAt(*world.state, "1-2025-03-05"), (QList<int>{100, 101, 104}));
     // A failed step keeps the window and can be pressed again.
     world.fixture.goOffline();
     world.fixture.service.stop();
