@@ -112,6 +112,8 @@ const QStaticText& TextLayoutCache::wrapped(const QString& text, Style style, do
             }
             shown = lines.join(u'\n');
         }
+        // A static text breaks lines only at the Unicode line separator.
+        shown.replace(u'\n', QChar::LineSeparator);
         entry.text = QStaticText(shown);
         entry.text.setTextFormat(Qt::PlainText);
         entry.text.setTextWidth(std::max(1.0, width));
