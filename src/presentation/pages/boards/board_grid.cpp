@@ -75,6 +75,7 @@ BoardGrid::BoardGrid(BoardState* state, QWidget* parent) : QAbstractScrollArea(p
     connect(_longPress, &QTimer::timeout, this, &BoardGrid::_startDrag);
     connect(state, &BoardState::layoutChanged, this, &BoardGrid::_rebuildLayout);
     connect(state, &BoardState::appearanceChanged, this, [this] {
+        _looks.clear();
         _applyScrollBarLook();
         viewport()->update();
     });
@@ -98,7 +99,39 @@ void BoardGrid::setNarrow(bool narrow) {
     viewport()->update();
 }
 
+const BoardGrid::CardLook& BoardGrid::_look(const Engagement& engagement, double columnWidth) {
+    const quint64 key = (quint64(quint32(engagement.id)) << 32) | quint32(std::lround(columnWidth * 4));
+    auto it = _looks.find(key);
+    if (it == _looks.end()) {
+        CardLook look;
+        look.fill = BoardColors::_hexToColor(engagement.colorEng);
+        look.text = BoardColors::cardTextColor(look.fill, _state->_forceDarkText);
+        look.time = timeText(engagement);
+        look.needsButton =
+            _state->kind() == BoardKind::vehicle && BoardLayout::doesNoteNeedExpansion(engagement, columnWidth, _texts);
+        it = _looks.insert(key, look);
+    }
+    return *it;
+}
+
+void BoardGrid::_paintIcon(QPainter& p, const QRectF& rect, IconData icon, const QColor& color, int pixelSize) {
+    const quint64 key = (quint64(icon.codePoint) << 16) | quint64(pixelSize);
+    auto it = _icons.find(key);
+    const QFont font = MaterialIcons::font(pixelSize);
+    if (it == _icons.end()) {
+        QStaticText glyph(MaterialIcons::text(icon));
+        glyph.setTextFormat(Qt::PlainText);
+        glyph.prepare(QTransform(), font);
+        it = _icons.insert(key, glyph);
+    }
+    const QSizeF size = it->size();
+    p.setFont(font);
+    p.setPen(color);
+    p.drawStaticText(QPointF(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2), *it);
+}
+
 void BoardGrid::_rebuildLayout() {
+    _looks.clear();
     const QList<BoardResource>& resources = _state->resources();
     _layout.build({_state->kind(), &_state->_calendarRows, &resources, &_state->_columnWidths,
                    &_state->_engagementsByCell, &_state->_expandedEngagements, &_texts});
@@ -236,6 +269,7 @@ void BoardGrid::paintViewport(QPainter& p, const QRect& area) {
 
     p.save();
     p.setClipRect(QRectF(headerW, headerH, view.width() - headerW, view.height() - headerH));
+    _paintBackgrounds(p, firstRow, lastRow, firstColumn, lastColumn, QRectF(QPointF(0, 0), view));
     for (int row = firstRow; row <= lastRow; ++row)
         for (int column = firstColumn; column <= lastColumn; ++column)
             _paintCell(p, row, column, _layout.toViewport(row, column, _layout.cellRect(row, column), scroll));
@@ -286,7 +320,7 @@ void BoardGrid::_paintHeaderCell(QPainter& p, int column, const QRectF& rect) {
         p.setFont(TextLayoutCache::font(TextLayoutCache::Style::headerName));
         p.drawStaticText(QPointF(rect.left() + 8, rect.center().y() - size.height() / 2), name);
         if (resource.inactive)
-            MaterialIcons::paint(p, lockRect(rect, true), kLock, QColor(Qt::red), 16);
+            _paintIcon(p, lockRect(rect, true), kLock, QColor(Qt::red), 16);
         _paintResizeHandle(p, rect);
         return;
     }
@@ -374,75 +408,118 @@ void BoardGrid::_paintFirstColumnCell(QPainter& p, int row, const QRectF& rect) 
     p.setFont(TextLayoutCache::font(S::defaultText));
     p.drawStaticText(QPointF(rect.left() + 4, rect.center().y() - name.size().height() / 2), name);
     if (resource.inactive)
-        MaterialIcons::paint(p, lockRect(rect, false), kLock, QColor(Qt::red), 16);
+        _paintIcon(p, lockRect(rect, false), kLock, QColor(Qt::red), 16);
+}
+
+void BoardGrid::_paintBackgrounds(QPainter& p, int firstRow, int lastRow, int firstColumn, int lastColumn,
+                                  const QRectF& view) {
+    // Whole rows and columns are filled at once; only the cells that differ from their row are filled alone.
+    const bool vehicle = _state->kind() == BoardKind::vehicle;
+    const QPointF scroll = _scroll();
+    const BoardColors& colors = _state->_colors;
+    const QList<CalendarEntry>& entries = _state->_calendarRows;
+    const QList<BoardResource>& resources = _state->resources();
+    const QColor page = NeumorphicConstants::currentTheme().scaffoldBackground;
+    const QColor amber = QColor::fromRgba(BoardColors::highlightAmber);
+    const QColor inactive = withOpacity(colors.inactive, 0.4);
+    const double left = _layout.columnOffset(firstColumn) - scroll.x();
+    const double right = std::min(view.right(), _layout.columnOffset(lastColumn + 1) - scroll.x());
+    const double top = _layout.rowOffset(firstRow) - scroll.y();
+    const double bottom = std::min(view.bottom(), _layout.rowOffset(lastRow + 1) - scroll.y());
+    const auto rowBand = [&](int row) {
+        return QRectF(left, _layout.rowOffset(row) - scroll.y(), right - left, _layout.rowExtent(row));
+    };
+    const auto columnBand = [&](int column) {
+        return QRectF(_layout.columnOffset(column) - scroll.x(), top, _layout.columnExtent(column), bottom - top);
+    };
+    const auto cell = [&](int row, int column) {
+        return _layout.toViewport(row, column, _layout.cellRect(row, column), scroll);
+    };
+    const auto translucent = [&](const QRectF& rect, const QColor& color) {
+        p.fillRect(rect, page);
+        p.fillRect(rect, color);
+    };
+    p.setRenderHint(QPainter::Antialiasing, false);
+    if (vehicle) {
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const int e = row - 1;
+            p.fillRect(rowBand(row),
+                       e == _state->_highlightedIndex ? amber : _state->rowBackgrounds().value(e, colors.normalRow));
+        }
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            if (!resources[column - 1].inactive)
+                continue;
+            for (int row = firstRow; row <= lastRow; ++row)
+                if (!entries[row - 1].isSeparator && row - 1 != _state->_highlightedIndex)
+                    translucent(cell(row, column), inactive);
+        }
+        if (_dropRow >= firstRow && _dropRow <= lastRow && _dropRow - 1 != _state->_highlightedIndex &&
+            !resources[_dropColumn - 1].inactive)
+            translucent(cell(_dropRow, _dropColumn), CalendarColors::dragTargetHighlight());
+    } else {
+        const QDate today = _state->today();
+        for (int row = firstRow; row <= lastRow; ++row) {
+            if (resources[row - 1].inactive)
+                translucent(rowBand(row), inactive);
+            else
+                p.fillRect(rowBand(row), row % 2 == 1 ? colors.normalRow : colors.alternateRow);
+        }
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            const int e = column - 1;
+            const CalendarEntry& entry = entries[e];
+            if (entry.isSeparator) {
+                p.fillRect(columnBand(column), colors.monthSeparator);
+                continue;
+            }
+            QColor special;
+            if (e == _state->_highlightedIndex)
+                special = amber;
+            else if (entry.day == today)
+                special = colors.today;
+            else if (_state->_isHoliday(entry.day))
+                special = colors.holiday;
+            if (!special.isValid())
+                continue;
+            for (int row = firstRow; row <= lastRow; ++row)
+                if (!resources[row - 1].inactive)
+                    p.fillRect(cell(row, column), special);
+        }
+        if (_dropRow >= firstRow && _dropRow <= lastRow && !resources[_dropRow - 1].inactive)
+            translucent(cell(_dropRow, _dropColumn), CalendarColors::dragTargetHighlight());
+    }
+    // The grid lines: each day cell's left side and bottom.
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const double bottomLine = vehicle ? 0.5 : 1;
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+        if (!vehicle && entries[column - 1].isSeparator)
+            continue;
+        const QRectF band = columnBand(column);
+        p.fillRect(QRectF(band.left(), band.top(), 0.5, band.height()), colors.gridLine);
+    }
+    for (int row = firstRow; row <= lastRow; ++row) {
+        if (vehicle && entries[row - 1].isSeparator)
+            continue;
+        const QRectF band = rowBand(row);
+        p.fillRect(QRectF(band.left(), band.bottom() - bottomLine, band.width(), bottomLine), colors.gridLine);
+    }
 }
 
 void BoardGrid::_paintCell(QPainter& p, int row, int column, const QRectF& rect) {
     const int entryIndex = _layout.entryIndex(row, column);
     const CalendarEntry& entry = _state->_calendarRows[entryIndex];
-    const BoardColors& colors = _state->_colors;
     if (entry.isSeparator) {
-        p.fillRect(rect, colors.monthSeparator);
-        if (_state->kind() == BoardKind::employee) {
-            p.fillRect(QRectF(rect.left(), rect.bottom() - 1, rect.width(), 1), colors.gridLine);
-            if (row == 1) {
-                p.save();
-                p.translate(rect.center());
-                p.rotate(-90);
-                p.setPen(NeumorphicConstants::currentTheme().textColor);
-                p.setFont(TextLayoutCache::font(TextLayoutCache::Style::separatorLabel));
-                p.drawText(QRectF(-rect.height() / 2, -rect.width() / 2, rect.height(), rect.width()), Qt::AlignCenter,
-                           QString::number(entry.year));
-                p.restore();
-            }
+        if (_state->kind() == BoardKind::employee && row == 1) {
+            p.save();
+            p.translate(rect.center());
+            p.rotate(-90);
+            p.setPen(NeumorphicConstants::currentTheme().textColor);
+            p.setFont(TextLayoutCache::font(TextLayoutCache::Style::separatorLabel));
+            p.drawText(QRectF(-rect.height() / 2, -rect.width() / 2, rect.height(), rect.width()), Qt::AlignCenter,
+                       QString::number(entry.year));
+            p.restore();
         }
         return;
     }
-    _paintDayCell(p, row, column, rect);
-}
-
-void BoardGrid::_paintDayCell(QPainter& p, int row, int column, const QRectF& rect) {
-    const bool vehicle = _state->kind() == BoardKind::vehicle;
-    const int entryIndex = _layout.entryIndex(row, column);
-    const int resourceIndex = _layout.resourceIndex(row, column);
-    const BoardResource& resource = _state->resources()[resourceIndex];
-    const BoardColors& colors = _state->_colors;
-    const bool hovered = row == _dropRow && column == _dropColumn;
-    QColor background;
-    if (vehicle) {
-        if (entryIndex == _state->_highlightedIndex)
-            background = QColor::fromRgba(BoardColors::highlightAmber);
-        else if (hovered && !resource.inactive)
-            background = CalendarColors::dragTargetHighlight();
-        else if (resource.inactive)
-            background = withOpacity(colors.inactive, 0.4);
-        else
-            background = _state->rowBackgrounds().value(entryIndex, colors.normalRow);
-    } else {
-        if (hovered && !resource.inactive) {
-            background = CalendarColors::dragTargetHighlight();
-        } else if (resource.inactive) {
-            background = withOpacity(colors.inactive, 0.4);
-        } else {
-            const QDate day = _state->_calendarRows[entryIndex].day;
-            if (entryIndex == _state->_highlightedIndex)
-                background = QColor::fromRgba(BoardColors::highlightAmber);
-            else if (day == _state->today())
-                background = colors.today;
-            else if (_state->_isHoliday(day))
-                background = colors.holiday;
-            else
-                background = row % 2 == 1 ? colors.normalRow : colors.alternateRow;
-        }
-    }
-    const ThemeData theme = NeumorphicConstants::currentTheme();
-    if (background.alpha() < 255)
-        p.fillRect(rect, theme.scaffoldBackground);
-    p.fillRect(rect, background);
-    p.fillRect(QRectF(rect.left(), rect.top(), 0.5, rect.height()), colors.gridLine);
-    const double bottom = vehicle ? 0.5 : 1;
-    p.fillRect(QRectF(rect.left(), rect.bottom() - bottom, rect.width(), bottom), colors.gridLine);
-
     const QList<Engagement>* engagements = _layout.engagementsAt(row, column);
     if (!engagements)
         return;
@@ -466,8 +543,9 @@ void BoardGrid::_paintCard(QPainter& p, const Engagement& engagement, const QRec
         return;
     }
     const bool vehicle = _state->kind() == BoardKind::vehicle;
-    const QColor fill = BoardColors::_hexToColor(engagement.colorEng);
-    const QColor text = BoardColors::cardTextColor(fill, _state->_forceDarkText);
+    const CardLook& look = _look(engagement, columnWidth);
+    const QColor fill = look.fill;
+    const QColor text = look.text;
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(box, 4, 4);
@@ -494,7 +572,7 @@ void BoardGrid::_paintCard(QPainter& p, const Engagement& engagement, const QRec
                                  : line.top();
         p.drawStaticText(QPointF(content.left(), lineY), _texts.elided(destination, lineStyle, content.width()));
     }
-    const bool needsButton = vehicle && BoardLayout::doesNoteNeedExpansion(engagement, columnWidth, _texts);
+    const bool needsButton = look.needsButton;
     const bool unfolded = vehicle && _state->_expandedEngagements.contains(engagement.id) && !note.isEmpty();
     if (!note.isEmpty()) {
         p.setPen(withOpacity(text, 0.6));
@@ -509,10 +587,10 @@ void BoardGrid::_paintCard(QPainter& p, const Engagement& engagement, const QRec
         }
     }
     if (needsButton)
-        MaterialIcons::paint(p, BoardLayout::foldButtonRect(box), unfolded ? kUnfoldLess : kUnfoldMore,
-                             withOpacity(text, 0.7), 16);
+        _paintIcon(p, BoardLayout::foldButtonRect(box), unfolded ? kUnfoldLess : kUnfoldMore, withOpacity(text, 0.7),
+                   16);
 
-    const QString time = timeText(engagement);
+    const QString& time = look.time;
     if (!time.isEmpty()) {
         const QStaticText& badge = _texts.elided(time, S::badge, 200);
         const QSizeF size = badge.size();

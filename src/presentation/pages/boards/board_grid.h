@@ -4,9 +4,12 @@
 #include "presentation/pages/boards/board_layout.h"
 #include "presentation/pages/boards/board_state.h"
 #include "presentation/pages/boards/text_layout_cache.h"
+#include "presentation/widgets/painting/material_icons.h"
 
 #include <QAbstractScrollArea>
+#include <QHash>
 #include <QMimeData>
+#include <QStaticText>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -98,15 +101,27 @@ private:
     QVariantMap _payloadFor(const BoardHit& hit) const;
 
     void _paintCell(QPainter& p, int row, int column, const QRectF& rect);
-    void _paintDayCell(QPainter& p, int row, int column, const QRectF& rect);
+    void _paintBackgrounds(QPainter& p, int firstRow, int lastRow, int firstColumn, int lastColumn, const QRectF& view);
     void _paintCard(QPainter& p, const Engagement& engagement, const QRectF& box, double columnWidth, bool placeholder);
     void _paintHeaderCell(QPainter& p, int column, const QRectF& rect);
     void _paintFirstColumnCell(QPainter& p, int row, const QRectF& rect);
     void _paintCorner(QPainter& p, const QRectF& rect);
     void _paintResizeHandle(QPainter& p, const QRectF& rect);
 
+    // What a card shows that does not depend on where: its colours, time text and whether it offers the fold.
+    struct CardLook {
+        QColor fill;
+        QColor text;
+        QString time;
+        bool needsButton = false;
+    };
+    const CardLook& _look(const Engagement& engagement, double columnWidth);
+    void _paintIcon(QPainter& p, const QRectF& rect, IconData icon, const QColor& color, int pixelSize);
+
     BoardState* _state;
     BoardLayout _layout;
+    QHash<quint64, CardLook> _looks; // by engagement id and column width
+    QHash<quint64, QStaticText> _icons;
     TextLayoutCache _texts;
     bool _narrow = false;
 

@@ -179,6 +179,37 @@ void BoardState::_setResources(const QList<Employee>& employees) {
                                     employee.isActive.has_value() && !*employee.isActive};
 }
 
+void BoardState::applyLoad(const QList<Vehicle>& vehicles, const QList<Engagement>& engagements,
+                           const QList<BoardLink>& links, const QList<Holiday>& holidays) {
+    CellMap cells;
+    cells.merge(engagements, links);
+    cells.sortCells();
+    _setResources(vehicles);
+    _columnWidths = _widthsFor(int(vehicles.size()));
+    _calendarRows = DayWindow::entries(today(), _daysBack, _daysForward);
+    _applyCells(std::move(cells), holidays);
+}
+
+void BoardState::applyLoad(const QList<Employee>& employees, const QList<Engagement>& engagements,
+                           const QList<BoardLink>& links, const QList<Holiday>& holidays) {
+    CellMap cells;
+    cells.merge(engagements, links);
+    cells.sortCells();
+    _setResources(employees);
+    _calendarRows = DayWindow::entries(today(), _daysBack, _daysForward);
+    _columnWidths = _widthsFor(int(_calendarRows.size()));
+    _applyCells(std::move(cells), holidays);
+}
+
+void BoardState::_applyCells(CellMap cells, const QList<Holiday>& holidays) {
+    _engagementsByCell = std::move(cells);
+    _holidayRule.setHolidays(holidays);
+    _rebuildBackgrounds();
+    _isLoading = false;
+    emit layoutChanged();
+    emit changed();
+}
+
 void BoardState::_rebuildBackgrounds() {
     _rowBackgrounds = _holidayRule._calculateRowBackgrounds(_calendarRows, today(), _colors);
 }
@@ -460,25 +491,10 @@ QCoro::Task<bool> BoardState::_runFullLoad(Request asked) {
             qInfo().noquote() << "---------------------------------";
         }
 
-        CellMap cells;
-        cells.merge(engagements.value, links);
-        cells.sortCells();
-
-        if (vehicle) {
-            _setResources(vehicles.value);
-            _columnWidths = _widthsFor(resourceCount);
-            _prepareCalendarRows();
-        } else {
-            _setResources(employees.value);
-            _prepareCalendarRows();
-            _columnWidths = _widthsFor(int(_calendarRows.size()));
-        }
-        _engagementsByCell = std::move(cells);
-        _holidayRule.setHolidays(holidays.value);
-        _rebuildBackgrounds();
-        _isLoading = false;
-        emit layoutChanged();
-        emit changed();
+        if (vehicle)
+            applyLoad(vehicles.value, engagements.value, links, holidays.value);
+        else
+            applyLoad(employees.value, engagements.value, links, holidays.value);
         if (_scroller && (_savedVerticalOffset || _savedHorizontalOffset))
             _scroller->jumpAfterNextFrame(_savedVerticalOffset, _savedHorizontalOffset);
         _savedVerticalOffset.reset();

@@ -97,6 +97,12 @@ public:
     void _onAutoRefreshTick();
     void _startAutoRefreshTimer();
 
+    // Stores what a full load read: the resources, the widths, the day window, the cell map and the holidays.
+    void applyLoad(const QList<Vehicle>& vehicles, const QList<Engagement>& engagements, const QList<BoardLink>& links,
+                   const QList<Holiday>& holidays);
+    void applyLoad(const QList<Employee>& employees, const QList<Engagement>& engagements,
+                   const QList<BoardLink>& links, const QList<Holiday>& holidays);
+
     // Column resize: during the drag the width follows (at least 50); at its end the list is saved.
     void resizeColumn(int widthIndex, double delta);
     QCoro::Task<> _saveColumnWidths();
@@ -193,6 +199,7 @@ private:
     void _setResources(const QList<Vehicle>& vehicles);
     void _setResources(const QList<Employee>& employees);
     void _rebuildBackgrounds();
+    void _applyCells(CellMap cells, const QList<Holiday>& holidays);
     void _showNoResourcesMessage();
     void _showNoVehiclesMessage() { _showNoResourcesMessage(); }
     void _showNoEmployeesMessage() { _showNoResourcesMessage(); }
