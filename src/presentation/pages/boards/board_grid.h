@@ -9,8 +9,8 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QMimeData>
-#include <QStaticText>
 #include <QPointer>
+#include <QStaticText>
 #include <QVariantMap>
 
 #include <functional>
