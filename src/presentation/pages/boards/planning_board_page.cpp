@@ -15,6 +15,7 @@
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -64,8 +65,14 @@ PlanningBoardPage::PlanningBoardPage(AppContext& context, Employee employee, Boa
     connect(grid, &BoardGrid::engagementDropped, this, &PlanningBoardPage::_onEngagementDrop);
 
     subscribeToRouteObserver();
-    _state->initState();
     _updateAction();
+}
+
+void PlanningBoardPage::showEvent(QShowEvent* event) {
+    // The board starts on the event loop's next turn after it first shows: a page that never reaches the screen, or
+    // is gone before the loop runs again, reads nothing.
+    QTimer::singleShot(0, _state, [state = _state] { state->initState(); });
+    Page::showEvent(event);
 }
 
 PlanningBoardPage::~PlanningBoardPage() {

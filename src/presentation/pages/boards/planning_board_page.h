@@ -32,6 +32,9 @@ public:
     // A card was dropped on a cell: the day and the resource (index into the board's resources).
     void _onEngagementDrop(const QVariantMap& payload, const QDate& day, int resourceIndex);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QCoro::Task<> _openEngagement(int engagementId);
     void _newEngagement();
