@@ -2,10 +2,16 @@
 
 #include "core/database/database_helper.h"
 #include "core/providers/theme_provider.h"
+#include "core/services/image_cache_service.h"
 #include "core/services/preferences_store.h"
 #include "core/utils/clock.h"
-#include "presentation/pages/boards/board_grid.h"
-#include "presentation/pages/boards/board_view.h"
+#include "presentation/app/app_context.h"
+#include "presentation/app/memory_credential_store.h"
+#include "presentation/app/navigator.h"
+#include "presentation/app/page_factory.h"
+#include "presentation/app/url_opener.h"
+#include "presentation/main_window.h"
+#include "presentation/pages/boards/planning_board_page.h"
 #include "support/fake_connectivity_monitor.h"
 #include "support/temp_store.h"
 #include "support/test_data_service.h"
@@ -113,7 +119,13 @@ struct BoardWorld {
 };
 
 // The boards' pictures are taken on Wednesday 5 March 2025 at 10:00.
-void fixClock() { Clock::setInstance(std::make_shared<FixedClock>(QDateTime(QDate(2025, 3, 5), QTime(10, 0)))); }
+std::shared_ptr<FixedClock>& boardClock() {
+    static auto clock = std::make_shared<FixedClock>(QDateTime(QDate(2025, 3, 5), QTime(10, 0)));
+    return clock;
+}
+void fixClock() {
+    Clock::setInstance(boardClock());
+}
 
 BoardWorld& world() {
     fixClock();
@@ -121,22 +133,48 @@ BoardWorld& world() {
     return *created;
 }
 
+// The gallery's own app context over the board world and the process-wide preferences and theme.
+AppContext& context() {
+    static UrlOpener opener;
+    static MemoryCredentialStore credentials;
+    static TempStore documents;
+    static ImageCacheService images(documents.path());
+    static auto* created = [] {
+        AppContext::Services services;
+        services.database = &world().db;
+        services.connectivity = &world().connectivity.service();
+        services.theme = &ThemeProvider::instance();
+        services.preferences = &PreferencesStore::instance();
+        services.clock = boardClock().get();
+        services.urlOpener = &opener;
+        services.credentials = &credentials;
+        services.imageCache = &images;
+        services.installation = world().service.installationSettings();
+        return new AppContext(std::move(services));
+    }();
+    return *created;
+}
+
+// The board page, framed, in a window of 1200 x 700 once its first load has ended.
 QWidget* board(BoardKind kind, bool unfold) {
+    world().service.installSettings();
     Employee user;
     user.id = 7;
     user.companyId = 1;
-    world().service.installSettings();
-    auto* holder = new QWidget;
-    holder->setFixedSize(1100, 620);
-    auto* state = new BoardState(kind,
-                                 BoardEnvironment{user, &world().db, &PreferencesStore::instance(),
-                                                  &world().connectivity.service(), &ThemeProvider::instance(), nullptr},
-                                 holder);
-    auto* view = new BoardView(state, holder);
-    view->setGeometry(holder->rect());
+    user.name = QStringLiteral("Anna");
+    user.surname = QStringLiteral("Neri");
+    MainWindow::setThemeFadeMilliseconds(0);
+    auto* window = new MainWindow(context());
+    Page* page = kind == BoardKind::vehicle ? PageFactory::vehicleCalendarPage(context(), user)
+                                            : PageFactory::employeeCalendarPage(context(), user);
+    auto* boardPage = qobject_cast<PlanningBoardPage*>(page);
+    BoardState* state = boardPage->state();
     if (unfold)
         state->_expandedEngagements.insert(102);
-    state->initState();
+    window->navigator().replaceAll(page);
+    window->setFixedSize(1200, 700);
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->show();
     QEventLoop loop;
     QElapsedTimer timer;
     timer.start();
@@ -144,7 +182,8 @@ QWidget* board(BoardKind kind, bool unfold) {
         loop.processEvents(QEventLoop::AllEvents, 20);
     state->_showLoadMoreButton = true;
     emit state->changed();
-    return holder;
+    loop.processEvents();
+    return window;
 }
 
 } // namespace
