@@ -40,17 +40,6 @@ QColor withOpacity(QColor color, double opacity) {
     return color;
 }
 
-QString timeText(const Engagement& engagement) {
-    const auto hm = [](const std::optional<QDateTime>& value) {
-        return value && value->isValid() ? value->toString(QStringLiteral("HH:mm")) : QString();
-    };
-    const QString start = hm(engagement.dateIni);
-    const QString end = hm(engagement.dateEnd);
-    if (start.isEmpty() && end.isEmpty())
-        return {};
-    return start + QStringLiteral(" - ") + end;
-}
-
 QRectF lockRect(const QRectF& header, bool topLeft) {
     return topLeft ? QRectF(header.left() + 4, header.top() + 4, 16, 16)
                    : QRectF(header.right() - 20, header.top() + 4, 16, 16);
@@ -106,7 +95,7 @@ const BoardGrid::CardLook& BoardGrid::_look(const Engagement& engagement, double
         CardLook look;
         look.fill = BoardColors::_hexToColor(engagement.colorEng);
         look.text = BoardColors::cardTextColor(look.fill, _state->_forceDarkText);
-        look.time = timeText(engagement);
+        look.time = BoardLayout::timeText(engagement);
         look.needsButton =
             _state->kind() == BoardKind::vehicle && BoardLayout::doesNoteNeedExpansion(engagement, columnWidth, _texts);
         it = _looks.insert(key, look);

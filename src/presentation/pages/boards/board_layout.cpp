@@ -37,6 +37,17 @@ double BoardLayout::_calculateEngagementHeight(BoardKind kind, const Engagement&
     return h - 16 > 0 ? h + 58 : cardHeight;
 }
 
+QString BoardLayout::timeText(const Engagement& engagement) {
+    const auto hm = [](const std::optional<QDateTime>& value) {
+        return value && value->isValid() ? value->toString(QStringLiteral("HH:mm")) : QString();
+    };
+    const QString start = hm(engagement.dateIni);
+    const QString end = hm(engagement.dateEnd);
+    if (start.isEmpty() && end.isEmpty())
+        return {};
+    return start + QStringLiteral(" - ") + end;
+}
+
 bool BoardLayout::doesNoteNeedExpansion(const Engagement& engagement, double columnWidth, TextLayoutCache& texts) {
     if (!engagement.note || engagement.note->isEmpty())
         return false;

@@ -126,6 +126,8 @@ public:
                                              const QSet<int>& expanded, TextLayoutCache& texts);
     // Whether the vehicle board's card offers the fold button for its note.
     static bool doesNoteNeedExpansion(const Engagement& engagement, double columnWidth, TextLayoutCache& texts);
+    // The card's time badge: "08:00 - 10:00", a missing side empty; empty when neither is known.
+    static QString timeText(const Engagement& engagement);
     // The height of a day cell with these cards: 0 without any, else padding, the cards and the gaps between them.
     static double cellHeight(const std::vector<double>& cardHeights);
 

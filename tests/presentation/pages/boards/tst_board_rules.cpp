@@ -58,6 +58,7 @@ private slots:
     void hitTest_data();
     void hitTest();
     void noteNeedsFold();
+    void badgeText();
 };
 
 void TestBoardRules::cellKeys() {
@@ -390,6 +391,13 @@ void TestBoardRules::noteNeedsFold() {
     const qint64 made = texts.layoutsMade();
     BoardLayout::doesNoteNeedExpansion(engagement(1, {}, {}, QStringLiteral("breve")), 150, texts);
     QCOMPARE(texts.layoutsMade(), made);
+}
+
+void TestBoardRules::badgeText() {
+    QCOMPARE(BoardLayout::timeText(engagement(1, at(2025, 3, 3, 8), at(2025, 3, 3, 10, 30))),
+             QStringLiteral("08:00 - 10:30"));
+    QCOMPARE(BoardLayout::timeText(engagement(1, at(2025, 3, 3, 8), std::nullopt)), QStringLiteral("08:00 - "));
+    QCOMPARE(BoardLayout::timeText(engagement(1, std::nullopt, std::nullopt)), QString());
 }
 
 QTEST_MAIN(TestBoardRules)

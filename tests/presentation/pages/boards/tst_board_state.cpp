@@ -42,6 +42,7 @@ private slots:
     void tickDuringLoadDoesNothing();
     void refreshOvertakenByPagingIsDropped();
     void refreshFailureNotice();
+    void refreshOvertakenByLoadIsDropped();
     void pagingMergesNextAndPreviousDays();
     void themeChangeRepaintsWithoutRequest();
     void failedWidthSaveIsPrinted();
@@ -242,6 +243,22 @@ void TestBoardState::refreshFailureNotice() {
     QVERIFY(notices.first().first().toString().startsWith("Errore durante l'aggiornamento: "));
     QCOMPARE(world.state->resources().size(), 2);
     QVERIFY(!world.state->_isRefreshing);
+}
+
+void TestBoardState::refreshOvertakenByLoadIsDropped() {
+    World world(BoardKind::vehicle);
+    world.fixture.prefs.setInt("api_timeout_seconds", 10);
+    world.state->initState();
+    QVERIFY(world.loaded());
+    world.fixture.service.faults().stall("VE01_VEHICLES", 500);
+    ConsoleCapture console;
+    auto refresh = world.state->_refreshDataInBackground();
+    QTest::qWait(50);
+    auto load = world.state->_loadData();
+    QVERIFY(World::waitFor([&] { return !world.state->_isRefreshing; }));
+    QCOMPARE(console.count("CALENDAR_PAGE: aggiornamento in background scartato, dati più recenti in uso."), 1);
+    QVERIFY(world.loaded());
+    QCOMPARE(world.state->_vehicles.size(), 2);
 }
 
 void TestBoardState::pagingMergesNextAndPreviousDays() {
