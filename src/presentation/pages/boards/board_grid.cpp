@@ -65,6 +65,7 @@ BoardGrid::BoardGrid(BoardState* state, QWidget* parent) : QAbstractScrollArea(p
     connect(state, &BoardState::layoutChanged, this, &BoardGrid::_rebuildLayout);
     connect(state, &BoardState::appearanceChanged, this, [this] {
         _looks.clear();
+        _days.clear();
         _applyScrollBarLook();
         viewport()->update();
     });
@@ -119,8 +120,25 @@ void BoardGrid::_paintIcon(QPainter& p, const QRectF& rect, IconData icon, const
     p.drawStaticText(QPointF(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2), *it);
 }
 
+const BoardGrid::DayInfo& BoardGrid::_dayInfo(int entryIndex) {
+    // Labels, today and holidays of the day axis, worked out once per change rather than in every frame.
+    if (_days.size() != size_t(_state->_calendarRows.size())) {
+        _days.clear();
+        const QDate today = _state->today();
+        for (const CalendarEntry& entry : _state->_calendarRows) {
+            if (entry.isSeparator)
+                _days.push_back(DayInfo{});
+            else
+                _days.push_back(
+                    DayInfo{DayWindow::dayLabel(entry.day), entry.day == today, _state->_isHoliday(entry.day)});
+        }
+    }
+    return _days[size_t(entryIndex)];
+}
+
 void BoardGrid::_rebuildLayout() {
     _looks.clear();
+    _days.clear();
     const QList<BoardResource>& resources = _state->resources();
     _layout.build({_state->kind(), &_state->_calendarRows, &resources, &_state->_columnWidths,
                    &_state->_engagementsByCell, &_state->_expandedEngagements, &_texts});
@@ -259,9 +277,12 @@ void BoardGrid::paintViewport(QPainter& p, const QRect& area) {
     p.save();
     p.setClipRect(QRectF(headerW, headerH, view.width() - headerW, view.height() - headerH));
     _paintBackgrounds(p, firstRow, lastRow, firstColumn, lastColumn, QRectF(QPointF(0, 0), view));
+    _frameCards.clear();
     for (int row = firstRow; row <= lastRow; ++row)
         for (int column = firstColumn; column <= lastColumn; ++column)
             _paintCell(p, row, column, _layout.toViewport(row, column, _layout.cellRect(row, column), scroll));
+    _paintCards(p, _frameCards);
+    _frameCards.clear();
     p.restore();
 
     // The pinned header column, then the pinned header row, then the corner over both.
@@ -326,8 +347,9 @@ void BoardGrid::_paintHeaderCell(QPainter& p, int column, const QRectF& rect) {
         p.restore();
         return;
     }
-    const bool today = entry.day == _state->today();
-    const bool holiday = _state->_isHoliday(entry.day);
+    const DayInfo& info = _dayInfo(column - 1);
+    const bool today = info.today;
+    const bool holiday = info.holiday;
     QColor background;
     if (column - 1 == _state->_highlightedIndex)
         background = QColor::fromRgba(BoardColors::highlightAmber);
@@ -341,7 +363,7 @@ void BoardGrid::_paintHeaderCell(QPainter& p, int column, const QRectF& rect) {
     using S = TextLayoutCache::Style;
     const S style =
         today ? (holiday ? S::defaultBoldItalic : S::defaultBold) : (holiday ? S::defaultItalic : S::defaultText);
-    const QStaticText& label = _texts.elided(DayWindow::dayLabel(entry.day), style, rect.width() - 8);
+    const QStaticText& label = _texts.elided(info.label, style, rect.width() - 8);
     p.setPen(theme.textColor);
     p.setFont(TextLayoutCache::font(style));
     const QSizeF size = label.size();
@@ -364,8 +386,9 @@ void BoardGrid::_paintFirstColumnCell(QPainter& p, int row, const QRectF& rect) 
                        DayWindow::separatorLabel(entry, _narrow));
             return;
         }
-        const bool today = entry.day == _state->today();
-        const bool holiday = _state->_isHoliday(entry.day);
+        const DayInfo& info = _dayInfo(row - 1);
+        const bool today = info.today;
+        const bool holiday = info.holiday;
         const bool highlighted = row - 1 == _state->_highlightedIndex;
         QColor background;
         if (highlighted)
@@ -381,7 +404,7 @@ void BoardGrid::_paintFirstColumnCell(QPainter& p, int row, const QRectF& rect) 
         const bool bold = today || highlighted;
         const S style = bold ? (holiday ? S::dateLabelBoldItalic : S::dateLabelBold)
                              : (holiday ? S::dateLabelItalic : S::dateLabel);
-        const QStaticText& label = _texts.elided(DayWindow::dayLabel(entry.day), style, rect.width() - 4);
+        const QStaticText& label = _texts.elided(info.label, style, rect.width() - 4);
         p.setPen(highlighted ? QColor(Qt::black) : theme.textColor);
         p.setFont(TextLayoutCache::font(style));
         const QSizeF size = label.size();
@@ -446,7 +469,6 @@ void BoardGrid::_paintBackgrounds(QPainter& p, int firstRow, int lastRow, int fi
             !resources[_dropColumn - 1].inactive)
             translucent(cell(_dropRow, _dropColumn), CalendarColors::dragTargetHighlight());
     } else {
-        const QDate today = _state->today();
         for (int row = firstRow; row <= lastRow; ++row) {
             if (resources[row - 1].inactive)
                 translucent(rowBand(row), inactive);
@@ -463,9 +485,9 @@ void BoardGrid::_paintBackgrounds(QPainter& p, int firstRow, int lastRow, int fi
             QColor special;
             if (e == _state->_highlightedIndex)
                 special = amber;
-            else if (entry.day == today)
+            else if (_dayInfo(e).today)
                 special = colors.today;
-            else if (_state->_isHoliday(entry.day))
+            else if (_dayInfo(e).holiday)
                 special = colors.holiday;
             if (!special.isValid())
                 continue;
@@ -519,78 +541,97 @@ void BoardGrid::_paintCell(QPainter& p, int row, int column, const QRectF& rect)
         const Engagement& engagement = (*engagements)[i];
         const bool placeholder =
             engagement.id == _draggedEngagementId && _pressHit && _pressHit->row == row && _pressHit->column == column;
-        _paintCard(p, engagement, boxes[i].translated(shift), width, placeholder);
+        _addCard(_frameCards, engagement, boxes[i].translated(shift), width, placeholder);
     }
 }
 
 void BoardGrid::_paintCard(QPainter& p, const Engagement& engagement, const QRectF& box, double columnWidth,
                            bool placeholder) {
-    if (placeholder) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(kPlaceholder));
-        p.drawRoundedRect(box, 4, 4);
-        return;
-    }
-    const bool vehicle = _state->kind() == BoardKind::vehicle;
-    const CardLook& look = _look(engagement, columnWidth);
-    const QColor fill = look.fill;
-    const QColor text = look.text;
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(box, 4, 4);
+    std::vector<CardItem> one;
+    _addCard(one, engagement, box, columnWidth, placeholder);
+    _paintCards(p, one);
+}
 
+void BoardGrid::_addCard(std::vector<CardItem>& items, const Engagement& engagement, const QRectF& box,
+                         double columnWidth, bool placeholder) {
+    CardItem item{&engagement, box, columnWidth, placeholder, _look(engagement, columnWidth), false};
+    item.unfolded = _state->kind() == BoardKind::vehicle && engagement.note && !engagement.note->isEmpty() &&
+                    _state->_expandedEngagements.contains(engagement.id);
+    items.push_back(std::move(item));
+}
+
+void BoardGrid::_paintCards(QPainter& p, const std::vector<CardItem>& items) {
+    // In passes, one text style at a time, so that the painter changes its font a few times per frame, not per card.
     using S = TextLayoutCache::Style;
-    const QRectF content = box.adjusted(4, 2, -4, -2);
-    const QString title = engagement.title.value_or(QStringLiteral("Senza titolo"));
-    const QString destination = engagement.destinationName.value_or(QString());
-    const QString note = engagement.note.value_or(QString());
+    const bool vehicle = _state->kind() == BoardKind::vehicle;
     const S titleStyle = vehicle ? S::cardTitle : S::employeeTitle;
     const S lineStyle = vehicle ? S::cardLine : S::employeeLine;
     const S noteStyle = vehicle ? S::cardNote : S::employeeNote;
+    const auto content = [](const CardItem& item) { return item.box.adjusted(4, 2, -4, -2); };
 
-    p.setPen(text);
-    p.setFont(TextLayoutCache::font(titleStyle));
-    p.drawStaticText(content.topLeft(), _texts.elided(title, titleStyle, content.width()));
-    if (!destination.isEmpty()) {
-        p.setPen(withOpacity(text, 0.8));
-        p.setFont(TextLayoutCache::font(lineStyle));
-        const double y = vehicle ? content.top() + (content.height() - 16) / 2 : content.top() + 17;
-        const QRectF line(content.left(), y, content.width(), 16);
-        const double lineY = vehicle && _state->_expandedEngagements.contains(engagement.id) && !note.isEmpty()
-                                 ? content.top() + 18
-                                 : line.top();
-        p.drawStaticText(QPointF(content.left(), lineY), _texts.elided(destination, lineStyle, content.width()));
+    p.setPen(Qt::NoPen);
+    for (const CardItem& item : items) {
+        p.setBrush(item.placeholder ? QColor::fromRgba(kPlaceholder) : item.look.fill);
+        p.drawRoundedRect(item.box, 4, 4);
     }
-    const bool needsButton = look.needsButton;
-    const bool unfolded = vehicle && _state->_expandedEngagements.contains(engagement.id) && !note.isEmpty();
-    if (!note.isEmpty()) {
-        p.setPen(withOpacity(text, 0.6));
-        p.setFont(TextLayoutCache::font(noteStyle));
-        if (unfolded) {
-            p.drawStaticText(QPointF(content.left(), content.top() + 36),
-                             _texts.wrapped(note, noteStyle, columnWidth - 16));
+    p.setFont(TextLayoutCache::font(titleStyle));
+    for (const CardItem& item : items) {
+        if (item.placeholder)
+            continue;
+        const QRectF c = content(item);
+        p.setPen(item.look.text);
+        const QString& title = item.engagement->title ? *item.engagement->title : _untitled;
+        p.drawStaticText(c.topLeft(), _texts.elided(title, titleStyle, c.width()));
+    }
+    p.setFont(TextLayoutCache::font(lineStyle));
+    for (const CardItem& item : items) {
+        if (item.placeholder || !item.engagement->destinationName || item.engagement->destinationName->isEmpty())
+            continue;
+        const QRectF c = content(item);
+        p.setPen(withOpacity(item.look.text, 0.8));
+        const double y = !vehicle ? c.top() + 17 : (item.unfolded ? c.top() + 18 : c.top() + (c.height() - 16) / 2);
+        p.drawStaticText(QPointF(c.left(), y), _texts.elided(*item.engagement->destinationName, lineStyle, c.width()));
+    }
+    p.setFont(TextLayoutCache::font(noteStyle));
+    for (const CardItem& item : items) {
+        if (item.placeholder || !item.engagement->note || item.engagement->note->isEmpty())
+            continue;
+        const QRectF c = content(item);
+        const QString& note = *item.engagement->note;
+        p.setPen(withOpacity(item.look.text, 0.6));
+        if (item.unfolded) {
+            p.drawStaticText(QPointF(c.left(), c.top() + 36), _texts.wrapped(note, noteStyle, item.columnWidth - 16));
         } else {
-            const double noteWidth = content.width() - (needsButton ? BoardLayout::foldButtonSize + 4 : 0);
-            const double y = vehicle ? content.bottom() - 16 : content.top() + 34;
-            p.drawStaticText(QPointF(content.left(), y), _texts.elided(note, noteStyle, noteWidth));
+            const double width = c.width() - (item.look.needsButton ? BoardLayout::foldButtonSize + 4 : 0);
+            const double y = vehicle ? c.bottom() - 16 : c.top() + 34;
+            p.drawStaticText(QPointF(c.left(), y), _texts.elided(note, noteStyle, width));
         }
     }
-    if (needsButton)
-        _paintIcon(p, BoardLayout::foldButtonRect(box), unfolded ? kUnfoldLess : kUnfoldMore, withOpacity(text, 0.7),
-                   16);
-
-    const QString& time = look.time;
-    if (!time.isEmpty()) {
-        const QStaticText& badge = _texts.elided(time, S::badge, 200);
-        const QSizeF size = badge.size();
-        const QRectF badgeRect(box.right() + 3 - size.width() - 8, box.top() - 3, size.width() + 8, size.height() + 2);
-        p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(QColor(Qt::black), _state->_colors.engagementBackgroundOpacity));
-        p.drawRoundedRect(badgeRect, 2, 2);
-        p.setPen(Qt::white);
-        p.setFont(TextLayoutCache::font(S::badge));
-        p.drawStaticText(QPointF(badgeRect.left() + 4, badgeRect.top() + 1), badge);
+    for (const CardItem& item : items) {
+        if (!item.placeholder && item.look.needsButton)
+            _paintIcon(p, BoardLayout::foldButtonRect(item.box), item.unfolded ? kUnfoldLess : kUnfoldMore,
+                       withOpacity(item.look.text, 0.7), 16);
     }
+    // The time badges reach 3 pixels beyond the cards' top and right edges.
+    const QColor badgeColor = withOpacity(QColor(Qt::black), _state->_colors.engagementBackgroundOpacity);
+    std::vector<std::pair<QRectF, const QStaticText*>> badges;
+    for (const CardItem& item : items) {
+        if (item.placeholder || item.look.time.isEmpty())
+            continue;
+        const QStaticText& badge = _texts.elided(item.look.time, S::badge, 200);
+        const QSizeF size = badge.size();
+        badges.emplace_back(
+            QRectF(item.box.right() + 3 - size.width() - 8, item.box.top() - 3, size.width() + 8, size.height() + 2),
+            &badge);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(badgeColor);
+    for (const auto& badge : badges)
+        p.drawRoundedRect(badge.first, 2, 2);
+    p.setPen(Qt::white);
+    p.setFont(TextLayoutCache::font(S::badge));
+    for (const auto& badge : badges)
+        p.drawStaticText(QPointF(badge.first.left() + 4, badge.first.top() + 1), *badge.second);
 }
 
 // Input

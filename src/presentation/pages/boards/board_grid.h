@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QDrag;
 class QTimer;
@@ -116,12 +117,32 @@ private:
         bool needsButton = false;
     };
     const CardLook& _look(const Engagement& engagement, double columnWidth);
+    struct CardItem {
+        const Engagement* engagement;
+        QRectF box;
+        double columnWidth;
+        bool placeholder;
+        CardLook look;
+        bool unfolded;
+    };
+    struct DayInfo {
+        QString label;
+        bool today = false;
+        bool holiday = false;
+    };
+    const DayInfo& _dayInfo(int entryIndex);
+    void _addCard(std::vector<CardItem>& items, const Engagement& engagement, const QRectF& box, double columnWidth,
+                  bool placeholder);
+    void _paintCards(QPainter& p, const std::vector<CardItem>& items);
     void _paintIcon(QPainter& p, const QRectF& rect, IconData icon, const QColor& color, int pixelSize);
 
     BoardState* _state;
     BoardLayout _layout;
     QHash<quint64, CardLook> _looks; // by engagement id and column width
     QHash<quint64, QStaticText> _icons;
+    std::vector<DayInfo> _days;
+    std::vector<CardItem> _frameCards; // the cards of the frame being painted
+    const QString _untitled = QStringLiteral("Senza titolo");
     TextLayoutCache _texts;
     bool _narrow = false;
 
