@@ -1,0 +1,10 @@
+#include "presentation/pages/placeholders/engagement_edit_page.h"
+
+#include "presentation/pages/shell/framed_placeholder.h"
+#include "presentation/pages/shell/page_icons.h"
+
+EngagementEditPage::EngagementEditPage(AppContext& context, Employee employee, std::optional<int> engagementId,
+                                       QWidget* parent)
+    : Page(context, parent), _employee(std::move(employee)), _engagementId(engagementId) {
+    _scaffold = FramedPlaceholder::build(this, context, _employee, QStringLiteral("Intervento"), Icons::edit);
+}
