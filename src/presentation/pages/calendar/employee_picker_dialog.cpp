@@ -38,6 +38,22 @@ private:
     QColor _background;
 };
 
+// One line, cut with an ellipsis when it does not fit.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setFont(font());
+        const QRect box = contentsRect();
+        painter.drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
+    }
+};
+
 QColor grey200() {
     return QColor::fromRgba(0xFFEEEEEE);
 }
@@ -93,7 +109,7 @@ EmployeePickerDialog::EmployeePickerDialog(QList<Employee> employees, std::optio
         picture->setLoadingView(new IconTile(CalendarIcons::person, QColor(), grey200()));
         picture->setFallbackView(new IconTile(CalendarIcons::person, QColor::fromRgba(0xFF9E9E9E), grey200()));
         line->addWidget(picture);
-        auto* name = new QLabel(button);
+        auto* name = new ElidedLabel(button);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         QFont font = name->font();
         font.setPixelSize(15);

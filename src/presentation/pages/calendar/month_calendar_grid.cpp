@@ -70,8 +70,12 @@ void MonthDayCell::setEngagements(const QList<Engagement>& engagements, bool for
     _area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _area->setWidgetResizable(true);
-    _area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    _area->verticalScrollBar()->setFixedWidth(6);
+    _area->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+        "QScrollBar:vertical { width: 4px; background: transparent; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 150); border-radius: 2px; min-height: 12px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     auto* list = new QWidget;
     list->setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(list);
