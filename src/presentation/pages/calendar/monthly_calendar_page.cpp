@@ -90,6 +90,14 @@ MonthlyCalendarPage::MonthlyCalendarPage(AppContext& context, Employee employee,
     _selectedDay = _focusedDay;
     _buildScreen();
     connect(&context.theme(), &ThemeProvider::changed, this, &MonthlyCalendarPage::_themeChanged);
+}
+
+void MonthlyCalendarPage::showEvent(QShowEvent* event) {
+    Page::showEvent(event);
+    // The loads start when the page first comes on screen: a page that is made and never shown asks nothing.
+    if (_started)
+        return;
+    _started = true;
     run(_initializeAndLoadData());
     run(_loadCustomColors(), quiet());
     run(_loadHolidayPreferences(), quiet());

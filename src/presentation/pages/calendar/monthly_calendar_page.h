@@ -113,6 +113,7 @@ protected:
     virtual QCoro::Task<EngagementReads> _readCompanyEngagements(int employeeId, int companyId);
 
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QCoro::Task<> _initializeAndLoadData();
@@ -150,6 +151,7 @@ private:
     bool _forceDarkText = false;
     std::optional<QColor> _cancelButtonColor;
     int _engagementGeneration = 0;
+    bool _started = false;
 
     NeumorphicInputField* _employeeField = nullptr;
     NeumorphicCircularLoader* _loader = nullptr;
