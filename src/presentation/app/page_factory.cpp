@@ -5,8 +5,11 @@
 #include "presentation/pages/calendar/monthly_calendar_page.h"
 #include "presentation/pages/dashboard/home_page.h"
 #include "presentation/pages/editor/engagement_edit_page.h"
+#include "presentation/pages/editor/engagement_type_list_page.h"
 #include "presentation/pages/login/login_page.h"
 #include "presentation/pages/login/registration_page.h"
+#include "presentation/pages/shell/framed_placeholder.h"
+#include "presentation/widgets/painting/material_icons.h"
 
 Page* PageFactory::loginPage(AppContext& context) {
     return new LoginPage(context);
@@ -34,4 +37,27 @@ Page* PageFactory::monthlyCalendarPage(AppContext& context, const Employee& empl
 
 Page* PageFactory::engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId) {
     return new EngagementEditPage(context, employee, engagementId);
+}
+
+namespace {
+// Stands in for the vehicle editor until the registers bring it.
+class VehicleEditPage : public Page {
+public:
+    VehicleEditPage(AppContext& context, const Employee& employee, int vehicleId, int companyId)
+        : Page(context), _vehicleId(vehicleId), _companyId(companyId) {
+        FramedPlaceholder::build(this, context, employee, QStringLiteral("Veicolo"), Icons::directions_car);
+    }
+
+private:
+    int _vehicleId;
+    int _companyId;
+};
+} // namespace
+
+Page* PageFactory::vehicleEditPage(AppContext& context, const Employee& employee, int vehicleId, int companyId) {
+    return new VehicleEditPage(context, employee, vehicleId, companyId);
+}
+
+Page* PageFactory::engagementTypeListPage(AppContext& context, const Employee& employee) {
+    return new EngagementTypeListPage(context, employee);
 }

@@ -24,4 +24,7 @@ Page* employeeCalendarPage(AppContext& context, const Employee& employee);
 Page* monthlyCalendarPage(AppContext& context, const Employee& employee);
 // No engagement id opens a new engagement.
 Page* engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId);
+// The vehicle editor for a vehicle of the company; no position.
+Page* vehicleEditPage(AppContext& context, const Employee& employee, int vehicleId, int companyId);
+Page* engagementTypeListPage(AppContext& context, const Employee& employee);
 } // namespace PageFactory
