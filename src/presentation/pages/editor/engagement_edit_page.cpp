@@ -573,6 +573,7 @@ void EngagementEditPage::_buildScreen() {
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     _bodyStack = new QStackedWidget(body);
+    _bodyStack->installEventFilter(this);
     bodyLayout->addWidget(_bodyStack);
 
     auto* loaderBox = new QWidget(_bodyStack);
@@ -856,6 +857,13 @@ void EngagementEditPage::resizeEvent(QResizeEvent* event) {
     _refreshActionBar();
 }
 
+bool EngagementEditPage::eventFilter(QObject* watched, QEvent* event) {
+    // The body's own width chooses between one and two columns.
+    if (watched == _bodyStack && event->type() == QEvent::Resize)
+        _relayout();
+    return Page::eventFilter(watched, event);
+}
+
 void EngagementEditPage::_relayout() {
     if (!_form)
         return;
@@ -972,8 +980,10 @@ void EngagementEditPage::_refreshActionBar() {
         return;
     _actionBarShape = shape;
     while (auto* item = _actionBarLayout->takeAt(0)) {
-        if (auto* w = item->widget())
+        if (auto* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     _backButton = _documentsButton = _driveButton = _duplicateButton = _deleteButton = _saveButton = nullptr;
