@@ -2,11 +2,15 @@
 #include "presentation/app/navigator.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/page_factory.h"
+#include "presentation/pages/editor/duplicate_conflicts_dialog.h"
 #include "presentation/pages/editor/engagement_edit_page.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
+#include "presentation/widgets/dialogs/neumorphic_duplicate_delete_alert.h"
+#include "presentation/widgets/pickers/month_grid.h"
 #include "presentation/widgets/pickers/neumorphic_emp_veh_selector.h"
+#include "presentation/widgets/pickers/neumorphic_multi_date_selector.h"
 #include "support/page_test_context.h"
 
 #include <QLabel>
@@ -58,6 +62,23 @@ void type(NeumorphicInputField* field, const QString& text) {
     QTest::keyClicks(field->lineEdit(), text);
 }
 
+Json stored(PageTestContext& t, int id) {
+    for (const auto& r : t.service.rows("EN01_ENGAGEMENTS"))
+        if (r["EN01_ID"].get<int>() == id)
+            return r;
+    return Json();
+}
+
+QString titleOf(PageTestContext& t, int id) {
+    return QString::fromStdString(stored(t, id)["EN01_TITLE"].get<std::string>());
+}
+
+template <class D> D* waitFor(PageTestContext& t) {
+    D* dialog = nullptr;
+    QTest::qWaitFor([&] { return (dialog = t.window->findChild<D*>()) != nullptr && dialog->isVisible(); }, 3000);
+    QTest::qWait(20);
+    return dialog;
+}
 } // namespace
 
 class TestEngagementEditPage : public QObject {
@@ -411,7 +432,102 @@ private slots:
                 QVERIFY(QString::fromStdString(row["EN01_DATE_INI"].get<std::string>()).startsWith("2026-03-24"));
     }
 
+    void seriesSave_data() {
+        QTest::addColumn<bool>("all");
+        QTest::newRow("only this") << false;
+        QTest::newRow("whole series") << true;
+    }
+    void seriesSave() {
+        QFETCH(bool, all);
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 111);
+        type(o.page->titleField(), "Serie nuova");
+        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        auto* alert = waitFor<NeumorphicConfirmAlert>(t);
+        QVERIFY(alert);
+        QTest::mouseClick(all ? alert->confirmButton() : alert->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(o.result->has_value());
+        QCOMPARE(titleOf(t, 111), QString("Serie nuova"));
+        QCOMPARE(titleOf(t, 110), all ? QString("Serie nuova") : QString("Serie"));
+        QCOMPARE(titleOf(t, 112), all ? QString("Serie nuova") : QString("Serie"));
+        // Members keep their own day.
+        QVERIFY(QString::fromStdString(stored(t, 112)["EN01_DATE_INI"].get<std::string>()).startsWith("2026-03-25"));
+        QStringList expected{"Intervento salvato con successo!"};
+        if (all)
+            expected.prepend("Tutti gli interventi duplicati sono stati aggiornati.");
+        QCOMPARE(t.notices().historyTexts(), expected);
+    }
+
+    void failedCarryOverIsReported() {
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 111);
+        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        auto* alert = waitFor<NeumorphicConfirmAlert>(t);
+        QVERIFY(alert);
+        t.service.faults().failWith(QByteArray("PUT"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
+        t.service.faults().failWith(QByteArray("PATCH"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
+        QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(o.result->has_value());
+        const QStringList texts = t.notices().historyTexts();
+        QCOMPARE(texts.size(), 2);
+        QVERIFY(texts[0].startsWith("Errore durante la propagazione delle modifiche: "));
+        QCOMPARE(texts[1], QString("Intervento salvato con successo!"));
+    }
+
+    // ---- duplication ----
+
+    void duplicationSkipsABusyDay() {
+        Json seed = EditorSeed::world();
+        seed["EN01"].push_back(EditorSeed::engagement(130, "Occupato", "2026-03-18T09:30:00.000",
+                                                      "2026-03-18T10:00:00.000", "&h00000000"));
+        seed["LK02"].push_back(EditorSeed::link("LK02", 30, 130, 20));
+        PageTestContext t(seed);
+        auto o = open(t, 100);
+        const int before = int(t.service.rows("EN01_ENGAGEMENTS").size());
+        QTest::mouseClick(o.page->duplicateButton(), Qt::LeftButton);
+        auto* selector = waitFor<NeumorphicMultiDateSelector>(t);
+        QVERIFY(selector);
+        // The form's own day cannot be chosen.
+        QVERIFY(selector->isDisabled(QDate(2026, 3, 16)));
+        for (int day : {17, 18, 19})
+            emit selector->grid()->dayTapped(QDate(2026, 3, day));
+        QTest::mouseClick(selector->duplicateButton(), Qt::LeftButton);
+        auto* conflicts = waitFor<DuplicateConflictsDialog>(t);
+        QVERIFY(conflicts);
+        QVERIFY(conflicts->proceedButton());
+        const auto labels = conflicts->findChildren<QLabel*>();
+        QStringList texts;
+        for (auto* l : labels)
+            texts << l->text();
+        QVERIFY(texts.contains("• 18/03/2026: 1 Veicoli occupati."));
+        QVERIFY(texts.contains("Vuoi procedere duplicando l'intervento SOLO nelle date senza conflitti (2 date)?"));
+        QTest::mouseClick(conflicts->proceedButton(), Qt::LeftButton);
+        QTRY_VERIFY(o.result->has_value());
+        QCOMPARE(o.result->value().toBool(), true);
+        QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before + 2);
+        QCOMPARE(stored(t, 100)["EN01_ID_DUPLICA"].get<int>(), 100);
+        int copies = 0;
+        for (const auto& r : t.service.rows("EN01_ENGAGEMENTS"))
+            if (r["EN01_ID"].get<int>() != 100 && r["EN01_ID_DUPLICA"].get<int>() == 100)
+                ++copies;
+        QCOMPARE(copies, 2);
+        QCOMPARE(t.notices().historyTexts().last(),
+                 QString("Duplicazione completata con successo: 2 interventi creati."));
+    }
+
     // ---- deletion ----
+
+    void wholeSeriesFromAMember() {
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 111);
+        QTest::mouseClick(o.page->deleteButton(), Qt::LeftButton);
+        auto* alert = waitFor<NeumorphicDuplicateDeleteAlert>(t);
+        QVERIFY(alert);
+        QTest::mouseClick(alert->seriesButton(), Qt::LeftButton);
+        QTRY_VERIFY(o.result->has_value());
+        QVERIFY(stored(t, 110).is_null() && stored(t, 111).is_null() && stored(t, 112).is_null());
+        QCOMPARE(t.notices().historyTexts().last(), QString("Interventi eliminati con successo!"));
+    }
 
     void plainDeletion() {
         PageTestContext t(EditorSeed::world());
