@@ -33,6 +33,8 @@ Style style(const PdfFontLoader& fonts, int size, bool bold) {
     return {font, metrics.ascent(), metrics.height()};
 }
 
+// Draws the table row by row: a line above each row, the column lines of a page drawn once when the page is
+// closed, the header row again at the top of every page.
 class TablePainter {
 public:
     TablePainter(QPagedPaintDevice& device, QPainter& painter, const QSizeF& area, const PdfFontLoader& fonts)
@@ -40,73 +42,62 @@ public:
           _cell(style(fonts, kBaseSize, false)), _cellMetrics(_cell.font) {
         const double unit = area.width() / 6; // 3 : 1.5 : 1.5
         _x = {0, unit * 3, unit * 4.5, area.width()};
-        _pen = QPen(Qt::black, kGridWidth);
+        _nameRoom = _x[1] - _x[0] - 2 * kCellPadding;
+        // One black pen of grid width serves the lines and the texts.
+        _painter.setPen(QPen(Qt::black, kGridWidth));
     }
 
     void start(double top, const QStringList& headers) {
         _headers = headers;
         _y = top;
-        drawRow(_headers, _header, true);
+        drawHeader();
     }
 
-    void row(const std::array<QString, 3>& texts) {
-        const double nameRoom = _x[1] - _x[0] - 2 * kCellPadding;
+    void row(const QString& name, const QString& engagements, const QString& hours) {
         double height = _cell.lineHeight;
         // A name wider than its column wraps onto more lines rather than losing its end.
-        const bool wraps = _cellMetrics.horizontalAdvance(texts[0]) > nameRoom;
-        QRectF nameBox;
-        if (wraps) {
-            nameBox =
-                _cellMetrics.boundingRect(QRectF(0, 0, nameRoom, 1e6), Qt::TextWordWrap | Qt::AlignLeft, texts[0]);
-            height = std::max(height, nameBox.height());
-        }
+        const bool wraps = _cellMetrics.horizontalAdvance(name) > _nameRoom;
+        if (wraps)
+            height = std::max(
+                height, _cellMetrics.boundingRect(QRectF(0, 0, _nameRoom, 1e6), Qt::TextWordWrap | Qt::AlignLeft, name)
+                            .height());
         const double rowHeight = height + 2 * kCellPadding;
         if (_y + rowHeight > _area.height() && _y > _pageTop + _headerHeight + 0.01) {
             closePage();
             _device.newPage();
-            _pageTop = 0;
             _y = 0;
-            drawRow(_headers, _header, true);
+            drawHeader();
         }
-        _painter.setFont(_cell.font);
-        drawGrid(rowHeight);
+        _painter.drawLine(QPointF(_x[0], _y), QPointF(_x[3], _y));
         const double baseline = _y + kCellPadding + _cell.ascent;
         if (wraps)
-            _painter.drawText(QRectF(_x[0] + kCellPadding, _y + kCellPadding, nameRoom, height),
-                              Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, texts[0]);
+            _painter.drawText(QRectF(_x[0] + kCellPadding, _y + kCellPadding, _nameRoom, height),
+                              Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, name);
         else
-            _painter.drawText(QPointF(_x[0] + kCellPadding, baseline), texts[0]);
-        _painter.drawText(QPointF(_x[1] + kCellPadding, baseline), texts[1]);
-        _painter.drawText(QPointF(_x[2] + kCellPadding, baseline), texts[2]);
+            _painter.drawText(QPointF(_x[0] + kCellPadding, baseline), name);
+        _painter.drawText(QPointF(_x[1] + kCellPadding, baseline), engagements);
+        _painter.drawText(QPointF(_x[2] + kCellPadding, baseline), hours);
         _y += rowHeight;
     }
 
+    // The line under the last row and the column lines of the page.
     void closePage() {
-        _painter.setPen(_pen);
         _painter.drawLine(QPointF(_x[0], _y), QPointF(_x[3], _y));
+        for (double x : _x)
+            _painter.drawLine(QPointF(x, _pageTop), QPointF(x, _y));
     }
 
 private:
-    void drawRow(const QStringList& texts, const Style& s, bool header) {
-        const double rowHeight = s.lineHeight + 2 * kCellPadding;
-        _painter.setFont(s.font);
-        drawGrid(rowHeight);
-        const double baseline = _y + kCellPadding + s.ascent;
-        for (int i = 0; i < 3; ++i)
-            _painter.drawText(QPointF(_x[i] + kCellPadding, baseline), texts.value(i));
-        if (header) {
-            _pageTop = _y;
-            _headerHeight = rowHeight;
-        }
-        _y += rowHeight;
-    }
-
-    void drawGrid(double rowHeight) {
-        _painter.setPen(_pen);
+    void drawHeader() {
+        _pageTop = _y;
+        _headerHeight = _header.lineHeight + 2 * kCellPadding;
+        _painter.setFont(_header.font);
         _painter.drawLine(QPointF(_x[0], _y), QPointF(_x[3], _y));
-        for (double x : _x)
-            _painter.drawLine(QPointF(x, _y), QPointF(x, _y + rowHeight));
-        _painter.setPen(Qt::black);
+        const double baseline = _y + kCellPadding + _header.ascent;
+        for (int i = 0; i < 3; ++i)
+            _painter.drawText(QPointF(_x[i] + kCellPadding, baseline), _headers.value(i));
+        _y += _headerHeight;
+        _painter.setFont(_cell.font);
     }
 
     QPagedPaintDevice& _device;
@@ -116,7 +107,7 @@ private:
     Style _cell;
     QFontMetricsF _cellMetrics;
     std::array<double, 4> _x{};
-    QPen _pen;
+    double _nameRoom = 0;
     QStringList _headers;
     double _y = 0;
     double _pageTop = 0;
@@ -159,8 +150,8 @@ void StatisticsPdf::paint(QPagedPaintDevice& device, const StatisticsExportData&
     TablePainter table(device, painter, area, fonts);
     table.start(y, data.headers);
     for (const StatisticsRow& row : data.rows)
-        table.row({row.exportName(data.entity), QString::number(row.totalEngagements),
-                   StatisticsState::_roundToHalf(row.totalHours)});
+        table.row(row.exportName(data.entity), QString::number(row.totalEngagements),
+                  StatisticsState::_roundToHalf(row.totalHours));
     table.closePage();
     painter.end();
 }
