@@ -8,6 +8,7 @@
 #include "presentation/pages/statistics/statistics_state.h"
 #include "presentation/pages/statistics/statistics_table.h"
 #include "presentation/widgets/controls/network_image.h"
+#include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
@@ -118,6 +119,9 @@ void StatisticsView::_buildFilters() {
         connect(_filter, &NeumorphicInputField::changed, this, [this](const QString& text) {
             _filter->setSuffixIconData(text.isEmpty() ? std::nullopt : std::optional<IconData>(Icons::close));
             _filter->setSuffixActive(!text.isEmpty());
+            // The field adds its button to a panel already on screen, where a new child stays hidden until shown.
+            if (QWidget* cross = _filter->suffixButton())
+                cross->show();
             _state.setFilterText(text);
         });
         connect(_filter, &NeumorphicInputField::suffixPressed, this, [this] { _filter->setText(QString()); });
