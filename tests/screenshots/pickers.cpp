@@ -1,15 +1,15 @@
 #include "gallery.h"
 
 #include "core/utils/clock.h"
+#include "presentation/widgets/controls/neumorphic_container.h"
+#include "presentation/widgets/controls/neumorphic_text.h"
 #include "presentation/widgets/dialogs/dialog_elements.h"
+#include "presentation/widgets/dialogs/neumorphic_dialog.h"
 #include "presentation/widgets/pickers/month_grid.h"
 #include "presentation/widgets/pickers/neumorphic_calendar_selector.h"
 #include "presentation/widgets/pickers/neumorphic_color_picker_dialog.h"
-#include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/pickers/neumorphic_date_selector.h"
-#include "presentation/widgets/dialogs/neumorphic_dialog.h"
 #include "presentation/widgets/pickers/neumorphic_multi_date_selector.h"
-#include "presentation/widgets/controls/neumorphic_text.h"
 #include "presentation/widgets/pickers/neumorphic_time_selector.h"
 
 #include <QVBoxLayout>
@@ -73,6 +73,11 @@ GALLERY_ENTRY(NeumorphicCalendarSelector) {
 
 GALLERY_ENTRY(NeumorphicColorPickerDialog) {
     return sized(new NeumorphicColorPickerDialog(QColor::fromRgba(0xFF1E88E5)));
+}
+
+// Brown sits near the end of the primaries: the column is scrolled as far as it goes.
+GALLERY_ENTRY(NeumorphicColorPickerDialog_scrolled) {
+    return sized(new NeumorphicColorPickerDialog(QColor::fromRgba(0xFF8D6E63)));
 }
 
 GALLERY_ENTRY(NeumorphicColorPickerDialog_types) {
