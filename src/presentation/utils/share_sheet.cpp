@@ -15,6 +15,16 @@
 
 #include <memory>
 
+SaveAsShareSheet::SaveAsShareSheet(FolderOpener openFolder) : _openFolder(std::move(openFolder)) {
+    if (!_openFolder)
+        _openFolder = [](const QUrl& folder) { QDesktopServices::openUrl(folder); };
+}
+
+QString SaveAsShareSheet::proposedFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+}
+
 QCoro::Task<> SaveAsShareSheet::shareFiles(QStringList files, QString text, QString subject, QRect anchor,
                                            QWidget* parent) {
     Q_UNUSED(text);
@@ -22,9 +32,7 @@ QCoro::Task<> SaveAsShareSheet::shareFiles(QStringList files, QString text, QStr
     if (files.isEmpty())
         co_return;
     const QString source = files.first();
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
+    const QString folder = proposedFolder();
     const QFileInfo sourceInfo(source);
     auto dialog = QPointer<QFileDialog>(new QFileDialog(parent, subject, QDir(folder).filePath(sourceInfo.fileName())));
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -53,5 +61,6 @@ QCoro::Task<> SaveAsShareSheet::shareFiles(QStringList files, QString text, QStr
     if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 || !out.commit())
         throw GeneralException(QStringLiteral("Impossibile salvare ") + target + QStringLiteral(": ") +
                                out.errorString());
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(target).absolutePath()));
+    const QUrl shown = QUrl::fromLocalFile(QFileInfo(target).absolutePath());
+    _openFolder(shown);
 }
