@@ -145,7 +145,11 @@ class RecordingPrinter : public DocumentPrinter {
 public:
     QCoro::Task<> printDocument(Document document, QWidget*) override {
         documents.append(document);
+        if (during)
+            during();
         co_return;
     }
     QList<Document> documents;
+    // Runs while the dialog would be open.
+    std::function<void()> during;
 };
