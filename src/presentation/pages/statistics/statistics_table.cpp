@@ -3,8 +3,8 @@
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
 
+#include "presentation/widgets/painting/material_icons.h"
 #include <QPainter>
-#include <QStyleOptionHeader>
 
 namespace {
 
@@ -75,15 +75,8 @@ void StatisticsHeaderView::paintSection(QPainter* painter, const QRect& rect, in
     }
     painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, label);
     if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex) {
-        QStyleOptionHeader option;
-        option.initFrom(this);
-        option.rect =
-            arrowRect.toAlignedRect().adjusted(2, int(inner.height() / 2) - 7, 0, -int(inner.height() / 2) + 7);
-        option.sortIndicator =
-            sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortUp : QStyleOptionHeader::SortDown;
-        option.palette.setColor(QPalette::ButtonText, NeumorphicConstants::getTextColor());
-        option.palette.setColor(QPalette::Text, NeumorphicConstants::getTextColor());
-        style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &option, painter, this);
+        const IconData arrow = sortIndicatorOrder() == Qt::AscendingOrder ? IconData{0xe5d8} : IconData{0xe5db};
+        MaterialIcons::paint(*painter, arrowRect, arrow, NeumorphicConstants::getTextColor(), 16);
     }
     painter->setPen(divider());
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
@@ -138,6 +131,8 @@ void StatisticsNameCell::paintEvent(QPaintEvent*) {
 StatisticsTableView::StatisticsTableView(QWidget* parent)
     : QTableView(parent), _header(new StatisticsHeaderView(this)), _delegate(new StatisticsCellDelegate(this)) {
     setHorizontalHeader(_header);
+    // The table view turns the indicator off when it takes a header; the arrow belongs to the sorted column.
+    _header->setSortIndicatorShown(true);
     setItemDelegate(_delegate);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -124,6 +124,8 @@ void TestStatisticsView::narrowAndWide() {
         QVERIFY2(nameWidth >= int(599 * 0.35) + 16, qPrintable(QString::number(nameWidth)));
     }
     QCOMPARE(screen.column(1), (QStringList{"3", "2", "1"}));
+    QVERIFY(screen.body->table()->horizontalHeader()->isSortIndicatorShown());
+    QCOMPARE(screen.body->table()->horizontalHeader()->sortIndicatorSection(), 1);
     screen.tapHeader(1);
     QCOMPARE(screen.column(1), (QStringList{"1", "2", "3"}));
     QCOMPARE(screen.body->table()->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
