@@ -1,6 +1,8 @@
 #include "presentation/pages/statistics/statistics_page.h"
 
 #include "core/api/app_exception.h"
+#include "core/providers/theme_provider.h"
+#include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
 #include "presentation/app/app_context.h"
 #include "presentation/pages/shell/main_scaffold.h"
@@ -13,7 +15,7 @@
 #include "presentation/utils/pdf_font_loader.h"
 #include "presentation/utils/private_temp_folder.h"
 #include "presentation/utils/share_sheet.h"
-#include "presentation/widgets/controls/neumorphic_image_button.h"
+#include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/painting/material_icons.h"
 
 #include <QLabel>
@@ -38,11 +40,14 @@ StatisticsPage::StatisticsPage(AppContext& context, Employee employee, std::opti
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_scaffold);
 
-    auto* refreshIcon = new QLabel(MaterialIcons::text(kRefresh));
-    refreshIcon->setFont(MaterialIcons::font(22));
-    refreshIcon->setAlignment(Qt::AlignCenter);
-    refreshIcon->setFixedSize(36, 36);
-    _refresh = new NeumorphicImageButton([this] { _loadData(); }, refreshIcon, QStringLiteral("Ricarica statistiche"));
+    auto* refresh = new NeumorphicButton(kRefresh, QString());
+    refresh->setObjectName(QStringLiteral("refreshStatisticsAction"));
+    refresh->setToolTip(QStringLiteral("Ricarica statistiche"));
+    refresh->setContentColor(NeumorphicConstants::getIconColor());
+    connect(refresh, &QAbstractButton::clicked, this, &StatisticsPage::_loadData);
+    connect(&context.theme(), &ThemeProvider::changed, refresh,
+            [refresh] { refresh->setContentColor(NeumorphicConstants::getIconColor()); });
+    _refresh = refresh;
     _scaffold->setActions({_refresh});
     _buildExportSpeedDial();
     connect(_state, &StatisticsState::changed, this, &StatisticsPage::_syncDial);

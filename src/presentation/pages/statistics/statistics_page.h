@@ -13,7 +13,7 @@
 
 class DocumentPrinter;
 class MainScaffold;
-class NeumorphicImageButton;
+class QAbstractButton;
 class ShareSheet;
 class StatisticsSpeedDial;
 class StatisticsState;
@@ -37,7 +37,7 @@ public:
     StatisticsView* view() const { return _view; }
     MainScaffold* scaffold() const { return _scaffold; }
     StatisticsSpeedDial* exportDial() const { return _dial; }
-    NeumorphicImageButton* refreshButton() const { return _refresh; }
+    QAbstractButton* refreshButton() const { return _refresh; }
 
     void _loadData();
     // The rows shown, with the choice they were loaded for and the headers of the moment.
@@ -59,7 +59,7 @@ private:
     StatisticsView* _view;
     MainScaffold* _scaffold;
     StatisticsSpeedDial* _dial = nullptr;
-    NeumorphicImageButton* _refresh = nullptr;
+    QAbstractButton* _refresh = nullptr;
     std::shared_ptr<ShareSheet> _shareSheet;
     std::shared_ptr<DocumentPrinter> _printer;
     bool _started = false;

@@ -109,7 +109,6 @@ QWidget* StatisticsSpeedDial::makeAction(const QString& label, char32_t icon, co
     auto* round = new RoundIconButton(40, IconData{icon}, color, row);
     round->setToolTip(label);
     layout->addWidget(round, 0, Qt::AlignVCenter);
-    connect(text, &QObject::destroyed, this, [this, text] { _labels.removeAll(text); });
     *button = round;
     return row;
 }

@@ -172,13 +172,20 @@ void StatisticsView::_buildContent() {
             [this](int section) { _state.onHeaderTapped(section); });
 }
 
+QWidget* StatisticsView::frameWidget() const {
+    // The app's main window when the page is in one, else the top-level widget the view sits in.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (w->inherits("QMainWindow"))
+            return w;
+    return window();
+}
+
 StatisticsView::Content StatisticsView::content() const {
     return Content(_stack->currentIndex());
 }
 
 StatisticsLayout StatisticsView::layoutNow() const {
-    // The page may sit in a window or be the window itself (tests, screenshots).
-    return {window()->width(), _panel->width()};
+    return {frameWidget()->width(), _panel->width()};
 }
 
 QStringList StatisticsView::_getColumns() const {
@@ -353,10 +360,11 @@ void StatisticsView::resizeEvent(QResizeEvent* event) {
 void StatisticsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The window's width decides the layout; hear its resizes too.
-    if (window() != _watchedWindow) {
+    QWidget* frame = frameWidget();
+    if (frame != _watchedWindow) {
         if (_watchedWindow)
             _watchedWindow->removeEventFilter(this);
-        _watchedWindow = window();
+        _watchedWindow = frame;
         if (_watchedWindow != this)
             _watchedWindow->installEventFilter(this);
     }

@@ -3,6 +3,7 @@
 #include "presentation/pages/statistics/statistics_layout.h"
 #include "presentation/pages/statistics/statistics_row.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class NeumorphicCircularLoader;
@@ -54,6 +55,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Whose width decides narrow or wide.
+    QWidget* frameWidget() const;
     void _buildFilters();
     void _buildContent();
     void _syncFromState();
@@ -76,7 +79,7 @@ private:
     NeumorphicContainer* _panel = nullptr;
     StatisticsTableView* _table = nullptr;
     StatisticsTableModel* _model = nullptr;
-    QWidget* _watchedWindow = nullptr;
+    QPointer<QWidget> _watchedWindow;
     bool _builtNarrow = false;
     bool _rowsShown = false;
 };

@@ -7,7 +7,6 @@
 #include "presentation/pages/statistics/statistics_view.h"
 #include "presentation/utils/pdf_font_loader.h"
 #include "presentation/utils/private_temp_folder.h"
-#include "presentation/widgets/controls/neumorphic_image_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "statistics_world.h"
 #include "support/page_test_context.h"
