@@ -84,6 +84,8 @@ class TestStatisticsView : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { _theme.install(this); }
+    void layoutRules_data();
+    void layoutRules();
     void narrowAndWide_data();
     void narrowAndWide();
     void filtersOfAnAdministrator();
@@ -95,6 +97,41 @@ private slots:
 private:
     WidgetThemeFixture _theme;
 };
+
+void TestStatisticsView::layoutRules_data() {
+    QTest::addColumn<int>("window");
+    QTest::addColumn<int>("panel");
+    QTest::addColumn<bool>("narrow");
+    QTest::addColumn<double>("spacing");
+    QTest::addColumn<int>("margin");
+    QTest::addColumn<int>("nameWidth");
+    QTest::newRow("narrow") << 599 << 560 << true << 20.0 << 16 << 209;
+    QTest::newRow("wide, small panel") << 600 << 560 << false << 56.0 << 24 << 0;
+    QTest::newRow("panel of 800") << 1000 << 800 << false << 56.0 << 24 << 0;
+    QTest::newRow("panel over 800") << 1200 << 1000 << false << 150.0 << 24 << 0;
+    // The 800 rule looks at the panel alone, also in the narrow layout.
+    QTest::newRow("narrow window, wide panel") << 599 << 900 << true << 135.0 << 16 << 209;
+}
+
+void TestStatisticsView::layoutRules() {
+    QFETCH(int, window);
+    QFETCH(int, panel);
+    QFETCH(bool, narrow);
+    QFETCH(double, spacing);
+    QFETCH(int, margin);
+    QFETCH(int, nameWidth);
+    const StatisticsLayout layout{window, panel};
+    QCOMPARE(layout.isNarrow(), narrow);
+    QCOMPARE(layout.showsPictures(), !narrow);
+    QCOMPARE(layout.columnSpacing(), spacing);
+    QCOMPARE(layout.horizontalMargin(), margin);
+    QCOMPARE(layout.narrowNameWidth(), nameWidth);
+    const StatisticsColumnPadding padding = StatisticsColumnPadding::of(layout);
+    QCOMPARE(padding.left[0], double(margin));
+    QCOMPARE(padding.right[2], double(margin));
+    QCOMPARE(padding.right[0] + padding.left[1], spacing);
+    QCOMPARE(padding.right[1] + padding.left[2], spacing);
+}
 
 void TestStatisticsView::narrowAndWide_data() {
     QTest::addColumn<int>("width");
