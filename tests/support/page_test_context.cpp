@@ -1,6 +1,7 @@
 #include "support/page_test_context.h"
 
 #include "core/api/api_client.h"
+#include "core/utils/password_hasher.h"
 #include "presentation/app/page.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
 
@@ -13,6 +14,8 @@ PageTestContext::PageTestContext(const nlohmann::ordered_json& seed)
       imageCache(dir.filePath("documents")), theme(&prefs) {
     NeumorphicAnimations::setEnabled(false);
     MainWindow::setThemeFadeMilliseconds(0);
+    // The strong default would make every login of a page test take a second of hashing.
+    PasswordHasher::setIterations(1000);
     PreferencesStore::setInstance(&prefs);
     prefs.setInt("api_timeout_seconds", 2);
     service.installSettings();
