@@ -9,6 +9,7 @@
 #include "presentation/pages/login/login_page.h"
 #include "presentation/pages/login/registration_page.h"
 #include "presentation/pages/shell/framed_placeholder.h"
+#include "presentation/pages/statistics/statistics_page.h"
 #include "presentation/widgets/painting/material_icons.h"
 
 Page* PageFactory::loginPage(AppContext& context) {
@@ -60,4 +61,10 @@ Page* PageFactory::vehicleEditPage(AppContext& context, const Employee& employee
 
 Page* PageFactory::engagementTypeListPage(AppContext& context, const Employee& employee) {
     return new EngagementTypeListPage(context, employee);
+}
+
+Page* PageFactory::statisticsPage(AppContext& context, const Employee& employee,
+                                  std::optional<EntityType> initialEntityType,
+                                  std::optional<ViewType> initialViewType) {
+    return new StatisticsPage(context, employee, initialEntityType, initialViewType);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/employee.h"
+#include "presentation/pages/statistics/statistics_types.h"
 
 #include <optional>
 
@@ -27,4 +28,8 @@ Page* engagementEditPage(AppContext& context, const Employee& employee, std::opt
 // The vehicle editor for a vehicle of the company; no position.
 Page* vehicleEditPage(AppContext& context, const Employee& employee, int vehicleId, int companyId);
 Page* engagementTypeListPage(AppContext& context, const Employee& employee);
+// Without presets the operators over all time; presets count for administrators only.
+Page* statisticsPage(AppContext& context, const Employee& employee,
+                     std::optional<EntityType> initialEntityType = std::nullopt,
+                     std::optional<ViewType> initialViewType = std::nullopt);
 } // namespace PageFactory
