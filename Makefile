@@ -17,6 +17,7 @@ run: build
 	@bash tools/run.sh $(BUILD_DIR)
 
 test: build
+	@python3 tools/check_coawait.py
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 screenshots: build

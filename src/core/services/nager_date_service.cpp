@@ -49,7 +49,8 @@ struct NagerDateService::Impl {
     static QCoro::Task<Fetched> fetch(std::shared_ptr<Impl> self, QString path) {
         const QUrl url(InstallationSettings::instance().holidayBase + QStringLiteral("/api/v3") + path);
         std::unique_ptr<QNetworkReply> reply(self->http.get(QNetworkRequest(url)));
-        auto finished = qCoro(reply.get()).waitForFinished();
+        auto replyWaiter = qCoro(reply.get());
+        auto finished = replyWaiter.waitForFinished();
         co_await finished;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
@@ -110,7 +111,8 @@ QCoro::Task<QList<NagerHoliday>> NagerDateService::getPublicHolidays(int year, Q
 }
 
 QCoro::Task<QList<NagerCountry>> NagerDateService::getAvailableCountries() {
-    auto request = Impl::fetch(_impl, QStringLiteral("/AvailableCountries"));
+    const QString path = QStringLiteral("/AvailableCountries");
+    auto request = Impl::fetch(_impl, path);
     const Fetched fetched = co_await request;
     if (fetched.status != 200)
         throw GeneralException(QStringLiteral("Failed to load countries: ") + QString::number(fetched.status));

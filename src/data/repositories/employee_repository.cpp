@@ -70,7 +70,8 @@ QCoro::Task<EmployeeRepository::Row> EmployeeRepository::_cacheable(Row rows) {
         if (row.is_object())
             row.erase(kPassword);
     const QString withHash = QStringLiteral("EM01_PASSWORD IS NOT NULL");
-    const Row held = co_await _db->query(kResource, withHash);
+    auto heldRead = _db->query(kResource, withHash);
+    const Row held = co_await heldRead;
     QHash<qint64, Row> hashes;
     for (const Row& row : held)
         if (row.contains("EM01_ID") && row["EM01_ID"].is_number_integer())
@@ -96,18 +97,22 @@ QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int compa
 
     std::exception_ptr failure;
     try {
-        Row rows = RepositoryHelper::decodeList(co_await _api->get(endpoint));
+        auto request = _api->get(endpoint);
+        const QString body = co_await request;
+        Row rows = RepositoryHelper::decodeList(body);
         const QString linkFailure = QStringLiteral("Errore nel recupero dei link calendari (LK03): ");
-        const QHash<int, QList<int>> links =
-            co_await CalendarLinks::byOwner(*_api, CalendarLinks::employees, companyId, linkFailure);
-        rows = co_await _cacheable(std::move(rows));
+        auto linksRead = CalendarLinks::byOwner(*_api, CalendarLinks::employees, companyId, linkFailure);
+        const QHash<int, QList<int>> links = co_await linksRead;
+        auto hashesKept = _cacheable(std::move(rows));
+        rows = co_await hashesKept;
         QList<Employee> records;
         for (const Row& row : rows) {
             Employee record = withoutPassword(Employee::fromJson(row));
             record.calendarIds = CalendarLinks::forList(links.value(record.id), record.calendarId);
             records.append(std::move(record));
         }
-        co_await _db->batchInsert(kResource, rows);
+        auto write = _db->batchInsert(kResource, rows);
+        co_await write;
         if (!calendarId)
             co_return records;
         QList<Employee> inCalendar;
@@ -129,7 +134,8 @@ QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int compa
         arguments << *calendarId;
     }
     const QString order = QStringLiteral("EM01_POSITION ASC");
-    const Row cached = co_await _db->query(kResource, where, arguments, order);
+    auto cachedRead = _db->query(kResource, where, arguments, order);
+    const Row cached = co_await cachedRead;
     QList<Employee> records;
     for (const Row& row : cached)
         records.append(withoutPassword(Employee::fromJson(row)));
@@ -140,11 +146,16 @@ QCoro::Task<Employee> EmployeeRepository::getEmployeeById(int id) {
     std::exception_ptr failure;
     std::optional<Employee> online;
     try {
-        const QString body = co_await _api->get(byId(id));
+        const QString endpoint = byId(id);
+        auto request = _api->get(endpoint);
+        const QString body = co_await request;
         Row rows = Row::array();
         rows.push_back(RepositoryHelper::decodeRow(body));
-        rows = co_await _cacheable(std::move(rows));
-        co_await _db->insertOrUpdate(kResource, rows[0]);
+        auto hashesKept = _cacheable(std::move(rows));
+        rows = co_await hashesKept;
+        const Row& row = rows[0];
+        auto write = _db->insertOrUpdate(kResource, row);
+        co_await write;
         online = withoutPassword(Employee::fromJson(rows[0]));
     } catch (...) {
         failure = std::current_exception();
@@ -152,7 +163,8 @@ QCoro::Task<Employee> EmployeeRepository::getEmployeeById(int id) {
     if (online) {
         std::exception_ptr linkFailure;
         try {
-            const QList<int> linked = co_await CalendarLinks::ofOwner(*_api, CalendarLinks::employees, id);
+            auto linksRead = CalendarLinks::ofOwner(*_api, CalendarLinks::employees, id);
+            const QList<int> linked = co_await linksRead;
             online->calendarIds = CalendarLinks::forOne(linked, online->calendarId);
         } catch (...) {
             linkFailure = std::current_exception();
@@ -166,7 +178,8 @@ QCoro::Task<Employee> EmployeeRepository::getEmployeeById(int id) {
                             AppException::describe(failure));
     const QString where = QStringLiteral("EM01_ID = ?");
     const QVariantList arguments{id};
-    const Row cached = co_await _db->query(kResource, where, arguments);
+    auto cachedRead = _db->query(kResource, where, arguments);
+    const Row cached = co_await cachedRead;
     if (cached.empty())
         std::rethrow_exception(failure);
     co_return withoutPassword(Employee::fromJson(cached[0]));
@@ -177,11 +190,14 @@ QCoro::Task<Employee> EmployeeRepository::createEmployee(Employee record, QStrin
     body[kPassword] = _encryptPassword(password).toStdString();
     body.erase("EM01_ID");
     cleanPhoneOf(body);
-    Employee created =
-        withoutPassword(Employee::fromJson(RepositoryHelper::decodeRow(co_await _api->post(kResource, body))));
+    auto request = _api->post(kResource, body);
+    const QString answer = co_await request;
+    Employee created = withoutPassword(Employee::fromJson(RepositoryHelper::decodeRow(answer)));
     if (!record.calendarIds)
         co_return created;
-    co_await _syncCalendars(created.id, created.companyId, *record.calendarIds);
+    const QList<int> calendarIds = *record.calendarIds;
+    auto linking = _syncCalendars(created.id, created.companyId, calendarIds);
+    co_await linking;
     created.calendarIds = record.calendarIds;
     co_return created;
 }
@@ -193,41 +209,53 @@ QCoro::Task<Employee> EmployeeRepository::updateEmployee(Employee record, QStrin
     else
         body[kPassword] = _encryptPassword(password).toStdString();
     cleanPhoneOf(body);
-    Employee updated =
-        withoutPassword(Employee::fromJson(RepositoryHelper::decodeRow(co_await _api->put(byId(record.id), body))));
+    const QString endpoint = byId(record.id);
+    auto request = _api->put(endpoint, body);
+    const QString answer = co_await request;
+    Employee updated = withoutPassword(Employee::fromJson(RepositoryHelper::decodeRow(answer)));
     if (!record.calendarIds)
         co_return updated;
-    co_await _syncCalendars(updated.id, updated.companyId, *record.calendarIds);
+    const QList<int> calendarIds = *record.calendarIds;
+    auto linking = _syncCalendars(updated.id, updated.companyId, calendarIds);
+    co_await linking;
     updated.calendarIds = record.calendarIds;
     co_return updated;
 }
 
 QCoro::Task<> EmployeeRepository::_syncCalendars(int employeeId, int companyId, QList<int> calendarIds) {
-    co_await CalendarLinks::sync(*_api, CalendarLinks::employees, employeeId, companyId, std::move(calendarIds));
+    auto linking =
+        CalendarLinks::sync(*_api, CalendarLinks::employees, employeeId, companyId, std::move(calendarIds));
+    co_await linking;
 }
 
 QCoro::Task<> EmployeeRepository::softDeleteEmployee(int id, std::optional<QString> imageExtension) {
-    co_await RecordImages::softDelete(*_api, kOwner, id, std::move(imageExtension), kLabel);
+    auto deletion = RecordImages::softDelete(*_api, kOwner, id, std::move(imageExtension), kLabel);
+    co_await deletion;
 }
 
 QCoro::Task<> EmployeeRepository::deleteEmployeeImage(int id, QString imageExtension) {
-    co_await RecordImages::deleteImage(*_api, kOwner, id, std::move(imageExtension),
-                                       RecordImages::Removal::BestEffort);
+    auto removal =
+        RecordImages::deleteImage(*_api, kOwner, id, std::move(imageExtension), RecordImages::Removal::BestEffort);
+    co_await removal;
 }
 
 QCoro::Task<> EmployeeRepository::changeEmployeeImage(int id, QString imageFile) {
-    co_await RecordImages::changeImage(*_api, kOwner, id, std::move(imageFile));
+    auto change = RecordImages::changeImage(*_api, kOwner, id, std::move(imageFile));
+    co_await change;
 }
 
 QCoro::Task<> EmployeeRepository::updateEmployeePosition(int id, double position) {
-    co_await RecordImages::updatePosition(*_api, kOwner, id, position);
+    auto write = RecordImages::updatePosition(*_api, kOwner, id, position);
+    co_await write;
 }
 
 QCoro::Task<bool> EmployeeRepository::checkIfPhoneExists(QString mobileNumber) {
     const ApiClient::QueryParameters query{{QStringLiteral("EM01_MOBILE_PHONE"), cleanPhone(mobileNumber)},
                                            {QStringLiteral("EM01_ISDELETED"), 0},
                                            {QStringLiteral("limit"), 1}};
-    const Row rows = RepositoryHelper::decodeList(co_await _api->get(kResource, query));
+    auto request = _api->get(kResource, query);
+    const QString body = co_await request;
+    const Row rows = RepositoryHelper::decodeList(body);
     co_return !rows.empty();
 }
 
@@ -235,7 +263,9 @@ QCoro::Task<QList<LoginDetails>> EmployeeRepository::loginWithDetails(QString mo
     const ApiClient::QueryParameters query{{QStringLiteral("EM01_MOBILE_PHONE"), cleanPhone(mobileNumber)},
                                            {QStringLiteral("EM01_PASSWORD"), _encryptPassword(password)},
                                            {QStringLiteral("EM01_ISACTIVE"), 1}};
-    const Row rows = RepositoryHelper::decodeList(co_await _api->get(kLoginView, query));
+    auto request = _api->get(kLoginView, query);
+    const QString body = co_await request;
+    const Row rows = RepositoryHelper::decodeList(body);
     QList<LoginDetails> accounts;
     for (const Row& row : rows) {
         LoginDetails account = LoginDetails::fromJson(row);
@@ -250,7 +280,9 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_loginOnline(QString number, QS
     const ApiClient::QueryParameters check{{QStringLiteral("EM01_MOBILE_PHONE"), number},
                                            {QStringLiteral("EM01_PASSWORD"), _encryptPassword(password)},
                                            {QStringLiteral("EM01_ISACTIVE"), 1}};
-    const Row accounts = RepositoryHelper::decodeList(co_await _api->get(kLoginView, check));
+    auto checkRequest = _api->get(kLoginView, check);
+    const QString checkBody = co_await checkRequest;
+    const Row accounts = RepositoryHelper::decodeList(checkBody);
     QStringList ids;
     for (const Row& row : accounts) {
         const LoginDetails account = LoginDetails::fromJson(row);
@@ -261,7 +293,9 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_loginOnline(QString number, QS
         co_return QList<Employee>();
     const ApiClient::QueryParameters matching{{QStringLiteral("EM01_ID_in"), ids.join(u',')},
                                               {QStringLiteral("EM01_ISACTIVE"), 1}};
-    Row rows = RepositoryHelper::decodeList(co_await _api->get(kResource, matching));
+    auto request = _api->get(kResource, matching);
+    const QString body = co_await request;
+    Row rows = RepositoryHelper::decodeList(body);
     Row kept = Row::array();
     QList<Employee> records;
     for (Row& row : rows) {
@@ -269,12 +303,14 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_loginOnline(QString number, QS
         if (record.isDeleted == true || record.isActive != true)
             continue;
         // The one password the cache keeps: this operator's, as a local hash, for logging in offline.
-        const QString localHash = co_await PasswordHasher::hashAsync(password);
+        auto hashing = PasswordHasher::hashAsync(password);
+        const QString localHash = co_await hashing;
         row[kPassword] = localHash.toStdString();
         kept.push_back(std::move(row));
         records.append(std::move(record));
     }
-    co_await _db->batchInsert(kResource, kept);
+    auto write = _db->batchInsert(kResource, kept);
+    co_await write;
     co_return records;
 }
 
@@ -282,7 +318,9 @@ QCoro::Task<QList<Employee>> EmployeeRepository::login(QString mobileNumber, QSt
     const QString number = cleanPhone(mobileNumber);
     std::exception_ptr failure;
     try {
-        co_return co_await _loginOnline(number, password);
+        auto online = _loginOnline(number, password);
+        QList<Employee> records = co_await online;
+        co_return records;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -291,17 +329,22 @@ QCoro::Task<QList<Employee>> EmployeeRepository::login(QString mobileNumber, QSt
     const QString where =
         QStringLiteral("EM01_MOBILE_PHONE = ? AND EM01_ISACTIVE = 1 AND COALESCE(EM01_ISDELETED, 0) = 0");
     const QVariantList arguments{number};
-    const Row cached = co_await _db->query(kResource, where, arguments);
+    auto cachedRead = _db->query(kResource, where, arguments);
+    const Row cached = co_await cachedRead;
     if (cached.empty())
         std::rethrow_exception(failure);
-    co_return co_await _processLoginEmployees(cached, password);
+    auto offline = _processLoginEmployees(cached, password);
+    QList<Employee> records = co_await offline;
+    co_return records;
 }
 
 QCoro::Task<QList<Employee>> EmployeeRepository::_processLoginEmployees(Row rows, QString password) {
     QList<Employee> records;
     for (const Row& row : rows) {
         Employee record = withoutPassword(Employee::fromJson(row));
-        const bool matches = co_await PasswordHasher::verifyAsync(password, storedHash(row));
+        const std::optional<QString> stored = storedHash(row);
+        auto verifying = PasswordHasher::verifyAsync(password, stored);
+        const bool matches = co_await verifying;
         if (matches)
             records.append(std::move(record));
     }
@@ -318,7 +361,9 @@ QCoro::Task<> EmployeeRepository::updateLoginInfo(QString appVersion, QString de
     body["EM01_LAST_LOGIN_DATE"] = RecordJson::dateTimeToText(Clock::instance().now()).toStdString();
     std::exception_ptr failure;
     try {
-        co_await _api->put(byId(employeeId), body);
+        const QString endpoint = byId(employeeId);
+        auto request = _api->put(endpoint, body);
+        co_await request;
     } catch (...) {
         failure = std::current_exception();
     }

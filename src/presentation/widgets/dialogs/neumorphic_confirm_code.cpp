@@ -123,7 +123,9 @@ NeumorphicConfirmCode::NeumorphicConfirmCode(Options options, QWidget* parent)
 
 QCoro::Task<std::optional<bool>> NeumorphicConfirmCode::ask(QWidget* parent, Options options) {
     auto* dialog = new NeumorphicConfirmCode(std::move(options), parent);
-    co_return co_await dialog->showAsync();
+    auto shown = dialog->showAsync();
+    auto result = co_await shown;
+    co_return result;
 }
 
 QString NeumorphicConfirmCode::shownCode() const {

@@ -75,7 +75,9 @@ public:
         auto result = _result;
         QPointer<NeumorphicDialogBase> self(this);
         open();
-        co_await qCoro(static_cast<NeumorphicDialogBase*>(this), &NeumorphicDialogBase::closed);
+        auto* base = static_cast<NeumorphicDialogBase*>(this);
+        auto closing = qCoro(base, &NeumorphicDialogBase::closed);
+        co_await closing;
         if (self)
             self->deleteLater();
         co_return *result;

@@ -37,7 +37,9 @@ NeumorphicDuplicateDeleteAlert::NeumorphicDuplicateDeleteAlert(QWidget* parent) 
 
 QCoro::Task<std::optional<int>> NeumorphicDuplicateDeleteAlert::show(QWidget* parent) {
     auto* dialog = new NeumorphicDuplicateDeleteAlert(parent);
-    co_return co_await dialog->showAsync();
+    auto shown = dialog->showAsync();
+    auto result = co_await shown;
+    co_return result;
 }
 
 void NeumorphicDuplicateDeleteAlert::_loadSettings() {

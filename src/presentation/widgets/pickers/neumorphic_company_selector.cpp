@@ -208,5 +208,7 @@ QColor NeumorphicCompanySelector::cancelButtonColor() const {
 
 QCoro::Task<std::optional<Employee>> NeumorphicCompanySelector::pick(QWidget* parent, QList<CompanyAccount> accounts) {
     auto* dialog = new NeumorphicCompanySelector(std::move(accounts), parent);
-    co_return co_await dialog->showAsync();
+    auto shown = dialog->showAsync();
+    auto result = co_await shown;
+    co_return result;
 }

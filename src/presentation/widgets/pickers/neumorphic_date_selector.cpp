@@ -71,5 +71,7 @@ public:
 QCoro::Task<std::optional<QDateTime>> NeumorphicDateSelector::pick(QWidget* parent, const QString& title,
                                                                    QDateTime initialDate) {
     auto* dialog = new DateDialog(title, initialDate, parent);
-    co_return co_await dialog->showAsync();
+    auto shown = dialog->showAsync();
+    auto result = co_await shown;
+    co_return result;
 }

@@ -311,11 +311,15 @@ void NeumorphicEmpVehSelector::resizeEvent(QResizeEvent* event) {
 QCoro::Task<std::optional<QList<int>>>
 NeumorphicEmpVehSelector::pickEmployees(QWidget* parent, QList<Employee> employees, QList<int> selectedIds) {
     auto* dialog = new NeumorphicEmpVehSelector(std::move(employees), std::move(selectedIds), parent);
-    co_return co_await dialog->showAsync();
+    auto shown = dialog->showAsync();
+    auto result = co_await shown;
+    co_return result;
 }
 
 QCoro::Task<std::optional<QList<int>>> NeumorphicEmpVehSelector::pickVehicles(QWidget* parent, QList<Vehicle> vehicles,
                                                                               QList<int> selectedIds) {
     auto* dialog = new NeumorphicEmpVehSelector(std::move(vehicles), std::move(selectedIds), parent);
-    co_return co_await dialog->showAsync();
+    auto shown = dialog->showAsync();
+    auto result = co_await shown;
+    co_return result;
 }

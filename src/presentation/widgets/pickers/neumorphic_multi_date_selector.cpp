@@ -139,5 +139,7 @@ QCoro::Task<std::optional<QList<QDateTime>>> NeumorphicMultiDateSelector::pick(Q
                                                                                QList<QDateTime> initialDates,
                                                                                QList<QDateTime> disabledDates) {
     auto* dialog = new MultiDateDialog(title, initialDates, disabledDates, parent);
-    co_return co_await dialog->showAsync();
+    auto shown = dialog->showAsync();
+    auto result = co_await shown;
+    co_return result;
 }

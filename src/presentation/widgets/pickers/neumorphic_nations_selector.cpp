@@ -150,7 +150,8 @@ QCoro::Task<void> NeumorphicNationsSelector::load(QPointer<NeumorphicNationsSele
     QString failure;
     try {
         NagerDateService service;
-        countries = co_await service.getAvailableCountries();
+        auto request = service.getAvailableCountries();
+        countries = co_await request;
     } catch (const AppException& error) {
         failure = error.toString();
     } catch (const std::exception& error) {
