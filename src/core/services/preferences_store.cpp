@@ -97,8 +97,7 @@ QJsonValue PreferencesStore::valueOf(const QString& key, Kind kind) const {
         return QJsonValue::Undefined;
     if (*stored != kind)
         throw KindError(QStringLiteral("Preference %1 holds a %2, not a %3")
-                            .arg(key, kindName(*stored), kindName(kind))
-                            .toStdString());
+                            .arg(key, kindName(*stored), kindName(kind)));
     return _values.value(key).toObject().value("value");
 }
 
@@ -171,8 +170,8 @@ void PreferencesStore::writeFile(const QJsonObject& values) const {
     QDir().mkpath(QFileInfo(_filePath).absolutePath());
     QSaveFile file(_filePath);
     if (!file.open(QIODevice::WriteOnly))
-        throw WriteError(QStringLiteral("Cannot write preferences %1: %2").arg(_filePath, file.errorString()).toStdString());
+        throw WriteError(QStringLiteral("Cannot write preferences %1: %2").arg(_filePath, file.errorString()));
     file.write(QJsonDocument(values).toJson(QJsonDocument::Indented));
     if (!file.commit())
-        throw WriteError(QStringLiteral("Cannot write preferences %1: %2").arg(_filePath, file.errorString()).toStdString());
+        throw WriteError(QStringLiteral("Cannot write preferences %1: %2").arg(_filePath, file.errorString()));
 }
