@@ -13,8 +13,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QThread>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 using nlohmann::ordered_json;

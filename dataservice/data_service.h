@@ -28,9 +28,9 @@ public:
     struct Options {
         QString dataDir;
         QHostAddress address = QHostAddress(QHostAddress::LocalHost);
-        quint16 port = 8787;                 // 0: any free port
-        qint64 maxBodyBytes = 1 << 20;       // table writes
-        qint64 maxImageBodyBytes = 32 << 20; // IMAGES uploads carry a Base64 picture
+        quint16 port = 8787;                                       // 0: any free port
+        qint64 maxBodyBytes = 1 << 20;                             // table writes
+        qint64 maxImageBodyBytes = 32 << 20;                       // IMAGES uploads carry a Base64 picture
         int passwordIterations = PasswordVault::defaultIterations; // PBKDF2 rounds of a newly stored password
         // The APPVERSION answer when installation.ini has no app_version_number / app_version_date.
         QString appVersionNumber = QStringLiteral("0.1.0");

@@ -69,8 +69,8 @@ int main(int argc, char* argv[]) {
                 std::printf("Loaded the seed %s\n", qPrintable(file.fileName()));
                 // Shown this once only: the store keeps nothing but a hash of it.
                 for (const auto& account : accounts)
-                    std::printf("Demo administrator: mobile number %s, password %s\n",
-                                qPrintable(account.mobilePhone), qPrintable(account.password));
+                    std::printf("Demo administrator: mobile number %s, password %s\n", qPrintable(account.mobilePhone),
+                                qPrintable(account.password));
             } else {
                 std::printf("The store already holds rows: seed %s not loaded\n", qPrintable(file.fileName()));
             }

@@ -10,4 +10,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), _pages(new QStack
     resize(1280, 800);
 }
 
-QString MainWindow::windowTitleText() { return QStringLiteral("Flottaxis - Vers. ") + QStringLiteral(FLOTTAXIS_VERSION); }
+QString MainWindow::windowTitleText() {
+    return QStringLiteral("Flottaxis - Vers. ") + QStringLiteral(FLOTTAXIS_VERSION);
+}

@@ -42,9 +42,8 @@ void TestDataServiceExecutable::startsSeedsAndAnswers() {
     TempStore data;
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program,
-                  {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--data", data.path(), "--seed", seed,
-                   "--password-iterations", "1000"});
+    process.start(program, {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--data", data.path(), "--seed", seed,
+                            "--password-iterations", "1000"});
     QVERIFY(process.waitForStarted());
     const auto cleanup = qScopeGuard([&] {
         process.terminate();

@@ -1,11 +1,11 @@
 #include "gallery.h"
 
 #include "core/theme/neumorphic_constants.h"
-#include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_image_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/controls/neumorphic_switch.h"
+#include "presentation/widgets/painting/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,15 +1,15 @@
 #include "gallery.h"
 
 #include "core/utils/clock.h"
+#include "presentation/widgets/controls/neumorphic_container.h"
+#include "presentation/widgets/controls/neumorphic_text.h"
 #include "presentation/widgets/dialogs/dialog_elements.h"
+#include "presentation/widgets/dialogs/neumorphic_dialog.h"
 #include "presentation/widgets/pickers/month_grid.h"
 #include "presentation/widgets/pickers/neumorphic_calendar_selector.h"
 #include "presentation/widgets/pickers/neumorphic_color_picker_dialog.h"
-#include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/pickers/neumorphic_date_selector.h"
-#include "presentation/widgets/dialogs/neumorphic_dialog.h"
 #include "presentation/widgets/pickers/neumorphic_multi_date_selector.h"
-#include "presentation/widgets/controls/neumorphic_text.h"
 #include "presentation/widgets/pickers/neumorphic_time_selector.h"
 
 #include <QVBoxLayout>

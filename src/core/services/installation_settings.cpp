@@ -90,8 +90,8 @@ InstallationSettings InstallationSettings::loadFrom(const QString& iniPath,
                         .arg(missing.join(", "), where));
     }
     // Addresses are joined with "/..." later; a trailing slash would double it.
-    for (QString* base : {&settings.dataServiceBase, &settings.imageStoreBase, &settings.holidayBase,
-                          &settings.publicIpBase}) {
+    for (QString* base :
+         {&settings.dataServiceBase, &settings.imageStoreBase, &settings.holidayBase, &settings.publicIpBase}) {
         while (base->endsWith('/'))
             base->chop(1);
     }
@@ -104,4 +104,6 @@ const InstallationSettings& InstallationSettings::instance() {
     return *current();
 }
 
-void InstallationSettings::setInstance(const InstallationSettings& settings) { current() = settings; }
+void InstallationSettings::setInstance(const InstallationSettings& settings) {
+    current() = settings;
+}

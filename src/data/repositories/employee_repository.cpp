@@ -1,11 +1,11 @@
-#include "data/repositories/detail/expiration_reads.h"
 #include "data/repositories/employee_repository.h"
+#include "data/repositories/detail/expiration_reads.h"
 
 #include "core/api/app_exception.h"
 #include "core/services/installation_settings.h"
 #include "core/utils/clock.h"
-#include "data/repositories/detail/calendar_links.h"
 #include "core/utils/password_hasher.h"
+#include "data/repositories/detail/calendar_links.h"
 #include "data/repositories/detail/record_images.h"
 #include "data/repositories/detail/repository_helper.h"
 
@@ -223,8 +223,7 @@ QCoro::Task<Employee> EmployeeRepository::updateEmployee(Employee record, QStrin
 }
 
 QCoro::Task<> EmployeeRepository::_syncCalendars(int employeeId, int companyId, QList<int> calendarIds) {
-    auto linking =
-        CalendarLinks::sync(*_api, CalendarLinks::employees, employeeId, companyId, std::move(calendarIds));
+    auto linking = CalendarLinks::sync(*_api, CalendarLinks::employees, employeeId, companyId, std::move(calendarIds));
     co_await linking;
 }
 

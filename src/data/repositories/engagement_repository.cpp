@@ -3,10 +3,10 @@
 #include "core/api/app_exception.h"
 #include "data/models/link_engagement_employee.h"
 #include "data/models/link_engagement_vehicle.h"
-#include "data/repositories/link_engagement_employee_repository.h"
-#include "data/repositories/link_engagement_vehicle_repository.h"
 #include "data/repositories/detail/repository_helper.h"
 #include "data/repositories/detail/upcoming_engagements_read.h"
+#include "data/repositories/link_engagement_employee_repository.h"
+#include "data/repositories/link_engagement_vehicle_repository.h"
 
 #include <QStringList>
 #include <QTime>

@@ -1,5 +1,5 @@
-#include "data/repositories/detail/expiration_reads.h"
 #include "data/repositories/vehicle_repository.h"
+#include "data/repositories/detail/expiration_reads.h"
 
 #include "core/api/app_exception.h"
 #include "data/repositories/detail/calendar_links.h"

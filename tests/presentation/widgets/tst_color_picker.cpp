@@ -1,7 +1,7 @@
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
-#include "presentation/widgets/pickers/custom_material_picker.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/pickers/custom_material_picker.h"
 #include "presentation/widgets/pickers/neumorphic_color_picker_dialog.h"
 #include "support/widget_theme_fixture.h"
 

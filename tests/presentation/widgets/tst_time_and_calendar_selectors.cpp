@@ -1,9 +1,9 @@
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
-#include "presentation/widgets/pickers/neumorphic_calendar_selector.h"
 #include "presentation/widgets/controls/neumorphic_cell.h"
 #include "presentation/widgets/controls/neumorphic_switch.h"
+#include "presentation/widgets/pickers/neumorphic_calendar_selector.h"
 #include "presentation/widgets/pickers/neumorphic_time_selector.h"
 #include "support/widget_theme_fixture.h"
 

@@ -50,8 +50,7 @@ QCoro::Task<> RecordImages::changeImage(ApiClient& api, Owner owner, int id, QSt
     co_await request;
 }
 
-QCoro::Task<> RecordImages::deleteImage(ApiClient& api, Owner owner, int id, QString imageExtension,
-                                        Removal removal) {
+QCoro::Task<> RecordImages::deleteImage(ApiClient& api, Owner owner, int id, QString imageExtension, Removal removal) {
     if (removal == Removal::Required) {
         auto fileRemoval = remove(api, owner.folder, id, imageExtension);
         co_await fileRemoval;

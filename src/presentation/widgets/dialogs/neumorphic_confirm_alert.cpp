@@ -3,10 +3,10 @@
 #include "core/providers/theme_provider.h"
 #include "core/theme/button_color_preferences.h"
 #include "core/theme/neumorphic_constants.h"
-#include "presentation/widgets/dialogs/dialog_elements.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_text.h"
+#include "presentation/widgets/dialogs/dialog_elements.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -55,8 +55,7 @@ private:
     bool _closed = false;
 };
 
-template <class T>
-class NeumorphicDialog : public NeumorphicDialogBase {
+template <class T> class NeumorphicDialog : public NeumorphicDialogBase {
 public:
     using NeumorphicDialogBase::NeumorphicDialogBase;
 

@@ -19,7 +19,7 @@ NeumorphicCalendarSelector::NeumorphicCalendarSelector(QList<Calendar> calendars
     column->setSpacing(8);
     column->addWidget(PickerElements::largeTitle(QStringLiteral("Seleziona Calendari"), panel()));
     column->addWidget(PickerElements::label(QStringLiteral("Seleziona almeno un calendario."), panel(), 12, false,
-                                         PickerElements::TextRole::Text, 0.7));
+                                            PickerElements::TextRole::Text, 0.7));
 
     QWidget* list = nullptr;
     auto* area = PickerElements::scrollArea(panel(), &list);

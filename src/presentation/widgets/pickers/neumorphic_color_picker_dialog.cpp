@@ -4,10 +4,10 @@
 #include "core/theme/button_color_preferences.h"
 #include "core/theme/color_text.h"
 #include "core/theme/neumorphic_constants.h"
-#include "presentation/widgets/pickers/custom_material_picker.h"
-#include "presentation/widgets/dialogs/dialog_elements.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
+#include "presentation/widgets/dialogs/dialog_elements.h"
+#include "presentation/widgets/pickers/custom_material_picker.h"
 #include "presentation/widgets/pickers/picker_elements.h"
 
 #include <QComboBox>

@@ -3,13 +3,13 @@
 #include "core/api/api_client.h"
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
-#include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/controls/network_image_loader.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_switch.h"
-#include "presentation/widgets/pickers/picker_elements.h"
+#include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
+#include "presentation/widgets/pickers/picker_elements.h"
 
 #include <QAbstractListModel>
 #include <QHBoxLayout>

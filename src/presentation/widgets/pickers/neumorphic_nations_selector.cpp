@@ -3,11 +3,11 @@
 #include "core/api/app_exception.h"
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
-#include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
+#include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/pickers/picker_elements.h"
 
 #include <QHBoxLayout>
