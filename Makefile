@@ -18,6 +18,7 @@ run: build
 
 test: build
 	@python3 tools/check_coawait.py
+	@bash tools/check_format.sh
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 screenshots: build

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Fails when a C++ file (*.cpp, *.h) under src/ dataservice/ tests/ bench/ is not as clang-format leaves it under
+# the root .clang-format. To mend: clang-format -i on the files it names.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mapfile -d '' files < <(find src dataservice tests bench -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
+if ! clang-format --dry-run --Werror "${files[@]}" 2>/tmp/check_format.$$; then
+    grep -o '^[^:]*\.\(cpp\|h\):' /tmp/check_format.$$ | sort -u | sed 's/:$/: not formatted (clang-format -i)/'
+    rm -f /tmp/check_format.$$
+    exit 1
+fi
+rm -f /tmp/check_format.$$
