@@ -4,9 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mapfile -d '' files < <(find src dataservice tests bench -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
-if ! clang-format --dry-run --Werror "${files[@]}" 2>/tmp/check_format.$$; then
-    grep -o '^[^:]*\.\(cpp\|h\):' /tmp/check_format.$$ | sort -u | sed 's/:$/: not formatted (clang-format -i)/'
-    rm -f /tmp/check_format.$$
+report=$(mktemp)
+trap 'rm -f "$report"' EXIT
+if ! clang-format --dry-run --Werror "${files[@]}" 2>"$report"; then
+    grep -o '^[^:]*\.\(cpp\|h\):' "$report" | sort -u | sed 's/:$/: not formatted (clang-format -i)/'
+    echo "check_format: run clang-format -i on the files above"
     exit 1
 fi
-rm -f /tmp/check_format.$$
