@@ -125,7 +125,8 @@ void NeumorphicInputField::setMaxLines(int lines) {
         _textEdit->installEventFilter(this);
         _textEdit->setStyleSheet(QStringLiteral("background: transparent;"));
         connect(_textEdit, &QPlainTextEdit::textChanged, this, [this] { emit changed(_textEdit->toPlainText()); });
-        row->replaceWidget(_lineEdit, _textEdit);
+        // replaceWidget hands back the layout item that held the line edit; it is ours to delete.
+        delete row->replaceWidget(_lineEdit, _textEdit);
         delete _lineEdit;
         _lineEdit = nullptr;
     }
