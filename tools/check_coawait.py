@@ -24,7 +24,6 @@ import re
 import sys
 
 FOLDERS = ("src", "dataservice", "tests", "bench")
-IDENT = re.compile(r"[A-Za-z_]\w*")
 AWAIT = re.compile(r"\bco_await\b")
 CATCH = re.compile(r"\bcatch\s*\(")
 MEMBER_RETURN = re.compile(r"\bco_return\s+(?:_\w+|this\s*->\s*\w+|std::move\s*\(\s*(?:_\w+|this\s*->\s*\w+)\s*\))\s*;")
