@@ -13,7 +13,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Builds only what it runs: the app and the data service.
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target flottaxis flottaxis-dataservice
 	@bash tools/run.sh $(BUILD_DIR)
 
 test: build

@@ -1,6 +1,7 @@
 #include "data_service.h"
 
 #include "data_store.h"
+#include "demo_credentials.h"
 #include "image_store.h"
 #include "installation_file.h"
 #include "service_error.h"
@@ -325,7 +326,7 @@ void DataService::respond(const ApiRequest& request, QHttpServerResponder& respo
                 QByteArray query = request.query;
                 if (resource->has(QLatin1String(PasswordVault::phoneColumn)))
                     query = PasswordVault::cleanPhoneFilter(query);
-                const PasswordVault::SplitQuery split = PasswordVault::splitQuery(query);
+                const PasswordVault::SplitQuery split = PasswordVault::splitQuery(*resource, query);
                 if (split.password) {
                     answerVerified(*resource, split, responder);
                     return;
@@ -357,9 +358,13 @@ void DataService::respond(const ApiRequest& request, QHttpServerResponder& respo
         }
         case Method::Put:
             answer(200, _store->update(*resource, id, body()));
+            if (holdsPasswords)
+                DemoCredentials::review(_options.dataDir, *_store);
             break;
         case Method::Delete:
             _store->remove(*resource, id);
+            if (holdsPasswords)
+                DemoCredentials::review(_options.dataDir, *_store);
             responder.write(Status::NoContent);
             break;
         default:

@@ -67,14 +67,15 @@ int main(int argc, char* argv[]) {
                 const auto accounts = DemoCredentials::assignAdminPasswords(expanded, service.scramblerKey());
                 service.seed(expanded);
                 std::printf("Loaded the seed %s\n", qPrintable(file.fileName()));
-                // Shown this once only: the store keeps nothing but a hash of it.
-                for (const auto& account : accounts)
-                    std::printf("Demo administrator: mobile number %s, password %s\n", qPrintable(account.mobilePhone),
-                                qPrintable(account.password));
+                DemoCredentials::keep(options.dataDir, accounts, service.store());
             } else {
                 std::printf("The store already holds rows: seed %s not loaded\n", qPrintable(file.fileName()));
             }
         }
+        // The store keeps only a hash; the clear password stays in an owner-only file until it is changed.
+        if (!DemoCredentials::review(options.dataDir, service.store()).isEmpty())
+            std::printf("Demo administrator's login: in %s until its password is changed\n",
+                        qPrintable(DemoCredentials::filePath(options.dataDir)));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "flottaxis-dataservice: %s\n", error.what());
         return 1;

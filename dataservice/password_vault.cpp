@@ -1,5 +1,8 @@
 #include "password_vault.h"
 
+#include "resource_info.h"
+#include "service_error.h"
+
 #include <QCryptographicHash>
 #include <QList>
 #include <QPasswordDigestor>
@@ -11,6 +14,7 @@ using nlohmann::ordered_json;
 
 const char* const PasswordVault::passwordColumn = "EM01_PASSWORD";
 const char* const PasswordVault::phoneColumn = "EM01_MOBILE_PHONE";
+const char* const PasswordVault::loginResource = "VIEW_LOGIN_DETAILS";
 
 namespace {
 
@@ -39,6 +43,10 @@ QString decodeComponent(QByteArray part) {
 
 } // namespace
 
+bool PasswordVault::isPasswordColumn(const QString& name) {
+    return name.endsWith(QLatin1String("_PASSWORD"));
+}
+
 PasswordVault::PasswordVault(int iterations) : _iterations(iterations < 1 ? 1 : iterations) {}
 
 QString PasswordVault::hash(const QString& received) const {
@@ -51,9 +59,7 @@ QString PasswordVault::hash(const QString& received) const {
 }
 
 bool PasswordVault::verify(const QString& received, const ordered_json& stored) {
-    if (stored.is_null())
-        return received.isEmpty();
-    if (!stored.is_string())
+    if (received.isEmpty() || !stored.is_string())
         return false;
     const QStringList parts = QString::fromStdString(stored.get<std::string>()).split(u'$');
     if (parts.size() != 4 || parts[0] != kScheme)
@@ -75,30 +81,43 @@ QString PasswordVault::cleanPhone(const QString& number) {
 void PasswordVault::prepareEmployee(ordered_json& body) const {
     if (!body.is_object())
         return;
-    if (const auto it = body.find(passwordColumn); it != body.end() && it->is_string())
-        *it = hash(QString::fromStdString(it->get<std::string>())).toStdString();
+    if (const auto it = body.find(passwordColumn); it != body.end() && it->is_string()) {
+        const QString received = QString::fromStdString(it->get<std::string>());
+        *it = received.isEmpty() ? ordered_json() : ordered_json(hash(received).toStdString());
+    }
     if (const auto it = body.find(phoneColumn); it != body.end() && it->is_string())
         *it = cleanPhone(QString::fromStdString(it->get<std::string>())).toStdString();
 }
 
 void PasswordVault::strip(ordered_json& rows) {
+    const auto stripRow = [](ordered_json& row) {
+        for (auto it = row.begin(); it != row.end();) {
+            if (isPasswordColumn(QString::fromStdString(it.key())))
+                it = row.erase(it);
+            else
+                ++it;
+        }
+    };
     if (rows.is_object()) {
-        rows.erase(passwordColumn);
+        stripRow(rows);
     } else if (rows.is_array()) {
         for (auto& row : rows)
             if (row.is_object())
-                row.erase(passwordColumn);
+                stripRow(row);
     }
 }
 
-PasswordVault::SplitQuery PasswordVault::splitQuery(const QByteArray& rawQuery) {
+PasswordVault::SplitQuery PasswordVault::splitQuery(const ResourceInfo& resource, const QByteArray& rawQuery) {
     SplitQuery split;
     QList<QByteArray> kept;
+    bool phoneGiven = false;
     for (const QByteArray& pair : rawQuery.split('&')) {
         const qsizetype eq = pair.indexOf('=');
         const QString key = decodeComponent(eq < 0 ? pair : pair.left(eq));
         const QString value = eq < 0 ? QString() : decodeComponent(pair.mid(eq + 1));
         if (key == QLatin1String(passwordColumn)) {
+            if (split.password)
+                throw ServiceError(400, QStringLiteral("%1 is given more than once").arg(key));
             split.password = value;
         } else if (key == u"limit") {
             bool ok = false;
@@ -108,11 +127,18 @@ PasswordVault::SplitQuery PasswordVault::splitQuery(const QByteArray& rawQuery) 
             else
                 kept << pair; // the translator names the bad value
         } else if (!pair.isEmpty()) {
+            if (key == QLatin1String(phoneColumn) && !value.trimmed().isEmpty())
+                phoneGiven = true;
             kept << pair;
         }
     }
     if (!split.password)
         return {rawQuery, std::nullopt, std::nullopt};
+    // Each candidate costs one slow hash: only the login may ask, and only about one number's rows.
+    if (resource.name != QLatin1String(loginResource) || !phoneGiven)
+        throw ServiceError(
+            400, QStringLiteral("%1 is compared only by the login: %2 with %3")
+                     .arg(QLatin1String(passwordColumn), QLatin1String(loginResource), QLatin1String(phoneColumn)));
     split.rest = kept.join('&');
     return split;
 }

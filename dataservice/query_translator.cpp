@@ -1,5 +1,6 @@
 #include "query_translator.h"
 
+#include "password_vault.h"
 #include "service_error.h"
 
 #include <QDate>
@@ -18,12 +19,21 @@ QString dateTimeExpression(const ColumnInfo& column) {
     return QStringLiteral("REPLACE(%1, ' ', 'T')").arg(column.name);
 }
 
+// A comparison or an order on a stored hash lets a client rebuild it piece by piece; the login's own check is taken
+// off the query before it gets here.
+const ColumnInfo& refusePassword(const ColumnInfo& column, const QString& key) {
+    if (PasswordVault::isPasswordColumn(column.name))
+        throw ServiceError(
+            400, QStringLiteral("%1 cannot be filtered or ordered on (query key '%2')").arg(column.name, key.left(80)));
+    return column;
+}
+
 const ColumnInfo& requireColumn(const ResourceInfo& resource, const QString& name, const QString& key) {
     const ColumnInfo* column = resource.column(name);
     if (!column)
         throw ServiceError(400,
                            QStringLiteral("Unknown column '%1' in %2 (query key '%3')").arg(name, resource.name, key));
-    return *column;
+    return refusePassword(*column, key);
 }
 
 QStringList splitList(const QString& text) {
@@ -128,7 +138,7 @@ QueryTranslator::Result QueryTranslator::translate(const ResourceInfo& resource,
             continue;
         }
         if (resource.has(key)) {
-            const ColumnInfo& column = *resource.column(key);
+            const ColumnInfo& column = refusePassword(*resource.column(key), key);
             conditions << column.name + QStringLiteral(" = ?");
             result.values << queryValue(column, value);
             continue;

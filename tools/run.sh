@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Starts the local data service in the background, waits for it, runs the app against it, stops the service after.
+# Closing the window or Ctrl-C ends it with status 0.
 set -euo pipefail
 build=${1:-build}
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && "${QT_QPA_PLATFORM:-}" != offscreen ]]; then
@@ -12,12 +13,31 @@ listen=${FLOTTAXIS_SERVICE_LISTEN:-127.0.0.1:8787}
 mkdir -p "$data_dir"
 seed=()
 [[ -f "$data_dir/installation.ini" ]] || seed=(--seed dataservice/demo/demo_seed.json)
+
+# Job control puts each child in a process group of its own and hands the terminal to the app while it runs, so
+# Ctrl-C reaches the app alone, not this script, make or the service; the script then stops the service itself.
+set -m
 "$build/flottaxis-dataservice" --listen "$listen" --data "$data_dir" "${seed[@]}" &
 service_pid=$!
 trap 'kill $service_pid 2>/dev/null || true; wait $service_pid 2>/dev/null || true' EXIT
+trap 'exit 0' INT TERM
 for _ in $(seq 1 100); do
     if curl -s -o /dev/null "http://$listen/"; then break; fi
     if ! kill -0 $service_pid 2>/dev/null; then echo "The data service did not start."; exit 1; fi
-    sleep 0.1
+    sleep 0.1 || exit 0
 done
-FLOTTAXIS_INSTALLATION_FILE="$data_dir/installation.ini" "$build/flottaxis"
+
+# The service keeps the demo administrator's login in this file until that password is changed.
+demo_login="$data_dir/demo_administrator.txt"
+if [[ -f "$demo_login" ]]; then
+    grep '^Demo administrator:' "$demo_login" || true
+    echo "(kept in $demo_login until that password is changed)"
+fi
+
+status=0
+FLOTTAXIS_INSTALLATION_FILE="$data_dir/installation.ini" "$build/flottaxis" || status=$?
+# 130 and 143: the app ended by Ctrl-C or a termination request, which is how a user stops it.
+if [[ $status -eq 130 || $status -eq 143 ]]; then
+    status=0
+fi
+exit $status

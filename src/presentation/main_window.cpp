@@ -1,15 +1,86 @@
 #include "presentation/main_window.h"
 
-#include "app_version.h"
+#include "core/providers/theme_provider.h"
+#include "presentation/app/app_context.h"
+#include "presentation/app/navigator.h"
+#include "presentation/app/notices.h"
+#include "presentation/app/route_observer.h"
+#include "presentation/widgets/controls/neumorphic_animations.h"
+#include "presentation/widgets/dialogs/neumorphic_dialog.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QStackedLayout>
 #include <QStackedWidget>
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), _pages(new QStackedWidget(this)) {
-    setWindowTitle(windowTitleText());
-    setCentralWidget(_pages);
-    resize(1280, 800);
+namespace {
+int fadeMs = 200;
+const char* watchedProperty = "_flottaxisRouteWatched";
+} // namespace
+
+MainWindow::MainWindow(AppContext& context, QWidget* parent) : QMainWindow(parent), _context(context) {
+    setWindowTitle(QStringLiteral("Flottaxis"));
+    _central = new QWidget(this);
+    auto* layout = new QStackedLayout(_central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _pages = new QStackedWidget(_central);
+    layout->addWidget(_pages);
+    setCentralWidget(_central);
+    _routeObserver = new RouteObserver(this);
+    _navigator = new Navigator(_pages, *_routeObserver, this);
+    _notices = new Notices(_central);
+    _context.attachWindow(this);
+    // Modal dialogs over a page count as routes for the observer.
+    qApp->installEventFilter(this);
+    // Connected before the application's theme binder, so the old look can be grabbed before it changes.
+    connect(&_context.theme(), &ThemeProvider::changed, this, &MainWindow::_fadeTheme);
 }
 
-QString MainWindow::windowTitleText() {
-    return QStringLiteral("Flottaxis - Vers. ") + QStringLiteral(FLOTTAXIS_VERSION);
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+    _navigator->clear();
+    _context.attachWindow(nullptr);
+}
+
+void MainWindow::setThemeFadeMilliseconds(int ms) {
+    fadeMs = ms;
+}
+int MainWindow::themeFadeMilliseconds() {
+    return fadeMs;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show) {
+        auto* dialog = qobject_cast<NeumorphicDialogBase*>(watched);
+        if (dialog && !dialog->property(watchedProperty).toBool() && dialog->parentWidget() &&
+            dialog->parentWidget()->window() == this) {
+            dialog->setProperty(watchedProperty, true);
+            connect(dialog, &NeumorphicDialogBase::closed, this,
+                    [this] { _routeObserver->notifyUncovered(_navigator->currentPage()); });
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::_fadeTheme() {
+    if (fadeMs <= 0 || !NeumorphicAnimations::enabled() || !isVisible() || _central->size().isEmpty())
+        return;
+    // The old look, laid over the window and faded out while the new theme shows beneath it.
+    auto* snapshot = new QLabel(_central);
+    snapshot->setPixmap(_central->grab());
+    snapshot->setGeometry(_central->rect());
+    snapshot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* effect = new QGraphicsOpacityEffect(snapshot);
+    snapshot->setGraphicsEffect(effect);
+    snapshot->show();
+    snapshot->raise();
+    auto* animation = new QPropertyAnimation(effect, "opacity", snapshot);
+    animation->setDuration(fadeMs);
+    animation->setStartValue(1.0);
+    animation->setEndValue(0.0);
+    connect(animation, &QPropertyAnimation::finished, snapshot, &QObject::deleteLater);
+    animation->start();
 }

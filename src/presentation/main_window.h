@@ -2,17 +2,45 @@
 
 #include <QMainWindow>
 
+class AppContext;
+class Navigator;
+class Notices;
 class QStackedWidget;
+class RouteObserver;
 
-// The application's one window; the pages live in its stack.
+// The application's one window: the Navigator's stack of pages, the notices floating over it and the route
+// observer. Made over the AppContext (which then reaches these parts); the first page is pushed by the caller:
+//
+//     MainWindow window(context);
+//     window.navigator().replaceAll(PageFactory::loginPage(context));
+//
+// A change of theme cross-fades the old look into the new one over 200 ms (off while animations are off).
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(AppContext& context, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
+    AppContext& context() const { return _context; }
+    Navigator& navigator() const { return *_navigator; }
+    Notices& notices() const { return *_notices; }
+    RouteObserver& routeObserver() const { return *_routeObserver; }
     QStackedWidget* pageStack() const { return _pages; }
-    static QString windowTitleText();
+
+    // The cross-fade's length; 0 turns it off.
+    static void setThemeFadeMilliseconds(int ms);
+    static int themeFadeMilliseconds();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void _fadeTheme();
+
+    AppContext& _context;
+    QWidget* _central;
     QStackedWidget* _pages;
+    RouteObserver* _routeObserver;
+    Navigator* _navigator;
+    Notices* _notices;
 };

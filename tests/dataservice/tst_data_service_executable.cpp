@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -81,10 +82,20 @@ void TestDataServiceExecutable::startsSeedsAndAnswers() {
     QCOMPARE(admin.json().size(), size_t(1));
     QVERIFY(!admin.body.contains("EM01_PASSWORD"));
 
-    // The administrator's password is made at seed time and shown once; it logs in through the login view.
+    // The administrator's password is made at seed time and kept in an owner-only file, never on the console; it
+    // logs in through the login view.
+    const QString kept = DemoCredentials::filePath(data.path());
+    QVERIFY2(output.contains(("Demo administrator's login: in " + kept).toUtf8()), output.constData());
+    QCOMPARE(QFile::permissions(kept) &
+                 ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::Permissions());
+    QFile keptFile(kept);
+    QVERIFY(keptFile.open(QIODevice::ReadOnly));
+    const QString keptText = QString::fromUtf8(keptFile.readAll());
     const QRegularExpression shown("Demo administrator: mobile number 3330000001, password ([A-Za-z0-9]{16})");
-    const auto match = shown.match(QString::fromUtf8(output));
-    QVERIFY2(match.hasMatch(), output.constData());
+    const auto match = shown.match(keptText);
+    QVERIFY2(match.hasMatch(), qPrintable(keptText));
+    QVERIFY(!output.contains(match.captured(1).toLatin1()));
     const QString scrambled = DemoCredentials::scramble(match.captured(1), settings.scramblerKey);
     const auto login = http.get("/api-new/v1/VIEW_LOGIN_DETAILS?EM01_MOBILE_PHONE=3330000001&EM01_PASSWORD=" +
                                 QUrl::toPercentEncoding(scrambled));
@@ -94,6 +105,13 @@ void TestDataServiceExecutable::startsSeedsAndAnswers() {
     QFile seedFile(seed);
     QVERIFY(seedFile.open(QIODevice::ReadOnly));
     QVERIFY(!seedFile.readAll().contains(match.captured(1).toLatin1()));
+
+    // Another write to the administrator keeps the file; a new password removes it.
+    QCOMPARE(http.put("/api-new/v1/EM01_EMPLOYEES/1", {{"EM01_NAME", "Amministratore"}}).status, 200);
+    QVERIFY(QFile::exists(kept));
+    const QString changed = DemoCredentials::scramble("cambiata", settings.scramblerKey);
+    QCOMPARE(http.put("/api-new/v1/EM01_EMPLOYEES/1", {{"EM01_PASSWORD", changed.toStdString()}}).status, 200);
+    QVERIFY(!QFile::exists(kept));
 }
 
 QTEST_GUILESS_MAIN(TestDataServiceExecutable)

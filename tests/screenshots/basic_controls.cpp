@@ -7,8 +7,10 @@
 #include "presentation/widgets/controls/neumorphic_switch.h"
 #include "presentation/widgets/painting/material_icons.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -79,6 +81,29 @@ GALLERY_ENTRY(NeumorphicCircularLoader) {
     auto* row = new QHBoxLayout(box);
     for (double size : {20.0, 24.0, 30.0, 40.0})
         row->addWidget(new NeumorphicCircularLoader(size, box));
+    return box;
+}
+
+// The same button at rest and held down (it sinks flat while held).
+GALLERY_ENTRY(NeumorphicImageButton_pressed) {
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setSpacing(16);
+    for (const bool held : {false, true}) {
+        auto* label = new QLabel;
+        label->setPixmap(
+            MaterialIcons::icon(Icons::photo_camera, NeumorphicConstants::getIconColor(), 28).pixmap(28, 28));
+        auto* button = new NeumorphicImageButton([] {}, label, "Modifica foto", box);
+        row->addWidget(button);
+        if (held) {
+            button->adjustSize();
+            const QPointF centre = QRectF(button->rect()).center();
+            QMouseEvent press(QEvent::MouseButtonPress, centre, button->mapToGlobal(centre), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(button, &press);
+        }
+    }
+    row->addStretch(1);
     return box;
 }
 

@@ -75,6 +75,11 @@ GALLERY_ENTRY(NeumorphicColorPickerDialog) {
     return sized(new NeumorphicColorPickerDialog(QColor::fromRgba(0xFF1E88E5)));
 }
 
+// Brown sits near the end of the primaries: the column is scrolled as far as it goes.
+GALLERY_ENTRY(NeumorphicColorPickerDialog_scrolled) {
+    return sized(new NeumorphicColorPickerDialog(QColor::fromRgba(0xFF8D6E63)));
+}
+
 GALLERY_ENTRY(NeumorphicColorPickerDialog_types) {
     QList<EngagementType> types;
     int id = 1;

@@ -146,3 +146,14 @@ GALLERY_ENTRY(NeumorphicNationsSelector_empty) {
 GALLERY_ENTRY(NeumorphicNationsSelector_error) {
     return nations(503, "", false);
 }
+
+// More countries than fit: the list scrolls, and its rows stay centred under the search box beside the bar.
+GALLERY_ENTRY(NeumorphicNationsSelector_scrolling) {
+    QByteArray body = "[";
+    const char* names[] = {"Albania", "Andorra", "Austria", "Belgium", "Bulgaria", "Croatia", "Denmark", "Estonia",
+                           "Finland", "France",  "Germany", "Greece",  "Hungary",  "Ireland", "Italy",   "Latvia"};
+    for (const char* name : names)
+        body += QByteArray(body.size() > 1 ? "," : "") + R"({"countryCode":"XX","name":")" + name + R"("})";
+    body += "]";
+    return nations(200, body, false);
+}

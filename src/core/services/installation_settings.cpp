@@ -28,6 +28,9 @@ const Field kFields[] = {
     {"PRODUCT_WEB_SITE", &InstallationSettings::productWebSite, false, ""},
     {"DRIVE_CLIENT_ID", &InstallationSettings::driveClientId, false, ""},
     {"DRIVE_CLIENT_SECRET", &InstallationSettings::driveClientSecret, false, ""},
+    {"DRIVE_AUTH_BASE", &InstallationSettings::driveAuthBase, false, "https://accounts.google.com"},
+    {"DRIVE_TOKEN_BASE", &InstallationSettings::driveTokenBase, false, "https://oauth2.googleapis.com"},
+    {"DRIVE_API_BASE", &InstallationSettings::driveApiBase, false, "https://www.googleapis.com"},
 };
 
 std::optional<InstallationSettings>& current() {
@@ -91,7 +94,8 @@ InstallationSettings InstallationSettings::loadFrom(const QString& iniPath,
     }
     // Addresses are joined with "/..." later; a trailing slash would double it.
     for (QString* base :
-         {&settings.dataServiceBase, &settings.imageStoreBase, &settings.holidayBase, &settings.publicIpBase}) {
+         {&settings.dataServiceBase, &settings.imageStoreBase, &settings.holidayBase, &settings.publicIpBase,
+          &settings.driveAuthBase, &settings.driveTokenBase, &settings.driveApiBase}) {
         while (base->endsWith('/'))
             base->chop(1);
     }

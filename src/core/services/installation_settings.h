@@ -26,6 +26,9 @@ public:
     QString productWebSite;    // PRODUCT_WEB_SITE
     QString driveClientId;     // DRIVE_CLIENT_ID, cloud-drive OAuth client
     QString driveClientSecret; // DRIVE_CLIENT_SECRET
+    QString driveAuthBase;     // DRIVE_AUTH_BASE, scheme and host of the drive's authorization endpoint
+    QString driveTokenBase;    // DRIVE_TOKEN_BASE, scheme and host of the drive's token endpoint
+    QString driveApiBase;      // DRIVE_API_BASE, scheme and host of the drive's REST interface
     QString scramblerKey;      // SCRAMBLER_KEY, key text of the password scrambler
     QString sourceFile;        // the file the values came from, empty when none was found
 

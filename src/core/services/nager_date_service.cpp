@@ -1,17 +1,25 @@
 #include "core/services/nager_date_service.h"
 
+#include "core/api/api_client.h"
 #include "core/api/app_exception.h"
 #include "core/api/http_text.h"
 #include "core/services/installation_settings.h"
+#include "core/utils/json_text.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 #include <QUrl>
+
+#include <chrono>
+#include <optional>
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+const QString timeoutMessage = QStringLiteral("Connessione lenta o assente. Riprova più tardi.");
 
 void checkObject(const Json& json) {
     if (!json.is_object())
@@ -46,12 +54,26 @@ struct Fetched {
 struct NagerDateService::Impl {
     QNetworkAccessManager http;
 
-    static QCoro::Task<Fetched> fetch(std::shared_ptr<Impl> self, QString path) {
+    // With a time-out, the whole exchange is aborted when it runs longer and fails with SocketException.
+    static QCoro::Task<Fetched> fetch(std::shared_ptr<Impl> self, QString path,
+                                      std::optional<std::chrono::seconds> timeout) {
         const QUrl url(InstallationSettings::instance().holidayBase + QStringLiteral("/api/v3") + path);
         std::unique_ptr<QNetworkReply> reply(self->http.get(QNetworkRequest(url)));
+        bool timedOut = false;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
+            timedOut = true;
+            r->abort();
+        });
+        if (timeout)
+            timer.start(*timeout);
         auto replyWaiter = qCoro(reply.get());
         auto finished = replyWaiter.waitForFinished();
         co_await finished;
+        timer.stop();
+        if (timedOut)
+            throw SocketException(timeoutMessage);
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
             throw SocketException(reply->errorString());
@@ -63,12 +85,7 @@ struct NagerDateService::Impl {
     }
 
     static Json list(const QString& text) {
-        Json json;
-        try {
-            json = Json::parse(text.toStdString());
-        } catch (const Json::exception& error) {
-            throw GeneralException(QStringLiteral("Risposta non valida: ") + QString::fromUtf8(error.what()));
-        }
+        const Json json = JsonText::parse(text, QStringLiteral("Risposta non valida: "));
         if (!json.is_array())
             throw GeneralException(QStringLiteral("Risposta non valida: attesa una lista"));
         return json;
@@ -100,7 +117,8 @@ NagerDateService::~NagerDateService() = default;
 QCoro::Task<QList<NagerHoliday>> NagerDateService::getPublicHolidays(int year, QString countryCode) {
     const QString path = QStringLiteral("/PublicHolidays/") + QString::number(year) + QLatin1Char('/') +
                          QString::fromLatin1(QUrl::toPercentEncoding(countryCode));
-    auto request = Impl::fetch(_impl, path);
+    const std::optional<std::chrono::seconds> noTimeout;
+    auto request = Impl::fetch(_impl, path, noTimeout);
     const Fetched fetched = co_await request;
     if (fetched.status != 200)
         throw GeneralException(QStringLiteral("Failed to load holidays: ") + QString::number(fetched.status));
@@ -111,8 +129,12 @@ QCoro::Task<QList<NagerHoliday>> NagerDateService::getPublicHolidays(int year, Q
 }
 
 QCoro::Task<QList<NagerCountry>> NagerDateService::getAvailableCountries() {
+    // The country selector waits on this request: it runs under the REST client's time-out.
+    auto timeoutTask = ApiClient::requestTimeout();
+    const std::chrono::seconds timeout = co_await timeoutTask;
     const QString path = QStringLiteral("/AvailableCountries");
-    auto request = Impl::fetch(_impl, path);
+    const std::optional<std::chrono::seconds> limit = timeout;
+    auto request = Impl::fetch(_impl, path, limit);
     const Fetched fetched = co_await request;
     if (fetched.status != 200)
         throw GeneralException(QStringLiteral("Failed to load countries: ") + QString::number(fetched.status));

@@ -27,8 +27,10 @@ struct NagerCountry {
 };
 
 // Client of the public-holiday service (API root: public-holiday base + "/api/v3"). Plain GETs: no app headers,
-// no time-out of its own, no offline check. A refused status fails with GeneralException("Failed to load
-// holidays: <status>") or ("Failed to load countries: <status>"); network failures fail with SocketException.
+// no offline check. The countries request runs under the REST client's whole-exchange time-out (ApiClient::
+// requestTimeout) and fails with SocketException when it runs out; the holidays request has no time-out of its own.
+// A refused status fails with GeneralException("Failed to load holidays: <status>") or ("Failed to load
+// countries: <status>"); network failures fail with SocketException.
 class NagerDateService {
 public:
     NagerDateService();

@@ -59,7 +59,7 @@ QString PasswordHasher::hash(const QString& password) {
 }
 
 bool PasswordHasher::verify(const QString& password, const std::optional<QString>& stored) {
-    if (!stored)
+    if (!stored || password.isEmpty())
         return false;
     const QStringList parts = stored->split(u'$');
     if (parts.size() != 4 || parts[0] != kScheme)
@@ -85,7 +85,7 @@ QCoro::Task<QString> PasswordHasher::hashAsync(QString password) {
 }
 
 QCoro::Task<bool> PasswordHasher::verifyAsync(QString password, std::optional<QString> stored) {
-    if (!stored)
+    if (!stored || password.isEmpty())
         co_return false;
     QFuture<bool> future = runOffThread<bool>([password, stored]() { return verify(password, stored); });
     const bool matches = co_await future;

@@ -16,7 +16,8 @@ public:
     static int iterations();
 
     static QString hash(const QString& password);
-    // False for a missing or malformed stored value: no local credential, no offline login.
+    // False for the empty password and for a missing or malformed stored value: no local credential, no offline
+    // login.
     static bool verify(const QString& password, const std::optional<QString>& stored);
 
     static QCoro::Task<QString> hashAsync(QString password);

@@ -200,7 +200,8 @@ QDateTime dateTimeFromText(const QString& text) {
         R"(^(\d{4})-?(\d{2})-?(\d{2}))"
         R"((?:[T ](\d{2})(?::?(\d{2})(?::?(\d{2})(?:[.,](\d+))?)?)?(?:([zZ])|([+-])(\d{2})(?::?(\d{2}))?)?)?$)"));
     const auto bad = [&text]() {
-        return FormatException(QStringLiteral("invalid date-time text \"%1\"").arg(text.left(40)));
+        // The text itself is not repeated: messages reach the console, and a value is not ours to print.
+        return FormatException(QStringLiteral("invalid date-time text of %1 characters").arg(text.size()));
     };
     const auto m = form.match(text);
     if (!m.hasMatch())

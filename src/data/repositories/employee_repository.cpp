@@ -5,6 +5,7 @@
 #include "core/services/installation_settings.h"
 #include "core/utils/clock.h"
 #include "core/utils/password_hasher.h"
+#include "data/models/record_json.h"
 #include "data/repositories/detail/calendar_links.h"
 #include "data/repositories/detail/record_images.h"
 #include "data/repositories/detail/repository_helper.h"
@@ -34,6 +35,11 @@ void cleanPhoneOf(nlohmann::ordered_json& body) {
     const auto it = body.find("EM01_MOBILE_PHONE");
     if (it != body.end() && it->is_string())
         *it = EmployeeRepository::cleanPhone(QString::fromStdString(it->get<std::string>())).toStdString();
+}
+
+bool canLogIn(const nlohmann::ordered_json& row) {
+    return boolFromInt(row.value("EM01_ISACTIVE", nlohmann::ordered_json())) == true &&
+           boolFromInt(row.value("EM01_ISDELETED", nlohmann::ordered_json())) != true;
 }
 
 std::optional<QString> storedHash(const nlohmann::ordered_json& row) {
@@ -79,11 +85,33 @@ QCoro::Task<EmployeeRepository::Row> EmployeeRepository::_cacheable(Row rows) {
     for (auto& row : rows) {
         if (!row.is_object() || !row.contains("EM01_ID") || !row["EM01_ID"].is_number_integer())
             continue;
+        // A deleted or inactive operator cannot log in: its local hash goes.
+        if (!canLogIn(row))
+            continue;
         const auto it = hashes.constFind(row["EM01_ID"].get<qint64>());
         if (it != hashes.constEnd())
             row[kPassword] = *it;
     }
     co_return rows;
+}
+
+QCoro::Task<> EmployeeRepository::_forgetPasswords(QString where, QVariantList arguments) {
+    const QString withHash = QStringLiteral("(") + where + QStringLiteral(") AND EM01_PASSWORD IS NOT NULL");
+    auto read = _db->query(kResource, withHash, arguments);
+    Row rows = co_await read;
+    if (rows.empty())
+        co_return;
+    for (auto& row : rows)
+        row[kPassword] = nullptr;
+    auto write = _db->batchInsert(kResource, rows);
+    co_await write;
+}
+
+QCoro::Task<> EmployeeRepository::_forgetPassword(int id) {
+    const QString where = QStringLiteral("EM01_ID = ?");
+    const QVariantList arguments{id};
+    auto forget = _forgetPasswords(where, arguments);
+    co_await forget;
 }
 
 QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int companyId, std::optional<int> calendarId,
@@ -111,8 +139,21 @@ QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int compa
             record.calendarIds = CalendarLinks::forList(links.value(record.id), record.calendarId);
             records.append(std::move(record));
         }
-        auto write = _db->batchInsert(kResource, rows);
-        co_await write;
+        auto writeThrough = _db->batchInsert(kResource, rows);
+        co_await writeThrough;
+        // An operator of the company that the service no longer lists takes its local hash with its row.
+        QString vanished = QStringLiteral("EM01_ID_CM01 = ? AND EM01_PASSWORD IS NOT NULL");
+        QVariantList vanishedArguments{companyId};
+        if (!records.isEmpty()) {
+            QStringList marks;
+            for (const Employee& record : std::as_const(records)) {
+                marks << QStringLiteral("?");
+                vanishedArguments << record.id;
+            }
+            vanished += QStringLiteral(" AND EM01_ID NOT IN (") + marks.join(u',') + u')';
+        }
+        auto removal = _db->delete_(kResource, vanished, vanishedArguments);
+        co_await removal;
         if (!calendarId)
             co_return records;
         QList<Employee> inCalendar;
@@ -213,6 +254,11 @@ QCoro::Task<Employee> EmployeeRepository::updateEmployee(Employee record, QStrin
     auto request = _api->put(endpoint, body);
     const QString answer = co_await request;
     Employee updated = withoutPassword(Employee::fromJson(RepositoryHelper::decodeRow(answer)));
+    // The local hash was of the old password.
+    if (!password.isEmpty()) {
+        auto forget = _forgetPassword(record.id);
+        co_await forget;
+    }
     if (!record.calendarIds)
         co_return updated;
     const QList<int> calendarIds = *record.calendarIds;
@@ -228,8 +274,11 @@ QCoro::Task<> EmployeeRepository::_syncCalendars(int employeeId, int companyId, 
 }
 
 QCoro::Task<> EmployeeRepository::softDeleteEmployee(int id, std::optional<QString> imageExtension) {
-    auto deletion = RecordImages::softDelete(*_api, kOwner, id, std::move(imageExtension), kLabel);
+    const QString label = kLabel;
+    auto deletion = RecordImages::softDelete(*_api, kOwner, id, std::move(imageExtension), label);
     co_await deletion;
+    auto forget = _forgetPassword(id);
+    co_await forget;
 }
 
 QCoro::Task<> EmployeeRepository::deleteEmployeeImage(int id, QString imageExtension) {
@@ -259,6 +308,8 @@ QCoro::Task<bool> EmployeeRepository::checkIfPhoneExists(QString mobileNumber) {
 }
 
 QCoro::Task<QList<LoginDetails>> EmployeeRepository::loginWithDetails(QString mobileNumber, QString password) {
+    if (password.isEmpty())
+        co_return QList<LoginDetails>(); // no account opens without a password
     const ApiClient::QueryParameters query{{QStringLiteral("EM01_MOBILE_PHONE"), cleanPhone(mobileNumber)},
                                            {QStringLiteral("EM01_PASSWORD"), _encryptPassword(password)},
                                            {QStringLiteral("EM01_ISACTIVE"), 1}};
@@ -279,22 +330,36 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_loginOnline(QString number, QS
     const ApiClient::QueryParameters check{{QStringLiteral("EM01_MOBILE_PHONE"), number},
                                            {QStringLiteral("EM01_PASSWORD"), _encryptPassword(password)},
                                            {QStringLiteral("EM01_ISACTIVE"), 1}};
-    auto checkRequest = _api->get(kLoginView, check);
-    const QString checkBody = co_await checkRequest;
-    const Row accounts = RepositoryHelper::decodeList(checkBody);
+    const QString view = kLoginView;
+    auto checkRequest = _api->get(view, check);
+    const QString checked = co_await checkRequest;
+    const Row accounts = RepositoryHelper::decodeList(checked);
     QStringList ids;
     for (const Row& row : accounts) {
         const LoginDetails account = LoginDetails::fromJson(row);
         if (account.isActive)
             ids << QString::number(account.id);
     }
+    // The service refused this password for the number's other operators: whatever local hash they had is stale
+    // (password changed elsewhere, operator deleted or deactivated).
+    QString refused = QStringLiteral("EM01_MOBILE_PHONE = ?");
+    QVariantList refusedArguments{number};
+    if (!ids.isEmpty()) {
+        refused +=
+            QStringLiteral(" AND EM01_ID NOT IN (") + QStringList(ids.size(), QStringLiteral("?")).join(u',') + u')';
+        for (const QString& id : std::as_const(ids))
+            refusedArguments << id.toLongLong();
+    }
+    auto forget = _forgetPasswords(refused, refusedArguments);
+    co_await forget;
     if (ids.isEmpty())
         co_return QList<Employee>();
     const ApiClient::QueryParameters matching{{QStringLiteral("EM01_ID_in"), ids.join(u',')},
                                               {QStringLiteral("EM01_ISACTIVE"), 1}};
-    auto request = _api->get(kResource, matching);
-    const QString body = co_await request;
-    Row rows = RepositoryHelper::decodeList(body);
+    const QString resource = kResource;
+    auto matchingRequest = _api->get(resource, matching);
+    const QString matched = co_await matchingRequest;
+    Row rows = RepositoryHelper::decodeList(matched);
     Row kept = Row::array();
     QList<Employee> records;
     for (Row& row : rows) {
@@ -308,12 +373,14 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_loginOnline(QString number, QS
         kept.push_back(std::move(row));
         records.append(std::move(record));
     }
-    auto write = _db->batchInsert(kResource, kept);
+    auto write = _db->batchInsert(resource, kept);
     co_await write;
     co_return records;
 }
 
 QCoro::Task<QList<Employee>> EmployeeRepository::login(QString mobileNumber, QString password) {
+    if (password.isEmpty())
+        co_return QList<Employee>(); // no account opens without a password, online or offline
     const QString number = cleanPhone(mobileNumber);
     std::exception_ptr failure;
     try {
@@ -342,8 +409,8 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_processLoginEmployees(Row rows
     for (const Row& row : rows) {
         Employee record = withoutPassword(Employee::fromJson(row));
         const std::optional<QString> stored = storedHash(row);
-        auto verifying = PasswordHasher::verifyAsync(password, stored);
-        const bool matches = co_await verifying;
+        auto verification = PasswordHasher::verifyAsync(password, stored);
+        const bool matches = co_await verification;
         if (matches)
             records.append(std::move(record));
     }

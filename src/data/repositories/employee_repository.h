@@ -17,7 +17,9 @@
 // Passwords: the scrambled form (_encryptPassword) is only how a password travels to the service; the service keeps
 // a hash of it and never answers it. Nothing read from the service carries a password, and the cache holds none
 // but a local salted hash for the operators who logged in on this machine, for the offline login. Records given
-// out never carry either.
+// out never carry either. The local hash goes when it may be stale: the service refuses a login of that number, the
+// operator is soft-deleted or given a new password here, or an online read shows it deleted, inactive or no longer
+// lists it. The empty password never logs in.
 //
 // The repository, its ApiClient and DatabaseHelper must outlive the tasks it gives.
 class EmployeeRepository {
@@ -40,7 +42,7 @@ public:
     QCoro::Task<> updateEmployeePosition(int id, double position);
     QCoro::Task<bool> checkIfPhoneExists(QString mobileNumber);
 
-    // The manual login: the service checks the password; active operators only.
+    // The manual login: the service checks the password; active operators only; nothing for an empty password.
     QCoro::Task<QList<LoginDetails>> loginWithDetails(QString mobileNumber, QString password);
     // The automatic login: online the service checks the password, offline the local hash does; active, not
     // deleted operators only, of every company that has the number.
@@ -63,6 +65,9 @@ private:
     QCoro::Task<> _syncCalendars(int employeeId, int companyId, QList<int> calendarIds);
     // The rows as the cache keeps them: no password from the service, the local hash of each cached row kept.
     QCoro::Task<Row> _cacheable(Row rows);
+    // Clears the local hash of the cached rows that match (a where text with "?" placeholders).
+    QCoro::Task<> _forgetPasswords(QString where, QVariantList arguments);
+    QCoro::Task<> _forgetPassword(int id);
     // The cached rows whose local hash the password matches.
     QCoro::Task<QList<Employee>> _processLoginEmployees(Row rows, QString password);
     QCoro::Task<QList<Employee>> _loginOnline(QString number, QString password);

@@ -1,12 +1,19 @@
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
+#include "core/theme/neumorphic_constants.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/pickers/custom_material_picker.h"
 #include "presentation/widgets/pickers/neumorphic_color_picker_dialog.h"
 #include "support/widget_theme_fixture.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 namespace {
@@ -200,6 +207,73 @@ private slots:
         QVERIFY(!none.typeBox());
         NeumorphicColorPickerDialog hint(QColor::fromRgba(kBlue), types);
         QCOMPARE(hint.typeBox()->currentIndex(), -1);
+    }
+
+    // The type drop-down reads as one: it shows an arrow in the text colour, and a click opens its list, from
+    // which a click takes a type.
+    void typeDropDownShowsArrowAndOpens_data() {
+        QTest::addColumn<int>("theme");
+        QTest::newRow("white") << int(AppCustomTheme::white);
+        QTest::newRow("carbon") << int(AppCustomTheme::carbon);
+    }
+
+    void typeDropDownShowsArrowAndOpens() {
+        QFETCH(int, theme);
+        const AppCustomTheme before = _theme.provider()->customTheme();
+        auto restore = qScopeGuard([&] { _theme.provider()->setTheme(before); });
+        _theme.provider()->setTheme(AppCustomTheme(theme));
+        QList<EngagementType> types;
+        for (auto [id, color] : {std::pair{1, "#43a047"}, std::pair{2, "#1e88e5"}}) {
+            EngagementType type;
+            type.id = id;
+            type.description = QStringLiteral("Tipo %1").arg(id);
+            type.color = color;
+            types.append(type);
+        }
+        NeumorphicColorPickerDialog dialog(QColor::fromRgba(kRed), types);
+        dialog.resize(600, 900);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QComboBox* box = dialog.typeBox();
+        QVERIFY(box);
+
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = false;
+        const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box);
+        QVERIFY(!arrow.isEmpty());
+        QVERIFY(arrow.right() >= box->width() - 40); // at the right end, where a user looks for it
+        QImage image(box->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(NeumorphicConstants::getBaseColor());
+        box->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The text colour as it lands on the base colour (it may be translucent).
+        const QColor ink = NeumorphicConstants::getTextColor();
+        const QColor base = NeumorphicConstants::getBaseColor();
+        const double a = ink.alphaF();
+        const QColor text =
+            QColor::fromRgbF(ink.redF() * a + base.redF() * (1 - a), ink.greenF() * a + base.greenF() * (1 - a),
+                             ink.blueF() * a + base.blueF() * (1 - a));
+        int inked = 0;
+        for (int y = arrow.top(); y <= arrow.bottom(); ++y)
+            for (int x = arrow.left(); x <= arrow.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - text.red()) + std::abs(c.green() - text.green()) +
+                        std::abs(c.blue() - text.blue()) <
+                    60)
+                    ++inked;
+            }
+        QVERIFY2(inked >= 15, qPrintable(QStringLiteral("%1 arrow pixels").arg(inked)));
+
+        QTest::mouseClick(box, Qt::LeftButton, {}, arrow.center());
+        QTRY_VERIFY(box->view()->isVisible());
+        QAbstractItemView* list = box->view();
+        // The list ignores a release right after it opened (the end of the opening click).
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        const QRect first = list->visualRect(list->model()->index(0, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(dialog.selectedTypeIndex(), std::optional<int>(0));
+        QCOMPARE(dialog.pickerColor(), QColor::fromRgba(0xFF43A047));
     }
 
     void buttonColoursAndDiagnostics() {

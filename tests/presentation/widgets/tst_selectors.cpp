@@ -1,14 +1,17 @@
 #include "core/api/api_client.h"
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
+#include "core/services/settings_service.h"
 #include "presentation/widgets/controls/network_image.h"
 #include "presentation/widgets/controls/network_image_loader.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
 #include "presentation/widgets/pickers/neumorphic_company_selector.h"
 #include "presentation/widgets/pickers/neumorphic_emp_veh_selector.h"
 #include "presentation/widgets/pickers/neumorphic_nations_selector.h"
+#include "support/await_task.h"
 #include "support/fake_holiday_server.h"
 #include "support/test_data_service.h"
 #include "support/test_pictures.h"
@@ -279,9 +282,118 @@ private slots:
             QCOMPARE(dialog.view(), NeumorphicNationsSelector::View::Error);
             QCOMPARE(dialog.errorText(), QStringLiteral("Errore: Exception: Failed to load countries: 500"));
             dialog.open();
-            QTest::mouseClick(dialog.closeButton(), Qt::LeftButton);
+            QTest::mouseClick(dialog.closeButton(NeumorphicNationsSelector::View::Error), Qt::LeftButton);
             QVERIFY(dialog.isClosed());
         }
+    }
+
+    // No view traps the user: Escape and the view's close button leave each one, without a country.
+    void countryEveryViewLetsTheUserOut_data() {
+        QTest::addColumn<bool>("stalled");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<NeumorphicNationsSelector::View>("view");
+        QTest::addColumn<bool>("escape");
+        const QByteArray list = R"([{"countryCode":"IT","name":"Italy"}])";
+        using View = NeumorphicNationsSelector::View;
+        for (const bool escape : {true, false}) {
+            const char* how = escape ? "Escape" : "close button";
+            QTest::addRow("loading, %s", how) << true << 200 << QByteArray("[]") << View::Loading << escape;
+            QTest::addRow("error, %s", how) << false << 500 << QByteArray() << View::Error << escape;
+            QTest::addRow("empty, %s", how) << false << 200 << QByteArray("[]") << View::Empty << escape;
+            QTest::addRow("list, %s", how) << false << 200 << list << View::List << escape;
+        }
+    }
+
+    void countryEveryViewLetsTheUserOut() {
+        QFETCH(bool, stalled);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(NeumorphicNationsSelector::View, view);
+        QFETCH(bool, escape);
+        FakeHolidayServer server;
+        server.install();
+        server.answer(status, body);
+        server.setStalled(stalled);
+        int chosen = 0;
+        NeumorphicNationsSelector dialog([&](const NagerCountry&) { ++chosen; });
+        if (!stalled) {
+            QSignalSpy loaded(&dialog, &NeumorphicNationsSelector::loaded);
+            QVERIFY(loaded.wait(5000));
+        }
+        QCOMPARE(dialog.view(), view);
+        dialog.resize(600, 700);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QAbstractButton* close = dialog.closeButton(view);
+        QVERIFY(close);
+        QVERIFY(close->isVisible());
+        if (escape) {
+            QWidget* target = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+            QTest::keyClick(target, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(close, Qt::LeftButton);
+        }
+        QVERIFY(dialog.isClosed());
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), std::nullopt);
+        QCOMPARE(chosen, 0);
+    }
+
+    // A service that takes the connection and never answers: the request gives up after the REST client's
+    // time-out (shortened to its least, one second) and the error view offers the way out.
+    void countryStalledRequestEndsInError() {
+        awaitTask(SettingsService::setApiTimeout(1));
+        FakeHolidayServer server;
+        server.install();
+        server.setStalled(true);
+        NeumorphicNationsSelector dialog(nullptr);
+        QSignalSpy loaded(&dialog, &NeumorphicNationsSelector::loaded);
+        QVERIFY(!loaded.wait(500)); // still waiting well inside the time-out
+        QCOMPARE(dialog.view(), NeumorphicNationsSelector::View::Loading);
+        QVERIFY(loaded.wait(5000));
+        QCOMPARE(dialog.view(), NeumorphicNationsSelector::View::Error);
+        QCOMPARE(dialog.errorText(),
+                 QStringLiteral("Errore: SocketException: Connessione lenta o assente. Riprova più tardi."));
+        dialog.open();
+        QVERIFY(dialog.closeButton(NeumorphicNationsSelector::View::Error)->isVisible());
+    }
+
+    // The search box is as wide as the rows' surfaces and centred with them, whether the list scrolls or not.
+    void countrySearchBoxLinesUpWithRows_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("short list") << 2;
+        QTest::newRow("scrolling list") << 40;
+    }
+
+    void countrySearchBoxLinesUpWithRows() {
+        QFETCH(int, count);
+        QByteArray body = "[";
+        for (int i = 0; i < count; ++i)
+            body += (i ? "," : "") + QStringLiteral(R"({"countryCode":"C%1","name":"Country %1"})").arg(i).toUtf8();
+        body += "]";
+        FakeHolidayServer server;
+        server.install();
+        server.answer(200, body);
+        NeumorphicNationsSelector dialog(nullptr);
+        QSignalSpy loaded(&dialog, &NeumorphicNationsSelector::loaded);
+        QVERIFY(loaded.wait(5000));
+        dialog.resize(600, 700);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.rowButtons().size(), count);
+
+        auto inDialog = [&](QWidget* w, int inset) {
+            return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()).adjusted(inset, 0, -inset, 0);
+        };
+        // The field's inset surface, and a row's surface inside its shadow room.
+        const QRect field = inDialog(dialog.searchBox()->lineEdit()->parentWidget(), 0);
+        const int room = int(std::ceil(SoftShadowPainter::shadowExtent(2)));
+        const QRect row = inDialog(dialog.rowButtons().first(), room);
+        QCOMPARE(field.left(), row.left());
+        QCOMPARE(field.right(), row.right());
+        const QRect panel = inDialog(dialog.panel(), 0);
+        QVERIFY(std::abs(field.center().x() - panel.center().x()) <= 1);
     }
 
     void countryChoiceClosesThenCalls() {
@@ -311,7 +423,7 @@ private slots:
         QSignalSpy otherLoaded(&other, &NeumorphicNationsSelector::loaded);
         QVERIFY(otherLoaded.wait(5000));
         other.open();
-        QTest::mouseClick(other.closeIconButton(), Qt::LeftButton);
+        QTest::mouseClick(other.closeButton(NeumorphicNationsSelector::View::List), Qt::LeftButton);
         QVERIFY(other.isClosed());
         QCOMPARE(chosen.size(), 1);
     }

@@ -7,10 +7,14 @@
 #include "presentation/widgets/pickers/neumorphic_time_selector.h"
 #include "support/widget_theme_fixture.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
 
 class TestTimeAndCalendarSelectors : public QObject {
     Q_OBJECT
@@ -65,6 +69,35 @@ private slots:
         // The hour box is the pressed one while the hours show.
         QCOMPARE(dialog.hourBox()->depth(), -2.0);
         QCOMPARE(dialog.minuteBox()->depth(), 4.0);
+    }
+
+    // The raised box's shadow fades out inside its widget in every theme: nothing of it is cut at the edges.
+    void raisedBoxShadowNotCut_data() {
+        QTest::addColumn<int>("theme");
+        for (auto theme : {AppCustomTheme::white, AppCustomTheme::grey, AppCustomTheme::black, AppCustomTheme::carbon})
+            QTest::newRow(qPrintable(AppCustomThemes::name(theme))) << int(theme);
+    }
+
+    void raisedBoxShadowNotCut() {
+        QFETCH(int, theme);
+        const AppCustomTheme before = _theme.provider()->customTheme();
+        auto restore = qScopeGuard([&] { _theme.provider()->setTheme(before); });
+        _theme.provider()->setTheme(AppCustomTheme(theme));
+        NeumorphicTimeSelector dialog(QTime(9, 30));
+        for (NeumorphicCell* box : {dialog.minuteBox(), dialog.hourBox()}) {
+            QCOMPARE(box->depth(), 4.0); // the minute box first: raised in hour mode
+            QImage image(box->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            box->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            int strongest = 0;
+            for (int x = 0; x < image.width(); ++x)
+                strongest =
+                    std::max({strongest, qAlpha(image.pixel(x, 0)), qAlpha(image.pixel(x, image.height() - 1))});
+            for (int y = 0; y < image.height(); ++y)
+                strongest = std::max({strongest, qAlpha(image.pixel(0, y)), qAlpha(image.pixel(image.width() - 1, y))});
+            QVERIFY2(strongest <= 8, qPrintable(QStringLiteral("shadow alpha %1 at the edge").arg(strongest)));
+            QTest::mouseClick(dialog.minuteBox(), Qt::LeftButton); // now the hour box is raised
+        }
     }
 
     void modesAndResult() {
@@ -148,6 +181,51 @@ private slots:
         }
         QTest::mouseClick(dialog.confirmButton(), Qt::LeftButton);
         QCOMPARE(dialog.result(), std::optional<QList<int>>(result));
+    }
+
+    // The list area shows "Default" and three calendars whole, shadows included; a longer list scrolls, and its
+    // last row comes fully into view at the end.
+    void calendarRowsFullyVisible_data() {
+        QTest::addColumn<int>("calendarCount");
+        QTest::newRow("default and three") << 3;
+        QTest::newRow("scrolling") << 8;
+    }
+
+    void calendarRowsFullyVisible() {
+        QFETCH(int, calendarCount);
+        QList<Calendar> list;
+        for (int i = 0; i < calendarCount; ++i)
+            list.append(Calendar{10 + i, 1, QStringLiteral("Calendario %1").arg(i)});
+        NeumorphicCalendarSelector dialog(list, {0});
+        dialog.resize(500, 800);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QScrollArea* area = nullptr;
+        for (QWidget* w = dialog.rowLabel(0); w && !area; w = w->parentWidget())
+            area = qobject_cast<QScrollArea*>(w);
+        QVERIFY(area);
+        QCOMPARE(area->height(), 300);
+        QWidget* viewport = area->viewport();
+        auto shown = [&](int row) {
+            QWidget* item = dialog.rowLabel(row)->parentWidget(); // the row's panel, with its shadow room
+            const QRect r(item->mapTo(viewport, QPoint(0, 0)), item->size());
+            return viewport->rect().contains(r) &&
+                   dialog.rowLabel(row)->height() >= dialog.rowLabel(row)->sizeHint().height();
+        };
+        if (calendarCount == 3) {
+            QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+            for (int row = 0; row < dialog.rowCount(); ++row)
+                QVERIFY2(shown(row), qPrintable(QStringLiteral("row %1 cut").arg(row)));
+        } else {
+            for (int row = 0; row < 4; ++row)
+                QVERIFY2(shown(row), qPrintable(QStringLiteral("row %1 cut").arg(row)));
+            QVERIFY(area->verticalScrollBar()->maximum() > 0);
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            QVERIFY(shown(dialog.rowCount() - 1));
+        }
+        // The buttons stay below the list, not over it.
+        const QRect listRect(area->mapTo(&dialog, QPoint(0, 0)), area->size());
+        QVERIFY(dialog.confirmButton()->mapTo(&dialog, QPoint(0, 0)).y() >= listRect.bottom());
     }
 
     void calendarCancelAndColours() {

@@ -1,15 +1,13 @@
 #include "data/repositories/detail/repository_helper.h"
 
+#include "core/utils/json_text.h"
+
 #include <QDebug>
 
 namespace {
 
 RepositoryHelper::Row parse(const QString& body) {
-    try {
-        return RepositoryHelper::Row::parse(body.toStdString());
-    } catch (const nlohmann::ordered_json::exception& error) {
-        throw GeneralException(QStringLiteral("Risposta del server non valida: ") + QString::fromUtf8(error.what()));
-    }
+    return JsonText::parse(body, QStringLiteral("Risposta del server non valida: "));
 }
 
 } // namespace

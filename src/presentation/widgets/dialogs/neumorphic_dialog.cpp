@@ -21,6 +21,8 @@ NeumorphicDialogBase::NeumorphicDialogBase(QWidget* parent) : QDialog(parent) {
     _panel->setPadding(24);
     _panel->setFixedWidth(_panelWidth);
     _panelLayout = new QVBoxLayout(_panel);
+    // The panel's padding is the only margin: the style's layout margin would push fixed-width content off-centre.
+    _panelLayout->setContentsMargins(0, 0, 0, 0);
     _panelLayout->setSpacing(16);
     outer->addWidget(_panel, 0, Qt::AlignHCenter);
     outer->addStretch(1);

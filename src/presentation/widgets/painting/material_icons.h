@@ -39,6 +39,7 @@ inline constexpr IconData cloud{0xe2bd};
 inline constexpr IconData chevron_left{0xe5cb};
 inline constexpr IconData chevron_right{0xe5cc};
 inline constexpr IconData arrow_downward{0xe5db};
+inline constexpr IconData arrow_drop_down{0xe5c5};
 inline constexpr IconData content_copy{0xe14d};
 inline constexpr IconData directions_car{0xe531};
 inline constexpr IconData business{0xe0af};

@@ -26,7 +26,8 @@ NeumorphicCalendarSelector::NeumorphicCalendarSelector(QList<Calendar> calendars
     area->setFixedHeight(300);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(4);
+    // The rows' shadow room already parts them.
+    rows->setSpacing(0);
     _buildNeumorphicCalendarItem(list, QStringLiteral("Default"), 0);
     for (const auto& calendar : _calendars)
         _buildNeumorphicCalendarItem(list, calendar.name, calendar.id);
@@ -44,9 +45,10 @@ NeumorphicCalendarSelector::NeumorphicCalendarSelector(QList<Calendar> calendars
 void NeumorphicCalendarSelector::_buildNeumorphicCalendarItem(QWidget* list, const QString& label, int id) {
     auto* item = new NeumorphicContainer(list);
     item->setDepth(2);
-    item->setPadding(10);
+    // Compact enough that four rows, shadows included, fit the list area whole.
+    item->setPadding(4);
     auto* row = new QHBoxLayout(item);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(8, 0, 0, 0);
     auto* text = PickerElements::label(label, item, 16, false);
     auto* toggle = new AppNeumorphicSwitch(false, item);
     toggle->setSwitchHeight(28);

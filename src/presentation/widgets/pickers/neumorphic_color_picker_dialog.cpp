@@ -7,6 +7,7 @@
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/dialogs/dialog_elements.h"
+#include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/pickers/custom_material_picker.h"
 #include "presentation/widgets/pickers/picker_elements.h"
 
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,11 +32,29 @@ QIcon swatchIcon(const std::optional<QColor>& color) {
     return QIcon(pixmap);
 }
 
+// A borderless drop-down that still shows its arrow: the style sheet that removes the frame also removes the
+// style's arrow, so the arrow is painted here, in the text colour, where the style puts it.
+class TypeBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QComboBox::paintEvent(event);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+        QPainter painter(this);
+        MaterialIcons::paint(painter, arrow, Icons::arrow_drop_down, NeumorphicConstants::getTextColor(), 24);
+    }
+};
+
 void styleTypeBox(QComboBox* box) {
     const QColor base = NeumorphicConstants::getBaseColor();
     const QColor text = NeumorphicConstants::getTextColor();
     box->setStyleSheet(QStringLiteral("QComboBox { border: none; background: transparent; color: %2; padding: 4px; }"
-                                      "QComboBox::drop-down { border: none; }"
+                                      "QComboBox::drop-down { border: none; width: 28px; }"
+                                      "QComboBox::down-arrow { image: none; }"
                                       "QComboBox QAbstractItemView { background: %1; color: %2; border: none;"
                                       " selection-background-color: rgba(128, 128, 128, 60); selection-color: %2; }")
                            .arg(base.name(QColor::HexArgb), text.name(QColor::HexArgb)));
@@ -71,7 +91,8 @@ NeumorphicColorPickerDialog::NeumorphicColorPickerDialog(const QColor& initialCo
         well->setPadding(4);
         auto* wellLayout = new QHBoxLayout(well);
         wellLayout->setContentsMargins(0, 0, 0, 0);
-        _typeBox = new QComboBox(well);
+        _typeBox = new TypeBox(well);
+        _typeBox->setCursor(Qt::PointingHandCursor);
         _typeBox->setIconSize(QSize(18, 18));
         _typeBox->setPlaceholderText(QStringLiteral("Scegli tipologia..."));
         for (const auto& type : *_engagementTypes) {

@@ -8,16 +8,19 @@
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/painting/material_icons.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
 #include "presentation/widgets/pickers/picker_elements.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -72,7 +75,7 @@ QWidget* centredColumn(QWidget* parent, QVBoxLayout** layout) {
 NeumorphicNationsSelector::NeumorphicNationsSelector(std::function<void(const NagerCountry&)> onCountrySelected,
                                                      QWidget* parent)
     : NeumorphicDialog<bool>(parent), _onCountrySelected(std::move(onCountrySelected)) {
-    // The holiday page opens it with a barrier that does not close it.
+    // The holiday page opens it with a barrier that does not close it; Escape and the close buttons still do.
     setBarrierDismissible(false);
     setPanelWidth(390 + 2 * 24);
     auto* holder = new QWidget(panel());
@@ -86,6 +89,7 @@ NeumorphicNationsSelector::NeumorphicNationsSelector(std::function<void(const Na
     auto* loadingText = PickerElements::label(QStringLiteral("Caricamento nazioni..."), _loadingPage, 15, false);
     loadingText->setAlignment(Qt::AlignCenter);
     column->addWidget(loadingText);
+    column->addWidget(makeCloseButton(_loadingPage, View::Loading), 0, Qt::AlignHCenter);
     column->addStretch(1);
     _stack->addWidget(_loadingPage);
 
@@ -97,12 +101,7 @@ NeumorphicNationsSelector::NeumorphicNationsSelector(std::function<void(const Na
     _errorLabel->setAlignment(Qt::AlignCenter);
     _errorLabel->setWordWrap(true);
     column->addWidget(_errorLabel);
-    _closeButton = PickerElements::adjustedButton(std::nullopt, QStringLiteral("Chiudi"), _errorPage);
-    _closeButton->setContentColor(NeumorphicConstants::getTextColor());
-    connect(&ThemeProvider::instance(), &ThemeProvider::changed, _closeButton,
-            [this] { _closeButton->setContentColor(NeumorphicConstants::getTextColor()); });
-    connect(_closeButton, &QAbstractButton::clicked, this, [this] { dismiss(); });
-    column->addWidget(_closeButton, 0, Qt::AlignHCenter);
+    column->addWidget(makeCloseButton(_errorPage, View::Error), 0, Qt::AlignHCenter);
     column->addStretch(1);
     _stack->addWidget(_errorPage);
 
@@ -110,6 +109,7 @@ NeumorphicNationsSelector::NeumorphicNationsSelector(std::function<void(const Na
     auto* emptyText = PickerElements::label(QStringLiteral("Nessuna nazione trovata."), _emptyPage, 15, false);
     emptyText->setAlignment(Qt::AlignCenter);
     column->addWidget(emptyText);
+    column->addWidget(makeCloseButton(_emptyPage, View::Empty), 0, Qt::AlignHCenter);
     column->addStretch(1);
     _stack->addWidget(_emptyPage);
 
@@ -117,25 +117,34 @@ NeumorphicNationsSelector::NeumorphicNationsSelector(std::function<void(const Na
     auto* list = new QVBoxLayout(_listPage);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(12);
+    QWidget* rows = nullptr;
+    auto* area = PickerElements::scrollArea(_listPage, &rows);
+    // The rows keep a gutter on each side as wide as the scroll bar, which takes the right one when it shows, so
+    // the rows stay centred; the title and the search box line up with the rows' surfaces.
+    QScrollBar* bar = area->verticalScrollBar();
+    const int gutter = bar->sizeHint().width();
+    const int edge = gutter + int(std::ceil(SoftShadowPainter::shadowExtent(2)));
     auto* header = new QHBoxLayout();
+    header->setContentsMargins(edge, 0, 0, 0);
     header->addWidget(PickerElements::largeTitle(QStringLiteral("Seleziona Nazione"), _listPage), 1);
     auto* closeIcon = new NeumorphicButton(Icons::close, QString(), _listPage);
     closeIcon->setDepth(0);
     closeIcon->setPadding(4, 4);
     closeIcon->setContentColor(iconColor());
     connect(closeIcon, &QAbstractButton::clicked, this, [this] { dismiss(); });
-    _closeIcon = closeIcon;
+    _closeButtons[int(View::List)] = closeIcon;
     header->addWidget(closeIcon);
     list->addLayout(header);
     _search = new NeumorphicInputField(QStringLiteral("Cerca nazione..."), Icons::search, _listPage);
     _search->setObscureText(false);
     _search->setMaxLines(1);
+    _search->setContentsMargins(edge, 0, edge, 0);
     connect(_search, &NeumorphicInputField::changed, this, &NeumorphicNationsSelector::setFilterText);
     list->addWidget(_search);
-    QWidget* rows = nullptr;
-    auto* area = PickerElements::scrollArea(_listPage, &rows);
     _rows = new QVBoxLayout(rows);
-    _rows->setContentsMargins(0, 0, 0, 0);
+    _rows->setContentsMargins(gutter, 0, gutter, 0);
+    connect(bar, &QScrollBar::rangeChanged, this,
+            [this, gutter](int min, int max) { _rows->setContentsMargins(gutter, 0, max > min ? 0 : gutter, 0); });
     _rows->setSpacing(2);
     _rows->addStretch(1);
     list->addWidget(area, 1);
@@ -145,13 +154,29 @@ NeumorphicNationsSelector::NeumorphicNationsSelector(std::function<void(const Na
     load(QPointer<NeumorphicNationsSelector>(this));
 }
 
+NeumorphicButton* NeumorphicNationsSelector::makeCloseButton(QWidget* page, View view) {
+    auto* button = PickerElements::adjustedButton(std::nullopt, QStringLiteral("Chiudi"), page);
+    button->setContentColor(NeumorphicConstants::getTextColor());
+    connect(&ThemeProvider::instance(), &ThemeProvider::changed, button,
+            [button] { button->setContentColor(NeumorphicConstants::getTextColor()); });
+    connect(button, &QAbstractButton::clicked, this, [this] { dismiss(); });
+    _closeButtons[int(view)] = button;
+    return button;
+}
+
+void NeumorphicNationsSelector::reject() {
+    // Escape leaves every view, though a tap outside does not.
+    dismiss();
+}
+
 QCoro::Task<void> NeumorphicNationsSelector::load(QPointer<NeumorphicNationsSelector> self) {
     std::optional<QList<NagerCountry>> countries;
     QString failure;
+    NagerDateService service;
     try {
-        NagerDateService service;
         auto request = service.getAvailableCountries();
-        countries = co_await request;
+        QList<NagerCountry> answer = co_await request;
+        countries = std::move(answer);
     } catch (const AppException& error) {
         failure = error.toString();
     } catch (const std::exception& error) {

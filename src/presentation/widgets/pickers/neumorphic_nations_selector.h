@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -22,6 +23,7 @@ class NeumorphicNationsSelector : public NeumorphicDialog<bool> {
     Q_OBJECT
 public:
     enum class View { Loading, Error, Empty, List };
+    Q_ENUM(View)
 
     explicit NeumorphicNationsSelector(std::function<void(const NagerCountry&)> onCountrySelected,
                                        QWidget* parent = nullptr);
@@ -37,8 +39,11 @@ public:
     QStringList shownNames() const;
     QList<QAbstractButton*> rowButtons() const { return _rowButtons; }
     NeumorphicInputField* searchBox() const { return _search; }
-    QAbstractButton* closeIconButton() const { return _closeIcon; }
-    NeumorphicButton* closeButton() const { return _closeButton; }
+    // The button that closes the dialog in a view: "Chiudi", or the close icon of the list's header.
+    QAbstractButton* closeButton(View view) const { return _closeButtons[int(view)]; }
+
+    // Escape closes the dialog in every view.
+    void reject() override;
 
 signals:
     // The request ended (with countries or with a failure).
@@ -46,6 +51,7 @@ signals:
 
 private:
     static QCoro::Task<void> load(QPointer<NeumorphicNationsSelector> self);
+    NeumorphicButton* makeCloseButton(QWidget* page, View view);
     void showCountries(QList<NagerCountry> countries);
     void showError(const QString& text);
     void rebuildRows();
@@ -63,8 +69,7 @@ private:
     QWidget* _listPage;
     QVBoxLayout* _rows = nullptr;
     NeumorphicInputField* _search = nullptr;
-    QAbstractButton* _closeIcon = nullptr;
-    NeumorphicButton* _closeButton = nullptr;
+    std::array<QAbstractButton*, 4> _closeButtons{};
     QList<QAbstractButton*> _rowButtons;
     QList<NagerCountry> _shown;
 };

@@ -6,6 +6,7 @@
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_cell.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
 #include "presentation/widgets/pickers/picker_elements.h"
 
 #include <QGridLayout>
@@ -21,13 +22,17 @@ const int kWidth = 300;
 const int kGridHeight = 200;
 const int kColumns = 6;
 
+const double kRaisedBoxDepth = 4;
+
 NeumorphicCell* timeBox(QWidget* parent) {
     auto* box = new NeumorphicCell(QString(), parent);
     box->setSquare(false);
     box->setPixelSize(34);
     box->setRadius(12);
-    box->setShadowRoom(10);
-    box->setFixedSize(108, 84);
+    // The raised box's shadow must fade out inside the widget, or it ends in hard straight edges.
+    const int room = int(std::ceil(SoftShadowPainter::shadowExtent(kRaisedBoxDepth)));
+    box->setShadowRoom(room);
+    box->setFixedSize(88 + 2 * room, 64 + 2 * room);
     return box;
 }
 } // namespace
@@ -43,7 +48,8 @@ NeumorphicTimeSelector::NeumorphicTimeSelector(const QTime& initialTime, QWidget
     column->setSpacing(12);
 
     auto* display = new QHBoxLayout();
-    display->setSpacing(8);
+    // The boxes' shadow room already spaces them from the colon.
+    display->setSpacing(0);
     display->addStretch(1);
     _hourBox = timeBox(panel());
     _minuteBox = timeBox(panel());
@@ -132,7 +138,7 @@ void NeumorphicTimeSelector::refresh() {
     auto boxLook = [](bool current) {
         NeumorphicCell::Look look;
         look.bold = true;
-        look.depth = current ? -2 : 4;
+        look.depth = current ? -2 : kRaisedBoxDepth;
         if (current)
             look.textColor = NeumorphicConstants::accentColor;
         return look;

@@ -1,0 +1,663 @@
+#include "core/services/google_drive_service.h"
+
+#include "core/services/installation_settings.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QHash>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QtDebug>
+
+#include <nlohmann/json.hpp>
+
+const QString GoogleDriveService::kFolderId = QStringLiteral("folderId");
+const QString GoogleDriveService::kRefreshToken = QStringLiteral("refreshToken");
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using LoginResult = GoogleDriveService::LoginResult;
+
+const QString kScope = QStringLiteral("https://www.googleapis.com/auth/drive.file");
+const QString kFolderType = QStringLiteral("application/vnd.google-apps.folder");
+const QString kDefaultContentType = QStringLiteral("application/octet-stream");
+const QString kRootFolderName = QStringLiteral("Flottaxis App");
+const QString kNoRefreshToken = QStringLiteral("Nessun metodo di autenticazione configurato. Refresh Token mancante.");
+
+// --- HTTP helpers ---------------------------------------------------------------------------------------------
+
+struct HttpAnswer {
+    int status = 0;
+    QByteArray body;
+};
+
+QCoro::Task<HttpAnswer> finish(QNetworkReply* sent) {
+    std::unique_ptr<QNetworkReply> reply(sent);
+    auto replyWaiter = qCoro(reply.get());
+    auto finished = replyWaiter.waitForFinished();
+    co_await finished;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw GoogleDriveException(reply->errorString());
+    HttpAnswer answer;
+    answer.status = status.toInt();
+    answer.body = reply->readAll();
+    co_return answer;
+}
+
+QString encoded(const QString& value) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QByteArray formBody(const QList<QPair<QString, QString>>& fields) {
+    QByteArray body;
+    for (const auto& [key, value] : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return body;
+}
+
+// The vendor's own words on a refusal: the token endpoint's "error" (and "error_description"), or the drive's
+// error object's "message". Never the rest of the answer.
+QString vendorError(const QByteArray& body) {
+    const Json json = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    if (!json.is_object())
+        return {};
+    const auto error = json.find("error");
+    if (error == json.end())
+        return {};
+    if (error->is_string()) {
+        QString text = QString::fromStdString(error->get<std::string>());
+        const auto description = json.find("error_description");
+        if (description != json.end() && description->is_string())
+            text += QStringLiteral(" (") + QString::fromStdString(description->get<std::string>()) + ')';
+        return text;
+    }
+    if (error->is_object()) {
+        const auto message = error->find("message");
+        if (message != error->end() && message->is_string())
+            return QString::fromStdString(message->get<std::string>());
+    }
+    return {};
+}
+
+GoogleDriveException refusal(const QString& prefix, const HttpAnswer& answer) {
+    const QString vendor = vendorError(answer.body);
+    return GoogleDriveException(prefix + QString::number(answer.status) +
+                                (vendor.isEmpty() ? QString() : QStringLiteral(" ") + vendor));
+}
+
+Json objectOf(const QByteArray& body, const QString& failure) {
+    Json json = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    if (!json.is_object())
+        throw GoogleDriveException(failure);
+    return json;
+}
+
+QString textOf(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return {};
+    return QString::fromStdString(it->get<std::string>());
+}
+
+QByteArray bytesOf(const Json& json) {
+    const std::string text = json.dump();
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+const QString kInvalidDriveAnswer = QStringLiteral("Risposta non valida di Google Drive.");
+const QString kDrivePrefix = QStringLiteral("Errore Google Drive: ");
+
+// --- PKCE and state ---------------------------------------------------------------------------------------------
+
+QString randomText(int length) {
+    static const char kUnreserved[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
+    const int count = int(sizeof(kUnreserved)) - 1;
+    QString text;
+    text.reserve(length);
+    for (int i = 0; i < length; ++i)
+        text += QLatin1Char(kUnreserved[QRandomGenerator::system()->bounded(count)]);
+    return text;
+}
+
+QString challengeOf(const QString& verifier) {
+    const QByteArray digest = QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+// --- The drive's REST interface ----------------------------------------------------------------------------------
+
+// Drive access with one access token, made anew for every operation.
+struct DriveClient {
+    std::shared_ptr<QNetworkAccessManager> http;
+    QByteArray authorization;
+    QString apiBase;
+
+    QNetworkRequest request(const QString& pathAndQuery) const {
+        QNetworkRequest request(QUrl(apiBase + pathAndQuery));
+        request.setRawHeader("Authorization", authorization);
+        return request;
+    }
+};
+
+// Quotes a value for a search query: the parent id comes from the company record and may hold anything.
+QString quoted(const QString& value) {
+    QString text = value;
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+// The ids of the first page of files the query finds, in the drive's order.
+QCoro::Task<QStringList> listFiles(DriveClient drive, QString query) {
+    const QNetworkRequest request = drive.request(QStringLiteral("/drive/v3/files?q=") + encoded(query));
+    auto sent = finish(drive.http->get(request));
+    const HttpAnswer answer = co_await sent;
+    if (answer.status != 200)
+        throw refusal(kDrivePrefix, answer);
+    const Json json = objectOf(answer.body, kInvalidDriveAnswer);
+    const auto files = json.find("files");
+    if (files == json.end() || !files->is_array())
+        throw GoogleDriveException(kInvalidDriveAnswer);
+    QStringList ids;
+    for (const Json& file : *files) {
+        const QString id = file.is_object() ? textOf(file, "id") : QString();
+        if (id.isEmpty())
+            throw GoogleDriveException(kInvalidDriveAnswer);
+        ids << id;
+    }
+    co_return ids;
+}
+
+QString idOfCreated(const HttpAnswer& answer) {
+    if (answer.status != 200)
+        throw refusal(kDrivePrefix, answer);
+    const QString id = textOf(objectOf(answer.body, kInvalidDriveAnswer), "id");
+    if (id.isEmpty())
+        throw GoogleDriveException(kInvalidDriveAnswer);
+    return id;
+}
+
+QCoro::Task<QString> createFolder(DriveClient drive, QString name, std::optional<QString> parentId) {
+    Json metadata = Json::object();
+    metadata["name"] = name.toStdString();
+    metadata["mimeType"] = kFolderType.toStdString();
+    if (parentId)
+        metadata["parents"] = Json::array({parentId->toStdString()});
+    QNetworkRequest request = drive.request(QStringLiteral("/drive/v3/files"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json; charset=UTF-8"));
+    const QByteArray body = bytesOf(metadata);
+    auto sent = finish(drive.http->post(request, body));
+    const HttpAnswer answer = co_await sent;
+    QString id = idOfCreated(answer);
+    co_return id;
+}
+
+QCoro::Task<QString> uploadContent(DriveClient drive, QString name, QString folderId, QByteArray bytes,
+                                   QString contentType) {
+    Json metadata = Json::object();
+    metadata["name"] = name.toStdString();
+    metadata["parents"] = Json::array({folderId.toStdString()});
+
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::RelatedType);
+    QHttpPart metadataPart;
+    metadataPart.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json; charset=UTF-8"));
+    metadataPart.setBody(bytesOf(metadata));
+    QHttpPart contentPart;
+    contentPart.setHeader(QNetworkRequest::ContentTypeHeader, contentType.toUtf8());
+    contentPart.setBody(bytes);
+    multipart->append(metadataPart);
+    multipart->append(contentPart);
+
+    const QNetworkRequest request = drive.request(QStringLiteral("/upload/drive/v3/files?uploadType=multipart"));
+    QNetworkReply* reply = drive.http->post(request, multipart);
+    multipart->setParent(reply);
+    auto sent = finish(reply);
+    const HttpAnswer answer = co_await sent;
+    QString id = idOfCreated(answer);
+    co_return id;
+}
+
+QCoro::Task<QByteArray> downloadContent(DriveClient drive, QString fileId) {
+    const QNetworkRequest request =
+        drive.request(QStringLiteral("/drive/v3/files/") + encoded(fileId) + QStringLiteral("?alt=media"));
+    auto sent = finish(drive.http->get(request));
+    HttpAnswer answer = co_await sent;
+    if (answer.status != 200)
+        throw refusal(kDrivePrefix, answer);
+    co_return answer.body;
+}
+
+QCoro::Task<> removeFile(DriveClient drive, QString fileId) {
+    const QNetworkRequest request = drive.request(QStringLiteral("/drive/v3/files/") + encoded(fileId));
+    auto sent = finish(drive.http->deleteResource(request));
+    const HttpAnswer answer = co_await sent;
+    // A file that is already gone is as deleted as it gets.
+    if (answer.status == 404 || answer.status == 410 || (answer.status >= 200 && answer.status < 300))
+        co_return;
+    throw refusal(kDrivePrefix, answer);
+}
+
+} // namespace
+
+// --- The loopback listener of the login ----------------------------------------------------------------------------
+
+// Receives the browser's redirect on 127.0.0.1. Only a request that carries this login's state counts; it gets
+// a redirect to the product's page and ends the wait. Other requests stay unanswered until the listener closes.
+class LoopbackListener : public QObject {
+    Q_OBJECT
+public:
+    LoopbackListener(QString state, QString productWebSite, std::chrono::milliseconds timeout)
+        : _state(std::move(state)), _productWebSite(std::move(productWebSite)) {
+        _timer.setSingleShot(true);
+        _timer.setInterval(timeout);
+        connect(&_timer, &QTimer::timeout, this, &LoopbackListener::close);
+        connect(&_server, &QTcpServer::newConnection, this, &LoopbackListener::_accept);
+    }
+    ~LoopbackListener() override { close(); }
+
+    // Throws when the port cannot be had.
+    void listen(quint16 port) {
+        if (!_server.listen(QHostAddress::LocalHost, port))
+            throw GoogleDriveException(_server.errorString());
+        _timer.start();
+    }
+    quint16 port() const { return _server.serverPort(); }
+    const QString& state() const { return _state; }
+
+    bool isDone() const { return _done; }
+    const std::optional<QString>& code() const { return _code; }
+
+    void close() {
+        _timer.stop();
+        _server.close();
+        for (QTcpSocket* socket : _buffers.keys()) {
+            socket->disconnect(this);
+            socket->abort();
+            socket->deleteLater();
+        }
+        _buffers.clear();
+        if (!_done) {
+            _done = true;
+            emit finished();
+        }
+    }
+
+signals:
+    void finished();
+
+private:
+    void _accept() {
+        while (QTcpSocket* socket = _server.nextPendingConnection()) {
+            _buffers.insert(socket, {});
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { _read(socket); });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                if (_buffers.remove(socket))
+                    socket->deleteLater();
+            });
+        }
+    }
+
+    void _read(QTcpSocket* socket) {
+        if (_done || !_buffers.contains(socket))
+            return;
+        QByteArray& buffer = _buffers[socket];
+        buffer += socket->readAll();
+        // Only the request line matters; a request is complete at the end of its head.
+        qsizetype end;
+        while (!_done && (end = buffer.indexOf("\r\n\r\n")) >= 0) {
+            const QByteArray head = buffer.left(end);
+            buffer.remove(0, end + 4);
+            _handle(socket, head);
+        }
+        if (buffer.size() > 64 * 1024) // no browser sends such heads
+            buffer.clear();
+    }
+
+    void _handle(QTcpSocket* socket, const QByteArray& head) {
+        const QByteArray requestLine = head.left(head.indexOf("\r\n") < 0 ? head.size() : head.indexOf("\r\n"));
+        const QList<QByteArray> parts = requestLine.split(' ');
+        const QByteArray target = parts.value(1);
+        const qsizetype mark = target.indexOf('?');
+        if (mark < 0)
+            return;
+        const QUrlQuery query(QString::fromUtf8(target.mid(mark + 1)));
+        if (!query.hasQueryItem(QStringLiteral("state")) ||
+            query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != _state)
+            return;
+        QString location;
+        if (query.hasQueryItem(QStringLiteral("code"))) {
+            _code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+            location = _productWebSite + QStringLiteral("/login-drive-success/");
+        } else if (query.hasQueryItem(QStringLiteral("error"))) {
+            location = _productWebSite + QStringLiteral("/login-drive-failed/?error=") +
+                       encoded(query.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded));
+            if (query.hasQueryItem(QStringLiteral("error_description")))
+                location += QStringLiteral("&error_description=") +
+                            encoded(query.queryItemValue(QStringLiteral("error_description"), QUrl::FullyDecoded));
+        } else {
+            return;
+        }
+        // The answered socket outlives the listener until its answer is out.
+        _buffers.remove(socket);
+        socket->disconnect(this);
+        socket->setParent(nullptr);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        socket->write("HTTP/1.1 302 Found\r\nLocation: " + location.toUtf8() +
+                      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+        close();
+    }
+
+    QString _state;
+    QString _productWebSite;
+    QTcpServer _server;
+    QTimer _timer;
+    QHash<QTcpSocket*, QByteArray> _buffers;
+    std::optional<QString> _code;
+    bool _done = false;
+};
+
+// --- The service -----------------------------------------------------------------------------------------------------
+
+struct GoogleDriveService::Impl {
+    Config config;
+    BrowserOpener opener;
+
+    static QCoro::Task<std::optional<LoginResult>> _loginAndSetupDriveWeb(std::shared_ptr<Impl> self);
+    static QCoro::Task<LoginResult> _login(std::shared_ptr<Impl> self, LoopbackListener* listener);
+    static QCoro::Task<Json> _exchangeCodeForToken(std::shared_ptr<Impl> self, QString code, QString redirectUri,
+                                                   QString verifier);
+    static QCoro::Task<LoginResult> _performSetupLogic(DriveClient drive);
+    static QCoro::Task<QString> _getOrCreateRootFolder(DriveClient drive);
+    static QCoro::Task<> _createInitialFolders(DriveClient drive, QString rootId);
+    static QCoro::Task<QString> _getOrCreateSubfolder(DriveClient drive, QString parentId, QString name);
+    static QCoro::Task<DriveClient> _getDriveApi(std::shared_ptr<Impl> self, std::optional<QString> refreshToken);
+    static QCoro::Task<QString> _upload(std::shared_ptr<Impl> self, std::optional<QString> refreshToken,
+                                        QStringList folderPath, QByteArray bytes, QString fileName,
+                                        std::optional<QString> contentType, QString rootFolderId);
+};
+
+QCoro::Task<std::optional<LoginResult>> GoogleDriveService::Impl::_loginAndSetupDriveWeb(std::shared_ptr<Impl> self) {
+    const QString state = randomText(43);
+    auto listener = std::make_unique<LoopbackListener>(state, self->config.productWebSite, self->config.loginTimeout);
+    std::optional<LoginResult> result;
+    QString failure;
+    try {
+        auto login = _login(self, listener.get());
+        result = co_await login;
+    } catch (const AppException& error) {
+        failure = error.toString();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    listener->close();
+    if (!failure.isNull()) {
+        qInfo().noquote() << QStringLiteral("Errore login web: ") + failure;
+        result.reset();
+    }
+    co_return result;
+}
+
+QCoro::Task<LoginResult> GoogleDriveService::Impl::_login(std::shared_ptr<Impl> self, LoopbackListener* listener) {
+    if (self->config.clientId.isEmpty())
+        throw GoogleDriveException(QStringLiteral("client OAuth non configurato (impostazione drive_client_id)"));
+    listener->listen(self->config.loopbackPort);
+    const QString redirectUri = QStringLiteral("http://localhost:") + QString::number(listener->port());
+    const QString verifier = randomText(64);
+
+    QString address = self->config.authBase + QStringLiteral("/o/oauth2/v2/auth");
+    address += QStringLiteral("?client_id=") + encoded(self->config.clientId);
+    address += QStringLiteral("&redirect_uri=") + encoded(redirectUri);
+    address += QStringLiteral("&response_type=code");
+    address += QStringLiteral("&scope=") + encoded(kScope);
+    address += QStringLiteral("&access_type=offline&prompt=consent");
+    address += QStringLiteral("&state=") + encoded(listener->state());
+    address += QStringLiteral("&code_challenge=") + challengeOf(verifier);
+    address += QStringLiteral("&code_challenge_method=S256");
+    const QUrl url(address, QUrl::StrictMode);
+
+    if (!self->opener || !self->opener(url))
+        throw GoogleDriveException(QStringLiteral("Impossibile aprire browser"));
+
+    if (!listener->isDone()) {
+        auto arrived = qCoro(listener, &LoopbackListener::finished);
+        co_await arrived;
+    }
+    const std::optional<QString> code = listener->code();
+    listener->close();
+    if (!code)
+        throw GoogleDriveException(QStringLiteral("Nessun codice."));
+
+    auto exchange = _exchangeCodeForToken(self, *code, redirectUri, verifier);
+    const Json token = co_await exchange;
+    const QString accessToken = textOf(token, "access_token");
+    if (accessToken.isEmpty())
+        throw GoogleDriveException(QStringLiteral("Risposta del token senza access_token."));
+    // Without a refresh token no file operation could ever run: the drive is not connected.
+    const QString refreshToken = textOf(token, "refresh_token");
+    if (refreshToken.isEmpty())
+        throw GoogleDriveException(QStringLiteral("Il login non ha concesso un refresh token."));
+
+    DriveClient drive{std::make_shared<QNetworkAccessManager>(), "Bearer " + accessToken.toUtf8(),
+                      self->config.apiBase};
+    auto setup = _performSetupLogic(drive);
+    LoginResult result = co_await setup;
+    result.insert(kRefreshToken, refreshToken);
+    co_return result;
+}
+
+QCoro::Task<Json> GoogleDriveService::Impl::_exchangeCodeForToken(std::shared_ptr<Impl> self, QString code,
+                                                                  QString redirectUri, QString verifier) {
+    QList<QPair<QString, QString>> fields;
+    fields.append({QStringLiteral("client_id"), self->config.clientId});
+    fields.append({QStringLiteral("client_secret"), self->config.clientSecret});
+    fields.append({QStringLiteral("code"), code});
+    fields.append({QStringLiteral("grant_type"), QStringLiteral("authorization_code")});
+    fields.append({QStringLiteral("redirect_uri"), redirectUri});
+    fields.append({QStringLiteral("code_verifier"), verifier});
+    const QByteArray body = formBody(fields);
+    QNetworkRequest request(QUrl(self->config.tokenBase + QStringLiteral("/token")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+    QNetworkAccessManager http;
+    auto sent = finish(http.post(request, body));
+    const HttpAnswer answer = co_await sent;
+    if (answer.status != 200)
+        throw refusal(QStringLiteral("Errore scambio token: "), answer);
+    Json token = objectOf(answer.body, QStringLiteral("Risposta del token non valida."));
+    co_return token;
+}
+
+QCoro::Task<LoginResult> GoogleDriveService::Impl::_performSetupLogic(DriveClient drive) {
+    auto root = _getOrCreateRootFolder(drive);
+    const QString rootId = co_await root;
+    auto folders = _createInitialFolders(drive, rootId);
+    co_await folders;
+    LoginResult result;
+    result.insert(kFolderId, rootId);
+    result.insert(kRefreshToken, QString());
+    co_return result;
+}
+
+QCoro::Task<QString> GoogleDriveService::Impl::_getOrCreateRootFolder(DriveClient drive) {
+    const QString query = QStringLiteral("name = ") + quoted(kRootFolderName) + QStringLiteral(" and mimeType = ") +
+                          quoted(kFolderType) + QStringLiteral(" and trashed = false");
+    auto listed = listFiles(drive, query);
+    const QStringList found = co_await listed;
+    if (!found.isEmpty()) {
+        QString id = found.first();
+        co_return id;
+    }
+    const QString name = kRootFolderName;
+    const std::optional<QString> noParent;
+    auto created = createFolder(drive, name, noParent);
+    QString id = co_await created;
+    co_return id;
+}
+
+QCoro::Task<> GoogleDriveService::Impl::_createInitialFolders(DriveClient drive, QString rootId) {
+    const QStringList names{QStringLiteral("Company"), QStringLiteral("Employees"), QStringLiteral("Vehicles"),
+                            QStringLiteral("Tasks")};
+    for (const QString& name : names) {
+        auto folder = _getOrCreateSubfolder(drive, rootId, name);
+        co_await folder;
+    }
+}
+
+QCoro::Task<QString> GoogleDriveService::Impl::_getOrCreateSubfolder(DriveClient drive, QString parentId,
+                                                                     QString name) {
+    const QString query = quoted(parentId) + QStringLiteral(" in parents and name = ") + quoted(name) +
+                          QStringLiteral(" and mimeType = ") + quoted(kFolderType) +
+                          QStringLiteral(" and trashed = false");
+    auto listed = listFiles(drive, query);
+    const QStringList found = co_await listed;
+    if (!found.isEmpty()) {
+        QString id = found.first();
+        co_return id;
+    }
+    const std::optional<QString> parent = parentId;
+    auto created = createFolder(drive, name, parent);
+    QString id = co_await created;
+    co_return id;
+}
+
+QCoro::Task<DriveClient> GoogleDriveService::Impl::_getDriveApi(std::shared_ptr<Impl> self,
+                                                                std::optional<QString> refreshToken) {
+    if (!refreshToken || refreshToken->isEmpty())
+        throw GoogleDriveException(kNoRefreshToken);
+    QList<QPair<QString, QString>> fields;
+    fields.append({QStringLiteral("client_id"), self->config.clientId});
+    fields.append({QStringLiteral("client_secret"), self->config.clientSecret});
+    fields.append({QStringLiteral("grant_type"), QStringLiteral("refresh_token")});
+    fields.append({QStringLiteral("refresh_token"), *refreshToken});
+    const QByteArray body = formBody(fields);
+    QNetworkRequest request(QUrl(self->config.tokenBase + QStringLiteral("/token")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+    auto http = std::make_shared<QNetworkAccessManager>();
+    auto sent = finish(http->post(request, body));
+    const HttpAnswer answer = co_await sent;
+    if (answer.status != 200)
+        throw refusal(QStringLiteral("Errore aggiornamento token: "), answer);
+    const QString accessToken =
+        textOf(objectOf(answer.body, QStringLiteral("Risposta del token non valida.")), "access_token");
+    if (accessToken.isEmpty())
+        throw GoogleDriveException(QStringLiteral("Risposta del token senza access_token."));
+    DriveClient drive{http, "Bearer " + accessToken.toUtf8(), self->config.apiBase};
+    co_return drive;
+}
+
+QCoro::Task<QString> GoogleDriveService::Impl::_upload(std::shared_ptr<Impl> self, std::optional<QString> refreshToken,
+                                                       QStringList folderPath, QByteArray bytes, QString fileName,
+                                                       std::optional<QString> contentType, QString rootFolderId) {
+    auto access = _getDriveApi(self, refreshToken);
+    const DriveClient drive = co_await access;
+    QString folderId = rootFolderId;
+    for (const QString& name : folderPath) {
+        auto folder = _getOrCreateSubfolder(drive, folderId, name);
+        folderId = co_await folder;
+    }
+    const QString type = contentType.value_or(kDefaultContentType);
+    auto uploaded = uploadContent(drive, fileName, folderId, bytes, type);
+    QString id = co_await uploaded;
+    co_return id;
+}
+
+// --- Public interface ----------------------------------------------------------------------------------------------
+
+GoogleDriveService::Config GoogleDriveService::Config::fromInstallation() {
+    const InstallationSettings& settings = InstallationSettings::instance();
+    Config config;
+    config.clientId = settings.driveClientId;
+    config.clientSecret = settings.driveClientSecret;
+    config.authBase = settings.driveAuthBase;
+    config.tokenBase = settings.driveTokenBase;
+    config.apiBase = settings.driveApiBase;
+    config.productWebSite = settings.productWebSite;
+    while (config.productWebSite.endsWith('/'))
+        config.productWebSite.chop(1);
+    return config;
+}
+
+GoogleDriveService::GoogleDriveService()
+    : GoogleDriveService(Config::fromInstallation(), [](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
+
+GoogleDriveService::GoogleDriveService(Config config, BrowserOpener opener) : _impl(std::make_shared<Impl>()) {
+    _impl->config = std::move(config);
+    _impl->opener = std::move(opener);
+}
+
+GoogleDriveService::~GoogleDriveService() = default;
+
+QCoro::Task<std::optional<GoogleDriveService::LoginResult>> GoogleDriveService::loginAndSetupDrive() {
+    auto login = Impl::_loginAndSetupDriveWeb(_impl);
+    std::optional<LoginResult> result = co_await login;
+    co_return result;
+}
+
+QCoro::Task<QString> GoogleDriveService::uploadFile(QByteArray bytes, QString fileName,
+                                                    std::optional<QString> contentType, QString rootFolderId) {
+    const QStringList path{QStringLiteral("Company")};
+    auto upload = Impl::_upload(_impl, refreshToken, path, bytes, fileName, contentType, rootFolderId);
+    QString id = co_await upload;
+    co_return id;
+}
+
+QCoro::Task<QString> GoogleDriveService::uploadEmployeeFile(int employeeId, QByteArray bytes, QString fileName,
+                                                            std::optional<QString> contentType, QString rootFolderId) {
+    const QStringList path{QStringLiteral("Employees"), QString::number(employeeId)};
+    auto upload = Impl::_upload(_impl, refreshToken, path, bytes, fileName, contentType, rootFolderId);
+    QString id = co_await upload;
+    co_return id;
+}
+
+QCoro::Task<QString> GoogleDriveService::uploadVehicleFile(int vehicleId, QByteArray bytes, QString fileName,
+                                                           std::optional<QString> contentType, QString rootFolderId) {
+    const QStringList path{QStringLiteral("Vehicles"), QString::number(vehicleId)};
+    auto upload = Impl::_upload(_impl, refreshToken, path, bytes, fileName, contentType, rootFolderId);
+    QString id = co_await upload;
+    co_return id;
+}
+
+QCoro::Task<QString> GoogleDriveService::uploadEngagementFile(int engagementId, QByteArray bytes, QString fileName,
+                                                              std::optional<QString> contentType,
+                                                              QString rootFolderId) {
+    const QStringList path{QStringLiteral("Tasks"), QString::number(engagementId)};
+    auto upload = Impl::_upload(_impl, refreshToken, path, bytes, fileName, contentType, rootFolderId);
+    QString id = co_await upload;
+    co_return id;
+}
+
+QCoro::Task<QByteArray> GoogleDriveService::downloadFile(QString fileId) {
+    auto access = Impl::_getDriveApi(_impl, refreshToken);
+    const DriveClient drive = co_await access;
+    auto download = downloadContent(drive, fileId);
+    QByteArray bytes = co_await download;
+    co_return bytes;
+}
+
+QCoro::Task<> GoogleDriveService::deleteFile(QString fileId) {
+    const std::optional<QString> token = refreshToken;
+    if (!token || token->isEmpty())
+        throw GoogleDriveException(kNoRefreshToken);
+    if (fileId.isEmpty())
+        co_return;
+    auto access = Impl::_getDriveApi(_impl, token);
+    const DriveClient drive = co_await access;
+    auto removal = removeFile(drive, fileId);
+    co_await removal;
+}
+
+#include "google_drive_service.moc"

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+// Decodes a body of JSON text. A failure is a GeneralException of `prefix` followed by where the text broke off:
+// the byte position and the last key read before it. It never quotes the text itself, which may hold secrets
+// (a truncated company answer ends inside its cloud-drive token).
+namespace JsonText {
+
+nlohmann::ordered_json parse(const QString& text, const QString& prefix);
+
+} // namespace JsonText

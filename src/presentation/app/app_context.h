@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/services/installation_settings.h"
+#include "data/models/company.h"
+#include "data/models/employee.h"
+#include "presentation/app/repositories.h"
+#include "presentation/main_window.h"
+
+#include <QPointer>
+
+#include <optional>
+
+class Clock;
+class ConnectivityService;
+class CredentialStore;
+class DatabaseHelper;
+class ImageCacheService;
+class MainWindow;
+class Navigator;
+class Notices;
+class PreferencesStore;
+class RouteObserver;
+class ThemeProvider;
+class UrlOpener;
+
+// What every page is handed in its constructor: the session and the app's services. A page reaches for nothing
+// process-wide; it asks its context. (SettingsService reads the same preferences store, preferences().)
+//
+//     class VehicleListPage : public Page {
+//     public:
+//         VehicleListPage(AppContext& context, Employee employee) : Page(context), _employee(std::move(employee)) {}
+//     };
+//
+// main builds one over the process-wide services; tests build one over the in-process data service and fakes
+// (tests/support/page_test_context.h). The window parts (navigator, notices, route observer) exist once a
+// MainWindow was made over the context.
+class AppContext {
+public:
+    struct Services {
+        DatabaseHelper* database = nullptr;
+        ConnectivityService* connectivity = nullptr;
+        ThemeProvider* theme = nullptr;
+        PreferencesStore* preferences = nullptr;
+        Clock* clock = nullptr;
+        UrlOpener* urlOpener = nullptr;
+        CredentialStore* credentials = nullptr;
+        ImageCacheService* imageCache = nullptr;
+        InstallationSettings installation;
+    };
+
+    explicit AppContext(Services services);
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    // The session: the logged-in operator and the company, set by the login and registration.
+    const std::optional<Employee>& employee() const { return _employee; }
+    const std::optional<Company>& company() const { return _company; }
+    void setEmployee(Employee employee) { _employee = std::move(employee); }
+    void setCompany(Company company) { _company = std::move(company); }
+    void clearSession();
+
+    DatabaseHelper& database() const { return *_services.database; }
+    ConnectivityService& connectivity() const { return *_services.connectivity; }
+    ThemeProvider& theme() const { return *_services.theme; }
+    PreferencesStore& preferences() const { return *_services.preferences; }
+    Clock& clock() const { return *_services.clock; }
+    UrlOpener& urlOpener() const { return *_services.urlOpener; }
+    CredentialStore& credentials() const { return *_services.credentials; }
+    ImageCacheService& imageCache() const { return *_services.imageCache; }
+    const InstallationSettings& installation() const { return _services.installation; }
+
+    // A fresh ApiClient for one operation and a maker of its repositories.
+    Repositories repositories() const { return Repositories(*_services.database); }
+
+    // The window's parts; the window must exist.
+    MainWindow& window() const;
+    Navigator& navigator() const;
+    Notices& notices() const;
+    RouteObserver& routeObserver() const;
+    bool hasWindow() const { return !_window.isNull(); }
+
+private:
+    friend class MainWindow;
+    void attachWindow(MainWindow* window) { _window = window; }
+
+    Services _services;
+    std::optional<Employee> _employee;
+    std::optional<Company> _company;
+    QPointer<MainWindow> _window;
+};

@@ -1,0 +1,56 @@
+#include "presentation/app/keychain_credential_store.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDebug>
+
+#include <qt6keychain/keychain.h>
+
+namespace {
+void prepare(QKeychain::Job& job, const QString& key) {
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false);
+    job.setKey(key);
+}
+
+void report(const char* what, const QString& key, const QKeychain::Job& job) {
+    qInfo().noquote()
+        << QStringLiteral("CredentialStore: %1 %2 failed: %3").arg(QString::fromLatin1(what), key, job.errorString());
+}
+} // namespace
+
+KeychainCredentialStore::KeychainCredentialStore(QString service) : _service(std::move(service)) {}
+
+QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key) {
+    QKeychain::ReadPasswordJob job(_service);
+    prepare(job, key);
+    auto finished = qCoro(&job, &QKeychain::Job::finished);
+    job.start();
+    co_await finished;
+    std::optional<QString> value;
+    if (job.error() == QKeychain::NoError)
+        value = job.textData();
+    else if (job.error() != QKeychain::EntryNotFound)
+        report("read of", key, job);
+    co_return value;
+}
+
+QCoro::Task<> KeychainCredentialStore::write(QString key, QString value) {
+    QKeychain::WritePasswordJob job(_service);
+    prepare(job, key);
+    job.setTextData(value);
+    auto finished = qCoro(&job, &QKeychain::Job::finished);
+    job.start();
+    co_await finished;
+    if (job.error() != QKeychain::NoError)
+        report("write of", key, job);
+}
+
+QCoro::Task<> KeychainCredentialStore::remove(QString key) {
+    QKeychain::DeletePasswordJob job(_service);
+    prepare(job, key);
+    auto finished = qCoro(&job, &QKeychain::Job::finished);
+    job.start();
+    co_await finished;
+    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
+        report("removal of", key, job);
+}

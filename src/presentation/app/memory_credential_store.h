@@ -1,0 +1,32 @@
+#pragma once
+
+#include "presentation/app/credential_store.h"
+
+#include <QHash>
+
+// A credential store that lives in memory only: for tests, and readable by them.
+class MemoryCredentialStore : public CredentialStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        std::optional<QString> value;
+        if (_values.contains(key))
+            value = _values.value(key);
+        co_return value;
+    }
+    QCoro::Task<> write(QString key, QString value) override {
+        _values.insert(key, value);
+        co_return;
+    }
+    QCoro::Task<> remove(QString key) override {
+        _values.remove(key);
+        co_return;
+    }
+
+    bool contains(const QString& key) const { return _values.contains(key); }
+    QString value(const QString& key) const { return _values.value(key); }
+    void set(const QString& key, const QString& value) { _values.insert(key, value); }
+    void clear() { _values.clear(); }
+
+private:
+    QHash<QString, QString> _values;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class Page;
+class QStackedWidget;
+class RouteObserver;
+
+// The window's stack of pages. The page on top is shown; the others wait below it.
+//
+//     auto pushed = navigator().push(PageFactory::engagementEditPage(context(), _employee, id));
+//     QVariant result = co_await pushed;      // what the page popped with; invalid for a plain back
+//     navigator().pop(true);                  // close this page with a result
+//     navigator().pop();                      // a plain back
+//     navigator().replace(page);              // this page goes, the new one takes its place
+//     navigator().replaceAll(page);           // the new page first, then every other page goes
+//
+// A route may be named (the menus name theirs with the page's class name, Page::routeName()); other routes are
+// unnamed. The Navigator owns the pages: a page that leaves the stack is deleted (later, so that a page may pop
+// itself from its own handler). The tasks of routes removed by replace or replaceAll complete with no result.
+class Navigator : public QObject {
+    Q_OBJECT
+public:
+    Navigator(QStackedWidget* stack, RouteObserver& observer, QObject* parent = nullptr);
+    ~Navigator() override;
+
+    QCoro::Task<QVariant> push(Page* page, QString name = {});
+    // Pops the page on top (never the last one) and completes its push task with the result.
+    void pop(QVariant result = {});
+    void replace(Page* page, QString name = {});
+    void replaceAll(Page* page, QString name = {});
+
+    bool canPop() const { return _routes.size() > 1; }
+    int depth() const { return int(_routes.size()); }
+    Page* currentPage() const;
+    // The name the route on screen was pushed with; empty for an unnamed route.
+    QString currentRouteName() const;
+    QList<Page*> pages() const;
+
+    // Deletes every page now (the window is closing).
+    void clear();
+
+signals:
+    // The page on screen changed.
+    void routeChanged();
+
+private:
+    class Completion;
+    struct Route {
+        QPointer<Page> page;
+        QString name;
+        std::shared_ptr<Completion> completion;
+    };
+
+    std::shared_ptr<Completion> _add(Page* page, const QString& name);
+    void _remove(Route route, const QVariant& result);
+    void _showTop();
+
+    QStackedWidget* _stack;
+    RouteObserver& _observer;
+    QList<Route> _routes;
+};

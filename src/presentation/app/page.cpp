@@ -1,0 +1,75 @@
+#include "presentation/app/page.h"
+
+#include "core/api/app_exception.h"
+#include "presentation/app/app_context.h"
+#include "presentation/app/route_observer.h"
+
+#include <QDebug>
+
+Page::Page(AppContext& context, QWidget* parent) : QWidget(parent), _context(&context) {
+    setAutoFillBackground(true);
+}
+
+Page::~Page() {
+    if (_context->hasWindow())
+        _context->routeObserver().unsubscribe(this);
+}
+
+Navigator& Page::navigator() const {
+    return _context->navigator();
+}
+Notices& Page::notices() const {
+    return _context->notices();
+}
+
+QString Page::routeName() const {
+    return QString::fromLatin1(metaObject()->className());
+}
+
+void Page::run(QCoro::Task<> task) {
+    run(std::move(task), FailureNotice());
+}
+
+void Page::run(QCoro::Task<> task, FailureNotice failure) {
+    ++_running;
+    // Dropping the guard's task is fine: it finishes and frees itself.
+    auto guarded = _guarded(QPointer<Page>(this), std::move(task), std::move(failure));
+}
+
+QString Page::failureText(const std::exception_ptr& failure, bool dropExceptionPrefix) {
+    QString text = AppException::describe(failure);
+    static const QString prefix = QStringLiteral("Exception: ");
+    if (dropExceptionPrefix && text.startsWith(prefix))
+        text = text.mid(prefix.size());
+    return text;
+}
+
+QCoro::Task<> Page::_guarded(QPointer<Page> page, QCoro::Task<> task, FailureNotice failure) {
+    std::exception_ptr error;
+    try {
+        co_await task;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!page)
+        co_return;
+    --page->_running;
+    if (error) {
+        const QString text = failure.prefix + failureText(error, failure.dropExceptionPrefix);
+        qInfo().noquote() << page->routeName() + QStringLiteral(": ") + text;
+        if (!failure.silent && page->_context->hasWindow())
+            page->notices().show(text, failure.color);
+    }
+    emit page->taskFinished();
+}
+
+void Page::subscribeToRouteObserver() {
+    _context->routeObserver().subscribe(this);
+}
+
+void Page::unsubscribeFromRouteObserver() {
+    if (_context->hasWindow())
+        _context->routeObserver().unsubscribe(this);
+}
+
+void Page::uncovered() {}

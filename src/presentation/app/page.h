@@ -1,0 +1,107 @@
+#pragma once
+
+#include "presentation/app/notices.h"
+
+#include <QColor>
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <exception>
+
+class AppContext;
+class Navigator;
+
+// The base of every page. A page is a QWidget pushed onto the window's Navigator; it gets the AppContext in its
+// constructor and does its asynchronous work through run():
+//
+//     class CalendarsPage : public Page {
+//         Q_OBJECT
+//     public:
+//         CalendarsPage(AppContext& context, Employee employee);
+//     private:
+//         void reload() { run(_load(), {.prefix = "Errore caricamento: "}); }
+//         QCoro::Task<> _load() {
+//             auto alive = guard();                         // before the first co_await
+//             auto repos = context().repositories();
+//             auto calendars = repos.make<CalendarRepository>();
+//             auto task = calendars.getCalendarsByCompany(_employee.companyId);
+//             auto list = co_await task;
+//             if (!alive)                                   // the page went away meanwhile
+//                 co_return;
+//             _model->setCalendars(list);
+//         }
+//         // Opening another page and hearing its result (none for a plain back):
+//         QCoro::Task<> _edit(int id) {
+//             auto alive = guard();
+//             Page* editor = PageFactory::calendarEditPage(context(), _employee, id);
+//             auto pushed = navigator().push(editor);
+//             QVariant result = co_await pushed;
+//             if (!alive) co_return;
+//             if (result.toBool()) reload();
+//         }
+//     };
+//
+// run() catches every failure (AppException or any std::exception) of the task at the page's edge and, while the
+// page still exists, shows it as a notice: the prefix followed by the failure's printed form ("Exception: ...").
+// Inside the task follow the coroutine rules: every awaited task and argument in a named local, no co_await in a
+// catch block.
+//
+// The route name of a page is its class name (the menus name their routes with it). A page that wants to hear
+// when the user comes back to it (a page or a modal dialog over it closed) calls subscribeToRouteObserver() and
+// overrides uncovered().
+class Page : public QWidget {
+    Q_OBJECT
+public:
+    // How run() reports a failure.
+    struct FailureNotice {
+        QString prefix;
+        // Drop a leading "Exception: " of the printed failure.
+        bool dropExceptionPrefix = false;
+        QColor color = Notices::red();
+        // Print the failure on the console only.
+        bool silent = false;
+    };
+
+    explicit Page(AppContext& context, QWidget* parent = nullptr);
+    ~Page() override;
+
+    AppContext& context() const { return *_context; }
+    Navigator& navigator() const;
+    Notices& notices() const;
+
+    // The page's class name, as menus name routes.
+    QString routeName() const;
+
+    // Starts the task as this page's work (it already runs: tasks start at once) and reports its failure.
+    void run(QCoro::Task<> task);
+    void run(QCoro::Task<> task, FailureNotice failure);
+    // How many tasks given to run() have not ended yet.
+    int runningTasks() const { return _running; }
+
+    // The printed form of a failure, with a leading "Exception: " dropped when asked.
+    static QString failureText(const std::exception_ptr& failure, bool dropExceptionPrefix = false);
+
+    // Hear uncovered() from now until the page goes away.
+    void subscribeToRouteObserver();
+    void unsubscribeFromRouteObserver();
+
+    // Called when a page pushed over this one popped, or a modal dialog shown over it closed, while subscribed.
+    virtual void uncovered();
+
+signals:
+    // Emitted after uncovered().
+    void routeUncovered();
+    // A task given to run() ended (also by failure).
+    void taskFinished();
+
+protected:
+    // A pointer that turns null when the page is destroyed; take it before the first co_await.
+    QPointer<Page> guard() { return QPointer<Page>(this); }
+
+private:
+    static QCoro::Task<> _guarded(QPointer<Page> page, QCoro::Task<> task, FailureNotice failure);
+
+    AppContext* _context;
+    int _running = 0;
+};

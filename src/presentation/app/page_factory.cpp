@@ -1,0 +1,32 @@
+#include "presentation/app/page_factory.h"
+
+#include "presentation/pages/boards/employee_calendar_page.h"
+#include "presentation/pages/boards/vehicle_calendar_page.h"
+#include "presentation/pages/calendar/monthly_calendar_page.h"
+#include "presentation/pages/dashboard/home_page.h"
+#include "presentation/pages/login/login_page.h"
+#include "presentation/pages/login/registration_page.h"
+
+Page* PageFactory::loginPage(AppContext& context) {
+    return new LoginPage(context);
+}
+
+Page* PageFactory::registrationPage(AppContext& context) {
+    return new RegistrationPage(context);
+}
+
+Page* PageFactory::homePage(AppContext& context, const Employee& employee) {
+    return new HomePage(context, employee);
+}
+
+Page* PageFactory::vehicleCalendarPage(AppContext& context, const Employee& employee) {
+    return new VehicleCalendarPage(context, employee);
+}
+
+Page* PageFactory::employeeCalendarPage(AppContext& context, const Employee& employee) {
+    return new EmployeeCalendarPage(context, employee);
+}
+
+Page* PageFactory::monthlyCalendarPage(AppContext& context, const Employee& employee) {
+    return new MonthlyCalendarPage(context, employee);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "data/models/employee.h"
+
+class AppContext;
+class Page;
+
+// The one place pages are made: a function per page class, so that the login, the menus and the dashboard's cards
+// open pages without knowing how they are built. Add the function of a new page here.
+//
+//     navigator().replaceAll(PageFactory::homePage(context(), employee));
+//     auto pushed = navigator().push(PageFactory::registrationPage(context()));
+//     // menus name their routes with the page's class name:
+//     Page* page = PageFactory::vehicleCalendarPage(context(), employee);
+//     navigator().replace(page, page->routeName());
+namespace PageFactory {
+Page* loginPage(AppContext& context);
+Page* registrationPage(AppContext& context);
+Page* homePage(AppContext& context, const Employee& employee);
+Page* vehicleCalendarPage(AppContext& context, const Employee& employee);
+Page* employeeCalendarPage(AppContext& context, const Employee& employee);
+Page* monthlyCalendarPage(AppContext& context, const Employee& employee);
+} // namespace PageFactory

@@ -1,0 +1,10 @@
+#include "presentation/pages/boards/vehicle_calendar_page.h"
+
+#include "presentation/pages/shell/framed_placeholder.h"
+#include "presentation/pages/shell/page_icons.h"
+
+VehicleCalendarPage::VehicleCalendarPage(AppContext& context, Employee employee, QWidget* parent)
+    : Page(context, parent), _employee(std::move(employee)) {
+    _scaffold =
+        FramedPlaceholder::build(this, context, _employee, QStringLiteral("Calendario Veicoli"), Icons::directions_car);
+}

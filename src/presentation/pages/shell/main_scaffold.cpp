@@ -1,0 +1,217 @@
+#include "presentation/pages/shell/main_scaffold.h"
+
+#include "core/providers/theme_provider.h"
+#include "core/services/connectivity_service.h"
+#include "core/theme/neumorphic_constants.h"
+#include "presentation/app/app_context.h"
+#include "presentation/pages/shell/offline_banner.h"
+#include "presentation/pages/shell/page_icons.h"
+#include "presentation/pages/shell/side_drawer.h"
+#include "presentation/widgets/controls/neumorphic_container.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+
+namespace {
+MainScaffold::Menus& menus() {
+    static MainScaffold::Menus m;
+    return m;
+}
+
+// Until the menus are set: a plain bar in the toolbar colour.
+QWidget* emptyBar(QWidget* parent, int height) {
+    auto* bar = new NeumorphicContainer(parent);
+    bar->setDepth(2);
+    bar->setColor(PaletteColor::Toolbar);
+    bar->setShape(SoftShadowStyle::Shape::RoundRect, 0);
+    bar->setShadowRoom(0);
+    bar->setFixedHeight(height);
+    return bar;
+}
+} // namespace
+
+void MainScaffold::setMenus(Menus m) {
+    menus() = std::move(m);
+}
+
+MainScaffold::MainScaffold(AppContext& context, Employee employee, QWidget* body, QString title, IconData icon,
+                           QWidget* parent)
+    : QWidget(parent), _context(context), _employee(std::move(employee)), _body(body), _title(std::move(title)),
+      _icon(icon) {
+    _body->setParent(this);
+
+    // Wide: the top menu bar over the body.
+    _topMenuBar = menus().topMenuBar ? menus().topMenuBar(_context, _employee, this) : emptyBar(this, 60);
+    _topMenuBar->setParent(this);
+
+    // Narrow: the app bar and the navigation drawer.
+    _appBar = new NeumorphicContainer(this);
+    _appBar->setDepth(2);
+    _appBar->setColor(PaletteColor::Toolbar);
+    _appBar->setShape(SoftShadowStyle::Shape::RoundRect, 0);
+    _appBar->setShadowRoom(0);
+    _appBar->setFixedHeight(appBarHeight);
+    auto* row = new QHBoxLayout(_appBar);
+    row->setContentsMargins(4, 0, 8, 0);
+    row->setSpacing(0);
+    _drawerButton = new QToolButton(_appBar);
+    _drawerButton->setAutoRaise(true);
+    _drawerButton->setFixedSize(48, 48);
+    _drawerButton->setIconSize(QSize(24, 24));
+    _drawerButton->setToolTip(QStringLiteral("Menu"));
+    connect(_drawerButton, &QToolButton::clicked, this, &MainScaffold::openDrawer);
+    row->addWidget(_drawerButton);
+    row->addSpacing(8);
+    _iconLabel = new QLabel(_appBar);
+    _iconLabel->setFont(MaterialIcons::font(24));
+    _iconLabel->setText(MaterialIcons::text(_icon));
+    row->addWidget(_iconLabel);
+    row->addSpacing(8);
+    _titleLabel = new QLabel(_title, _appBar);
+    QFont titleFont = _titleLabel->font();
+    titleFont.setBold(true);
+    titleFont.setPixelSize(20);
+    _titleLabel->setFont(titleFont);
+    row->addWidget(_titleLabel);
+    row->addStretch(1);
+    _actionsBox = new QWidget(_appBar);
+    auto* actions = new QHBoxLayout(_actionsBox);
+    actions->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(_actionsBox);
+
+    _drawer = new SideDrawer(SideDrawer::Edge::Left, this);
+    if (menus().drawer)
+        _drawer->setContent(menus().drawer(_context, _employee, nullptr));
+
+    _banner = new OfflineBanner(this);
+    connect(_banner, &OfflineBanner::tapped, this, &MainScaffold::_handleBannerTap);
+
+    // The offline flag starts from the current state; the stream gives only changes.
+    _offline = _context.connectivity().isOffline();
+    connect(&_context.connectivity(), &ConnectivityService::offlineStream, this, &MainScaffold::_setOffline);
+    connect(&_context.theme(), &ThemeProvider::changed, this, &MainScaffold::_applyTheme);
+    _applyTheme();
+    _relayout();
+}
+
+MainScaffold::~MainScaffold() = default;
+
+QWidget* MainScaffold::appBar() const {
+    return _appBar;
+}
+
+void MainScaffold::setActions(const QList<QWidget*>& list) {
+    for (QWidget* action : list) {
+        action->setParent(_actionsBox);
+        _actionsBox->layout()->addWidget(action);
+    }
+}
+
+void MainScaffold::setFloatingActionButton(QWidget* button) {
+    if (_fab)
+        _fab->deleteLater();
+    _fab = button;
+    if (button) {
+        button->setParent(this);
+        button->show();
+    }
+    _relayout();
+}
+
+void MainScaffold::setEndDrawer(QWidget* drawer) {
+    if (!_endDrawer)
+        _endDrawer = new SideDrawer(SideDrawer::Edge::Right, this);
+    _endDrawer->setContent(drawer);
+}
+
+void MainScaffold::openDrawer() {
+    if (_wide)
+        return;
+    _drawer->open();
+    _banner->raise();
+}
+
+void MainScaffold::openEndDrawer() {
+    if (!_endDrawer)
+        return;
+    _endDrawer->open();
+    _banner->raise();
+}
+
+void MainScaffold::closeDrawers() {
+    _drawer->close();
+    if (_endDrawer)
+        _endDrawer->close();
+}
+
+bool MainScaffold::isDrawerOpen() const {
+    return _drawer->isOpen();
+}
+bool MainScaffold::isEndDrawerOpen() const {
+    return _endDrawer && _endDrawer->isOpen();
+}
+
+void MainScaffold::_setOffline(bool offline) {
+    _offline = offline;
+    _relayout();
+}
+
+void MainScaffold::_handleBannerTap() {
+    _context.connectivity().resetLogicalOffline();
+}
+
+void MainScaffold::resizeEvent(QResizeEvent*) {
+    _relayout();
+}
+
+void MainScaffold::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), NeumorphicConstants::getBaseColor());
+}
+
+void MainScaffold::_relayout() {
+    const int w = width();
+    const int h = height();
+    _wide = isWideWidth(w);
+    if (_wide) {
+        _drawer->close();
+        _appBar->hide();
+        _body->setGeometry(0, topOffset, w, qMax(0, h - topOffset));
+        const int barHeight = qMax(_topMenuBar->sizeHint().height(), _topMenuBar->minimumHeight());
+        _topMenuBar->setGeometry(0, 0, w, barHeight);
+        _topMenuBar->show();
+        _topMenuBar->raise();
+    } else {
+        _topMenuBar->hide();
+        _appBar->setGeometry(0, 0, w, appBarHeight);
+        _appBar->show();
+        _body->setGeometry(0, appBarHeight, w, qMax(0, h - appBarHeight));
+    }
+    _body->show();
+    if (_fab) {
+        const QSize s = _fab->sizeHint().expandedTo(_fab->minimumSize()).boundedTo(_fab->maximumSize());
+        _fab->setGeometry(w - 16 - s.width(), h - 16 - s.height(), s.width(), s.height());
+        _fab->raise();
+    }
+    for (SideDrawer* d : {_drawer, _endDrawer})
+        if (d && d->isOpen()) {
+            d->setGeometry(rect());
+            d->raise();
+        }
+    _banner->setVisible(_offline);
+    if (_offline)
+        _banner->place();
+}
+
+void MainScaffold::_applyTheme() {
+    const QColor text = NeumorphicConstants::getTextColor();
+    _drawerButton->setIcon(MaterialIcons::icon(PageIcons::menu, text, 24));
+    for (QLabel* label : {_iconLabel, _titleLabel}) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, text);
+        label->setPalette(palette);
+    }
+    update();
+}

@@ -1,0 +1,53 @@
+#include "presentation/pages/shell/offline_banner.h"
+
+#include "presentation/pages/shell/page_icons.h"
+#include "presentation/pages/shell/triangle_painter.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+OfflineBanner::OfflineBanner(QWidget* parent) : QWidget(parent) {
+    setFixedSize(side, side);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(QStringLiteral("OFFLINE"));
+}
+
+void OfflineBanner::place() {
+    if (parentWidget())
+        move(0, parentWidget()->height() - side);
+    raise();
+}
+
+void OfflineBanner::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    TrianglePainter::paint(p, QSizeF(size()));
+    // The cloud, 5 px from the left and from the bottom.
+    MaterialIcons::paint(p, QRectF(5, side - 5 - 15, 15, 15), PageIcons::cloud_off, Qt::white, 15);
+    // "OFFLINE", turned 45 degrees clockwise about its own centre, its box at left 4, top 24.
+    QFont font = p.font();
+    font.setPixelSize(8);
+    font.setBold(true);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    font.setUnderline(false);
+    p.setFont(font);
+    const QFontMetricsF metrics(font);
+    const QString text = QStringLiteral("OFFLINE");
+    const QSizeF box(metrics.horizontalAdvance(text), metrics.height());
+    const QPointF centre(4 + box.width() / 2, 24 + box.height() / 2);
+    p.translate(centre);
+    p.rotate(45);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(QPointF(-box.width() / 2, -box.height() / 2), box), Qt::AlignCenter, text);
+}
+
+void OfflineBanner::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void OfflineBanner::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (rect().contains(event->position().toPoint()))
+        emit tapped();
+}

@@ -1,0 +1,273 @@
+#include "core/api/app_exception.h"
+#include "presentation/app/navigator.h"
+#include "presentation/app/notices.h"
+#include "presentation/app/page.h"
+#include "presentation/app/page_factory.h"
+#include "presentation/app/route_observer.h"
+#include "presentation/pages/shell/main_scaffold.h"
+#include "presentation/pages/shell/side_drawer.h"
+#include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
+#include "support/page_test_context.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
+
+namespace {
+// A page that counts what it hears.
+class ProbePage : public Page {
+    Q_OBJECT
+public:
+    explicit ProbePage(AppContext& context) : Page(context) {}
+    int uncoveredCount = 0;
+    void uncovered() override { ++uncoveredCount; }
+};
+
+class OtherPage : public Page {
+    Q_OBJECT
+public:
+    explicit OtherPage(AppContext& context) : Page(context) {}
+};
+
+// Kept outside the test's stack frame: a coroutine's result must outlive the suspension.
+struct PushOutcome {
+    bool done = false;
+    QVariant result;
+};
+
+QCoro::Task<> pushInto(Navigator* navigator, Page* page, PushOutcome* outcome) {
+    auto pushed = navigator->push(page);
+    QVariant value = co_await pushed;
+    outcome->result = value;
+    outcome->done = true;
+}
+
+// A task that fails after one turn of the event loop, or touches its page when it resumes.
+QCoro::Task<> failLater(QString message) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(10);
+    auto fired = qCoro(&timer, &QTimer::timeout);
+    co_await fired;
+    throw GeneralException(message);
+}
+} // namespace
+
+class TestPageFramework : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pushCompletesWithTheResultOfPop_data();
+    void pushCompletesWithTheResultOfPop();
+    void replaceAllLeavesOnlyTheNewPage();
+    void routeNames();
+    void uncoveredOnPopAndDialogCloseNotOnDrawer();
+    void disposedPageIsUnsubscribed();
+    void runShowsFailuresOnlyWhileThePageLives();
+    void noticesQueueInOrderAndOutliveThePage();
+    void urlOpenerAllowsOnlyKnownSchemes_data();
+    void urlOpenerAllowsOnlyKnownSchemes();
+};
+
+void TestPageFramework::pushCompletesWithTheResultOfPop_data() {
+    QTest::addColumn<QVariant>("popped");
+    QTest::newRow("result true") << QVariant(true);
+    QTest::newRow("plain back") << QVariant();
+}
+
+void TestPageFramework::pushCompletesWithTheResultOfPop() {
+    QFETCH(QVariant, popped);
+    PageTestContext t;
+    auto* home = new ProbePage(*t.context);
+    t.show(home);
+    PushOutcome outcome;
+    QPointer<Page> editor = new OtherPage(*t.context);
+    auto task = pushInto(&t.navigator(), editor, &outcome);
+    QCOMPARE(t.currentPage(), editor);
+    QCOMPARE(t.navigator().depth(), 2);
+    QVERIFY(!outcome.done);
+    t.navigator().pop(popped);
+    QCOMPARE(t.currentPage(), home);
+    QTRY_VERIFY(outcome.done);
+    QCOMPARE(outcome.result, popped);
+    QTRY_VERIFY(editor.isNull());
+    // The last page never pops.
+    t.navigator().pop();
+    QCOMPARE(t.navigator().depth(), 1);
+}
+
+void TestPageFramework::replaceAllLeavesOnlyTheNewPage() {
+    PageTestContext t;
+    t.show(new ProbePage(*t.context));
+    PushOutcome first, second;
+    QPointer<Page> a = new OtherPage(*t.context);
+    QPointer<Page> b = new OtherPage(*t.context);
+    auto ta = pushInto(&t.navigator(), a, &first);
+    auto tb = pushInto(&t.navigator(), b, &second);
+    QCOMPARE(t.navigator().depth(), 3);
+    auto* home = PageFactory::homePage(*t.context, Employee{});
+    t.navigator().replaceAll(home);
+    QCOMPARE(t.navigator().depth(), 1);
+    QCOMPARE(t.currentPage(), home);
+    // The removed routes end without a result and their pages go.
+    QTRY_VERIFY(first.done && second.done);
+    QVERIFY(!first.result.isValid() && !second.result.isValid());
+    QTRY_VERIFY(a.isNull() && b.isNull());
+    // replace swaps only the top.
+    auto* other = new OtherPage(*t.context);
+    t.navigator().replace(other);
+    QCOMPARE(t.navigator().pages(), QList<Page*>{other});
+}
+
+void TestPageFramework::routeNames() {
+    PageTestContext t;
+    Page* home = PageFactory::homePage(*t.context, Employee{});
+    QCOMPARE(home->routeName(), QStringLiteral("HomePage"));
+    t.show(home);
+    QCOMPARE(t.navigator().currentRouteName(), QString()); // unnamed
+    Page* board = PageFactory::vehicleCalendarPage(*t.context, Employee{});
+    t.navigator().replace(board, board->routeName());
+    QCOMPARE(t.navigator().currentRouteName(), QStringLiteral("VehicleCalendarPage"));
+    QCOMPARE(PageFactory::employeeCalendarPage(*t.context, Employee{})->routeName(),
+             QStringLiteral("EmployeeCalendarPage"));
+    QCOMPARE(PageFactory::monthlyCalendarPage(*t.context, Employee{})->routeName(),
+             QStringLiteral("MonthlyCalendarPage"));
+}
+
+void TestPageFramework::uncoveredOnPopAndDialogCloseNotOnDrawer() {
+    PageTestContext t;
+    auto* board = new ProbePage(*t.context);
+    t.show(board);
+    board->subscribeToRouteObserver();
+    QSignalSpy heard(board, &Page::routeUncovered);
+
+    // A page over it pops.
+    auto over = t.navigator().push(new OtherPage(*t.context));
+    QCOMPARE(board->uncoveredCount, 0);
+    t.navigator().pop();
+    QCOMPARE(board->uncoveredCount, 1);
+    QCOMPARE(heard.count(), 1);
+
+    // A modal dialog over it closes, whatever its answer.
+    NeumorphicConfirmAlert::Options o;
+    o.title = "Elimina";
+    o.message = "Sicuro?";
+    o.confirmText = "Elimina";
+    o.cancelText = "Annulla";
+    auto* dialog = new NeumorphicConfirmAlert(o, board);
+    auto answer = dialog->showAsync();
+    QTRY_VERIFY(dialog->isVisible());
+    QCOMPARE(board->uncoveredCount, 1);
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    QTRY_COMPARE(board->uncoveredCount, 2);
+
+    // A drawer is not a route.
+    t.window->resize(600, 800);
+    auto* scaffold = new MainScaffold(*t.context, Employee{}, new QWidget, "Prova", Icons::person, board);
+    scaffold->resize(600, 700);
+    scaffold->show();
+    scaffold->openDrawer();
+    QVERIFY(scaffold->isDrawerOpen());
+    QTest::mouseClick(scaffold->drawer(), Qt::LeftButton, {}, QPoint(590, 300));
+    QVERIFY(!scaffold->isDrawerOpen());
+    QCOMPARE(board->uncoveredCount, 2);
+
+    // Not subscribed: nothing.
+    board->unsubscribeFromRouteObserver();
+    auto again = t.navigator().push(new OtherPage(*t.context));
+    t.navigator().pop();
+    QCOMPARE(board->uncoveredCount, 2);
+}
+
+void TestPageFramework::disposedPageIsUnsubscribed() {
+    PageTestContext t;
+    t.show(new OtherPage(*t.context));
+    QPointer<ProbePage> page = new ProbePage(*t.context);
+    auto pushed = t.navigator().push(page);
+    page->subscribeToRouteObserver();
+    QVERIFY(t.window->routeObserver().isSubscribed(page));
+    t.navigator().pop();
+    QTRY_VERIFY(page.isNull());
+    // Nothing dangles: a later pop over the home page is fine.
+    auto again = t.navigator().push(new OtherPage(*t.context));
+    t.navigator().pop();
+    QCOMPARE(t.navigator().depth(), 1);
+}
+
+void TestPageFramework::runShowsFailuresOnlyWhileThePageLives() {
+    PageTestContext t;
+    auto* page = new ProbePage(*t.context);
+    t.show(page);
+    page->run(failLater("Servizio non raggiungibile"), {.prefix = "Errore caricamento: "});
+    QCOMPARE(page->runningTasks(), 1);
+    QTRY_COMPARE(page->runningTasks(), 0);
+    QCOMPARE(t.notices().historyTexts(), QStringList{"Errore caricamento: Exception: Servizio non raggiungibile"});
+    QCOMPARE(t.notices().current()->background, Notices::red());
+
+    page->run(failLater("Credenziali errate."), {.prefix = {}, .dropExceptionPrefix = true});
+    QTRY_COMPARE(page->runningTasks(), 0);
+    QCOMPARE(t.notices().historyTexts().last(), QStringLiteral("Credenziali errate."));
+
+    // The page goes while its task waits: the failure is not shown and nothing touches the page.
+    t.notices().clearHistory();
+    auto* gone = new ProbePage(*t.context);
+    auto pushed = t.navigator().push(gone);
+    gone->run(failLater("tardi"));
+    delete gone;
+    QTest::qWait(50);
+    QVERIFY(t.notices().historyTexts().isEmpty());
+}
+
+void TestPageFramework::noticesQueueInOrderAndOutliveThePage() {
+    PageTestContext t;
+    t.show(new ProbePage(*t.context));
+    t.window->show();
+    Notices& notices = t.notices();
+    notices.show("Primo", Notices::orange(), std::chrono::milliseconds(80));
+    notices.show("Secondo");
+    QCOMPARE(notices.current()->text, QStringLiteral("Primo"));
+    QCOMPARE(notices.current()->background, Notices::orange());
+    QCOMPARE(notices.queued().size(), 1);
+    QVERIFY(notices.bar()->isVisible());
+    // 16 px from the window's sides and bottom.
+    const QRect bar = notices.bar()->geometry();
+    QCOMPARE(bar.left(), 16);
+    QCOMPARE(notices.bar()->parentWidget()->width() - bar.right() - 1, 16);
+    QCOMPARE(notices.bar()->parentWidget()->height() - bar.bottom() - 1, 16);
+    // A page change keeps the notice.
+    t.navigator().replaceAll(new OtherPage(*t.context));
+    QCOMPARE(notices.current()->text, QStringLiteral("Primo"));
+    QTRY_COMPARE(notices.current()->text, QStringLiteral("Secondo"));
+    QCOMPARE(notices.current()->background, Notices::defaultColor());
+    QCOMPARE(notices.current()->duration, std::chrono::milliseconds(4000));
+    QCOMPARE(notices.historyTexts(), (QStringList{"Primo", "Secondo"}));
+}
+
+void TestPageFramework::urlOpenerAllowsOnlyKnownSchemes_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("handedOn");
+    QTest::newRow("https") << "https://flottaxis.example/termini-e-condizioni/" << true;
+    QTest::newRow("http") << "http://example.org" << true;
+    QTest::newRow("tel") << "tel:+393331112222" << true;
+    QTest::newRow("mailto") << "mailto:info@example.org" << true;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("javascript") << "javascript:alert(1)" << false;
+    QTest::newRow("no host") << "https:///path" << false;
+    QTest::newRow("relative") << "/termini-e-condizioni/" << false;
+}
+
+void TestPageFramework::urlOpenerAllowsOnlyKnownSchemes() {
+    QFETCH(QString, url);
+    QFETCH(bool, handedOn);
+    RecordingUrlOpener opener;
+    QCOMPARE(opener.open(QUrl(url)), handedOn);
+    QCOMPARE(opener.opened.size(), handedOn ? 1 : 0);
+    opener.answer = false;
+    QVERIFY(!opener.open(QUrl(url)));
+}
+
+QTEST_MAIN(TestPageFramework)
+#include "tst_page_framework.moc"

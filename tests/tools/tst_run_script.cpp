@@ -1,0 +1,100 @@
+#include "support/temp_store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+bool listening(quint16 port) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(500);
+}
+
+// The app that run.sh started: its one child that is not the data service.
+qint64 appOf(qint64 script) {
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(script));
+    if (!children.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& pid : children.readAll().split(' ')) {
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(pid.trimmed())));
+        if (!pid.trimmed().isEmpty() && command.open(QIODevice::ReadOnly) &&
+            !command.readAll().contains("flottaxis-dataservice"))
+            return pid.trimmed().toLongLong();
+    }
+    return 0;
+}
+
+} // namespace
+
+// tools/run.sh, the newcomer's `make run` after the build: the service and the app, the demo login at every start,
+// and a clean end when the user stops the app.
+class TestRunScript : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsShowsTheLoginAndEndsCleanly();
+};
+
+void TestRunScript::startsShowsTheLoginAndEndsCleanly() {
+    const QString script = QFINDTESTDATA("../../tools/run.sh");
+    QVERIFY(!script.isEmpty());
+    const QDir root = QFileInfo(script).dir().filePath("..");
+    // Tests are built in build/tests, the executables next to it in build.
+    const QString build = QDir(QCoreApplication::applicationDirPath()).filePath("..");
+    if (!QFileInfo(QDir(build).filePath("flottaxis")).isExecutable())
+        QSKIP("the app is not built");
+
+    TempStore home;
+    const quint16 port = freePort();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("FLOTTAXIS_SERVICE_DATA", home.filePath("data"));
+    environment.insert("FLOTTAXIS_SERVICE_LISTEN", QStringLiteral("127.0.0.1:%1").arg(port));
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("XDG_DATA_HOME", home.filePath("share"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+
+    const QString loginLine = QStringLiteral("Demo administrator: mobile number 3330000001, password ");
+    // Ctrl-C reaches the app alone (run.sh gives it its own process group); a window manager's close ends it too.
+    for (const int signal : {SIGINT, SIGTERM}) {
+        QProcess run;
+        run.setProcessEnvironment(environment);
+        run.setWorkingDirectory(root.absolutePath());
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start("bash", {script, build});
+        QVERIFY(run.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += run.readAll()).contains("(kept in") || run.state() != QProcess::Running,
+                                 20000);
+        QVERIFY2(run.state() == QProcess::Running, output.constData());
+        // At every start, while the service keeps the file.
+        QVERIFY2(output.contains(loginLine.toUtf8()), output.constData());
+        qint64 app = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((app = appOf(run.processId())) != 0, 10000);
+        QTest::qWait(500);
+        QVERIFY(listening(port));
+
+        QCOMPARE(::kill(pid_t(-app), signal), 0);
+        QVERIFY(run.waitForFinished(10000));
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(run.exitCode() == 0, (output + run.readAll()).constData());
+        QVERIFY(!listening(port)); // the service went with it
+    }
+}
+
+QTEST_GUILESS_MAIN(TestRunScript)
+#include "tst_run_script.moc"
