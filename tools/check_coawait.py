@@ -10,8 +10,8 @@ a named task awaited on its own:
 What it matches, over src/ dataservice/ tests/ bench/ (*.cpp, *.h; comments and string literals are ignored):
   1. `co_await` not followed by a plain identifier and `;` (`co_await f(x)`, `co_await a.b`, `co_await t)` ...);
   2. `co_await` inside parentheses (`f(co_await t)`, `if (co_await t)`), or whose statement is anything but an
-     optional declaration or assignment (`T x =`, `x =`, `*p =`) in front of it (`co_return co_await t;`,
-     `x + co_await t;`); a leading `if (...)`, `else`, `for (...)`, `while (...)` or `do` is allowed;
+     optional declaration or assignment (`T x =`, `x =`, `x.m =`, `p->m =`, `*p =`) in front of it
+     (`co_return co_await t;`, `x + co_await t;`); a leading `if (...)`, `else`, `for (...)`, `while (...)` or `do` is allowed;
   3. `co_await` inside a `catch` block (C++ forbids it; keep the std::exception_ptr and await after the handler);
   4. `co_return` of a member: `co_return _x;`, `co_return this->x;`, `co_return std::move(_x);`.
 It does not look at how the awaited task was built: naming its arguments is left to review.
@@ -28,7 +28,7 @@ AWAIT = re.compile(r"\bco_await\b")
 CATCH = re.compile(r"\bcatch\s*\(")
 MEMBER_RETURN = re.compile(r"\bco_return\s+(?:_\w+|this\s*->\s*\w+|std::move\s*\(\s*(?:_\w+|this\s*->\s*\w+)\s*\))\s*;")
 # What may stand before `co_await` in its statement: a declaration or a plain lvalue, then one `=`.
-ASSIGNED = re.compile(r"^[\w\s:<>,*&\[\]]*[\w\]>]\s*(?<![=!<>])=$|^\*\s*\w+\s*=$")
+ASSIGNED = re.compile(r"^(?:[\w\s:<>,*&\[\].]|->)*[\w\]>]\s*(?<![=!<>])=$|^\*\s*\w+\s*=$")
 CONTROL = re.compile(r"^(?:else\b|do\b|(?:if(?:\s+constexpr)?|while|for|switch)\s*(?=\())")
 
 

@@ -2,6 +2,8 @@
 
 #include "data/models/employee.h"
 
+#include <optional>
+
 class AppContext;
 class Page;
 
@@ -20,4 +22,6 @@ Page* homePage(AppContext& context, const Employee& employee);
 Page* vehicleCalendarPage(AppContext& context, const Employee& employee);
 Page* employeeCalendarPage(AppContext& context, const Employee& employee);
 Page* monthlyCalendarPage(AppContext& context, const Employee& employee);
+// No engagement id opens a new engagement.
+Page* engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId);
 } // namespace PageFactory
