@@ -6,6 +6,7 @@
 #include "presentation/pages/dashboard/home_page.h"
 #include "presentation/pages/login/login_page.h"
 #include "presentation/pages/login/registration_page.h"
+#include "presentation/pages/registers/vehicle_edit_page.h"
 
 Page* PageFactory::loginPage(AppContext& context) {
     return new LoginPage(context);
@@ -29,4 +30,9 @@ Page* PageFactory::employeeCalendarPage(AppContext& context, const Employee& emp
 
 Page* PageFactory::monthlyCalendarPage(AppContext& context, const Employee& employee) {
     return new MonthlyCalendarPage(context, employee);
+}
+
+Page* PageFactory::vehicleEditPage(AppContext& context, std::optional<int> vehicleId, int companyId,
+                                   std::optional<double> position, const Employee& user) {
+    return new VehicleEditPage(context, vehicleId, companyId, position, user);
 }

@@ -2,6 +2,10 @@
 
 #include "data/models/employee.h"
 
+#include <QList>
+
+#include <optional>
+
 class AppContext;
 class Page;
 
@@ -20,4 +24,7 @@ Page* homePage(AppContext& context, const Employee& employee);
 Page* vehicleCalendarPage(AppContext& context, const Employee& employee);
 Page* employeeCalendarPage(AppContext& context, const Employee& employee);
 Page* monthlyCalendarPage(AppContext& context, const Employee& employee);
+// The registers.
+Page* vehicleEditPage(AppContext& context, std::optional<int> vehicleId, int companyId, std::optional<double> position,
+                      const Employee& user);
 } // namespace PageFactory
