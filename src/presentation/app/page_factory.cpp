@@ -7,6 +7,7 @@
 #include "presentation/pages/login/login_page.h"
 #include "presentation/pages/login/registration_page.h"
 #include "presentation/pages/registers/vehicle_edit_page.h"
+#include "presentation/pages/registers/vehicle_list_page.h"
 
 Page* PageFactory::loginPage(AppContext& context) {
     return new LoginPage(context);
@@ -35,4 +36,8 @@ Page* PageFactory::monthlyCalendarPage(AppContext& context, const Employee& empl
 Page* PageFactory::vehicleEditPage(AppContext& context, std::optional<int> vehicleId, int companyId,
                                    std::optional<double> position, const Employee& user) {
     return new VehicleEditPage(context, vehicleId, companyId, position, user);
+}
+
+Page* PageFactory::vehicleListPage(AppContext& context, const Employee& employee) {
+    return new VehicleListPage(context, employee);
 }

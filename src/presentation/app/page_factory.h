@@ -25,6 +25,7 @@ Page* vehicleCalendarPage(AppContext& context, const Employee& employee);
 Page* employeeCalendarPage(AppContext& context, const Employee& employee);
 Page* monthlyCalendarPage(AppContext& context, const Employee& employee);
 // The registers.
+Page* vehicleListPage(AppContext& context, const Employee& employee);
 Page* vehicleEditPage(AppContext& context, std::optional<int> vehicleId, int companyId, std::optional<double> position,
                       const Employee& user);
 } // namespace PageFactory

@@ -754,6 +754,8 @@ QCoro::Task<> VehicleDetailForm::_save() {
             changes.position = _position.value_or(0.0) + 10.0;
             Vehicle record = fresh.copyWith(changes);
             record.calendarIds.reset();
+            // The lists read only rows marked not deleted; the service leaves an unsent flag empty.
+            record.isDeleted = false;
             qInfo().noquote() << "--- JSON inviato per creazione veicolo ---";
             qInfo().noquote() << QString::fromStdString(record.toJson().dump());
             qInfo().noquote() << QString(40, u'-');
@@ -776,6 +778,8 @@ QCoro::Task<> VehicleDetailForm::_save() {
             Vehicle record = _vehicle->copyWith(changes);
             if (!calendarIds)
                 record.calendarIds.reset();
+            // The lists read only rows marked not deleted; the service leaves an unsent flag empty.
+            record.isDeleted = false;
             qInfo().noquote() << "--- JSON inviato per aggiornamento veicolo ---";
             qInfo().noquote() << QString::fromStdString(record.toJson().dump());
             qInfo().noquote() << QString(43, u'-');
