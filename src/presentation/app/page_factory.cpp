@@ -6,6 +6,7 @@
 #include "presentation/pages/dashboard/home_page.h"
 #include "presentation/pages/login/login_page.h"
 #include "presentation/pages/login/registration_page.h"
+#include "presentation/pages/registers/employee_edit_page.h"
 #include "presentation/pages/registers/vehicle_edit_page.h"
 #include "presentation/pages/registers/vehicle_list_page.h"
 
@@ -40,4 +41,10 @@ Page* PageFactory::vehicleEditPage(AppContext& context, std::optional<int> vehic
 
 Page* PageFactory::vehicleListPage(AppContext& context, const Employee& employee) {
     return new VehicleListPage(context, employee);
+}
+
+Page* PageFactory::employeeEditPage(AppContext& context, std::optional<int> employeeId, int companyId,
+                                    std::optional<double> position, const QList<Employee>& allEmployees,
+                                    const Employee& user) {
+    return new EmployeeEditPage(context, employeeId, companyId, position, allEmployees, user, false);
 }

@@ -25,6 +25,9 @@ Page* vehicleCalendarPage(AppContext& context, const Employee& employee);
 Page* employeeCalendarPage(AppContext& context, const Employee& employee);
 Page* monthlyCalendarPage(AppContext& context, const Employee& employee);
 // The registers.
+Page* employeeListPage(AppContext& context, const Employee& employee);
+Page* employeeEditPage(AppContext& context, std::optional<int> employeeId, int companyId,
+                       std::optional<double> position, const QList<Employee>& allEmployees, const Employee& user);
 Page* vehicleListPage(AppContext& context, const Employee& employee);
 Page* vehicleEditPage(AppContext& context, std::optional<int> vehicleId, int companyId, std::optional<double> position,
                       const Employee& user);

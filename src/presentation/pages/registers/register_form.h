@@ -40,6 +40,8 @@ inline constexpr IconData mark_email_read{0xf18c};
 inline constexpr IconData smartphone{0xe32c};
 inline constexpr IconData qr_code{0xef6b};
 inline constexpr IconData add_to_drive{0xe65c};
+inline constexpr IconData visibility{0xe8f4};
+inline constexpr IconData visibility_off{0xe8f5};
 } // namespace RegisterIcons
 
 // Small building blocks of the register forms: captions, labelled fields, switch rows, read-only tiles, lines and

@@ -111,14 +111,15 @@ QUrl mailtoUrl(const QString& address) {
 }
 
 QUrl mapUrl(const QString& mapBase, const QString& text) {
-    QString base = mapBase;
-    while (base.endsWith(u'/'))
-        base.chop(1);
-    QUrl url(base + QStringLiteral("/maps/search/"));
+    // The installation may give the service's base or the whole search prefix ending in "query=".
+    QString prefix = mapBase;
+    if (!prefix.contains(u'?')) {
+        while (prefix.endsWith(u'/'))
+            prefix.chop(1);
+        prefix += QStringLiteral("/maps/search/?api=1&query=");
+    }
     // Fully encoded, so that "&", "#" or "=" in the address stay part of the one value.
-    const QString query = QStringLiteral("api=1&query=") + QString::fromLatin1(QUrl::toPercentEncoding(text));
-    url.setQuery(query, QUrl::StrictMode);
-    return url;
+    return QUrl(prefix + QString::fromLatin1(QUrl::toPercentEncoding(text)), QUrl::StrictMode);
 }
 
 QString mapText(const QString& address, const QString& zipCode, const QString& city) {

@@ -49,6 +49,8 @@ QList<Warning> vehicleWarnings(const Vehicle& vehicle, const QDate& today);
 // Addresses built by parts, so that typed text stays in the path (or the query value) it was typed for.
 QUrl telUrl(const QString& number);
 QUrl mailtoUrl(const QString& address);
+// The map search of the text: the installation's map base (the service's address, or the whole search prefix
+// ending in "query=") and the text percent-encoded.
 QUrl mapUrl(const QString& mapBase, const QString& text);
 // "address, zip city", as typed.
 QString mapText(const QString& address, const QString& zipCode, const QString& city);
