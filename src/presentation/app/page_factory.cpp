@@ -7,6 +7,7 @@
 #include "presentation/pages/login/login_page.h"
 #include "presentation/pages/login/registration_page.h"
 #include "presentation/pages/registers/employee_edit_page.h"
+#include "presentation/pages/registers/employee_list_page.h"
 #include "presentation/pages/registers/vehicle_edit_page.h"
 #include "presentation/pages/registers/vehicle_list_page.h"
 
@@ -47,4 +48,8 @@ Page* PageFactory::employeeEditPage(AppContext& context, std::optional<int> empl
                                     std::optional<double> position, const QList<Employee>& allEmployees,
                                     const Employee& user) {
     return new EmployeeEditPage(context, employeeId, companyId, position, allEmployees, user, false);
+}
+
+Page* PageFactory::employeeListPage(AppContext& context, const Employee& employee) {
+    return new EmployeeListPage(context, employee);
 }

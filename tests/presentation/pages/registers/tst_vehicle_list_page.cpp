@@ -2,6 +2,7 @@
 #include "presentation/pages/registers/register_list_view.h"
 #include "presentation/pages/registers/register_rules.h"
 #include "presentation/pages/registers/vehicle_detail_form.h"
+#include "presentation/pages/registers/vehicle_edit_page.h"
 #include "presentation/pages/registers/vehicle_list_page.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
@@ -196,10 +197,15 @@ private slots:
         if (wide) {
             QCOMPARE(page->selectedVehicleId(), std::optional<int>(2));
             QCOMPARE(page->detailKey(), QStringLiteral("2"));
-            QVERIFY(qobject_cast<VehicleDetailForm*>(page->detailEditor()));
+            auto* form = qobject_cast<VehicleDetailForm*>(page->detailEditor());
+            QVERIFY(form);
+            QTRY_VERIFY(!form->isLoading());
         } else {
             QTRY_COMPARE(t.currentPage()->routeName(), QStringLiteral("VehicleEditPage"));
             QVERIFY(!page->selectedVehicleId());
+            auto* pushed = qobject_cast<VehicleEditPage*>(t.currentPage());
+            QVERIFY(pushed);
+            QTRY_VERIFY(!pushed->form()->isLoading());
         }
     }
 
