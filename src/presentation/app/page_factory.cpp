@@ -6,6 +6,7 @@
 #include "presentation/pages/dashboard/home_page.h"
 #include "presentation/pages/login/login_page.h"
 #include "presentation/pages/login/registration_page.h"
+#include "presentation/pages/registers/company_page.h"
 #include "presentation/pages/registers/employee_edit_page.h"
 #include "presentation/pages/registers/employee_list_page.h"
 #include "presentation/pages/registers/vehicle_edit_page.h"
@@ -52,4 +53,8 @@ Page* PageFactory::employeeEditPage(AppContext& context, std::optional<int> empl
 
 Page* PageFactory::employeeListPage(AppContext& context, const Employee& employee) {
     return new EmployeeListPage(context, employee);
+}
+
+Page* PageFactory::companyPage(AppContext& context, const Employee& employee) {
+    return new CompanyPage(context, employee);
 }

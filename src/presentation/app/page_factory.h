@@ -25,6 +25,7 @@ Page* vehicleCalendarPage(AppContext& context, const Employee& employee);
 Page* employeeCalendarPage(AppContext& context, const Employee& employee);
 Page* monthlyCalendarPage(AppContext& context, const Employee& employee);
 // The registers.
+Page* companyPage(AppContext& context, const Employee& employee);
 Page* employeeListPage(AppContext& context, const Employee& employee);
 Page* employeeEditPage(AppContext& context, std::optional<int> employeeId, int companyId,
                        std::optional<double> position, const QList<Employee>& allEmployees, const Employee& user);
