@@ -171,7 +171,26 @@ QString EmployeeEditPage::imageUrl() const {
 // --- building ------------------------------------------------------------------------------------------------
 
 QWidget* EmployeeEditPage::_buildTextField(const QString& label, bool required, Qt::InputMethodHints hints) {
-    auto* input = new NeumorphicInputField(label, IconData{});
+    static const QList<std::pair<QString, IconData>> icons = {{kSurname, Icons::person},
+                                                              {kName, Icons::person},
+                                                              {kPhone, RegisterIcons::smartphone},
+                                                              {kConfirm, Icons::lock},
+                                                              {kEmail, Icons::email},
+                                                              {kAddress, RegisterIcons::location_on},
+                                                              {kZip, RegisterIcons::markunread_mailbox},
+                                                              {kCity, RegisterIcons::location_city},
+                                                              {kProvince, RegisterIcons::map},
+                                                              {kCountry, Icons::public_},
+                                                              {kTaxCode, RegisterIcons::badge},
+                                                              {kLicenseType, RegisterIcons::category},
+                                                              {kLicenseNum, RegisterIcons::badge},
+                                                              {kDaysLicense, RegisterIcons::notifications},
+                                                              {kDaysMedical, RegisterIcons::notifications}};
+    IconData icon = Icons::lock; // the password
+    for (const auto& [name, glyph] : icons)
+        if (name == label)
+            icon = glyph;
+    auto* input = new NeumorphicInputField(label, icon);
     input->setKeyboardType(hints);
     if (required)
         input->setValidator([](const QString& text) -> std::optional<QString> {
@@ -184,7 +203,7 @@ QWidget* EmployeeEditPage::_buildTextField(const QString& label, bool required, 
 }
 
 QWidget* EmployeeEditPage::_buildDateField(const QString& label) {
-    auto* input = new NeumorphicInputField(label, Icons::calendar_today);
+    auto* input = new NeumorphicInputField(label, RegisterIcons::event);
     input->setReadOnly(true);
     connect(input, &NeumorphicInputField::tapped, this, [this, label] { run(_selectDate(label)); });
     _fields.append({label, input});
@@ -491,7 +510,7 @@ void EmployeeEditPage::_refresh() {
         if (drive && !_documentsButton) {
             auto* content = new QWidget;
             auto* contentLayout = new QHBoxLayout(content);
-            contentLayout->setContentsMargins(10, 8, 12, 8);
+            contentLayout->setContentsMargins(6, 6, 8, 6);
             contentLayout->addWidget(
                 RegisterForm::iconTile(RegisterIcons::description, 20, NeumorphicConstants::getTextColor()));
             contentLayout->addWidget(RegisterForm::caption(QStringLiteral("Documenti")));

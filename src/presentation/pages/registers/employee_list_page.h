@@ -24,12 +24,13 @@ public:
     RegisterRow rowOf(const Employee& employee) const;
 
     void _loadEmployees();
+    // A tap on the row: selects it in the wide layout, pushes its editor in the narrow one.
+    void rowTapped(int row) override;
     void _onReorder(int oldIndex, int newIndex);
 
 protected:
     void refreshList() override { _loadEmployees(); }
     void searchChanged(const QString& text) override;
-    void rowTapped(int row) override;
     void rowDropped(int oldIndex, int newIndex) override { _onReorder(oldIndex, newIndex); }
     void addTapped() override;
     QWidget* buildEditor(const QString& key) override;

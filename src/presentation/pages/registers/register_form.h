@@ -41,6 +41,10 @@ inline constexpr IconData smartphone{0xe32c};
 inline constexpr IconData qr_code{0xef6b};
 inline constexpr IconData add_to_drive{0xe65c};
 inline constexpr IconData visibility{0xe8f4};
+inline constexpr IconData category{0xe574};
+inline constexpr IconData notifications{0xe7f4};
+inline constexpr IconData event{0xe878};
+inline constexpr IconData pin{0xf045};
 inline constexpr IconData visibility_off{0xe8f5};
 } // namespace RegisterIcons
 

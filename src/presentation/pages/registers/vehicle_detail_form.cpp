@@ -125,7 +125,16 @@ QString VehicleDetailForm::imageUrl() const {
 // --- building ------------------------------------------------------------------------------------------------
 
 QWidget* VehicleDetailForm::_buildTextField(const QString& label, bool required, bool numeric) {
-    auto* input = new NeumorphicInputField(label, IconData{});
+    IconData icon = RegisterIcons::notifications;
+    if (label == kName)
+        icon = Icons::directions_car;
+    else if (label == kSerial)
+        icon = RegisterIcons::qr_code;
+    else if (label == kPlate)
+        icon = RegisterIcons::badge;
+    else if (label == kType)
+        icon = RegisterIcons::category;
+    auto* input = new NeumorphicInputField(label, icon);
     input->setReadOnly(!_isAdmin());
     if (numeric)
         input->setKeyboardType(Qt::ImhDigitsOnly);
@@ -140,7 +149,7 @@ QWidget* VehicleDetailForm::_buildTextField(const QString& label, bool required,
 }
 
 QWidget* VehicleDetailForm::_buildDateField(const QString& label) {
-    auto* input = new NeumorphicInputField(QStringLiteral("gg/mm/aaaa"), IconData{});
+    auto* input = new NeumorphicInputField(QStringLiteral("gg/mm/aaaa"), RegisterIcons::event);
     input->setReadOnly(!_isAdmin());
     input->setKeyboardType(Qt::ImhDate);
     input->setValidator(&RegisterRules::validateDateText);
@@ -479,7 +488,7 @@ void VehicleDetailForm::_refresh() {
         if (drive && !_documentsButton) {
             auto* content = new QWidget;
             auto* contentLayout = new QHBoxLayout(content);
-            contentLayout->setContentsMargins(10, 8, 12, 8);
+            contentLayout->setContentsMargins(6, 6, 8, 6);
             contentLayout->addWidget(
                 RegisterForm::iconTile(RegisterIcons::description, 20, NeumorphicConstants::getTextColor()));
             contentLayout->addWidget(RegisterForm::caption(QStringLiteral("Documenti")));
