@@ -4,6 +4,7 @@
 #include "presentation/pages/boards/vehicle_calendar_page.h"
 #include "presentation/pages/calendar/monthly_calendar_page.h"
 #include "presentation/pages/dashboard/home_page.h"
+#include "presentation/pages/editor/engagement_edit_page.h"
 #include "presentation/pages/login/login_page.h"
 #include "presentation/pages/login/registration_page.h"
 #include "presentation/pages/registers/company_page.h"
@@ -34,6 +35,10 @@ Page* PageFactory::employeeCalendarPage(AppContext& context, const Employee& emp
 
 Page* PageFactory::monthlyCalendarPage(AppContext& context, const Employee& employee) {
     return new MonthlyCalendarPage(context, employee);
+}
+
+Page* PageFactory::engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId) {
+    return new EngagementEditPage(context, employee, engagementId);
 }
 
 Page* PageFactory::vehicleEditPage(AppContext& context, std::optional<int> vehicleId, int companyId,

@@ -24,6 +24,8 @@ Page* homePage(AppContext& context, const Employee& employee);
 Page* vehicleCalendarPage(AppContext& context, const Employee& employee);
 Page* employeeCalendarPage(AppContext& context, const Employee& employee);
 Page* monthlyCalendarPage(AppContext& context, const Employee& employee);
+// No engagement id opens a new engagement.
+Page* engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId);
 // The registers.
 Page* companyPage(AppContext& context, const Employee& employee);
 Page* employeeListPage(AppContext& context, const Employee& employee);

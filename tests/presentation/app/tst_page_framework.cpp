@@ -1,4 +1,6 @@
+#include "core/api/api_client.h"
 #include "core/api/app_exception.h"
+#include "data/repositories/calendar_repository.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/page.h"
@@ -6,9 +8,12 @@
 #include "presentation/app/route_observer.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/pages/shell/side_drawer.h"
+#include "presentation/widgets/controls/neumorphic_animations.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "support/page_test_context.h"
+
+#include <QLabel>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -24,6 +29,25 @@ public:
     explicit ProbePage(AppContext& context) : Page(context) {}
     int uncoveredCount = 0;
     void uncovered() override { ++uncoveredCount; }
+};
+
+// A page that reads the calendars as soon as it is made and keeps them in the cache.
+class LoadingPage : public Page {
+    Q_OBJECT
+public:
+    explicit LoadingPage(AppContext& context) : Page(context) { run(_load()); }
+
+private:
+    QCoro::Task<> _load() {
+        auto alive = guard();
+        auto repos = context().repositories();
+        auto calendars = repos.make<CalendarRepository>();
+        const int companyId = 1;
+        auto task = calendars.getCalendarsByCompany(companyId);
+        auto list = co_await task;
+        if (!alive)
+            co_return;
+    }
 };
 
 class OtherPage : public Page {
@@ -70,6 +94,8 @@ private slots:
     void noticesQueueInOrderAndOutliveThePage();
     void urlOpenerAllowsOnlyKnownSchemes_data();
     void urlOpenerAllowsOnlyKnownSchemes();
+    void themeChangeCrossFades();
+    void workOfAGonePageEndsBeforeItsServices();
 };
 
 void TestPageFramework::pushCompletesWithTheResultOfPop_data() {
@@ -201,7 +227,7 @@ void TestPageFramework::runShowsFailuresOnlyWhileThePageLives() {
     PageTestContext t;
     auto* page = new ProbePage(*t.context);
     t.show(page);
-    page->run(failLater("Servizio non raggiungibile"), {.prefix = "Errore caricamento: "});
+    page->run(failLater("Servizio non raggiungibile"), Page::FailureNotice::withPrefix("Errore caricamento: "));
     QCOMPARE(page->runningTasks(), 1);
     QTRY_COMPARE(page->runningTasks(), 0);
     QCOMPARE(t.notices().historyTexts(), QStringList{"Errore caricamento: Exception: Servizio non raggiungibile"});
@@ -267,6 +293,41 @@ void TestPageFramework::urlOpenerAllowsOnlyKnownSchemes() {
     QCOMPARE(opener.opened.size(), handedOn ? 1 : 0);
     opener.answer = false;
     QVERIFY(!opener.open(QUrl(url)));
+}
+
+void TestPageFramework::themeChangeCrossFades() {
+    PageTestContext t;
+    t.show(new ProbePage(*t.context));
+    QVERIFY(QTest::qWaitForWindowExposed(t.window.get()));
+    const auto snapshots = [&t] {
+        return t.window->centralWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    };
+    // Off in tests: the theme changes at once.
+    t.theme.setTheme(AppCustomTheme::carbon);
+    QVERIFY(snapshots().isEmpty());
+    // On: the old look lies over the window for 200 ms, then goes.
+    MainWindow::setThemeFadeMilliseconds(200);
+    NeumorphicAnimations::setEnabled(true);
+    t.theme.setTheme(AppCustomTheme::white);
+    const int during = int(snapshots().size());
+    MainWindow::setThemeFadeMilliseconds(0);
+    NeumorphicAnimations::setEnabled(false);
+    QCOMPARE(during, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(snapshots().isEmpty(), 1000);
+}
+
+// A read under way when the test's world is torn down ends while the cache it writes to still exists, so it cannot
+// touch a destroyed store in a later test.
+void TestPageFramework::workOfAGonePageEndsBeforeItsServices() {
+    {
+        PageTestContext t;
+        t.service.faults().stall(QStringLiteral("CM02_CALENDARS"), 3000);
+        t.show(new LoadingPage(*t.context));
+        QTRY_COMPARE(ApiClient::exchangesInFlight(), 1);
+    }
+    QCOMPARE(ApiClient::exchangesInFlight(), 0);
+    PageTestContext next;
+    QTest::qWait(200);
 }
 
 QTEST_MAIN(TestPageFramework)
