@@ -127,6 +127,14 @@ private slots:
         QCOMPARE(page->infoValue(0)->text(), QStringLiteral("1"));
     }
 
+    void f5ReadsTheRecordAgain() {
+        PageTestContext t(baseSeed());
+        auto* page = open(t, true);
+        t.service.exec("UPDATE CM01_COMPANY SET CM01_CITY = 'Torino' WHERE CM01_ID = 1");
+        QTest::keyClick(page, Qt::Key_F5);
+        QTRY_COMPARE(page->field("Città")->text(), QStringLiteral("Torino"));
+    }
+
     void twoColumnsFrom720() {
         PageTestContext t(baseSeed());
         auto* page = open(t, true, 720);
