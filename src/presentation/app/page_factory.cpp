@@ -7,6 +7,11 @@
 #include "presentation/pages/editor/engagement_edit_page.h"
 #include "presentation/pages/login/login_page.h"
 #include "presentation/pages/login/registration_page.h"
+#include "presentation/pages/registers/company_page.h"
+#include "presentation/pages/registers/employee_edit_page.h"
+#include "presentation/pages/registers/employee_list_page.h"
+#include "presentation/pages/registers/vehicle_edit_page.h"
+#include "presentation/pages/registers/vehicle_list_page.h"
 #include "presentation/pages/statistics/statistics_page.h"
 
 Page* PageFactory::loginPage(AppContext& context) {
@@ -38,6 +43,30 @@ Page* PageFactory::engagementEditPage(AppContext& context, const Employee& emplo
 }
 
 Page* PageFactory::statisticsPage(AppContext& context, const Employee& employee,
-                                  std::optional<EntityType> initialEntityType, std::optional<ViewType> initialViewType) {
+                                  std::optional<EntityType> initialEntityType,
+                                  std::optional<ViewType> initialViewType) {
     return new StatisticsPage(context, employee, initialEntityType, initialViewType);
+}
+
+Page* PageFactory::vehicleEditPage(AppContext& context, std::optional<int> vehicleId, int companyId,
+                                   std::optional<double> position, const Employee& user) {
+    return new VehicleEditPage(context, vehicleId, companyId, position, user);
+}
+
+Page* PageFactory::vehicleListPage(AppContext& context, const Employee& employee) {
+    return new VehicleListPage(context, employee);
+}
+
+Page* PageFactory::employeeEditPage(AppContext& context, std::optional<int> employeeId, int companyId,
+                                    std::optional<double> position, const QList<Employee>& allEmployees,
+                                    const Employee& user) {
+    return new EmployeeEditPage(context, employeeId, companyId, position, allEmployees, user, false);
+}
+
+Page* PageFactory::employeeListPage(AppContext& context, const Employee& employee) {
+    return new EmployeeListPage(context, employee);
+}
+
+Page* PageFactory::companyPage(AppContext& context, const Employee& employee) {
+    return new CompanyPage(context, employee);
 }

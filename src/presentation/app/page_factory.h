@@ -3,6 +3,8 @@
 #include "data/models/employee.h"
 #include "presentation/pages/statistics/statistics_types.h"
 
+#include <QList>
+
 #include <optional>
 
 class AppContext;
@@ -29,4 +31,12 @@ Page* engagementEditPage(AppContext& context, const Employee& employee, std::opt
 Page* statisticsPage(AppContext& context, const Employee& employee,
                      std::optional<EntityType> initialEntityType = std::nullopt,
                      std::optional<ViewType> initialViewType = std::nullopt);
+// The registers.
+Page* companyPage(AppContext& context, const Employee& employee);
+Page* employeeListPage(AppContext& context, const Employee& employee);
+Page* employeeEditPage(AppContext& context, std::optional<int> employeeId, int companyId,
+                       std::optional<double> position, const QList<Employee>& allEmployees, const Employee& user);
+Page* vehicleListPage(AppContext& context, const Employee& employee);
+Page* vehicleEditPage(AppContext& context, std::optional<int> vehicleId, int companyId, std::optional<double> position,
+                      const Employee& user);
 } // namespace PageFactory
