@@ -63,8 +63,12 @@ FilterRadioTile* CalendarFilterDrawer::_buildNeumorphicRadioTile(int currentSele
 }
 
 void CalendarFilterDrawer::_rebuild() {
-    if (_body)
+    if (_body) {
+        // Out of the column at once: it goes on the event loop's next turn.
+        _column->removeWidget(_body);
+        _body->hide();
         _body->deleteLater();
+    }
     _tiles.clear();
     _switch = nullptr;
     _loader = nullptr;

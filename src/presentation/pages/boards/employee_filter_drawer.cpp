@@ -71,8 +71,10 @@ public:
 private:
     void _rebuild() {
         while (QLayoutItem* item = _layout->takeAt(0)) {
-            if (QWidget* w = item->widget())
+            if (QWidget* w = item->widget()) {
+                w->hide();
                 w->deleteLater();
+            }
             delete item;
         }
         _tiles.clear();

@@ -139,7 +139,7 @@ QWidget* FilterDrawerParts::activePanel(IconData icon, const QString& text, bool
                                         const std::function<void(bool)>& onChanged, AppNeumorphicSwitch** switchOut) {
     auto* holder = new QWidget;
     auto* outer = new QVBoxLayout(holder);
-    outer->setContentsMargins(12, 0, 12, 0);
+    outer->setContentsMargins(8, 0, 8, 0);
     auto* panel = new NeumorphicContainer;
     panel->setDepth(3);
     panel->setPadding(12);
@@ -157,6 +157,10 @@ QWidget* FilterDrawerParts::activePanel(IconData icon, const QString& text, bool
     QFont f = label->font();
     f.setPixelSize(15);
     label->setFont(f);
+    // The drawer is narrow: a long label wraps rather than pushing the switch out of it.
+    label->setWordWrap(true);
+    label->setMinimumWidth(0);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     colourText(label);
     row->addWidget(label, 1);
     auto* toggle = new AppNeumorphicSwitch(value);

@@ -261,8 +261,10 @@ void CalendarsPage::_rebuildTable() {
     if (!_grid)
         return;
     while (QLayoutItem* item = _grid->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     _editButtons.clear();
@@ -270,7 +272,10 @@ void CalendarsPage::_rebuildTable() {
     _grid->addWidget(textLabel(QStringLiteral("Nome Calendario"), 15, true), 0, 0);
     _grid->addWidget(textLabel(QStringLiteral("Azioni"), 15, true), 0, 1);
     _grid->addWidget(textLabel(QStringLiteral("Default"), 15, false), 1, 0);
-    _grid->addWidget(new QWidget, 1, 1);
+    // The "Default" row has no actions, but the height of the others.
+    auto* noActions = new QWidget;
+    noActions->setFixedHeight(44);
+    _grid->addWidget(noActions, 1, 1);
     int row = 2;
     for (const Calendar& calendar : _calendars) {
         _grid->addWidget(textLabel(calendar.name, 15, false), row, 0);
