@@ -3,6 +3,7 @@
 #include "presentation/pages/boards/employee_calendar_page.h"
 #include "presentation/pages/boards/vehicle_calendar_page.h"
 #include "presentation/pages/calendar/monthly_calendar_page.h"
+#include "presentation/pages/calendars/calendars_page.h"
 #include "presentation/pages/dashboard/home_page.h"
 #include "presentation/pages/editor/engagement_edit_page.h"
 #include "presentation/pages/login/login_page.h"
@@ -36,6 +37,10 @@ Page* PageFactory::employeeCalendarPage(AppContext& context, const Employee& emp
 
 Page* PageFactory::monthlyCalendarPage(AppContext& context, const Employee& employee) {
     return new MonthlyCalendarPage(context, employee);
+}
+
+Page* PageFactory::calendarsPage(AppContext& context, const Employee& employee) {
+    return new CalendarsPage(context, employee);
 }
 
 Page* PageFactory::engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId) {

@@ -25,6 +25,7 @@ Page* homePage(AppContext& context, const Employee& employee);
 Page* vehicleCalendarPage(AppContext& context, const Employee& employee);
 Page* employeeCalendarPage(AppContext& context, const Employee& employee);
 Page* monthlyCalendarPage(AppContext& context, const Employee& employee);
+Page* calendarsPage(AppContext& context, const Employee& employee);
 // No engagement id opens a new engagement.
 Page* engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId);
 // Without presets the operators over all time; presets count for administrators only.
