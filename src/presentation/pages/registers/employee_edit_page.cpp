@@ -29,6 +29,7 @@
 #include "presentation/widgets/pickers/neumorphic_calendar_selector.h"
 #include "presentation/widgets/pickers/neumorphic_date_selector.h"
 
+#include <QCoro/QCoroTimer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,13 +74,6 @@ int wholeOrZero(const QString& text) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     return ok ? value : 0;
-}
-
-QCoro::Task<> pause(int ms) {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
-    co_await qCoro(&timer, &QTimer::timeout);
 }
 
 void paintLabel(QWidget* widget, const QColor& color) {
@@ -979,7 +973,8 @@ QCoro::Task<> EmployeeEditPage::_delete() {
     }
     notices().show(QStringLiteral("Operatore eliminato con successo."));
     if (_embedded) {
-        auto wait = pause(300);
+        const std::chrono::milliseconds delay(300);
+        auto wait = QCoro::sleepFor(delay);
         co_await wait;
         if (!alive)
             co_return;

@@ -28,6 +28,7 @@
 #include "presentation/widgets/pickers/neumorphic_calendar_selector.h"
 #include "presentation/widgets/pickers/neumorphic_date_selector.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,13 +61,6 @@ QString numberText(const std::optional<int>& value) {
     return value ? QString::number(*value) : QString();
 }
 
-// A delay that the caller awaits.
-QCoro::Task<> pause(int ms) {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
-    co_await qCoro(&timer, &QTimer::timeout);
-}
 } // namespace
 
 void VehicleDetailForm::setDocumentsOpener(DocumentsOpener opener) {
@@ -855,7 +849,8 @@ QCoro::Task<> VehicleDetailForm::_delete() {
         co_return;
     }
     notices().show(QStringLiteral("Veicolo eliminato con successo."));
-    auto wait = pause(300);
+    const std::chrono::milliseconds delay(300);
+    auto wait = QCoro::sleepFor(delay);
     co_await wait;
     if (!alive)
         co_return;
