@@ -5,6 +5,7 @@
 #include "presentation/pages/calendar/monthly_calendar_page.h"
 #include "presentation/pages/dashboard/home_page.h"
 #include "presentation/pages/editor/engagement_edit_page.h"
+#include "presentation/pages/holidays/holidays_page.h"
 #include "presentation/pages/login/login_page.h"
 #include "presentation/pages/login/registration_page.h"
 
@@ -34,4 +35,8 @@ Page* PageFactory::monthlyCalendarPage(AppContext& context, const Employee& empl
 
 Page* PageFactory::engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId) {
     return new EngagementEditPage(context, employee, engagementId);
+}
+
+Page* PageFactory::holidaysPage(AppContext& context, const Employee& employee) {
+    return new HolidaysPage(context, employee);
 }
