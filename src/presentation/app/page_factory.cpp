@@ -8,6 +8,7 @@
 #include "presentation/pages/holidays/holidays_page.h"
 #include "presentation/pages/login/login_page.h"
 #include "presentation/pages/login/registration_page.h"
+#include "presentation/pages/settings/settings_page.h"
 
 Page* PageFactory::loginPage(AppContext& context) {
     return new LoginPage(context);
@@ -39,4 +40,8 @@ Page* PageFactory::engagementEditPage(AppContext& context, const Employee& emplo
 
 Page* PageFactory::holidaysPage(AppContext& context, const Employee& employee) {
     return new HolidaysPage(context, employee);
+}
+
+Page* PageFactory::settingsPage(AppContext& context, const Employee& employee) {
+    return new SettingsPage(context, employee);
 }

@@ -24,5 +24,6 @@ Page* employeeCalendarPage(AppContext& context, const Employee& employee);
 Page* monthlyCalendarPage(AppContext& context, const Employee& employee);
 // No engagement id opens a new engagement.
 Page* engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId);
+Page* settingsPage(AppContext& context, const Employee& employee);
 Page* holidaysPage(AppContext& context, const Employee& employee);
 } // namespace PageFactory
