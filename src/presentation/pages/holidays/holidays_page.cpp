@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -251,6 +252,7 @@ QWidget* HolidaysPage::_buildHolidaysSection(QWidget* parent) {
     panel->setPadding(12);
     auto* panelLayout = new QVBoxLayout(panel);
     auto* tableScroll = new QScrollArea(panel);
+    _tableScroll = tableScroll;
     tableScroll->setWidgetResizable(true);
     tableScroll->setFrameShape(QFrame::NoFrame);
     tableScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -323,6 +325,10 @@ void HolidaysPage::_rebuildTable() {
         _rowDeleteButtons.append(remove);
         ++row;
     }
+    // Sideways scrolling only: the table is as tall as its rows.
+    _tablePanel->adjustSize();
+    const int scrollBar = _tableScroll->horizontalScrollBar()->sizeHint().height();
+    _tableScroll->setFixedHeight(_table->sizeHint().height() + scrollBar);
     _applyColors();
 }
 

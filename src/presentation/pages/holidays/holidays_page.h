@@ -16,6 +16,7 @@ class MainScaffold;
 class NeumorphicButton;
 class QGridLayout;
 class QLabel;
+class QScrollArea;
 class QStackedLayout;
 
 // The register of the company's recurring holidays (a name on a day and month of every year) with the import of a
@@ -93,6 +94,7 @@ private:
 
     MainScaffold* _scaffold = nullptr;
     QStackedLayout* _listStack = nullptr;
+    QScrollArea* _tableScroll = nullptr;
     QWidget* _tablePanel = nullptr;
     QGridLayout* _table = nullptr;
     QList<QLabel*> _rowNames;
