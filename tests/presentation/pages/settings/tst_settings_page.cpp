@@ -8,13 +8,17 @@
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
 #include "presentation/widgets/pickers/neumorphic_color_picker_dialog.h"
+#include "support/fake_drive_server.h"
 #include "support/page_test_context.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 using Json = nlohmann::ordered_json;
 
@@ -92,6 +96,36 @@ void pickColor(PageTestContext& t, SettingsPage* page, const QString& title, con
                 !t.window->findChild<NeumorphicColorPickerDialog*>()->isVisible());
     QCoreApplication::processEvents();
 }
+// A settings page whose reconnection logs in to the fake drive through a browser that follows every redirect.
+class DriveSettingsPage : public SettingsPage {
+public:
+    DriveSettingsPage(AppContext& context, Employee employee, FakeDriveServer& drive)
+        : SettingsPage(context, std::move(employee)), _drive(drive) {}
+
+protected:
+    std::unique_ptr<GoogleDriveService> _makeDriveService() override {
+        GoogleDriveService::Config config;
+        config.clientId = _drive.clientId;
+        config.clientSecret = _drive.clientSecret;
+        config.authBase = config.tokenBase = config.apiBase = config.productWebSite = _drive.baseUrl();
+        config.loopbackPort = 0;
+        config.loginTimeout = std::chrono::seconds(5);
+        return std::make_unique<GoogleDriveService>(config, [this](const QUrl& url) {
+            QTimer::singleShot(0, [this, url] {
+                QNetworkRequest request(url);
+                request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                     QNetworkRequest::NoLessSafeRedirectPolicy);
+                QNetworkReply* reply = _http.get(request);
+                QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+            });
+            return true;
+        });
+    }
+
+private:
+    FakeDriveServer& _drive;
+    QNetworkAccessManager _http;
+};
 } // namespace
 
 class TestSettingsPage : public QObject {
@@ -396,6 +430,43 @@ private slots:
         QCOMPARE(row["CM01_STORAGE_SERVICE"].get<int>(), 0);
         QCOMPARE(row["CM01_GOOGLEDRIVE_ACTIVE"].get<int>(), 0);
         QCOMPARE(QString::fromStdString(row["CM01_GOOGLEDRIVE_TOKEN"].get<std::string>()), QString("token-1"));
+    }
+
+    void reconnectionStoresTheNewDrive_data() {
+        QTest::addColumn<bool>("grantRefreshToken");
+        QTest::newRow("granted") << true;
+        QTest::newRow("no refresh token") << false;
+    }
+    void reconnectionStoresTheNewDrive() {
+        QFETCH(bool, grantRefreshToken);
+        PageTestContext t(seed());
+        FakeDriveServer drive;
+        drive.grantRefreshToken = grantRefreshToken;
+        auto* page = new DriveSettingsPage(*t.context, person(1, 5, true, true), drive);
+        t.show(page);
+        QTRY_VERIFY(page->isLoaded() && page->runningTasks() == 0);
+        QTest::mouseClick(page->reconnectButton(), Qt::LeftButton);
+        auto* ask = waitFor<NeumorphicConfirmAlert>(t);
+        QVERIFY(ask);
+        QTest::mouseClick(ask->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(t.window->findChild<BusyDialog*>());
+        QTRY_VERIFY_WITH_TIMEOUT(!t.window->findChild<BusyDialog*>(), 8000);
+        const auto row = [&] { return t.service.rows("CM01_COMPANY")[0]; };
+        if (!grantRefreshToken) {
+            QTRY_COMPARE(page->runningTasks(), 0);
+            QCOMPARE(QString::fromStdString(row()["CM01_GOOGLEDRIVE_ID"].get<std::string>()), QString("root-1"));
+            QCOMPARE(QString::fromStdString(row()["CM01_GOOGLEDRIVE_TOKEN"].get<std::string>()), QString("token-1"));
+            QVERIFY(t.notices().historyTexts().isEmpty());
+            return;
+        }
+        auto* done = waitFor<NeumorphicConfirmAlert>(t);
+        QVERIFY(done);
+        const QString folder = QString::fromStdString(row()["CM01_GOOGLEDRIVE_ID"].get<std::string>());
+        QVERIFY(folder != "root-1" && !folder.isEmpty());
+        const QString token = QString::fromStdString(row()["CM01_GOOGLEDRIVE_TOKEN"].get<std::string>());
+        QVERIFY(drive.refreshTokens().contains(token));
+        QCOMPARE(row()["CM01_STORAGE_SERVICE"].get<int>(), 1);
+        QCOMPARE(page->company()->googleDriveId, std::optional<QString>(folder));
     }
 
     void versionsAndLinks() {
