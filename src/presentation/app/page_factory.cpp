@@ -9,6 +9,7 @@
 #include "presentation/pages/login/login_page.h"
 #include "presentation/pages/login/registration_page.h"
 #include "presentation/pages/settings/settings_page.h"
+#include "presentation/pages/statistics/statistics_page.h"
 
 Page* PageFactory::loginPage(AppContext& context) {
     return new LoginPage(context);
@@ -44,4 +45,10 @@ Page* PageFactory::holidaysPage(AppContext& context, const Employee& employee) {
 
 Page* PageFactory::settingsPage(AppContext& context, const Employee& employee) {
     return new SettingsPage(context, employee);
+}
+
+Page* PageFactory::statisticsPage(AppContext& context, const Employee& employee,
+                                  std::optional<EntityType> initialEntityType,
+                                  std::optional<ViewType> initialViewType) {
+    return new StatisticsPage(context, employee, initialEntityType, initialViewType);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/employee.h"
+#include "presentation/pages/statistics/statistics_types.h"
 
 #include <optional>
 
@@ -26,4 +27,8 @@ Page* monthlyCalendarPage(AppContext& context, const Employee& employee);
 Page* engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId);
 Page* settingsPage(AppContext& context, const Employee& employee);
 Page* holidaysPage(AppContext& context, const Employee& employee);
+// Without presets the operators over all time; presets count for administrators only.
+Page* statisticsPage(AppContext& context, const Employee& employee,
+                     std::optional<EntityType> initialEntityType = std::nullopt,
+                     std::optional<ViewType> initialViewType = std::nullopt);
 } // namespace PageFactory
