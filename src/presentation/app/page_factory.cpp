@@ -6,6 +6,7 @@
 #include "presentation/pages/calendars/calendars_page.h"
 #include "presentation/pages/dashboard/home_page.h"
 #include "presentation/pages/editor/engagement_edit_page.h"
+#include "presentation/pages/holidays/holidays_page.h"
 #include "presentation/pages/login/login_page.h"
 #include "presentation/pages/login/registration_page.h"
 #include "presentation/pages/registers/company_page.h"
@@ -13,6 +14,7 @@
 #include "presentation/pages/registers/employee_list_page.h"
 #include "presentation/pages/registers/vehicle_edit_page.h"
 #include "presentation/pages/registers/vehicle_list_page.h"
+#include "presentation/pages/settings/settings_page.h"
 #include "presentation/pages/statistics/statistics_page.h"
 
 Page* PageFactory::loginPage(AppContext& context) {
@@ -45,6 +47,14 @@ Page* PageFactory::calendarsPage(AppContext& context, const Employee& employee) 
 
 Page* PageFactory::engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId) {
     return new EngagementEditPage(context, employee, engagementId);
+}
+
+Page* PageFactory::holidaysPage(AppContext& context, const Employee& employee) {
+    return new HolidaysPage(context, employee);
+}
+
+Page* PageFactory::settingsPage(AppContext& context, const Employee& employee) {
+    return new SettingsPage(context, employee);
 }
 
 Page* PageFactory::statisticsPage(AppContext& context, const Employee& employee,
