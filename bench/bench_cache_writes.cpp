@@ -1,11 +1,12 @@
 // (a) DatabaseHelper::batchInsert of 10,000 engagement rows against a hand-written prepared INSERT OR REPLACE of the
 // same rows in one transaction. Target: within 1.5x.
-// (b) A cached list read of 5,000 rows through RepositoryHelper (HTTP, decode, records, write-through) against a bare
-// QNetworkAccessManager GET and JSON parse of the same body. Target: within 2x.
+// (b) A cached list read of 5,000 rows through RepositoryHelper (HTTP, decode, real Engagement records with their
+// dates, write-through) against a bare QNetworkAccessManager GET and JSON parse of the same body. Target: within 2x.
 #include "bench_common.h"
 #include "core/database/database_helper.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/preferences_store.h"
+#include "data/models/engagement.h"
 #include "data/repositories/detail/repository_helper.h"
 #include "support/await_task.h"
 #include "support/fake_connectivity_monitor.h"
@@ -69,11 +70,6 @@ void handWritten(QSqlDatabase& db, const Json& rows) {
     commit.exec("COMMIT");
 }
 
-struct Row {
-    qint64 id;
-    static Row fromJson(const Json& json) { return {json.at("EN01_ID").get<qint64>()}; }
-};
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -122,7 +118,7 @@ int main(int argc, char* argv[]) {
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
-        const auto records = awaitTask(RepositoryHelper::readList<Row>(api, helper, read));
+        const auto records = awaitTask(RepositoryHelper::readList<Engagement>(api, helper, read));
         cachedRead.push_back(elapsedMs(timer));
         if (records.size() != 5000)
             std::printf("unexpected row count %lld\n", qlonglong(records.size()));
