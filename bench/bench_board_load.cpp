@@ -89,7 +89,8 @@ void appendString(std::string& out, const unsigned char* text, int size) {
 }
 
 // Prepare, bind, step and write the JSON text; gives the number of rows.
-size_t floorRead(sqlite3* db, const std::string& sql, const QVariantList& values, std::string& out) {
+size_t floorRead(sqlite3* db, const std::string& sql, const QVariantList& values, std::string& out,
+                 QByteArray* firstColumn = nullptr) {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(db));
@@ -111,6 +112,8 @@ size_t floorRead(sqlite3* db, const std::string& sql, const QVariantList& values
     size_t rows = 0;
     char number[24];
     while (sqlite3_step(statement) == SQLITE_ROW) {
+        if (firstColumn)
+            *firstColumn += (rows ? "," : "") + QByteArray::number(sqlite3_column_int64(statement, 0));
         out += rows++ ? ",{" : "{";
         for (int i = 0; i < columns; ++i) {
             if (i)
@@ -152,11 +155,8 @@ double floorMs(DataStore& store, sqlite3* db, const char* linkTable, const char*
     const QueryTranslator::Result window = QueryTranslator::translate(
         engagements, "EN01_ID_CM01=1&EN01_ISDELETED=0&EN01_DATE_INI_between=2025-03-03,2025-05-02");
     std::string body;
-    floorRead(db, selectOf(engagements, window), window.values, body);
-    const nlohmann::json rows = nlohmann::json::parse(body);
     QByteArray ids;
-    for (const auto& row : rows)
-        ids += (ids.isEmpty() ? "" : ",") + QByteArray::number(row["EN01_ID"].get<qlonglong>());
+    floorRead(db, selectOf(engagements, window), window.values, body, &ids);
     const ResourceInfo& links = *store.resource(QString::fromLatin1(linkTable));
     const QByteArray p(prefix);
     const QueryTranslator::Result byIds =
