@@ -142,7 +142,23 @@ QCoro::Task<std::chrono::seconds> ApiClient::requestTimeout() {
 }
 
 // Temporaries never share a full-expression with co_await here: g++ 12 can destroy them twice.
+namespace {
+int g_exchangesInFlight = 0;
+
+struct InFlight {
+    InFlight() { ++g_exchangesInFlight; }
+    ~InFlight() { --g_exchangesInFlight; }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+};
+} // namespace
+
+int ApiClient::exchangesInFlight() {
+    return g_exchangesInFlight;
+}
+
 QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAccessManager> http, Outgoing outgoing) {
+    const InFlight inFlight;
     _checkOfflineMode();
     auto timeoutTask = requestTimeout();
     const std::chrono::seconds timeout = co_await timeoutTask;

@@ -7,6 +7,7 @@
 #include "presentation/pages/editor/engagement_edit_page.h"
 #include "presentation/pages/login/login_page.h"
 #include "presentation/pages/login/registration_page.h"
+#include "presentation/pages/statistics/statistics_page.h"
 
 Page* PageFactory::loginPage(AppContext& context) {
     return new LoginPage(context);
@@ -34,4 +35,9 @@ Page* PageFactory::monthlyCalendarPage(AppContext& context, const Employee& empl
 
 Page* PageFactory::engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId) {
     return new EngagementEditPage(context, employee, engagementId);
+}
+
+Page* PageFactory::statisticsPage(AppContext& context, const Employee& employee,
+                                  std::optional<EntityType> initialEntityType, std::optional<ViewType> initialViewType) {
+    return new StatisticsPage(context, employee, initialEntityType, initialViewType);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/employee.h"
+#include "presentation/pages/statistics/statistics_types.h"
 
 #include <optional>
 
@@ -24,4 +25,8 @@ Page* employeeCalendarPage(AppContext& context, const Employee& employee);
 Page* monthlyCalendarPage(AppContext& context, const Employee& employee);
 // No engagement id opens a new engagement.
 Page* engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId);
+// Without presets the operators over all time; presets count for administrators only.
+Page* statisticsPage(AppContext& context, const Employee& employee,
+                     std::optional<EntityType> initialEntityType = std::nullopt,
+                     std::optional<ViewType> initialViewType = std::nullopt);
 } // namespace PageFactory

@@ -1,4 +1,6 @@
+#include "core/api/api_client.h"
 #include "core/api/app_exception.h"
+#include "data/repositories/calendar_repository.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/page.h"
@@ -27,6 +29,25 @@ public:
     explicit ProbePage(AppContext& context) : Page(context) {}
     int uncoveredCount = 0;
     void uncovered() override { ++uncoveredCount; }
+};
+
+// A page that reads the calendars as soon as it is made and keeps them in the cache.
+class LoadingPage : public Page {
+    Q_OBJECT
+public:
+    explicit LoadingPage(AppContext& context) : Page(context) { run(_load()); }
+
+private:
+    QCoro::Task<> _load() {
+        auto alive = guard();
+        auto repos = context().repositories();
+        auto calendars = repos.make<CalendarRepository>();
+        const int companyId = 1;
+        auto task = calendars.getCalendarsByCompany(companyId);
+        auto list = co_await task;
+        if (!alive)
+            co_return;
+    }
 };
 
 class OtherPage : public Page {
@@ -74,6 +95,7 @@ private slots:
     void urlOpenerAllowsOnlyKnownSchemes_data();
     void urlOpenerAllowsOnlyKnownSchemes();
     void themeChangeCrossFades();
+    void workOfAGonePageEndsBeforeItsServices();
 };
 
 void TestPageFramework::pushCompletesWithTheResultOfPop_data() {
@@ -292,6 +314,20 @@ void TestPageFramework::themeChangeCrossFades() {
     NeumorphicAnimations::setEnabled(false);
     QCOMPARE(during, 1);
     QTRY_VERIFY_WITH_TIMEOUT(snapshots().isEmpty(), 1000);
+}
+
+// A read under way when the test's world is torn down ends while the cache it writes to still exists, so it cannot
+// touch a destroyed store in a later test.
+void TestPageFramework::workOfAGonePageEndsBeforeItsServices() {
+    {
+        PageTestContext t;
+        t.service.faults().stall(QStringLiteral("CM02_CALENDARS"), 3000);
+        t.show(new LoadingPage(*t.context));
+        QTRY_COMPARE(ApiClient::exchangesInFlight(), 1);
+    }
+    QCOMPARE(ApiClient::exchangesInFlight(), 0);
+    PageTestContext next;
+    QTest::qWait(200);
 }
 
 QTEST_MAIN(TestPageFramework)
