@@ -244,20 +244,30 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_offlineEngagementsByCompan
 QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByIds(QList<int> ids, int companyId) {
     if (ids.isEmpty())
         co_return QList<Engagement>{};
-    CachedRead read;
-    read.method = QString::fromUtf8("getEngagementsByIds");
-    read.endpoint = resource + QString::fromUtf8("?EN01_ID_CM01=") + QString::number(companyId) +
-                    QString::fromUtf8("&EN01_ISDELETED=0&EN01_ID_in=") + idList(ids) + QString::fromUtf8("&limit=9999");
-    read.flavour = CacheFlavour::Append;
-    read.table = resource;
-    read.where = QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ISDELETED = 0 AND EN01_ID IN (") +
-                 placeholders(ids.size()) + QLatin1Char(')');
-    read.arguments << companyId;
-    for (int id : ids)
-        read.arguments << id;
-    auto list = RepositoryHelper::readList<Engagement>(_api, _db, std::move(read));
-    auto outcome = co_await list;
-    co_return outcome;
+    const qsizetype limit = 9999;
+    std::vector<QCoro::Task<QList<Engagement>>> reads;
+    for (const QList<int>& part : RepositoryHelper::idChunks(ids)) {
+        CachedRead read;
+        read.method = QString::fromUtf8("getEngagementsByIds");
+        read.endpoint = resource + QString::fromUtf8("?EN01_ID_CM01=") + QString::number(companyId) +
+                        QString::fromUtf8("&EN01_ISDELETED=0&EN01_ID_in=") + idList(part) +
+                        QString::fromUtf8("&limit=") + QString::number(limit);
+        read.limit = limit;
+        read.flavour = CacheFlavour::Append;
+        read.table = resource;
+        read.where = QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ISDELETED = 0 AND EN01_ID IN (") +
+                     placeholders(part.size()) + QLatin1Char(')');
+        read.arguments << companyId;
+        for (int id : part)
+            read.arguments << id;
+        reads.push_back(RepositoryHelper::readList<Engagement>(_api, _db, std::move(read)));
+    }
+    QList<Engagement> engagements;
+    for (auto& read : reads) {
+        const QList<Engagement> part = co_await read;
+        engagements.append(part);
+    }
+    co_return engagements;
 }
 
 QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByDuplicateId(int companyId, int duplicateId) {
