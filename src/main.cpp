@@ -13,6 +13,7 @@
 #include "presentation/app/url_opener.h"
 #include "presentation/application_theme_binder.h"
 #include "presentation/main_window.h"
+#include "presentation/pages/shell/menu_model.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -50,6 +51,8 @@ int main(int argc, char* argv[]) {
     services.installation = InstallationSettings::instance();
     AppContext context(std::move(services));
 
+    // Every frame after login carries the top menu bar and the navigation drawer.
+    MenuModel::installMenus();
     MainWindow window(context);
     // After the window, so that the theme cross-fade grabs the old look first.
     ApplicationThemeBinder themeBinder(themeProvider);

@@ -6,6 +6,16 @@
 #include "presentation/pages/dashboard/home_page.h"
 #include "presentation/pages/login/login_page.h"
 #include "presentation/pages/login/registration_page.h"
+#include "presentation/pages/placeholders/calendars_page.h"
+#include "presentation/pages/placeholders/company_page.h"
+#include "presentation/pages/placeholders/employee_edit_page.h"
+#include "presentation/pages/placeholders/employee_list_page.h"
+#include "presentation/pages/placeholders/engagement_edit_page.h"
+#include "presentation/pages/placeholders/holidays_page.h"
+#include "presentation/pages/placeholders/settings_page.h"
+#include "presentation/pages/placeholders/statistics_page.h"
+#include "presentation/pages/placeholders/vehicle_edit_page.h"
+#include "presentation/pages/placeholders/vehicle_list_page.h"
 
 Page* PageFactory::loginPage(AppContext& context) {
     return new LoginPage(context);
@@ -29,4 +39,48 @@ Page* PageFactory::employeeCalendarPage(AppContext& context, const Employee& emp
 
 Page* PageFactory::monthlyCalendarPage(AppContext& context, const Employee& employee) {
     return new MonthlyCalendarPage(context, employee);
+}
+
+Page* PageFactory::companyPage(AppContext& context, const Employee& employee) {
+    return new CompanyPage(context, employee);
+}
+
+Page* PageFactory::employeeListPage(AppContext& context, const Employee& employee) {
+    return new EmployeeListPage(context, employee);
+}
+
+Page* PageFactory::employeeEditPage(AppContext& context, std::optional<int> employeeId, int companyId,
+                                    std::optional<double> position, const QList<Employee>& employees,
+                                    const Employee& user, bool embedded, std::function<void()> onSave) {
+    return new EmployeeEditPage(context, employeeId, companyId, position, employees, user, embedded, std::move(onSave));
+}
+
+Page* PageFactory::vehicleListPage(AppContext& context, const Employee& employee) {
+    return new VehicleListPage(context, employee);
+}
+
+Page* PageFactory::vehicleEditPage(AppContext& context, std::optional<int> vehicleId, int companyId,
+                                   std::optional<double> position, const Employee& user) {
+    return new VehicleEditPage(context, vehicleId, companyId, position, user);
+}
+
+Page* PageFactory::settingsPage(AppContext& context, const Employee& employee) {
+    return new SettingsPage(context, employee);
+}
+
+Page* PageFactory::holidaysPage(AppContext& context, const Employee& employee) {
+    return new HolidaysPage(context, employee);
+}
+
+Page* PageFactory::statisticsPage(AppContext& context, const Employee& employee, std::optional<EntityType> entityType,
+                                  std::optional<ViewType> viewType) {
+    return new StatisticsPage(context, employee, entityType, viewType);
+}
+
+Page* PageFactory::calendarsPage(AppContext& context, const Employee& employee) {
+    return new CalendarsPage(context, employee);
+}
+
+Page* PageFactory::engagementEditPage(AppContext& context, const Employee& user, std::optional<int> engagementId) {
+    return new EngagementEditPage(context, user, engagementId);
 }

@@ -1,6 +1,12 @@
 #pragma once
 
 #include "data/models/employee.h"
+#include "presentation/pages/statistics/statistics_types.h"
+
+#include <QList>
+
+#include <functional>
+#include <optional>
 
 class AppContext;
 class Page;
@@ -20,4 +26,18 @@ Page* homePage(AppContext& context, const Employee& employee);
 Page* vehicleCalendarPage(AppContext& context, const Employee& employee);
 Page* employeeCalendarPage(AppContext& context, const Employee& employee);
 Page* monthlyCalendarPage(AppContext& context, const Employee& employee);
+Page* companyPage(AppContext& context, const Employee& employee);
+Page* employeeListPage(AppContext& context, const Employee& employee);
+Page* employeeEditPage(AppContext& context, std::optional<int> employeeId, int companyId,
+                       std::optional<double> position, const QList<Employee>& employees, const Employee& user,
+                       bool embedded, std::function<void()> onSave = {});
+Page* vehicleListPage(AppContext& context, const Employee& employee);
+Page* vehicleEditPage(AppContext& context, std::optional<int> vehicleId, int companyId, std::optional<double> position,
+                      const Employee& user);
+Page* settingsPage(AppContext& context, const Employee& employee);
+Page* holidaysPage(AppContext& context, const Employee& employee);
+Page* statisticsPage(AppContext& context, const Employee& employee, std::optional<EntityType> entityType = std::nullopt,
+                     std::optional<ViewType> viewType = std::nullopt);
+Page* calendarsPage(AppContext& context, const Employee& employee);
+Page* engagementEditPage(AppContext& context, const Employee& user, std::optional<int> engagementId = std::nullopt);
 } // namespace PageFactory

@@ -1,0 +1,10 @@
+#include "presentation/pages/placeholders/employee_list_page.h"
+
+#include "presentation/pages/shell/framed_placeholder.h"
+#include "presentation/pages/shell/menu_model.h"
+
+EmployeeListPage::EmployeeListPage(AppContext& context, Employee employee, QWidget* parent)
+    : Page(context, parent), _employee(std::move(employee)) {
+    _scaffold =
+        FramedPlaceholder::build(this, context, _employee, QStringLiteral("Elenco Operatori"), MenuIcons::people);
+}
