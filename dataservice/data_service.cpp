@@ -8,22 +8,19 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
+
+#include <exception>
 
 using nlohmann::ordered_json;
-using Method = QHttpServerRequest::Method;
-using Status = QHttpServerResponder::StatusCode;
 
 struct DataService::ApiRequest {
-    Method method = Method::Unknown;
+    QByteArray method;
     QString resource;
     QString id; // empty: the whole resource
     QByteArray query;
@@ -31,64 +28,119 @@ struct DataService::ApiRequest {
     QByteArray apiKey;
 };
 
+// Where a request goes, from its raw path: segments are split before they are decoded, so an escaped slash stays
+// inside its segment.
+struct DataService::Route {
+    enum class Kind { Status, Api, Picture, Missing };
+    Kind kind = Kind::Missing;
+    QString first;  // the resource, or the picture folder
+    QString second; // the id (empty for the whole resource), or the picture's file name
+};
+
 namespace {
 
 const QByteArray kJsonType = QByteArrayLiteral("application/json; charset=utf-8");
+constexpr int kMaxBodyDepth = 16; // table rows and picture bodies are flat objects
 
-QByteArray methodName(QHttpServerRequest::Method method) {
-    switch (method) {
-    case QHttpServerRequest::Method::Get:
-        return QByteArrayLiteral("GET");
-    case QHttpServerRequest::Method::Post:
-        return QByteArrayLiteral("POST");
-    case QHttpServerRequest::Method::Put:
-        return QByteArrayLiteral("PUT");
-    case QHttpServerRequest::Method::Delete:
-        return QByteArrayLiteral("DELETE");
-    default:
-        return {};
-    }
+HttpAnswer jsonAnswer(int status, const QByteArray& body) {
+    HttpAnswer answer;
+    answer.status = status;
+    answer.contentType = kJsonType;
+    answer.body = body;
+    return answer;
 }
 
-void writeJson(QHttpServerResponder& responder, int status, const QByteArray& body) {
-    responder.write(body, {{"Content-Type", kJsonType}}, Status(status));
-}
-
-void writeError(QHttpServerResponder& responder, int status, const QString& message) {
+HttpAnswer errorAnswer(int status, const QString& message) {
     const ordered_json error = {{"error", message.toStdString()}, {"status", status}};
-    writeJson(responder, status, QByteArray::fromStdString(error.dump()));
+    return jsonAnswer(status, QByteArray::fromStdString(error.dump()));
 }
 
-QByteArray headerValue(const QHttpServerRequest& request, const QByteArray& name) {
-    for (const auto& [key, value] : request.headers())
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    return {};
+void writeJson(const HttpResponder& responder, int status, const QByteArray& body) {
+    responder.write(jsonAnswer(status, body));
+}
+
+void writeError(const HttpResponder& responder, int status, const QString& message) {
+    responder.write(errorAnswer(status, message));
+}
+
+void writeNoContent(const HttpResponder& responder) {
+    HttpAnswer answer;
+    answer.status = 204;
+    answer.contentType = QByteArrayLiteral("application/x-empty");
+    responder.write(answer);
+}
+
+// A text from a request as error messages show it: long ones are cut.
+QString shown(const QString& text) {
+    return text.size() <= 120 ? text : text.left(117) + QStringLiteral("...");
+}
+
+// The deepest nesting of arrays and objects in a JSON text, found without parsing it.
+int nestingDepth(const QByteArray& text) {
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = qMax(deepest, ++depth);
+            if (deepest > kMaxBodyDepth)
+                return deepest;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 ordered_json parseBody(const QByteArray& body) {
+    if (nestingDepth(body) > kMaxBodyDepth)
+        throw ServiceError(400, QStringLiteral("The body nests deeper than %1 levels").arg(kMaxBodyDepth));
     try {
         return ordered_json::parse(body.begin(), body.end());
     } catch (const ordered_json::parse_error& error) {
-        throw ServiceError(400, QStringLiteral("Malformed JSON body: %1").arg(QString::fromUtf8(error.what())));
+        throw ServiceError(400, QStringLiteral("Malformed JSON body: %1").arg(shown(QString::fromUtf8(error.what()))));
+    } catch (const ordered_json::out_of_range&) {
+        throw ServiceError(400, QStringLiteral("A number in the body is out of range"));
+    } catch (const ordered_json::exception&) {
+        throw ServiceError(400, QStringLiteral("Malformed JSON body"));
     }
 }
 
 qlonglong parseId(const QString& text) {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
-    if (!digits.match(text).hasMatch())
-        throw ServiceError(400, QStringLiteral("'%1' is not a record id").arg(text));
-    return text.toLongLong();
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,16}$"));
+    const qlonglong id = digits.match(text).hasMatch() ? text.toLongLong() : 0;
+    if (id < 1 || id > DataStore::maxId)
+        throw ServiceError(400, QStringLiteral("'%1' is not a record id").arg(shown(text)));
+    return id;
+}
+
+bool isApiMethod(const QByteArray& method) {
+    return method == "GET" || method == "POST" || method == "PUT" || method == "DELETE";
+}
+
+QString decoded(const QByteArray& segment) {
+    return QUrl::fromPercentEncoding(segment);
 }
 
 } // namespace
 
 DataService::DataService(Options options, QObject* parent)
-    : QObject(parent), _options(std::move(options)), _vault(_options.passwordIterations) {}
+    : QObject(parent), _options(std::move(options)), _vault(_options.passwordIterations) {
+    _hashPool.setMaxThreadCount(_options.hashThreads > 0 ? _options.hashThreads
+                                                         : qBound(1, QThread::idealThreadCount(), 4));
+}
 
 DataService::~DataService() {
     stop();
-    qDeleteAll(_verifiers);
+    _hashPool.waitForDone();
 }
 
 DataStore& DataService::store() {
@@ -99,6 +151,10 @@ DataStore& DataService::store() {
 
 bool DataService::isRunning() const {
     return _server != nullptr;
+}
+
+int DataService::openConnections() const {
+    return _server ? _server->connectionCount() : 0;
 }
 
 QString DataService::baseUrl() const {
@@ -113,13 +169,23 @@ void DataService::start() {
         return;
     if (_options.dataDir.isEmpty() || !QDir().mkpath(_options.dataDir))
         throw std::runtime_error(QStringLiteral("Cannot use the data folder '%1'").arg(_options.dataDir).toStdString());
+    const QDir dir(_options.dataDir);
+    // Checked before anything is written: a damaged installation is reported, never replaced.
+    const bool initialised = InstallationFile::read(_options.dataDir).has_value();
+    if (!_images) {
+        auto images = std::make_unique<ImageStore>(dir.filePath(QStringLiteral("images")));
+        images->checkFolders();
+        _images = std::move(images);
+    }
     if (!_store)
-        _store = std::make_unique<DataStore>(QDir(_options.dataDir).filePath(QStringLiteral("flottaxis_service.db")));
-    if (!_images)
-        _images = std::make_unique<ImageStore>(QDir(_options.dataDir).filePath(QStringLiteral("images")));
+        _store = std::make_unique<DataStore>(dir.filePath(QStringLiteral("flottaxis_service.db")), initialised);
+    QFile::setPermissions(_options.dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    _server = new QHttpServer(this);
-    setUpRoutes();
+    _stopping = false;
+    _server = new HttpServer(
+        _options.limits, [this](const HttpRequest& request) { return checkHead(request); },
+        [this](HttpRequest&& request, const HttpResponder& responder) { handle(std::move(request), responder); },
+        errorAnswer, this);
     const quint16 bound = _server->listen(_options.address, _port ? _port : _options.port);
     if (bound == 0) {
         delete _server;
@@ -153,12 +219,30 @@ void DataService::readAppVersion() {
 }
 
 void DataService::stop() {
-    for (QThread* verifier : std::as_const(_verifiers))
-        verifier->wait();
     // Deleting the server closes its listening socket and every open connection; stalled answers then
-    // find their socket gone and are dropped.
+    // find their connection gone and are dropped.
     delete _server;
     _server = nullptr;
+    _hashPool.waitForDone();
+}
+
+void DataService::stopGracefully(int graceMs) {
+    if (!_server || _stopping)
+        return;
+    _stopping = true;
+    connect(_server, &HttpServer::drained, this, &DataService::finishStop, Qt::QueuedConnection);
+    QTimer::singleShot(graceMs, this, &DataService::finishStop);
+    _server->closeGracefully();
+}
+
+void DataService::finishStop() {
+    if (!_stopping)
+        return;
+    _stopping = false;
+    stop();
+    if (_store)
+        _store->checkpoint();
+    emit stopped();
 }
 
 void DataService::seed(const ordered_json& seed) {
@@ -206,63 +290,96 @@ bool DataService::keyMatches(const QByteArray& sent) const {
     return difference == 0 && !expected.isEmpty();
 }
 
-void DataService::setUpRoutes() {
-    const auto apiRequest = [](const QHttpServerRequest& request, const QString& resource, const QString& id) {
-        ApiRequest api;
-        api.method = request.method();
-        api.resource = resource;
-        api.id = id;
-        api.query = request.url().query(QUrl::FullyEncoded).toUtf8();
-        api.body = request.body();
-        api.apiKey = headerValue(request, QByteArrayLiteral("X-Api-Key"));
-        return api;
+DataService::Route DataService::route(const QByteArray& method, const QByteArray& rawPath) {
+    Route route;
+    if (rawPath == "/") {
+        if (method == "GET")
+            route.kind = Route::Kind::Status;
+        return route;
+    }
+    const QList<QByteArray> segments = rawPath.split('/');
+    const auto filled = [&](qsizetype from) {
+        for (qsizetype i = from; i < segments.size(); ++i)
+            if (segments[i].isEmpty())
+                return false;
+        return true;
     };
-    const auto anyMethod = Method::Get | Method::Post | Method::Put | Method::Delete;
-
-    _server->route(QStringLiteral("/"), Method::Get, [](const QHttpServerRequest&, QHttpServerResponder&& responder) {
-        writeJson(responder, 200, QByteArrayLiteral(R"({"service":"flottaxis-dataservice","status":"ok"})"));
-    });
-    _server->route(QStringLiteral("/api-new/v1/<arg>"), anyMethod,
-                   [this, apiRequest](const QString& resource, const QHttpServerRequest& request,
-                                      QHttpServerResponder&& responder) {
-                       receive(apiRequest(request, resource, {}), std::move(responder));
-                   });
-    _server->route(QStringLiteral("/api-new/v1/<arg>/<arg>"), anyMethod,
-                   [this, apiRequest](const QString& resource, const QString& id, const QHttpServerRequest& request,
-                                      QHttpServerResponder&& responder) {
-                       receive(apiRequest(request, resource, id), std::move(responder));
-                   });
-    _server->route(QStringLiteral("/images/<arg>/<arg>"), Method::Get,
-                   [this](const QString& folder, const QString& fileName, const QHttpServerRequest&,
-                          QHttpServerResponder&& responder) { servePicture(folder, fileName, responder); });
-    _server->setMissingHandler([](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-        const QString path = request.url().path();
-        if (path.startsWith(QStringLiteral("/images/")) || path == u"/images")
-            writeError(responder, 400, QStringLiteral("Bad picture path"));
-        else
-            writeError(responder, 404, QStringLiteral("No route for %1").arg(path));
-    });
+    if ((segments.size() == 4 || segments.size() == 5) && segments[0].isEmpty() && segments[1] == "api-new" &&
+        segments[2] == "v1" && filled(3) && isApiMethod(method)) {
+        route.kind = Route::Kind::Api;
+        route.first = decoded(segments[3]);
+        if (segments.size() == 5)
+            route.second = decoded(segments[4]);
+    } else if (segments.size() == 4 && segments[0].isEmpty() && segments[1] == "images" && filled(2) &&
+               method == "GET") {
+        route.kind = Route::Kind::Picture;
+        route.first = decoded(segments[2]);
+        route.second = decoded(segments[3]);
+    }
+    return route;
 }
 
-void DataService::receive(ApiRequest request, QHttpServerResponder&& responder) {
+HttpServer::HeadVerdict DataService::checkHead(const HttpRequest& request) const {
+    const Route target = route(request.method, request.path);
+    HttpServer::HeadVerdict verdict;
+    const bool images = target.kind == Route::Kind::Api && target.first == u"IMAGES";
+    verdict.bodyLimit = images ? _options.maxImageBodyBytes : _options.maxBodyBytes;
+    if (!request.announcesBody())
+        return verdict;
+    // A body is read only for a client that holds the key and announces a size the service accepts.
+    if (target.kind == Route::Kind::Api && !keyMatches(request.header("X-Api-Key")))
+        verdict.refusal = errorAnswer(401, QStringLiteral("Missing or wrong X-Api-Key"));
+    else if (request.announcedLength > verdict.bodyLimit)
+        verdict.refusal = errorAnswer(413, QStringLiteral("The body is larger than the service accepts"));
+    return verdict;
+}
+
+void DataService::handle(HttpRequest&& request, const HttpResponder& responder) {
+    const Route target = route(request.method, request.path);
+    switch (target.kind) {
+    case Route::Kind::Status:
+        writeJson(responder, 200, QByteArrayLiteral(R"({"service":"flottaxis-dataservice","status":"ok"})"));
+        return;
+    case Route::Kind::Picture:
+        servePicture(target.first, target.second, responder);
+        return;
+    case Route::Kind::Api: {
+        ApiRequest api;
+        api.method = request.method;
+        api.resource = target.first;
+        api.id = target.second;
+        api.query = request.query;
+        api.body = std::move(request.body);
+        api.apiKey = request.header("X-Api-Key");
+        receive(std::move(api), responder);
+        return;
+    }
+    case Route::Kind::Missing:
+        break;
+    }
+    const QString path = QUrl::fromPercentEncoding(request.path);
+    if (path.startsWith(QStringLiteral("/images/")) || path == u"/images")
+        writeError(responder, 400, QStringLiteral("Bad picture path"));
+    else
+        writeError(responder, 404, QStringLiteral("No route for %1").arg(shown(path)));
+}
+
+void DataService::receive(ApiRequest request, const HttpResponder& responder) {
     _faults.count(request.resource);
-    const auto rule = _faults.ruleFor(methodName(request.method), request.resource);
+    const auto rule = _faults.ruleFor(request.method, request.resource);
     if (rule && rule->drop) {
-        if (QTcpSocket* socket = responder.socket())
-            socket->abort();
+        responder.abort();
         return;
     }
     if (rule && rule->stallMs > 0) {
-        auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
-        QPointer<QTcpSocket> socket = held->socket();
         QTimer::singleShot(rule->stallMs, this,
-                           [this, request = std::move(request), held, socket, failStatus = rule->failStatus]() {
-                               if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+                           [this, request = std::move(request), responder, failStatus = rule->failStatus]() {
+                               if (!responder.isConnected())
                                    return; // the client gave up or the service was stopped
                                if (failStatus)
-                                   writeError(*held, *failStatus, QStringLiteral("Injected failure"));
+                                   writeError(responder, *failStatus, QStringLiteral("Injected failure"));
                                else
-                                   respond(request, *held);
+                                   respond(request, responder);
                            });
         return;
     }
@@ -273,7 +390,7 @@ void DataService::receive(ApiRequest request, QHttpServerResponder&& responder) 
     respond(request, responder);
 }
 
-void DataService::respond(const ApiRequest& request, QHttpServerResponder& responder) {
+void DataService::respond(const ApiRequest& request, const HttpResponder& responder) {
     try {
         if (!keyMatches(request.apiKey))
             throw ServiceError(401, QStringLiteral("Missing or wrong X-Api-Key"));
@@ -284,13 +401,13 @@ void DataService::respond(const ApiRequest& request, QHttpServerResponder& respo
         if (images) {
             if (!request.id.isEmpty())
                 throw ServiceError(404, QStringLiteral("IMAGES has no records"));
-            if (request.method == Method::Post) {
+            if (request.method == "POST") {
                 const QString path = _images->upload(parseBody(request.body));
                 writeJson(responder, 201,
                           QByteArray::fromStdString(ordered_json{{"filePath", path.toStdString()}}.dump()));
-            } else if (request.method == Method::Delete) {
+            } else if (request.method == "DELETE") {
                 _images->remove(parseBody(request.body));
-                responder.write(Status::NoContent);
+                writeNoContent(responder);
             } else {
                 throw ServiceError(405, QStringLiteral("IMAGES takes POST and DELETE"));
             }
@@ -298,7 +415,7 @@ void DataService::respond(const ApiRequest& request, QHttpServerResponder& respo
         }
 
         if (request.resource == u"APPVERSION") {
-            if (!request.id.isEmpty() || request.method != Method::Get)
+            if (!request.id.isEmpty() || request.method != "GET")
                 throw ServiceError(405, QStringLiteral("APPVERSION is read with GET only"));
             const ordered_json version = {{"version_number", _versionNumber.toStdString()},
                                           {"version_date", _versionDate.toStdString()}};
@@ -308,21 +425,15 @@ void DataService::respond(const ApiRequest& request, QHttpServerResponder& respo
 
         const ResourceInfo* resource = _store->resource(request.resource);
         if (!resource)
-            throw ServiceError(404, QStringLiteral("Unknown resource '%1'").arg(request.resource));
+            throw ServiceError(404, QStringLiteral("Unknown resource '%1'").arg(shown(request.resource)));
         const bool holdsPasswords = resource->has(QLatin1String(PasswordVault::passwordColumn));
-        const auto body = [&] {
-            ordered_json parsed = parseBody(request.body);
-            if (holdsPasswords)
-                _vault.prepareEmployee(parsed);
-            return parsed;
-        };
         const auto answer = [&](int status, ordered_json rows) {
             if (holdsPasswords)
                 PasswordVault::strip(rows);
             writeJson(responder, status, QByteArray::fromStdString(rows.dump()));
         };
         if (request.id.isEmpty()) {
-            if (request.method == Method::Get && holdsPasswords) {
+            if (request.method == "GET" && holdsPasswords) {
                 QByteArray query = request.query;
                 if (resource->has(QLatin1String(PasswordVault::phoneColumn)))
                     query = PasswordVault::cleanPhoneFilter(query);
@@ -332,21 +443,20 @@ void DataService::respond(const ApiRequest& request, QHttpServerResponder& respo
                     return;
                 }
                 answer(200, ordered_json::parse(_store->list(*resource, query)));
-            } else if (request.method == Method::Get) {
+            } else if (request.method == "GET") {
                 writeJson(responder, 200, QByteArray::fromStdString(_store->list(*resource, request.query)));
-            } else if (request.method == Method::Post) {
-                answer(201, _store->create(*resource, body()));
+            } else if (request.method == "POST") {
+                write(request, parseBody(request.body), responder);
             } else {
                 throw ServiceError(
                     405, QStringLiteral("%1 takes GET and POST; PUT and DELETE need an id").arg(resource->name));
             }
             return;
         }
-        if (resource->isView && request.method != Method::Get)
+        if (resource->isView && request.method != "GET")
             throw ServiceError(405, QStringLiteral("%1 is a view and cannot be written").arg(resource->name));
         const qlonglong id = parseId(request.id);
-        switch (request.method) {
-        case Method::Get: {
+        if (request.method == "GET") {
             const auto row = _store->byId(*resource, id);
             if (!row)
                 throw ServiceError(404, QStringLiteral("%1 %2 not found").arg(resource->name).arg(id));
@@ -354,20 +464,14 @@ void DataService::respond(const ApiRequest& request, QHttpServerResponder& respo
                 answer(200, ordered_json::parse(*row));
             else
                 writeJson(responder, 200, QByteArray::fromStdString(*row));
-            break;
-        }
-        case Method::Put:
-            answer(200, _store->update(*resource, id, body()));
-            if (holdsPasswords)
-                DemoCredentials::review(_options.dataDir, *_store);
-            break;
-        case Method::Delete:
+        } else if (request.method == "PUT") {
+            write(request, parseBody(request.body), responder);
+        } else if (request.method == "DELETE") {
             _store->remove(*resource, id);
             if (holdsPasswords)
                 DemoCredentials::review(_options.dataDir, *_store);
-            responder.write(Status::NoContent);
-            break;
-        default:
+            writeNoContent(responder);
+        } else {
             throw ServiceError(405, QStringLiteral("POST goes to %1 without an id").arg(resource->name));
         }
     } catch (const ServiceError& error) {
@@ -378,46 +482,131 @@ void DataService::respond(const ApiRequest& request, QHttpServerResponder& respo
     }
 }
 
-void DataService::servePicture(const QString& folder, const QString& fileName, QHttpServerResponder& responder) {
+// A create (POST) or update (PUT) of a row; a password in it is hashed on the pool before the row is written.
+void DataService::write(const ApiRequest& request, ordered_json body, const HttpResponder& responder) {
+    const auto store = [this, request, responder](ordered_json prepared) {
+        try {
+            const ResourceInfo* resource = _store->resource(request.resource);
+            if (!resource)
+                throw ServiceError(404, QStringLiteral("Unknown resource '%1'").arg(shown(request.resource)));
+            ordered_json row = request.method == "POST" ? _store->create(*resource, prepared)
+                                                        : _store->update(*resource, parseId(request.id), prepared);
+            if (resource->has(QLatin1String(PasswordVault::passwordColumn))) {
+                PasswordVault::strip(row);
+                if (request.method == "PUT")
+                    DemoCredentials::review(_options.dataDir, *_store);
+            }
+            writeJson(responder, request.method == "POST" ? 201 : 200, QByteArray::fromStdString(row.dump()));
+        } catch (const ServiceError& error) {
+            writeError(responder, error.status(), error.message());
+        } catch (const std::exception& error) {
+            qWarning("flottaxis-dataservice: %s", error.what());
+            writeError(responder, 500, QStringLiteral("Internal error of the data service"));
+        }
+    };
+    const ResourceInfo* resource = _store->resource(request.resource);
+    if (!resource || !resource->has(QLatin1String(PasswordVault::passwordColumn))) {
+        store(std::move(body));
+        return;
+    }
+    if (!body.is_object() || !body.contains(PasswordVault::passwordColumn)) {
+        _vault.prepareEmployee(body);
+        store(std::move(body));
+        return;
+    }
+    auto prepared = std::make_shared<ordered_json>(std::move(body));
+    auto failure = std::make_shared<std::exception_ptr>();
+    const PasswordVault vault = _vault;
+    const bool queued = runHashing(
+        [vault, prepared, failure] {
+            try {
+                vault.prepareEmployee(*prepared);
+            } catch (...) {
+                *failure = std::current_exception();
+            }
+        },
+        [store, prepared, failure, responder] {
+            if (!responder.isConnected())
+                return; // the client left before the hash was ready: nothing was acknowledged, nothing is written
+            if (*failure) {
+                try {
+                    std::rethrow_exception(*failure);
+                } catch (const ServiceError& error) {
+                    writeError(responder, error.status(), error.message());
+                } catch (...) {
+                    writeError(responder, 500, QStringLiteral("Internal error of the data service"));
+                }
+                return;
+            }
+            store(std::move(*prepared));
+        });
+    if (!queued)
+        answerBusy(responder);
+}
+
+bool DataService::runHashing(std::function<void()> work, std::function<void()> then) {
+    if (_hashJobs >= _options.hashQueueLimit)
+        return false;
+    ++_hashJobs;
+    _hashPool.start([this, work = std::move(work), then = std::move(then)]() mutable {
+        work();
+        QMetaObject::invokeMethod(
+            this,
+            [this, then = std::move(then)] {
+                --_hashJobs;
+                then();
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void DataService::answerBusy(const HttpResponder& responder) const {
+    HttpAnswer answer = errorAnswer(503, QStringLiteral("The service is busy checking passwords; try again shortly"));
+    answer.headers.append({QByteArrayLiteral("Retry-After"), QByteArray::number(_options.retryAfterSeconds)});
+    responder.write(answer);
+}
+
+void DataService::servePicture(const QString& folder, const QString& fileName, const HttpResponder& responder) {
     try {
         if (!_images)
             throw ServiceError(404, QStringLiteral("No picture"));
         const auto picture = _images->read(folder, fileName);
         if (!picture)
             throw ServiceError(404, QStringLiteral("No picture %1/%2").arg(folder, fileName));
-        responder.write(picture->bytes, {{"Content-Type", picture->contentType}}, Status::Ok);
+        HttpAnswer answer;
+        answer.contentType = picture->contentType;
+        answer.body = picture->bytes;
+        responder.write(answer);
     } catch (const ServiceError& error) {
         writeError(responder, error.status(), error.message());
     }
 }
 
 void DataService::answerVerified(const ResourceInfo& resource, const PasswordVault::SplitQuery& query,
-                                 QHttpServerResponder& responder) {
-    // The slow hash runs on a worker thread so that other requests are still served meanwhile.
+                                 const HttpResponder& responder) {
+    // The slow hash runs on the pool so that other requests are still served meanwhile.
     auto candidates = std::make_shared<ordered_json>(ordered_json::parse(_store->list(resource, query.rest)));
-    auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
-    QPointer<QTcpSocket> socket = held->socket();
     const QString password = *query.password;
-    QThread* verifier = QThread::create([candidates, password]() {
-        ordered_json matching = ordered_json::array();
-        for (auto& row : *candidates) {
-            const auto stored = row.find(PasswordVault::passwordColumn);
-            if (stored != row.end() && PasswordVault::verify(password, *stored))
-                matching.push_back(std::move(row));
-        }
-        *candidates = std::move(matching);
-    });
-    _verifiers << verifier;
-    connect(verifier, &QThread::finished, this, [this, verifier, candidates, held, socket, limit = query.limit]() {
-        _verifiers.removeOne(verifier);
-        verifier->deleteLater();
-        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
-            return;
-        ordered_json rows = std::move(*candidates);
-        if (limit && rows.size() > size_t(*limit))
-            rows.erase(rows.begin() + qsizetype(*limit), rows.end());
-        PasswordVault::strip(rows);
-        writeJson(*held, 200, QByteArray::fromStdString(rows.dump()));
-    });
-    verifier->start();
+    const bool queued = runHashing(
+        [candidates, password]() {
+            ordered_json matching = ordered_json::array();
+            for (auto& row : *candidates) {
+                const auto stored = row.find(PasswordVault::passwordColumn);
+                if (stored != row.end() && PasswordVault::verify(password, *stored))
+                    matching.push_back(std::move(row));
+            }
+            *candidates = std::move(matching);
+        },
+        [candidates, responder, limit = query.limit]() {
+            if (!responder.isConnected())
+                return;
+            ordered_json rows = std::move(*candidates);
+            if (limit && rows.size() > size_t(*limit))
+                rows.erase(rows.begin() + qsizetype(*limit), rows.end());
+            PasswordVault::strip(rows);
+            writeJson(responder, 200, QByteArray::fromStdString(rows.dump()));
+        });
+    if (!queued)
+        answerBusy(responder);
 }

@@ -1,24 +1,23 @@
 #pragma once
 
 #include "data_service_faults.h"
+#include "http_server.h"
 #include "password_vault.h"
 
 #include <QDate>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 
 class DataStore;
 struct ResourceInfo;
-class QThread;
 class ImageStore;
-class QHttpServer;
-class QHttpServerRequest;
-class QHttpServerResponder;
 
 // The stand-in data service: the REST resources /api-new/v1/<RES>[/<id>] over the SQL store, the IMAGES
 // resource and the image store /images/..., listening on one TCP address. Runs on the thread that owns it.
@@ -28,10 +27,14 @@ public:
     struct Options {
         QString dataDir;
         QHostAddress address = QHostAddress(QHostAddress::LocalHost);
-        quint16 port = 8787;                 // 0: any free port
-        qint64 maxBodyBytes = 1 << 20;       // table writes
-        qint64 maxImageBodyBytes = 32 << 20; // IMAGES uploads carry a Base64 picture
+        quint16 port = 8787;                                       // 0: any free port
+        qint64 maxBodyBytes = 1 << 20;                             // table writes
+        qint64 maxImageBodyBytes = 32 << 20;                       // IMAGES uploads carry a Base64 picture
         int passwordIterations = PasswordVault::defaultIterations; // PBKDF2 rounds of a newly stored password
+        HttpLimits limits;       // connection cap, time-outs, sizes of request lines and heads
+        int hashThreads = 0;     // threads hashing and verifying passwords; 0: up to 4, by the machine
+        int hashQueueLimit = 32; // password hashes waiting or running; past it 503 with Retry-After
+        int retryAfterSeconds = 2;
         // The APPVERSION answer when installation.ini has no app_version_number / app_version_date.
         QString appVersionNumber = QStringLiteral("0.1.0");
         QString appVersionDate = QStringLiteral("2024-01-01");
@@ -45,7 +48,11 @@ public:
     void start();
     // Stops listening and drops open connections; the store stays as it is.
     void stop();
+    // Stops listening, lets the requests under way finish (for at most graceMs), then stops, moves the journal
+    // into the store's file and emits stopped().
+    void stopGracefully(int graceMs = 10000);
     bool isRunning() const;
+    int openConnections() const;
 
     quint16 port() const { return _port; }
     QString baseUrl() const;
@@ -63,22 +70,33 @@ public:
     // Replaces "{today}", "{today+N}" and "{today-N}" in every text of the seed with that day as yyyy-MM-dd.
     static nlohmann::ordered_json expandPlaceholders(const nlohmann::ordered_json& seed, const QDate& today);
 
+signals:
+    void stopped();
+
 private:
     struct ApiRequest;
-    void setUpRoutes();
-    void receive(ApiRequest request, QHttpServerResponder&& responder);
-    void respond(const ApiRequest& request, QHttpServerResponder& responder);
-    void servePicture(const QString& folder, const QString& fileName, QHttpServerResponder& responder);
+    struct Route;
+    static Route route(const QByteArray& method, const QByteArray& rawPath);
+    HttpServer::HeadVerdict checkHead(const HttpRequest& request) const;
+    void handle(HttpRequest&& request, const HttpResponder& responder);
+    void receive(ApiRequest request, const HttpResponder& responder);
+    void respond(const ApiRequest& request, const HttpResponder& responder);
+    void write(const ApiRequest& request, nlohmann::ordered_json body, const HttpResponder& responder);
+    void servePicture(const QString& folder, const QString& fileName, const HttpResponder& responder);
     bool keyMatches(const QByteArray& sent) const;
     void answerVerified(const ResourceInfo& resource, const PasswordVault::SplitQuery& query,
-                        QHttpServerResponder& responder);
+                        const HttpResponder& responder);
+    // Runs work on the hashing pool, then `then` on this thread; false when the pool's queue is full.
+    bool runHashing(std::function<void()> work, std::function<void()> then);
+    void answerBusy(const HttpResponder& responder) const;
+    void finishStop();
     void readAppVersion();
 
     Options _options;
     DataServiceFaults _faults;
     std::unique_ptr<DataStore> _store;
     std::unique_ptr<ImageStore> _images;
-    QHttpServer* _server = nullptr;
+    HttpServer* _server = nullptr;
     quint16 _port = 0;
     QString _accessKey;
     QString _scramblerKey;
@@ -86,5 +104,7 @@ private:
     PasswordVault _vault;
     QString _versionNumber;
     QString _versionDate;
-    QList<QThread*> _verifiers; // password checks under way, off the serving thread
+    QThreadPool _hashPool; // password hashing and checks, off the serving thread
+    int _hashJobs = 0;     // queued or running on the pool
+    bool _stopping = false;
 };

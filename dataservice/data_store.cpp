@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -108,13 +109,26 @@ QVariant typedNull(ColumnInfo::Kind kind) {
     return QVariant(QMetaType::fromType<QString>());
 }
 
+// A sent value as an error message shows it: numbers and short texts as sent, anything else by its kind only.
+QString described(const ordered_json& value) {
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        return text.size() <= 60 ? QString::fromStdString(value.dump()) : QStringLiteral("a long text");
+    }
+    if (value.is_array())
+        return QStringLiteral("a list");
+    if (value.is_object())
+        return QStringLiteral("an object");
+    return QString::fromStdString(value.dump());
+}
+
 // A sent value as the column's kind, converted only when no information is lost.
 QVariant columnValue(const ColumnInfo& column, const ordered_json& value) {
     if (value.is_null())
         return typedNull(column.kind);
     const auto refuse = [&](const char* expected) {
-        return ServiceError(400, QStringLiteral("%1 expects %2, got %3")
-                                     .arg(column.name, QLatin1String(expected), QString::fromStdString(value.dump())));
+        return ServiceError(
+            400, QStringLiteral("%1 expects %2, got %3").arg(column.name, QLatin1String(expected), described(value)));
     };
     switch (column.kind) {
     case ColumnInfo::Kind::Integer:
@@ -205,7 +219,26 @@ void requireObject(const ordered_json& body) {
 
 } // namespace
 
-DataStore::DataStore(const QString& filePath) {
+DataStore::DataStore(const QString& filePath, bool initialised) {
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileInfo info(filePath);
+    if (initialised && (!info.exists() || info.size() == 0))
+        throw std::runtime_error(
+            QStringLiteral("The store %1 is missing or empty, but this data folder was set up before (its "
+                           "installation.ini is there). Restore the store from a backup, or move installation.ini "
+                           "away to start a new, empty store.")
+                .arg(filePath)
+                .toStdString());
+    if (!info.exists()) {
+        // Created owner-only before SQLite opens it: its journal files take the same permissions.
+        QFile create(filePath);
+        if (!create.open(QIODevice::WriteOnly))
+            throw std::runtime_error(QStringLiteral("Cannot create the store %1").arg(filePath).toStdString());
+    }
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        if (QFile::exists(filePath + suffix))
+            QFile::setPermissions(filePath + suffix, ownerOnly);
+
     static std::atomic<int> counter{0};
     _connectionName = QStringLiteral("flottaxis_dataservice_%1").arg(++counter);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), _connectionName);
@@ -219,6 +252,33 @@ DataStore::DataStore(const QString& filePath) {
     }
     try {
         {
+            const auto damaged = [&](const QString& what) {
+                return std::runtime_error(
+                    QStringLiteral("The store %1 is damaged (%2). Restore it from a backup; the service does not "
+                                   "start over a damaged store.")
+                        .arg(filePath, what)
+                        .toStdString());
+            };
+            QSqlQuery check(db);
+            if (!check.exec(QStringLiteral("PRAGMA quick_check")))
+                throw damaged(check.lastError().text());
+            QStringList problems;
+            while (check.next())
+                problems << check.value(0).toString();
+            if (problems != QStringList{QStringLiteral("ok")})
+                throw damaged(QStringLiteral("quick_check: ") + problems.mid(0, 3).join(QStringLiteral("; ")));
+            if (initialised) {
+                if (!check.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name "
+                                               "NOT LIKE 'sqlite%'")) ||
+                    !check.next())
+                    throw damaged(check.lastError().text());
+                if (check.value(0).toInt() == 0)
+                    throw damaged(QStringLiteral("it holds no tables although the data folder was set up before; "
+                                                 "was its -wal file lost?"));
+            }
+            check.finish();
+        }
+        {
             QSqlQuery pragma(db);
             if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
                 throw storeFault(QStringLiteral("Cannot switch the store to WAL"), pragma.lastError());
@@ -231,6 +291,12 @@ DataStore::DataStore(const QString& filePath) {
         QSqlDatabase::removeDatabase(_connectionName);
         throw;
     }
+}
+
+void DataStore::checkpoint() {
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+        qWarning("flottaxis-dataservice: checkpoint failed: %s", qPrintable(query.lastError().text()));
 }
 
 DataStore::~DataStore() {
@@ -427,6 +493,8 @@ ordered_json DataStore::insertRow(const ResourceInfo& resource, const ordered_js
     if (givenId) {
         if (*givenId < 0)
             throw ServiceError(400, QStringLiteral("%1 must be positive").arg(resource.primaryKey));
+        if (*givenId > maxId)
+            throw ServiceError(400, QStringLiteral("%1 must be at most %2").arg(resource.primaryKey).arg(maxId));
         if (!selectRow(resource, *givenId).is_null())
             throw ServiceError(409, QStringLiteral("%1 %2 already exists").arg(resource.primaryKey).arg(*givenId));
         names.prepend(resource.primaryKey);
@@ -445,6 +513,8 @@ ordered_json DataStore::insertRow(const ResourceInfo& resource, const ordered_js
         query.addBindValue(value);
     execOrThrow(query);
     const qlonglong id = givenId ? *givenId : query.lastInsertId().toLongLong();
+    if (id < 1 || id > maxId) // only a store written by something else can hold such ids; the row is not kept
+        throw ServiceError(409, QStringLiteral("%1 has no free id left").arg(resource.name));
     return selectRow(resource, id);
 }
 

@@ -17,8 +17,13 @@
 // transaction. Client mistakes are thrown as ServiceError; anything else is a fault of the store.
 class DataStore {
 public:
-    // Opens (creating when absent) the SQLite file and brings schema and views up to date.
-    explicit DataStore(const QString& filePath);
+    // Ids of rows stay within what every JSON client reads exactly.
+    static constexpr qlonglong maxId = (qlonglong(1) << 53) - 1;
+
+    // Opens (creating when absent) the SQLite file, owner-only, checks it and brings schema and views up to
+    // date. initialised: the data folder was set up before, so the file must be there and hold the schema.
+    // Throws std::runtime_error, naming the file and what to do, when the store is missing, empty or damaged.
+    explicit DataStore(const QString& filePath, bool initialised = false);
     ~DataStore();
     DataStore(const DataStore&) = delete;
     DataStore& operator=(const DataStore&) = delete;
@@ -45,6 +50,8 @@ public:
     void exec(const QString& sql);
 
     QSqlDatabase database() const;
+    // Moves the write-ahead journal into the store's file, so that the file alone holds every row.
+    void checkpoint();
 
     // Splits a script into statements (semicolons outside quotes and comments).
     static QStringList splitStatements(const QString& script);

@@ -7,11 +7,39 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 using nlohmann::ordered_json;
 
 namespace {
+
+constexpr QFileDevice::Permissions kOwnerFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// A name from a request as error messages show it: long ones are cut.
+QString shown(const QString& text) {
+    return text.size() <= 120 ? text : text.left(117) + QStringLiteral("...");
+}
+
+enum class Entry { Absent, Folder, File, Other };
+
+// What is at the path itself, links not followed.
+Entry entryAt(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return Entry::Absent;
+    if (S_ISDIR(info.st_mode))
+        return Entry::Folder;
+    if (S_ISREG(info.st_mode))
+        return Entry::File;
+    return Entry::Other;
+}
 
 const QStringList kFolders = {QStringLiteral("companies"), QStringLiteral("employees"), QStringLiteral("vehicles")};
 
@@ -32,7 +60,7 @@ QString folderOfPath(const QString& path) {
     static const QRegularExpression pattern(QStringLiteral("^/images/([a-z]+)/?$"));
     const auto match = pattern.match(path);
     if (!match.hasMatch() || !kFolders.contains(match.captured(1)))
-        throw ServiceError(400, QStringLiteral("Unknown image folder '%1'").arg(path));
+        throw ServiceError(400, QStringLiteral("Unknown image folder '%1'").arg(shown(path)));
     return match.captured(1);
 }
 
@@ -40,12 +68,32 @@ QString folderOfPath(const QString& path) {
 
 ImageStore::ImageStore(const QString& rootDir) : _root(rootDir) {}
 
+void ImageStore::checkFolders() const {
+    QStringList paths = {_root};
+    for (const QString& folder : kFolders)
+        paths << QDir(_root).filePath(folder);
+    for (const QString& path : paths) {
+        const Entry entry = entryAt(path);
+        if (entry != Entry::Absent && entry != Entry::Folder)
+            throw std::runtime_error(QStringLiteral("The picture folder %1 is a symbolic link or not a folder: "
+                                                    "make it a plain folder inside the data folder")
+                                         .arg(path)
+                                         .toStdString());
+        if (entry == Entry::Folder)
+            QFile::setPermissions(path, kOwnerFolder);
+    }
+}
+
+bool ImageStore::realFolder(const QString& folder) const {
+    return entryAt(_root) == Entry::Folder && entryAt(QDir(_root).filePath(folder)) == Entry::Folder;
+}
+
 QString ImageStore::filePath(const QString& folder, const QString& fileName) const {
     static const QRegularExpression namePattern(QStringLiteral("^[0-9]{1,18}\\.[A-Za-z0-9]{1,5}$"));
     if (!kFolders.contains(folder))
-        throw ServiceError(400, QStringLiteral("Unknown image folder '%1'").arg(folder));
+        throw ServiceError(400, QStringLiteral("Unknown image folder '%1'").arg(shown(folder)));
     if (!namePattern.match(fileName).hasMatch())
-        throw ServiceError(400, QStringLiteral("Bad picture name '%1'").arg(fileName));
+        throw ServiceError(400, QStringLiteral("Bad picture name '%1'").arg(shown(fileName)));
     return QDir(_root).filePath(folder + u'/' + fileName);
 }
 
@@ -94,11 +142,23 @@ QString ImageStore::upload(const ordered_json& body) {
         image = std::move(flat);
     }
 
-    if (!QDir().mkpath(QDir(_root).filePath(folder)))
-        throw std::runtime_error("Cannot create the image folder");
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPEG", 90) || !file.commit())
+    const QString folderPath = QDir(_root).filePath(folder);
+    if (entryAt(_root) == Entry::Absent && QDir().mkdir(_root))
+        QFile::setPermissions(_root, kOwnerFolder);
+    if (entryAt(folderPath) == Entry::Absent && QDir().mkdir(folderPath))
+        QFile::setPermissions(folderPath, kOwnerFolder);
+    if (!realFolder(folder))
+        throw ServiceError(409, QStringLiteral("The picture folder %1 is not a plain folder").arg(folder));
+    const Entry existing = entryAt(target);
+    if (existing != Entry::Absent && existing != Entry::File)
+        throw ServiceError(409, QStringLiteral("/images/%1/%2 is not a regular picture file").arg(folder, fileName));
+    // Written beside the target (owner-only) and renamed over it: a rename replaces a link, never follows it.
+    QTemporaryFile file(QDir(folderPath).filePath(QStringLiteral(".upload-XXXXXX")));
+    if (!file.open() || !image.save(&file, "JPEG", 90) || !file.flush())
         throw std::runtime_error(QStringLiteral("Cannot store %1").arg(target).toStdString());
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+        throw std::runtime_error(QStringLiteral("Cannot store %1").arg(target).toStdString());
+    file.setAutoRemove(false);
     return QStringLiteral("/images/%1/%2").arg(folder, fileName);
 }
 
@@ -108,18 +168,28 @@ void ImageStore::remove(const ordered_json& body) {
     static const QRegularExpression pattern(QStringLiteral("^/images/([^/]*)/([^/]*)$"));
     const auto match = pattern.match(path);
     if (!match.hasMatch())
-        throw ServiceError(400, QStringLiteral("Bad picture path '%1'").arg(path));
+        throw ServiceError(400, QStringLiteral("Bad picture path '%1'").arg(shown(path)));
     const QString target = filePath(match.captured(1), match.captured(2));
-    if (!QFile::exists(target))
+    if (!realFolder(match.captured(1)) || entryAt(target) != Entry::File)
         throw ServiceError(404, QStringLiteral("No picture at '%1'").arg(path));
     if (!QFile::remove(target))
         throw std::runtime_error(QStringLiteral("Cannot remove %1").arg(target).toStdString());
 }
 
 std::optional<ImageStore::Picture> ImageStore::read(const QString& folder, const QString& fileName) const {
-    QFile file(filePath(folder, fileName));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = filePath(folder, fileName);
+    if (!realFolder(folder))
         return std::nullopt;
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    struct stat info {};
+    QFile file;
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
     const QString ext = fileName.section(u'.', -1).toLower();
     QByteArray type = "application/octet-stream";
     if (ext == u"jpg" || ext == u"jpeg")

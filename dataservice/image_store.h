@@ -8,10 +8,14 @@
 #include <optional>
 
 // The picture folders of the service (companies, employees, vehicles) under DIR/images. Every name that comes
-// from a request is checked against the three folders and "<digits>.<ext>", so nothing outside them is touched.
+// from a request is checked against the three folders and "<digits>.<ext>", so nothing outside them is touched;
+// a symbolic link or anything else that is not a regular file in a real folder is never read, written or removed.
 class ImageStore {
 public:
     explicit ImageStore(const QString& rootDir);
+
+    // Throws std::runtime_error when the picture folder or one of its folders is a symbolic link or not a folder.
+    void checkFolders() const;
 
     // The IMAGES upload body: path, filename, base64_image, maxWidth, forceType. Stores a JPEG; gives its path.
     QString upload(const nlohmann::ordered_json& body);
@@ -27,6 +31,7 @@ public:
 
 private:
     QString filePath(const QString& folder, const QString& fileName) const;
+    bool realFolder(const QString& folder) const; // DIR/images and DIR/images/<folder> are folders, not links
 
     QString _root;
 };

@@ -5,9 +5,36 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <cstdio>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
+}
+
+// SIGTERM and SIGINT reach the event loop through a socket pair, so that the stop runs as ordinary code.
+bool catchStopSignals() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return false;
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -28,7 +55,13 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption iterations(QStringLiteral("password-iterations"),
                                         QStringLiteral("PBKDF2 rounds of a newly stored password."),
                                         QStringLiteral("N"), QString::number(PasswordVault::defaultIterations));
-    parser.addOptions({listen, data, seed, iterations});
+    const QCommandLineOption maxConnections(QStringLiteral("max-connections"),
+                                            QStringLiteral("Open connections at most (kept below the file limit)."),
+                                            QStringLiteral("N"), QString::number(HttpLimits().maxConnections));
+    const QCommandLineOption idleTimeout(QStringLiteral("idle-timeout"),
+                                         QStringLiteral("Seconds after which a silent connection is closed."),
+                                         QStringLiteral("S"), QString::number(HttpLimits().idleTimeoutMs / 1000));
+    parser.addOptions({listen, data, seed, iterations, maxConnections, idleTimeout});
     parser.process(app);
 
     DataService::Options options;
@@ -51,6 +84,23 @@ int main(int argc, char* argv[]) {
     if (!iterationsOk || options.passwordIterations < 1) {
         std::fprintf(stderr, "--password-iterations wants a positive number\n");
         return 2;
+    }
+
+    bool limitOk = false;
+    options.limits.maxConnections = parser.value(maxConnections).toInt(&limitOk);
+    if (!limitOk || options.limits.maxConnections < 1) {
+        std::fprintf(stderr, "--max-connections wants a positive number\n");
+        return 2;
+    }
+    const int idleSeconds = parser.value(idleTimeout).toInt(&limitOk);
+    if (!limitOk || idleSeconds < 1 || idleSeconds > 86400) {
+        std::fprintf(stderr, "--idle-timeout wants a number of seconds from 1 to 86400\n");
+        return 2;
+    }
+    options.limits.idleTimeoutMs = idleSeconds * 1000;
+    if (!catchStopSignals()) {
+        std::fprintf(stderr, "flottaxis-dataservice: cannot catch SIGTERM and SIGINT\n");
+        return 1;
     }
 
     DataService service(options);
@@ -83,5 +133,21 @@ int main(int argc, char* argv[]) {
     std::printf("Flottaxis data service on %s, data in %s (settings: %s)\n", qPrintable(service.baseUrl()),
                 qPrintable(options.dataDir), qPrintable(service.installationFilePath()));
     std::fflush(stdout);
+
+    QSocketNotifier stopSignals(signalPipe[1], QSocketNotifier::Read);
+    QObject::connect(&stopSignals, &QSocketNotifier::activated, &service, [&] {
+        char byte = 0;
+        [[maybe_unused]] const auto read = ::read(signalPipe[1], &byte, 1);
+        if (!service.isRunning())
+            return;
+        std::printf("Stopping: finishing the requests under way\n");
+        std::fflush(stdout);
+        service.stopGracefully();
+    });
+    QObject::connect(&service, &DataService::stopped, &app, [] {
+        std::printf("Stopped; the store's file holds every row\n");
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    });
     return app.exec();
 }

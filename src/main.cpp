@@ -5,6 +5,7 @@
 #include "core/services/image_cache_service.h"
 #include "core/services/installation_settings.h"
 #include "core/services/preferences_store.h"
+#include "core/services/window_persistence.h"
 #include "core/utils/clock.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/keychain_credential_store.h"
@@ -16,15 +17,68 @@
 #include "presentation/pages/shell/menu_model.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QLocale>
 #include <QMessageBox>
 
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+// Everything the running app is made of, kept for the process's life.
+struct Root {
+    UrlOpener urlOpener;
+    KeychainCredentialStore credentials;
+    std::unique_ptr<ThemeProvider> themeProvider;
+    std::unique_ptr<AppContext> context;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<ApplicationThemeBinder> themeBinder;
+};
+
+// The start-up steps, each finished before the next: the window's title, size and restore (which then shows the
+// window by itself), the date-formatting data, then the root with the login page.
+QCoro::Task<> startUp(Root& root) {
+    root.themeProvider = std::make_unique<ThemeProvider>();
+    ThemeProvider::setInstance(root.themeProvider.get());
+    AppContext::Services services;
+    services.database = &DatabaseHelper::instance();
+    services.connectivity = &ConnectivityService::instance();
+    services.theme = root.themeProvider.get();
+    services.preferences = &PreferencesStore::instance();
+    services.clock = &Clock::instance();
+    services.urlOpener = &root.urlOpener;
+    services.credentials = &root.credentials;
+    services.imageCache = &ImageCacheService::instance();
+    services.installation = InstallationSettings::instance();
+    root.context = std::make_unique<AppContext>(std::move(services));
+    // Every frame after login carries the top menu bar and the navigation drawer.
+    MenuModel::installMenus();
+    root.window = std::make_unique<MainWindow>(*root.context);
+    // The widget keeps these too, or it would size itself from its contents when shown.
+    root.window->setMinimumSize(WindowPersistence::minimumSize);
+    root.window->resize(WindowPersistence::initialSize);
+    root.window->winId(); // the native window that the persistence works on
+
+    auto init = WindowPersistence::init(root.window->windowHandle());
+    co_await init;
+
+    // Qt carries every locale's date formats; the app speaks en_US, the pages format with it_IT.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    // After the window, so that the theme cross-fade grabs the old look before the palette changes.
+    root.themeBinder = std::make_unique<ApplicationThemeBinder>(*root.themeProvider);
+    root.window->navigator().replaceAll(PageFactory::loginPage(*root.context));
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Flottaxis");
     QApplication::setOrganizationName("Flottaxis");
     QApplication::setApplicationVersion(FLOTTAXIS_VERSION);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon/icon.png")));
 
     try {
         InstallationSettings::setInstance(InstallationSettings::load());
@@ -34,30 +88,10 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
-    ThemeProvider themeProvider;
-    ThemeProvider::setInstance(&themeProvider);
-    UrlOpener urlOpener;
-    KeychainCredentialStore credentials;
-
-    AppContext::Services services;
-    services.database = &DatabaseHelper::instance();
-    services.connectivity = &ConnectivityService::instance();
-    services.theme = &themeProvider;
-    services.preferences = &PreferencesStore::instance();
-    services.clock = &Clock::instance();
-    services.urlOpener = &urlOpener;
-    services.credentials = &credentials;
-    services.imageCache = &ImageCacheService::instance();
-    services.installation = InstallationSettings::instance();
-    AppContext context(std::move(services));
-
-    // Every frame after login carries the top menu bar and the navigation drawer.
-    MenuModel::installMenus();
-    MainWindow window(context);
-    // After the window, so that the theme cross-fade grabs the old look first.
-    ApplicationThemeBinder themeBinder(themeProvider);
-    window.navigator().replaceAll(PageFactory::loginPage(context));
-    window.resize(1200, 800);
-    window.show();
-    return app.exec();
+    Root root;
+    auto start = startUp(root);
+    const int code = app.exec();
+    root.themeBinder.reset();
+    root.window.reset();
+    return code;
 }

@@ -234,7 +234,7 @@ void TestDataServiceRoutes::answersKeepJsonKinds() {
     QVERIFY(row["EM01_ISACTIVE"].is_number_integer());
     QVERIFY(row["EM01_MOBILE_PHONE"].is_string());
     QCOMPARE(row.begin().key(), std::string("EM01_ID")); // column order of the table
-    QCOMPARE(row.size(), size_t(37)); // every column but EM01_PASSWORD, which is never answered
+    QCOMPARE(row.size(), size_t(37));                    // every column but EM01_PASSWORD, which is never answered
 
     // A plus sign sent form-encoded arrives as a plus sign.
     const auto found = http.get(kApi + "EM01_EMPLOYEES?EM01_MOBILE_PHONE=%2B39+333&limit=1");

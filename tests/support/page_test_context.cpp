@@ -29,6 +29,8 @@ PageTestContext::PageTestContext(const nlohmann::ordered_json& seed)
     services.credentials = &credentials;
     services.imageCache = &imageCache;
     services.installation = service.installationSettings();
+    services.installation.publicIpBase.clear(); // no lookups of outside hosts
+    InstallationSettings::setInstance(services.installation);
     context = std::make_unique<AppContext>(std::move(services));
     window = std::make_unique<MainWindow>(*context);
     window->resize(1200, 800);
@@ -50,4 +52,11 @@ void PageTestContext::show(Page* page) {
     window->navigator().replaceAll(page);
     window->show();
     QCoreApplication::processEvents();
+}
+
+void PageTestContext::changeInstallation(const std::function<void(InstallationSettings&)>& change) {
+    InstallationSettings settings = context->installation();
+    change(settings);
+    InstallationSettings::setInstance(settings);
+    context->setInstallation(settings);
 }

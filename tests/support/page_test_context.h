@@ -16,7 +16,9 @@
 #include "support/test_data_service.h"
 
 #include <QList>
+
 #include <QUrl>
+#include <functional>
 
 #include <memory>
 
@@ -35,9 +37,9 @@ public:
 
 // The world of a page test: the stand-in data service in-process over real HTTP (with the seed), a cache file,
 // preferences and a documents folder in a temporary folder, connectivity on a fake monitor, a fixed clock, a
-// recording URL opener, an in-memory credential store, a theme provider, and a MainWindow (offscreen, 1200 x 800)
-// to push pages into. Process-wide instances point at these for the context's life. Animations and the theme
-// cross-fade are off; requests time out after 2 seconds.
+// recording URL opener, an in-memory credential store, no public-IP echo, a theme provider, and a MainWindow
+// (offscreen, 1200 x 800) to push pages into. Process-wide instances point at these for the context's life. Animations
+// and the theme cross-fade are off; requests time out after 2 seconds.
 //
 //     PageTestContext t(seed);
 //     t.show(PageFactory::homePage(t.context, employee));
@@ -55,6 +57,8 @@ public:
     Navigator& navigator() { return window->navigator(); }
     Notices& notices() { return window->notices(); }
     Page* currentPage() { return window->navigator().currentPage(); }
+    // Changes the installation settings of the context and the process-wide ones alike.
+    void changeInstallation(const std::function<void(InstallationSettings&)>& change);
 
     TempStore dir;
     PreferencesStore prefs;

@@ -5,14 +5,22 @@
 
 #include <stdexcept>
 
-TestDataService::TestDataService(const nlohmann::ordered_json& seed) {
+namespace {
+DataService::Options quickOptions() {
+    DataService::Options options;
+    options.passwordIterations = 1000; // the strong default would slow every login of the suite
+    return options;
+}
+} // namespace
+
+TestDataService::TestDataService(const nlohmann::ordered_json& seed) : TestDataService(quickOptions(), seed) {}
+
+TestDataService::TestDataService(DataService::Options options, const nlohmann::ordered_json& seed) {
     if (!_dir.isValid())
         throw std::runtime_error("TestDataService: no temporary folder");
-    DataService::Options options;
     options.dataDir = _dir.path();
     options.address = QHostAddress(QHostAddress::LocalHost);
     options.port = 0;
-    options.passwordIterations = 1000; // the strong default would slow every login of the suite
     _service = std::make_unique<DataService>(options);
     _service->start();
     if (seed.is_object() && !seed.empty())

@@ -18,6 +18,9 @@ public:
     // So that TestDataService service({{"EN01", rows}}) reads as a seed.
     explicit TestDataService(nlohmann::ordered_json::initializer_list_t seed)
         : TestDataService(nlohmann::ordered_json(seed)) {}
+    // With options of the test's own (limits, time-outs, hashing); the folder, address and port are the fixture's.
+    explicit TestDataService(DataService::Options options,
+                             const nlohmann::ordered_json& seed = nlohmann::ordered_json::object());
     ~TestDataService();
     TestDataService(const TestDataService&) = delete;
     TestDataService& operator=(const TestDataService&) = delete;

@@ -68,6 +68,8 @@ public:
     CredentialStore& credentials() const { return *_services.credentials; }
     ImageCacheService& imageCache() const { return *_services.imageCache; }
     const InstallationSettings& installation() const { return _services.installation; }
+    // Tests point the context at their own outside services.
+    void setInstallation(InstallationSettings settings) { _services.installation = std::move(settings); }
 
     // A fresh ApiClient for one operation and a maker of its repositories.
     Repositories repositories() const { return Repositories(*_services.database); }

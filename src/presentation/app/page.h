@@ -20,7 +20,7 @@ class Navigator;
 //     public:
 //         CalendarsPage(AppContext& context, Employee employee);
 //     private:
-//         void reload() { run(_load(), {.prefix = "Errore caricamento: "}); }
+//         void reload() { run(_load(), FailureNotice::withPrefix("Errore caricamento: ")); }
 //         QCoro::Task<> _load() {
 //             auto alive = guard();                         // before the first co_await
 //             auto repos = context().repositories();
@@ -61,6 +61,14 @@ public:
         QColor color = Notices::red();
         // Print the failure on the console only.
         bool silent = false;
+
+        // The common case: a prefix of the page's own and a colour.
+        static FailureNotice withPrefix(QString prefix, QColor color = Notices::red()) {
+            FailureNotice notice;
+            notice.prefix = std::move(prefix);
+            notice.color = color;
+            return notice;
+        }
     };
 
     explicit Page(AppContext& context, QWidget* parent = nullptr);

@@ -4,13 +4,13 @@
 #include "presentation/pages/boards/vehicle_calendar_page.h"
 #include "presentation/pages/calendar/monthly_calendar_page.h"
 #include "presentation/pages/dashboard/home_page.h"
+#include "presentation/pages/editor/engagement_edit_page.h"
 #include "presentation/pages/login/login_page.h"
 #include "presentation/pages/login/registration_page.h"
 #include "presentation/pages/placeholders/calendars_page.h"
 #include "presentation/pages/placeholders/company_page.h"
 #include "presentation/pages/placeholders/employee_edit_page.h"
 #include "presentation/pages/placeholders/employee_list_page.h"
-#include "presentation/pages/placeholders/engagement_edit_page.h"
 #include "presentation/pages/placeholders/holidays_page.h"
 #include "presentation/pages/placeholders/settings_page.h"
 #include "presentation/pages/placeholders/statistics_page.h"
@@ -81,6 +81,6 @@ Page* PageFactory::calendarsPage(AppContext& context, const Employee& employee) 
     return new CalendarsPage(context, employee);
 }
 
-Page* PageFactory::engagementEditPage(AppContext& context, const Employee& user, std::optional<int> engagementId) {
-    return new EngagementEditPage(context, user, engagementId);
+Page* PageFactory::engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId) {
+    return new EngagementEditPage(context, employee, engagementId);
 }

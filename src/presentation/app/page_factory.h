@@ -39,5 +39,6 @@ Page* holidaysPage(AppContext& context, const Employee& employee);
 Page* statisticsPage(AppContext& context, const Employee& employee, std::optional<EntityType> entityType = std::nullopt,
                      std::optional<ViewType> viewType = std::nullopt);
 Page* calendarsPage(AppContext& context, const Employee& employee);
-Page* engagementEditPage(AppContext& context, const Employee& user, std::optional<int> engagementId = std::nullopt);
+// No engagement id opens a new engagement.
+Page* engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId);
 } // namespace PageFactory

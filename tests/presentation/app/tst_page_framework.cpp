@@ -6,9 +6,12 @@
 #include "presentation/app/route_observer.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/pages/shell/side_drawer.h"
+#include "presentation/widgets/controls/neumorphic_animations.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "support/page_test_context.h"
+
+#include <QLabel>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -70,6 +73,7 @@ private slots:
     void noticesQueueInOrderAndOutliveThePage();
     void urlOpenerAllowsOnlyKnownSchemes_data();
     void urlOpenerAllowsOnlyKnownSchemes();
+    void themeChangeCrossFades();
 };
 
 void TestPageFramework::pushCompletesWithTheResultOfPop_data() {
@@ -201,7 +205,7 @@ void TestPageFramework::runShowsFailuresOnlyWhileThePageLives() {
     PageTestContext t;
     auto* page = new ProbePage(*t.context);
     t.show(page);
-    page->run(failLater("Servizio non raggiungibile"), {.prefix = "Errore caricamento: "});
+    page->run(failLater("Servizio non raggiungibile"), Page::FailureNotice::withPrefix("Errore caricamento: "));
     QCOMPARE(page->runningTasks(), 1);
     QTRY_COMPARE(page->runningTasks(), 0);
     QCOMPARE(t.notices().historyTexts(), QStringList{"Errore caricamento: Exception: Servizio non raggiungibile"});
@@ -267,6 +271,27 @@ void TestPageFramework::urlOpenerAllowsOnlyKnownSchemes() {
     QCOMPARE(opener.opened.size(), handedOn ? 1 : 0);
     opener.answer = false;
     QVERIFY(!opener.open(QUrl(url)));
+}
+
+void TestPageFramework::themeChangeCrossFades() {
+    PageTestContext t;
+    t.show(new ProbePage(*t.context));
+    QVERIFY(QTest::qWaitForWindowExposed(t.window.get()));
+    const auto snapshots = [&t] {
+        return t.window->centralWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    };
+    // Off in tests: the theme changes at once.
+    t.theme.setTheme(AppCustomTheme::carbon);
+    QVERIFY(snapshots().isEmpty());
+    // On: the old look lies over the window for 200 ms, then goes.
+    MainWindow::setThemeFadeMilliseconds(200);
+    NeumorphicAnimations::setEnabled(true);
+    t.theme.setTheme(AppCustomTheme::white);
+    const int during = int(snapshots().size());
+    MainWindow::setThemeFadeMilliseconds(0);
+    NeumorphicAnimations::setEnabled(false);
+    QCOMPARE(during, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(snapshots().isEmpty(), 1000);
 }
 
 QTEST_MAIN(TestPageFramework)

@@ -1,20 +1,11 @@
 #pragma once
 
-#include "data/models/employee.h"
-#include "presentation/app/page.h"
+#include "presentation/pages/boards/planning_board_page.h"
 
-class MainScaffold;
-
-// The operator planning board, framed; the board comes later.
-class EmployeeCalendarPage : public Page {
+// The operator planning board: the company's operators down its rows, the days across.
+class EmployeeCalendarPage : public PlanningBoardPage {
     Q_OBJECT
 public:
-    EmployeeCalendarPage(AppContext& context, Employee employee, QWidget* parent = nullptr);
-
-    const Employee& employee() const { return _employee; }
-    MainScaffold* scaffold() const { return _scaffold; }
-
-private:
-    Employee _employee;
-    MainScaffold* _scaffold;
+    EmployeeCalendarPage(AppContext& context, Employee employee, QWidget* parent = nullptr)
+        : PlanningBoardPage(context, std::move(employee), BoardKind::employee, parent) {}
 };

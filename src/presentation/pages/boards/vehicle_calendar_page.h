@@ -1,20 +1,11 @@
 #pragma once
 
-#include "data/models/employee.h"
-#include "presentation/app/page.h"
+#include "presentation/pages/boards/planning_board_page.h"
 
-class MainScaffold;
-
-// The vehicle planning board, framed; the board comes later.
-class VehicleCalendarPage : public Page {
+// The vehicle planning board: the days down its rows, the company's vehicles across.
+class VehicleCalendarPage : public PlanningBoardPage {
     Q_OBJECT
 public:
-    VehicleCalendarPage(AppContext& context, Employee employee, QWidget* parent = nullptr);
-
-    const Employee& employee() const { return _employee; }
-    MainScaffold* scaffold() const { return _scaffold; }
-
-private:
-    Employee _employee;
-    MainScaffold* _scaffold;
+    VehicleCalendarPage(AppContext& context, Employee employee, QWidget* parent = nullptr)
+        : PlanningBoardPage(context, std::move(employee), BoardKind::vehicle, parent) {}
 };

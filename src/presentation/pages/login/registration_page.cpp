@@ -1,3 +1,321 @@
 #include "presentation/pages/login/registration_page.h"
 
-RegistrationPage::RegistrationPage(AppContext& context, QWidget* parent) : Page(context, parent) {}
+#include "core/api/app_exception.h"
+#include "core/providers/theme_provider.h"
+#include "core/theme/neumorphic_constants.h"
+#include "data/repositories/company_repository.h"
+#include "data/repositories/employee_repository.h"
+#include "presentation/app/app_context.h"
+#include "presentation/app/navigator.h"
+#include "presentation/app/page_factory.h"
+#include "presentation/app/url_opener.h"
+#include "presentation/pages/login/accent_button.h"
+#include "presentation/pages/shell/page_icons.h"
+#include "presentation/widgets/controls/base_color_widget.h"
+#include "presentation/widgets/controls/neumorphic_circular_loader.h"
+#include "presentation/widgets/controls/neumorphic_container.h"
+#include "presentation/widgets/controls/neumorphic_input_field.h"
+#include "presentation/widgets/controls/neumorphic_switch.h"
+#include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+void print(const QString& line) {
+    qInfo().noquote() << line;
+}
+} // namespace
+
+RegistrationPage::RegistrationPage(AppContext& context, QWidget* parent) : Page(context, parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // The app bar with its back button.
+    auto* bar = new NeumorphicContainer(this);
+    bar->setDepth(2);
+    bar->setColor(PaletteColor::Toolbar);
+    bar->setShape(SoftShadowStyle::Shape::RoundRect, 0);
+    bar->setShadowRoom(0);
+    bar->setFixedHeight(56);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(4, 0, 8, 0);
+    _backButton = new QToolButton(bar);
+    _backButton->setAutoRaise(true);
+    _backButton->setFixedSize(48, 48);
+    _backButton->setIconSize(QSize(24, 24));
+    _backButton->setToolTip(QStringLiteral("Indietro"));
+    connect(_backButton, &QToolButton::clicked, this, [this] { navigator().pop(); });
+    barRow->addWidget(_backButton);
+    _appBarTitle = new QLabel(QStringLiteral("Registra Nuova Azienda"), bar);
+    QFont barFont = _appBarTitle->font();
+    barFont.setPixelSize(20);
+    barFont.setBold(true);
+    _appBarTitle->setFont(barFont);
+    barRow->addWidget(_appBarTitle);
+    barRow->addStretch(1);
+    layout->addWidget(bar);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new BaseColorWidget;
+    scroll->setWidget(content);
+    auto* outer = new QHBoxLayout(content);
+    auto* form = new QWidget(content);
+    form->setMaximumWidth(500);
+    outer->addWidget(form);
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(14);
+    layout->addWidget(scroll, 1);
+
+    auto heading = [&](const QString& text) {
+        auto* label = new QLabel(text, form);
+        QFont f = label->font();
+        f.setPixelSize(22);
+        f.setBold(true);
+        label->setFont(f);
+        _headings << label;
+        column->addWidget(label);
+    };
+    heading(QStringLiteral("Dati Azienda"));
+    _companyName = _buildNeumorphicInputField(QStringLiteral("Nome Azienda"), PageIcons::business);
+    column->addWidget(_companyName);
+    heading(QStringLiteral("Dati Utente Amministratore"));
+    _surname = _buildNeumorphicInputField(QStringLiteral("Cognome"), Icons::person);
+    column->addWidget(_surname);
+    _name = _buildNeumorphicInputField(QStringLiteral("Nome"), PageIcons::person_outline);
+    column->addWidget(_name);
+    _mobile = _buildNeumorphicInputField(QStringLiteral("Numero di cellulare"), PageIcons::phone_android,
+                                         Qt::ImhDialableCharactersOnly);
+    column->addWidget(_mobile);
+    _password = _buildPasswordField(QStringLiteral("Password *"), &_isPasswordVisible);
+    column->addWidget(_password);
+    _confirm = _buildPasswordField(QStringLiteral("Conferma Password *"), &_isConfirmPasswordVisible);
+    column->addWidget(_confirm);
+
+    auto* termsRow = new QHBoxLayout;
+    _termsSwitch = new AppNeumorphicSwitch(false, form);
+    _termsSwitch->setSwitchHeight(28);
+    connect(_termsSwitch, &AppNeumorphicSwitch::changed, this, [this](bool value) {
+        _acceptedTerms = value;
+        _updateButtonState();
+    });
+    termsRow->addWidget(_termsSwitch);
+    termsRow->addSpacing(8);
+    _termsText = new QLabel(QStringLiteral("Ho letto e accetto i "), form);
+    termsRow->addWidget(_termsText);
+    _termsLink = new QLabel(form);
+    _termsLink->setTextFormat(Qt::RichText);
+    _termsLink->setCursor(Qt::PointingHandCursor);
+    _termsLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(_termsLink, &QLabel::linkActivated, this, [this](const QString&) { _launchURL(); });
+    termsRow->addWidget(_termsLink);
+    termsRow->addStretch(1);
+    column->addLayout(termsRow);
+
+    _registerButton = new AccentButton(QStringLiteral("REGISTRATI E ACCEDI"), form);
+    _registerButton->setPixelSize(14);
+    connect(_registerButton, &AccentButton::clicked, this, &RegistrationPage::_onRegisterPressed);
+    column->addWidget(_registerButton);
+    _ring = new NeumorphicCircularLoader(40, form);
+    column->addWidget(_ring, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+
+    for (NeumorphicInputField* field : {_companyName, _surname, _name, _mobile, _password, _confirm})
+        connect(field, &NeumorphicInputField::changed, this, &RegistrationPage::_updateButtonState);
+    connect(&context.theme(), &ThemeProvider::changed, this, &RegistrationPage::_applyTheme);
+    _applyTheme();
+    _updateButtonState();
+}
+
+RegistrationPage::~RegistrationPage() = default;
+
+QString RegistrationPage::termsUrl() const {
+    QString base = context().installation().productWebSite;
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return base + QStringLiteral("/termini-e-condizioni/");
+}
+
+NeumorphicInputField* RegistrationPage::_buildNeumorphicInputField(const QString& label, IconData icon,
+                                                                   Qt::InputMethodHints keyboard) {
+    auto* field = new NeumorphicInputField(label + QStringLiteral(" *"), icon);
+    field->setKeyboardType(keyboard);
+    field->setValidator([](const QString& text) -> std::optional<QString> {
+        if (text.isEmpty())
+            return QStringLiteral("Questo campo è obbligatorio");
+        return std::nullopt;
+    });
+    return field;
+}
+
+NeumorphicInputField* RegistrationPage::_buildPasswordField(const QString& hint, bool* visibleFlag) {
+    auto* field = new NeumorphicInputField(hint, Icons::lock);
+    field->setObscureText(true);
+    field->setSuffixIconData(Icons::visibility_off);
+    field->setValidator([](const QString& text) -> std::optional<QString> {
+        if (text.isEmpty())
+            return QStringLiteral("Campo obbligatorio");
+        return std::nullopt;
+    });
+    connect(field, &NeumorphicInputField::suffixPressed, this, [this, field, visibleFlag] {
+        *visibleFlag = !*visibleFlag;
+        field->setObscureText(!*visibleFlag);
+        field->setSuffixIconData(*visibleFlag ? Icons::visibility : Icons::visibility_off);
+        field->setSuffixActive(*visibleFlag);
+    });
+    return field;
+}
+
+bool RegistrationPage::isRegisterButtonEnabled() const {
+    for (NeumorphicInputField* field : {_companyName, _surname, _name, _mobile, _password, _confirm})
+        if (field->text().isEmpty())
+            return false;
+    return _acceptedTerms;
+}
+
+void RegistrationPage::_updateButtonState() {
+    _termsSwitch->setValue(_acceptedTerms);
+    _registerButton->setEnabled(isRegisterButtonEnabled());
+    _registerButton->setVisible(!_isLoading);
+    _ring->setVisible(_isLoading);
+}
+
+void RegistrationPage::_applyTheme() {
+    const QColor text = NeumorphicConstants::getTextColor();
+    QList<QLabel*> labels = _headings;
+    labels << _appBarTitle << _termsText;
+    for (QLabel* label : labels) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, text);
+        label->setPalette(palette);
+    }
+    _backButton->setIcon(MaterialIcons::icon(PageIcons::arrow_back, NeumorphicConstants::getIconColor(), 24));
+    _termsLink->setText(QStringLiteral("<a href=\"terms\" style=\"color:%1; text-decoration: underline;\">"
+                                       "Termini e Condizioni</a>")
+                            .arg(NeumorphicConstants::accentColor.name()));
+    _registerButton->update();
+}
+
+void RegistrationPage::_launchURL() {
+    const QString address = termsUrl();
+    if (!context().urlOpener().open(QUrl(address)))
+        notices().show(QStringLiteral("Impossibile aprire il link: ") + address, Notices::red());
+}
+
+void RegistrationPage::_onRegisterPressed() {
+    if (_isLoading || !isRegisterButtonEnabled())
+        return;
+    bool valid = true;
+    for (NeumorphicInputField* field : {_companyName, _surname, _name, _mobile, _password, _confirm})
+        valid = field->validate() && valid;
+    if (!valid)
+        return;
+    if (_password->text() != _confirm->text()) {
+        notices().show(QStringLiteral("Le password non coincidono."), Notices::red(), std::chrono::seconds(4));
+        return;
+    }
+    _isLoading = true;
+    _updateButtonState();
+    run(_register(), {.prefix = QStringLiteral("Errore durante la registrazione: "),
+                      .dropExceptionPrefix = false,
+                      .color = Notices::red(),
+                      .silent = false});
+}
+
+QCoro::Task<> RegistrationPage::_register() {
+    QPointer<Page> alive = guard();
+    std::exception_ptr failure;
+    bool stopped = false;
+    try {
+        auto repos = context().repositories();
+        auto employees = repos.make<EmployeeRepository>();
+        auto companies = repos.make<CompanyRepository>();
+        const QString mobile = _mobile->text();
+        const QString password = _password->text();
+        Employee record;
+        record.mobilePhone = mobile;
+        record.isActive = true;
+        record.isAdmin = true;
+        record.surname = _surname->text();
+        record.name = _name->text();
+        record.email = QString();
+        record.isDeleted = false;
+        record.position = 10.0;
+        record.companyCreator = true;
+        Company newCompany;
+        newCompany.companyName = _companyName->text();
+
+        auto check = employees.checkIfPhoneExists(mobile);
+        const bool inUse = co_await check;
+        if (!alive)
+            co_return;
+        if (inUse) {
+            NeumorphicConfirmAlert::Options o;
+            o.title = QStringLiteral("Numero di cellulare già in uso");
+            o.message = QStringLiteral("Questo numero di cellulare risulta già associato a un altro account. Vuoi "
+                                       "continuare lo stesso e creare una nuova azienda?");
+            o.confirmText = QStringLiteral("Continua");
+            o.cancelText = QStringLiteral("Annulla");
+            o.confirmIcon = Icons::check;
+            o.confirmTextColor = NeumorphicConstants::accentColor;
+            auto ask = NeumorphicConfirmAlert::ask(this, o);
+            std::optional<bool> answer = co_await ask;
+            if (!alive)
+                co_return;
+            stopped = answer != std::optional<bool>(true);
+        }
+        if (!stopped) {
+            auto createCompany = companies.createCompany(newCompany);
+            Company company = co_await createCompany;
+            record.companyId = company.id;
+            std::exception_ptr employeeFailure;
+            std::optional<Employee> created;
+            try {
+                auto createEmployee = employees.createEmployee(record, password);
+                created = co_await createEmployee;
+            } catch (...) {
+                employeeFailure = std::current_exception();
+            }
+            if (employeeFailure) {
+                // No company may stay on the service without its operator.
+                const int companyId = company.id;
+                std::exception_ptr undoFailure;
+                try {
+                    auto undo = companies.softDeleteCompany(companyId);
+                    co_await undo;
+                } catch (...) {
+                    undoFailure = std::current_exception();
+                }
+                if (undoFailure)
+                    print(QStringLiteral("Errore nell'annullare l'azienda %1: ").arg(companyId) +
+                          AppException::describe(undoFailure));
+                std::rethrow_exception(employeeFailure);
+            }
+            if (!alive)
+                co_return;
+            notices().show(QStringLiteral("Registrazione completata con successo!"), Notices::defaultColor(),
+                           std::chrono::seconds(4));
+            context().setEmployee(*created);
+            context().setCompany(company);
+            navigator().replaceAll(PageFactory::homePage(context(), *created));
+            co_return;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    _isLoading = false;
+    _updateButtonState();
+    if (failure)
+        std::rethrow_exception(failure);
+}

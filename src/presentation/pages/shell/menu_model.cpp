@@ -1,5 +1,6 @@
 #include "presentation/pages/shell/menu_model.h"
 
+#include "core/services/window_persistence.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/credential_store.h"
 #include "presentation/app/navigator.h"
@@ -200,10 +201,6 @@ void flattenInto(MenuPlace place, const QList<MenuEntry>& entries, QStringList& 
     }
 }
 
-WindowTitle::Updater& titleUpdater() {
-    static WindowTitle::Updater updater;
-    return updater;
-}
 } // namespace
 
 bool MenuModel::isAdministrator(const Employee& employee) {
@@ -338,7 +335,7 @@ QCoro::Task<> MenuModel::logout(AppContext& context, LogoutKind kind, QPointer<Q
     co_await removed;
     if (kind != LogoutKind::drawer) {
         std::optional<QString> noName;
-        auto titled = WindowTitle::updateTitleWithCompany(noName);
+        auto titled = WindowPersistence::updateTitleWithCompany(noName);
         co_await titled;
     }
     if (!menu || !context.hasWindow())
@@ -355,16 +352,4 @@ void MenuModel::installMenus() {
         return new AppDrawer(context, employee, parent);
     };
     MainScaffold::setMenus(std::move(menus));
-}
-
-void WindowTitle::setUpdater(Updater updater) {
-    titleUpdater() = std::move(updater);
-}
-
-QCoro::Task<> WindowTitle::updateTitleWithCompany(std::optional<QString> companyName) {
-    Updater updater = titleUpdater();
-    if (!updater)
-        co_return;
-    auto task = updater(companyName);
-    co_await task;
 }

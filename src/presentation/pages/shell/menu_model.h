@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class AppContext;
@@ -117,10 +116,3 @@ public:
     // Hands the frame its top menu bar and drawer.
     static void installMenus();
 };
-
-// The window title's company part. WindowPersistence sets it; until that is wired a seam that tests can hear.
-namespace WindowTitle {
-using Updater = std::function<QCoro::Task<>(std::optional<QString>)>;
-void setUpdater(Updater updater);
-QCoro::Task<> updateTitleWithCompany(std::optional<QString> companyName);
-} // namespace WindowTitle

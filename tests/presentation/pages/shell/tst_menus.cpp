@@ -1,14 +1,16 @@
+#include "core/services/window_persistence.h"
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/app/page_factory.h"
+#include "presentation/pages/editor/engagement_edit_page.h"
 #include "presentation/pages/placeholders/company_page.h"
 #include "presentation/pages/placeholders/employee_edit_page.h"
-#include "presentation/pages/placeholders/engagement_edit_page.h"
 #include "presentation/pages/placeholders/statistics_page.h"
 #include "presentation/pages/shell/app_drawer.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/pages/shell/menu_model.h"
 #include "presentation/pages/shell/side_drawer.h"
 #include "presentation/pages/shell/top_menu_bar.h"
+#include "support/await_task.h"
 #include "support/page_test_context.h"
 
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 using Json = nlohmann::ordered_json;
 
@@ -155,6 +158,20 @@ QStringList shownWithPopups(TopMenuBar& bar) {
     return out;
 }
 
+// The window under the window persistence, its title carrying a company's name.
+struct WindowTitled {
+    WindowTitled(PageTestContext& t, const QString& company) {
+        WindowPersistence::setStore(&t.prefs);
+        t.window->winId();
+        awaitTask(WindowPersistence::init(t.window->windowHandle()));
+        awaitTask(WindowPersistence::updateTitleWithCompany(company));
+    }
+    ~WindowTitled() {
+        WindowPersistence::reset();
+        WindowPersistence::setStore(nullptr);
+    }
+};
+
 TopMenuBar* barOf(Page* page) {
     return page->findChild<TopMenuBar*>();
 }
@@ -178,7 +195,6 @@ class TestMenus : public QObject {
 
 private slots:
     void initTestCase() { MenuModel::installMenus(); }
-    void init() { WindowTitle::setUpdater({}); }
 
     // Both menus as they are built, for every kind of operator, menu style and company.
     void menusShowTheirVariant_data() {
@@ -332,7 +348,7 @@ private slots:
         QTRY_VERIFY(qobject_cast<EngagementEditPage*>(t.currentPage()));
         auto* editor = qobject_cast<EngagementEditPage*>(t.currentPage());
         QVERIFY(!editor->engagementId());
-        QCOMPARE(editor->user().id, admin.id);
+        QCOMPARE(editor->employee().id, admin.id);
         QCOMPARE(t.navigator().currentRouteName(), QString());
         QCOMPARE(t.navigator().depth(), 2);
         QVERIFY(bar->isNavigating());
@@ -356,11 +372,7 @@ private slots:
         QFETCH(QString, style);
         PageTestContext t(seed());
         t.prefs.setString("menu_type_preference", style);
-        QList<std::optional<QString>> titles;
-        WindowTitle::setUpdater([&titles](std::optional<QString> name) -> QCoro::Task<> {
-            titles << name;
-            co_return;
-        });
+        WindowTitled titled(t, "Trasporti Due");
         t.credentials.set(CredentialStore::savedPasswordKey, "segreta");
         t.prefs.setString("last_logged_in_number", "3331234567");
         t.show(PageFactory::settingsPage(*t.context, operatorOf(2, true)));
@@ -377,7 +389,7 @@ private slots:
         QCOMPARE(t.navigator().depth(), 1);
         QCOMPARE(t.navigator().currentRouteName(), QString());
         QVERIFY(!t.credentials.contains(CredentialStore::savedPasswordKey));
-        QCOMPARE(titles, (QList<std::optional<QString>>{std::nullopt}));
+        QCOMPARE(t.window->windowHandle()->title(), WindowPersistence::baseTitle());
         QCOMPARE(t.prefs.getString("last_logged_in_number"), std::optional<QString>("3331234567"));
     }
 
@@ -501,11 +513,7 @@ private slots:
 
     void drawerLogoutLeavesTheTitle() {
         PageTestContext t(seed());
-        int titleCalls = 0;
-        WindowTitle::setUpdater([&titleCalls](std::optional<QString>) -> QCoro::Task<> {
-            ++titleCalls;
-            co_return;
-        });
+        WindowTitled titled(t, "Trasporti Due");
         t.credentials.set(CredentialStore::savedPasswordKey, "segreta");
         t.window->resize(600, 800);
         t.show(PageFactory::settingsPage(*t.context, operatorOf(2, false)));
@@ -514,7 +522,7 @@ private slots:
         QTRY_COMPARE(t.currentPage()->routeName(), QStringLiteral("LoginPage"));
         QCOMPARE(t.navigator().depth(), 1);
         QVERIFY(!t.credentials.contains(CredentialStore::savedPasswordKey));
-        QCOMPARE(titleCalls, 0);
+        QCOMPARE(t.window->windowHandle()->title(), WindowPersistence::baseTitle() + " - Trasporti Due");
     }
 
     void drawerPushesTheNewEngagement() {

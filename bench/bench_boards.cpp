@@ -1,0 +1,243 @@
+// The planning boards with 1,000 resources over 60 days and 10,000 engagements: (a) building the board from the
+// records (cell map, row extents, layout) and (b) painting one 1920 x 1080 viewport after a scroll step, against a
+// bare QPainter loop that draws the same rounded rectangles and the same texts, already elided, at the same places.
+#include "bench_common.h"
+
+#include "core/providers/theme_provider.h"
+#include "core/services/preferences_store.h"
+#include "core/utils/clock.h"
+#include "data/models/engagement.h"
+#include "presentation/pages/boards/board_grid.h"
+#include "presentation/pages/boards/board_state.h"
+#include "presentation/widgets/controls/neumorphic_animations.h"
+#include "support/temp_store.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kResources = 1000;
+constexpr int kDays = 60;
+constexpr int kEngagements = 10000;
+constexpr int kSteps = 50;
+const QDate kToday(2025, 3, 5);
+
+struct Records {
+    QList<Engagement> engagements;
+    QList<BoardLink> links;
+    QSet<int> unfolded;
+};
+
+// The benchmark rows, moved into the window: every day gets its share, every tenth lasts into the next day or two,
+// every fiftieth has its note unfolded.
+Records records() {
+    Records r;
+    const QDate first = kToday.addDays(-2);
+    for (int id = 1; id <= kEngagements; ++id) {
+        Engagement e = Engagement::fromJson(BenchCommon::engagementRow(id, 1));
+        const QDateTime start(first.addDays(int((quint32(id) * 2654435761u >> 7) % kDays)),
+                              QTime(6 + id % 12, (id % 4) * 15));
+        e.dateIni = start;
+        e.dateEnd = id % 10 == 0 ? start.addSecs(qint64(24 + id % 30) * 3600) : start.addSecs(7200);
+        if (id % 50 == 0)
+            r.unfolded.insert(id);
+        r.engagements << e;
+        r.links << BoardLink{id, 1 + (id * 7919) % kResources};
+        if (id % 25 == 0)
+            r.links << BoardLink{id, 1 + (id * 104729) % kResources};
+    }
+    return r;
+}
+
+struct RectOp {
+    QRectF rect;
+    double radius;
+    QColor color;
+};
+struct TextOp {
+    QPointF at;
+    int font;
+    QString text;
+    QColor color;
+};
+
+// What the grid draws in one frame as plain operations: the cards and badges, and the card, header and date texts,
+// elided beforehand.
+void collect(BoardGrid& grid, BoardState& state, std::vector<RectOp>& rects, std::vector<TextOp>& texts,
+             std::vector<QFont>& fonts) {
+    rects.clear();
+    texts.clear();
+    const BoardLayout& layout = grid.layout();
+    const QPointF scroll = grid.scrollOffset();
+    const QSizeF view = grid.viewportSize();
+    const bool vehicle = state.kind() == BoardKind::vehicle;
+    fonts = {TextLayoutCache::font(vehicle ? TextLayoutCache::Style::cardTitle : TextLayoutCache::Style::employeeTitle),
+             TextLayoutCache::font(vehicle ? TextLayoutCache::Style::cardLine : TextLayoutCache::Style::employeeLine),
+             TextLayoutCache::font(vehicle ? TextLayoutCache::Style::cardNote : TextLayoutCache::Style::employeeNote),
+             TextLayoutCache::font(TextLayoutCache::Style::badge),
+             TextLayoutCache::font(TextLayoutCache::Style::headerName)};
+    std::vector<QFontMetricsF> metrics;
+    for (const QFont& f : fonts)
+        metrics.emplace_back(f);
+    const int firstRow = std::max(1, layout.rowAt(scroll.y() + layout.headerHeight()));
+    int lastRow = layout.rowAt(scroll.y() + view.height());
+    lastRow = lastRow < 0 ? layout.rowCount() - 1 : lastRow;
+    const int firstColumn = std::max(1, layout.columnAt(scroll.x() + layout.headerWidth()));
+    int lastColumn = layout.columnAt(scroll.x() + view.width());
+    lastColumn = lastColumn < 0 ? layout.columnCount() - 1 : lastColumn;
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            const QList<Engagement>* list = layout.engagementsAt(row, column);
+            if (!list)
+                continue;
+            const QList<QRectF> boxes = layout.cardRects(row, column);
+            for (int i = 0; i < list->size(); ++i) {
+                const Engagement& e = (*list)[i];
+                const QRectF box = layout.toViewport(row, column, boxes[i], scroll);
+                rects.push_back({box, 4, QColor(0x1e, 0x88, 0xe5)});
+                const QRectF c = box.adjusted(4, 2, -4, -2);
+                texts.push_back(
+                    {c.topLeft(), 0, metrics[0].elidedText(*e.title, Qt::ElideRight, c.width()), Qt::white});
+                texts.push_back({QPointF(c.left(), c.top() + 18), 1,
+                                 metrics[1].elidedText(*e.destinationName, Qt::ElideRight, c.width()), Qt::white});
+                texts.push_back({QPointF(c.left(), c.bottom() - 16), 2,
+                                 metrics[2].elidedText(*e.note, Qt::ElideRight, c.width() - 20), Qt::white});
+                const QString time = e.dateIni->toString("HH:mm") + " - " + e.dateEnd->toString("HH:mm");
+                const double w = metrics[3].horizontalAdvance(time);
+                rects.push_back({QRectF(box.right() - 5 - w, box.top() - 3, w + 8, 14), 2, QColor(0, 0, 0, 150)});
+                texts.push_back({QPointF(box.right() - 1 - w, box.top() - 2), 3, time, Qt::white});
+            }
+        }
+    }
+    // Header labels of the visible resources or days.
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+        const QRectF cell = layout.toViewport(0, column, layout.cellRect(0, column), scroll);
+        texts.push_back({cell.topLeft() + QPointF(8, 18), 4, QStringLiteral("Risorsa %1").arg(column), Qt::black});
+    }
+}
+
+double baselineFrame(QImage& image, const std::vector<RectOp>& rects, const std::vector<TextOp>& texts,
+                     const std::vector<QFont>& fonts) {
+    QElapsedTimer timer;
+    timer.start();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(image.rect(), Qt::white);
+    p.setPen(Qt::NoPen);
+    for (const RectOp& op : rects) {
+        p.setBrush(op.color);
+        p.drawRoundedRect(op.rect, op.radius, op.radius);
+    }
+    for (const TextOp& op : texts) {
+        p.setFont(fonts[op.font]);
+        p.setPen(op.color);
+        p.drawText(op.at + QPointF(0, 12), op.text);
+    }
+    p.end();
+    return BenchCommon::elapsedMs(timer);
+}
+
+void run(BoardKind kind, const Records& data) {
+    const bool vehicle = kind == BoardKind::vehicle;
+    QList<Vehicle> vehicles;
+    QList<Employee> employees;
+    for (int i = 1; i <= kResources; ++i) {
+        if (vehicle) {
+            Vehicle v;
+            v.id = i;
+            v.name = QStringLiteral("Veicolo %1").arg(i);
+            v.isActive = i % 40 != 0;
+            vehicles << v;
+        } else {
+            Employee e;
+            e.id = i;
+            e.name = QStringLiteral("Nome%1").arg(i);
+            e.surname = QStringLiteral("Cognome");
+            e.isActive = i % 40 != 0;
+            employees << e;
+        }
+    }
+    Employee user;
+    user.id = 7;
+    user.companyId = 1;
+    BoardState state(kind, BoardEnvironment{user, nullptr, &PreferencesStore::instance(), nullptr,
+                                            &ThemeProvider::instance(), nullptr});
+    BoardGrid grid(&state);
+    grid.setAttribute(Qt::WA_DontShowOnScreen);
+    grid.resize(1920, 1080);
+    grid.show();
+    state._expandedEngagements = data.unfolded;
+
+    // (a) The build: the cell map, the widths, the day window and the measured layout.
+    std::vector<double> builds;
+    for (int round = 0; round < 15; ++round) {
+        grid.texts().clear();
+        QElapsedTimer timer;
+        timer.start();
+        if (vehicle)
+            state.applyLoad(vehicles, data.engagements, data.links, {});
+        else
+            state.applyLoad(employees, data.engagements, data.links, {});
+        builds.push_back(BenchCommon::elapsedMs(timer));
+    }
+    std::printf("%s board, build from %d engagements (%d cells): median %.2f ms (target < 200 ms)\n",
+                vehicle ? "vehicle" : "operator", kEngagements, state._engagementsByCell.size(),
+                BenchCommon::median(builds));
+
+    // (b) One frame after each scroll step, against the baseline drawing the same at the same places.
+    QImage image(grid.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage baseImage(grid.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QScrollBar* bar = grid.verticalScrollBar();
+    {
+        QPainter warm(&image);
+        grid.paintViewport(warm, image.rect());
+    }
+    std::vector<double> frames, baseline;
+    std::vector<RectOp> rects;
+    std::vector<TextOp> texts;
+    std::vector<QFont> fonts;
+    for (int step = 1; step <= kSteps; ++step) {
+        bar->setValue(step * 120);
+        QElapsedTimer timer;
+        timer.start();
+        QPainter p(&image);
+        grid.paintViewport(p, image.rect());
+        p.end();
+        frames.push_back(BenchCommon::elapsedMs(timer));
+        collect(grid, state, rects, texts, fonts);
+        baseline.push_back(baselineFrame(baseImage, rects, texts, fonts));
+    }
+    const double frame = BenchCommon::median(frames);
+    const double base = BenchCommon::median(baseline);
+    std::printf("%s board, frame after a scroll step: median %.2f ms, baseline %.2f ms, ratio %.2f "
+                "(targets: ratio <= 2, frame < 16 ms)\n",
+                vehicle ? "vehicle" : "operator", frame, base, frame / base);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    NeumorphicAnimations::setEnabled(false);
+    TempStore temp;
+    PreferencesStore store(temp.filePath("prefs.json"));
+    PreferencesStore::setInstance(&store);
+    ThemeProvider provider(&store);
+    ThemeProvider::setInstance(&provider);
+    Clock::setInstance(std::make_shared<FixedClock>(QDateTime(kToday, QTime(10, 0))));
+    QFont font = QApplication::font();
+    font.setFamily(QStringLiteral("DejaVu Sans"));
+    QApplication::setFont(font);
+
+    const Records data = records();
+    run(BoardKind::vehicle, data);
+    run(BoardKind::employee, data);
+    return 0;
+}

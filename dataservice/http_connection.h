@@ -1,0 +1,71 @@
+#pragma once
+
+#include "http_request.h"
+#include "http_server.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+class QTcpSocket;
+
+// One client connection of HttpServer: reads request heads and bodies within the server's limits, hands each
+// complete request to the server's handler and writes the answers in order.
+class HttpConnection : public QObject {
+    Q_OBJECT
+public:
+    HttpConnection(QTcpSocket* socket, HttpServer* server);
+    ~HttpConnection() override;
+
+    bool awaits(quint64 serial) const;
+    void answer(quint64 serial, const HttpAnswer& answer);
+    void abort();
+    // Closes now when no request is under way, else after the answer of the current one.
+    void closeWhenIdle();
+
+signals:
+    void finished(HttpConnection* connection);
+
+private:
+    enum class State { Head, Body, Handling, Closing };
+
+    void process();
+    bool readHead();    // false: wait for more bytes (or refused)
+    bool readBody();    // false: wait for more bytes (or refused)
+    bool readChunked(); // the same, for a chunked body
+    void dispatch();
+    void refuse(int status, const QString& message);
+    void send(const HttpAnswer& answer, bool head, bool close);
+    void updateTimer(bool progress);
+    void timedOut();
+    void arm(qint64 ms); // the connection is closed unless something happens within ms
+    void disarm();
+    bool pull(qint64 upTo); // reads at most upTo more bytes into the buffer; false when none came
+    void beginClose();
+    void lingerThenClose();
+    void finish();
+
+    QTcpSocket* _socket;
+    HttpServer* _server;
+    const HttpLimits& _limits;
+    QByteArray _buffer; // received and not yet parsed
+    HttpRequest _request;
+    State _state = State::Head;
+    quint64 _serial = 0;
+    qint64 _bodyLimit = 0;
+    qsizetype _scanned = 0; // the head's end is not before this offset of the buffer
+    bool _headOnly = false; // the request being handled is a HEAD
+    bool _requestWantsClose = false;
+    bool _closeAfterAnswer = false;
+    bool _lingering = false;
+    qint64 _trailerBytes = 0;
+    bool _processing = false;
+    bool _finished = false;
+    // Chunked bodies: bytes left in the current chunk, or -1 while a size line is awaited; then the trailer.
+    qint64 _chunkLeft = -1;
+    bool _inTrailer = false;
+    QTimer _timer;
+    qint64 _deadline = -1; // monotonic ms; -1: none
+    qint64 _timerDue = 0;
+    QElapsedTimer _headClock; // runs from the first byte of a request head
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class PreferencesStore;
+class QWindow;
+
+// The one window's title, size limits and remembered geometry. init() gives the window its title ("Flottaxis -
+// Vers. " and the version), 1200 x 800, the minimum 450 x 600, centres it when no complete geometry is stored, and
+// starts (without waiting) the restore of the saved state followed by showing and focusing the window. From then on
+// every move, resize, maximise and unmaximise saves the state 500 ms after the last of a burst; closing the window
+// saves at once, so the last geometry is never lost to the process ending.
+//
+// Keys (doubles but the first): "window_maximized", "window_x", "window_y", "window_width", "window_height".
+// A stored width or height not above 0 counts as absent; a stored size below the minimum grows to it.
+class WindowPersistence {
+public:
+    static inline const QString maximizedKey = QStringLiteral("window_maximized");
+    static inline const QString xKey = QStringLiteral("window_x");
+    static inline const QString yKey = QStringLiteral("window_y");
+    static inline const QString widthKey = QStringLiteral("window_width");
+    static inline const QString heightKey = QStringLiteral("window_height");
+    static constexpr QSize initialSize{1200, 800};
+    static constexpr QSize minimumSize{450, 600};
+    static constexpr int saveDelayMs = 500;
+
+    // One display: its full size and where its visible area starts (none: the origin).
+    struct Display {
+        QSize size;
+        std::optional<QPoint> visiblePosition;
+    };
+    // May throw; then the saved position counts as visible.
+    using DisplayList = std::function<QList<Display>()>;
+
+    WindowPersistence() = delete;
+
+    // The displays the visibility test reads; empty restores the screens of the application.
+    static void setDisplayList(DisplayList displays);
+    // The store written and read; nullptr restores the process-wide one.
+    static void setStore(PreferencesStore* store);
+
+    static QCoro::Task<> init(QWindow* window);
+    static QCoro::Task<> updateTitleWithCompany(std::optional<QString> companyName);
+
+    static QString baseTitle();
+    // True when the centre of the rectangle lies on a display, left and top edges included.
+    static bool isVisibleOn(const QRectF& bounds, const QList<Display>& displays);
+    // The window is being watched and its restore chain has shown it.
+    static bool isShown();
+    // Forgets the window (tests, or a window that goes away).
+    static void reset();
+
+private:
+    static QCoro::Task<> _restoreWindowState(PreferencesStore& store);
+    static void _saveWindowState();
+    static void _addListeners();
+    static QCoro::Task<> _readyCallback();
+};

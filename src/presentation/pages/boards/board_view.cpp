@@ -1,0 +1,166 @@
+#include "presentation/pages/boards/board_view.h"
+
+#include "core/theme/neumorphic_constants.h"
+#include "presentation/pages/boards/board_grid.h"
+#include "presentation/widgets/controls/neumorphic_animations.h"
+#include "presentation/widgets/controls/neumorphic_circular_loader.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QResizeEvent>
+
+namespace {
+constexpr IconData kArrowUp{0xe5d8};
+constexpr IconData kArrowDown{0xe5db};
+constexpr IconData kArrowBack{0xe5c4};
+constexpr IconData kArrowForward{0xe5c8};
+constexpr int kMargin = 16;
+constexpr int kScrollbarFrame = 18;
+} // namespace
+
+BoardPagingButton::BoardPagingButton(IconData icon, const QString& tooltip, QWidget* parent)
+    : QAbstractButton(parent), _icon(icon) {
+    setToolTip(tooltip);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(56, 56);
+    _loader = new NeumorphicCircularLoader(24, this);
+    _loader->hide();
+    _effect = new QGraphicsOpacityEffect(this);
+    _effect->setOpacity(1.0);
+    setGraphicsEffect(_effect);
+    _fade = new QPropertyAnimation(_effect, "opacity", this);
+    _fade->setDuration(200);
+}
+
+void BoardPagingButton::setBusy(bool busy) {
+    if (_busy == busy)
+        return;
+    _busy = busy;
+    setEnabled(!busy);
+    _loader->setVisible(busy);
+    _loader->move((width() - _loader->sizeHint().width()) / 2, (height() - _loader->sizeHint().height()) / 2);
+    update();
+}
+
+void BoardPagingButton::setShown(bool shown) {
+    if (_shown == shown)
+        return;
+    _shown = shown;
+    _fade->stop();
+    if (!NeumorphicAnimations::enabled()) {
+        _effect->setOpacity(shown ? 1.0 : 0.0);
+        return;
+    }
+    _fade->setStartValue(_effect->opacity());
+    _fade->setEndValue(shown ? 1.0 : 0.0);
+    _fade->start();
+}
+
+double BoardPagingButton::opacity() const {
+    return _effect->opacity();
+}
+
+void BoardPagingButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 40));
+    p.drawEllipse(QRectF(rect()).adjusted(3, 5, -3, -1));
+    p.setBrush(NeumorphicConstants::accentColor);
+    p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+    if (!_busy)
+        MaterialIcons::paint(p, QRectF(rect()), _icon, Qt::white, 24);
+}
+
+BoardView::BoardView(BoardState* state, QWidget* parent) : QWidget(parent), _state(state) {
+    const bool vehicle = state->kind() == BoardKind::vehicle;
+    _grid = new BoardGrid(state, this);
+    _previous =
+        new BoardPagingButton(vehicle ? kArrowUp : kArrowBack, QStringLiteral("Carica giorni precedenti"), this);
+    _more = new BoardPagingButton(vehicle ? kArrowDown : kArrowForward, QStringLiteral("Carica altri giorni"), this);
+    _previous->setObjectName(vehicle ? QStringLiteral("vehicle_calendar_prev")
+                                     : QStringLiteral("employee_calendar_prev"));
+    _more->setObjectName(vehicle ? QStringLiteral("vehicle_calendar_next") : QStringLiteral("employee_calendar_next"));
+    connect(_previous, &QAbstractButton::clicked, state, [state] {
+        auto step = state->_addPreviousDays();
+        Q_UNUSED(step);
+    });
+    connect(_more, &QAbstractButton::clicked, state, [state] {
+        auto step = state->_addMoreDays();
+        Q_UNUSED(step);
+    });
+    _error = new QLabel(this);
+    _error->setAlignment(Qt::AlignCenter);
+    _error->setWordWrap(true);
+    _loader = new NeumorphicCircularLoader(40, this);
+    connect(state, &BoardState::changed, this, &BoardView::_update);
+    connect(state, &BoardState::appearanceChanged, this, [this] { update(); });
+    _update();
+}
+
+bool BoardView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == window())
+        _grid->setNarrow(window()->width() < narrowWidth);
+    return QWidget::eventFilter(watched, event);
+}
+
+void BoardView::_update() {
+    const bool loading = _state->_isLoading;
+    const bool failed = !loading && _state->_errorMessage.has_value();
+    _loader->setVisible(loading);
+    _error->setVisible(failed);
+    if (failed) {
+        _error->setText(*_state->_errorMessage);
+        QPalette palette = _error->palette();
+        palette.setColor(QPalette::WindowText, NeumorphicConstants::getTextColor());
+        _error->setPalette(palette);
+    }
+    const bool board = !loading && !failed;
+    _grid->setVisible(board);
+    _previous->setVisible(board);
+    _more->setVisible(board);
+    _previous->setBusy(_state->_isLoadingPrevious);
+    _more->setBusy(_state->_isLoadingMore);
+    _previous->setShown(_state->_showLoadPreviousButton);
+    _more->setShown(_state->_showLoadMoreButton);
+    _place();
+    update();
+}
+
+void BoardView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (window() != this)
+        window()->installEventFilter(this);
+    _grid->setNarrow(window()->width() < narrowWidth);
+    _place();
+}
+
+void BoardView::_place() {
+    const QRect area = rect();
+    _grid->setGeometry(area);
+    const QSize loader = _loader->sizeHint();
+    _loader->setGeometry(QRect(area.center() - QPoint(loader.width() / 2, loader.height() / 2), loader));
+    _error->setGeometry(area.adjusted(24, 0, -24, 0));
+    const int frame = _state->_alwaysShowScrollbars ? kScrollbarFrame : 0;
+    const int right = area.right() - frame - kMargin - _more->width() + 1;
+    const int bottom = area.bottom() - frame - kMargin - _more->height() + 1;
+    if (_state->kind() == BoardKind::vehicle) {
+        _previous->move(right, area.top() + _grid->layout().headerHeight() + kMargin);
+        _more->move(right, bottom);
+    } else {
+        _previous->move(area.left() + _grid->layout().headerWidth() + kMargin, bottom);
+        _more->move(right, bottom);
+    }
+    _previous->raise();
+    _more->raise();
+}
+
+void BoardView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QColor base = NeumorphicConstants::currentTheme().scaffoldBackground;
+    p.fillRect(rect(), _state->_alwaysShowScrollbars
+                           ? (_state->isDarkTheme() ? QColor::fromRgba(0xFF424242) : QColor::fromRgba(0xFFE0E0E0))
+                           : base);
+}

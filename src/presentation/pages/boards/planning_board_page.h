@@ -1,0 +1,49 @@
+#pragma once
+
+#include "data/models/employee.h"
+#include "presentation/app/page.h"
+#include "presentation/pages/boards/board_state.h"
+
+#include <QDate>
+#include <QVariantMap>
+
+class BoardView;
+class MainScaffold;
+class QStackedWidget;
+
+// A planning board page: the frame, the board's body and its "+" action, over one BoardState. The vehicle and
+// operator boards are two configurations of it. It hears the route observer: whenever a page or dialog over it
+// closes, it reads its filters and settings again and reloads its whole window.
+class PlanningBoardPage : public Page {
+    Q_OBJECT
+public:
+    PlanningBoardPage(AppContext& context, Employee employee, BoardKind kind, QWidget* parent = nullptr);
+    ~PlanningBoardPage() override;
+
+    const Employee& employee() const { return _employee; }
+    MainScaffold* scaffold() const { return _scaffold; }
+    BoardState* state() const { return _state; }
+    BoardView* view() const { return _view; }
+    // The narrow frame's action: the "+" button, or a busy ring while a move or a refresh runs.
+    QStackedWidget* action() const { return _action; }
+
+    void uncovered() override;
+
+    // A card was dropped on a cell: the day and the resource (index into the board's resources).
+    void _onEngagementDrop(const QVariantMap& payload, const QDate& day, int resourceIndex);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QCoro::Task<> _openEngagement(int engagementId);
+    void _newEngagement();
+    void _setTitleWithCompany(const QString& name);
+    void _updateAction();
+
+    Employee _employee;
+    BoardState* _state;
+    BoardView* _view;
+    MainScaffold* _scaffold;
+    QStackedWidget* _action;
+};

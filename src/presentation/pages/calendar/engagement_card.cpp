@@ -1,0 +1,152 @@
+#include "presentation/pages/calendar/engagement_card.h"
+
+#include "core/theme/neumorphic_constants.h"
+#include "presentation/pages/calendar/calendar_icons.h"
+#include "presentation/pages/calendar/monthly_calendar_rules.h"
+#include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int cardDepth = 3;
+constexpr int room = 8;
+
+QString cssColor(const QColor& color) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF(), 0, 'f', 3);
+}
+
+QColor withOpacity(QColor color, double opacity) {
+    color.setAlphaF(color.alphaF() * opacity);
+    return color;
+}
+} // namespace
+
+EngagementCard::EngagementCard(const Engagement& engagement, const QList<Employee>& employees,
+                               const QList<Vehicle>& vehicles, bool forceDarkText, QWidget* parent)
+    : QWidget(parent), _engagement(engagement) {
+    setCursor(Qt::PointingHandCursor);
+    const QColor fill = MonthlyCalendarRules::hexToColor(engagement.colorEng);
+    const QColor text = MonthlyCalendarRules::contrastColor(fill, forceDarkText);
+    _column = new QVBoxLayout(this);
+    _column->setContentsMargins(room, room, room, room);
+    _column->setSpacing(0);
+
+    if (engagement.dateIni && engagement.dateEnd)
+        _band(engagement.dateIni->toString(QStringLiteral("HH:mm")) + QStringLiteral(" - ") +
+                  engagement.dateEnd->toString(QStringLiteral("HH:mm")),
+              withOpacity(fill, 0.4), text, false, false);
+    _band(engagement.title.value_or(QStringLiteral("Senza titolo")).toHtmlEscaped(), fill, text, true, false);
+    if (engagement.destinationName && !engagement.destinationName->isEmpty())
+        _band(engagement.destinationName->toHtmlEscaped(), fill, text, false, true);
+    if (engagement.note && !engagement.note->isEmpty())
+        _band(engagement.note->toHtmlEscaped(), fill, text, false, false);
+    if (!employees.isEmpty()) {
+        QStringList surnames;
+        for (const Employee& each : employees)
+            surnames << each.surname.value_or(QString()).toHtmlEscaped();
+        _band(QStringLiteral("Operatori: <b>") + surnames.join(QStringLiteral(", ")) + QStringLiteral("</b>"), fill,
+              withOpacity(text, 0.8), false, false);
+    }
+    if (!vehicles.isEmpty()) {
+        QStringList names;
+        for (const Vehicle& each : vehicles)
+            names << each.name.value_or(QString()).toHtmlEscaped();
+        _band(QStringLiteral("Veicoli: <b>") + names.join(QStringLiteral(", ")) + QStringLiteral("</b>"), fill,
+              withOpacity(text, 0.8), false, false);
+    }
+
+    const QColor accent = NeumorphicConstants::accentColor;
+    auto makeButton = [&](IconData icon, const QString& tip) {
+        auto* button = new NeumorphicButton(icon, QString(), this);
+        button->setDepth(2);
+        button->setPadding(6, 6);
+        button->setIconSize(20);
+        button->setContentColor(accent);
+        button->setToolTip(tip);
+        button->setShape(SoftShadowStyle::Shape::Circle);
+        button->raise();
+        return button;
+    };
+    if (engagement.destinationPhone && !engagement.destinationPhone->isEmpty()) {
+        const QString number = *engagement.destinationPhone;
+        _phone = makeButton(CalendarIcons::phone, QStringLiteral("Chiama ") + number);
+        _phone->setObjectName(QStringLiteral("phoneButton"));
+        connect(_phone, &QAbstractButton::clicked, this, [this, number] { emit phoneRequested(number); });
+    }
+    if (engagement.maps && !engagement.maps->isEmpty()) {
+        const QString link = *engagement.maps;
+        _map = makeButton(CalendarIcons::map, QStringLiteral("Apri mappa"));
+        _map->setObjectName(QStringLiteral("mapButton"));
+        connect(_map, &QAbstractButton::clicked, this, [this, link] { emit mapRequested(link); });
+    }
+}
+
+QLabel* EngagementCard::_band(const QString& html, const QColor& fill, const QColor& text, bool bold, bool italic) {
+    auto* label = new QLabel(this);
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setText(html);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont font = label->font();
+    font.setPixelSize(16);
+    font.setBold(bold);
+    font.setItalic(italic);
+    label->setFont(font);
+    label->setContentsMargins(12, 6, 12, 6);
+    label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; }").arg(cssColor(fill), cssColor(text)));
+    _column->addWidget(label);
+    _bands.append(label);
+    return label;
+}
+
+QStringList EngagementCard::bandTexts() const {
+    QStringList texts;
+    for (auto* band : _bands) {
+        QTextDocument document;
+        document.setHtml(band->text());
+        texts << document.toPlainText();
+    }
+    return texts;
+}
+
+void EngagementCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    SoftShadowStyle style;
+    style.depth = cardDepth;
+    style.color = NeumorphicConstants::getBaseColor();
+    style.lightShadow = NeumorphicConstants::getAdjustedShadowLightColor();
+    style.radius = 12;
+    SoftShadowPainter::paint(painter, QRectF(rect()).adjusted(room - 4, room - 4, -(room - 4), -(room - 4)), style);
+}
+
+void EngagementCard::resizeEvent(QResizeEvent*) {
+    _placeButtons();
+}
+
+void EngagementCard::_placeButtons() {
+    const int top = room + buttonEdge;
+    if (_phone) {
+        const QSize size = _phone->sizeHint();
+        _phone->setGeometry(width() - room - buttonEdge - size.width(), top, size.width(), size.height());
+    }
+    if (_map) {
+        const QSize size = _map->sizeHint();
+        const int fromRight = _phone ? mapBesidePhone : buttonEdge;
+        _map->setGeometry(width() - room - fromRight - size.width(), top, size.width(), size.height());
+    }
+}
+
+void EngagementCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit tapped(_engagement.id);
+}

@@ -1,0 +1,223 @@
+#include "core/services/preferences_store.h"
+#include "core/services/window_persistence.h"
+#include "support/await_task.h"
+#include "support/console_capture.h"
+#include "support/temp_store.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+using Displays = QList<WindowPersistence::Display>;
+const Displays oneFullHd{{QSize(1920, 1080), QPoint(0, 0)}};
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<double>)
+
+class TestWindowPersistence : public QObject {
+    Q_OBJECT
+
+    struct World {
+        TempStore dir;
+        PreferencesStore prefs{dir.filePath("prefs.json")};
+        std::unique_ptr<QWindow> window = std::make_unique<QWindow>();
+        World() {
+            WindowPersistence::setStore(&prefs);
+            window->create(); // as the app's window, which exists before init
+        }
+        ~World() {
+            WindowPersistence::reset();
+            WindowPersistence::setStore(nullptr);
+            WindowPersistence::setDisplayList({});
+        }
+        void start() {
+            awaitTask(WindowPersistence::init(window.get()));
+            QTRY_VERIFY(WindowPersistence::isShown());
+        }
+    };
+
+private slots:
+    void restore_data();
+    void restore();
+    void visibilityTest();
+    void burstOfMovesSavesOnce();
+    void closeSavesAtOnce();
+    void maximisedKeepsTheLastBounds();
+    void titleWithCompany();
+};
+
+void TestWindowPersistence::restore_data() {
+    QTest::addColumn<std::optional<double>>("x");
+    QTest::addColumn<std::optional<double>>("y");
+    QTest::addColumn<std::optional<double>>("w");
+    QTest::addColumn<std::optional<double>>("h");
+    QTest::addColumn<bool>("maximized");
+    QTest::addColumn<bool>("displaysFail");
+    // Expected: a position (none: centred) and a size.
+    QTest::addColumn<std::optional<QPoint>>("position");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("expectMaximized");
+    const std::optional<double> none;
+    const std::optional<QPoint> centred;
+    QTest::newRow("first start") << none << none << none << none << false << false << centred << QSize(1200, 800)
+                                 << false;
+    QTest::newRow("saved bounds") << std::optional(100.0) << std::optional(50.0) << std::optional(1000.0)
+                                  << std::optional(700.0) << false << false << std::optional(QPoint(100, 50))
+                                  << QSize(1000, 700) << false;
+    QTest::newRow("maximised wins") << std::optional(100.0) << std::optional(50.0) << std::optional(1000.0)
+                                    << std::optional(700.0) << true << false << centred << QSize() << true;
+    QTest::newRow("display gone") << std::optional(3000.0) << std::optional(100.0) << std::optional(1000.0)
+                                  << std::optional(700.0) << false << false << centred << QSize(1000, 700) << false;
+    QTest::newRow("no y, size kept") << std::optional(100.0) << none << std::optional(1000.0) << std::optional(700.0)
+                                     << false << false << centred << QSize(1000, 700) << false;
+    QTest::newRow("no height") << std::optional(100.0) << std::optional(50.0) << std::optional(1000.0) << none << false
+                               << false << centred << QSize(1200, 800) << false;
+    QTest::newRow("width 0") << std::optional(100.0) << std::optional(50.0) << std::optional(0.0)
+                             << std::optional(700.0) << false << false << centred << QSize(1200, 800) << false;
+    QTest::newRow("below the minimum") << std::optional(100.0) << std::optional(50.0) << std::optional(300.0)
+                                       << std::optional(300.0) << false << false << std::optional(QPoint(100, 50))
+                                       << QSize(450, 600) << false;
+    QTest::newRow("display list fails") << std::optional(3000.0) << std::optional(100.0) << std::optional(1000.0)
+                                        << std::optional(700.0) << false << true << std::optional(QPoint(3000, 100))
+                                        << QSize(1000, 700) << false;
+}
+
+void TestWindowPersistence::restore() {
+    QFETCH(std::optional<double>, x);
+    QFETCH(std::optional<double>, y);
+    QFETCH(std::optional<double>, w);
+    QFETCH(std::optional<double>, h);
+    QFETCH(bool, maximized);
+    QFETCH(bool, displaysFail);
+    QFETCH(std::optional<QPoint>, position);
+    QFETCH(QSize, size);
+    QFETCH(bool, expectMaximized);
+
+    World world;
+    const std::pair<QString, std::optional<double>> values[] = {{WindowPersistence::xKey, x},
+                                                                {WindowPersistence::yKey, y},
+                                                                {WindowPersistence::widthKey, w},
+                                                                {WindowPersistence::heightKey, h}};
+    for (const auto& [key, value] : values)
+        if (value)
+            world.prefs.setDouble(key, *value);
+    if (maximized)
+        world.prefs.setBool(WindowPersistence::maximizedKey, true);
+    WindowPersistence::setDisplayList([displaysFail]() -> Displays {
+        if (displaysFail)
+            throw std::runtime_error("no displays");
+        return oneFullHd;
+    });
+    ConsoleCapture console;
+    world.start();
+
+    QCOMPARE(world.window->title(), QStringLiteral("Flottaxis - Vers. ") + QCoreApplication::applicationVersion());
+    QCOMPARE(world.window->minimumSize(), QSize(450, 600));
+    QVERIFY(world.window->isVisible());
+    QCOMPARE(world.window->windowStates().testFlag(Qt::WindowMaximized), expectMaximized);
+    if (expectMaximized)
+        return;
+    QCOMPARE(world.window->size(), size);
+    if (position) {
+        QCOMPARE(world.window->framePosition(), *position);
+    } else {
+        // Centred on the primary screen (a pixel or two of frame aside).
+        const QPoint offset =
+            world.window->frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 8, qPrintable(QString("off by %1,%2").arg(offset.x()).arg(offset.y())));
+    }
+    if (displaysFail)
+        QVERIFY(!console.startingWith("WindowPersistence: error checking displays: no displays").isEmpty());
+}
+
+void TestWindowPersistence::visibilityTest() {
+    const Displays two{{QSize(1920, 1080), QPoint(0, 0)}, {QSize(1280, 1024), std::nullopt}};
+    QVERIFY(WindowPersistence::isVisibleOn(QRectF(0, 0, 200, 200), oneFullHd));
+    // The centre on the left/top edge counts, on the right/bottom edge does not.
+    QVERIFY(WindowPersistence::isVisibleOn(QRectF(-100, -100, 200, 200), oneFullHd));
+    QVERIFY(!WindowPersistence::isVisibleOn(QRectF(1820, 0, 200, 200), oneFullHd));
+    QVERIFY(!WindowPersistence::isVisibleOn(QRectF(0, 980, 200, 200), oneFullHd));
+    QVERIFY(WindowPersistence::isVisibleOn(QRectF(1000, 500, 200, 200), two));
+    const Displays right{{QSize(1280, 1024), QPoint(1920, 0)}};
+    QVERIFY(WindowPersistence::isVisibleOn(QRectF(2000, 100, 400, 300), right));
+    QVERIFY(!WindowPersistence::isVisibleOn(QRectF(100, 100, 400, 300), right));
+}
+
+void TestWindowPersistence::burstOfMovesSavesOnce() {
+    World world;
+    WindowPersistence::setDisplayList([] { return oneFullHd; });
+    world.start();
+    QTest::qWait(WindowPersistence::saveDelayMs + 200); // the restore's own events settle
+    QSignalSpy writes(&world.prefs, &PreferencesStore::changed);
+    for (int i = 0; i < 5; ++i) {
+        world.window->setFramePosition(QPoint(100 + 10 * i, 80));
+        QTest::qWait(100);
+    }
+    QCOMPARE(writes.count(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(writes.count() > 0, 2000);
+    QTest::qWait(WindowPersistence::saveDelayMs + 100);
+    QStringList keys;
+    for (const auto& args : writes)
+        keys << args.at(0).toString();
+    QCOMPARE(keys, (QStringList{"window_maximized", "window_x", "window_y", "window_width", "window_height"}));
+    QCOMPARE(world.prefs.getDouble("window_x"), std::optional(140.0));
+    QCOMPARE(world.prefs.getDouble("window_y"), std::optional(80.0));
+    QCOMPARE(world.prefs.getBool("window_maximized"), std::optional(false));
+}
+
+void TestWindowPersistence::closeSavesAtOnce() {
+    World world;
+    WindowPersistence::setDisplayList([] { return oneFullHd; });
+    world.start();
+    QTest::qWait(WindowPersistence::saveDelayMs + 200);
+    world.window->resize(900, 650);
+    world.window->setFramePosition(QPoint(120, 90));
+    QElapsedTimer clock;
+    clock.start();
+    world.window->close();
+    QTRY_COMPARE_WITH_TIMEOUT(world.prefs.getDouble("window_width"), std::optional(900.0), 300);
+    QVERIFY(clock.elapsed() < WindowPersistence::saveDelayMs);
+    QCOMPARE(world.prefs.getDouble("window_x"), std::optional(120.0));
+    QCOMPARE(world.prefs.getDouble("window_height"), std::optional(650.0));
+}
+
+void TestWindowPersistence::maximisedKeepsTheLastBounds() {
+    World world;
+    WindowPersistence::setDisplayList([] { return oneFullHd; });
+    world.start();
+    world.window->resize(900, 650);
+    world.window->setFramePosition(QPoint(120, 90));
+    QTRY_COMPARE_WITH_TIMEOUT(world.prefs.getDouble("window_width"), std::optional(900.0), 2000);
+    world.window->setWindowStates(Qt::WindowMaximized);
+    QTRY_COMPARE_WITH_TIMEOUT(world.prefs.getBool("window_maximized"), std::optional(true), 2000);
+    QCOMPARE(world.prefs.getDouble("window_width"), std::optional(900.0));
+}
+
+void TestWindowPersistence::titleWithCompany() {
+    World world;
+    world.start();
+    const QString base = WindowPersistence::baseTitle();
+    awaitTask(WindowPersistence::updateTitleWithCompany(QStringLiteral("Trasporti Rossi")));
+    QCOMPARE(world.window->title(), base + " - Trasporti Rossi");
+    awaitTask(WindowPersistence::updateTitleWithCompany(QString()));
+    QCOMPARE(world.window->title(), base);
+    awaitTask(WindowPersistence::updateTitleWithCompany(QStringLiteral("Alfa")));
+    awaitTask(WindowPersistence::updateTitleWithCompany(std::nullopt));
+    QCOMPARE(world.window->title(), base);
+}
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.4.2"));
+    TestWindowPersistence test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_window_persistence.moc"

@@ -1,0 +1,392 @@
+#include "data_store.h"
+#include "support/test_data_service.h"
+
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+// A client that writes raw bytes and reads raw answers, for requests that no well-behaved client would send.
+class RawClient {
+public:
+    struct Answer {
+        int status = 0;
+        QByteArray head;
+        QByteArray body;
+        bool has(const QByteArray& field) const { return head.toLower().contains(field.toLower()); }
+    };
+
+    explicit RawClient(quint16 port, qint64 readBuffer = 0) {
+        _socket.setReadBufferSize(readBuffer);
+        _socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+    bool connected(int ms = 3000) {
+        return QTest::qWaitFor([&] { return _socket.state() == QAbstractSocket::ConnectedState; }, ms);
+    }
+    void send(const QByteArray& bytes) { _socket.write(bytes); }
+    void setReadBuffer(qint64 size) { _socket.setReadBufferSize(size); }
+
+    // The next answer, or nothing when the connection closes or ms pass first.
+    std::optional<Answer> answer(int ms = 5000) {
+        std::optional<Answer> found;
+        [[maybe_unused]] const bool done = QTest::qWaitFor(
+            [&] {
+                _in += _socket.readAll();
+                found = take();
+                return found || _socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            ms);
+        if (!found)
+            found = take();
+        return found;
+    }
+    bool closedWithin(int ms) {
+        return QTest::qWaitFor(
+            [&] {
+                _in += _socket.readAll();
+                return _socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            ms);
+    }
+    bool isOpen() const { return _socket.state() == QAbstractSocket::ConnectedState; }
+
+private:
+    std::optional<Answer> take() {
+        const qsizetype end = _in.indexOf("\r\n\r\n");
+        if (end < 0)
+            return std::nullopt;
+        Answer answer;
+        answer.head = _in.left(end);
+        answer.status = answer.head.mid(9, 3).toInt();
+        qint64 length = 0;
+        for (const QByteArray& line : answer.head.split('\n'))
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        if (_in.size() < end + 4 + length)
+            return std::nullopt;
+        answer.body = _in.mid(end + 4, length);
+        _in.remove(0, end + 4 + length);
+        return answer;
+    }
+
+    QTcpSocket _socket;
+    QByteArray _in;
+};
+
+ordered_json vehicleSeed(int count = 1, int nameLength = 8) {
+    ordered_json rows = ordered_json::array();
+    for (int id = 1; id <= count; ++id)
+        rows.push_back({{"VE01_ID", id},
+                        {"VE01_ID_CM01", 1},
+                        {"VE01_NAME", std::string(size_t(nameLength), 'v')},
+                        {"VE01_ISDELETED", 0}});
+    return {{"VE01", rows}};
+}
+
+// Every row of every table, to compare the store before and after.
+ordered_json dump(TestDataService& service) {
+    ordered_json all = ordered_json::object();
+    DataStore& store = service.service().store();
+    for (const QString& name : store.resourceNames())
+        if (!store.resource(name)->isView)
+            all[name.toStdString()] = service.rows(name);
+    return all;
+}
+
+const QByteArray kKey = "X-Api-Key: {KEY}\r\n";
+
+QByteArray post(const QByteArray& path, const QByteArray& body, const QByteArray& extra = kKey) {
+    return "POST /api-new/v1/" + path + " HTTP/1.1\r\nHost: t\r\n" + extra +
+           "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QByteArray get(const QByteArray& target, const QByteArray& extra = kKey) {
+    return "GET " + target + " HTTP/1.1\r\nHost: t\r\n" + extra + "\r\n";
+}
+
+bool serviceAnswers(quint16 port) {
+    RawClient probe(port);
+    probe.send(get("/", {}));
+    const auto answer = probe.answer();
+    return answer && answer->status == 200;
+}
+
+} // namespace
+
+class TestDataServiceLimits : public QObject {
+    Q_OBJECT
+
+private slots:
+    void hostileRequests_data();
+    void hostileRequests();
+    void expectContinueAndConnectionClose();
+    void idleAndSlowConnectionsAreClosed();
+    void connectionCapKeepsEstablishedClients();
+    void pipelinedAnswersWaitForTheReader();
+    void passwordHashingLeavesTheServiceFree();
+};
+
+void TestDataServiceLimits::hostileRequests_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("closes");
+
+    const QByteArray deep = QByteArray(70000, '[') + QByteArray(70000, ']');
+    QTest::newRow("value nested 70,000 deep") << post("VE01_VEHICLES", R"({"VE01_NAME":)" + deep + "}") << 400 << false;
+    QTest::newRow("huge announced body without key")
+        << "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\nContent-Length: 314572800\r\n\r\n" + QByteArray(65536, 'x')
+        << 401 << true;
+    QTest::newRow("huge announced body with key") << "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\n" + kKey +
+                                                         "Content-Length: 314572800\r\n\r\n" + QByteArray(65536, 'x')
+                                                  << 413 << true;
+    QTest::newRow("huge announced picture with key")
+        << "POST /api-new/v1/IMAGES HTTP/1.1\r\n" + kKey + "Content-Length: 419430400\r\n\r\n"
+        << 413 << true;
+    QByteArray chunks;
+    for (int i = 0; i < 5; ++i)
+        chunks += "40000\r\n" + QByteArray(0x40000, 'x') + "\r\n";
+    QTest::newRow("chunked body growing past the limit")
+        << "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\n" + kKey + "Transfer-Encoding: chunked\r\n\r\n" + chunks << 413
+        << true;
+    QTest::newRow("URL of 300 KB without key")
+        << get("/api-new/v1/VE01_VEHICLES?VE01_NAME=" + QByteArray(300 * 1024, 'a'), {}) << 414 << true;
+    QTest::newRow("header field of 100 KB")
+        << get("/api-new/v1/VE01_VEHICLES", kKey + "X-Filler: " + QByteArray(100 * 1024, 'a') + "\r\n") << 431 << true;
+    QByteArray fields;
+    for (int i = 0; i < 100; ++i)
+        fields += "X-Field-" + QByteArray::number(i) + ": 1\r\n";
+    QTest::newRow("101 header fields, Content-Length last")
+        << "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\n" + kKey + fields + "Content-Length: 50\r\n\r\n" +
+               get("/api-new/v1/VE01_VEHICLES/1").left(50)
+        << 431 << true;
+    QTest::newRow("two different Content-Lengths")
+        << "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\n" + kKey + "Content-Length: 2\r\nContent-Length: 41\r\n\r\n{}" +
+               R"({"VE01_ID_CM01":1,"VE01_NAME":"smuggled"})"
+        << 400 << true;
+    QTest::newRow("Content-Length with chunked")
+        << "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\n" + kKey +
+               "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"
+        << 400 << true;
+    QTest::newRow("negative Content-Length")
+        << "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\n" + kKey + "Content-Length: -1\r\n\r\n"
+        << 400 << true;
+    QTest::newRow("folded header line") << get("/", "X-One: a\r\n  folded\r\n") << 400 << true;
+    QTest::newRow("unknown HTTP version") << QByteArray("GET / HTTP/2.0\r\n\r\n") << 505 << true;
+    QTest::newRow("garbage request line") << QByteArray("\x16\x03\x01 hello\r\n\r\n") << 400 << true;
+    QTest::newRow("escaped slash stays in its segment") << get("/api-new/v1/VE01_VEHICLES%2F1") << 404 << false;
+    QTest::newRow("escaped climb out of the pictures")
+        << get("/images/employees/..%2F..%2Finstallation.ini", {}) << 400 << false;
+    QTest::newRow("number out of range") << post("VE01_VEHICLES", R"({"VE01_ID_CM01":1,"VE01_POSITION":1e400})") << 400
+                                         << false;
+    QTest::newRow("id 10^18 in a body") << post("VE01_VEHICLES", R"({"VE01_ID":1000000000000000000,"VE01_ID_CM01":1})")
+                                        << 400 << false;
+    QTest::newRow("id 2^53 in a body") << post("VE01_VEHICLES", R"({"VE01_ID":9007199254740992,"VE01_ID_CM01":1})")
+                                       << 400 << false;
+    QTest::newRow("id 10^18 in the path") << get("/api-new/v1/VE01_VEHICLES/1000000000000000000") << 400 << false;
+    QTest::newRow("long text for an integer column")
+        << post("VE01_VEHICLES", R"({"VE01_ID_CM01":")" + QByteArray(500000, 'z') + "\"}") << 400 << false;
+}
+
+void TestDataServiceLimits::hostileRequests() {
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    QFETCH(bool, closes);
+    TestDataService service(vehicleSeed());
+    const ordered_json before = dump(service);
+
+    RawClient client(service.port());
+    QVERIFY(client.connected());
+    client.send(request.replace("{KEY}", service.accessKey().toLatin1()));
+    const auto answer = client.answer();
+    QVERIFY(answer);
+    QCOMPARE(answer->status, status);
+    const ordered_json error = ordered_json::parse(answer->body.begin(), answer->body.end());
+    QVERIFY(error["error"].is_string());
+    QVERIFY2(answer->body.size() < 400, answer->body.left(400).constData()); // no error text dumps what was sent
+    if (closes) {
+        QVERIFY(answer->has("Connection: close"));
+        QVERIFY(client.closedWithin(3000));
+    } else {
+        client.send(get("/"));
+        const auto next = client.answer(); // the connection still serves
+        QVERIFY(next);
+        QCOMPARE(next->status, 200);
+    }
+    QVERIFY(serviceAnswers(service.port()));
+    QCOMPARE(dump(service), before);
+}
+
+void TestDataServiceLimits::expectContinueAndConnectionClose() {
+    TestDataService service(vehicleSeed());
+    const QByteArray key = service.accessKey().toLatin1();
+    RawClient client(service.port());
+    QVERIFY(client.connected());
+    const QByteArray body = R"({"VE01_ID_CM01":1,"VE01_NAME":"Camion"})";
+    client.send("POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\nX-Api-Key: " + key +
+                "\r\nExpect: 100-continue\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+    const auto interim = client.answer(1000);
+    QVERIFY(interim);
+    QCOMPARE(interim->status, 100);
+    client.send(body);
+    const auto created = client.answer();
+    QVERIFY(created);
+    QCOMPARE(created->status, 201);
+    QCOMPARE(service.rows("VE01_VEHICLES").size(), size_t(2));
+
+    // Refused before the body: no 100 Continue, the answer, and the connection closed.
+    RawClient refused(service.port());
+    refused.send("POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 10\r\n\r\n");
+    const auto unauthorised = refused.answer();
+    QVERIFY(unauthorised);
+    QCOMPARE(unauthorised->status, 401);
+    QVERIFY(refused.closedWithin(3000));
+
+    client.send("GET /api-new/v1/VE01_VEHICLES/1 HTTP/1.1\r\nX-Api-Key: " + key + "\r\nConnection: close\r\n\r\n");
+    const auto last = client.answer();
+    QVERIFY(last);
+    QCOMPARE(last->status, 200);
+    QVERIFY(last->has("Connection: close"));
+    QVERIFY(client.closedWithin(3000));
+}
+
+void TestDataServiceLimits::idleAndSlowConnectionsAreClosed() {
+    DataService::Options options;
+    options.limits.idleTimeoutMs = 300;
+    options.limits.headerTimeoutMs = 500;
+    TestDataService service(options);
+
+    RawClient silent(service.port());
+    QVERIFY(silent.connected());
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(silent.closedWithin(3000));
+    QVERIFY(clock.elapsed() >= 250);
+
+    // A head sent a byte at a time keeps the connection busy but not open past the head's time-out.
+    RawClient slow(service.port());
+    QVERIFY(slow.connected());
+    clock.restart();
+    const QByteArray head = "GET / HTTP/1.1\r\nX-Slow: " + QByteArray(100, 's');
+    for (int i = 0; i < head.size() && slow.isOpen(); ++i) {
+        slow.send(head.mid(i, 1));
+        QTest::qWait(20);
+    }
+    QVERIFY(slow.closedWithin(3000));
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+
+    // A kept-alive connection is closed once it stays silent after its answer.
+    RawClient kept(service.port());
+    kept.send(get("/", {}));
+    const auto answer = kept.answer();
+    QVERIFY(answer);
+    QCOMPARE(answer->status, 200);
+    QVERIFY(kept.closedWithin(3000));
+    QVERIFY(serviceAnswers(service.port()));
+}
+
+void TestDataServiceLimits::connectionCapKeepsEstablishedClients() {
+    DataService::Options options;
+    options.limits.maxConnections = 4;
+    TestDataService service(options, vehicleSeed());
+    const QByteArray key = "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n";
+
+    RawClient established(service.port());
+    established.send(get("/api-new/v1/VE01_VEHICLES/1", key));
+    const auto first = established.answer();
+    QVERIFY(first);
+    QCOMPARE(first->status, 200);
+
+    std::vector<std::unique_ptr<RawClient>> crowd;
+    for (int i = 0; i < 12; ++i)
+        crowd.push_back(std::make_unique<RawClient>(service.port()));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            int closed = 0;
+            for (auto& client : crowd)
+                closed += client->closedWithin(0) ? 1 : 0;
+            return closed >= 9;
+        },
+        3000));
+    QVERIFY(service.service().openConnections() <= 4);
+
+    established.send(get("/api-new/v1/VE01_VEHICLES/1", key));
+    const auto again = established.answer();
+    QVERIFY(again);
+    QCOMPARE(again->status, 200);
+}
+
+void TestDataServiceLimits::pipelinedAnswersWaitForTheReader() {
+    TestDataService service(vehicleSeed(400, 1000)); // each list answer is about 440 KB
+    const QByteArray request =
+        get("/api-new/v1/VE01_VEHICLES", "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n");
+    const int sent = 120;
+    RawClient reader(service.port(), 65536); // reads no more than 64 KB ahead
+    QVERIFY(reader.connected());
+    reader.send(request.repeated(sent));
+    QTest::qWait(700);
+    // Answers waiting to be sent hold back the connection's next requests.
+    const int handled = service.requestCount("VE01_VEHICLES");
+    QVERIFY2(handled < sent / 2, qPrintable(QString::number(handled)));
+
+    reader.setReadBuffer(0);
+    for (int i = 0; i < sent; ++i) {
+        const auto answer = reader.answer();
+        QVERIFY2(answer, qPrintable(QString::number(i)));
+        QCOMPARE(answer->status, 200);
+    }
+    QCOMPARE(service.requestCount("VE01_VEHICLES"), sent);
+}
+
+void TestDataServiceLimits::passwordHashingLeavesTheServiceFree() {
+    DataService::Options options;
+    options.passwordIterations = 300000;
+    options.hashThreads = 1;
+    options.hashQueueLimit = 2;
+    TestDataService service(options);
+    const QByteArray key = "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n";
+
+    std::vector<std::unique_ptr<RawClient>> writers;
+    for (int i = 0; i < 4; ++i) {
+        writers.push_back(std::make_unique<RawClient>(service.port()));
+        QVERIFY(writers.back()->connected());
+        const QByteArray body = R"({"EM01_ID_CM01":1,"EM01_MOBILE_PHONE":"33300000)" + QByteArray::number(i) +
+                                R"(","EM01_PASSWORD":"c2VjcmV0"})";
+        writers.back()->send(post("EM01_EMPLOYEES", body, key));
+    }
+    RawClient other(service.port());
+    other.send(get("/api-new/v1/VE01_VEHICLES", key));
+    const auto quick = other.answer();
+    QVERIFY(quick);
+    QCOMPARE(quick->status, 200);
+    // The other client was answered while the first hash still ran.
+    QVERIFY(service.rows("EM01_EMPLOYEES").empty());
+
+    int created = 0;
+    int busy = 0;
+    for (auto& writer : writers) {
+        const auto answer = writer->answer(20000);
+        QVERIFY(answer);
+        if (answer->status == 201) {
+            ++created;
+            QVERIFY(!answer->body.contains("EM01_PASSWORD"));
+        } else {
+            QCOMPARE(answer->status, 503);
+            QVERIFY(answer->has("Retry-After: 2"));
+            ++busy;
+        }
+    }
+    QCOMPARE(created, 2);
+    QCOMPARE(busy, 2);
+    const ordered_json rows = service.rows("EM01_EMPLOYEES");
+    QCOMPARE(rows.size(), size_t(2));
+    QVERIFY(QString::fromStdString(rows[0]["EM01_PASSWORD"].get<std::string>()).startsWith("pbkdf2-sha256$300000$"));
+}
+
+QTEST_GUILESS_MAIN(TestDataServiceLimits)
+#include "tst_data_service_limits.moc"

@@ -1,0 +1,292 @@
+#include "board_fixture.h"
+
+#include "presentation/pages/boards/board_grid.h"
+#include "presentation/widgets/controls/neumorphic_animations.h"
+
+#include <QDrag>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace BoardFixture;
+
+namespace {
+
+// A loaded board with its grid on screen.
+struct Board {
+    explicit Board(BoardKind kind, int calendar = 0) : world(kind) {
+        const QString key = kind == BoardKind::vehicle ? "vehicle_calendar_selectedCalendarId_7_1"
+                                                       : "employee_calendar_selectedCalendarId_7_1";
+        world.fixture.prefs.setInt(key, calendar);
+        grid = std::make_unique<BoardGrid>(world.state.get());
+        grid->resize(900, 600);
+        grid->show();
+        world.state->initState();
+        ok = world.loaded();
+        QCoreApplication::processEvents();
+    }
+    QWidget* view() const { return grid->viewport(); }
+    // The viewport point inside a card of the cell of resource `resource` on `day`.
+    QPoint cardPoint(int resource, const QDate& day, int card = 0, QPointF inside = QPointF(20, 10)) const {
+        const BoardLayout& layout = grid->layout();
+        for (int row = 1; row < layout.rowCount(); ++row)
+            for (int column = 1; column < layout.columnCount(); ++column) {
+                const int e = layout.entryIndex(row, column);
+                const int r = layout.resourceIndex(row, column);
+                const CalendarEntry& entry = world.state->_calendarRows[e];
+                if (entry.isSeparator || entry.day != day || world.state->resources()[r].id != resource)
+                    continue;
+                const QRectF box =
+                    layout.toViewport(row, column, layout.cardRects(row, column)[card], grid->scrollOffset());
+                return (box.topLeft() + inside).toPoint();
+            }
+        return {};
+    }
+    int rowOfDay(const QDate& day) const {
+        for (int i = 0; i < world.state->_calendarRows.size(); ++i)
+            if (!world.state->_calendarRows[i].isSeparator && world.state->_calendarRows[i].day == day)
+                return i + 1;
+        return -1;
+    }
+
+    World world;
+    std::unique_ptr<BoardGrid> grid;
+    bool ok = false;
+};
+
+QVariantMap payload(int engagementId) {
+    Engagement engagement;
+    engagement.id = engagementId;
+    return {{"engagement", QVariant::fromValue(engagement)}, {"originalVehicleId", 1}};
+}
+
+} // namespace
+
+class TestBoardGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { NeumorphicAnimations::setEnabled(false); }
+    void resizeDragStopsAtMinimumAndSaves();
+    void panningOnlyWithMiddleButtonAlone();
+    void tapOpensAndLongPressDragsOnlyWhenAllowed_data();
+    void tapOpensAndLongPressDragsOnlyWhenAllowed();
+    void oneFoldUnfoldsEveryCell();
+    void stepBackKeepsTheFirstVisibleDay();
+    void scrolledFrameLaysOutNothingAnew();
+    void dropTargets();
+    void unreadableColourIsGreyOnBothBoards_data();
+    void unreadableColourIsGreyOnBothBoards();
+    void todayIsHighlighted();
+};
+
+void TestBoardGrid::resizeDragStopsAtMinimumAndSaves() {
+    Board board(BoardKind::vehicle);
+    QVERIFY(board.ok);
+    // The handle of the first vehicle's header: the 10 pixels left of x = 80 + 150.
+    QTest::mousePress(board.view(), Qt::LeftButton, {}, QPoint(225, 20));
+    QTest::mouseMove(board.view(), QPoint(200, 20));
+    QCOMPARE(board.world.state->_columnWidths[0], 125.0);
+    QCOMPARE(board.grid->layout().columnExtent(1), 125.0);
+    QVERIFY(!board.world.fixture.prefs.contains("vehicle_calendar_column_widths")); // nothing saved during
+    QTest::mouseMove(board.view(), QPoint(-400, 20));
+    QTest::mouseRelease(board.view(), Qt::LeftButton, {}, QPoint(-400, 20));
+    QCOMPARE(board.world.state->_columnWidths[0], 50.0);
+    QCOMPARE(board.world.fixture.prefs.getStringList("vehicle_calendar_column_widths"), (QStringList{"50.0", "150.0"}));
+}
+
+void TestBoardGrid::panningOnlyWithMiddleButtonAlone() {
+    Board board(BoardKind::vehicle);
+    QVERIFY(board.ok);
+    QScrollBar* bar = board.grid->verticalScrollBar();
+    bar->setValue(200);
+    QTest::mousePress(board.view(), Qt::MiddleButton, {}, QPoint(400, 300));
+    QVERIFY(board.grid->isMiddleButtonPanning());
+    QTest::mouseMove(board.view(), QPoint(400, 250));
+    QCOMPARE(bar->value(), 250);
+    QTest::mouseRelease(board.view(), Qt::MiddleButton, {}, QPoint(400, 250));
+    QVERIFY(!board.grid->isMiddleButtonPanning());
+
+    // With the left button already down, a middle press does not pan.
+    QTest::mousePress(board.view(), Qt::LeftButton, {}, QPoint(860, 300));
+    QTest::mousePress(board.view(), Qt::MiddleButton, {}, QPoint(860, 300));
+    QVERIFY(!board.grid->isMiddleButtonPanning());
+    QTest::mouseMove(board.view(), QPoint(860, 200));
+    QCOMPARE(bar->value(), 250);
+    QTest::mouseRelease(board.view(), Qt::MiddleButton, {}, QPoint(860, 200));
+    QTest::mouseRelease(board.view(), Qt::LeftButton, {}, QPoint(860, 200));
+}
+
+void TestBoardGrid::tapOpensAndLongPressDragsOnlyWhenAllowed_data() {
+    QTest::addColumn<bool>("dragSetting");
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<bool>("drags");
+    QTest::newRow("setting on, online") << true << false << true;
+    QTest::newRow("setting off") << false << false << false;
+    QTest::newRow("offline") << true << true << false;
+}
+
+void TestBoardGrid::tapOpensAndLongPressDragsOnlyWhenAllowed() {
+    QFETCH(bool, dragSetting);
+    QFETCH(bool, offline);
+    QFETCH(bool, drags);
+    Board board(BoardKind::vehicle);
+    QVERIFY(board.ok);
+    board.world.state->_dragAndDropEnabled = dragSetting;
+    if (offline)
+        board.world.fixture.goOffline();
+    QList<QVariantMap> dragged;
+    BoardGrid::setDragRunner([&](QDrag* drag) {
+        dragged << qobject_cast<BoardDragMime*>(drag->mimeData())->payload();
+        drag->deleteLater();
+    });
+    QSignalSpy taps(board.grid.get(), &BoardGrid::engagementTapped);
+    const QPoint card = board.cardPoint(1, QDate(2025, 3, 5), 1);
+    QVERIFY(!card.isNull());
+
+    // A quick tap opens the card's engagement: the second of the cell by start, 14:00.
+    QTest::mouseClick(board.view(), Qt::LeftButton, {}, card);
+    QCOMPARE(taps.count(), 1);
+    QCOMPARE(taps.first().first().value<Engagement>().id, 101);
+
+    // A press held for 500 ms picks the card up only when dragging is allowed.
+    QTest::mousePress(board.view(), Qt::LeftButton, {}, card);
+    QTest::qWait(650);
+    QTest::mouseRelease(board.view(), Qt::LeftButton, {}, card);
+    BoardGrid::setDragRunner({});
+    QCOMPARE(dragged.size(), drags ? 1 : 0);
+    QCOMPARE(taps.count(), drags ? 1 : 2);
+    if (drags) {
+        QCOMPARE(dragged.first().keys(), (QStringList{"engagement", "originalVehicleId"}));
+        QCOMPARE(dragged.first().value("engagement").value<Engagement>().id, 101);
+        QCOMPARE(dragged.first().value("originalVehicleId").toInt(), 1);
+    }
+}
+
+void TestBoardGrid::oneFoldUnfoldsEveryCell() {
+    Board board(BoardKind::vehicle, 4); // vehicle 2 holds the three-day engagement 102
+    QVERIFY(board.ok);
+    const QList<int> rows{board.rowOfDay(QDate(2025, 3, 6)), board.rowOfDay(QDate(2025, 3, 7)),
+                          board.rowOfDay(QDate(2025, 3, 8))};
+    for (int row : rows)
+        QCOMPARE(board.grid->layout().rowExtent(row), 65.0);
+    const int measured = board.grid->layout().buildCount();
+    // The fold button sits at the card's bottom right.
+    const QPoint button = board.cardPoint(2, QDate(2025, 3, 7), 0, QPointF(150 - 8 - 4 - 8, 56 - 2 - 8));
+    QTest::mouseClick(board.view(), Qt::LeftButton, {}, button);
+    QVERIFY(board.world.state->_expandedEngagements.contains(102));
+    QCOMPARE(board.grid->layout().buildCount(), measured + 1);
+    for (int row : rows)
+        QVERIFY(board.grid->layout().rowExtent(row) > 65.0);
+    QCOMPARE(board.grid->layout().rowExtent(rows[0]), board.grid->layout().rowExtent(rows[2]));
+    // Scrolling measures nothing again.
+    board.grid->verticalScrollBar()->setValue(100);
+    board.grid->grab();
+    QCOMPARE(board.grid->layout().buildCount(), measured + 1);
+}
+
+void TestBoardGrid::stepBackKeepsTheFirstVisibleDay() {
+    Board board(BoardKind::vehicle);
+    QVERIFY(board.ok);
+    board.grid->verticalScrollBar()->setValue(300);
+    const BoardLayout& layout = board.grid->layout();
+    const double header = layout.headerHeight();
+    const int row = layout.rowAt(300 + header);
+    const CalendarEntry day = board.world.state->_calendarRows[row - 1];
+    const double before = layout.rowOffset(row) - 300;
+    awaitTask(board.world.state->_addPreviousDays());
+    QCoreApplication::processEvents();
+    QCOMPARE(board.world.state->_daysBack, 60);
+    const int newRow = board.rowOfDay(day.day);
+    QVERIFY(newRow > row);
+    QCOMPARE(layout.rowOffset(newRow) - board.grid->verticalScrollBar()->value(), before);
+}
+
+void TestBoardGrid::scrolledFrameLaysOutNothingAnew() {
+    Board board(BoardKind::vehicle);
+    QVERIFY(board.ok);
+    QScrollBar* bar = board.grid->verticalScrollBar();
+    board.grid->grab();
+    bar->setValue(150);
+    board.grid->grab();
+    const qint64 made = board.grid->texts().layoutsMade();
+    for (int value : {0, 80, 150, 40}) {
+        bar->setValue(value);
+        board.grid->grab();
+    }
+    QCOMPARE(board.grid->texts().layoutsMade(), made);
+}
+
+void TestBoardGrid::dropTargets() {
+    Board board(BoardKind::vehicle);
+    QVERIFY(board.ok);
+    QSignalSpy drops(board.grid.get(), &BoardGrid::engagementDropped);
+    const BoardLayout& layout = board.grid->layout();
+    const int row = board.rowOfDay(QDate(2025, 3, 10));
+    const QPoint active =
+        layout.toViewport(row, 1, layout.cellRect(row, 1), board.grid->scrollOffset()).center().toPoint();
+    const QPoint inactive =
+        layout.toViewport(row, 2, layout.cellRect(row, 2), board.grid->scrollOffset()).center().toPoint();
+
+    BoardDragMime mime(payload(100));
+    QDragEnterEvent enter(active, Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(board.view(), &enter);
+    QDragMoveEvent overActive(active, Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(board.view(), &overActive);
+    QVERIFY(overActive.isAccepted());
+    QCOMPARE(board.grid->dropTargetRow(), row);
+    QCOMPARE(board.grid->dropTargetColumn(), 1);
+    QDragMoveEvent overInactive(inactive, Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(board.view(), &overInactive);
+    QVERIFY(!overInactive.isAccepted());
+    QCOMPARE(board.grid->dropTargetRow(), -1);
+
+    // Any other offer is refused.
+    QMimeData other;
+    other.setText("x");
+    QDragMoveEvent foreign(active, Qt::MoveAction, &other, Qt::LeftButton, {});
+    QApplication::sendEvent(board.view(), &foreign);
+    QVERIFY(!foreign.isAccepted());
+
+    QDropEvent drop(active, Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(board.view(), &drop);
+    QCOMPARE(drops.count(), 1);
+    QCOMPARE(drops.first().at(1).toDate(), QDate(2025, 3, 10));
+    QCOMPARE(drops.first().at(2).toInt(), 0);
+}
+
+void TestBoardGrid::unreadableColourIsGreyOnBothBoards_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("resource");
+    QTest::newRow("vehicles") << int(BoardKind::vehicle) << 1;
+    QTest::newRow("operators") << int(BoardKind::employee) << 11;
+}
+
+void TestBoardGrid::unreadableColourIsGreyOnBothBoards() {
+    QFETCH(int, kind);
+    QFETCH(int, resource);
+    Board board{BoardKind(kind)};
+    QVERIFY(board.ok);
+    // Engagement 104 ("#ABC") is the last card of today's cell of the resource.
+    const int last =
+        int(board.world.state->_engagementsByCell.engagements(CellMap::key(resource, QDate(2025, 3, 5))).size()) - 1;
+    const QPoint inside = board.cardPoint(resource, QDate(2025, 3, 5), last, QPointF(2, 50));
+    const QImage image = board.grid->viewport()->grab().toImage();
+    QCOMPARE(image.pixelColor(inside).rgb(), QColor::fromRgba(0xFF9E9E9E).rgb());
+}
+
+void TestBoardGrid::todayIsHighlighted() {
+    Board board(BoardKind::vehicle);
+    QVERIFY(board.ok);
+    QTest::mouseClick(board.view(), Qt::LeftButton, {}, board.grid->layout().todayButtonRect().center().toPoint());
+    QCOMPARE(board.world.state->_highlightedIndex, board.rowOfDay(QDate(2025, 3, 5)) - 1);
+    const QImage image = board.grid->viewport()->grab().toImage();
+    const BoardLayout& layout = board.grid->layout();
+    const QRectF date =
+        layout.toViewport(board.rowOfDay(QDate(2025, 3, 5)), 0, layout.cellRect(board.rowOfDay(QDate(2025, 3, 5)), 0),
+                          board.grid->scrollOffset());
+    QCOMPARE(image.pixelColor(date.topLeft().toPoint() + QPoint(2, 2)).rgb(), QColor::fromRgba(0xFFFFE082).rgb());
+    QVERIFY(World::waitFor([&] { return board.world.state->_highlightedIndex == -1; }, 3000));
+}
+
+QTEST_MAIN(TestBoardGrid)
+#include "tst_board_grid.moc"

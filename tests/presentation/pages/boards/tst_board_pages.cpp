@@ -1,0 +1,177 @@
+#include "board_fixture.h"
+
+#include "presentation/app/navigator.h"
+#include "presentation/app/page_factory.h"
+#include "presentation/pages/boards/board_grid.h"
+#include "presentation/pages/boards/board_view.h"
+#include "presentation/pages/boards/employee_calendar_page.h"
+#include "presentation/pages/boards/vehicle_calendar_page.h"
+#include "presentation/pages/editor/engagement_edit_page.h"
+#include "presentation/pages/shell/main_scaffold.h"
+#include "support/console_capture.h"
+#include "support/page_test_context.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QtTest>
+
+using BoardFixture::Json;
+
+namespace {
+
+// The page context's clock stands on Monday 16 March 2026.
+const QDate kToday(2026, 3, 16);
+
+Json pageSeed() {
+    using namespace BoardFixture;
+    return Json{
+        {"CM01", {{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Trasporti Rossi"}, {"CM01_ISDELETED", 0}}}},
+        {"CM02", {{{"CM02_ID", 9}, {"CM02_ID_CM01", 1}, {"CM02_NOME", "Vuoto"}}}},
+        {"VE01", {vehicle(1, 0, 1, 1), vehicle(2, 0, 1, 2)}},
+        {"EM01", {employee(11, "Mario", "Rossi", 1, 1)}},
+        {"EN01", {engagementRow(100, kToday, 8, 10, "Trasloco"), engagementRow(101, kToday, 14, 16, "Consegna")}},
+        {"LK02", {linkRow("LK02", 1, 1, 100, 1), linkRow("LK02", 2, 1, 101, 2)}},
+        {"LK01", {linkRow("LK01", 1, 1, 100, 11)}},
+    };
+}
+
+Employee user() {
+    Employee e;
+    e.id = 7;
+    e.companyId = 1;
+    e.name = QStringLiteral("Anna");
+    return e;
+}
+
+PlanningBoardPage* showBoard(PageTestContext& t, bool vehicle) {
+    Page* page = vehicle ? PageFactory::vehicleCalendarPage(*t.context, user())
+                         : PageFactory::employeeCalendarPage(*t.context, user());
+    t.show(page);
+    auto* board = qobject_cast<PlanningBoardPage*>(page);
+    if (board)
+        BoardFixture::World::waitFor([board] { return !board->state()->_isLoading && !board->state()->_isFetching; });
+    return board;
+}
+
+QPoint firstCardOf(PlanningBoardPage* board, int resourceId, const QDate& day) {
+    BoardGrid* grid = board->view()->grid();
+    const BoardLayout& layout = grid->layout();
+    for (int row = 1; row < layout.rowCount(); ++row)
+        for (int column = 1; column < layout.columnCount(); ++column) {
+            const CalendarEntry& entry = board->state()->_calendarRows[layout.entryIndex(row, column)];
+            if (entry.isSeparator || entry.day != day ||
+                board->state()->resources()[layout.resourceIndex(row, column)].id != resourceId)
+                continue;
+            const QList<QRectF> cards = layout.cardRects(row, column);
+            if (cards.isEmpty())
+                return {};
+            return layout.toViewport(row, column, cards.first(), grid->scrollOffset()).center().toPoint();
+        }
+    return {};
+}
+
+} // namespace
+
+class TestBoardPages : public QObject {
+    Q_OBJECT
+private slots:
+    void factoryMakesRealBoards();
+    void tapOpensEditorAndReloadsOnReturn_data();
+    void tapOpensEditorAndReloadsOnReturn();
+    void emptyCalendarNotice();
+    void failedLoadShowsTheTextInTheBody();
+    void narrowFrameOffersNewEngagement();
+};
+
+void TestBoardPages::factoryMakesRealBoards() {
+    PageTestContext t(pageSeed());
+    PlanningBoardPage* vehicles = showBoard(t, true);
+    QVERIFY(qobject_cast<VehicleCalendarPage*>(vehicles));
+    QCOMPARE(vehicles->routeName(), QStringLiteral("VehicleCalendarPage"));
+    QCOMPARE(vehicles->scaffold()->title(), QStringLiteral("Calendario Veicoli"));
+    QVERIFY(vehicles->view()->grid()->isVisible());
+    QCOMPARE(vehicles->state()->resources().size(), 2);
+    QVERIFY(t.window->windowTitle().endsWith(QStringLiteral(" - Trasporti Rossi")));
+
+    PlanningBoardPage* operators = showBoard(t, false);
+    QVERIFY(qobject_cast<EmployeeCalendarPage*>(operators));
+    QCOMPARE(operators->scaffold()->title(), QStringLiteral("Calendario Operatori"));
+    QCOMPARE(operators->state()->resources().size(), 1);
+}
+
+void TestBoardPages::tapOpensEditorAndReloadsOnReturn_data() {
+    QTest::addColumn<bool>("vehicle");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("vehicles, saved") << true << true;
+    QTest::newRow("vehicles, plain back") << true << false;
+    QTest::newRow("operators, saved") << false << true;
+}
+
+void TestBoardPages::tapOpensEditorAndReloadsOnReturn() {
+    QFETCH(bool, vehicle);
+    QFETCH(bool, saved);
+    PageTestContext t(pageSeed());
+    PlanningBoardPage* board = showBoard(t, vehicle);
+    const QPoint card = firstCardOf(board, vehicle ? 1 : 11, kToday);
+    QVERIFY(!card.isNull());
+    QTest::mouseClick(board->view()->grid()->viewport(), Qt::LeftButton, {}, card);
+    auto* editor = qobject_cast<EngagementEditPage*>(t.currentPage());
+    QVERIFY(editor);
+    QCOMPARE(editor->engagementId(), std::optional<int>(100));
+
+    // Meanwhile the engagement moved to tomorrow; coming back shows it there.
+    t.service.exec("UPDATE EN01_ENGAGEMENTS SET EN01_DATE_INI = '2026-03-17T08:00:00.000', "
+                   "EN01_DATE_END = '2026-03-17T10:00:00.000' WHERE EN01_ID = 100");
+    ConsoleCapture console;
+    if (saved)
+        t.navigator().pop(true);
+    else
+        t.navigator().pop();
+    QTRY_COMPARE(t.currentPage(), static_cast<Page*>(board));
+    const QString key = CellMap::key(vehicle ? 1 : 11, kToday.addDays(1));
+    QTRY_VERIFY_WITH_TIMEOUT(board->state()->_engagementsByCell.contains(key), 8000);
+    QTRY_VERIFY(!board->state()->_isFetching);
+    // A save asks twice (the card's own reload and the return's); the second is skipped while the first runs.
+    if (saved && vehicle)
+        QCOMPARE(console.count("CALENDAR_PAGE: _loadData saltato, fetch già in corso."), 1);
+}
+
+void TestBoardPages::emptyCalendarNotice() {
+    PageTestContext t(pageSeed());
+    t.prefs.setInt("vehicle_calendar_selectedCalendarId_7_1", 9);
+    showBoard(t, true);
+    QTRY_VERIFY(t.notices().historyTexts().contains("Nessun veicolo associato a questo calendario."));
+    for (const Notices::Notice& notice : t.notices().history())
+        if (notice.text == "Nessun veicolo associato a questo calendario.")
+            QCOMPARE(notice.duration, std::chrono::milliseconds(3000));
+}
+
+void TestBoardPages::failedLoadShowsTheTextInTheBody() {
+    PageTestContext t(pageSeed());
+    t.service.faults().failWith("CM03_HOLIDAYS", 500);
+    PlanningBoardPage* board = showBoard(t, false);
+    QVERIFY(board->view()->errorLabel()->isVisible());
+    QVERIFY(!board->view()->grid()->isVisible());
+    QVERIFY(board->view()->errorLabel()->text().startsWith("Errore nel caricamento dei dati: Exception: "));
+}
+
+void TestBoardPages::narrowFrameOffersNewEngagement() {
+    PageTestContext t(pageSeed());
+    t.window->resize(650, 800);
+    PlanningBoardPage* board = showBoard(t, true);
+    QTRY_VERIFY(!board->scaffold()->isWide());
+    auto* add = board->action()->findChild<QAbstractButton*>("newEngagementAction");
+    QVERIFY(add);
+    QCOMPARE(add->toolTip(), QStringLiteral("Nuovo Intervento"));
+    QCOMPARE(board->action()->currentIndex(), 0);
+    QTest::mouseClick(add, Qt::LeftButton);
+    auto* editor = qobject_cast<EngagementEditPage*>(t.currentPage());
+    QVERIFY(editor);
+    QVERIFY(!editor->engagementId());
+    // A move or a refresh turns the action into a busy ring.
+    board->state()->setMoving(true);
+    QCOMPARE(board->action()->currentIndex(), 1);
+}
+
+QTEST_MAIN(TestBoardPages)
+#include "tst_board_pages.moc"

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+// The world of the monthly calendar's page tests: company 5 with an administrator, four active operators (one without
+// links) and an inactive one, two vehicles and two engagements on Monday 16 and Tuesday 17 March 2026.
+namespace CalendarSeed {
+using Json = nlohmann::ordered_json;
+
+inline Json employee(int id, int company, const char* name, const char* surname, int active, int admin,
+                     const char* imageExtension = "") {
+    return {{"EM01_ID", id},
+            {"EM01_ID_CM01", company},
+            {"EM01_MOBILE_PHONE", "33300" + std::to_string(id)},
+            {"EM01_ISACTIVE", active},
+            {"EM01_ISADMIN", admin},
+            {"EM01_NAME", name},
+            {"EM01_SURNAME", surname},
+            {"EM01_HIDDEN", 0},
+            {"EM01_ISDELETED", 0},
+            {"EM01_POSITION", double(id)},
+            {"EM01_IMG_EXT", imageExtension},
+            {"EM01_ID_CM02", 0}};
+}
+
+inline Json vehicle(int id, int company, const char* name) {
+    return {{"VE01_ID", id},       {"VE01_ID_CM01", company},     {"VE01_NAME", name}, {"VE01_ISACTIVE", 1},
+            {"VE01_ISDELETED", 0}, {"VE01_POSITION", double(id)}, {"VE01_ID_CM02", 0}};
+}
+
+inline Json engagement(int id, int company, const char* title, const char* start, const char* end, const char* color,
+                       const char* phone, const char* maps) {
+    return {{"EN01_ID", id},
+            {"EN01_ID_CM01", company},
+            {"EN01_TITLE", title},
+            {"EN01_DATE_INI", start},
+            {"EN01_DATE_END", end},
+            {"EN01_DEST_NAME", "Cantiere Nord"},
+            {"EN01_DEST_PHONE", phone},
+            {"EN01_MAPS", maps},
+            {"EN01_NOTE", "Portare le chiavi"},
+            {"EN01_ISDELETED", 0},
+            {"EN01_COLOR_ENG", color}};
+}
+
+inline Json link(const char* table, int id, int company, int engagement, int resource) {
+    const std::string p = table;
+    return {{p + "_ID", id},
+            {p + "_ID_CM01", company},
+            {p + "_ID_EN01", engagement},
+            {p + (p == "LK01" ? "_ID_EM01" : "_ID_VE01"), resource},
+            {p + "_ISDELETED", 0}};
+}
+
+inline Json company(const char* maps = "https://maps.example.com/?q=nord") {
+    return {
+        {"EM01", Json::array({employee(1, 5, "Anna", "Admin", 1, 1), employee(2, 5, "Bruno", "Rossi", 1, 0),
+                              employee(3, 5, "Carla", "Verdi", 1, 0, "png"), employee(4, 5, "Dario", "Inattivo", 0, 0),
+                              employee(6, 5, "Elena", "Neri", 1, 0), employee(7, 5, "Franco", "Bianchi", 1, 0)})},
+        {"VE01", Json::array({vehicle(20, 5, "Furgone"), vehicle(21, 5, "Gru")})},
+        {"EN01", Json::array({engagement(100, 5, "Intervento A", "2026-03-16T09:00:00.000", "2026-03-16T11:00:00.000",
+                                         "&h00FF0000", "+39 02 1234", maps),
+                              engagement(101, 5, "Intervento B", "2026-03-17T14:00:00.000", "2026-03-17T15:00:00.000",
+                                         "&h00FFFF00", "", maps)})},
+        {"LK01", Json::array({link("LK01", 1, 5, 100, 2), link("LK01", 2, 5, 100, 4), link("LK01", 3, 5, 100, 6),
+                              link("LK01", 4, 5, 101, 3)})},
+        {"LK02", Json::array({link("LK02", 1, 5, 100, 20)})},
+        {"CM03",
+         Json::array(
+             {{{"CM03_ID", 1}, {"CM03_ID_CM01", 5}, {"CM03_NAME", "Patrono"}, {"CM03_DAY", 19}, {"CM03_MONTH", 3}}})}};
+}
+} // namespace CalendarSeed

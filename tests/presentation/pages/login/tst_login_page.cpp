@@ -1,0 +1,405 @@
+#include "core/services/installation_settings.h"
+#include "data/repositories/employee_repository.h"
+#include "presentation/app/credential_store.h"
+#include "presentation/app/page_factory.h"
+#include "presentation/pages/login/accent_button.h"
+#include "presentation/pages/login/login_page.h"
+#include "presentation/pages/login/login_rules.h"
+#include "presentation/pages/login/outside_requests.h"
+#include "presentation/pages/shell/offline_banner.h"
+#include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/controls/neumorphic_input_field.h"
+#include "presentation/widgets/controls/neumorphic_switch.h"
+#include "presentation/widgets/pickers/neumorphic_company_selector.h"
+#include "support/console_capture.h"
+#include "support/page_test_context.h"
+#include "support/raw_http_server.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+using nlohmann::ordered_json;
+
+namespace {
+ordered_json company(int id, const char* name, int deleted = 0, const char* ext = "") {
+    return {{"CM01_ID", id}, {"CM01_COMPANY_NAME", name}, {"CM01_ISDELETED", deleted}, {"CM01_IMG_EXT", ext}};
+}
+
+ordered_json employee(int id, int companyId, const char* phone, const char* password, int admin = 1) {
+    return {{"EM01_ID", id},
+            {"EM01_ID_CM01", companyId},
+            {"EM01_MOBILE_PHONE", phone},
+            {"EM01_PASSWORD", EmployeeRepository::_encryptPassword(QString::fromUtf8(password)).toStdString()},
+            {"EM01_ISACTIVE", 1},
+            {"EM01_ISADMIN", admin},
+            {"EM01_NAME", "Mario"},
+            {"EM01_SURNAME", "Rossi"},
+            {"EM01_HIDDEN", 0},
+            {"EM01_ISDELETED", 0},
+            {"EM01_POSITION", 10.0},
+            {"EM01_IMG_EXT", ""},
+            {"EM01_COMPANY_CREATOR", 1}};
+}
+
+// Accepts connections and never answers.
+class SilentServer : public QTcpServer {
+public:
+    SilentServer() {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection())
+                s->setParent(this);
+        });
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
+};
+
+LoginPage* openLogin(PageTestContext& t) {
+    auto* page = static_cast<LoginPage*>(PageFactory::loginPage(*t.context));
+    t.show(page);
+    return page;
+}
+
+void typeLogin(LoginPage* page, const QString& phone, const QString& password) {
+    QTRY_VERIFY(!page->isAutoLogin());
+    page->phoneField()->lineEdit()->clear();
+    QTest::keyClicks(page->phoneField()->lineEdit(), phone);
+    page->passwordField()->lineEdit()->clear();
+    QTest::keyClicks(page->passwordField()->lineEdit(), password);
+    QTest::mouseClick(page->loginButton(), Qt::LeftButton);
+}
+
+QString currentRoute(PageTestContext& t) {
+    Page* page = t.currentPage();
+    return page ? page->routeName() : QString();
+}
+} // namespace
+
+class TestLoginPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { OutsideRequests::setTimeLimit(std::chrono::milliseconds(5000)); }
+
+    void typedLogin_data();
+    void typedLogin();
+    void firstPageTable_data();
+    void firstPageTable();
+    void cleanPhoneNumber();
+    void autoLoginWithStaleCompanyId();
+    void autoLoginFromTheCacheWithTheServiceStopped();
+    void savePasswordOffRemovesTheEntry();
+    void logoOnlyForACompanyWithAPicture();
+    void publicIpEcho_data();
+    void publicIpEcho();
+    void filledPasswordCannotBeRevealed();
+    void registerWhileOffline();
+};
+
+void TestLoginPage::typedLogin_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("dialog"); // "", "second", "cancel"
+    QTest::addColumn<QString>("route");  // the page entered; empty: still the login
+    QTest::addColumn<int>("companyId");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("blanks, dashes, brackets, plus") << "+39 (333) 111-2222"
+                                                    << "segreto"
+                                                    << ""
+                                                    << "HomePage" << 1 << "";
+    QTest::newRow("one company deleted") << "3335556666"
+                                         << "segreto"
+                                         << ""
+                                         << "HomePage" << 3 << "";
+    QTest::newRow("company chosen") << "3337778888"
+                                    << "segreto"
+                                    << "second"
+                                    << "HomePage" << 3 << "";
+    QTest::newRow("company dialog cancelled") << "3337778888"
+                                              << "segreto"
+                                              << "cancel"
+                                              << "" << 0 << "";
+    QTest::newRow("wrong password") << "+393331112222"
+                                    << "sbagliata"
+                                    << ""
+                                    << "" << 0 << "Credenziali errate o nessuna azienda attiva associata.";
+}
+
+void TestLoginPage::typedLogin() {
+    QFETCH(QString, typed);
+    QFETCH(QString, password);
+    QFETCH(QString, dialog);
+    QFETCH(QString, route);
+    QFETCH(int, companyId);
+    QFETCH(QString, notice);
+    PageTestContext t;
+    t.service.service().seed({{"CM01", {company(1, "Alfa"), company(2, "Beta", 1), company(3, "Gamma")}},
+                              {"EM01",
+                               {employee(10, 1, "+393331112222", "segreto"), employee(11, 2, "3335556666", "segreto"),
+                                employee(12, 3, "3335556666", "segreto"), employee(13, 1, "3337778888", "segreto"),
+                                employee(14, 3, "3337778888", "segreto")}}});
+    LoginPage* page = openLogin(t);
+    typeLogin(page, typed, password);
+    if (!dialog.isEmpty()) {
+        NeumorphicCompanySelector* selector = nullptr;
+        QTRY_VERIFY((selector = page->findChild<NeumorphicCompanySelector*>()) != nullptr);
+        QTRY_VERIFY(selector->isVisible());
+        QCOMPARE(selector->rowCount(), 2);
+        if (dialog == "second")
+            QTest::mouseClick(selector->row(1), Qt::LeftButton);
+        else
+            QTest::mouseClick(selector->cancelButton(), Qt::LeftButton);
+    }
+    if (!route.isEmpty()) {
+        QTRY_COMPARE(currentRoute(t), route);
+        QCOMPARE(t.navigator().depth(), 1); // the login page is gone
+        QCOMPARE(t.context->employee()->companyId, companyId);
+        QCOMPARE(t.prefs.getInt(LoginPage::lastCompanyKey), std::optional<qint64>(companyId));
+        QVERIFY(t.context->employee()->mobilePhone.has_value());
+        QCOMPARE(t.prefs.getString(LoginPage::lastNumberKey), LoginRules::cleanPhoneNumber(typed));
+        // The login was stamped on the operator's record.
+        bool stamped = false;
+        for (const auto& row : t.service.rows("EM01_EMPLOYEES"))
+            if (row["EM01_ID"] == t.context->employee()->id)
+                stamped = row.contains("EM01_LAST_LOGIN_DATE") && !row["EM01_LAST_LOGIN_DATE"].is_null();
+        QVERIFY(stamped);
+    } else {
+        QTRY_VERIFY(!page->isBusy());
+        QCOMPARE(currentRoute(t), QStringLiteral("LoginPage"));
+        QVERIFY(page->loginButton()->isVisible());
+    }
+    if (!notice.isEmpty())
+        QTRY_COMPARE(t.notices().historyTexts(), QStringList{notice});
+    else
+        QVERIFY(t.notices().historyTexts().isEmpty());
+}
+
+void TestLoginPage::firstPageTable_data() {
+    QTest::addColumn<bool>("admin");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("admin, vehicle board") << true << "vehicle_calendar"
+                                          << "VehicleCalendarPage";
+    QTest::newRow("admin, operator board") << true << "employee_calendar"
+                                           << "EmployeeCalendarPage";
+    QTest::newRow("admin, monthly") << true << "monthly_calendar"
+                                    << "MonthlyCalendarPage";
+    QTest::newRow("admin, dashboard") << true << "dashboard"
+                                      << "HomePage";
+    QTest::newRow("admin, unset") << true << ""
+                                  << "HomePage";
+    QTest::newRow("admin, unknown") << true << "statistiche"
+                                    << "HomePage";
+    QTest::newRow("user, vehicle board") << false << "vehicle_calendar"
+                                         << "MonthlyCalendarPage";
+    QTest::newRow("user, dashboard") << false << "dashboard"
+                                     << "MonthlyCalendarPage";
+}
+
+void TestLoginPage::firstPageTable() {
+    QFETCH(bool, admin);
+    QFETCH(QString, setting);
+    QFETCH(QString, page);
+    PageTestContext t;
+    t.service.service().seed({{"CM01", {company(1, "Alfa")}}, {"EM01", {employee(10, 1, "3331112222", "pw", admin)}}});
+    if (!setting.isEmpty())
+        t.prefs.setString("default_page_after_login", setting);
+    LoginPage* login = openLogin(t);
+    typeLogin(login, "3331112222", "pw");
+    QTRY_COMPARE(currentRoute(t), page);
+    Employee e;
+    e.isAdmin = admin;
+    QCOMPARE(LoginRules::firstPageFor(e, setting.isEmpty() ? "dashboard" : setting), page);
+}
+
+void TestLoginPage::cleanPhoneNumber() {
+    QCOMPARE(LoginRules::cleanPhoneNumber(" +39 (333) 111-22\t22 "), QStringLiteral("+393331112222"));
+    QCOMPARE(LoginRules::cleanPhoneNumber("333.111"), QStringLiteral("333.111"));
+}
+
+void TestLoginPage::autoLoginWithStaleCompanyId() {
+    PageTestContext t;
+    t.service.service().seed({{"CM01", {company(1, "Alfa", 1), company(2, "Beta"), company(3, "Gamma")}},
+                              {"EM01",
+                               {employee(10, 1, "3331112222", "segreto"), employee(11, 2, "3331112222", "segreto"),
+                                employee(12, 3, "3331112222", "segreto")}}});
+    t.prefs.setString(LoginPage::lastNumberKey, "3331112222");
+    t.prefs.setInt(LoginPage::lastCompanyKey, 99);
+    t.credentials.set(CredentialStore::savedPasswordKey, "segreto");
+    LoginPage* page = openLogin(t);
+    QVERIFY(page->isAutoLogin());
+    QTRY_COMPARE(currentRoute(t), QStringLiteral("HomePage"));
+    // Company 1 is deleted: the first valid operator is company 2's.
+    QCOMPARE(t.context->employee()->companyId, 2);
+    QCOMPARE(t.prefs.getInt(LoginPage::lastCompanyKey), std::optional<qint64>(2));
+    QVERIFY(t.notices().historyTexts().isEmpty());
+}
+
+void TestLoginPage::autoLoginFromTheCacheWithTheServiceStopped() {
+    PageTestContext t;
+    t.service.service().seed({{"CM01", {company(1, "Alfa")}}, {"EM01", {employee(10, 1, "3331112222", "segreto")}}});
+    t.prefs.setString(LoginPage::lastNumberKey, "3331112222");
+    t.credentials.set(CredentialStore::savedPasswordKey, "segreto");
+    // A first automatic login online fills the cache.
+    openLogin(t);
+    QTRY_COMPARE(currentRoute(t), QStringLiteral("HomePage"));
+    const auto stampOf = [&t] {
+        for (const auto& row : t.service.rows("EM01_EMPLOYEES"))
+            if (row["EM01_ID"] == 10)
+                return QString::fromStdString(row.value("EM01_LAST_LOGIN_DATE", ordered_json()).dump());
+        return QString();
+    };
+    const QString firstStamp = stampOf();
+    QVERIFY(firstStamp != "null");
+
+    t.service.stop();
+    ConsoleCapture console;
+    openLogin(t);
+    QTRY_COMPARE_WITH_TIMEOUT(currentRoute(t), QStringLiteral("HomePage"), 15000);
+    QCOMPARE(t.context->employee()->id, 10);
+    QVERIFY(t.notices().historyTexts().isEmpty());
+    t.service.restart();
+    QCOMPARE(stampOf(), firstStamp);
+}
+
+void TestLoginPage::savePasswordOffRemovesTheEntry() {
+    PageTestContext t;
+    t.service.service().seed({{"CM01", {company(1, "Alfa")}}, {"EM01", {employee(10, 1, "3331112222", "segreto")}}});
+    t.credentials.set(CredentialStore::savedPasswordKey, "vecchia");
+    LoginPage* page = openLogin(t);
+    QTRY_VERIFY(!page->isAutoLogin()); // no number remembered
+    QVERIFY(!page->savePasswordSwitch()->value());
+    typeLogin(page, "333 111 2222", "segreto");
+    QTRY_COMPARE(currentRoute(t), QStringLiteral("HomePage"));
+    QVERIFY(!t.credentials.contains(CredentialStore::savedPasswordKey));
+
+    // The next start shows the form with only the number.
+    LoginPage* next = openLogin(t);
+    QTRY_VERIFY(!next->isAutoLogin());
+    QCOMPARE(next->phoneField()->text(), QStringLiteral("3331112222"));
+    QCOMPARE(next->passwordField()->text(), QString());
+
+    // With the switch on the password is kept for the next start.
+    QTest::mouseClick(next->savePasswordSwitch(), Qt::LeftButton);
+    QVERIFY(next->savePasswordSwitch()->value());
+    typeLogin(next, "3331112222", "segreto");
+    QTRY_COMPARE(currentRoute(t), QStringLiteral("HomePage"));
+    QCOMPARE(t.credentials.value(CredentialStore::savedPasswordKey), QStringLiteral("segreto"));
+}
+
+void TestLoginPage::logoOnlyForACompanyWithAPicture() {
+    PageTestContext t;
+    RawHttpServer images;
+    images.answerAll({200, "image/png", QByteArray("PNGDATA")});
+    t.changeInstallation([&](InstallationSettings& s) { s.imageStoreBase = images.baseUrl(); });
+    t.service.service().seed(
+        {{"CM01", {company(1, "Alfa"), company(2, "Beta", 0, "png")}},
+         {"EM01", {employee(10, 1, "3331112222", "segreto"), employee(11, 2, "3334445555", "segreto")}}});
+    LoginPage* page = openLogin(t);
+    typeLogin(page, "3331112222", "segreto");
+    QTRY_COMPARE(currentRoute(t), QStringLiteral("HomePage"));
+    QVERIFY(images.requests().isEmpty());
+
+    page = openLogin(t);
+    typeLogin(page, "3334445555", "segreto");
+    QTRY_COMPARE(currentRoute(t), QStringLiteral("HomePage"));
+    QCOMPARE(images.requests().size(), 1);
+    QCOMPARE(images.requests().first().path(), QByteArray("/images/companies/2.png"));
+    QVERIFY(QFile::exists(t.dir.filePath("documents/company_2_logo.png")));
+
+    // A logo already kept is not fetched again.
+    page = openLogin(t);
+    typeLogin(page, "3334445555", "segreto");
+    QTRY_COMPARE(currentRoute(t), QStringLiteral("HomePage"));
+    QTest::qWait(50);
+    QCOMPARE(images.requests().size(), 1);
+}
+
+void TestLoginPage::publicIpEcho_data() {
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("answers") << false;
+    QTest::newRow("never answers") << true;
+}
+
+void TestLoginPage::publicIpEcho() {
+    QFETCH(bool, silent);
+    PageTestContext t;
+    RawHttpServer echo;
+    echo.answerAll({200, "application/json", QByteArray(R"({"ip":"203.0.113.7"})")});
+    SilentServer quiet;
+    t.changeInstallation([&](InstallationSettings& s) { s.publicIpBase = silent ? quiet.baseUrl() : echo.baseUrl(); });
+    OutsideRequests::setTimeLimit(std::chrono::milliseconds(300));
+    t.service.service().seed({{"CM01", {company(1, "Alfa")}}, {"EM01", {employee(10, 1, "3331112222", "segreto")}}});
+    ConsoleCapture console;
+    LoginPage* page = openLogin(t);
+    typeLogin(page, "3331112222", "segreto");
+    QTRY_COMPARE_WITH_TIMEOUT(currentRoute(t), QStringLiteral("HomePage"), 3000);
+    QString lastIp;
+    for (const auto& row : t.service.rows("EM01_EMPLOYEES"))
+        if (row["EM01_ID"] == 10)
+            lastIp = QString::fromStdString(row.value("EM01_LAST_IP", std::string()));
+    if (silent) {
+        QCOMPARE(lastIp, QString());
+        QCOMPARE(console.startingWith("Errore recupero IP pubbllico: ").size(), 1);
+    } else {
+        QCOMPARE(lastIp, QStringLiteral("203.0.113.7"));
+        QCOMPARE(echo.requests().size(), 1);
+        QCOMPARE(echo.requests().first().target, QByteArray("/?format=json"));
+        QVERIFY(echo.requests().first().header("X-Api-Key").isEmpty());
+    }
+}
+
+void TestLoginPage::filledPasswordCannotBeRevealed() {
+    PageTestContext t;
+    t.service.service().seed({{"CM01", {company(1, "Alfa")}}, {"EM01", {employee(10, 1, "3331112222", "nuova")}}});
+    // A remembered password that no longer matches: the form shows, prefilled.
+    t.prefs.setString(LoginPage::lastNumberKey, "3331112222");
+    t.credentials.set(CredentialStore::savedPasswordKey, "vecchia");
+    LoginPage* page = openLogin(t);
+    QTRY_VERIFY(!page->isAutoLogin());
+    QLineEdit* edit = page->passwordField()->lineEdit();
+    QCOMPARE(page->passwordField()->text(), QStringLiteral("vecchia"));
+    QVERIFY(page->savePasswordSwitch()->value());
+    QVERIFY(page->isPasswordFromStore());
+    QTest::mouseClick(page->passwordField()->suffixButton(), Qt::LeftButton);
+    QCOMPARE(edit->echoMode(), QLineEdit::Password);
+    QVERIFY(!page->isPasswordVisible());
+
+    // Typing starts a new password, which the eye may show.
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClicks(edit, "n");
+    QCOMPARE(edit->text(), QStringLiteral("n"));
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, "nuova");
+    QCOMPARE(edit->text(), QStringLiteral("nuova"));
+    QTest::mouseClick(page->passwordField()->suffixButton(), Qt::LeftButton);
+    QCOMPARE(edit->echoMode(), QLineEdit::Normal);
+    QTest::mouseClick(page->loginButton(), Qt::LeftButton);
+    QTRY_COMPARE(currentRoute(t), QStringLiteral("HomePage"));
+    QCOMPARE(t.credentials.value(CredentialStore::savedPasswordKey), QStringLiteral("nuova"));
+}
+
+void TestLoginPage::registerWhileOffline() {
+    PageTestContext t;
+    LoginPage* page = openLogin(t);
+    QTRY_VERIFY(!page->isAutoLogin());
+    QVERIFY(!page->offlineBanner()->isVisible());
+    t.connectivity.monitor().report({});
+    QTRY_VERIFY(page->offlineBanner()->isVisible());
+    QTest::mouseClick(page->registerButton(), Qt::LeftButton);
+    QCOMPARE(t.notices().historyTexts(), QStringList{"     Sei offline. Impossibile registrarsi."});
+    QCOMPARE(t.notices().current()->background, Notices::orange());
+    QCOMPARE(t.navigator().depth(), 1);
+    t.connectivity.monitor().report({FakeConnectivityMonitor::Kind::Ethernet});
+    QTRY_VERIFY(!page->offlineBanner()->isVisible());
+    QTest::mouseClick(page->registerButton(), Qt::LeftButton);
+    QCOMPARE(currentRoute(t), QStringLiteral("RegistrationPage"));
+}
+
+QTEST_MAIN(TestLoginPage)
+#include "tst_login_page.moc"

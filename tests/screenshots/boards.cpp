@@ -1,0 +1,196 @@
+#include "gallery.h"
+
+#include "core/database/database_helper.h"
+#include "core/providers/theme_provider.h"
+#include "core/services/image_cache_service.h"
+#include "core/services/preferences_store.h"
+#include "core/utils/clock.h"
+#include "presentation/app/app_context.h"
+#include "presentation/app/memory_credential_store.h"
+#include "presentation/app/navigator.h"
+#include "presentation/app/page_factory.h"
+#include "presentation/app/url_opener.h"
+#include "presentation/main_window.h"
+#include "presentation/pages/boards/planning_board_page.h"
+#include "support/fake_connectivity_monitor.h"
+#include "support/temp_store.h"
+#include "support/test_data_service.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string stamp(const QDate& day, int hour, int minute = 0) {
+    return QDateTime(day, QTime(hour, minute)).toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString();
+}
+
+// A company with eight vehicles and six operators and a month of engagements around today.
+Json boardSeed() {
+    const QDate today = Clock::instance().today();
+    Json vehicles = Json::array(), employees = Json::array(), engagements = Json::array(), vehicleLinks = Json::array(),
+         employeeLinks = Json::array();
+    const char* vehicleNames[] = {"Iveco Daily",  "Fiat Ducato", "Gru 30 t",  "Renault Master",
+                                  "Ford Transit", "Scania R450", "Furgone 7", "Piattaforma aerea"};
+    for (int i = 0; i < 8; ++i)
+        vehicles.push_back({{"VE01_ID", i + 1},
+                            {"VE01_ID_CM01", 1},
+                            {"VE01_NAME", vehicleNames[i]},
+                            {"VE01_ISDELETED", 0},
+                            {"VE01_ISACTIVE", i == 6 ? 0 : 1},
+                            {"VE01_POSITION", i},
+                            {"VE01_ID_CM02", 0}});
+    const char* names[][2] = {{"Mario", "Rossi"}, {"Luca", "Bianchi"}, {"Giulia", "Verdi"},
+                              {"Anna", "Neri"},   {"Paolo", "Gallo"},  {"Sara", "Conti"}};
+    for (int i = 0; i < 6; ++i)
+        employees.push_back({{"EM01_ID", 11 + i},
+                             {"EM01_ID_CM01", 1},
+                             {"EM01_NAME", names[i][0]},
+                             {"EM01_SURNAME", names[i][1]},
+                             {"EM01_ISDELETED", 0},
+                             {"EM01_HIDDEN", 0},
+                             {"EM01_ISADMIN", 0},
+                             {"EM01_ISACTIVE", i == 3 ? 0 : 1},
+                             {"EM01_POSITION", i},
+                             {"EM01_ID_CM02", 0},
+                             {"EM01_MOBILE_PHONE", "33300000" + std::to_string(i)}});
+    const char* titles[] = {"Trasloco ufficio", "Consegna materiale", "Montaggio gru",
+                            "Ritiro pallet",    "Sopralluogo",        "Manutenzione"};
+    const char* colors[] = {"&h001E88E5", "&h0043A047", "&h00FB8C00", "&h00E53935", "&h008E24AA", "#FFEB3B"};
+    int id = 100, link = 1;
+    for (int day = -2; day < 14; ++day) {
+        for (int k = 0; k < 3; ++k) {
+            const int vehicle = (day * 3 + k * 5 + 16) % 8;
+            if (vehicle == 6 || (day + k) % 4 == 0)
+                continue;
+            const int start = 7 + k * 4;
+            const QDate date = today.addDays(day);
+            const bool twoDays = (id % 7) == 0;
+            Json row{{"EN01_ID", id},
+                     {"EN01_ID_CM01", 1},
+                     {"EN01_TITLE", titles[id % 6]},
+                     {"EN01_DATE_INI", stamp(date, start)},
+                     {"EN01_DATE_END", stamp(twoDays ? date.addDays(1) : date, twoDays ? start + 2 : start + 3)},
+                     {"EN01_DEST_NAME", "Cliente " + std::to_string(id % 9 + 1)},
+                     {"EN01_ISDELETED", 0},
+                     {"EN01_COLOR_ENG", colors[id % 6]},
+                     {"EN01_ID_DUPLICA", 0}};
+            if (id % 3 == 0)
+                row["EN01_NOTE"] = "Portare il carrello grande e i documenti di trasporto firmati dal cliente";
+            engagements.push_back(row);
+            vehicleLinks.push_back({{"LK02_ID", link},
+                                    {"LK02_ID_CM01", 1},
+                                    {"LK02_ID_EN01", id},
+                                    {"LK02_ID_VE01", vehicle + 1},
+                                    {"LK02_ISDELETED", 0}});
+            employeeLinks.push_back({{"LK01_ID", link},
+                                     {"LK01_ID_CM01", 1},
+                                     {"LK01_ID_EN01", id},
+                                     {"LK01_ID_EM01", 11 + (id % 6 == 3 ? 4 : id % 6)},
+                                     {"LK01_ISDELETED", 0}});
+            ++link;
+            ++id;
+        }
+    }
+    return Json{{"CM01", {{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Trasporti Rossi"}, {"CM01_ISDELETED", 0}}}},
+                {"CM03",
+                 {{{"CM03_ID", 1},
+                   {"CM03_ID_CM01", 1},
+                   {"CM03_NAME", "Festa"},
+                   {"CM03_DAY", today.addDays(4).day()},
+                   {"CM03_MONTH", today.addDays(4).month()}}}},
+                {"VE01", vehicles},
+                {"EM01", employees},
+                {"EN01", engagements},
+                {"LK02", vehicleLinks},
+                {"LK01", employeeLinks}};
+}
+
+struct BoardWorld {
+    BoardWorld() : service(boardSeed()), db(dir.filePath("cache.db")) { service.installSettings(); }
+    FakeConnectivity connectivity;
+    TempStore dir;
+    TestDataService service;
+    DatabaseHelper db;
+};
+
+// The boards' pictures are taken on Wednesday 5 March 2025 at 10:00.
+std::shared_ptr<FixedClock>& boardClock() {
+    static auto clock = std::make_shared<FixedClock>(QDateTime(QDate(2025, 3, 5), QTime(10, 0)));
+    return clock;
+}
+void fixClock() {
+    Clock::setInstance(boardClock());
+}
+
+BoardWorld& world() {
+    fixClock();
+    static auto* created = new BoardWorld();
+    return *created;
+}
+
+// The gallery's own app context over the board world and the process-wide preferences and theme.
+AppContext& context() {
+    static UrlOpener opener;
+    static MemoryCredentialStore credentials;
+    static TempStore documents;
+    static ImageCacheService images(documents.path());
+    static auto* created = [] {
+        AppContext::Services services;
+        services.database = &world().db;
+        services.connectivity = &world().connectivity.service();
+        services.theme = &ThemeProvider::instance();
+        services.preferences = &PreferencesStore::instance();
+        services.clock = boardClock().get();
+        services.urlOpener = &opener;
+        services.credentials = &credentials;
+        services.imageCache = &images;
+        services.installation = world().service.installationSettings();
+        return new AppContext(std::move(services));
+    }();
+    return *created;
+}
+
+// The board page, framed, in a window of 1200 x 700 once its first load has ended.
+QWidget* board(BoardKind kind, bool unfold) {
+    world().service.installSettings();
+    Employee user;
+    user.id = 7;
+    user.companyId = 1;
+    user.name = QStringLiteral("Anna");
+    user.surname = QStringLiteral("Neri");
+    MainWindow::setThemeFadeMilliseconds(0);
+    auto* window = new MainWindow(context());
+    Page* page = kind == BoardKind::vehicle ? PageFactory::vehicleCalendarPage(context(), user)
+                                            : PageFactory::employeeCalendarPage(context(), user);
+    auto* boardPage = qobject_cast<PlanningBoardPage*>(page);
+    BoardState* state = boardPage->state();
+    if (unfold)
+        state->_expandedEngagements.insert(102);
+    window->navigator().replaceAll(page);
+    window->setFixedSize(1200, 700);
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->show();
+    QEventLoop loop;
+    QElapsedTimer timer;
+    timer.start();
+    while ((state->_isLoading || state->_isFetching) && timer.elapsed() < 10000)
+        loop.processEvents(QEventLoop::AllEvents, 20);
+    state->_showLoadMoreButton = true;
+    emit state->changed();
+    loop.processEvents();
+    return window;
+}
+
+} // namespace
+
+GALLERY_ENTRY(VehicleCalendarPage_board) {
+    return board(BoardKind::vehicle, true);
+}
+GALLERY_ENTRY(EmployeeCalendarPage_board) {
+    return board(BoardKind::employee, false);
+}
