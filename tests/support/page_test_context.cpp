@@ -4,6 +4,7 @@
 #include "presentation/widgets/controls/neumorphic_animations.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 PageTestContext::PageTestContext(const nlohmann::ordered_json& seed)
     : prefs(dir.filePath("prefs.json")), service(seed), db(dir.filePath("cache/flottaxis_cache.db")),
@@ -40,6 +41,13 @@ PageTestContext::~PageTestContext() {
     window.reset();
     // Pages deleted later go before the services they use.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Reads a page started may still be on their way: with the service gone they fail at once and end on the
+    // cache, which must still be there.
+    service.stop();
+    QElapsedTimer drain;
+    drain.start();
+    while (drain.elapsed() < 60)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     context.reset();
     ThemeProvider::setInstance(nullptr);
     ImageCacheService::setInstance(nullptr);
