@@ -8,8 +8,11 @@
 DashboardGrid::DashboardGrid(QWidget* parent) : QWidget(parent) {}
 
 void DashboardGrid::setCells(const QStringList& keys, const QList<QWidget*>& cells) {
-    for (QWidget* old : std::as_const(_cells))
+    for (QWidget* old : std::as_const(_cells)) {
+        old->hide();
+        old->setParent(nullptr);
         old->deleteLater();
+    }
     _keys = keys;
     _cells = cells;
     for (QWidget* c : std::as_const(_cells)) {
