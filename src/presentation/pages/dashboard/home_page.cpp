@@ -523,8 +523,9 @@ QCoro::Task<> HomePage::_loadDashboardData() {
     qInfo().noquote() << QStringLiteral("--- ERRORE CARICAMENTO DASHBOARD ---");
     qInfo().noquote() << AppException::describe(failure);
     qInfo().noquote() << QStringLiteral("------------------------------------");
-    notices().show(QStringLiteral("Errore nel caricamento della dashboard: ") + Page::failureText(failure, true),
-                   Notices::red(), std::chrono::seconds(4));
+    if (context().hasWindow())
+        notices().show(QStringLiteral("Errore nel caricamento della dashboard: ") + Page::failureText(failure, true),
+                       Notices::red(), std::chrono::seconds(4));
     _resetValues();
     _loadRunning = false;
     _setLoading(false);
