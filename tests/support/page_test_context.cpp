@@ -1,10 +1,12 @@
 #include "support/page_test_context.h"
 
+#include "core/api/api_client.h"
+#include "core/utils/password_hasher.h"
 #include "presentation/app/page.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 
 PageTestContext::PageTestContext(const nlohmann::ordered_json& seed)
     : prefs(dir.filePath("prefs.json")), service(seed), db(dir.filePath("cache/flottaxis_cache.db")),
@@ -12,6 +14,8 @@ PageTestContext::PageTestContext(const nlohmann::ordered_json& seed)
       imageCache(dir.filePath("documents")), theme(&prefs) {
     NeumorphicAnimations::setEnabled(false);
     MainWindow::setThemeFadeMilliseconds(0);
+    // The strong default would make every login of a page test take a second of hashing.
+    PasswordHasher::setIterations(1000);
     PreferencesStore::setInstance(&prefs);
     prefs.setInt("api_timeout_seconds", 2);
     service.installSettings();
@@ -41,13 +45,16 @@ PageTestContext::~PageTestContext() {
     window.reset();
     // Pages deleted later go before the services they use.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // Reads a page started may still be on their way: with the service gone they fail at once and end on the
-    // cache, which must still be there.
+    // Work that a page started goes on after the page is gone; stop the service so that its requests end at
+    // once, and let them end while the cache and the services they write to still exist.
     service.stop();
-    QElapsedTimer drain;
-    drain.start();
-    while (drain.elapsed() < 60)
+    QDeadlineTimer deadline(5000);
+    int quietRounds = 0;
+    while (quietRounds < 3 && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        quietRounds = ApiClient::exchangesInFlight() == 0 ? quietRounds + 1 : 0;
+    }
     context.reset();
     ThemeProvider::setInstance(nullptr);
     ImageCacheService::setInstance(nullptr);

@@ -57,6 +57,8 @@ public:
 
     // The time-out the next request will run under, from the behaviour settings.
     static QCoro::Task<std::chrono::seconds> requestTimeout();
+    // How many HTTP exchanges of any client are under way (tests wait for none before tearing down).
+    static int exchangesInFlight();
 
     // What came back from the service before the operation judged its status.
     struct Answer {

@@ -68,7 +68,8 @@ struct NagerDateService::Impl {
         });
         if (timeout)
             timer.start(*timeout);
-        auto finished = qCoro(reply.get()).waitForFinished();
+        auto replyWaiter = qCoro(reply.get());
+        auto finished = replyWaiter.waitForFinished();
         co_await finished;
         timer.stop();
         if (timedOut)

@@ -20,8 +20,8 @@ public:
     static inline const QString btnTextColorEdit = QStringLiteral("btnTextColorEdit");
 
     // Colours shown until the stored ones are loaded.
-    static QColor fallbackCancel() { return QColor::fromRgba(0xFF607D8B); }     // blue-grey
-    static QColor fallbackDelete() { return QColor::fromRgba(0xFFFF5252); }     // red accent
+    static QColor fallbackCancel() { return QColor::fromRgba(0xFF607D8B); }       // blue-grey
+    static QColor fallbackDelete() { return QColor::fromRgba(0xFFFF5252); }       // red accent
     static QColor fallbackSeriesDelete() { return QColor::fromRgba(0xFFF44336); } // red
 
     // "_dark" for black and carbon, "_light" for white and grey.

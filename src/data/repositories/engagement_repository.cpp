@@ -3,10 +3,10 @@
 #include "core/api/app_exception.h"
 #include "data/models/link_engagement_employee.h"
 #include "data/models/link_engagement_vehicle.h"
-#include "data/repositories/link_engagement_employee_repository.h"
-#include "data/repositories/link_engagement_vehicle_repository.h"
 #include "data/repositories/detail/repository_helper.h"
 #include "data/repositories/detail/upcoming_engagements_read.h"
+#include "data/repositories/link_engagement_employee_repository.h"
+#include "data/repositories/link_engagement_vehicle_repository.h"
 
 #include <QStringList>
 #include <QTime>
@@ -198,14 +198,16 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_offlineEngagementsByCompan
     try {
         print(QString::fromUtf8("OFFLINE ENGAGEMENT: Inizio query locale per azienda %1").arg(companyId));
         const QVariantList company{companyId};
-        auto allQuery = _db.query(resource, QString::fromUtf8("EN01_ID_CM01 = ?"), company);
+        const QString ofCompany = QString::fromUtf8("EN01_ID_CM01 = ?");
+        auto allQuery = _db.query(resource, ofCompany, company);
         const Row all = co_await allQuery;
         print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record totali per azienda nel DB.").arg(all.size()));
         if (!all.empty())
             print(QString::fromUtf8("OFFLINE ENGAGEMENT: Primo record raw: ") + QString::fromStdString(all[0].dump()));
 
-        auto liveQuery = _db.query(resource, QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ISDELETED = 0"), company,
-                                   QString::fromUtf8("EN01_DATE_INI ASC"));
+        const QString liveOfCompany = QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ISDELETED = 0");
+        const QString byStart = QString::fromUtf8("EN01_DATE_INI ASC");
+        auto liveQuery = _db.query(resource, liveOfCompany, company, byStart);
         const Row rows = co_await liveQuery;
         print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record non cancellati.").arg(rows.size()));
 
@@ -325,7 +327,8 @@ QCoro::Task<> EngagementRepository::deleteEngagement(int id) {
     std::exception_ptr failure;
     for (size_t i = 0; i < deletions.size(); ++i) {
         try {
-            co_await deletions[i];
+            QCoro::Task<>& deletion = deletions[i];
+            co_await deletion;
             deleted[i] = true;
         } catch (...) {
             if (!failure)

@@ -8,14 +8,14 @@
 #include "presentation/pages/login/login_page.h"
 #include "presentation/pages/login/registration_page.h"
 #include "presentation/pages/placeholders/calendars_page.h"
-#include "presentation/pages/placeholders/company_page.h"
-#include "presentation/pages/placeholders/employee_edit_page.h"
-#include "presentation/pages/placeholders/employee_list_page.h"
 #include "presentation/pages/placeholders/holidays_page.h"
 #include "presentation/pages/placeholders/settings_page.h"
-#include "presentation/pages/placeholders/statistics_page.h"
-#include "presentation/pages/placeholders/vehicle_edit_page.h"
-#include "presentation/pages/placeholders/vehicle_list_page.h"
+#include "presentation/pages/registers/company_page.h"
+#include "presentation/pages/registers/employee_edit_page.h"
+#include "presentation/pages/registers/employee_list_page.h"
+#include "presentation/pages/registers/vehicle_edit_page.h"
+#include "presentation/pages/registers/vehicle_list_page.h"
+#include "presentation/pages/statistics/statistics_page.h"
 
 Page* PageFactory::loginPage(AppContext& context) {
     return new LoginPage(context);
@@ -41,27 +41,37 @@ Page* PageFactory::monthlyCalendarPage(AppContext& context, const Employee& empl
     return new MonthlyCalendarPage(context, employee);
 }
 
-Page* PageFactory::companyPage(AppContext& context, const Employee& employee) {
-    return new CompanyPage(context, employee);
+Page* PageFactory::engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId) {
+    return new EngagementEditPage(context, employee, engagementId);
 }
 
-Page* PageFactory::employeeListPage(AppContext& context, const Employee& employee) {
-    return new EmployeeListPage(context, employee);
+Page* PageFactory::statisticsPage(AppContext& context, const Employee& employee,
+                                  std::optional<EntityType> initialEntityType,
+                                  std::optional<ViewType> initialViewType) {
+    return new StatisticsPage(context, employee, initialEntityType, initialViewType);
 }
 
-Page* PageFactory::employeeEditPage(AppContext& context, std::optional<int> employeeId, int companyId,
-                                    std::optional<double> position, const QList<Employee>& employees,
-                                    const Employee& user, bool embedded, std::function<void()> onSave) {
-    return new EmployeeEditPage(context, employeeId, companyId, position, employees, user, embedded, std::move(onSave));
+Page* PageFactory::vehicleEditPage(AppContext& context, std::optional<int> vehicleId, int companyId,
+                                   std::optional<double> position, const Employee& user) {
+    return new VehicleEditPage(context, vehicleId, companyId, position, user);
 }
 
 Page* PageFactory::vehicleListPage(AppContext& context, const Employee& employee) {
     return new VehicleListPage(context, employee);
 }
 
-Page* PageFactory::vehicleEditPage(AppContext& context, std::optional<int> vehicleId, int companyId,
-                                   std::optional<double> position, const Employee& user) {
-    return new VehicleEditPage(context, vehicleId, companyId, position, user);
+Page* PageFactory::employeeEditPage(AppContext& context, std::optional<int> employeeId, int companyId,
+                                    std::optional<double> position, const QList<Employee>& allEmployees,
+                                    const Employee& user) {
+    return new EmployeeEditPage(context, employeeId, companyId, position, allEmployees, user, false);
+}
+
+Page* PageFactory::employeeListPage(AppContext& context, const Employee& employee) {
+    return new EmployeeListPage(context, employee);
+}
+
+Page* PageFactory::companyPage(AppContext& context, const Employee& employee) {
+    return new CompanyPage(context, employee);
 }
 
 Page* PageFactory::settingsPage(AppContext& context, const Employee& employee) {
@@ -72,15 +82,6 @@ Page* PageFactory::holidaysPage(AppContext& context, const Employee& employee) {
     return new HolidaysPage(context, employee);
 }
 
-Page* PageFactory::statisticsPage(AppContext& context, const Employee& employee, std::optional<EntityType> entityType,
-                                  std::optional<ViewType> viewType) {
-    return new StatisticsPage(context, employee, entityType, viewType);
-}
-
 Page* PageFactory::calendarsPage(AppContext& context, const Employee& employee) {
     return new CalendarsPage(context, employee);
-}
-
-Page* PageFactory::engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId) {
-    return new EngagementEditPage(context, employee, engagementId);
 }

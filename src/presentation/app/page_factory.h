@@ -5,7 +5,6 @@
 
 #include <QList>
 
-#include <functional>
 #include <optional>
 
 class AppContext;
@@ -26,19 +25,22 @@ Page* homePage(AppContext& context, const Employee& employee);
 Page* vehicleCalendarPage(AppContext& context, const Employee& employee);
 Page* employeeCalendarPage(AppContext& context, const Employee& employee);
 Page* monthlyCalendarPage(AppContext& context, const Employee& employee);
+// No engagement id opens a new engagement.
+Page* engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId);
+// Without presets the operators over all time; presets count for administrators only.
+Page* statisticsPage(AppContext& context, const Employee& employee,
+                     std::optional<EntityType> initialEntityType = std::nullopt,
+                     std::optional<ViewType> initialViewType = std::nullopt);
+// Settings, holidays and the calendar register.
+Page* settingsPage(AppContext& context, const Employee& employee);
+Page* holidaysPage(AppContext& context, const Employee& employee);
+Page* calendarsPage(AppContext& context, const Employee& employee);
+// The registers.
 Page* companyPage(AppContext& context, const Employee& employee);
 Page* employeeListPage(AppContext& context, const Employee& employee);
 Page* employeeEditPage(AppContext& context, std::optional<int> employeeId, int companyId,
-                       std::optional<double> position, const QList<Employee>& employees, const Employee& user,
-                       bool embedded, std::function<void()> onSave = {});
+                       std::optional<double> position, const QList<Employee>& allEmployees, const Employee& user);
 Page* vehicleListPage(AppContext& context, const Employee& employee);
 Page* vehicleEditPage(AppContext& context, std::optional<int> vehicleId, int companyId, std::optional<double> position,
                       const Employee& user);
-Page* settingsPage(AppContext& context, const Employee& employee);
-Page* holidaysPage(AppContext& context, const Employee& employee);
-Page* statisticsPage(AppContext& context, const Employee& employee, std::optional<EntityType> entityType = std::nullopt,
-                     std::optional<ViewType> viewType = std::nullopt);
-Page* calendarsPage(AppContext& context, const Employee& employee);
-// No engagement id opens a new engagement.
-Page* engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId);
 } // namespace PageFactory

@@ -1,4 +1,6 @@
+#include "core/api/api_client.h"
 #include "core/api/app_exception.h"
+#include "data/repositories/calendar_repository.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/page.h"
@@ -11,12 +13,13 @@
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "support/page_test_context.h"
 
+#include <QCoro/QCoroTimer>
 #include <QLabel>
-
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -27,6 +30,25 @@ public:
     explicit ProbePage(AppContext& context) : Page(context) {}
     int uncoveredCount = 0;
     void uncovered() override { ++uncoveredCount; }
+};
+
+// A page that reads the calendars as soon as it is made and keeps them in the cache.
+class LoadingPage : public Page {
+    Q_OBJECT
+public:
+    explicit LoadingPage(AppContext& context) : Page(context) { run(_load()); }
+
+private:
+    QCoro::Task<> _load() {
+        auto alive = guard();
+        auto repos = context().repositories();
+        auto calendars = repos.make<CalendarRepository>();
+        const int companyId = 1;
+        auto task = calendars.getCalendarsByCompany(companyId);
+        auto list = co_await task;
+        if (!alive)
+            co_return;
+    }
 };
 
 class OtherPage : public Page {
@@ -53,7 +75,10 @@ QCoro::Task<> failLater(QString message) {
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(10);
-    auto fired = qCoro(&timer, &QTimer::timeout);
+    // QCoro's timer wait, not qCoro(&timer, &QTimer::timeout): awaiting a signal with a private tag binds a
+    // reference to the null tag, which the undefined-behaviour sanitizer reports.
+    auto waiter = qCoro(&timer);
+    auto fired = waiter.waitForTimeout();
     co_await fired;
     throw GeneralException(message);
 }
@@ -74,6 +99,7 @@ private slots:
     void urlOpenerAllowsOnlyKnownSchemes_data();
     void urlOpenerAllowsOnlyKnownSchemes();
     void themeChangeCrossFades();
+    void workOfAGonePageEndsBeforeItsServices();
 };
 
 void TestPageFramework::pushCompletesWithTheResultOfPop_data() {
@@ -135,10 +161,11 @@ void TestPageFramework::routeNames() {
     Page* board = PageFactory::vehicleCalendarPage(*t.context, Employee{});
     t.navigator().replace(board, board->routeName());
     QCOMPARE(t.navigator().currentRouteName(), QStringLiteral("VehicleCalendarPage"));
-    QCOMPARE(PageFactory::employeeCalendarPage(*t.context, Employee{})->routeName(),
-             QStringLiteral("EmployeeCalendarPage"));
-    QCOMPARE(PageFactory::monthlyCalendarPage(*t.context, Employee{})->routeName(),
-             QStringLiteral("MonthlyCalendarPage"));
+    // Pages never pushed have no owner but the test.
+    const std::unique_ptr<Page> operators(PageFactory::employeeCalendarPage(*t.context, Employee{}));
+    QCOMPARE(operators->routeName(), QStringLiteral("EmployeeCalendarPage"));
+    const std::unique_ptr<Page> monthly(PageFactory::monthlyCalendarPage(*t.context, Employee{}));
+    QCOMPARE(monthly->routeName(), QStringLiteral("MonthlyCalendarPage"));
 }
 
 void TestPageFramework::uncoveredOnPopAndDialogCloseNotOnDrawer() {
@@ -167,6 +194,7 @@ void TestPageFramework::uncoveredOnPopAndDialogCloseNotOnDrawer() {
     QCOMPARE(board->uncoveredCount, 1);
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     QTRY_COMPARE(board->uncoveredCount, 2);
+    QTRY_VERIFY(answer.isReady()); // the dialog's task ends before its page goes
 
     // A drawer is not a route.
     t.window->resize(600, 800);
@@ -292,6 +320,20 @@ void TestPageFramework::themeChangeCrossFades() {
     NeumorphicAnimations::setEnabled(false);
     QCOMPARE(during, 1);
     QTRY_VERIFY_WITH_TIMEOUT(snapshots().isEmpty(), 1000);
+}
+
+// A read under way when the test's world is torn down ends while the cache it writes to still exists, so it cannot
+// touch a destroyed store in a later test.
+void TestPageFramework::workOfAGonePageEndsBeforeItsServices() {
+    {
+        PageTestContext t;
+        t.service.faults().stall(QStringLiteral("CM02_CALENDARS"), 3000);
+        t.show(new LoadingPage(*t.context));
+        QTRY_COMPARE(ApiClient::exchangesInFlight(), 1);
+    }
+    QCOMPARE(ApiClient::exchangesInFlight(), 0);
+    PageTestContext next;
+    QTest::qWait(200);
 }
 
 QTEST_MAIN(TestPageFramework)

@@ -289,7 +289,7 @@ Page* MenuModel::makePage(AppContext& context, const Employee& employee, MenuDes
         return PageFactory::employeeListPage(context, employee);
     case D::ownEmployeeRecord:
         return PageFactory::employeeEditPage(context, employee.id, employee.companyId, std::nullopt, {employee},
-                                             employee, false);
+                                             employee);
     case D::vehicleList:
         return PageFactory::vehicleListPage(context, employee);
     case D::holidays:

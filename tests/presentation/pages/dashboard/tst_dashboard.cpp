@@ -5,9 +5,10 @@
 #include "presentation/pages/dashboard/dashboard_layout.h"
 #include "presentation/pages/dashboard/detail_bodies.h"
 #include "presentation/pages/dashboard/home_page.h"
-#include "presentation/pages/placeholders/employee_list_page.h"
-#include "presentation/pages/placeholders/statistics_page.h"
-#include "presentation/pages/placeholders/vehicle_list_page.h"
+#include "presentation/pages/registers/employee_list_page.h"
+#include "presentation/pages/registers/vehicle_list_page.h"
+#include "presentation/pages/statistics/statistics_page.h"
+#include "presentation/pages/statistics/statistics_state.h"
 #include "presentation/widgets/dialogs/neumorphic_dialog.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"
@@ -117,7 +118,8 @@ private slots:
             << L({"vehicle_stats", "no_such_card", "revisions"}) << L(QStringList())
             << (QStringList{"vehicle_stats", "revisions"} + without(all, {"vehicle_stats", "revisions"}))
             << QStringList();
-        QTest::newRow("only a hidden list") << L() << L(QStringList{"bollo"}) << without(all, {"bollo"}) << QStringList{"bollo"};
+        QTest::newRow("only a hidden list")
+            << L() << L(QStringList{"bollo"}) << without(all, {"bollo"}) << QStringList{"bollo"};
         QTest::newRow("every card hidden") << L(QStringList()) << L({"vehicle_monthly_stats", "revisions"})
                                            << without(all, {"vehicle_monthly_stats", "revisions"})
                                            << QStringList{"vehicle_monthly_stats", "revisions"};
@@ -429,8 +431,8 @@ private slots:
         QCOMPARE(t.navigator().currentRouteName(), QString());
         if (entity >= 0) {
             auto* stats = qobject_cast<StatisticsPage*>(t.currentPage());
-            QCOMPARE(stats->entityType(), std::optional<EntityType>(EntityType(entity)));
-            QCOMPARE(stats->viewType(), std::optional<ViewType>(ViewType(view)));
+            QCOMPARE(stats->state().selectedEntityType(), EntityType(entity));
+            QCOMPARE(stats->state().selectedViewType(), ViewType(view));
         }
         t.service.faults().resetCounts();
         t.navigator().pop();

@@ -2,14 +2,15 @@
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/editor/engagement_edit_page.h"
-#include "presentation/pages/placeholders/company_page.h"
-#include "presentation/pages/placeholders/employee_edit_page.h"
-#include "presentation/pages/placeholders/statistics_page.h"
+#include "presentation/pages/registers/company_page.h"
+#include "presentation/pages/registers/employee_edit_page.h"
 #include "presentation/pages/shell/app_drawer.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/pages/shell/menu_model.h"
 #include "presentation/pages/shell/side_drawer.h"
 #include "presentation/pages/shell/top_menu_bar.h"
+#include "presentation/pages/statistics/statistics_page.h"
+#include "presentation/pages/statistics/statistics_state.h"
 #include "support/await_task.h"
 #include "support/page_test_context.h"
 
@@ -248,15 +249,9 @@ private slots:
         auto* edit = qobject_cast<EmployeeEditPage*>(own.get());
         QVERIFY(edit);
         QCOMPARE(edit->employeeId(), std::optional<int>(7));
-        QCOMPARE(edit->companyId(), 2);
-        QVERIFY(!edit->position());
-        QCOMPARE(edit->employees().size(), 1);
-        QCOMPARE(edit->employees().first().id, 7);
-        QVERIFY(!edit->embedded());
-        QVERIFY(!edit->hasSaveAction());
         std::unique_ptr<Page> stats(MenuModel::makePage(*t.context, user, MenuDestination::statistics));
-        QVERIFY(!qobject_cast<StatisticsPage*>(stats.get())->entityType());
-        QVERIFY(!qobject_cast<StatisticsPage*>(stats.get())->viewType());
+        QCOMPARE(qobject_cast<StatisticsPage*>(stats.get())->state().selectedEntityType(), EntityType::employee);
+        QCOMPARE(qobject_cast<StatisticsPage*>(stats.get())->state().selectedViewType(), ViewType::total);
         std::unique_ptr<Page> engagement(MenuModel::makePage(*t.context, user, MenuDestination::newEngagement));
         QVERIFY(!qobject_cast<EngagementEditPage*>(engagement.get())->engagementId());
     }

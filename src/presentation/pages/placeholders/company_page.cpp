@@ -1,9 +1,0 @@
-#include "presentation/pages/placeholders/company_page.h"
-
-#include "presentation/pages/shell/framed_placeholder.h"
-#include "presentation/pages/shell/menu_model.h"
-
-CompanyPage::CompanyPage(AppContext& context, Employee employee, QWidget* parent)
-    : Page(context, parent), _employee(std::move(employee)) {
-    _scaffold = FramedPlaceholder::build(this, context, _employee, QStringLiteral("Dati Azienda"), MenuIcons::business);
-}

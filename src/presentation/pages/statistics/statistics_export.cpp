@@ -1,0 +1,72 @@
+#include "presentation/pages/statistics/statistics_export.h"
+
+namespace {
+
+QString number(const std::optional<int>& value) {
+    return value ? QString::number(*value) : QString();
+}
+
+QString twoDigits(const std::optional<int>& value) {
+    return value ? QStringLiteral("%1").arg(*value, 2, 10, QLatin1Char('0')) : QString();
+}
+
+QString replaced(QString text, const QString& characters) {
+    for (QChar& c : text)
+        if (characters.contains(c))
+            c = u'-';
+    return text;
+}
+
+} // namespace
+
+QString StatisticsExportData::entityWord() const {
+    return entity == EntityType::employee ? QStringLiteral("operatori") : QStringLiteral("veicoli");
+}
+
+QString StatisticsExportData::workbookTitle() const {
+    switch (view) {
+    case ViewType::total:
+        return QStringLiteral("Statistiche ") + entityWord() + QStringLiteral(" Totali");
+    case ViewType::yearly:
+        return QStringLiteral("Statistiche ") + entityWord() + QStringLiteral(" - Anno ") + number(year);
+    case ViewType::monthly:
+        return QStringLiteral("Stat. ") + entityWord() + QStringLiteral(" - ") + twoDigits(month) + u'/' + number(year);
+    }
+    return {};
+}
+
+QString StatisticsExportData::pdfTitle() const {
+    if (view == ViewType::monthly)
+        return QStringLiteral("Statistiche ") + entityWord() + QStringLiteral(" - ") + twoDigits(month) + u'-' +
+               number(year);
+    return workbookTitle();
+}
+
+QString StatisticsExportData::viewLine() const {
+    switch (view) {
+    case ViewType::total:
+        return QStringLiteral("Vista: Totale");
+    case ViewType::yearly:
+        return QStringLiteral("Vista: Annuale - Anno: ") + number(year);
+    case ViewType::monthly:
+        return QStringLiteral("Vista: Mensile - Mese: ") + number(month) + u'/' + number(year);
+    }
+    return {};
+}
+
+QString StatisticsExportData::generationLine() const {
+    return QStringLiteral("Generato il: ") + generatedAt.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+QString StatisticsExportData::pdfHeading() const {
+    return entity == EntityType::employee ? QStringLiteral("Statistiche Operatori")
+                                          : QStringLiteral("Statistiche Veicoli");
+}
+
+QString StatisticsExportData::workbookFileName() const {
+    return replaced(workbookTitle(), QStringLiteral("\\/*?:\"<>|")) + QStringLiteral(".xlsx");
+}
+
+QString StatisticsExportData::sheetName() const {
+    return replaced(workbookTitle(), QStringLiteral("[]:*?/\\")).left(31);
+}

@@ -1,0 +1,153 @@
+#include "presentation/pages/statistics/statistics_speed_dial.h"
+
+#include "core/providers/theme_provider.h"
+#include "core/theme/neumorphic_constants.h"
+#include "presentation/widgets/painting/material_icons.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr IconData kSave{0xe161};
+constexpr IconData kClose{0xe5cd};
+constexpr IconData kPdf{0xe415};
+constexpr IconData kTable{0xe265};
+
+// A filled round button with a white icon, lifted by a soft shadow.
+class RoundIconButton : public QAbstractButton {
+public:
+    RoundIconButton(int diameter, IconData icon, QColor color, QWidget* parent)
+        : QAbstractButton(parent), _diameter(diameter), _icon(icon), _color(std::move(color)) {
+        setFixedSize(diameter + 8, diameter + 8);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setIcon(IconData icon) {
+        _icon = icon;
+        update();
+    }
+    void setColor(const QColor& color) {
+        _color = color;
+        update();
+    }
+    IconData iconData() const { return _icon; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle(4, 3, _diameter, _diameter);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 40));
+        p.drawEllipse(circle.translated(0, 2));
+        p.setBrush(isDown() ? _color.darker(115) : _color);
+        p.drawEllipse(circle);
+        MaterialIcons::paint(p, circle, _icon, Qt::white, _diameter >= 56 ? 24 : 20);
+    }
+
+private:
+    int _diameter;
+    IconData _icon;
+    QColor _color;
+};
+
+} // namespace
+
+StatisticsSpeedDial::StatisticsSpeedDial(QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    _actions = new QWidget(this);
+    auto* actions = new QVBoxLayout(_actions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(8);
+    actions->addWidget(makeAction(QStringLiteral("Esporta PDF"), kPdf.codePoint, QColor(0xF4, 0x43, 0x36), &_pdf));
+    actions->addWidget(
+        makeAction(QStringLiteral("Esporta Excel"), kTable.codePoint, QColor(0x4C, 0xAF, 0x50), &_excel));
+    _actions->setVisible(false);
+    column->addWidget(_actions);
+
+    auto* mainRow = new QHBoxLayout();
+    mainRow->setContentsMargins(0, 0, 0, 0);
+    mainRow->addStretch(1);
+    auto* main = new RoundIconButton(56, kSave, NeumorphicConstants::accentColor, this);
+    main->setObjectName(QStringLiteral("exportDialButton"));
+    main->setToolTip(QStringLiteral("Esporta"));
+    mainRow->addWidget(main);
+    column->addLayout(mainRow);
+    _pdf->setObjectName(QStringLiteral("exportPdfButton"));
+    _excel->setObjectName(QStringLiteral("exportExcelButton"));
+
+    connect(main, &QAbstractButton::clicked, this, [this] { setOpen(!_open); });
+    connect(_pdf, &QAbstractButton::clicked, this, [this] {
+        setOpen(false);
+        emit pdfRequested();
+    });
+    connect(_excel, &QAbstractButton::clicked, this, [this] {
+        setOpen(false);
+        emit excelRequested();
+    });
+    connect(&ThemeProvider::instance(), &ThemeProvider::changed, this, &StatisticsSpeedDial::applyTheme);
+    applyTheme();
+    resize(sizeHint());
+}
+
+QWidget* StatisticsSpeedDial::makeAction(const QString& label, char32_t icon, const QColor& color,
+                                         QAbstractButton** button) {
+    auto* row = new QWidget(_actions);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 4, 0); // the small buttons sit under the centre of the main one
+    layout->setSpacing(12);
+    layout->addStretch(1);
+    auto* text = new QLabel(label, row);
+    text->setContentsMargins(10, 4, 10, 4);
+    _labels << text;
+    layout->addWidget(text, 0, Qt::AlignVCenter);
+    auto* round = new RoundIconButton(40, IconData{icon}, color, row);
+    round->setToolTip(label);
+    layout->addWidget(round, 0, Qt::AlignVCenter);
+    *button = round;
+    return row;
+}
+
+void StatisticsSpeedDial::applyTheme() {
+    for (QLabel* label : _labels)
+        label->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; }")
+                .arg(NeumorphicConstants::getBaseColor().name(), NeumorphicConstants::getTextColor().name()));
+    if (auto* main = static_cast<RoundIconButton*>(mainButton()))
+        main->setColor(NeumorphicConstants::accentColor);
+}
+
+QAbstractButton* StatisticsSpeedDial::mainButton() const {
+    return findChild<QAbstractButton*>(QStringLiteral("exportDialButton"));
+}
+
+QAbstractButton* StatisticsSpeedDial::pdfButton() const {
+    return _pdf;
+}
+
+QAbstractButton* StatisticsSpeedDial::excelButton() const {
+    return _excel;
+}
+
+QSize StatisticsSpeedDial::sizeHint() const {
+    return layout()->sizeHint();
+}
+
+void StatisticsSpeedDial::setOpen(bool open) {
+    if (open == _open)
+        return;
+    _open = open;
+    static_cast<RoundIconButton*>(mainButton())->setIcon(open ? kClose : kSave);
+    const QRect before = geometry();
+    _actions->setVisible(open);
+    layout()->activate();
+    const QSize size = sizeHint();
+    // Open upwards: the main button stays where it was.
+    setGeometry(before.right() - size.width() + 1, before.bottom() - size.height() + 1, size.width(), size.height());
+    updateGeometry();
+}

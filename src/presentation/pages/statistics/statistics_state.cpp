@@ -1,0 +1,224 @@
+#include "presentation/pages/statistics/statistics_state.h"
+
+#include "core/api/api_client.h"
+#include "core/api/app_exception.h"
+#include "core/utils/clock.h"
+#include "data/repositories/statistics_repository.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+template <class Record> QList<StatisticsRow> toRows(const QList<Record>& records) {
+    QList<StatisticsRow> rows;
+    rows.reserve(records.size());
+    for (const auto& record : records)
+        rows.append(StatisticsRow::from(record));
+    return rows;
+}
+
+// Missing keys are equal among themselves and smaller than any present one; texts compare by code units.
+int compareKeys(const std::optional<QString>& a, const std::optional<QString>& b) {
+    if (!a || !b)
+        return int(bool(a)) - int(bool(b));
+    return QString::compare(*a, *b, Qt::CaseSensitive);
+}
+
+template <class T> int compareNumbers(T a, T b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+} // namespace
+
+StatisticsState::StatisticsState(Employee employee, std::optional<EntityType> initialEntity,
+                                 std::optional<ViewType> initialView, DatabaseHelper& databaseHelper,
+                                 const Clock& clock, QObject* parent)
+    : QObject(parent), _employee(std::move(employee)), _isAdmin(_employee.isAdmin.value_or(false)), _clock(clock),
+      _apiClient(std::make_unique<ApiClient>()),
+      _statisticsRepository(std::make_unique<StatisticsRepository>(*_apiClient, databaseHelper)) {
+    if (_isAdmin) {
+        _selectedEntityType = initialEntity.value_or(EntityType::employee);
+        _selectedViewType = initialView.value_or(ViewType::total);
+    }
+    const QDate today = _clock.today();
+    if (_selectedViewType != ViewType::total)
+        _selectedYear = today.year();
+    if (_selectedViewType == ViewType::monthly)
+        _selectedMonth = today.month();
+}
+
+StatisticsState::~StatisticsState() = default;
+
+QCoro::Task<QList<StatisticsRow>> StatisticsState::_readRows(EntityType entity, ViewType view, int companyId,
+                                                             std::optional<int> year, std::optional<int> month) {
+    StatisticsRepository& repository = *_statisticsRepository;
+    QList<StatisticsRow> rows;
+    if (entity == EntityType::employee) {
+        if (view == ViewType::total) {
+            auto read = repository.getEmployeeTotalStats(companyId);
+            const auto records = co_await read;
+            rows = toRows(records);
+        } else if (view == ViewType::yearly) {
+            auto read = repository.getEmployeeYearlyStats(companyId, year);
+            const auto records = co_await read;
+            rows = toRows(records);
+        } else {
+            auto read = repository.getEmployeeMonthlyStats(companyId, month, year);
+            const auto records = co_await read;
+            rows = toRows(records);
+        }
+    } else {
+        if (view == ViewType::total) {
+            auto read = repository.getVehicleTotalStats(companyId);
+            const auto records = co_await read;
+            rows = toRows(records);
+        } else if (view == ViewType::yearly) {
+            auto read = repository.getVehicleYearlyStats(companyId, year);
+            const auto records = co_await read;
+            rows = toRows(records);
+        } else {
+            auto read = repository.getVehicleMonthlyStats(companyId, month, year);
+            const auto records = co_await read;
+            rows = toRows(records);
+        }
+    }
+    co_return rows;
+}
+
+QCoro::Task<> StatisticsState::_loadData() {
+    QPointer<StatisticsState> self(this);
+    const quint64 generation = ++_loadGeneration;
+    _isLoading = true;
+    _errorText.reset();
+    _allData.clear();
+    _filteredData.clear();
+    emit changed();
+
+    // Only administrators choose the entity; everybody else sees operators, and only the own row.
+    const EntityType entity = _isAdmin ? _selectedEntityType : EntityType::employee;
+    const ViewType view = _selectedViewType;
+    const int companyId = _employee.companyId;
+    const std::optional<int> year = _selectedYear;
+    const std::optional<int> month = _selectedMonth;
+    QList<StatisticsRow> rows;
+    std::exception_ptr failure;
+    try {
+        auto read = _readRows(entity, view, companyId, year, month);
+        rows = co_await read;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != _loadGeneration)
+        co_return;
+    if (failure) {
+        _errorText = QStringLiteral("Errore nel caricamento delle statistiche: ") + AppException::describe(failure);
+        _isLoading = false;
+        emit changed();
+        co_return;
+    }
+    if (!_isAdmin) {
+        const int ownId = _employee.id;
+        rows.removeIf([ownId](const StatisticsRow& row) { return row.id != ownId; });
+    }
+    _allData = std::move(rows);
+    _isLoading = false;
+    _filterData();
+}
+
+void StatisticsState::_filterData() {
+    const QString query = _filterText.toLower();
+    const EntityType entity = _selectedEntityType;
+    _filteredData.clear();
+    for (const auto& row : _allData)
+        if (query.isEmpty() || row.filterKey(entity).contains(query))
+            _filteredData.append(row);
+    _sortData(_sortColumnIndex, _sortAscending);
+}
+
+void StatisticsState::_sortData(int columnIndex, bool ascending) {
+    _sortColumnIndex = columnIndex;
+    _sortAscending = ascending;
+    const EntityType entity = _selectedEntityType;
+    const auto compare = [columnIndex, entity](const StatisticsRow& a, const StatisticsRow& b) {
+        switch (columnIndex) {
+        case 0:
+            return compareKeys(a.nameSortKey(entity), b.nameSortKey(entity));
+        case 1:
+            return compareNumbers(a.totalEngagements, b.totalEngagements);
+        default:
+            return compareNumbers(a.totalHours, b.totalHours);
+        }
+    };
+    std::stable_sort(_filteredData.begin(), _filteredData.end(), [&](const StatisticsRow& a, const StatisticsRow& b) {
+        return ascending ? compare(a, b) < 0 : compare(b, a) < 0;
+    });
+    emit changed();
+}
+
+void StatisticsState::onHeaderTapped(int columnIndex) {
+    const bool ascending = columnIndex == _sortColumnIndex ? !_sortAscending : true;
+    _sortData(columnIndex, ascending);
+}
+
+void StatisticsState::_onEntityTypeChanged(EntityType entity) {
+    _selectedEntityType = entity;
+    auto load = _loadData();
+}
+
+void StatisticsState::_onViewTypeChanged(ViewType view) {
+    _selectedViewType = view;
+    const QDate today = _clock.today();
+    switch (view) {
+    case ViewType::total:
+        _selectedYear.reset();
+        _selectedMonth.reset();
+        break;
+    case ViewType::yearly:
+        _selectedYear = today.year();
+        _selectedMonth.reset();
+        break;
+    case ViewType::monthly:
+        _selectedYear = today.year();
+        _selectedMonth = today.month();
+        break;
+    }
+    auto load = _loadData();
+}
+
+void StatisticsState::setSelectedYear(int year) {
+    _selectedYear = year;
+    auto load = _loadData();
+}
+
+void StatisticsState::setSelectedMonth(int month) {
+    _selectedMonth = month;
+    auto load = _loadData();
+}
+
+void StatisticsState::setFilterText(const QString& text) {
+    if (text == _filterText)
+        return;
+    _filterText = text;
+    _filterData();
+}
+
+void StatisticsState::setLoading(bool loading) {
+    _isLoading = loading;
+    emit changed();
+}
+
+QStringList StatisticsState::_getColumns(bool narrow) const {
+    const QString name =
+        _selectedEntityType == EntityType::employee ? QStringLiteral("Operatore") : QStringLiteral("Veicolo");
+    if (narrow)
+        return {name, QStringLiteral("Int."), QStringLiteral("Ore")};
+    return {name, QStringLiteral("Tot. Interventi"), QStringLiteral("Tot. Ore")};
+}
+
+QString StatisticsState::_roundToHalf(double hours) {
+    // std::round takes halves away from zero.
+    return QString::number(std::round(hours * 2) / 2, 'f', 1);
+}

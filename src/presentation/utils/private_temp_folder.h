@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// A folder of this process under the system's temporary folder, readable by its owner only (a fresh random
+// name, made at the first call), for files the app writes before handing them on. It goes when the app ends.
+namespace PrivateTempFolder {
+// The folder's path; empty when it cannot be made.
+QString path();
+} // namespace PrivateTempFolder
