@@ -9,9 +9,6 @@
 #include "presentation/pages/holidays/holidays_page.h"
 #include "presentation/pages/login/login_page.h"
 #include "presentation/pages/login/registration_page.h"
-#include "presentation/pages/placeholders/calendars_page.h"
-#include "presentation/pages/placeholders/holidays_page.h"
-#include "presentation/pages/placeholders/settings_page.h"
 #include "presentation/pages/registers/company_page.h"
 #include "presentation/pages/registers/employee_edit_page.h"
 #include "presentation/pages/registers/employee_list_page.h"
@@ -87,16 +84,4 @@ Page* PageFactory::employeeListPage(AppContext& context, const Employee& employe
 
 Page* PageFactory::companyPage(AppContext& context, const Employee& employee) {
     return new CompanyPage(context, employee);
-}
-
-Page* PageFactory::settingsPage(AppContext& context, const Employee& employee) {
-    return new SettingsPage(context, employee);
-}
-
-Page* PageFactory::holidaysPage(AppContext& context, const Employee& employee) {
-    return new HolidaysPage(context, employee);
-}
-
-Page* PageFactory::calendarsPage(AppContext& context, const Employee& employee) {
-    return new CalendarsPage(context, employee);
 }

@@ -34,10 +34,6 @@ Page* holidaysPage(AppContext& context, const Employee& employee);
 Page* statisticsPage(AppContext& context, const Employee& employee,
                      std::optional<EntityType> initialEntityType = std::nullopt,
                      std::optional<ViewType> initialViewType = std::nullopt);
-// Settings, holidays and the calendar register.
-Page* settingsPage(AppContext& context, const Employee& employee);
-Page* holidaysPage(AppContext& context, const Employee& employee);
-Page* calendarsPage(AppContext& context, const Employee& employee);
 // The registers.
 Page* companyPage(AppContext& context, const Employee& employee);
 Page* employeeListPage(AppContext& context, const Employee& employee);
