@@ -174,11 +174,11 @@ void TestDatabaseHelper::batchKeepsColumnsOnlyAndReplaces() {
     QVERIFY(employee["EM01_ID"].is_number_integer());
 
     // Lists and objects are kept as their JSON text, an unsigned past the integers as a real, texts as they are.
-    awaitTask(helper.batchInsert(
-        "EN01_ENGAGEMENTS", Json::array({Json{{"EN01_ID", 5},
-                                              {"EN01_NOTE", Json{{"a", Json::array({1, "b"})}}},
-                                              {"EN01_ID_DUPLICA", std::numeric_limits<std::uint64_t>::max()},
-                                              {"EN01_TITLE", "Città \"€\"\n"}}})));
+    awaitTask(helper.batchInsert("EN01_ENGAGEMENTS",
+                                 Json::array({Json{{"EN01_ID", 5},
+                                                   {"EN01_NOTE", Json{{"a", Json::array({1, "b"})}}},
+                                                   {"EN01_ID_DUPLICA", std::numeric_limits<std::uint64_t>::max()},
+                                                   {"EN01_TITLE", "Città \"€\"\n"}}})));
     const Json kinds = awaitTask(helper.query("EN01_ENGAGEMENTS", "EN01_ID = ?", {5}))[0];
     QCOMPARE(kinds["EN01_NOTE"], Json(R"({"a":[1,"b"]})"));
     QCOMPARE(kinds["EN01_ID_DUPLICA"], Json(double(std::numeric_limits<std::uint64_t>::max())));

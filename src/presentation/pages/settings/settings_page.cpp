@@ -519,8 +519,8 @@ void SettingsPage::_buildScreen() {
               ColorPreferences::btnTextColorDelete);
     colorTile(Icons::edit, QStringLiteral("Modifica"), QStringLiteral("Colore testo pulsante modifica."),
               ColorPreferences::btnTextColorEdit);
-    colorTile(cancelIcon, QStringLiteral("Annulla/Indietro"), QStringLiteral("Colore testo pulsante annulla e indietro."),
-              ColorPreferences::btnTextColorCancel);
+    colorTile(cancelIcon, QStringLiteral("Annulla/Indietro"),
+              QStringLiteral("Colore testo pulsante annulla e indietro."), ColorPreferences::btnTextColorCancel);
     colorTile(Icons::content_copy, QStringLiteral("Duplica"), QStringLiteral("Colore testo pulsante duplica."),
               ColorPreferences::btnTextColorDuplicate);
     _buildNeumorphicTile(Icons::palette, QStringLiteral("Colore Generico Selettori"),
