@@ -2,7 +2,7 @@
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test screenshots bench clean
+.PHONY: deps configure build run test sanitize screenshots bench clean
 
 deps:
 	@bash tools/deps.sh
@@ -19,7 +19,18 @@ run: configure
 	@bash tools/run.sh $(BUILD_DIR)
 
 test: build
+	@python3 tools/check_coawait.py
+	@bash tools/check_format.sh
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# Every test again in build-sanitize, built with AddressSanitizer and UndefinedBehaviorSanitizer; any report fails.
+# Qt and QCoro give no false reports here, so there is no suppression file.
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+sanitize: deps
+	@cmake --preset sanitize > /dev/null
+	@cmake --build build-sanitize -j $(JOBS)
+	@cd build-sanitize && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 screenshots: build
 	@cmake --build $(BUILD_DIR) --target flottaxis_screenshots
@@ -33,4 +44,4 @@ bench: build
 	done
 
 clean:
-	@rm -rf $(BUILD_DIR)
+	@rm -rf $(BUILD_DIR) build-sanitize

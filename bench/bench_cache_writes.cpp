@@ -1,11 +1,12 @@
 // (a) DatabaseHelper::batchInsert of 10,000 engagement rows against a hand-written prepared INSERT OR REPLACE of the
-// same rows in one transaction. Target: within 1.5x.
-// (b) A cached list read of 5,000 rows through RepositoryHelper (HTTP, decode, records, write-through) against a bare
-// QNetworkAccessManager GET and JSON parse of the same body. Target: within 2x.
+// same rows in one transaction on the sqlite3 C API. Target: within 1.5x.
+// (b) A cached list read of 5,000 rows through RepositoryHelper (HTTP, decode, real Engagement records with their
+// dates, write-through) against a bare QNetworkAccessManager GET and JSON parse of the same body. Target: within 2x.
 #include "bench_common.h"
 #include "core/database/database_helper.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/preferences_store.h"
+#include "data/models/engagement.h"
 #include "data/repositories/detail/repository_helper.h"
 #include "support/await_task.h"
 #include "support/fake_connectivity_monitor.h"
@@ -16,7 +17,10 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSqlDriver>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,42 +41,40 @@ Json engagements(int count, int company, int firstId) {
     return rows;
 }
 
-QVariant bound(const Json& value) {
-    if (value.is_number_integer())
-        return qint64(value.get<qint64>());
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    if (value.is_number_float())
-        return value.get<double>();
-    return {};
-}
-
-// The same rows written by hand: one prepared statement, one transaction.
+// The same rows written by hand on the sqlite3 C API: one prepared statement, one transaction.
 void handWritten(QSqlDatabase& db, const Json& rows) {
-    QStringList columns;
-    for (auto it = rows[0].begin(); it != rows[0].end(); ++it)
-        columns << QString::fromStdString(it.key());
-    QStringList marks;
-    marks.fill("?", columns.size());
-    QSqlQuery begin(db);
-    begin.exec("BEGIN");
-    QSqlQuery insert(db);
-    insert.prepare("INSERT OR REPLACE INTO EN01_ENGAGEMENTS (" + columns.join(',') + ") VALUES (" + marks.join(',') +
-                   ")");
+    sqlite3* handle = *static_cast<sqlite3* const*>(db.driver()->handle().constData());
+    std::string columns;
+    std::string marks;
+    for (auto it = rows[0].begin(); it != rows[0].end(); ++it) {
+        columns += (columns.empty() ? "" : ",") + it.key();
+        marks += marks.empty() ? "?" : ",?";
+    }
+    sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
+    const std::string sql = "INSERT OR REPLACE INTO EN01_ENGAGEMENTS (" + columns + ") VALUES (" + marks + ")";
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(handle, sql.c_str(), int(sql.size()), &insert, nullptr);
     for (const auto& row : rows) {
         int i = 0;
-        for (auto it = row.begin(); it != row.end(); ++it)
-            insert.bindValue(i++, bound(it.value()));
-        insert.exec();
+        for (auto it = row.begin(); it != row.end(); ++it) {
+            ++i;
+            const Json& value = it.value();
+            if (value.is_number_integer())
+                sqlite3_bind_int64(insert, i, value.get<qint64>());
+            else if (value.is_number_float())
+                sqlite3_bind_double(insert, i, value.get<double>());
+            else if (value.is_string())
+                sqlite3_bind_text(insert, i, value.get_ref<const std::string&>().c_str(),
+                                  int(value.get_ref<const std::string&>().size()), SQLITE_STATIC);
+            else
+                sqlite3_bind_null(insert, i);
+        }
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
     }
-    QSqlQuery commit(db);
-    commit.exec("COMMIT");
+    sqlite3_finalize(insert);
+    sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
 }
-
-struct Row {
-    qint64 id;
-    static Row fromJson(const Json& json) { return {json.at("EN01_ID").get<qint64>()}; }
-};
 
 } // namespace
 
@@ -122,7 +124,7 @@ int main(int argc, char* argv[]) {
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
-        const auto records = awaitTask(RepositoryHelper::readList<Row>(api, helper, read));
+        const auto records = awaitTask(RepositoryHelper::readList<Engagement>(api, helper, read));
         cachedRead.push_back(elapsedMs(timer));
         if (records.size() != 5000)
             std::printf("unexpected row count %lld\n", qlonglong(records.size()));

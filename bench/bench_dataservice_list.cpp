@@ -1,111 +1,182 @@
-// A list GET of 5,000 engagements (one company, ordered by start) through the data service over HTTP, against
-// the same SELECT and JSON encoding run directly on the store. Target: the service within 2x of the direct path.
+// The board's engagement read (one company, a date window, ordered by start) through the data service over HTTP,
+// with 10,000 and 100,000 rows in the table, against a floor that runs the same SQL through the sqlite3 C API on
+// one kept connection and writes the JSON text directly. Both bodies must be byte-identical.
+// Target: the service within 2x of the floor.
 #include "bench_common.h"
 #include "data_store.h"
+#include "query_translator.h"
 #include "support/http_probe.h"
 #include "support/test_data_service.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
-#include <algorithm>
+#include <sqlite3.h>
+
 #include <cstdio>
+#include <string>
 #include <vector>
-
-using nlohmann::ordered_json;
 
 namespace {
 
 using BenchCommon::elapsedMs;
-using BenchCommon::engagementRow;
 using BenchCommon::median;
 
-ordered_json engagements(int count) {
-    ordered_json rows = ordered_json::array();
-    for (int i = 1; i <= count + 500; ++i)
-        rows.push_back(engagementRow(i, i <= count ? 1 : 2));
-    return rows;
+// Rows of company 1 spread evenly over `days` days from 1 January 2025 (every seventh in the blank date form), and
+// a tenth as many of company 2 on the same days.
+QString fillSql(int rows, int days) {
+    return QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+               "INSERT INTO EN01_ENGAGEMENTS (EN01_ID, EN01_ID_CM01, EN01_TITLE, EN01_DATE_INI, EN01_DATE_END, "
+               "EN01_DEST_NAME, EN01_DEST_PHONE, EN01_ADDRESS, EN01_MAPS, EN01_NOTE, EN01_CREATION_DATE, "
+               "EN01_CHANGE_DATE, EN01_GUID, EN01_ISDELETED, EN01_COLOR_ENG, EN01_ID_DUPLICA) "
+               "SELECT i, 1 + (i % 11 = 0), 'Intervento ' || i, "
+               "CASE WHEN i % 7 = 0 THEN strftime('%Y-%m-%d %H:%M:%S', d) ELSE strftime('%Y-%m-%dT%H:%M:%S.000', d) "
+               "END, strftime('%Y-%m-%dT%H:%M:%S.000', d, '+2 hours'), 'Cliente ' || (i % 50), '02 1234567', "
+               "'Via Roma ' || i || ', Milano', 'https://maps.example.com/?q=' || i, "
+               "'Portare il carrello e i documenti di trasporto', '2024-12-01T08:00:00.000', "
+               "'2024-12-01T08:00:00.000', 'guid-' || i, i % 97 = 0, '&h001e88e5', 0 "
+               "FROM (SELECT i, datetime('2025-01-01 06:00:00', '+' || ((i * 7919) % %2) || ' days', "
+               "'+' || ((i % 48) * 15) || ' minutes') AS d FROM n)")
+        .arg(rows)
+        .arg(days);
+}
+
+void appendString(std::string& out, const unsigned char* text, int size) {
+    out += '"';
+    for (int i = 0; i < size; ++i) {
+        const unsigned char c = text[i];
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            static const char* names[] = {"u0000", "u0001", "u0002", "u0003", "u0004", "u0005", "u0006", "u0007",
+                                          "b",     "t",     "n",     "u000b", "f",     "r",     "u000e", "u000f",
+                                          "u0010", "u0011", "u0012", "u0013", "u0014", "u0015", "u0016", "u0017",
+                                          "u0018", "u0019", "u001a", "u001b", "u001c", "u001d", "u001e", "u001f"};
+            out += '\\';
+            out += names[c];
+        } else {
+            out += char(c);
+        }
+    }
+    out += '"';
+}
+
+// The floor: prepare, bind, step and write the text, nothing else.
+std::string floorBody(sqlite3* db, const std::string& sql, const QVariantList& values) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &statement, nullptr);
+    for (int i = 0; i < int(values.size()); ++i) {
+        if (values[i].typeId() == QMetaType::LongLong)
+            sqlite3_bind_int64(statement, i + 1, values[i].toLongLong());
+        else {
+            const QByteArray text = values[i].toString().toUtf8();
+            sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+    }
+    const int columns = sqlite3_column_count(statement);
+    std::vector<std::string> keys;
+    for (int i = 0; i < columns; ++i)
+        keys.push_back('"' + std::string(sqlite3_column_name(statement, i)) + "\":");
+    std::string out = "[";
+    bool first = true;
+    char number[24];
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        out += first ? "{" : ",{";
+        first = false;
+        for (int i = 0; i < columns; ++i) {
+            if (i)
+                out += ',';
+            out += keys[size_t(i)];
+            switch (sqlite3_column_type(statement, i)) {
+            case SQLITE_NULL:
+                out += "null";
+                break;
+            case SQLITE_INTEGER:
+                out.append(number, size_t(std::snprintf(number, sizeof number, "%lld",
+                                                        (long long)sqlite3_column_int64(statement, i))));
+                break;
+            default:
+                appendString(out, sqlite3_column_text(statement, i), sqlite3_column_bytes(statement, i));
+            }
+        }
+        out += '}';
+    }
+    out += ']';
+    sqlite3_finalize(statement);
+    return out;
+}
+
+struct Window {
+    const char* name;
+    QString from;
+    QString to;
+};
+
+int run(int rows, int days) {
+    TestDataService service;
+    service.exec(fillSql(rows, days));
+    service.service().store().checkpoint();
+    DataStore& store = service.service().store();
+    const ResourceInfo& engagements = *store.resource("EN01_ENGAGEMENTS");
+    sqlite3* db = nullptr;
+    const QByteArray file = store.database().databaseName().toUtf8();
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "cannot open %s\n", file.constData());
+        return 1;
+    }
+    HttpProbe http(service.baseUrl(), service.accessKey());
+    const std::vector<Window> windows = {{"60 days", "2025-01-01", "2025-03-01"},
+                                         {"6 days", "2025-01-10", "2025-01-15"}};
+    for (const Window& window : windows) {
+        const QByteArray query = "EN01_ID_CM01=1&EN01_ISDELETED=0&EN01_DATE_INI_between=" + window.from.toUtf8() + ',' +
+                                 window.to.toUtf8() + "&order_by=EN01_DATE_INI%20ASC";
+        const QueryTranslator::Result clauses = QueryTranslator::translate(engagements, query);
+        QStringList names;
+        for (const ColumnInfo& column : engagements.columns)
+            names << column.name;
+        const std::string sql =
+            ("SELECT " + names.join(", ") + " FROM EN01_ENGAGEMENTS" + clauses.where + clauses.orderBy).toStdString();
+        std::vector<double> viaService;
+        std::vector<double> floor;
+        size_t bytes = 0;
+        for (int round = 0; round < 13; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            const auto result = http.get("/api-new/v1/EN01_ENGAGEMENTS?" + QString::fromUtf8(query));
+            const double serviceMs = elapsedMs(timer);
+            timer.restart();
+            const std::string text = floorBody(db, sql, clauses.values);
+            const double floorMs = elapsedMs(timer);
+            if (result.status != 200 || result.body != QByteArray::fromStdString(text)) {
+                std::fprintf(stderr, "the bodies differ (status %d, %lld against %zu bytes)\n", result.status,
+                             qlonglong(result.body.size()), text.size());
+                return 1;
+            }
+            bytes = text.size();
+            if (round >= 3) { // three warm-up rounds
+                viaService.push_back(serviceMs);
+                floor.push_back(floorMs);
+            }
+        }
+        const double s = median(viaService);
+        const double f = median(floor);
+        std::printf("  %6d rows in the table, %-7s window: %7zu bytes  service %7.2f ms  floor %7.2f ms  ratio %.2f "
+                    "%s\n",
+                    rows, window.name, bytes, s, f, s / f, s / f <= 2.0 ? "OK" : "OVER TARGET");
+    }
+    sqlite3_close(db);
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    const int rows = 5000;
-    const int rounds = 15;
-    TestDataService service({{"EN01", engagements(rows)}});
-    HttpProbe http(service.baseUrl(), service.accessKey());
-    const QString path = "/api-new/v1/EN01_ENGAGEMENTS?EN01_ID_CM01=1&EN01_ISDELETED=0&order_by=EN01_DATE_INI%20ASC";
-    const QString sql = "SELECT EN01_ID, EN01_ID_CM01, EN01_TITLE, EN01_DATE_INI, EN01_DATE_END, EN01_DEST_NAME, "
-                        "EN01_DEST_PHONE, EN01_ADDRESS, EN01_MAPS, EN01_NOTE, EN01_CREATION_DATE, EN01_CHANGE_DATE, "
-                        "EN01_GUID, EN01_ISDELETED, EN01_COLOR_ENG, EN01_ID_DUPLICA FROM EN01_ENGAGEMENTS "
-                        "WHERE EN01_ID_CM01 = ? AND EN01_ISDELETED = ? ORDER BY EN01_DATE_INI ASC";
-
-    std::vector<double> viaService;
-    std::vector<double> direct;
-    size_t serviceBytes = 0;
-    size_t directBytes = 0;
-    for (int round = 0; round < rounds + 2; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        const auto result = http.get(path);
-        const double serviceMs = elapsedMs(timer);
-        if (result.status != 200) {
-            std::fprintf(stderr, "service answered %d\n", result.status);
-            return 1;
-        }
-        serviceBytes = size_t(result.body.size());
-
-        timer.restart();
-        QSqlQuery query(service.service().store().database());
-        query.setForwardOnly(true);
-        query.prepare(sql);
-        query.addBindValue(1);
-        query.addBindValue(0);
-        query.exec();
-        const QSqlRecord record = query.record();
-        std::vector<std::string> names;
-        for (int i = 0; i < record.count(); ++i)
-            names.push_back(record.fieldName(i).toStdString());
-        ordered_json list = ordered_json::array();
-        int count = 0;
-        while (query.next()) {
-            ordered_json row = ordered_json::object();
-            for (int i = 0; i < int(names.size()); ++i) {
-                const QVariant value = query.value(i);
-                if (value.isNull())
-                    row.emplace(names[i], nullptr);
-                else if (value.typeId() == QMetaType::LongLong)
-                    row.emplace(names[i], value.toLongLong());
-                else if (value.typeId() == QMetaType::Double)
-                    row.emplace(names[i], value.toDouble());
-                else
-                    row.emplace(names[i], value.toString().toStdString());
-            }
-            list.push_back(std::move(row));
-            ++count;
-        }
-        const std::string text = list.dump();
-        const double directMs = elapsedMs(timer);
-        directBytes = text.size();
-        if (count != rows) {
-            std::fprintf(stderr, "direct path read %d rows\n", count);
-            return 1;
-        }
-        if (round >= 2) { // two warm-up rounds
-            viaService.push_back(serviceMs);
-            direct.push_back(directMs);
-        }
-    }
-    const double s = median(viaService);
-    const double d = median(direct);
-    std::printf("bench_dataservice_list: %d rows, %zu bytes (direct %zu), median of %d rounds\n", rows, serviceBytes,
-                directBytes, rounds);
-    std::printf("  through the service (HTTP GET, filter + order): %8.2f ms\n", s);
-    std::printf("  direct (same SELECT + JSON encoding):           %8.2f ms\n", d);
-    std::printf("  ratio service/direct: %.2f (target <= 2.0) %s\n", s / d, s / d <= 2.0 ? "OK" : "OVER TARGET");
-    return 0;
+    std::printf("bench_dataservice_list: the board's read, service (HTTP GET) against the sqlite3 C floor, medians "
+                "of 10 rounds (target ratio <= 2.0)\n");
+    if (run(10000, 66) != 0)
+        return 1;
+    return run(100000, 660);
 }

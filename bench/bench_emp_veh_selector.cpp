@@ -1,4 +1,6 @@
-// Opening the operator selector over 2,000 operators: rows are painted lazily, so the first frame is quick.
+// Opening the operator selector over 2,000 operators (rows are painted lazily, so the first frame is quick), against
+// a plain QListView over a string model of the same rows in a window of the same size. Medians of 7 rounds.
+#include "bench_common.h"
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
@@ -8,8 +10,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
+#include <QStringListModel>
 
 #include <cstdio>
+#include <vector>
+
+using BenchCommon::elapsedMs;
+using BenchCommon::median;
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -21,6 +28,7 @@ int main(int argc, char* argv[]) {
     ThemeProvider::setInstance(&provider);
 
     QList<Employee> employees;
+    QStringList texts;
     for (int i = 1; i <= 2000; ++i) {
         Employee e;
         e.id = i;
@@ -28,19 +36,51 @@ int main(int argc, char* argv[]) {
         e.surname = QStringLiteral("Cognome");
         e.mobilePhone = QStringLiteral("333%1").arg(i, 7, 10, QChar('0'));
         employees.append(e);
+        texts << *e.surname + u' ' + *e.name + u'\n' + *e.mobilePhone;
     }
-    for (int round = 0; round < 3; ++round) {
+    std::vector<double> open, scroll, baseOpen, baseScroll;
+    for (int round = 0; round < 8; ++round) {
         QElapsedTimer timer;
         timer.start();
-        NeumorphicEmpVehSelector dialog(employees, {5, 17});
-        dialog.resize(600, 900);
-        dialog.show();
-        dialog.grab(); // the first frame, rows included
-        std::printf("open + first frame, 2000 operators: %lld ms\n", static_cast<long long>(timer.elapsed()));
+        {
+            NeumorphicEmpVehSelector dialog(employees, {5, 17});
+            dialog.resize(600, 900);
+            dialog.show();
+            dialog.grab(); // the first frame, rows included
+            const double o = elapsedMs(timer);
+            timer.restart();
+            dialog.listView()->scrollToBottom();
+            dialog.grab();
+            const double s = elapsedMs(timer);
+            if (round > 0) {
+                open.push_back(o);
+                scroll.push_back(s);
+            }
+        }
         timer.restart();
-        dialog.listView()->scrollToBottom();
-        dialog.grab();
-        std::printf("scroll to the end + frame: %lld ms\n", static_cast<long long>(timer.elapsed()));
+        {
+            QStringListModel model(texts);
+            QListView view;
+            view.setModel(&model);
+            view.setUniformItemSizes(true);
+            view.resize(600, 900);
+            view.show();
+            view.grab();
+            const double o = elapsedMs(timer);
+            timer.restart();
+            view.scrollToBottom();
+            view.grab();
+            const double s = elapsedMs(timer);
+            if (round > 0) {
+                baseOpen.push_back(o);
+                baseScroll.push_back(s);
+            }
+        }
     }
+    std::printf("bench_emp_veh_selector: 2000 operators, medians of 7 rounds\n");
+    std::printf("  open + first frame: selector %.1f ms, plain QListView %.1f ms, ratio %.2f\n", median(open),
+                median(baseOpen), median(open) / median(baseOpen));
+    std::printf("  scroll to the end + frame: selector %.1f ms, plain QListView %.1f ms, ratio %.2f\n", median(scroll),
+                median(baseScroll), median(scroll) / median(baseScroll));
     return 0;
 }

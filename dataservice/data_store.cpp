@@ -16,10 +16,15 @@
 #include <QSqlRecord>
 #include <QUuid>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 using nlohmann::ordered_json;
 
@@ -94,6 +99,204 @@ ordered_json encodeRows(QSqlQuery& query, const QList<ColumnInfo>& columns) {
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+// The store's own SQLite handle: list answers are written from SQLite's values straight into the body text.
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw std::runtime_error("The store is not an SQLite database");
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    if (!connection)
+        throw std::runtime_error("The store is closed");
+    return connection;
+}
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+Statement prepareSqlite(sqlite3* connection, const QString& sql, const QVariantList& values) {
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)
+        throw std::runtime_error(QStringLiteral("Cannot prepare %1: %2")
+                                     .arg(sql, QString::fromUtf8(sqlite3_errmsg(connection)))
+                                     .toStdString());
+    Statement statement(raw);
+    for (int i = 0; i < int(values.size()); ++i) {
+        const QVariant& value = values[i];
+        int rc = SQLITE_OK;
+        if (value.isNull())
+            rc = sqlite3_bind_null(raw, i + 1);
+        else if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
+            rc = sqlite3_bind_int64(raw, i + 1, value.toLongLong());
+        else if (value.typeId() == QMetaType::Double)
+            rc = sqlite3_bind_double(raw, i + 1, value.toDouble());
+        else {
+            const QByteArray bytes = value.toString().toUtf8();
+            rc = sqlite3_bind_text(raw, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK)
+            throw std::runtime_error(QStringLiteral("Cannot bind a value of %1: %2")
+                                         .arg(sql, QString::fromUtf8(sqlite3_errmsg(connection)))
+                                         .toStdString());
+    }
+    return statement;
+}
+
+// Exactly the well-formed UTF-8 that the JSON writer accepts (no overlong forms, surrogates or code points past
+// U+10FFFF).
+bool isWellFormedUtf8(const unsigned char* s, size_t size) {
+    size_t i = 0;
+    while (i < size) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t extra = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF)
+            extra = 1;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else
+            return false;
+        if (i + extra >= size)
+            return false;
+        if (s[i + 1] < low || s[i + 1] > high)
+            return false;
+        for (size_t k = 2; k <= extra; ++k)
+            if (s[i + k] < 0x80 || s[i + k] > 0xBF)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// A JSON string as nlohmann's dump() writes it: control characters escaped (short forms where JSON has them, else
+// \u00xx in lower case), everything else as it is.
+void appendString(std::string& out, const char* text, size_t size) {
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    size_t plain = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(text + plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    out.append(text + plain, size - plain);
+    out += '"';
+}
+
+// One value of the current row, with the kind SQLite holds it in, written as the JSON tree of the same value would
+// be dumped (texts that are not well-formed UTF-8 take the way they always took: through SQLite's UTF-16 reading).
+void appendValue(std::string& out, sqlite3_stmt* statement, int i) {
+    switch (sqlite3_column_type(statement, i)) {
+    case SQLITE_NULL:
+        out += "null";
+        return;
+    case SQLITE_INTEGER: {
+        char buffer[24];
+        const int n =
+            std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(sqlite3_column_int64(statement, i)));
+        out.append(buffer, size_t(n));
+        return;
+    }
+    case SQLITE_FLOAT:
+        out += nlohmann::json(sqlite3_column_double(statement, i)).dump();
+        return;
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, i));
+        const int size = sqlite3_column_bytes(statement, i);
+        out += nlohmann::json(std::string(bytes ? bytes : "", size_t(size))).dump();
+        return;
+    }
+    default: {
+        const auto* text = sqlite3_column_text(statement, i);
+        const size_t size = size_t(sqlite3_column_bytes(statement, i));
+        if (isWellFormedUtf8(text, size)) {
+            appendString(out, reinterpret_cast<const char*>(text), size);
+            return;
+        }
+        const auto* wide = static_cast<const QChar*>(sqlite3_column_text16(statement, i));
+        const std::string utf8 = QString(wide, sqlite3_column_bytes16(statement, i) / 2).toStdString();
+        appendString(out, utf8.data(), utf8.size());
+    }
+    }
+}
+
+// The rows of a statement as JSON objects separated by commas, keys in the order of the selected columns; gives the
+// number of rows written.
+size_t appendRows(std::string& out, sqlite3* connection, sqlite3_stmt* statement, const QList<ColumnInfo>& columns) {
+    std::vector<std::string> keys;
+    keys.reserve(size_t(columns.size()));
+    for (const ColumnInfo& column : columns) {
+        std::string key;
+        appendString(key, column.jsonName.data(), column.jsonName.size());
+        key += ':';
+        keys.push_back(std::move(key));
+    }
+    size_t count = 0;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (count++)
+            out += ',';
+        out += '{';
+        for (int i = 0; i < int(keys.size()); ++i) {
+            if (i)
+                out += ',';
+            out += keys[size_t(i)];
+            appendValue(out, statement, i);
+        }
+        out += '}';
+    }
+    if (rc != SQLITE_DONE)
+        throw std::runtime_error(
+            QStringLiteral("Cannot read rows: %1").arg(QString::fromUtf8(sqlite3_errmsg(connection))).toStdString());
+    return count;
 }
 
 QVariant typedNull(ColumnInfo::Kind kind) {
@@ -422,13 +625,13 @@ QString DataStore::selectList(const ResourceInfo& resource) const {
 
 std::string DataStore::list(const ResourceInfo& resource, const QByteArray& rawQuery) {
     const QueryTranslator::Result clauses = QueryTranslator::translate(resource, rawQuery);
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
-    prepareOrThrow(query, selectList(resource) + clauses.where + clauses.orderBy + clauses.limit);
-    for (const QVariant& value : clauses.values)
-        query.addBindValue(value);
-    execOrThrow(query);
-    return encodeRows(query, resource.columns).dump();
+    sqlite3* connection = sqliteHandle(database());
+    const Statement statement = prepareSqlite(
+        connection, selectList(resource) + clauses.where + clauses.orderBy + clauses.limit, clauses.values);
+    std::string body = "[";
+    appendRows(body, connection, statement.get(), resource.columns);
+    body += ']';
+    return body;
 }
 
 ordered_json DataStore::selectRow(const ResourceInfo& resource, qlonglong id) {
@@ -445,10 +648,15 @@ ordered_json DataStore::selectRow(const ResourceInfo& resource, qlonglong id) {
 std::optional<std::string> DataStore::byId(const ResourceInfo& resource, qlonglong id) {
     if (resource.primaryKey.isEmpty())
         throw ServiceError(400, QStringLiteral("%1 is read with a query, not by id").arg(resource.name));
-    const ordered_json row = selectRow(resource, id);
-    if (row.is_null())
+    sqlite3* connection = sqliteHandle(database());
+    const QVariantList key{id};
+    const Statement statement = prepareSqlite(
+        connection, selectList(resource) + QStringLiteral(" WHERE ") + resource.primaryKey + QStringLiteral(" = ?"),
+        key);
+    std::string body;
+    if (appendRows(body, connection, statement.get(), resource.columns) == 0)
         return std::nullopt;
-    return row.dump();
+    return body;
 }
 
 ordered_json DataStore::insertRow(const ResourceInfo& resource, const ordered_json& body) {

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 QString decodeComponent(QByteArray part) {
@@ -14,7 +16,8 @@ QString decodeComponent(QByteArray part) {
     return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
 }
 
-// Stored date-times may use a blank instead of "T"; comparing the normalised text keeps the order right.
+// Stored date-times may use a blank instead of "T"; comparing the normalised text keeps the order right. The schema
+// indexes this very expression (company first), so a window is an index range.
 QString dateTimeExpression(const ColumnInfo& column) {
     return QStringLiteral("REPLACE(%1, ' ', 'T')").arg(column.name);
 }
@@ -150,12 +153,20 @@ QueryTranslator::Result QueryTranslator::translate(const ResourceInfo& resource,
                 conditions << QStringLiteral("1 = 0"); // an empty set matches nothing
                 continue;
             }
-            QStringList marks;
+            // One bound JSON list: SQLite looks up numbered parameters one by one, which grows with the square
+            // of a long list.
+            nlohmann::json list = nlohmann::json::array();
             for (const QString& item : items) {
-                marks << QStringLiteral("?");
-                result.values << queryValue(column, item);
+                const QVariant value = queryValue(column, item);
+                if (value.typeId() == QMetaType::LongLong)
+                    list.push_back(value.toLongLong());
+                else if (value.typeId() == QMetaType::Double)
+                    list.push_back(value.toDouble());
+                else
+                    list.push_back(value.toString().toStdString());
             }
-            conditions << column.name + QStringLiteral(" IN (") + marks.join(u',') + u')';
+            conditions << column.name + QStringLiteral(" IN (SELECT value FROM json_each(?))");
+            result.values << QString::fromStdString(list.dump());
             continue;
         }
         if (key.endsWith(u"_between")) {

@@ -14,6 +14,7 @@
 #include "presentation/app/url_opener.h"
 #include "presentation/application_theme_binder.h"
 #include "presentation/main_window.h"
+#include "presentation/pages/shell/menu_model.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -51,6 +52,8 @@ QCoro::Task<> startUp(Root& root) {
     services.imageCache = &ImageCacheService::instance();
     services.installation = InstallationSettings::instance();
     root.context = std::make_unique<AppContext>(std::move(services));
+    // Every frame after login carries the top menu bar and the navigation drawer.
+    MenuModel::installMenus();
     root.window = std::make_unique<MainWindow>(*root.context);
     // The widget keeps these too, or it would size itself from its contents when shown.
     root.window->setMinimumSize(WindowPersistence::minimumSize);

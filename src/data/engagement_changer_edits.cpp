@@ -1,4 +1,4 @@
-#include "data/engagement_edits.h"
+#include "data/engagement_changer.h"
 
 #include "data/models/link_engagement_employee.h"
 #include "data/models/link_engagement_vehicle.h"
@@ -44,13 +44,13 @@ QString EngagementDraft::storedColor(const QString& colorText) {
     return text;
 }
 
-std::optional<int> EngagementEdits::seriesOf(const Engagement& engagement) {
+std::optional<int> EngagementChanger::seriesOf(const Engagement& engagement) {
     if (engagement.idDuplicate && *engagement.idDuplicate != 0)
         return engagement.idDuplicate;
     return std::nullopt;
 }
 
-std::pair<QDateTime, QDateTime> EngagementEdits::copySpan(const EngagementDraft& draft, const QDate& day) {
+std::pair<QDateTime, QDateTime> EngagementChanger::copySpan(const EngagementDraft& draft, const QDate& day) {
     QDateTime start = at(day, draft.start.time());
     QDateTime end = at(day, draft.end.time());
     if (end < start)
@@ -58,7 +58,7 @@ std::pair<QDateTime, QDateTime> EngagementEdits::copySpan(const EngagementDraft&
     return {start, end};
 }
 
-QCoro::Task<ConflictCheckResult> EngagementEdits::checkConflicts(std::optional<int> excludeId, QDateTime start,
+QCoro::Task<ConflictCheckResult> EngagementChanger::checkConflicts(std::optional<int> excludeId, QDateTime start,
                                                                  QDateTime end, QList<int> employeeIds,
                                                                  QList<int> vehicleIds) {
     ConflictRepository conflicts(_api);
@@ -68,7 +68,7 @@ QCoro::Task<ConflictCheckResult> EngagementEdits::checkConflicts(std::optional<i
     co_return result;
 }
 
-QCoro::Task<> EngagementEdits::_syncLinks(int engagementId, QList<int> employeeIds, QList<int> vehicleIds,
+QCoro::Task<> EngagementChanger::_syncLinks(int engagementId, QList<int> employeeIds, QList<int> vehicleIds,
                                           bool readExisting) {
     LinkEngagementEmployeeRepository employeeLinks(_api, _db);
     LinkEngagementVehicleRepository vehicleLinks(_api, _db);
@@ -118,7 +118,7 @@ QCoro::Task<> EngagementEdits::_syncLinks(int engagementId, QList<int> employeeI
     co_await all;
 }
 
-QCoro::Task<Engagement> EngagementEdits::saveEngagement(EngagementDraft draft, std::optional<Engagement> loaded) {
+QCoro::Task<Engagement> EngagementChanger::saveEngagement(EngagementDraft draft, std::optional<Engagement> loaded) {
     EngagementRepository engagements(_api, _db);
     const QString color = EngagementDraft::storedColor(draft.colorText);
     if (loaded) {
@@ -181,7 +181,7 @@ QCoro::Task<Engagement> EngagementEdits::saveEngagement(EngagementDraft draft, s
     throw EngagementCreatedException(AppException::describe(linkFailure), created);
 }
 
-QCoro::Task<EngagementEdits::CarryOver> EngagementEdits::carryOverToSeries(EngagementDraft draft, Engagement edited) {
+QCoro::Task<EngagementChanger::CarryOver> EngagementChanger::carryOverToSeries(EngagementDraft draft, Engagement edited) {
     CarryOver outcome;
     const std::optional<int> series = seriesOf(edited);
     if (!series)
@@ -228,7 +228,7 @@ QCoro::Task<EngagementEdits::CarryOver> EngagementEdits::carryOverToSeries(Engag
     co_return outcome;
 }
 
-QCoro::Task<Engagement> EngagementEdits::createCopy(EngagementDraft draft, QDate day, int seriesId) {
+QCoro::Task<Engagement> EngagementChanger::createCopy(EngagementDraft draft, QDate day, int seriesId) {
     EngagementRepository engagements(_api, _db);
     const auto span = copySpan(draft, day);
     Engagement record;
@@ -268,7 +268,7 @@ QCoro::Task<Engagement> EngagementEdits::createCopy(EngagementDraft draft, QDate
     std::rethrow_exception(linkFailure);
 }
 
-QCoro::Task<Engagement> EngagementEdits::markAsMaster(Engagement source) {
+QCoro::Task<Engagement> EngagementChanger::markAsMaster(Engagement source) {
     EngagementRepository engagements(_api, _db);
     Engagement::Changes changes;
     changes.idDuplicate = source.id;
@@ -278,13 +278,13 @@ QCoro::Task<Engagement> EngagementEdits::markAsMaster(Engagement source) {
     co_return master;
 }
 
-QCoro::Task<> EngagementEdits::deleteEngagement(int id) {
+QCoro::Task<> EngagementChanger::deleteEngagement(int id) {
     EngagementRepository engagements(_api, _db);
     auto remove = engagements.deleteEngagement(id);
     co_await remove;
 }
 
-QCoro::Task<int> EngagementEdits::deleteSeries(int seriesId) {
+QCoro::Task<int> EngagementChanger::deleteSeries(int seriesId) {
     EngagementRepository engagements(_api, _db);
     const int company = _companyId;
     auto read = engagements.getEngagementsByDuplicateId(company, seriesId);

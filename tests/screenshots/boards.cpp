@@ -11,7 +11,16 @@
 #include "presentation/app/page_factory.h"
 #include "presentation/app/url_opener.h"
 #include "presentation/main_window.h"
+#include "presentation/pages/boards/board_grid.h"
+#include "presentation/pages/boards/board_view.h"
+#include "presentation/pages/boards/calendar_filter_drawer.h"
+#include "presentation/pages/boards/employee_filter_drawer.h"
 #include "presentation/pages/boards/planning_board_page.h"
+#include "presentation/pages/calendars/calendar_edit_dialog.h"
+#include "presentation/pages/calendars/calendars_page.h"
+#include "presentation/pages/shell/main_scaffold.h"
+#include "presentation/pages/shell/side_drawer.h"
+#include "presentation/widgets/dialogs/neumorphic_check_conflict.h"
 #include "support/fake_connectivity_monitor.h"
 #include "support/temp_store.h"
 #include "support/test_data_service.h"
@@ -97,6 +106,9 @@ Json boardSeed() {
         }
     }
     return Json{{"CM01", {{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Trasporti Rossi"}, {"CM01_ISDELETED", 0}}}},
+                {"CM02",
+                 {{{"CM02_ID", 4}, {"CM02_ID_CM01", 1}, {"CM02_NOME", "Officina"}},
+                  {{"CM02_ID", 5}, {"CM02_ID_CM01", 1}, {"CM02_NOME", "Traslochi"}}}},
                 {"CM03",
                  {{{"CM03_ID", 1},
                    {"CM03_ID_CM01", 1},
@@ -186,7 +198,100 @@ QWidget* board(BoardKind kind, bool unfold) {
     return window;
 }
 
+void settle(const std::function<bool()>& done) {
+    QEventLoop loop;
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10000)
+        loop.processEvents(QEventLoop::AllEvents, 20);
+    loop.processEvents();
+}
+
+// The board with its filter drawer open, once the drawer has read the calendars.
+QWidget* boardWithDrawer(BoardKind kind) {
+    auto* window = qobject_cast<MainWindow*>(board(kind, false));
+    auto* page = qobject_cast<PlanningBoardPage*>(window->navigator().currentPage());
+    page->_openFilterDrawer();
+    QWidget* drawer = page->scaffold()->endDrawer()->content();
+    settle([drawer] {
+        if (auto* v = qobject_cast<CalendarFilterDrawer*>(drawer))
+            return !v->isLoading();
+        return !qobject_cast<EmployeeFilterDrawer*>(drawer)->isLoading();
+    });
+    return window;
+}
+
+QWidget* calendarsWindow() {
+    world().service.installSettings();
+    Employee admin;
+    admin.id = 7;
+    admin.companyId = 1;
+    admin.isAdmin = true;
+    admin.name = QStringLiteral("Anna");
+    MainWindow::setThemeFadeMilliseconds(0);
+    auto* window = new MainWindow(context());
+    auto* page = qobject_cast<CalendarsPage*>(PageFactory::calendarsPage(context(), admin));
+    window->navigator().replaceAll(page);
+    window->setFixedSize(1000, 640);
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->show();
+    settle([page] { return !page->isLoading(); });
+    return window;
+}
+
+// The rename dialog, photographed alone over its barrier like the other dialogs.
+QWidget* calendarDialog() {
+    Calendar calendar;
+    calendar.id = 4;
+    calendar.companyId = 1;
+    calendar.name = QStringLiteral("Officina");
+    const CalendarsPage::ButtonColors colors =
+        CalendarsPage::readButtonColors(PreferencesStore::instance(), ThemeProvider::instance().isDark());
+    auto* dialog = new CalendarEditDialog(context(), 1, calendar, colors.confirm, colors.cancel);
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->setFixedSize(dialog->panelWidth() + 80, dialog->sizeHint().height() + 40);
+    return dialog;
+}
+
+ConflictCheckResult sampleConflicts() {
+    Employee mario;
+    mario.id = 11;
+    mario.name = QStringLiteral("Mario");
+    mario.surname = QStringLiteral("Rossi");
+    Vehicle van;
+    van.id = 2;
+    van.name = QStringLiteral("Furgone Iveco");
+    Engagement move;
+    move.title = QStringLiteral("Trasloco Bianchi");
+    move.dateIni = QDateTime(QDate(2025, 3, 5), QTime(8, 0));
+    move.dateEnd = QDateTime(QDate(2025, 3, 5), QTime(12, 30));
+    Engagement night;
+    night.title = QStringLiteral("Consegna notturna");
+    night.dateIni = QDateTime(QDate(2025, 3, 5), QTime(22, 0));
+    night.dateEnd = QDateTime(QDate(2025, 3, 6), QTime(2, 0));
+    return ConflictCheckResult({{mario, move}}, {{van, night}});
+}
+
 } // namespace
+
+GALLERY_ENTRY(VehicleCalendarPage_filterDrawer) {
+    return boardWithDrawer(BoardKind::vehicle);
+}
+GALLERY_ENTRY(EmployeeCalendarPage_filterDrawer) {
+    return boardWithDrawer(BoardKind::employee);
+}
+GALLERY_ENTRY(CalendarsPage) {
+    return calendarsWindow();
+}
+GALLERY_ENTRY(CalendarsPage_editDialog) {
+    return calendarDialog();
+}
+GALLERY_ENTRY(NeumorphicCheckConflict) {
+    auto* dialog = new NeumorphicCheckConflict(sampleConflicts(), {}, QColor::fromRgba(0xFF495AB9));
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->setFixedSize(dialog->panelWidth() + 80, 480);
+    return dialog;
+}
 
 GALLERY_ENTRY(VehicleCalendarPage_board) {
     return board(BoardKind::vehicle, true);

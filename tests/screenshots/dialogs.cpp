@@ -1,9 +1,9 @@
 #include "gallery.h"
 
-#include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
 #include "presentation/widgets/dialogs/neumorphic_duplicate_delete_alert.h"
+#include "presentation/widgets/painting/material_icons.h"
 
 #include <QColor>
 #include <QLineEdit>
@@ -59,4 +59,6 @@ GALLERY_ENTRY(NeumorphicConfirmCode_valid) {
     return sized(dialog);
 }
 
-GALLERY_ENTRY(NeumorphicDuplicateDeleteAlert) { return sized(new NeumorphicDuplicateDeleteAlert()); }
+GALLERY_ENTRY(NeumorphicDuplicateDeleteAlert) {
+    return sized(new NeumorphicDuplicateDeleteAlert());
+}

@@ -28,7 +28,7 @@ bool add(const QString& name, Render render);
 #define GALLERY_CONCAT(a, b) GALLERY_CONCAT_INNER(a, b)
 // GALLERY_ENTRY(name) { ...build and return a QWidget*... } with `theme` in scope.
 #define GALLERY_ENTRY(name)                                                                                            \
-    static QWidget* GALLERY_CONCAT(galleryRender_, name)(AppCustomTheme theme);                                       \
+    static QWidget* GALLERY_CONCAT(galleryRender_, name)(AppCustomTheme theme);                                        \
     static const bool GALLERY_CONCAT(galleryRegistered_, name) =                                                       \
         Gallery::add(QStringLiteral(#name), &GALLERY_CONCAT(galleryRender_, name));                                    \
     static QWidget* GALLERY_CONCAT(galleryRender_, name)([[maybe_unused]] AppCustomTheme theme)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -21,6 +23,10 @@ public:
 
     // The answer to the next requests.
     void answer(int status, const QByteArray& body);
+    // The answer to GET /api/v3/PublicHolidays/{year}/{code}, per "year/code"; others get 404.
+    void answerHolidays(int year, const QString& code, const QByteArray& body, int status = 200);
+    // The "year/code" of every holidays request received, in order.
+    QStringList holidayRequests() const { return _holidayRequests; }
     // Holds requests unanswered until released.
     void setStalled(bool stalled);
 
@@ -31,4 +37,6 @@ private:
     QByteArray _body = "[]";
     bool _stalled = false;
     std::vector<std::unique_ptr<QHttpServerResponder>> _held;
+    QHash<QString, std::pair<int, QByteArray>> _holidays;
+    QStringList _holidayRequests;
 };

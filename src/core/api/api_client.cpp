@@ -180,7 +180,8 @@ QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAcces
     });
     timer.start(timeout);
     if (!reply->isFinished()) {
-        auto finished = qCoro(reply.get()).waitForFinished();
+        auto replyWaiter = qCoro(reply.get());
+        auto finished = replyWaiter.waitForFinished();
         co_await finished;
     }
     timer.stop();
@@ -222,7 +223,8 @@ QCoro::Task<QString> ApiClient::get(QString endpoint, std::optional<QueryParamet
             url += QLatin1Char('?') + QString::fromLatin1(query);
         encodeQuery = false;
     }
-    auto task = _execute(_http, Outgoing{url, encodeQuery, "GET", {}, false});
+    Outgoing outgoing{url, encodeQuery, "GET", {}, false};
+    auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
     if (answer.status != 200)
         throw GeneralException(QStringLiteral("Errore nel caricare i dati da ") + endpoint + QStringLiteral(": ") +
@@ -233,7 +235,8 @@ QCoro::Task<QString> ApiClient::get(QString endpoint, std::optional<QueryParamet
 QCoro::Task<QString> ApiClient::post(QString endpoint, nlohmann::ordered_json& body) {
     removeNulls(body);
     const QByteArray data = jsonBytes(body);
-    auto task = _execute(_http, Outgoing{restRoot() + QLatin1Char('/') + endpoint, true, "POST", data, true});
+    Outgoing outgoing{restRoot() + QLatin1Char('/') + endpoint, true, "POST", data, true};
+    auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
     if (answer.status != 200 && answer.status != 201)
         throw GeneralException(QStringLiteral("Errore nell'inviare i dati a ") + endpoint + QStringLiteral(": ") +
@@ -244,7 +247,8 @@ QCoro::Task<QString> ApiClient::post(QString endpoint, nlohmann::ordered_json& b
 QCoro::Task<QString> ApiClient::put(QString endpoint, nlohmann::ordered_json& body) {
     removeNulls(body);
     const QByteArray data = jsonBytes(body);
-    auto task = _execute(_http, Outgoing{restRoot() + QLatin1Char('/') + endpoint, true, "PUT", data, true});
+    Outgoing outgoing{restRoot() + QLatin1Char('/') + endpoint, true, "PUT", data, true};
+    auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
     if (answer.status != 200)
         throw GeneralException(QStringLiteral("Errore nell'aggiornare i dati su ") + endpoint + QStringLiteral(": ") +
@@ -253,7 +257,8 @@ QCoro::Task<QString> ApiClient::put(QString endpoint, nlohmann::ordered_json& bo
 }
 
 QCoro::Task<> ApiClient::delete_(QString endpoint) {
-    auto task = _execute(_http, Outgoing{restRoot() + QLatin1Char('/') + endpoint, true, "DELETE", {}, false});
+    Outgoing outgoing{restRoot() + QLatin1Char('/') + endpoint, true, "DELETE", {}, false};
+    auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
     if (answer.status != 200 && answer.status != 204)
         throw GeneralException(QStringLiteral("Errore nell'eliminare i dati da ") + endpoint + QStringLiteral(": ") +
@@ -263,7 +268,8 @@ QCoro::Task<> ApiClient::delete_(QString endpoint) {
 QCoro::Task<> ApiClient::postImage(nlohmann::ordered_json& body) {
     removeNulls(body);
     const QByteArray data = jsonBytes(body);
-    auto task = _execute(_http, Outgoing{restRoot() + QStringLiteral("/IMAGES"), true, "POST", data, true});
+    Outgoing outgoing{restRoot() + QStringLiteral("/IMAGES"), true, "POST", data, true};
+    auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
     if (answer.status != 200 && answer.status != 201)
         throw GeneralException(QStringLiteral("Errore durante l'upload dell'immagine: ") +
@@ -272,7 +278,8 @@ QCoro::Task<> ApiClient::postImage(nlohmann::ordered_json& body) {
 
 QCoro::Task<> ApiClient::deleteImage(nlohmann::ordered_json body) {
     const QByteArray data = jsonBytes(body);
-    auto task = _execute(_http, Outgoing{restRoot() + QStringLiteral("/IMAGES"), true, "DELETE", data, true});
+    Outgoing outgoing{restRoot() + QStringLiteral("/IMAGES"), true, "DELETE", data, true};
+    auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
     if (answer.status != 200 && answer.status != 204)
         throw GeneralException(QStringLiteral("Errore durante l'eliminazione dell'immagine: ") +

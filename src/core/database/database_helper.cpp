@@ -7,12 +7,16 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
 
+#include <sqlite3.h>
+
 #include <limits>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -182,6 +186,99 @@ void bindAll(QSqlQuery& q, const QVariantList& arguments) {
         q.bindValue(int(i), arguments.at(i));
 }
 
+// The engine's own words for the last failure on the connection.
+[[noreturn]] void failSqlite(sqlite3* handle) {
+    const QString text = QString::fromUtf8(sqlite3_errmsg(handle)).trimmed();
+    throw DatabaseException(text.isEmpty() ? QStringLiteral("errore del database") : text);
+}
+
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    sqlite3* connection = nullptr;
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        connection = *static_cast<sqlite3* const*>(handle.constData());
+    if (!connection)
+        throw DatabaseException(QStringLiteral("errore del database"));
+    return connection;
+}
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+
+bool isWellFormedUtf8(const std::string& text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t extra = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (i + extra >= size || s[i + 1] < low || s[i + 1] > high)
+            return false;
+        for (std::size_t k = 2; k <= extra; ++k)
+            if (s[i + k] < 0x80 || s[i + k] > 0xBF)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// Binds a row value the way toVariant and the Qt driver stored it: nulls, 1/0 for booleans, integers (an unsigned
+// past the signed range as a real), reals, texts, and lists or objects as their JSON text.
+int bindJson(sqlite3_stmt* statement, int position, const nlohmann::ordered_json& value) {
+    using Kind = nlohmann::ordered_json::value_t;
+    switch (value.type()) {
+    case Kind::null:
+    case Kind::discarded:
+        return sqlite3_bind_null(statement, position);
+    case Kind::boolean:
+        return sqlite3_bind_int64(statement, position, value.get<bool>() ? 1 : 0);
+    case Kind::number_integer:
+        return sqlite3_bind_int64(statement, position, value.get<std::int64_t>());
+    case Kind::number_unsigned: {
+        const auto u = value.get<std::uint64_t>();
+        if (u <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
+            return sqlite3_bind_int64(statement, position, qint64(u));
+        return sqlite3_bind_double(statement, position, double(u));
+    }
+    case Kind::number_float:
+        return sqlite3_bind_double(statement, position, value.get<double>());
+    case Kind::string: {
+        const std::string& text = value.get_ref<const std::string&>();
+        if (isWellFormedUtf8(text))
+            return sqlite3_bind_text(statement, position, text.data(), int(text.size()), SQLITE_STATIC);
+        // What Qt made of it: malformed sequences replaced.
+        const QByteArray cleaned = QString::fromStdString(text).toUtf8();
+        return sqlite3_bind_text(statement, position, cleaned.constData(), int(cleaned.size()), SQLITE_TRANSIENT);
+    }
+    case Kind::array:
+    case Kind::object:
+    case Kind::binary: {
+        const std::string text = value.dump();
+        return sqlite3_bind_text(statement, position, text.data(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    }
+    return sqlite3_bind_null(statement, position);
+}
+
 // Runs fn inside BEGIN/COMMIT; anything thrown rolls the whole of it back.
 template <class Fn> void inTransaction(QSqlDatabase& db, const QString& begin, Fn&& fn) {
     exec(db, begin);
@@ -320,8 +417,10 @@ void DatabaseHelper::_insertRows(QSqlDatabase& db, const QString& table, const n
     // statement are worked out again only when a row's keys differ from the row before.
     std::vector<const std::string*> previousKeys;
     std::vector<bool> keep;
-    QHash<QString, QSqlQuery> statements;
-    QSqlQuery* statement = nullptr;
+    // Statements straight on SQLite: binding through QVariant was most of the write.
+    sqlite3* handle = sqliteHandle(db);
+    QHash<QString, std::shared_ptr<sqlite3_stmt>> statements;
+    sqlite3_stmt* statement = nullptr;
     for (const auto& row : rows) {
         if (!row.is_object())
             throw DatabaseException(QStringLiteral("riga non valida per ") + table);
@@ -347,15 +446,17 @@ void DatabaseHelper::_insertRows(QSqlDatabase& db, const QString& table, const n
                 const QString signature = kept.join(QLatin1Char(','));
                 auto found = statements.find(signature);
                 if (found == statements.end()) {
-                    QSqlQuery q(db);
                     QStringList marks;
                     marks.fill(QStringLiteral("?"), kept.size());
-                    if (!q.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
-                                       .arg(table, signature, marks.join(QLatin1Char(',')))))
-                        fail(q.lastError());
-                    found = statements.insert(signature, q);
+                    const QByteArray sql = QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+                                               .arg(table, signature, marks.join(QLatin1Char(',')))
+                                               .toUtf8();
+                    sqlite3_stmt* prepared = nullptr;
+                    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &prepared, nullptr) != SQLITE_OK)
+                        failSqlite(handle);
+                    found = statements.insert(signature, std::shared_ptr<sqlite3_stmt>(prepared, StatementDeleter()));
                 }
-                statement = &found.value();
+                statement = found.value().get();
             }
         }
         if (!statement)
@@ -363,11 +464,16 @@ void DatabaseHelper::_insertRows(QSqlDatabase& db, const QString& table, const n
         int position = 0;
         std::size_t i = 0;
         for (auto it = row.begin(); it != row.end(); ++it, ++i) {
-            if (keep[i])
-                statement->bindValue(position++, toVariant(it.value()));
+            if (keep[i] && bindJson(statement, ++position, it.value()) != SQLITE_OK)
+                failSqlite(handle);
         }
-        if (!statement->exec())
-            fail(statement->lastError());
+        if (sqlite3_step(statement) != SQLITE_DONE) {
+            const QString text = QString::fromUtf8(sqlite3_errmsg(handle)).trimmed();
+            sqlite3_reset(statement);
+            throw DatabaseException(text.isEmpty() ? QStringLiteral("errore del database") : text);
+        }
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
     }
 }
 

@@ -36,9 +36,13 @@ ThemeProvider& ThemeProvider::instance() {
     return *current();
 }
 
-void ThemeProvider::setInstance(ThemeProvider* provider) { current() = provider; }
+void ThemeProvider::setInstance(ThemeProvider* provider) {
+    current() = provider;
+}
 
-PreferencesStore& ThemeProvider::store() const { return _store ? *_store : PreferencesStore::instance(); }
+PreferencesStore& ThemeProvider::store() const {
+    return _store ? *_store : PreferencesStore::instance();
+}
 
 void ThemeProvider::_loadTheme() {
     const PreferencesStore& prefs = store();

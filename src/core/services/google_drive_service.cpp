@@ -43,7 +43,8 @@ struct HttpAnswer {
 
 QCoro::Task<HttpAnswer> finish(QNetworkReply* sent) {
     std::unique_ptr<QNetworkReply> reply(sent);
-    auto finished = qCoro(reply.get()).waitForFinished();
+    auto replyWaiter = qCoro(reply.get());
+    auto finished = replyWaiter.waitForFinished();
     co_await finished;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
@@ -322,6 +323,9 @@ private:
             buffer.remove(0, end + 4);
             _handle(socket, head);
         }
+        // An answered request takes the socket's buffer with it, and closing the listener takes them all.
+        if (_done || !_buffers.contains(socket))
+            return;
         if (buffer.size() > 64 * 1024) // no browser sends such heads
             buffer.clear();
     }

@@ -65,7 +65,8 @@ QCoro::Task<std::optional<QString>> ImageCacheService::cacheImage(QString url, Q
         const QString target = co_await local;
         auto http = _http;
         std::unique_ptr<QNetworkReply> reply(http->get(QNetworkRequest(QUrl(url))));
-        auto finished = qCoro(reply.get()).waitForFinished();
+        auto replyWaiter = qCoro(reply.get());
+        auto finished = replyWaiter.waitForFinished();
         co_await finished;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError && status == 0)

@@ -72,7 +72,7 @@ InstallationSettings InstallationSettings::loadFrom(const QString& iniPath,
     if (!iniPath.isEmpty()) {
         ini.emplace(iniPath, QSettings::IniFormat);
         if (ini->status() != QSettings::NoError)
-            throw Error(QStringLiteral("Cannot read the installation file %1").arg(iniPath).toStdString());
+            throw Error(QStringLiteral("Cannot read the installation file %1").arg(iniPath));
     }
     QStringList missing;
     for (const Field& field : kFields) {
@@ -90,8 +90,7 @@ InstallationSettings InstallationSettings::loadFrom(const QString& iniPath,
         const QString where = iniPath.isEmpty() ? QStringLiteral("no installation.ini was found") : iniPath;
         throw Error(QStringLiteral("Missing installation setting(s) %1 (%2; set them in installation.ini or as "
                                    "FLOTTAXIS_<NAME> environment variables)")
-                        .arg(missing.join(", "), where)
-                        .toStdString());
+                        .arg(missing.join(", "), where));
     }
     // Addresses are joined with "/..." later; a trailing slash would double it.
     for (QString* base :

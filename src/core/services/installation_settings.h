@@ -1,17 +1,20 @@
 #pragma once
 
+#include "core/api/app_exception.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <stdexcept>
 
 // The settings an installation chooses: where the services are and the keys to reach them.
 // Read once at start-up from installation.ini (next to the executable, or in the app config folder,
 // or the file named by FLOTTAXIS_INSTALLATION_FILE); each value can be overridden by FLOTTAXIS_<NAME>.
 class InstallationSettings {
 public:
-    struct Error : std::runtime_error {
-        using std::runtime_error::runtime_error;
+    // Prints as its bare message, which names what is missing and where it was looked for.
+    struct Error : AppException {
+        using AppException::AppException;
+        QString toString() const override { return message(); }
     };
 
     QString dataServiceBase;   // DATA_SERVICE_BASE, scheme and host of the data service

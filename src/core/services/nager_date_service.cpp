@@ -68,7 +68,8 @@ struct NagerDateService::Impl {
         });
         if (timeout)
             timer.start(*timeout);
-        auto finished = qCoro(reply.get()).waitForFinished();
+        auto replyWaiter = qCoro(reply.get());
+        auto finished = replyWaiter.waitForFinished();
         co_await finished;
         timer.stop();
         if (timedOut)
@@ -113,11 +114,12 @@ NagerDateService::NagerDateService() : _impl(std::make_shared<Impl>()) {}
 
 NagerDateService::~NagerDateService() = default;
 
-QCoro::Task<QList<NagerHoliday>> NagerDateService::getPublicHolidays(int year, QString countryCode) {
+QCoro::Task<QList<NagerHoliday>> NagerDateService::getPublicHolidays(int year, QString countryCode,
+                                                                     std::optional<std::chrono::seconds> timeout) {
     const QString path = QStringLiteral("/PublicHolidays/") + QString::number(year) + QLatin1Char('/') +
                          QString::fromLatin1(QUrl::toPercentEncoding(countryCode));
-    const std::optional<std::chrono::seconds> noTimeout;
-    auto request = Impl::fetch(_impl, path, noTimeout);
+    const std::optional<std::chrono::seconds> limit = timeout;
+    auto request = Impl::fetch(_impl, path, limit);
     const Fetched fetched = co_await request;
     if (fetched.status != 200)
         throw GeneralException(QStringLiteral("Failed to load holidays: ") + QString::number(fetched.status));

@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 // One public holiday as the public-holiday service lists it.
 struct NagerHoliday {
@@ -28,15 +30,17 @@ struct NagerCountry {
 
 // Client of the public-holiday service (API root: public-holiday base + "/api/v3"). Plain GETs: no app headers,
 // no offline check. The countries request runs under the REST client's whole-exchange time-out (ApiClient::
-// requestTimeout) and fails with SocketException when it runs out; the holidays request has no time-out of its own.
-// A refused status fails with GeneralException("Failed to load holidays: <status>") or ("Failed to load
-// countries: <status>"); network failures fail with SocketException.
+// requestTimeout) and fails with SocketException when it runs out; the holidays request runs under the time limit its
+// caller gives, none by default. A refused status fails with GeneralException("Failed to load holidays: <status>") or
+// ("Failed to load countries: <status>"); network failures fail with SocketException.
 class NagerDateService {
 public:
     NagerDateService();
     ~NagerDateService();
 
-    QCoro::Task<QList<NagerHoliday>> getPublicHolidays(int year, QString countryCode);
+    // With a time limit the request fails with SocketException when it runs longer.
+    QCoro::Task<QList<NagerHoliday>> getPublicHolidays(int year, QString countryCode,
+                                                       std::optional<std::chrono::seconds> timeout = std::nullopt);
     QCoro::Task<QList<NagerCountry>> getAvailableCountries();
 
 private:

@@ -43,7 +43,8 @@ PreferencesStore*& current() {
 
 } // namespace
 
-PreferencesStore::PreferencesStore(QString filePath, QObject* parent) : QObject(parent), _filePath(std::move(filePath)) {
+PreferencesStore::PreferencesStore(QString filePath, QObject* parent)
+    : QObject(parent), _filePath(std::move(filePath)) {
     reload();
 }
 
@@ -57,7 +58,9 @@ PreferencesStore& PreferencesStore::instance() {
     return *current();
 }
 
-void PreferencesStore::setInstance(PreferencesStore* store) { current() = store; }
+void PreferencesStore::setInstance(PreferencesStore* store) {
+    current() = store;
+}
 
 void PreferencesStore::reload() {
     _values = {};
@@ -96,9 +99,8 @@ QJsonValue PreferencesStore::valueOf(const QString& key, Kind kind) const {
     if (!stored)
         return QJsonValue::Undefined;
     if (*stored != kind)
-        throw KindError(QStringLiteral("Preference %1 holds a %2, not a %3")
-                            .arg(key, kindName(*stored), kindName(kind))
-                            .toStdString());
+        throw KindError(
+            QStringLiteral("Preference %1 holds a %2, not a %3").arg(key, kindName(*stored), kindName(kind)));
     return _values.value(key).toObject().value("value");
 }
 
@@ -133,10 +135,18 @@ std::optional<QStringList> PreferencesStore::getStringList(const QString& key) c
     return list;
 }
 
-void PreferencesStore::setBool(const QString& key, bool value) { store(key, Kind::Bool, value); }
-void PreferencesStore::setInt(const QString& key, qint64 value) { store(key, Kind::Int, QString::number(value)); }
-void PreferencesStore::setDouble(const QString& key, double value) { store(key, Kind::Double, value); }
-void PreferencesStore::setString(const QString& key, const QString& value) { store(key, Kind::String, value); }
+void PreferencesStore::setBool(const QString& key, bool value) {
+    store(key, Kind::Bool, value);
+}
+void PreferencesStore::setInt(const QString& key, qint64 value) {
+    store(key, Kind::Int, QString::number(value));
+}
+void PreferencesStore::setDouble(const QString& key, double value) {
+    store(key, Kind::Double, value);
+}
+void PreferencesStore::setString(const QString& key, const QString& value) {
+    store(key, Kind::String, value);
+}
 void PreferencesStore::setStringList(const QString& key, const QStringList& value) {
     store(key, Kind::StringList, QJsonArray::fromStringList(value));
 }
@@ -171,8 +181,8 @@ void PreferencesStore::writeFile(const QJsonObject& values) const {
     QDir().mkpath(QFileInfo(_filePath).absolutePath());
     QSaveFile file(_filePath);
     if (!file.open(QIODevice::WriteOnly))
-        throw WriteError(QStringLiteral("Cannot write preferences %1: %2").arg(_filePath, file.errorString()).toStdString());
+        throw WriteError(QStringLiteral("Cannot write preferences %1: %2").arg(_filePath, file.errorString()));
     file.write(QJsonDocument(values).toJson(QJsonDocument::Indented));
     if (!file.commit())
-        throw WriteError(QStringLiteral("Cannot write preferences %1: %2").arg(_filePath, file.errorString()).toStdString());
+        throw WriteError(QStringLiteral("Cannot write preferences %1: %2").arg(_filePath, file.errorString()));
 }

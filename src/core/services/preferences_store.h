@@ -1,12 +1,13 @@
 #pragma once
 
+#include "core/api/app_exception.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-#include <stdexcept>
 
 // The user's preferences: one typed key-value store kept as a JSON file in the app config folder.
 // Every value remembers its kind (boolean, integer, double, text, text list), an absent key reads as
@@ -16,13 +17,15 @@ class PreferencesStore : public QObject {
 public:
     enum class Kind { Bool, Int, Double, String, StringList };
 
-    // A key holds a value of another kind than the one asked for.
-    struct KindError : std::runtime_error {
-        using std::runtime_error::runtime_error;
+    // A key holds a value of another kind than the one asked for. Both errors print as their bare message.
+    struct KindError : AppException {
+        using AppException::AppException;
+        QString toString() const override { return message(); }
     };
     // The file could not be written; the value in memory is not changed.
-    struct WriteError : std::runtime_error {
-        using std::runtime_error::runtime_error;
+    struct WriteError : AppException {
+        using AppException::AppException;
+        QString toString() const override { return message(); }
     };
 
     explicit PreferencesStore(QString filePath, QObject* parent = nullptr);

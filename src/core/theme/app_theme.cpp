@@ -2,7 +2,9 @@
 
 namespace {
 
-QColor argb(quint32 value) { return QColor::fromRgba(value); }
+QColor argb(quint32 value) {
+    return QColor::fromRgba(value);
+}
 
 ThemeData withBase(ThemeData theme, AppCustomTheme custom) {
     const QColor base = AppCustomThemes::baseColor(custom);
@@ -14,7 +16,9 @@ ThemeData withBase(ThemeData theme, AppCustomTheme custom) {
 
 } // namespace
 
-int AppCustomThemes::index(AppCustomTheme theme) { return static_cast<int>(theme); }
+int AppCustomThemes::index(AppCustomTheme theme) {
+    return static_cast<int>(theme);
+}
 
 QString AppCustomThemes::name(AppCustomTheme theme) {
     switch (theme) {
@@ -30,7 +34,9 @@ QString AppCustomThemes::name(AppCustomTheme theme) {
     return QStringLiteral("grey");
 }
 
-QString AppCustomThemes::toString(AppCustomTheme theme) { return QStringLiteral("AppCustomTheme.") + name(theme); }
+QString AppCustomThemes::toString(AppCustomTheme theme) {
+    return QStringLiteral("AppCustomTheme.") + name(theme);
+}
 
 std::optional<AppCustomTheme> AppCustomThemes::fromName(const QString& text) {
     for (auto theme : {AppCustomTheme::white, AppCustomTheme::grey, AppCustomTheme::black, AppCustomTheme::carbon}) {
@@ -40,7 +46,9 @@ std::optional<AppCustomTheme> AppCustomThemes::fromName(const QString& text) {
     return std::nullopt;
 }
 
-bool AppCustomThemes::isDark(AppCustomTheme theme) { return index(theme) > 1; }
+bool AppCustomThemes::isDark(AppCustomTheme theme) {
+    return index(theme) > 1;
+}
 
 QColor AppCustomThemes::baseColor(AppCustomTheme theme) {
     switch (theme) {
@@ -88,10 +96,18 @@ ThemeData AppTheme::lightTheme() {
     return t;
 }
 
-ThemeData AppTheme::whiteTheme() { return withBase(lightTheme(), AppCustomTheme::white); }
-ThemeData AppTheme::greyTheme() { return withBase(lightTheme(), AppCustomTheme::grey); }
-ThemeData AppTheme::blackTheme() { return withBase(DarkAppTheme::darkTheme(), AppCustomTheme::black); }
-ThemeData AppTheme::carbonTheme() { return withBase(DarkAppTheme::darkTheme(), AppCustomTheme::carbon); }
+ThemeData AppTheme::whiteTheme() {
+    return withBase(lightTheme(), AppCustomTheme::white);
+}
+ThemeData AppTheme::greyTheme() {
+    return withBase(lightTheme(), AppCustomTheme::grey);
+}
+ThemeData AppTheme::blackTheme() {
+    return withBase(DarkAppTheme::darkTheme(), AppCustomTheme::black);
+}
+ThemeData AppTheme::carbonTheme() {
+    return withBase(DarkAppTheme::darkTheme(), AppCustomTheme::carbon);
+}
 
 ThemeData AppTheme::forCustomTheme(AppCustomTheme theme) {
     if (AppCustomThemes::isDark(theme))

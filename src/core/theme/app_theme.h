@@ -30,8 +30,7 @@ struct ThemeData {
 
     struct ColorScheme {
         bool dark = false;
-        QColor primary, onPrimary, secondary, onSecondary, error, onError, surface, onSurface, background,
-            onBackground;
+        QColor primary, onPrimary, secondary, onSecondary, error, onError, surface, onSurface, background, onBackground;
     } colorScheme;
 
     QColor appBarBackground;

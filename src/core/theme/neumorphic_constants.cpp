@@ -9,9 +9,15 @@ QColor NeumorphicConstants::accentColor = QColor::fromRgba(0xFF6674C4);
 
 namespace {
 
-bool isWhite(const ThemeData& theme) { return theme.scaffoldBackground.rgba() == 0xFFECEADDu; }
-bool isCarbon(const ThemeData& theme) { return theme.scaffoldBackground.rgba() == 0xFF3E3C39u; }
-bool isDark(const ThemeData& theme) { return theme.colorScheme.dark; }
+bool isWhite(const ThemeData& theme) {
+    return theme.scaffoldBackground.rgba() == 0xFFECEADDu;
+}
+bool isCarbon(const ThemeData& theme) {
+    return theme.scaffoldBackground.rgba() == 0xFF3E3C39u;
+}
+bool isDark(const ThemeData& theme) {
+    return theme.colorScheme.dark;
+}
 
 } // namespace
 
@@ -19,7 +25,9 @@ ThemeData NeumorphicConstants::currentTheme() {
     return AppTheme::forCustomTheme(ThemeProvider::instance().customTheme());
 }
 
-QColor NeumorphicConstants::getBaseColor(const ThemeData& theme) { return theme.scaffoldBackground; }
+QColor NeumorphicConstants::getBaseColor(const ThemeData& theme) {
+    return theme.scaffoldBackground;
+}
 
 QColor NeumorphicConstants::getTextColor(const ThemeData& theme) {
     return QColor::fromRgba(isDark(theme) ? 0xFFFFFFFF : 0xDD000000);

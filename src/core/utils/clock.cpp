@@ -7,6 +7,10 @@ std::shared_ptr<Clock>& current() {
 }
 } // namespace
 
-Clock& Clock::instance() { return *current(); }
+Clock& Clock::instance() {
+    return *current();
+}
 
-void Clock::setInstance(std::shared_ptr<Clock> clock) { current() = clock ? std::move(clock) : std::make_shared<Clock>(); }
+void Clock::setInstance(std::shared_ptr<Clock> clock) {
+    current() = clock ? std::move(clock) : std::make_shared<Clock>();
+}

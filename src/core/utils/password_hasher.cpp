@@ -80,12 +80,14 @@ bool PasswordHasher::verify(const QString& password, const std::optional<QString
 
 QCoro::Task<QString> PasswordHasher::hashAsync(QString password) {
     QFuture<QString> future = runOffThread<QString>([password]() { return hash(password); });
-    co_return co_await future;
+    QString hashed = co_await future;
+    co_return hashed;
 }
 
 QCoro::Task<bool> PasswordHasher::verifyAsync(QString password, std::optional<QString> stored) {
     if (!stored || password.isEmpty())
         co_return false;
     QFuture<bool> future = runOffThread<bool>([password, stored]() { return verify(password, stored); });
-    co_return co_await future;
+    const bool matches = co_await future;
+    co_return matches;
 }

@@ -17,8 +17,8 @@ const OwnerKeys kEmployeeKeys{"EM01_ID", "EM01_ID_CM01", "EM01_NAME", "EM01_SURN
 const OwnerKeys kVehicleKeys{"VE01_ID", "VE01_ID_CM01", "VE01_NAME", "VE01_PLATE", "VE01_IMG_EXT"};
 
 template <class Row>
-void readRow(Row& row, std::optional<QString> Row::*second, const OwnerKeys& keys, const Json& json,
-             const char* record, const char* dateKey, const char* daysKey) {
+void readRow(Row& row, std::optional<QString> Row::*second, const OwnerKeys& keys, const Json& json, const char* record,
+             const char* dateKey, const char* daysKey) {
     RecordJson::requireObject(json, record);
     row.id = RecordJson::readInt(json, keys.id);
     row.companyId = RecordJson::readInt(json, keys.company);

@@ -2,7 +2,8 @@
 
 #include "data/models/format_exception.h"
 
-#include <QRegularExpression>
+#include <QHash>
+#include <QStringView>
 
 #include <cmath>
 #include <limits>
@@ -195,44 +196,158 @@ QString dateTimeToText(const QDateTime& value) {
                              t.second(), t.msec(), local ? "" : "Z");
 }
 
+namespace {
+
+// Reads the service's fixed forms by hand: a regex per value was most of a board load's decoding.
+class DateTimeScanner {
+public:
+    explicit DateTimeScanner(QStringView text) : _text(text) {}
+
+    // The old pattern's end also allowed one final line feed.
+    bool atEnd() const { return _at == _text.size() || (_at == _text.size() - 1 && _text[_at] == u'\n'); }
+    bool take(char16_t c) {
+        if (_at < _text.size() && _text[_at] == c) {
+            ++_at;
+            return true;
+        }
+        return false;
+    }
+    bool takeOneOf(char16_t a, char16_t b, char16_t* which = nullptr) {
+        if (_at < _text.size() && (_text[_at] == a || _text[_at] == b)) {
+            if (which)
+                *which = _text[_at].unicode();
+            ++_at;
+            return true;
+        }
+        return false;
+    }
+    bool isDigit() const { return _at < _text.size() && _text[_at] >= u'0' && _text[_at] <= u'9'; }
+    // Exactly count ASCII digits.
+    bool digits(int count, int* value) {
+        int v = 0;
+        for (int i = 0; i < count; ++i) {
+            if (!isDigit())
+                return false;
+            v = v * 10 + (_text[_at++].unicode() - u'0');
+        }
+        *value = v;
+        return true;
+    }
+    // One or more digits, of which only the first three count (as milliseconds).
+    bool fraction(int* msec) {
+        if (!isDigit())
+            return false;
+        int v = 0;
+        int kept = 0;
+        while (isDigit()) {
+            if (kept < 3) {
+                v = v * 10 + (_text[_at].unicode() - u'0');
+                ++kept;
+            }
+            ++_at;
+        }
+        for (; kept < 3; ++kept)
+            v *= 10;
+        *msec = v;
+        return true;
+    }
+
+private:
+    QStringView _text;
+    qsizetype _at = 0;
+};
+
+// The local value of a wall time, once per distinct wall time: Qt asks the C library for the zone on every local
+// value it makes, and glibc then checks the zone file each time. Board rows repeat the same starts and ends.
+QDateTime localDateTime(const QDate& date, const QTime& time) {
+    thread_local QHash<qint64, QDateTime> known;
+    const qint64 key = date.toJulianDay() * 86400000 + time.msecsSinceStartOfDay();
+    if (const auto it = known.constFind(key); it != known.constEnd())
+        return *it;
+    QDateTime local(date, time, Qt::LocalTime);
+    if (!local.isValid()) {
+        // A wall time skipped by a clock change: read it with the offset in force before, as the clocks did.
+        const int before = QDateTime(date.addDays(-1), time, Qt::LocalTime).offsetFromUtc();
+        local = QDateTime(date, time, Qt::UTC).addSecs(-before).toLocalTime();
+    }
+    if (known.size() >= 16384)
+        known.clear();
+    known.insert(key, local);
+    return local;
+}
+
+} // namespace
+
 QDateTime dateTimeFromText(const QString& text) {
-    static const QRegularExpression form(QStringLiteral(
-        R"(^(\d{4})-?(\d{2})-?(\d{2}))"
-        R"((?:[T ](\d{2})(?::?(\d{2})(?::?(\d{2})(?:[.,](\d+))?)?)?(?:([zZ])|([+-])(\d{2})(?::?(\d{2}))?)?)?$)"));
     const auto bad = [&text]() {
         // The text itself is not repeated: messages reach the console, and a value is not ours to print.
         return FormatException(QStringLiteral("invalid date-time text of %1 characters").arg(text.size()));
     };
-    const auto m = form.match(text);
-    if (!m.hasMatch())
+    DateTimeScanner scan(text);
+    int year = 0, month = 0, day = 0;
+    if (!scan.digits(4, &year))
         throw bad();
-    const auto number = [&m](int group) { return m.captured(group).isEmpty() ? 0 : m.captured(group).toInt(); };
+    scan.take(u'-');
+    if (!scan.digits(2, &month))
+        throw bad();
+    scan.take(u'-');
+    if (!scan.digits(2, &day))
+        throw bad();
 
-    const QDate date(number(1), number(2), number(3));
-    // Only milliseconds are kept; further digits of the fraction are dropped.
-    const int msec = m.captured(7).isEmpty() ? 0 : m.captured(7).left(3).leftJustified(3, u'0').toInt();
+    int hours = 0, minutes = 0, seconds = 0, msec = 0;
+    bool zoned = false;
+    int offsetSeconds = 0;
+    if (scan.takeOneOf(u'T', u' ')) {
+        if (!scan.digits(2, &hours))
+            throw bad();
+        // Minutes, seconds and the fraction each need the one before; a separator without its digits is refused.
+        const bool colon = scan.take(u':');
+        if (scan.isDigit()) {
+            if (!scan.digits(2, &minutes))
+                throw bad();
+            const bool colon2 = scan.take(u':');
+            if (scan.isDigit()) {
+                if (!scan.digits(2, &seconds))
+                    throw bad();
+                if (scan.takeOneOf(u'.', u',') && !scan.fraction(&msec))
+                    throw bad();
+            } else if (colon2) {
+                throw bad();
+            }
+        } else if (colon) {
+            throw bad();
+        }
+        char16_t sign = 0;
+        if (scan.takeOneOf(u'Z', u'z')) {
+            zoned = true;
+        } else if (scan.takeOneOf(u'+', u'-', &sign)) {
+            zoned = true;
+            int offsetHours = 0, offsetMinutes = 0;
+            if (!scan.digits(2, &offsetHours))
+                throw bad();
+            const bool colon3 = scan.take(u':');
+            if (scan.isDigit()) {
+                if (!scan.digits(2, &offsetMinutes))
+                    throw bad();
+            } else if (colon3) {
+                throw bad();
+            }
+            if (offsetHours > 23 || offsetMinutes > 59)
+                throw bad();
+            offsetSeconds = (offsetHours * 3600 + offsetMinutes * 60) * (sign == u'-' ? -1 : 1);
+        }
+    }
+    if (!scan.atEnd())
+        throw bad();
+
+    const QDate date(year, month, day);
     QTime time;
-    if (number(4) < 24 && number(5) < 60 && number(6) < 60)
-        time = QTime(number(4), number(5), number(6), msec);
+    if (hours < 24 && minutes < 60 && seconds < 60)
+        time = QTime(hours, minutes, seconds, msec);
     if (!date.isValid() || !time.isValid())
         throw bad();
-
-    const bool zoned = m.hasCaptured(8) || m.hasCaptured(9);
-    if (!zoned) {
-        QDateTime local(date, time, Qt::LocalTime);
-        if (!local.isValid()) {
-            // A wall time skipped by a clock change: read it with the offset in force before, as the clocks did.
-            const int before = QDateTime(date.addDays(-1), time, Qt::LocalTime).offsetFromUtc();
-            local = QDateTime(date, time, Qt::UTC).addSecs(-before).toLocalTime();
-        }
-        return local;
-    }
-    int offsetSeconds = 0;
-    if (m.hasCaptured(9)) {
-        if (number(10) > 23 || number(11) > 59)
-            throw bad();
-        offsetSeconds = (number(10) * 3600 + number(11) * 60) * (m.captured(9) == QLatin1String("-") ? -1 : 1);
-    }
+    if (!zoned)
+        return localDateTime(date, time);
     return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
 }
 

@@ -6,5 +6,7 @@ AppVersionRepository::AppVersionRepository(ApiClient& api) : _api(&api) {}
 
 QCoro::Task<AppVersion> AppVersionRepository::getLatestVersion() {
     const QString endpoint = QStringLiteral("APPVERSION");
-    co_return co_await RepositoryHelper::getOne<AppVersion>(*_api, endpoint);
+    auto request = RepositoryHelper::getOne<AppVersion>(*_api, endpoint);
+    AppVersion latest = co_await request;
+    co_return latest;
 }

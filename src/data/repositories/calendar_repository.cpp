@@ -19,19 +19,27 @@ QCoro::Task<QList<Calendar>> CalendarRepository::getCalendarsByCompany(int compa
     read.arguments = {companyId};
     read.orderBy = QStringLiteral("CM02_NOME ASC");
     read.reraiseWhenEmpty = true;
-    co_return co_await RepositoryHelper::readList<Calendar>(*_api, *_db, read);
+    auto request = RepositoryHelper::readList<Calendar>(*_api, *_db, read);
+    QList<Calendar> calendars = co_await request;
+    co_return calendars;
 }
 
 QCoro::Task<Calendar> CalendarRepository::createCalendar(Calendar record) {
     nlohmann::ordered_json body = record.toJson();
     body.erase("CM02_ID");
-    co_return co_await RepositoryHelper::create<Calendar>(*_api, kResource, body);
+    auto request = RepositoryHelper::create<Calendar>(*_api, kResource, body);
+    Calendar created = co_await request;
+    co_return created;
 }
 
 QCoro::Task<Calendar> CalendarRepository::updateCalendar(Calendar record) {
-    co_return co_await RepositoryHelper::update<Calendar>(*_api, kResource, record.id, record.toJson());
+    const nlohmann::ordered_json body = record.toJson();
+    auto request = RepositoryHelper::update<Calendar>(*_api, kResource, record.id, body);
+    Calendar updated = co_await request;
+    co_return updated;
 }
 
 QCoro::Task<> CalendarRepository::deleteCalendar(int id) {
-    co_await RepositoryHelper::remove(*_api, kResource, id);
+    auto request = RepositoryHelper::remove(*_api, kResource, id);
+    co_await request;
 }

@@ -33,7 +33,8 @@ QCoro::Task<CompanyDocument> CompanyDocumentRepository::createDocument(CompanyDo
     body.erase("CM05_ID");
     body.erase("CM05_GUID");
     auto request = RepositoryHelper::create<CompanyDocument>(_apiClient, kResource, std::move(body));
-    co_return co_await request;
+    CompanyDocument created = co_await request;
+    co_return created;
 }
 
 QCoro::Task<CompanyDocument> CompanyDocumentRepository::updateDocument(CompanyDocument document) {
@@ -52,6 +53,7 @@ QCoro::Task<> CompanyDocumentRepository::deleteDocument(int documentId) {
     auto request = RepositoryHelper::remove(_apiClient, kResource, documentId);
     co_await request;
     const QVariantList arguments{documentId};
-    auto removal = _databaseHelper.delete_(kResource, QStringLiteral("CM05_ID = ?"), arguments);
+    const QString where = QStringLiteral("CM05_ID = ?");
+    auto removal = _databaseHelper.delete_(kResource, where, arguments);
     co_await removal;
 }

@@ -44,12 +44,15 @@ CompanyRepository::CompanyRepository(ApiClient& api, DatabaseHelper& db) : _api(
 QCoro::Task<Company> CompanyRepository::getCompanyById(int id) {
     std::exception_ptr failure;
     try {
-        const QString body = co_await _api->get(byId(id));
+        const QString endpoint = byId(id);
+        auto request = _api->get(endpoint);
+        const QString body = co_await request;
         const Row row = RepositoryHelper::decodeRow(body);
         Company record = Company::fromJson(row);
         Row cacheable = row;
         cacheable.erase(kToken);
-        co_await _db->insertOrUpdate(kResource, cacheable);
+        auto write = _db->insertOrUpdate(kResource, cacheable);
+        co_await write;
         co_return record;
     } catch (...) {
         failure = std::current_exception();
@@ -58,7 +61,8 @@ QCoro::Task<Company> CompanyRepository::getCompanyById(int id) {
                             AppException::describe(failure));
     const QString where = QStringLiteral("CM01_ID = ?");
     const QVariantList arguments{id};
-    const Row cached = co_await _db->query(kResource, where, arguments);
+    auto query = _db->query(kResource, where, arguments);
+    const Row cached = co_await query;
     if (cached.empty())
         std::rethrow_exception(failure);
     co_return Company::fromJson(cached[0]);
@@ -69,7 +73,8 @@ QCoro::Task<Company> CompanyRepository::createCompany(Company record) {
     body.erase("CM01_ID");
     std::exception_ptr failure;
     try {
-        const QString answer = co_await _api->post(kResource, body);
+        auto request = _api->post(kResource, body);
+        const QString answer = co_await request;
         co_return Company::fromJson(RepositoryHelper::decodeRow(answer));
     } catch (...) {
         failure = masked(std::current_exception(), record.googleDriveToken);
@@ -81,7 +86,9 @@ QCoro::Task<Company> CompanyRepository::updateCompany(Company record) {
     Row body = record.toJson();
     std::exception_ptr failure;
     try {
-        const QString answer = co_await _api->put(byId(record.id), body);
+        const QString endpoint = byId(record.id);
+        auto request = _api->put(endpoint, body);
+        const QString answer = co_await request;
         co_return Company::fromJson(RepositoryHelper::decodeRow(answer));
     } catch (...) {
         failure = masked(std::current_exception(), record.googleDriveToken);
@@ -91,13 +98,17 @@ QCoro::Task<Company> CompanyRepository::updateCompany(Company record) {
 
 QCoro::Task<> CompanyRepository::softDeleteCompany(int id) {
     Row body = {{"CM01_ISDELETED", 1}};
-    co_await _api->put(byId(id), body);
+    const QString endpoint = byId(id);
+    auto request = _api->put(endpoint, body);
+    co_await request;
 }
 
 QCoro::Task<> CompanyRepository::changeCompanyImage(int id, QString imageFile) {
-    co_await RecordImages::changeImage(*_api, kOwner, id, std::move(imageFile));
+    auto change = RecordImages::changeImage(*_api, kOwner, id, std::move(imageFile));
+    co_await change;
 }
 
 QCoro::Task<> CompanyRepository::deleteCompanyImage(int id, QString imageExtension) {
-    co_await RecordImages::deleteImage(*_api, kOwner, id, std::move(imageExtension));
+    auto removal = RecordImages::deleteImage(*_api, kOwner, id, std::move(imageExtension));
+    co_await removal;
 }

@@ -256,10 +256,12 @@ ConflictRepository::checkResourceConflicts(int companyId, std::optional<int> exc
     QString employeeLinksBody;
     QString vehicleLinksBody;
     {
-        auto employeeLinksRead = api.get(QString::fromUtf8("LK01_LINKS_EN01_EM01?LK01_ID_EN01_in=") + ids +
-                                         QString::fromUtf8("&LK01_ISDELETED=0&limit=9999"));
-        auto vehicleLinksRead = api.get(QString::fromUtf8("LK02_LINKS_EN01_VE01?LK02_ID_EN01_in=") + ids +
-                                        QString::fromUtf8("&LK02_ISDELETED=0&limit=9999"));
+        const QString employeeLinksEndpoint = QString::fromUtf8("LK01_LINKS_EN01_EM01?LK01_ID_EN01_in=") + ids +
+                                              QString::fromUtf8("&LK01_ISDELETED=0&limit=9999");
+        const QString vehicleLinksEndpoint = QString::fromUtf8("LK02_LINKS_EN01_VE01?LK02_ID_EN01_in=") + ids +
+                                             QString::fromUtf8("&LK02_ISDELETED=0&limit=9999");
+        auto employeeLinksRead = api.get(employeeLinksEndpoint);
+        auto vehicleLinksRead = api.get(vehicleLinksEndpoint);
         std::exception_ptr failure;
         try {
             const QString body = co_await employeeLinksRead;

@@ -125,11 +125,14 @@ QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int compa
 
     std::exception_ptr failure;
     try {
-        Row rows = RepositoryHelper::decodeList(co_await _api->get(endpoint));
+        auto request = _api->get(endpoint);
+        const QString body = co_await request;
+        Row rows = RepositoryHelper::decodeList(body);
         const QString linkFailure = QStringLiteral("Errore nel recupero dei link calendari (LK03): ");
-        const QHash<int, QList<int>> links =
-            co_await CalendarLinks::byOwner(*_api, CalendarLinks::employees, companyId, linkFailure);
-        rows = co_await _cacheable(std::move(rows));
+        auto linksRead = CalendarLinks::byOwner(*_api, CalendarLinks::employees, companyId, linkFailure);
+        const QHash<int, QList<int>> links = co_await linksRead;
+        auto hashesKept = _cacheable(std::move(rows));
+        rows = co_await hashesKept;
         QList<Employee> records;
         for (const Row& row : rows) {
             Employee record = withoutPassword(Employee::fromJson(row));
@@ -172,7 +175,8 @@ QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int compa
         arguments << *calendarId;
     }
     const QString order = QStringLiteral("EM01_POSITION ASC");
-    const Row cached = co_await _db->query(kResource, where, arguments, order);
+    auto cachedRead = _db->query(kResource, where, arguments, order);
+    const Row cached = co_await cachedRead;
     QList<Employee> records;
     for (const Row& row : cached)
         records.append(withoutPassword(Employee::fromJson(row)));
@@ -183,11 +187,16 @@ QCoro::Task<Employee> EmployeeRepository::getEmployeeById(int id) {
     std::exception_ptr failure;
     std::optional<Employee> online;
     try {
-        const QString body = co_await _api->get(byId(id));
+        const QString endpoint = byId(id);
+        auto request = _api->get(endpoint);
+        const QString body = co_await request;
         Row rows = Row::array();
         rows.push_back(RepositoryHelper::decodeRow(body));
-        rows = co_await _cacheable(std::move(rows));
-        co_await _db->insertOrUpdate(kResource, rows[0]);
+        auto hashesKept = _cacheable(std::move(rows));
+        rows = co_await hashesKept;
+        const Row& row = rows[0];
+        auto write = _db->insertOrUpdate(kResource, row);
+        co_await write;
         online = withoutPassword(Employee::fromJson(rows[0]));
     } catch (...) {
         failure = std::current_exception();
@@ -195,7 +204,8 @@ QCoro::Task<Employee> EmployeeRepository::getEmployeeById(int id) {
     if (online) {
         std::exception_ptr linkFailure;
         try {
-            const QList<int> linked = co_await CalendarLinks::ofOwner(*_api, CalendarLinks::employees, id);
+            auto linksRead = CalendarLinks::ofOwner(*_api, CalendarLinks::employees, id);
+            const QList<int> linked = co_await linksRead;
             online->calendarIds = CalendarLinks::forOne(linked, online->calendarId);
         } catch (...) {
             linkFailure = std::current_exception();
@@ -209,7 +219,8 @@ QCoro::Task<Employee> EmployeeRepository::getEmployeeById(int id) {
                             AppException::describe(failure));
     const QString where = QStringLiteral("EM01_ID = ?");
     const QVariantList arguments{id};
-    const Row cached = co_await _db->query(kResource, where, arguments);
+    auto cachedRead = _db->query(kResource, where, arguments);
+    const Row cached = co_await cachedRead;
     if (cached.empty())
         std::rethrow_exception(failure);
     co_return withoutPassword(Employee::fromJson(cached[0]));
@@ -220,11 +231,14 @@ QCoro::Task<Employee> EmployeeRepository::createEmployee(Employee record, QStrin
     body[kPassword] = _encryptPassword(password).toStdString();
     body.erase("EM01_ID");
     cleanPhoneOf(body);
-    Employee created =
-        withoutPassword(Employee::fromJson(RepositoryHelper::decodeRow(co_await _api->post(kResource, body))));
+    auto request = _api->post(kResource, body);
+    const QString answer = co_await request;
+    Employee created = withoutPassword(Employee::fromJson(RepositoryHelper::decodeRow(answer)));
     if (!record.calendarIds)
         co_return created;
-    co_await _syncCalendars(created.id, created.companyId, *record.calendarIds);
+    const QList<int> calendarIds = *record.calendarIds;
+    auto linking = _syncCalendars(created.id, created.companyId, calendarIds);
+    co_await linking;
     created.calendarIds = record.calendarIds;
     co_return created;
 }
@@ -247,13 +261,16 @@ QCoro::Task<Employee> EmployeeRepository::updateEmployee(Employee record, QStrin
     }
     if (!record.calendarIds)
         co_return updated;
-    co_await _syncCalendars(updated.id, updated.companyId, *record.calendarIds);
+    const QList<int> calendarIds = *record.calendarIds;
+    auto linking = _syncCalendars(updated.id, updated.companyId, calendarIds);
+    co_await linking;
     updated.calendarIds = record.calendarIds;
     co_return updated;
 }
 
 QCoro::Task<> EmployeeRepository::_syncCalendars(int employeeId, int companyId, QList<int> calendarIds) {
-    co_await CalendarLinks::sync(*_api, CalendarLinks::employees, employeeId, companyId, std::move(calendarIds));
+    auto linking = CalendarLinks::sync(*_api, CalendarLinks::employees, employeeId, companyId, std::move(calendarIds));
+    co_await linking;
 }
 
 QCoro::Task<> EmployeeRepository::softDeleteEmployee(int id, std::optional<QString> imageExtension) {
@@ -265,22 +282,28 @@ QCoro::Task<> EmployeeRepository::softDeleteEmployee(int id, std::optional<QStri
 }
 
 QCoro::Task<> EmployeeRepository::deleteEmployeeImage(int id, QString imageExtension) {
-    co_await RecordImages::deleteImage(*_api, kOwner, id, std::move(imageExtension), RecordImages::Removal::BestEffort);
+    auto removal =
+        RecordImages::deleteImage(*_api, kOwner, id, std::move(imageExtension), RecordImages::Removal::BestEffort);
+    co_await removal;
 }
 
 QCoro::Task<> EmployeeRepository::changeEmployeeImage(int id, QString imageFile) {
-    co_await RecordImages::changeImage(*_api, kOwner, id, std::move(imageFile));
+    auto change = RecordImages::changeImage(*_api, kOwner, id, std::move(imageFile));
+    co_await change;
 }
 
 QCoro::Task<> EmployeeRepository::updateEmployeePosition(int id, double position) {
-    co_await RecordImages::updatePosition(*_api, kOwner, id, position);
+    auto write = RecordImages::updatePosition(*_api, kOwner, id, position);
+    co_await write;
 }
 
 QCoro::Task<bool> EmployeeRepository::checkIfPhoneExists(QString mobileNumber) {
     const ApiClient::QueryParameters query{{QStringLiteral("EM01_MOBILE_PHONE"), cleanPhone(mobileNumber)},
                                            {QStringLiteral("EM01_ISDELETED"), 0},
                                            {QStringLiteral("limit"), 1}};
-    const Row rows = RepositoryHelper::decodeList(co_await _api->get(kResource, query));
+    auto request = _api->get(kResource, query);
+    const QString body = co_await request;
+    const Row rows = RepositoryHelper::decodeList(body);
     co_return !rows.empty();
 }
 
@@ -290,7 +313,9 @@ QCoro::Task<QList<LoginDetails>> EmployeeRepository::loginWithDetails(QString mo
     const ApiClient::QueryParameters query{{QStringLiteral("EM01_MOBILE_PHONE"), cleanPhone(mobileNumber)},
                                            {QStringLiteral("EM01_PASSWORD"), _encryptPassword(password)},
                                            {QStringLiteral("EM01_ISACTIVE"), 1}};
-    const Row rows = RepositoryHelper::decodeList(co_await _api->get(kLoginView, query));
+    auto request = _api->get(kLoginView, query);
+    const QString body = co_await request;
+    const Row rows = RepositoryHelper::decodeList(body);
     QList<LoginDetails> accounts;
     for (const Row& row : rows) {
         LoginDetails account = LoginDetails::fromJson(row);
@@ -402,7 +427,9 @@ QCoro::Task<> EmployeeRepository::updateLoginInfo(QString appVersion, QString de
     body["EM01_LAST_LOGIN_DATE"] = RecordJson::dateTimeToText(Clock::instance().now()).toStdString();
     std::exception_ptr failure;
     try {
-        co_await _api->put(byId(employeeId), body);
+        const QString endpoint = byId(employeeId);
+        auto request = _api->put(endpoint, body);
+        co_await request;
     } catch (...) {
         failure = std::current_exception();
     }

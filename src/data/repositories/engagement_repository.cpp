@@ -3,10 +3,10 @@
 #include "core/api/app_exception.h"
 #include "data/models/link_engagement_employee.h"
 #include "data/models/link_engagement_vehicle.h"
-#include "data/repositories/link_engagement_employee_repository.h"
-#include "data/repositories/link_engagement_vehicle_repository.h"
 #include "data/repositories/detail/repository_helper.h"
 #include "data/repositories/detail/upcoming_engagements_read.h"
+#include "data/repositories/link_engagement_employee_repository.h"
+#include "data/repositories/link_engagement_vehicle_repository.h"
 
 #include <QStringList>
 #include <QTime>
@@ -198,14 +198,16 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_offlineEngagementsByCompan
     try {
         print(QString::fromUtf8("OFFLINE ENGAGEMENT: Inizio query locale per azienda %1").arg(companyId));
         const QVariantList company{companyId};
-        auto allQuery = _db.query(resource, QString::fromUtf8("EN01_ID_CM01 = ?"), company);
+        const QString ofCompany = QString::fromUtf8("EN01_ID_CM01 = ?");
+        auto allQuery = _db.query(resource, ofCompany, company);
         const Row all = co_await allQuery;
         print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record totali per azienda nel DB.").arg(all.size()));
         if (!all.empty())
             print(QString::fromUtf8("OFFLINE ENGAGEMENT: Primo record raw: ") + QString::fromStdString(all[0].dump()));
 
-        auto liveQuery = _db.query(resource, QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ISDELETED = 0"), company,
-                                   QString::fromUtf8("EN01_DATE_INI ASC"));
+        const QString liveOfCompany = QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ISDELETED = 0");
+        const QString byStart = QString::fromUtf8("EN01_DATE_INI ASC");
+        auto liveQuery = _db.query(resource, liveOfCompany, company, byStart);
         const Row rows = co_await liveQuery;
         print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record non cancellati.").arg(rows.size()));
 
@@ -242,20 +244,30 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_offlineEngagementsByCompan
 QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByIds(QList<int> ids, int companyId) {
     if (ids.isEmpty())
         co_return QList<Engagement>{};
-    CachedRead read;
-    read.method = QString::fromUtf8("getEngagementsByIds");
-    read.endpoint = resource + QString::fromUtf8("?EN01_ID_CM01=") + QString::number(companyId) +
-                    QString::fromUtf8("&EN01_ISDELETED=0&EN01_ID_in=") + idList(ids) + QString::fromUtf8("&limit=9999");
-    read.flavour = CacheFlavour::Append;
-    read.table = resource;
-    read.where = QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ISDELETED = 0 AND EN01_ID IN (") +
-                 placeholders(ids.size()) + QLatin1Char(')');
-    read.arguments << companyId;
-    for (int id : ids)
-        read.arguments << id;
-    auto list = RepositoryHelper::readList<Engagement>(_api, _db, std::move(read));
-    auto outcome = co_await list;
-    co_return outcome;
+    const qsizetype limit = 9999;
+    std::vector<QCoro::Task<QList<Engagement>>> reads;
+    for (const QList<int>& part : RepositoryHelper::idChunks(ids)) {
+        CachedRead read;
+        read.method = QString::fromUtf8("getEngagementsByIds");
+        read.endpoint = resource + QString::fromUtf8("?EN01_ID_CM01=") + QString::number(companyId) +
+                        QString::fromUtf8("&EN01_ISDELETED=0&EN01_ID_in=") + idList(part) +
+                        QString::fromUtf8("&limit=") + QString::number(limit);
+        read.limit = limit;
+        read.flavour = CacheFlavour::Append;
+        read.table = resource;
+        read.where = QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ISDELETED = 0 AND EN01_ID IN (") +
+                     placeholders(part.size()) + QLatin1Char(')');
+        read.arguments << companyId;
+        for (int id : part)
+            read.arguments << id;
+        reads.push_back(RepositoryHelper::readList<Engagement>(_api, _db, std::move(read)));
+    }
+    QList<Engagement> engagements;
+    for (auto& read : reads) {
+        const QList<Engagement> part = co_await read;
+        engagements.append(part);
+    }
+    co_return engagements;
 }
 
 QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByDuplicateId(int companyId, int duplicateId) {
@@ -325,7 +337,8 @@ QCoro::Task<> EngagementRepository::deleteEngagement(int id) {
     std::exception_ptr failure;
     for (size_t i = 0; i < deletions.size(); ++i) {
         try {
-            co_await deletions[i];
+            QCoro::Task<>& deletion = deletions[i];
+            co_await deletion;
             deleted[i] = true;
         } catch (...) {
             if (!failure)

@@ -30,24 +30,34 @@ QCoro::Task<QList<Holiday>> HolidayRepository::getHolidaysByCompany(int companyI
     read.arguments = {companyId};
     read.orderBy = QStringLiteral("CM03_MONTH ASC, CM03_DAY ASC");
     read.onlyWhenRefusedOffline = true;
-    co_return co_await RepositoryHelper::readList<Holiday>(*_api, *_db, read);
+    auto request = RepositoryHelper::readList<Holiday>(*_api, *_db, read);
+    QList<Holiday> holidays = co_await request;
+    co_return holidays;
 }
 
 QCoro::Task<Holiday> HolidayRepository::createHoliday(Holiday record) {
     nlohmann::ordered_json body = writable(record);
     body.erase("CM03_ID");
-    co_return co_await RepositoryHelper::create<Holiday>(*_api, kResource, body);
+    auto request = RepositoryHelper::create<Holiday>(*_api, kResource, body);
+    Holiday created = co_await request;
+    co_return created;
 }
 
 QCoro::Task<Holiday> HolidayRepository::updateHoliday(Holiday record) {
-    co_return co_await RepositoryHelper::update<Holiday>(*_api, kResource, record.id, writable(record));
+    const nlohmann::ordered_json body = writable(record);
+    auto request = RepositoryHelper::update<Holiday>(*_api, kResource, record.id, body);
+    Holiday updated = co_await request;
+    co_return updated;
 }
 
 QCoro::Task<> HolidayRepository::deleteHoliday(int id) {
-    co_await RepositoryHelper::remove(*_api, kResource, id);
+    auto request = RepositoryHelper::remove(*_api, kResource, id);
+    co_await request;
 }
 
 QCoro::Task<> HolidayRepository::deleteAllHolidays(QList<int> ids) {
-    for (int id : ids)
-        co_await deleteHoliday(id);
+    for (int id : ids) {
+        auto removal = deleteHoliday(id);
+        co_await removal;
+    }
 }

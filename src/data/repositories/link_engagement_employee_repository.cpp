@@ -6,9 +6,10 @@
 
 QCoro::Task<QList<LinkEngagementEmployee>>
 LinkEngagementEmployeeRepository::getLinksByCompany(int companyId, std::optional<QList<int>> engagementIds) {
-    CachedRead read = LinkEngagementReads::byCompany(QString::fromUtf8("LinkEmpl getLinksByCompany"), resource,
-                                                     QString::fromUtf8("LK01"), companyId, engagementIds);
-    auto list = RepositoryHelper::readList<LinkEngagementEmployee>(_api, _db, std::move(read));
+    const QString method = QString::fromUtf8("LinkEmpl getLinksByCompany");
+    const QString prefix = QString::fromUtf8("LK01");
+    auto list = LinkEngagementReads::readByCompany<LinkEngagementEmployee>(_api, _db, method, resource, prefix,
+                                                                           companyId, std::move(engagementIds));
     auto outcome = co_await list;
     co_return outcome;
 }
@@ -19,7 +20,8 @@ QCoro::Task<QList<LinkEngagementEmployee>> LinkEngagementEmployeeRepository::get
     read.method = QString::fromUtf8("LinkEmpl getLinksByEmployee");
     read.endpoint = resource + QString::fromUtf8("?LK01_ID_CM01=") + QString::number(companyId) +
                     QString::fromUtf8("&LK01_ID_EM01=") + QString::number(employeeId) +
-                    QString::fromUtf8("&LK01_ISDELETED=0&limit=9999");
+                    QString::fromUtf8("&LK01_ISDELETED=0&limit=") + QString::number(LinkEngagementReads::kLimit);
+    read.limit = LinkEngagementReads::kLimit;
     read.flavour = CacheFlavour::Append;
     read.table = resource;
     read.where = QString::fromUtf8("LK01_ID_CM01 = ? AND LK01_ID_EM01 = ? AND LK01_ISDELETED = 0");

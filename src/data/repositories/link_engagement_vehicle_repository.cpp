@@ -6,9 +6,10 @@
 
 QCoro::Task<QList<LinkEngagementVehicle>>
 LinkEngagementVehicleRepository::getLinksByCompany(int companyId, std::optional<QList<int>> engagementIds) {
-    CachedRead read = LinkEngagementReads::byCompany(QString::fromUtf8("LinkVeh getLinksByCompany"), resource,
-                                                     QString::fromUtf8("LK02"), companyId, engagementIds);
-    auto list = RepositoryHelper::readList<LinkEngagementVehicle>(_api, _db, std::move(read));
+    const QString method = QString::fromUtf8("LinkVeh getLinksByCompany");
+    const QString prefix = QString::fromUtf8("LK02");
+    auto list = LinkEngagementReads::readByCompany<LinkEngagementVehicle>(_api, _db, method, resource, prefix,
+                                                                          companyId, std::move(engagementIds));
     auto outcome = co_await list;
     co_return outcome;
 }

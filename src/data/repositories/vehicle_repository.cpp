@@ -1,5 +1,5 @@
-#include "data/repositories/detail/expiration_reads.h"
 #include "data/repositories/vehicle_repository.h"
+#include "data/repositories/detail/expiration_reads.h"
 
 #include "core/api/app_exception.h"
 #include "data/repositories/detail/calendar_links.h"
@@ -35,16 +35,19 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::getVehiclesByCompany(int companyI
 
     std::exception_ptr failure;
     try {
-        const Row rows = RepositoryHelper::decodeList(co_await _api->get(kResource, query));
-        const QHash<int, QList<int>> links =
-            co_await CalendarLinks::byOwner(*_api, CalendarLinks::vehicles, companyId, linkFailure);
+        auto request = _api->get(kResource, query);
+        const QString body = co_await request;
+        const Row rows = RepositoryHelper::decodeList(body);
+        auto linksRead = CalendarLinks::byOwner(*_api, CalendarLinks::vehicles, companyId, linkFailure);
+        const QHash<int, QList<int>> links = co_await linksRead;
         QList<Vehicle> records;
         for (const Row& row : rows) {
             Vehicle record = Vehicle::fromJson(row);
             record.calendarIds = CalendarLinks::forList(links.value(record.id), record.calendarId);
             records.append(std::move(record));
         }
-        co_await _db->batchInsert(kResource, rows);
+        auto write = _db->batchInsert(kResource, rows);
+        co_await write;
         if (!calendarId)
             co_return records;
         QList<Vehicle> inCalendar;
@@ -66,7 +69,8 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::getVehiclesByCompany(int companyI
         arguments << *calendarId;
     }
     const QString order = QStringLiteral("VE01_POSITION ASC");
-    const Row cached = co_await _db->query(kResource, where, arguments, order);
+    auto cachedRead = _db->query(kResource, where, arguments, order);
+    const Row cached = co_await cachedRead;
     QList<Vehicle> records;
     for (const Row& row : cached)
         records.append(Vehicle::fromJson(row));
@@ -77,9 +81,12 @@ QCoro::Task<Vehicle> VehicleRepository::getVehicleById(int id) {
     std::exception_ptr failure;
     std::optional<Vehicle> online;
     try {
-        const QString body = co_await _api->get(byId(id));
+        const QString endpoint = byId(id);
+        auto request = _api->get(endpoint);
+        const QString body = co_await request;
         const Row row = RepositoryHelper::decodeRow(body);
-        co_await _db->insertOrUpdate(kResource, row);
+        auto write = _db->insertOrUpdate(kResource, row);
+        co_await write;
         online = Vehicle::fromJson(row);
     } catch (...) {
         failure = std::current_exception();
@@ -87,7 +94,8 @@ QCoro::Task<Vehicle> VehicleRepository::getVehicleById(int id) {
     if (online) {
         std::exception_ptr linkFailure;
         try {
-            const QList<int> linked = co_await CalendarLinks::ofOwner(*_api, CalendarLinks::vehicles, id);
+            auto linksRead = CalendarLinks::ofOwner(*_api, CalendarLinks::vehicles, id);
+            const QList<int> linked = co_await linksRead;
             online->calendarIds = CalendarLinks::forOne(linked, online->calendarId);
         } catch (...) {
             linkFailure = std::current_exception();
@@ -101,7 +109,8 @@ QCoro::Task<Vehicle> VehicleRepository::getVehicleById(int id) {
                             AppException::describe(failure));
     const QString where = QStringLiteral("VE01_ID = ?");
     const QVariantList arguments{id};
-    const Row cached = co_await _db->query(kResource, where, arguments);
+    auto cachedRead = _db->query(kResource, where, arguments);
+    const Row cached = co_await cachedRead;
     if (cached.empty())
         std::rethrow_exception(failure);
     co_return Vehicle::fromJson(cached[0]);
@@ -110,44 +119,56 @@ QCoro::Task<Vehicle> VehicleRepository::getVehicleById(int id) {
 QCoro::Task<Vehicle> VehicleRepository::createVehicle(Vehicle record) {
     Row body = record.toJson();
     body.erase("VE01_ID");
-    const QString answer = co_await _api->post(kResource, body);
+    auto request = _api->post(kResource, body);
+    const QString answer = co_await request;
     Vehicle created = Vehicle::fromJson(RepositoryHelper::decodeRow(answer));
     if (!record.calendarIds)
         co_return created;
-    co_await _syncCalendars(created.id, created.companyId, *record.calendarIds);
+    const QList<int> calendarIds = *record.calendarIds;
+    auto linking = _syncCalendars(created.id, created.companyId, calendarIds);
+    co_await linking;
     created.calendarIds = record.calendarIds;
     co_return created;
 }
 
 QCoro::Task<Vehicle> VehicleRepository::updateVehicle(Vehicle record) {
     Row body = record.toJson();
-    const QString answer = co_await _api->put(byId(record.id), body);
+    const QString endpoint = byId(record.id);
+    auto request = _api->put(endpoint, body);
+    const QString answer = co_await request;
     Vehicle updated = Vehicle::fromJson(RepositoryHelper::decodeRow(answer));
     if (!record.calendarIds)
         co_return updated;
-    co_await _syncCalendars(updated.id, updated.companyId, *record.calendarIds);
+    const QList<int> calendarIds = *record.calendarIds;
+    auto linking = _syncCalendars(updated.id, updated.companyId, calendarIds);
+    co_await linking;
     updated.calendarIds = record.calendarIds;
     co_return updated;
 }
 
 QCoro::Task<> VehicleRepository::_syncCalendars(int vehicleId, int companyId, QList<int> calendarIds) {
-    co_await CalendarLinks::sync(*_api, CalendarLinks::vehicles, vehicleId, companyId, std::move(calendarIds));
+    auto linking = CalendarLinks::sync(*_api, CalendarLinks::vehicles, vehicleId, companyId, std::move(calendarIds));
+    co_await linking;
 }
 
 QCoro::Task<> VehicleRepository::softDeleteVehicle(int id, std::optional<QString> imageExtension) {
-    co_await RecordImages::softDelete(*_api, kOwner, id, std::move(imageExtension), kLabel);
+    auto deletion = RecordImages::softDelete(*_api, kOwner, id, std::move(imageExtension), kLabel);
+    co_await deletion;
 }
 
 QCoro::Task<> VehicleRepository::deleteVehicleImage(int id, QString imageExtension) {
-    co_await RecordImages::deleteImage(*_api, kOwner, id, std::move(imageExtension));
+    auto removal = RecordImages::deleteImage(*_api, kOwner, id, std::move(imageExtension));
+    co_await removal;
 }
 
 QCoro::Task<> VehicleRepository::changeVehicleImage(int id, QString imageFile) {
-    co_await RecordImages::changeImage(*_api, kOwner, id, std::move(imageFile));
+    auto change = RecordImages::changeImage(*_api, kOwner, id, std::move(imageFile));
+    co_await change;
 }
 
 QCoro::Task<> VehicleRepository::updateVehiclePosition(int id, double position) {
-    co_await RecordImages::updatePosition(*_api, kOwner, id, position);
+    auto write = RecordImages::updatePosition(*_api, kOwner, id, position);
+    co_await write;
 }
 
 QCoro::Task<QList<VehicleExpiration>> VehicleRepository::getExpiringRevisions(int companyId) {

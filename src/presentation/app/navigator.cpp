@@ -39,10 +39,12 @@ std::shared_ptr<Navigator::Completion> Navigator::_add(Page* page, const QString
     auto completion = std::make_shared<Completion>();
     _stack->addWidget(page);
     _routes.append(Route{page, name, completion});
-    // A page deleted by someone else leaves the stack as a plain back.
-    connect(page, &QObject::destroyed, this, [this, page] {
+    // A page deleted by someone else leaves the stack as a plain back. Its route is found by its completion: while
+    // QWidget's destructor signals, the page is no Page any more and its pointer must not be cast back to one.
+    const Completion* key = completion.get();
+    connect(page, &QObject::destroyed, this, [this, key] {
         for (qsizetype i = 0; i < _routes.size(); ++i) {
-            if (_routes[i].page.isNull() || _routes[i].page.data() == page) {
+            if (_routes[i].page.isNull() || _routes[i].completion.get() == key) {
                 Route route = _routes.takeAt(i);
                 auto completion = route.completion;
                 QTimer::singleShot(0, completion.get(), [completion] { emit completion->finished(QVariant()); });

@@ -64,12 +64,21 @@ QCoro::Task<> Page::_guarded(QPointer<Page> page, QCoro::Task<> task, FailureNot
 }
 
 void Page::subscribeToRouteObserver() {
-    _context->routeObserver().subscribe(this);
+    _subscribeWhenShown = !_context->hasWindow();
+    if (!_subscribeWhenShown)
+        _context->routeObserver().subscribe(this);
 }
 
 void Page::unsubscribeFromRouteObserver() {
+    _subscribeWhenShown = false;
     if (_context->hasWindow())
         _context->routeObserver().unsubscribe(this);
+}
+
+void Page::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (_subscribeWhenShown && _context->hasWindow())
+        subscribeToRouteObserver();
 }
 
 void Page::uncovered() {}

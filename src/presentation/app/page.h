@@ -90,7 +90,7 @@ public:
     // The printed form of a failure, with a leading "Exception: " dropped when asked.
     static QString failureText(const std::exception_ptr& failure, bool dropExceptionPrefix = false);
 
-    // Hear uncovered() from now until the page goes away.
+    // Hear uncovered() from now until the page goes away (a page made before the window subscribes when shown).
     void subscribeToRouteObserver();
     void unsubscribeFromRouteObserver();
 
@@ -106,10 +106,13 @@ signals:
 protected:
     // A pointer that turns null when the page is destroyed; take it before the first co_await.
     QPointer<Page> guard() { return QPointer<Page>(this); }
+    void showEvent(QShowEvent* event) override;
 
 private:
     static QCoro::Task<> _guarded(QPointer<Page> page, QCoro::Task<> task, FailureNotice failure);
 
     AppContext* _context;
     int _running = 0;
+    // Asked to hear uncovered() before any window existed: subscribe once shown in one.
+    bool _subscribeWhenShown = false;
 };

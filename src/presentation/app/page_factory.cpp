@@ -3,14 +3,20 @@
 #include "presentation/pages/boards/employee_calendar_page.h"
 #include "presentation/pages/boards/vehicle_calendar_page.h"
 #include "presentation/pages/calendar/monthly_calendar_page.h"
+#include "presentation/pages/calendars/calendars_page.h"
 #include "presentation/pages/dashboard/home_page.h"
 #include "presentation/pages/editor/engagement_edit_page.h"
 #include "presentation/pages/editor/engagement_type_list_page.h"
+#include "presentation/pages/holidays/holidays_page.h"
 #include "presentation/pages/login/login_page.h"
 #include "presentation/pages/login/registration_page.h"
-#include "presentation/pages/shell/framed_placeholder.h"
+#include "presentation/pages/registers/company_page.h"
+#include "presentation/pages/registers/employee_edit_page.h"
+#include "presentation/pages/registers/employee_list_page.h"
+#include "presentation/pages/registers/vehicle_edit_page.h"
+#include "presentation/pages/registers/vehicle_list_page.h"
+#include "presentation/pages/settings/settings_page.h"
 #include "presentation/pages/statistics/statistics_page.h"
-#include "presentation/widgets/painting/material_icons.h"
 
 Page* PageFactory::loginPage(AppContext& context) {
     return new LoginPage(context);
@@ -36,27 +42,20 @@ Page* PageFactory::monthlyCalendarPage(AppContext& context, const Employee& empl
     return new MonthlyCalendarPage(context, employee);
 }
 
+Page* PageFactory::calendarsPage(AppContext& context, const Employee& employee) {
+    return new CalendarsPage(context, employee);
+}
+
 Page* PageFactory::engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId) {
     return new EngagementEditPage(context, employee, engagementId);
 }
 
-namespace {
-// Stands in for the vehicle editor until the registers bring it.
-class VehicleEditPage : public Page {
-public:
-    VehicleEditPage(AppContext& context, const Employee& employee, int vehicleId, int companyId)
-        : Page(context), _vehicleId(vehicleId), _companyId(companyId) {
-        FramedPlaceholder::build(this, context, employee, QStringLiteral("Veicolo"), Icons::directions_car);
-    }
+Page* PageFactory::holidaysPage(AppContext& context, const Employee& employee) {
+    return new HolidaysPage(context, employee);
+}
 
-private:
-    int _vehicleId;
-    int _companyId;
-};
-} // namespace
-
-Page* PageFactory::vehicleEditPage(AppContext& context, const Employee& employee, int vehicleId, int companyId) {
-    return new VehicleEditPage(context, employee, vehicleId, companyId);
+Page* PageFactory::settingsPage(AppContext& context, const Employee& employee) {
+    return new SettingsPage(context, employee);
 }
 
 Page* PageFactory::engagementTypeListPage(AppContext& context, const Employee& employee) {
@@ -67,4 +66,27 @@ Page* PageFactory::statisticsPage(AppContext& context, const Employee& employee,
                                   std::optional<EntityType> initialEntityType,
                                   std::optional<ViewType> initialViewType) {
     return new StatisticsPage(context, employee, initialEntityType, initialViewType);
+}
+
+Page* PageFactory::vehicleEditPage(AppContext& context, std::optional<int> vehicleId, int companyId,
+                                   std::optional<double> position, const Employee& user) {
+    return new VehicleEditPage(context, vehicleId, companyId, position, user);
+}
+
+Page* PageFactory::vehicleListPage(AppContext& context, const Employee& employee) {
+    return new VehicleListPage(context, employee);
+}
+
+Page* PageFactory::employeeEditPage(AppContext& context, std::optional<int> employeeId, int companyId,
+                                    std::optional<double> position, const QList<Employee>& allEmployees,
+                                    const Employee& user) {
+    return new EmployeeEditPage(context, employeeId, companyId, position, allEmployees, user, false);
+}
+
+Page* PageFactory::employeeListPage(AppContext& context, const Employee& employee) {
+    return new EmployeeListPage(context, employee);
+}
+
+Page* PageFactory::companyPage(AppContext& context, const Employee& employee) {
+    return new CompanyPage(context, employee);
 }

@@ -3,6 +3,8 @@
 #include "data/models/employee.h"
 #include "presentation/pages/statistics/statistics_types.h"
 
+#include <QList>
+
 #include <optional>
 
 class AppContext;
@@ -23,13 +25,22 @@ Page* homePage(AppContext& context, const Employee& employee);
 Page* vehicleCalendarPage(AppContext& context, const Employee& employee);
 Page* employeeCalendarPage(AppContext& context, const Employee& employee);
 Page* monthlyCalendarPage(AppContext& context, const Employee& employee);
+Page* calendarsPage(AppContext& context, const Employee& employee);
 // No engagement id opens a new engagement.
 Page* engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId);
-// The vehicle editor for a vehicle of the company; no position.
-Page* vehicleEditPage(AppContext& context, const Employee& employee, int vehicleId, int companyId);
+Page* settingsPage(AppContext& context, const Employee& employee);
+Page* holidaysPage(AppContext& context, const Employee& employee);
 Page* engagementTypeListPage(AppContext& context, const Employee& employee);
 // Without presets the operators over all time; presets count for administrators only.
 Page* statisticsPage(AppContext& context, const Employee& employee,
                      std::optional<EntityType> initialEntityType = std::nullopt,
                      std::optional<ViewType> initialViewType = std::nullopt);
+// The registers.
+Page* companyPage(AppContext& context, const Employee& employee);
+Page* employeeListPage(AppContext& context, const Employee& employee);
+Page* employeeEditPage(AppContext& context, std::optional<int> employeeId, int companyId,
+                       std::optional<double> position, const QList<Employee>& allEmployees, const Employee& user);
+Page* vehicleListPage(AppContext& context, const Employee& employee);
+Page* vehicleEditPage(AppContext& context, std::optional<int> vehicleId, int companyId, std::optional<double> position,
+                      const Employee& user);
 } // namespace PageFactory

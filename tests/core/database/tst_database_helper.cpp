@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <limits>
+
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -170,6 +172,17 @@ void TestDatabaseHelper::batchKeepsColumnsOnlyAndReplaces() {
     const Json employee = awaitTask(helper.query("EM01_EMPLOYEES"))[0];
     QVERIFY(employee["EM01_POSITION"].is_number_float());
     QVERIFY(employee["EM01_ID"].is_number_integer());
+
+    // Lists and objects are kept as their JSON text, an unsigned past the integers as a real, texts as they are.
+    awaitTask(helper.batchInsert("EN01_ENGAGEMENTS",
+                                 Json::array({Json{{"EN01_ID", 5},
+                                                   {"EN01_NOTE", Json{{"a", Json::array({1, "b"})}}},
+                                                   {"EN01_ID_DUPLICA", std::numeric_limits<std::uint64_t>::max()},
+                                                   {"EN01_TITLE", "Città \"€\"\n"}}})));
+    const Json kinds = awaitTask(helper.query("EN01_ENGAGEMENTS", "EN01_ID = ?", {5}))[0];
+    QCOMPARE(kinds["EN01_NOTE"], Json(R"({"a":[1,"b"]})"));
+    QCOMPARE(kinds["EN01_ID_DUPLICA"], Json(double(std::numeric_limits<std::uint64_t>::max())));
+    QCOMPARE(kinds["EN01_TITLE"], Json("Città \"€\"\n"));
 
     QVERIFY_THROWS_EXCEPTION(DatabaseException,
                              awaitTask(helper.batchInsert("NO_SUCH_TABLE", Json::array({Json{{"A", 1}}}))));

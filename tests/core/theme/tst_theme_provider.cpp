@@ -139,9 +139,8 @@ private slots:
         QFETCH(AppCustomTheme, theme);
         QFETCH(QString, key);
         _store->setString(key, "#123456");
-        const auto colors =
-            ButtonColorPreferences::load({ButtonColorPreferences::btnTextColorCancel}, theme,
-                                         ButtonColorPreferences::Parse::Strict, *_store);
+        const auto colors = ButtonColorPreferences::load({ButtonColorPreferences::btnTextColorCancel}, theme,
+                                                         ButtonColorPreferences::Parse::Strict, *_store);
         QCOMPARE(colors[0]->rgba(), 0xFF123456u);
     }
 

@@ -9,9 +9,7 @@
 #include "data/repositories/vehicle_repository.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"
-#include "support/fake_connectivity_monitor.h"
-#include "support/temp_store.h"
-#include "support/test_data_service.h"
+#include "support/repository_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,15 +61,8 @@ ordered_json seed() {
     };
 }
 
-struct Fixture {
-    TestDataService service;
-    FakeConnectivity connectivity;
-    TempStore cacheDir;
-    DatabaseHelper cache{cacheDir.filePath("cache.db")};
-    ApiClient api;
-
-    Fixture() : service(seed()) { service.installSettings(); }
-    void goOffline() { connectivity.service().setLogicalOffline(true); }
+struct Fixture : RepositoryFixture {
+    Fixture() : RepositoryFixture(seed()) {}
 };
 
 QList<int> vehicleIds(const QList<Vehicle>& records) {
@@ -120,7 +111,7 @@ void TestCompanyLevelRepositories::vehicleMembership() {
     QFETCH(QList<int>, online);
     QFETCH(QList<int>, offline);
     Fixture f;
-    VehicleRepository repository(f.api, f.cache);
+    VehicleRepository repository(f.api, f.db);
 
     const QList<Vehicle> list = awaitTask(repository.getVehiclesByCompany(1, calendar, onlyActive));
     QCOMPARE(vehicleIds(list), online);
@@ -139,7 +130,7 @@ void TestCompanyLevelRepositories::vehicleMembership() {
 
 void TestCompanyLevelRepositories::vehicleImagesAndSoftDelete() {
     Fixture f;
-    VehicleRepository repository(f.api, f.cache);
+    VehicleRepository repository(f.api, f.db);
     TempStore files;
     QImage picture(640, 480, QImage::Format_RGB32);
     picture.fill(Qt::red);
@@ -176,13 +167,13 @@ void TestCompanyLevelRepositories::vehicleImagesAndSoftDelete() {
 
 void TestCompanyLevelRepositories::companyTokenStaysOffTheCache() {
     Fixture f;
-    CompanyRepository repository(f.api, f.cache);
+    CompanyRepository repository(f.api, f.db);
     QCOMPARE(awaitTask(repository.getCompanyById(1)).googleDriveToken, std::optional(QString(kToken)));
 
-    const ordered_json cached = awaitTask(f.cache.query("CM01_COMPANY"));
+    const ordered_json cached = awaitTask(f.db.query("CM01_COMPANY"));
     QCOMPARE(cached.size(), size_t(1));
     QVERIFY(!cached[0].contains("CM01_GOOGLEDRIVE_TOKEN"));
-    QFile file(f.cache.filePath());
+    QFile file(f.db.filePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!file.readAll().contains(kToken));
 
@@ -199,7 +190,7 @@ void TestCompanyLevelRepositories::companyTokenStaysOffTheCache() {
 
 void TestCompanyLevelRepositories::companyWrites() {
     Fixture f;
-    CompanyRepository repository(f.api, f.cache);
+    CompanyRepository repository(f.api, f.db);
     Company fresh;
     fresh.companyName = QStringLiteral("Nuova");
     const Company created = awaitTask(repository.createCompany(fresh));
@@ -230,7 +221,7 @@ void TestCompanyLevelRepositories::companyWrites() {
 
 void TestCompanyLevelRepositories::calendars() {
     Fixture f;
-    CalendarRepository repository(f.api, f.cache);
+    CalendarRepository repository(f.api, f.db);
     const QList<Calendar> online = awaitTask(repository.getCalendarsByCompany(1));
     QCOMPARE(online.size(), 2);
     QCOMPARE(online[0].name, QStringLiteral("Cantieri"));
@@ -268,7 +259,7 @@ void TestCompanyLevelRepositories::holidayFallbackRule() {
     QFETCH(int, expected);
     QFETCH(bool, printed);
     Fixture f;
-    HolidayRepository repository(f.api, f.cache);
+    HolidayRepository repository(f.api, f.db);
     if (cachedFirst) {
         const QList<Holiday> online = awaitTask(repository.getHolidaysByCompany(1));
         QCOMPARE(online.first().name, QStringLiteral("Capodanno"));
@@ -296,7 +287,7 @@ void TestCompanyLevelRepositories::holidayFallbackRule() {
 
 void TestCompanyLevelRepositories::holidayWrites() {
     Fixture f;
-    HolidayRepository repository(f.api, f.cache);
+    HolidayRepository repository(f.api, f.db);
     Holiday fresh;
     fresh.companyId = 1;
     fresh.name = QStringLiteral("Santo Stefano");

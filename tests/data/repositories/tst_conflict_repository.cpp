@@ -1,8 +1,8 @@
 #include "core/api/app_exception.h"
 #include "data/repositories/conflict_repository.h"
 #include "support/await_task.h"
-#include "support/repository_fixture.h"
 #include "support/failure_of.h"
+#include "support/repository_fixture.h"
 
 #include <QtTest>
 

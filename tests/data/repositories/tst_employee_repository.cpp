@@ -6,8 +6,8 @@
 #include "data_store.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"
-#include "support/fake_connectivity_monitor.h"
 #include "support/http_probe.h"
+#include "support/repository_fixture.h"
 #include "support/temp_store.h"
 #include "support/test_data_service.h"
 
@@ -52,16 +52,10 @@ QString errorOf(const std::function<void()>& run) {
 
 // The in-process service with operators of two companies, their calendar links, and passwords stored the way a
 // client sends them; a temp cache; connectivity the test switches.
-struct Fixture {
-    TestDataService service;
-    FakeConnectivity connectivity;
-    TempStore cacheDir;
-    DatabaseHelper cache{cacheDir.filePath("cache.db")};
-    std::unique_ptr<ApiClient> api;
+struct Fixture : RepositoryFixture {
     std::unique_ptr<EmployeeRepository> repository;
 
     Fixture() {
-        service.installSettings();
         const auto scrambled = [](const char* password) {
             return EmployeeRepository::_encryptPassword(QString::fromUtf8(password)).toStdString();
         };
@@ -84,11 +78,8 @@ struct Fixture {
              {{{"LK03_ID", 1}, {"LK03_ID_CM01", 1}, {"LK03_ID_EM01", 1}, {"LK03_ID_CM02", 3}},
               {{"LK03_ID", 2}, {"LK03_ID_CM01", 1}, {"LK03_ID_EM01", 1}, {"LK03_ID_CM02", 5}}}},
         });
-        api = std::make_unique<ApiClient>();
-        repository = std::make_unique<EmployeeRepository>(*api, cache);
+        repository = std::make_unique<EmployeeRepository>(api, db);
     }
-
-    void goOffline() { connectivity.service().setLogicalOffline(true); }
 
     QList<int> linkedCalendars(int employee) {
         QList<int> calendars;
@@ -100,7 +91,7 @@ struct Fixture {
     }
 
     ordered_json cachedRow(int id) {
-        const auto rows = awaitTask(cache.query("EM01_EMPLOYEES", "EM01_ID = ?", {id}));
+        const auto rows = awaitTask(db.query("EM01_EMPLOYEES", "EM01_ID = ?", {id}));
         return rows.empty() ? ordered_json() : rows[0];
     }
 };

@@ -2,8 +2,8 @@
 #include "data/repositories/engagement_repository.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"
-#include "support/repository_fixture.h"
 #include "support/failure_of.h"
+#include "support/repository_fixture.h"
 
 #include <QtTest>
 
@@ -129,13 +129,13 @@ void TestEngagementRepository::serviceDateRules() {
     QFETCH(QDateTime, end);
     QFETCH(QList<int>, expected);
     RepositoryFixture world({{"EN01", Json::array({engagementRow(1, 4, "2024-05-09T23:00:00.000", nullptr),
-                                                          engagementRow(2, 4, "2024-05-10T00:00:00.000", nullptr),
-                                                          engagementRow(3, 4, "2024-05-10T09:00:00.000", nullptr),
-                                                          engagementRow(4, 4, "2024-05-10 09:00:01", nullptr),
-                                                          engagementRow(5, 4, "2024-05-12T23:30:00.000", nullptr),
-                                                          engagementRow(6, 4, "2024-05-13T00:00:00.000", nullptr),
-                                                          engagementRow(7, 4, "2024-05-11T10:00:00.000", nullptr, 1),
-                                                          engagementRow(8, 5, "2024-05-11T10:00:00.000", nullptr)})}});
+                                                   engagementRow(2, 4, "2024-05-10T00:00:00.000", nullptr),
+                                                   engagementRow(3, 4, "2024-05-10T09:00:00.000", nullptr),
+                                                   engagementRow(4, 4, "2024-05-10 09:00:01", nullptr),
+                                                   engagementRow(5, 4, "2024-05-12T23:30:00.000", nullptr),
+                                                   engagementRow(6, 4, "2024-05-13T00:00:00.000", nullptr),
+                                                   engagementRow(7, 4, "2024-05-11T10:00:00.000", nullptr, 1),
+                                                   engagementRow(8, 5, "2024-05-11T10:00:00.000", nullptr)})}});
     EngagementRepository repository(world.api, world.db);
     const auto optional = [](const QDateTime& value) {
         return value.isValid() ? std::optional<QDateTime>(value) : std::nullopt;
@@ -212,11 +212,10 @@ void TestEngagementRepository::offlineCompanyReadDropsBadRowsAndSurvivesABrokenC
 }
 
 void TestEngagementRepository::readsByIdsSeriesAndId() {
-    RepositoryFixture world(
-        {{"EN01", Json::array({engagementRow(1, 4, "2024-05-10T08:00:00.000", nullptr, 0, 1),
-                               engagementRow(2, 4, "2024-05-11T08:00:00.000", nullptr, 0, 1),
-                               engagementRow(3, 4, "2024-05-12T08:00:00.000", nullptr, 1, 1),
-                               engagementRow(4, 5, "2024-05-12T08:00:00.000", nullptr, 0, 1)})}});
+    RepositoryFixture world({{"EN01", Json::array({engagementRow(1, 4, "2024-05-10T08:00:00.000", nullptr, 0, 1),
+                                                   engagementRow(2, 4, "2024-05-11T08:00:00.000", nullptr, 0, 1),
+                                                   engagementRow(3, 4, "2024-05-12T08:00:00.000", nullptr, 1, 1),
+                                                   engagementRow(4, 5, "2024-05-12T08:00:00.000", nullptr, 0, 1)})}});
     EngagementRepository repository(world.api, world.db);
     QCOMPARE(awaitTask(repository.getEngagementsByIds({}, 4)).size(), 0);
     QCOMPARE(world.service.requestCount(), 0);
@@ -280,12 +279,11 @@ void TestEngagementRepository::createAndUpdate() {
 }
 
 void TestEngagementRepository::deleteTakesTheLinks() {
-    RepositoryFixture world(
-        {{"EN01", Json::array({engagementRow(1, 4, "2024-05-10T08:00:00.000", nullptr),
-                               engagementRow(2, 4, "2024-05-10T08:00:00.000", nullptr)})},
-         {"LK01",
-          Json::array({linkRow("LK01", 1, 4, 1, 10), linkRow("LK01", 2, 4, 1, 11), linkRow("LK01", 3, 4, 2, 10)})},
-         {"LK02", Json::array({linkRow("LK02", 1, 4, 1, 20), linkRow("LK02", 2, 4, 2, 20)})}});
+    RepositoryFixture world({{"EN01", Json::array({engagementRow(1, 4, "2024-05-10T08:00:00.000", nullptr),
+                                                   engagementRow(2, 4, "2024-05-10T08:00:00.000", nullptr)})},
+                             {"LK01", Json::array({linkRow("LK01", 1, 4, 1, 10), linkRow("LK01", 2, 4, 1, 11),
+                                                   linkRow("LK01", 3, 4, 2, 10)})},
+                             {"LK02", Json::array({linkRow("LK02", 1, 4, 1, 20), linkRow("LK02", 2, 4, 2, 20)})}});
     EngagementRepository repository(world.api, world.db);
     awaitTask(repository.deleteEngagement(1));
     QCOMPARE(columnOf(world.service.rows("EN01_ENGAGEMENTS"), "EN01_ID"), QList<int>{2});
@@ -314,10 +312,9 @@ void TestEngagementRepository::deleteWithAFailingStep_data() {
 void TestEngagementRepository::deleteWithAFailingStep() {
     QFETCH(QStringList, failing);
     QFETCH(bool, restored);
-    RepositoryFixture world(
-        {{"EN01", Json::array({engagementRow(1, 4, "2024-05-10T08:00:00.000", nullptr)})},
-         {"LK01", Json::array({linkRow("LK01", 1, 4, 1, 10), linkRow("LK01", 2, 4, 1, 11)})},
-         {"LK02", Json::array({linkRow("LK02", 1, 4, 1, 20), linkRow("LK02", 2, 4, 1, 21)})}});
+    RepositoryFixture world({{"EN01", Json::array({engagementRow(1, 4, "2024-05-10T08:00:00.000", nullptr)})},
+                             {"LK01", Json::array({linkRow("LK01", 1, 4, 1, 10), linkRow("LK01", 2, 4, 1, 11)})},
+                             {"LK02", Json::array({linkRow("LK02", 1, 4, 1, 20), linkRow("LK02", 2, 4, 1, 21)})}});
     for (const QString& rule : failing) {
         const QStringList parts = rule.split(' ');
         world.service.faults().failWith(parts[0].toLatin1(), parts[1], 500);

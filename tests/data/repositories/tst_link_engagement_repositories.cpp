@@ -3,8 +3,8 @@
 #include "data/repositories/link_engagement_vehicle_repository.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"
-#include "support/repository_fixture.h"
 #include "support/failure_of.h"
+#include "support/repository_fixture.h"
 
 #include <QtTest>
 

@@ -1,12 +1,9 @@
 #include "core/api/app_exception.h"
 #include "core/database/database_exception.h"
-#include "core/services/preferences_store.h"
 #include "data/repositories/detail/repository_helper.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"
-#include "support/fake_connectivity_monitor.h"
-#include "support/temp_store.h"
-#include "support/test_data_service.h"
+#include "support/repository_fixture.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -91,74 +88,58 @@ private:
     void cacheExec(const QString& sql);
     Json cached(const QString& where = {});
 
-    std::unique_ptr<TempStore> _dir;
-    std::unique_ptr<PreferencesStore> _prefs;
-    std::unique_ptr<FakeConnectivity> _connectivity;
-    std::unique_ptr<TestDataService> _service;
-    std::unique_ptr<DatabaseHelper> _db;
+    std::unique_ptr<RepositoryFixture> _f;
 };
 
 void TestRepositoryHelper::init() {
-    _dir = std::make_unique<TempStore>();
-    _prefs = std::make_unique<PreferencesStore>(_dir->filePath("prefs.json"));
-    PreferencesStore::setInstance(_prefs.get());
-    _prefs->setInt("api_timeout_seconds", 1);
-    _connectivity = std::make_unique<FakeConnectivity>();
-    _service = std::make_unique<TestDataService>(
+    _f = std::make_unique<RepositoryFixture>(
         Json{{"VE01",
               Json::array({vehicle(1, 4, "AA111AA", 2), vehicle(2, 4, "BB222BB", 1), vehicle(3, 5, "CC333CC", 1)})}});
-    _service->installSettings();
-    _db = std::make_unique<DatabaseHelper>(_dir->filePath("flottaxis_cache.db"));
-    DatabaseHelper::setInstance(_db.get());
+    DatabaseHelper::setInstance(&_f->db);
 }
 
 void TestRepositoryHelper::cleanup() {
     DatabaseHelper::setInstance(nullptr);
-    _db.reset();
-    _service.reset();
-    _connectivity.reset();
-    PreferencesStore::setInstance(nullptr);
-    _prefs.reset();
-    _dir.reset();
+    _f.reset();
 }
 
 void TestRepositoryHelper::cacheExec(const QString& sql) {
-    QSqlDatabase db = awaitTask(_db->database());
+    QSqlDatabase db = awaitTask(_f->db.database());
     QSqlQuery q(db);
     QVERIFY2(q.exec(sql), qPrintable(sql));
 }
 
 Json TestRepositoryHelper::cached(const QString& where) {
-    return awaitTask(_db->query("VE01_VEHICLES", where, {}, "VE01_ID ASC"));
+    return awaitTask(_f->db.query("VE01_VEHICLES", where, {}, "VE01_ID ASC"));
 }
 
 void TestRepositoryHelper::appendReadKeepsVanishedRows() {
-    ApiClient api;
-    QCOMPARE(idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4)))),
+    ApiClient& api = _f->api;
+    QCOMPARE(idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, vehiclesOf(4)))),
              QList<qint64>({2, 1}));
     QCOMPARE(cached().size(), 2u);
 
-    _service->exec("DELETE FROM VE01_VEHICLES WHERE VE01_ID = 2");
-    QCOMPARE(idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4)))), QList<qint64>({1}));
+    _f->service.exec("DELETE FROM VE01_VEHICLES WHERE VE01_ID = 2");
+    QCOMPARE(idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, vehiclesOf(4)))), QList<qint64>({1}));
     QCOMPARE(cached().size(), 2u);
 
-    _connectivity->service().setLogicalOffline(true);
-    const int before = _service->requestCount();
+    _f->goOffline();
+    const int before = _f->service.requestCount();
     ConsoleCapture console;
-    const auto offline = awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4)));
+    const auto offline = awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, vehiclesOf(4)));
     QCOMPARE(idsOf(offline), QList<qint64>({2, 1})); // the vanished row, in the request's order
     QCOMPARE(offline.first().plate, QString("BB222BB"));
     QCOMPARE(console.count(offlineLine), 1);
-    QCOMPARE(_service->requestCount(), before);
+    QCOMPARE(_f->service.requestCount(), before);
 }
 
 void TestRepositoryHelper::snapshotReadReplacesParentRows() {
-    ApiClient api;
-    awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(5, CacheFlavour::Snapshot)));
-    awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4, CacheFlavour::Snapshot)));
-    _service->exec("DELETE FROM VE01_VEHICLES WHERE VE01_ID = 2");
+    ApiClient& api = _f->api;
+    awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, vehiclesOf(5, CacheFlavour::Snapshot)));
+    awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, vehiclesOf(4, CacheFlavour::Snapshot)));
+    _f->service.exec("DELETE FROM VE01_VEHICLES WHERE VE01_ID = 2");
     QCOMPARE(
-        idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4, CacheFlavour::Snapshot)))),
+        idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, vehiclesOf(4, CacheFlavour::Snapshot)))),
         QList<qint64>({1}));
     // Gone for company 4; company 5's rows are another parent and stay.
     const Json rows = cached();
@@ -166,33 +147,33 @@ void TestRepositoryHelper::snapshotReadReplacesParentRows() {
     QCOMPARE(rows[0]["VE01_ID"], Json(1));
     QCOMPARE(rows[1]["VE01_ID"], Json(3));
 
-    _connectivity->service().setLogicalOffline(true);
+    _f->goOffline();
     QCOMPARE(
-        idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4, CacheFlavour::Snapshot)))),
+        idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, vehiclesOf(4, CacheFlavour::Snapshot)))),
         QList<qint64>({1}));
 }
 
 void TestRepositoryHelper::offlineListWithoutCacheIsEmpty() {
-    _connectivity->service().setLogicalOffline(true);
-    ApiClient api;
+    _f->goOffline();
+    ApiClient& api = _f->api;
     ConsoleCapture console;
-    QVERIFY(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4))).isEmpty());
+    QVERIFY(awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, vehiclesOf(4))).isEmpty());
     QCOMPARE(console.count(offlineLine), 1);
 
     // Reads that must not answer with nothing raise the request's own error instead.
     CachedRead read = vehiclesOf(4);
     read.reraiseWhenEmpty = true;
-    QVERIFY_THROWS_EXCEPTION(SocketException, awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, read)));
+    QVERIFY_THROWS_EXCEPTION(SocketException, awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, read)));
 }
 
 void TestRepositoryHelper::offlineByIdNeverCachedRaisesRefusal() {
-    ApiClient api;
-    QCOMPARE(awaitTask(RepositoryHelper::readOne<TestVehicle>(api, *_db, vehicleById(1))).plate, QString("AA111AA"));
+    ApiClient& api = _f->api;
+    QCOMPARE(awaitTask(RepositoryHelper::readOne<TestVehicle>(api, _f->db, vehicleById(1))).plate, QString("AA111AA"));
     QCOMPARE(cached().size(), 1u);
-    _connectivity->service().setLogicalOffline(true);
-    QCOMPARE(awaitTask(RepositoryHelper::readOne<TestVehicle>(api, *_db, vehicleById(1))).id, 1);
+    _f->goOffline();
+    QCOMPARE(awaitTask(RepositoryHelper::readOne<TestVehicle>(api, _f->db, vehicleById(1))).id, 1);
     try {
-        awaitTask(RepositoryHelper::readOne<TestVehicle>(api, *_db, vehicleById(3)));
+        awaitTask(RepositoryHelper::readOne<TestVehicle>(api, _f->db, vehicleById(3)));
         QFAIL("an uncached id must not be found offline");
     } catch (const SocketException& error) {
         QCOMPARE(error.toString(), QString("SocketException: App is in Offline Mode"));
@@ -207,14 +188,14 @@ void TestRepositoryHelper::failingCacheWriteFallsBack_data() {
 
 void TestRepositoryHelper::failingCacheWriteFallsBack() {
     QFETCH(int, flavour);
-    ApiClient api;
-    awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4, CacheFlavour(flavour))));
-    _service->exec("UPDATE VE01_VEHICLES SET VE01_PLATE = 'NEW' WHERE VE01_ID = 1");
+    ApiClient& api = _f->api;
+    awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, vehiclesOf(4, CacheFlavour(flavour))));
+    _f->service.exec("UPDATE VE01_VEHICLES SET VE01_PLATE = 'NEW' WHERE VE01_ID = 1");
     cacheExec("CREATE TRIGGER refuse BEFORE INSERT ON VE01_VEHICLES BEGIN SELECT RAISE(ABORT, 'disk full'); END");
 
     ConsoleCapture console;
     const auto vehicles =
-        awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4, CacheFlavour(flavour))));
+        awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, vehiclesOf(4, CacheFlavour(flavour))));
     // The answer came from the cache as it was: the failed write emptied nothing.
     QCOMPARE(idsOf(vehicles), QList<qint64>({2, 1}));
     QCOMPARE(vehicles.last().plate, QString("AA111AA"));
@@ -223,11 +204,11 @@ void TestRepositoryHelper::failingCacheWriteFallsBack() {
 }
 
 void TestRepositoryHelper::unbuildableRecordFallsBack() {
-    ApiClient api;
-    awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4)));
-    _service->exec("UPDATE VE01_VEHICLES SET VE01_PLATE = NULL WHERE VE01_ID = 1");
+    ApiClient& api = _f->api;
+    awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, vehiclesOf(4)));
+    _f->service.exec("UPDATE VE01_VEHICLES SET VE01_PLATE = NULL WHERE VE01_ID = 1");
     ConsoleCapture console;
-    const auto vehicles = awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, vehiclesOf(4)));
+    const auto vehicles = awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, vehiclesOf(4)));
     QCOMPARE(idsOf(vehicles), QList<qint64>({2, 1}));
     QCOMPARE(console.lines(),
              QStringList{"Errore API getVehiclesByCompany, tento offline: FormatException: bad vehicle row"});
@@ -236,20 +217,20 @@ void TestRepositoryHelper::unbuildableRecordFallsBack() {
 }
 
 void TestRepositoryHelper::offlineOnlyFallbackRaisesOtherErrors() {
-    ApiClient api;
+    ApiClient& api = _f->api;
     CachedRead read = vehiclesOf(4);
     read.onlyWhenRefusedOffline = true;
-    awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, read));
+    awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, read));
 
-    _service->faults().failWith("VE01_VEHICLES", 500);
+    _f->service.faults().failWith("VE01_VEHICLES", 500);
     ConsoleCapture console;
-    QVERIFY_THROWS_EXCEPTION(GeneralException, awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, read)));
+    QVERIFY_THROWS_EXCEPTION(GeneralException, awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, read)));
     QVERIFY(console.lines().isEmpty());
 
-    _service->faults().clear();
-    _service->faults().stall("VE01_VEHICLES", 1300);
+    _f->service.faults().clear();
+    _f->service.faults().stall("VE01_VEHICLES", 1300);
     try {
-        awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, read));
+        awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, read));
         QFAIL("a time-out is not answered from the cache here");
     } catch (const GeneralException& error) {
         QCOMPARE(error.message(), QString("Connessione lenta o assente. Riprova più tardi."));
@@ -257,53 +238,53 @@ void TestRepositoryHelper::offlineOnlyFallbackRaisesOtherErrors() {
     QVERIFY(console.startingWith("Errore API").isEmpty());
 
     // Now logically offline: the refusal is answered from the cache.
-    QCOMPARE(idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, read))), QList<qint64>({2, 1}));
+    QCOMPARE(idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, read))), QList<qint64>({2, 1}));
     QCOMPARE(console.count(offlineLine), 1);
 }
 
 void TestRepositoryHelper::departuresForTheEngagementRead() {
-    ApiClient api;
+    ApiClient& api = _f->api;
     CachedRead read = vehiclesOf(4);
     read.writeFailureLine = "Errore caching getVehiclesByCompany: ";
     read.dropUnbuildableRows = true;
     read.localQueryFailureLine = "Errore query locale VehicleRepository: ";
     cacheExec("CREATE TRIGGER refuse BEFORE INSERT ON VE01_VEHICLES BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     ConsoleCapture console;
-    QCOMPARE(idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, read))), QList<qint64>({2, 1}));
+    QCOMPARE(idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, read))), QList<qint64>({2, 1}));
     QCOMPARE(console.lines(), QStringList{"Errore caching getVehiclesByCompany: DatabaseException: disk full"});
 
     cacheExec("DROP TRIGGER refuse");
     cacheExec("INSERT INTO VE01_VEHICLES (VE01_ID, VE01_ID_CM01, VE01_ISDELETED, VE01_POSITION) VALUES (8, 4, 0, 0)");
     cacheExec("INSERT INTO VE01_VEHICLES (VE01_ID, VE01_ID_CM01, VE01_PLATE, VE01_ISDELETED, VE01_POSITION) "
               "VALUES (9, 4, 'ZZ999ZZ', 0, 5)");
-    _connectivity->service().setLogicalOffline(true);
-    QCOMPARE(idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, read))), QList<qint64>({9}));
+    _f->goOffline();
+    QCOMPARE(idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, read))), QList<qint64>({9}));
 
     console.clear();
     read.where = "NO_SUCH_COLUMN = ?";
-    QVERIFY(awaitTask(RepositoryHelper::readList<TestVehicle>(api, *_db, read)).isEmpty());
+    QVERIFY(awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, read)).isEmpty());
     QCOMPARE(console.startingWith("Errore query locale VehicleRepository: DatabaseException: ").size(), 1);
 }
 
 void TestRepositoryHelper::uncachedReadAndWritesFailOffline() {
-    ApiClient api;
+    ApiClient& api = _f->api;
     QCOMPARE(awaitTask(RepositoryHelper::getList<Json>(api, "VE01_VEHICLES?VE01_ID_CM01=5")).size(), 1);
-    const Json before = _service->rows("VE01_VEHICLES");
-    _connectivity->service().setLogicalOffline(true);
-    const int requests = _service->requestCount();
+    const Json before = _f->service.rows("VE01_VEHICLES");
+    _f->goOffline();
+    const int requests = _f->service.requestCount();
     ConsoleCapture console;
     QVERIFY_THROWS_EXCEPTION(SocketException, awaitTask(RepositoryHelper::getList<Json>(api, "VE01_VEHICLES")));
     QVERIFY_THROWS_EXCEPTION(SocketException, awaitTask(RepositoryHelper::create<TestVehicle>(
                                                   api, "VE01_VEHICLES", vehicle(0, 4, "NEW", 9))));
     QVERIFY_THROWS_EXCEPTION(SocketException, awaitTask(RepositoryHelper::remove(api, "VE01_VEHICLES", 1)));
     QVERIFY(console.lines().isEmpty());
-    QCOMPARE(_service->requestCount(), requests);
-    QCOMPARE(_service->rows("VE01_VEHICLES"), before);
+    QCOMPARE(_f->service.requestCount(), requests);
+    QCOMPARE(_f->service.rows("VE01_VEHICLES"), before);
     QCOMPARE(cached().size(), 0u);
 }
 
 void TestRepositoryHelper::writesGiveTheAnsweredRecord() {
-    ApiClient api;
+    ApiClient& api = _f->api;
     Json body = vehicle(0, 4, "DD444DD", 3);
     body.erase("VE01_ID");
     const TestVehicle created = awaitTask(RepositoryHelper::create<TestVehicle>(api, "VE01_VEHICLES", body));

@@ -13,12 +13,13 @@
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "support/page_test_context.h"
 
+#include <QCoro/QCoroTimer>
 #include <QLabel>
-
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -74,7 +75,10 @@ QCoro::Task<> failLater(QString message) {
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(10);
-    auto fired = qCoro(&timer, &QTimer::timeout);
+    // QCoro's timer wait, not qCoro(&timer, &QTimer::timeout): awaiting a signal with a private tag binds a
+    // reference to the null tag, which the undefined-behaviour sanitizer reports.
+    auto waiter = qCoro(&timer);
+    auto fired = waiter.waitForTimeout();
     co_await fired;
     throw GeneralException(message);
 }
@@ -157,10 +161,11 @@ void TestPageFramework::routeNames() {
     Page* board = PageFactory::vehicleCalendarPage(*t.context, Employee{});
     t.navigator().replace(board, board->routeName());
     QCOMPARE(t.navigator().currentRouteName(), QStringLiteral("VehicleCalendarPage"));
-    QCOMPARE(PageFactory::employeeCalendarPage(*t.context, Employee{})->routeName(),
-             QStringLiteral("EmployeeCalendarPage"));
-    QCOMPARE(PageFactory::monthlyCalendarPage(*t.context, Employee{})->routeName(),
-             QStringLiteral("MonthlyCalendarPage"));
+    // Pages never pushed have no owner but the test.
+    const std::unique_ptr<Page> operators(PageFactory::employeeCalendarPage(*t.context, Employee{}));
+    QCOMPARE(operators->routeName(), QStringLiteral("EmployeeCalendarPage"));
+    const std::unique_ptr<Page> monthly(PageFactory::monthlyCalendarPage(*t.context, Employee{}));
+    QCOMPARE(monthly->routeName(), QStringLiteral("MonthlyCalendarPage"));
 }
 
 void TestPageFramework::uncoveredOnPopAndDialogCloseNotOnDrawer() {
@@ -189,6 +194,7 @@ void TestPageFramework::uncoveredOnPopAndDialogCloseNotOnDrawer() {
     QCOMPARE(board->uncoveredCount, 1);
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     QTRY_COMPARE(board->uncoveredCount, 2);
+    QTRY_VERIFY(answer.isReady()); // the dialog's task ends before its page goes
 
     // A drawer is not a route.
     t.window->resize(600, 800);

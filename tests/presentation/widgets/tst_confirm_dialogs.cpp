@@ -39,7 +39,9 @@ private:
 
     // A plain function: a lambda's captures would not outlive the first suspension.
     static QCoro::Task<void> askInto(std::optional<std::optional<bool>>* outcome) {
-        *outcome = co_await NeumorphicConfirmAlert::ask(nullptr, alertOptions());
+        NeumorphicConfirmAlert::Options options = alertOptions();
+        auto asking = NeumorphicConfirmAlert::ask(nullptr, std::move(options));
+        *outcome = co_await asking;
     }
 
 private slots:

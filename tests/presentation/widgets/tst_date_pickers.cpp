@@ -1,11 +1,11 @@
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
 #include "core/utils/clock.h"
-#include "presentation/widgets/pickers/month_grid.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
-#include "presentation/widgets/pickers/neumorphic_date_selector.h"
 #include "presentation/widgets/dialogs/neumorphic_dialog.h"
+#include "presentation/widgets/pickers/month_grid.h"
+#include "presentation/widgets/pickers/neumorphic_date_selector.h"
 #include "presentation/widgets/pickers/neumorphic_multi_date_selector.h"
 #include "support/widget_theme_fixture.h"
 

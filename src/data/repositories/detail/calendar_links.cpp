@@ -56,8 +56,11 @@ QCoro::Task<QHash<int, QList<int>>> CalendarLinks::byOwner(ApiClient& api, Table
     QHash<int, QList<int>> links;
     std::exception_ptr failure;
     try {
-        const Row rows = RepositoryHelper::decodeList(co_await api.get(
-            table.resource + QLatin1Char('?') + table.companyKey + QLatin1Char('=') + QString::number(companyId)));
+        const QString endpoint =
+            table.resource + QLatin1Char('?') + table.companyKey + QLatin1Char('=') + QString::number(companyId);
+        auto request = api.get(endpoint);
+        const QString body = co_await request;
+        const Row rows = RepositoryHelper::decodeList(body);
         for (const Row& row : rows) {
             if (!row.is_object() || !row.contains(key(table.ownerKey)) || !row.contains(key(table.calendarKey)))
                 continue;
@@ -74,8 +77,11 @@ QCoro::Task<QHash<int, QList<int>>> CalendarLinks::byOwner(ApiClient& api, Table
 }
 
 QCoro::Task<QList<int>> CalendarLinks::ofOwner(ApiClient& api, Table table, int ownerId) {
-    const Row rows = RepositoryHelper::decodeList(co_await api.get(table.resource + QLatin1Char('?') + table.ownerKey +
-                                                                   QLatin1Char('=') + QString::number(ownerId)));
+    const QString endpoint =
+        table.resource + QLatin1Char('?') + table.ownerKey + QLatin1Char('=') + QString::number(ownerId);
+    auto request = api.get(endpoint);
+    const QString body = co_await request;
+    const Row rows = RepositoryHelper::decodeList(body);
     QList<int> calendars;
     for (const Row& row : rows)
         if (row.is_object() && row.contains(key(table.calendarKey)))
@@ -86,8 +92,11 @@ QCoro::Task<QList<int>> CalendarLinks::ofOwner(ApiClient& api, Table table, int 
 QCoro::Task<> CalendarLinks::sync(ApiClient& api, Table table, int ownerId, int companyId, QList<int> ids) {
     std::exception_ptr failure;
     try {
-        const Row rows = RepositoryHelper::decodeList(co_await api.get(
-            table.resource + QLatin1Char('?') + table.ownerKey + QLatin1Char('=') + QString::number(ownerId)));
+        const QString endpoint =
+            table.resource + QLatin1Char('?') + table.ownerKey + QLatin1Char('=') + QString::number(ownerId);
+        auto request = api.get(endpoint);
+        const QString answer = co_await request;
+        const Row rows = RepositoryHelper::decodeList(answer);
         // Wanted links still to be matched by an existing one of this company.
         QList<int> missing;
         for (int id : ids)
@@ -110,10 +119,14 @@ QCoro::Task<> CalendarLinks::sync(ApiClient& api, Table table, int ownerId, int 
             body[key(table.companyKey)] = companyId;
             body[key(table.ownerKey)] = ownerId;
             body[key(table.calendarKey)] = calendar;
-            co_await api.post(table.resource, body);
+            auto creation = api.post(table.resource, body);
+            co_await creation;
         }
-        for (qint64 linkId : unwanted)
-            co_await api.delete_(table.resource + QLatin1Char('/') + QString::number(linkId));
+        for (qint64 linkId : unwanted) {
+            const QString endpoint = table.resource + QLatin1Char('/') + QString::number(linkId);
+            auto deletion = api.delete_(endpoint);
+            co_await deletion;
+        }
     } catch (...) {
         failure = std::current_exception();
     }

@@ -44,7 +44,8 @@ public:
     // JSON integer, the stored row (an object with the id key), or anything else, which gives the document as sent.
     template <class Document> static QCoro::Task<Document> create(ApiClient& api, Document document) {
         Row body = document.toJson();
-        auto request = api.post(QLatin1String(Document::resource), body);
+        const QString resource = QLatin1String(Document::resource);
+        auto request = api.post(resource, body);
         const QString answer = co_await request;
         co_return createdDocument(document, answer);
     }
@@ -78,7 +79,8 @@ public:
     }
 
     template <class Document> static QCoro::Task<> remove(ApiClient& api, int documentId) {
-        auto request = RepositoryHelper::remove(api, QLatin1String(Document::resource), documentId);
+        const QString resource = QLatin1String(Document::resource);
+        auto request = RepositoryHelper::remove(api, resource, documentId);
         co_await request;
     }
 

@@ -17,14 +17,16 @@ QCoro::Task<> RecordImages::upload(ApiClient& api, QString folder, int id, QStri
     body["base64_image"] = "data:image/jpeg;base64," + bytes.toBase64().toStdString();
     body["maxWidth"] = 500;
     body["forceType"] = "jpg";
-    co_await api.postImage(body);
+    auto request = api.postImage(body);
+    co_await request;
 }
 
 QCoro::Task<> RecordImages::remove(ApiClient& api, QString folder, int id, QString extension) {
     nlohmann::ordered_json body = {{"filePath", (QStringLiteral("/images/") + folder + QLatin1Char('/') +
                                                  QString::number(id) + QLatin1Char('.') + extension)
                                                     .toStdString()}};
-    co_await api.deleteImage(body);
+    auto request = api.deleteImage(body);
+    co_await request;
 }
 
 namespace {
@@ -40,20 +42,23 @@ std::string column(const RecordImages::Owner& owner, const char* name) {
 } // namespace
 
 QCoro::Task<> RecordImages::changeImage(ApiClient& api, Owner owner, int id, QString imageFile) {
-    co_await upload(api, owner.folder, id, imageFile);
+    auto sending = upload(api, owner.folder, id, imageFile);
+    co_await sending;
     nlohmann::ordered_json body = {{column(owner, "IMG_EXT"), "jpg"}};
     const QString endpoint = byId(owner, id);
-    co_await api.put(endpoint, body);
+    auto request = api.put(endpoint, body);
+    co_await request;
 }
 
-QCoro::Task<> RecordImages::deleteImage(ApiClient& api, Owner owner, int id, QString imageExtension,
-                                        Removal removal) {
+QCoro::Task<> RecordImages::deleteImage(ApiClient& api, Owner owner, int id, QString imageExtension, Removal removal) {
     if (removal == Removal::Required) {
-        co_await remove(api, owner.folder, id, imageExtension);
+        auto fileRemoval = remove(api, owner.folder, id, imageExtension);
+        co_await fileRemoval;
     } else {
         std::exception_ptr failure;
         try {
-            co_await remove(api, owner.folder, id, imageExtension);
+            auto fileRemoval = remove(api, owner.folder, id, imageExtension);
+            co_await fileRemoval;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -64,7 +69,8 @@ QCoro::Task<> RecordImages::deleteImage(ApiClient& api, Owner owner, int id, QSt
     }
     nlohmann::ordered_json body = {{column(owner, "IMG_EXT"), ""}};
     const QString endpoint = byId(owner, id);
-    co_await api.put(endpoint, body);
+    auto request = api.put(endpoint, body);
+    co_await request;
 }
 
 QCoro::Task<> RecordImages::softDelete(ApiClient& api, Owner owner, int id, std::optional<QString> imageExtension,
@@ -72,7 +78,9 @@ QCoro::Task<> RecordImages::softDelete(ApiClient& api, Owner owner, int id, std:
     if (imageExtension && !imageExtension->isEmpty()) {
         std::exception_ptr failure;
         try {
-            co_await remove(api, owner.folder, id, *imageExtension);
+            const QString extension = *imageExtension;
+            auto removal = remove(api, owner.folder, id, extension);
+            co_await removal;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -84,11 +92,13 @@ QCoro::Task<> RecordImages::softDelete(ApiClient& api, Owner owner, int id, std:
     }
     nlohmann::ordered_json body = {{column(owner, "ISDELETED"), 1}, {column(owner, "IMG_EXT"), ""}};
     const QString endpoint = byId(owner, id);
-    co_await api.put(endpoint, body);
+    auto request = api.put(endpoint, body);
+    co_await request;
 }
 
 QCoro::Task<> RecordImages::updatePosition(ApiClient& api, Owner owner, int id, double position) {
     nlohmann::ordered_json body = {{column(owner, "POSITION"), position}};
     const QString endpoint = byId(owner, id);
-    co_await api.put(endpoint, body);
+    auto request = api.put(endpoint, body);
+    co_await request;
 }

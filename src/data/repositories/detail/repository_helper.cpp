@@ -1,5 +1,7 @@
 #include "data/repositories/detail/repository_helper.h"
 
+#include <QSet>
+
 #include "core/utils/json_text.h"
 
 #include <QDebug>
@@ -64,6 +66,29 @@ bool RepositoryHelper::_fallsBack(const CachedRead& read, const std::exception_p
         return true;
     const QString printed = AppException::describe(failure);
     return printed.contains(QLatin1String("Offline Mode")) || printed.contains(QLatin1String("SocketException"));
+}
+
+QList<QList<int>> RepositoryHelper::idChunks(const QList<int>& ids) {
+    QList<QList<int>> parts;
+    QSet<int> seen;
+    for (int id : ids) {
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        if (parts.isEmpty() || parts.last().size() == kIdsPerRequest)
+            parts.append(QList<int>());
+        parts.last().append(id);
+    }
+    return parts;
+}
+
+void RepositoryHelper::_failCut(const CachedRead& read) {
+    const GeneralException cut(
+        QStringLiteral("%1: la risposta ha raggiunto il limite di %2 righe e potrebbe essere incompleta")
+            .arg(read.method)
+            .arg(read.limit));
+    print(QStringLiteral("Errore API ") + read.method + QStringLiteral(": ") + cut.toString());
+    throw cut;
 }
 
 QCoro::Task<RepositoryHelper::Row> RepositoryHelper::_cachedRows(DatabaseHelper& db, const CachedRead& read,

@@ -47,6 +47,9 @@ struct CachedRead {
     QString writeFailureLine;            // non-empty: a failed cache write is only printed, the online rows are given
     bool dropUnbuildableRows = false;    // cached rows whose record cannot be built are left out
     QString localQueryFailureLine;       // non-empty: a failing cache query is printed and gives the empty list
+    // The "limit" the endpoint asks for, when it asks one: an answer of that many rows may have been cut, so the
+    // read writes the rows through and then fails (printed and raised, never answered from the cache as if short).
+    qsizetype limit = 0;
 };
 
 // The read and write pattern of every repository.
@@ -90,6 +93,11 @@ public:
     // The flavour's write: a snapshot's delete and insert are one transaction, so a failed write keeps the old rows.
     static QCoro::Task<> writeThrough(DatabaseHelper& db, const CachedRead& read, const Row& rows);
     static void print(const QString& line);
+    // Ids per request of a read by ids: far from the row limits even with several rows each, and a short request
+    // line.
+    static constexpr qsizetype kIdsPerRequest = 500;
+    // The ids without repeats, in their first order, cut into requests of kIdsPerRequest.
+    static QList<QList<int>> idChunks(const QList<int>& ids);
 
     template <class Record> static Record build(const Row& row) {
         if constexpr (std::is_same_v<Record, Row>)
@@ -101,6 +109,7 @@ public:
 private:
     template <class Record> static QList<Record> _buildAll(const Row& rows, bool dropUnbuildable);
     static bool _fallsBack(const CachedRead& read, const std::exception_ptr& failure);
+    [[noreturn]] static void _failCut(const CachedRead& read); // prints and throws GeneralException
     static QCoro::Task<Row> _cachedRows(DatabaseHelper& db, const CachedRead& read, std::exception_ptr failure);
 };
 
@@ -139,10 +148,13 @@ QCoro::Task<QList<Record>> RepositoryHelper::readList(ApiClient& api, DatabaseHe
         }
         if (writeFailure)
             print(read.writeFailureLine + AppException::describe(writeFailure));
-        co_return records;
+        if (read.limit <= 0 || qsizetype(rows.size()) < read.limit)
+            co_return records;
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!failure)
+        _failCut(read);
     if (!_fallsBack(read, failure))
         std::rethrow_exception(failure);
     auto cached = _cachedRows(db, read, failure);

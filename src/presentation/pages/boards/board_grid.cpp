@@ -785,7 +785,8 @@ bool BoardGrid::_acceptDrop(const QPointF& point, const QMimeData* mime) {
     const BoardHit hit = _layout.hitTest(point, _scroll());
     if (board && board->payload().contains(QStringLiteral("engagement")) &&
         (hit.kind == BoardHit::cell || hit.kind == BoardHit::card || hit.kind == BoardHit::foldButton))
-        accept = !_state->resources()[hit.resourceIndex].inactive;
+        // No cell takes a card while a move runs: two moves checked side by side could book one resource twice.
+        accept = !_state->_isMoving && !_state->resources()[hit.resourceIndex].inactive;
     const int row = accept ? hit.row : -1;
     const int column = accept ? hit.column : -1;
     if (row != _dropRow || column != _dropColumn) {

@@ -3,6 +3,7 @@
 #include "app_version.h"
 #include "core/providers/theme_provider.h"
 #include "core/services/connectivity_service.h"
+#include "data/engagement_changer.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/notices.h"
@@ -10,9 +11,12 @@
 #include "presentation/main_window.h"
 #include "presentation/pages/boards/board_grid.h"
 #include "presentation/pages/boards/board_view.h"
+#include "presentation/pages/boards/calendar_filter_drawer.h"
+#include "presentation/pages/boards/employee_filter_drawer.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
+#include "presentation/widgets/dialogs/neumorphic_check_conflict.h"
 
 #include <QStackedWidget>
 #include <QTimer>
@@ -59,7 +63,7 @@ PlanningBoardPage::PlanningBoardPage(AppContext& context, Employee employee, Boa
     connect(_state, &BoardState::companyNameLoaded, this, &PlanningBoardPage::_setTitleWithCompany);
     connect(_state, &BoardState::closeEndDrawer, _scaffold, &MainScaffold::closeDrawers);
     BoardGrid* grid = _view->grid();
-    connect(grid, &BoardGrid::filtersRequested, _scaffold, &MainScaffold::openEndDrawer);
+    connect(grid, &BoardGrid::filtersRequested, this, &PlanningBoardPage::_openFilterDrawer);
     connect(grid, &BoardGrid::engagementTapped, this,
             [this](const Engagement& engagement) { run(_openEngagement(engagement.id)); });
     connect(grid, &BoardGrid::engagementDropped, this, &PlanningBoardPage::_onEngagementDrop);
@@ -84,8 +88,126 @@ void PlanningBoardPage::uncovered() {
     _state->didPopNext();
 }
 
-void PlanningBoardPage::_onEngagementDrop(const QVariantMap&, const QDate&, int) {
-    // Moving a dropped engagement is handled by the drop's own owner; nothing happens here yet.
+void PlanningBoardPage::_openFilterDrawer() {
+    // A new drawer at each opening: it shows the board's current values and reads the calendars again.
+    QPointer<BoardState> state(_state);
+    auto onCalendar = [state](int calendarId) {
+        if (state) {
+            auto changing = state->_onCalendarFilterChanged(calendarId);
+            Q_UNUSED(changing);
+        }
+    };
+    auto onActive = [state](bool showOnlyActive) {
+        if (state) {
+            auto changing = state->_onActiveFilterChanged(showOnlyActive);
+            Q_UNUSED(changing);
+        }
+    };
+    QWidget* drawer = nullptr;
+    if (_state->kind() == BoardKind::vehicle)
+        drawer = new CalendarFilterDrawer(context(), _employee.companyId, _state->_showOnlyActive,
+                                          _state->_selectedCalendarId, onCalendar, onActive);
+    else
+        drawer = new EmployeeFilterDrawer(context(), _employee.companyId, _state->_showOnlyActive,
+                                          _state->_selectedCalendarId, onActive, onCalendar);
+    _scaffold->setEndDrawer(drawer);
+    _scaffold->openEndDrawer();
+}
+
+void PlanningBoardPage::_onEngagementDrop(const QVariantMap& payload, const QDate& day, int resourceIndex) {
+    const bool vehicle = _state->kind() == BoardKind::vehicle;
+    if (!payload.contains(QStringLiteral("engagement")))
+        return;
+    const Engagement engagement = payload.value(QStringLiteral("engagement")).value<Engagement>();
+    const int sourceId =
+        payload.value(vehicle ? QStringLiteral("originalVehicleId") : QStringLiteral("originalEmployeeId")).toInt();
+    const Vehicle* targetVehicle = vehicle ? _state->vehicleAt(resourceIndex) : nullptr;
+    const Employee* targetEmployee = vehicle ? nullptr : _state->employeeAt(resourceIndex);
+    if (!targetVehicle && !targetEmployee)
+        return;
+    const int targetId = vehicle ? targetVehicle->id : targetEmployee->id;
+    const bool targetActive =
+        vehicle ? targetVehicle->isActive.value_or(false) : targetEmployee->isActive.value_or(false);
+
+    // Back on its own cell: nothing to do.
+    if (targetId == sourceId && engagement.dateIni && engagement.dateIni->date() == day)
+        return;
+    if (_state->isOffline()) {
+        notices().show(QStringLiteral("     Sei offline. Impossibile spostare gli interventi."), Notices::orange(),
+                       std::chrono::seconds(4));
+        return;
+    }
+    if (!targetActive) {
+        notices().show(vehicle ? QStringLiteral("Non è possibile assegnare un intervento a un veicolo non attivo.")
+                               : QStringLiteral("Non è possibile assegnare un intervento a un operatore non attivo."),
+                       Notices::orange(), std::chrono::seconds(4));
+        return;
+    }
+    // The grid takes no drop while a move runs; two moves checked side by side could book one resource twice.
+    if (_state->_isMoving)
+        return;
+    _state->setMoving(true);
+    run(_moveEngagement(engagement, sourceId, day, targetId),
+        FailureNotice::withPrefix(QStringLiteral("Errore durante lo spostamento: ")));
+}
+
+QCoro::Task<> PlanningBoardPage::_moveEngagement(Engagement engagement, int sourceId, QDate day, int targetId) {
+    auto alive = guard();
+    QPointer<BoardState> state(_state);
+    auto repos = context().repositories();
+    EngagementChanger changer(repos.api(), repos.database());
+    EngagementChanger::Move move;
+    move.resource = _state->kind() == BoardKind::vehicle ? EngagementChanger::Move::Resource::vehicle
+                                                         : EngagementChanger::Move::Resource::employee;
+    move.companyId = _employee.companyId;
+    move.engagementId = engagement.id;
+    move.targetDay = day;
+    move.sourceResourceId = sourceId;
+    move.targetResourceId = targetId;
+    auto moving = changer.moveEngagement(move);
+    const EngagementChangeResult result = co_await moving;
+    if (!alive)
+        co_return;
+    const bool vehicle = _state->kind() == BoardKind::vehicle;
+
+    switch (result.outcome) {
+    case EngagementChangeResult::Outcome::conflict: {
+        const std::optional<QColor> color = _state->_colors.confirmButtonText;
+        const ConflictCheckResult conflicts = result.conflicts;
+        auto shown = NeumorphicCheckConflict::showConflicts(this, conflicts, color);
+        co_await shown;
+        if (!alive)
+            co_return;
+        _state->setMoving(false);
+        co_return;
+    }
+    case EngagementChangeResult::Outcome::alreadyAssigned:
+        notices().show(vehicle ? QStringLiteral("L'intervento è già assegnato a questo veicolo.")
+                               : QStringLiteral("L'intervento è già assegnato a questo operatore."),
+                       Notices::orange(), std::chrono::seconds(4));
+        _state->setMoving(false);
+        co_return;
+    case EngagementChangeResult::Outcome::failed: {
+        QString text = QStringLiteral("Errore durante lo spostamento: ") + result.failureText();
+        if (result.undoFailure)
+            text += vehicle ? QStringLiteral(" L'orario dell'intervento è stato cambiato, il veicolo no.")
+                            : QStringLiteral(" L'orario dell'intervento è stato cambiato, l'operatore no.");
+        notices().show(text, Notices::red());
+        _state->setMoving(false);
+        co_return;
+    }
+    case EngagementChangeResult::Outcome::saved:
+    case EngagementChangeResult::Outcome::unchanged:
+        break;
+    }
+    notices().show(QStringLiteral("Intervento spostato con successo!"), Notices::green(), std::chrono::seconds(4));
+    // The reload must see the move's end, so the flag goes only after it; a reload skipped because one is already
+    // running still ends here.
+    auto reload = _state->_loadData();
+    co_await reload;
+    if (!alive || !state)
+        co_return;
+    _state->setMoving(false);
 }
 
 QCoro::Task<> PlanningBoardPage::_openEngagement(int engagementId) {

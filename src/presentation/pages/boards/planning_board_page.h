@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/employee.h"
+#include "data/models/engagement.h"
 #include "presentation/app/page.h"
 #include "presentation/pages/boards/board_state.h"
 
@@ -28,6 +29,8 @@ public:
     QStackedWidget* action() const { return _action; }
 
     void uncovered() override;
+    // The corner's "Filtri": the board's filter drawer, made anew, from the right edge.
+    void _openFilterDrawer();
 
     // A card was dropped on a cell: the day and the resource (index into the board's resources).
     void _onEngagementDrop(const QVariantMap& payload, const QDate& day, int resourceIndex);
@@ -36,6 +39,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QCoro::Task<> _moveEngagement(Engagement engagement, int sourceId, QDate day, int targetId);
     QCoro::Task<> _openEngagement(int engagementId);
     void _newEngagement();
     void _setTitleWithCompany(const QString& name);

@@ -1,9 +1,718 @@
 #include "presentation/pages/dashboard/home_page.h"
 
-#include "presentation/pages/shell/framed_placeholder.h"
-#include "presentation/pages/shell/page_icons.h"
+#include "core/api/app_exception.h"
+#include "core/services/window_persistence.h"
+#include "core/theme/neumorphic_constants.h"
+#include "core/utils/clock.h"
+#include "data/repositories/company_repository.h"
+#include "data/repositories/employee_repository.h"
+#include "data/repositories/engagement_repository.h"
+#include "data/repositories/statistics_repository.h"
+#include "data/repositories/vehicle_repository.h"
+#include "presentation/app/app_context.h"
+#include "presentation/app/navigator.h"
+#include "presentation/app/notices.h"
+#include "presentation/app/page_factory.h"
+#include "presentation/pages/dashboard/dashboard_card.h"
+#include "presentation/pages/dashboard/dashboard_grid.h"
+#include "presentation/pages/dashboard/detail_bodies.h"
+#include "presentation/pages/shell/main_scaffold.h"
+#include "presentation/widgets/controls/base_color_widget.h"
+#include "presentation/widgets/controls/neumorphic_circular_loader.h"
+#include "presentation/widgets/dialogs/neumorphic_dialog.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
+
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+// Material palette.
+const QColor red(0xF4, 0x43, 0x36);
+const QColor orange(0xFF, 0x98, 0x00);
+const QColor brown(0x79, 0x55, 0x48);
+const QColor teal(0x00, 0x96, 0x88);
+const QColor teal300(0x4D, 0xB6, 0xAC);
+const QColor teal200(0x80, 0xCB, 0xC4);
+const QColor purple(0x9C, 0x27, 0xB0);
+const QColor grey(0x9E, 0x9E, 0x9E);
+const QColor indigo(0x3F, 0x51, 0xB5);
+const QColor indigo300(0x79, 0x86, 0xCB);
+const QColor indigo200(0x9F, 0xA8, 0xDA);
+const QColor green(0x4C, 0xAF, 0x50);
+const QColor blue(0x21, 0x96, 0xF3);
+const QColor blueGrey(0x60, 0x7D, 0x8B);
+
+// Runs a read, prints how long it took and gives its result or its failure.
+template <class T> QCoro::Task<T> _measure(QCoro::Task<T> read, QString label) {
+    QElapsedTimer timer;
+    timer.start();
+    std::exception_ptr failure;
+    T result{};
+    try {
+        result = co_await read;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        qInfo().noquote() << QStringLiteral("--- PERF [") + label + QStringLiteral("] FAILED after ") +
+                                 QString::number(timer.elapsed()) + QStringLiteral("ms: ") +
+                                 AppException::describe(failure);
+        std::rethrow_exception(failure);
+    }
+    qInfo().noquote() << QStringLiteral("--- PERF [") + label + QStringLiteral("]: ") +
+                             QString::number(timer.elapsed()) + QStringLiteral("ms ---");
+    co_return result;
+}
+
+// A statistics read whose failure counts as an empty list.
+template <class T> QCoro::Task<QList<T>> orEmpty(QCoro::Task<QList<T>> read) {
+    QList<T> result;
+    try {
+        result = co_await read;
+    } catch (...) {
+        result.clear();
+    }
+    co_return result;
+}
+
+// Keeps the failure that happened first of all the reads.
+struct FirstFailure {
+    std::exception_ptr error;
+};
+template <class T> QCoro::Task<T> recorded(QCoro::Task<T> read, std::shared_ptr<FirstFailure> first) {
+    std::exception_ptr failure;
+    T result{};
+    try {
+        result = co_await read;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && !first->error)
+        first->error = failure;
+    co_return result;
+}
+
+template <class T> void sortByEngagements(QList<T>& list) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const T& a, const T& b) { return a.totalEngagements > b.totalEngagements; });
+}
+
+enum class DueKind { revision, ispesl, bollo, insurance };
+
+template <class Row> QList<Vehicle> toVehicles(const QList<Row>& rows, DueKind kind) {
+    QList<Vehicle> vehicles;
+    for (const Row& row : rows) {
+        Vehicle v;
+        v.id = row.id;
+        v.companyId = row.companyId;
+        v.name = row.name;
+        v.plate = row.plate;
+        v.imageExtension = row.imageExtension;
+        switch (kind) {
+        case DueKind::revision:
+            v.dateNextRevision = row.expirationDate;
+            break;
+        case DueKind::ispesl:
+            v.dateNextIspesl = row.expirationDate;
+            break;
+        case DueKind::bollo:
+            v.dateNextBollo = row.expirationDate;
+            break;
+        case DueKind::insurance:
+            v.dateNextInsurance = row.expirationDate;
+            break;
+        }
+        vehicles << v;
+    }
+    // No due date counts as 1 January 2100, so those vehicles come last.
+    const QDateTime never(QDate(2100, 1, 1), QTime(0, 0));
+    auto due = [kind, &never](const Vehicle& v) {
+        const std::optional<QDateTime>& d = kind == DueKind::revision ? v.dateNextRevision
+                                            : kind == DueKind::ispesl ? v.dateNextIspesl
+                                            : kind == DueKind::bollo  ? v.dateNextBollo
+                                                                      : v.dateNextInsurance;
+        return d && d->isValid() ? *d : never;
+    };
+    std::stable_sort(vehicles.begin(), vehicles.end(),
+                     [&due](const Vehicle& a, const Vehicle& b) { return due(a) < due(b); });
+    return vehicles;
+}
+
+// The floating "+" that offers the hidden cards again.
+class AddButton : public QWidget {
+public:
+    AddButton(std::function<void()> onPressed, QWidget* parent) : QWidget(parent), _onPressed(std::move(onPressed)) {
+        setFixedSize(64, 64);
+        setToolTip(QStringLiteral("Aggiungi widget"));
+        setCursor(Qt::PointingHandCursor);
+        setObjectName(QStringLiteral("addWidgetButton"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        SoftShadowStyle style;
+        style.depth = 3;
+        style.shape = SoftShadowStyle::Shape::Circle;
+        style.surface = SoftShadowStyle::Surface::Concave;
+        style.color = NeumorphicConstants::accentColor;
+        style.lightShadow = NeumorphicConstants::getShadowLightColor();
+        SoftShadowPainter::paint(p, QRectF(rect()).adjusted(6, 6, -6, -6), style);
+        MaterialIcons::paint(p, QRectF(rect()), DashboardIcons::add, Qt::white, 26);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (rect().contains(event->position().toPoint()) && _onPressed)
+            _onPressed();
+    }
+
+private:
+    std::function<void()> _onPressed;
+};
+
+class AddDialogRow : public QWidget {
+public:
+    AddDialogRow(const QString& key, std::function<void()> onPressed, QWidget* parent)
+        : QWidget(parent), _key(key), _onPressed(std::move(onPressed)) {
+        setFixedHeight(52);
+        setCursor(Qt::PointingHandCursor);
+        setObjectName(QStringLiteral("addRow_") + key);
+    }
+    QString title() const { return DashboardLayout::titlesByKey().value(_key, _key); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        SoftShadowStyle style;
+        style.depth = 0;
+        style.color = NeumorphicConstants::getBaseColor();
+        style.radius = 6;
+        SoftShadowPainter::paint(p, QRectF(rect()).adjusted(2, 2, -2, -2), style);
+        const auto icons = DashboardLayout::iconsByKey();
+        const IconData icon = icons.value(_key, DashboardIcons::apps);
+        const QColor color = DashboardLayout::colorsByKey().value(_key, grey);
+        MaterialIcons::paint(p, QRectF(12, 14, 24, 24), icon, color, 24);
+        QFont f = font();
+        f.setPixelSize(14);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(NeumorphicConstants::getTextColor());
+        p.drawText(QRectF(48, 0, width() - 96, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(f).elidedText(title(), Qt::ElideRight, width() - 96));
+        MaterialIcons::paint(p, QRectF(width() - 40, 14, 24, 24), DashboardIcons::addCircleOutline,
+                             NeumorphicConstants::accentColor, 24);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (rect().contains(event->position().toPoint()) && _onPressed)
+            _onPressed();
+    }
+
+private:
+    QString _key;
+    std::function<void()> _onPressed;
+};
+
+// The add dialog: closes with the key of the card to show again, nothing for "Annulla" or a tap outside.
+class AddWidgetDialog : public NeumorphicDialog<QString> {
+public:
+    AddWidgetDialog(const QStringList& hidden, int windowWidth, int windowHeight, QWidget* parent)
+        : NeumorphicDialog<QString>(parent) {
+        setObjectName(QStringLiteral("addWidgetDialog"));
+        setPanelWidth(qMin(400, int(windowWidth * 0.9)));
+        QVBoxLayout* layout = panelLayout();
+        layout->setSpacing(12);
+        auto* header = new QHBoxLayout;
+        auto* icon = new QLabel(MaterialIcons::text(DashboardIcons::dashboardCustomize));
+        icon->setFont(MaterialIcons::font(24));
+        QPalette iconPalette = icon->palette();
+        iconPalette.setColor(QPalette::WindowText, NeumorphicConstants::accentColor);
+        icon->setPalette(iconPalette);
+        header->addWidget(icon);
+        auto* title = new QLabel(QStringLiteral("Aggiungi Widget"));
+        QFont titleFont = title->font();
+        titleFont.setPixelSize(22);
+        titleFont.setBold(true);
+        title->setFont(titleFont);
+        QPalette textPalette = title->palette();
+        textPalette.setColor(QPalette::WindowText, NeumorphicConstants::getTextColor());
+        title->setPalette(textPalette);
+        header->addWidget(title, 1);
+        layout->addLayout(header);
+        if (hidden.isEmpty()) {
+            auto* none = new QLabel(QStringLiteral("Tutti i widget sono già visibili."));
+            none->setAlignment(Qt::AlignCenter);
+            QPalette palette = none->palette();
+            palette.setColor(QPalette::WindowText, NeumorphicConstants::getSubtitleColor());
+            none->setPalette(palette);
+            layout->addWidget(none);
+        } else {
+            auto* scroll = new QScrollArea;
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidgetResizable(true);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            auto* list = new BaseColorWidget;
+            auto* rows = new QVBoxLayout(list);
+            rows->setContentsMargins(0, 0, 0, 0);
+            rows->setSpacing(6);
+            for (const QString& key : hidden) {
+                auto* row = new AddDialogRow(
+                    key, [this, key] { closeWith(key); }, list);
+                _rows << row;
+                rows->addWidget(row);
+            }
+            scroll->setWidget(list);
+            const int wanted = int(hidden.size()) * 58;
+            scroll->setFixedHeight(qMin(wanted, windowHeight / 2));
+            layout->addWidget(scroll);
+        }
+        auto* cancelButton = new CancelButton([this] { dismiss(); });
+        auto* bottom = new QHBoxLayout;
+        bottom->addStretch(1);
+        bottom->addWidget(cancelButton);
+        layout->addLayout(bottom);
+    }
+    QList<QWidget*> rows() const { return _rows; }
+
+private:
+    class CancelButton : public QWidget {
+    public:
+        explicit CancelButton(std::function<void()> onPressed) : _onPressed(std::move(onPressed)) {
+            setFixedSize(120, 40);
+            setCursor(Qt::PointingHandCursor);
+            setObjectName(QStringLiteral("addDialogCancel"));
+        }
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            MaterialIcons::paint(p, QRectF(8, 8, 24, 24), DashboardIcons::close, blueGrey, 20);
+            QFont f = font();
+            f.setBold(true);
+            f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+            p.setFont(f);
+            p.setPen(blueGrey);
+            p.drawText(QRectF(36, 0, width() - 36, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                       QStringLiteral("Annulla"));
+        }
+        void mouseReleaseEvent(QMouseEvent* event) override {
+            if (rect().contains(event->position().toPoint()) && _onPressed)
+                _onPressed();
+        }
+
+    private:
+        std::function<void()> _onPressed;
+    };
+    QList<QWidget*> _rows;
+};
+} // namespace
 
 HomePage::HomePage(AppContext& context, Employee employee, QWidget* parent)
-    : Page(context, parent), _employee(std::move(employee)) {
-    _scaffold = FramedPlaceholder::build(this, context, _employee, QStringLiteral("Dashboard"), PageIcons::dashboard);
+    : Page(context, parent), _employee(std::move(employee)),
+      _layout(std::make_unique<DashboardLayout>(context.preferences())) {
+    setFocusPolicy(Qt::StrongFocus);
+    auto* body = new BaseColorWidget;
+    _stack = new QStackedLayout(body);
+    auto* loaderBox = new BaseColorWidget;
+    auto* loaderLayout = new QVBoxLayout(loaderBox);
+    _loader = new NeumorphicCircularLoader(40, loaderBox);
+    loaderLayout->addWidget(_loader, 0, Qt::AlignCenter);
+    _stack->addWidget(loaderBox);
+    _scroll = new QScrollArea;
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* gridBox = new BaseColorWidget;
+    auto* gridLayout = new QVBoxLayout(gridBox);
+    gridLayout->setContentsMargins(12, 12, 12, 12);
+    _grid = new DashboardGrid(gridBox);
+    gridLayout->addWidget(_grid);
+    gridLayout->addStretch(1);
+    _scroll->setWidget(gridBox);
+    _stack->addWidget(_scroll);
+    connect(_grid, &DashboardGrid::moveRequested, this, [this](int from, int to) {
+        _layout->move(from, to);
+        _rebuildGrid();
+    });
+    connect(_grid, &DashboardGrid::refreshRequested, this, &HomePage::refresh);
+
+    _scaffold =
+        new MainScaffold(context, _employee, body, QStringLiteral("Dashboard"), DashboardIcons::dashboard, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_scaffold);
+    _setLoading(true);
+    run(_initializeDashboard());
+}
+
+HomePage::~HomePage() = default;
+
+QWidget* HomePage::loader() const {
+    return _loader;
+}
+
+void HomePage::_setLoading(bool loading) {
+    _isLoading = loading;
+    _stack->setCurrentIndex(loading ? 0 : 1);
+}
+
+QCoro::Task<> HomePage::_initializeDashboard() {
+    auto alive = guard();
+    // The layout is read (and written back) before the first data load.
+    _layout->load();
+    _rebuildGrid();
+    _updateAddButton();
+    auto load = _loadDashboardData();
+    co_await load;
+    if (!alive)
+        co_return;
+}
+
+void HomePage::refresh() {
+    if (_loadRunning)
+        return;
+    run(_loadDashboardData());
+}
+
+void HomePage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5) {
+        refresh();
+        return;
+    }
+    Page::keyPressEvent(event);
+}
+
+QCoro::Task<> HomePage::_loadDashboardData() {
+    auto alive = guard();
+    _loadRunning = true;
+    _setLoading(true);
+    const int companyId = _employee.companyId;
+    const QDate today = context().clock().today();
+    const int year = today.year();
+    const int month = today.month();
+    std::optional<int> yearArg = year;
+    std::optional<int> monthArg = month;
+    auto first = std::make_shared<FirstFailure>();
+
+    std::exception_ptr failure;
+    QString companyName;
+    bool stored = false;
+    try {
+        auto repos = context().repositories();
+        auto engagements = repos.make<EngagementRepository>();
+        auto employees = repos.make<EmployeeRepository>();
+        auto vehicles = repos.make<VehicleRepository>();
+        auto statistics = repos.make<StatisticsRepository>();
+        auto companies = repos.make<CompanyRepository>();
+
+        // All fifteen start before any is awaited.
+        auto t1 = recorded(_measure(engagements.getUpcomingEngagements(companyId), "UpcomingEngagements"), first);
+        auto t2 = recorded(_measure(statistics.getCompanyTotals(companyId), "TotalCounts"), first);
+        auto t3 = recorded(_measure(orEmpty(statistics.getEmployeeTotalStats(companyId)), "EmpTotalStats"), first);
+        auto t4 = recorded(_measure(orEmpty(statistics.getVehicleTotalStats(companyId)), "VehTotalStats"), first);
+        auto t5 =
+            recorded(_measure(orEmpty(statistics.getEmployeeYearlyStats(companyId, yearArg)), "EmpYearlyStats"), first);
+        auto t6 =
+            recorded(_measure(orEmpty(statistics.getVehicleYearlyStats(companyId, yearArg)), "VehYearlyStats"), first);
+        auto t7 = recorded(
+            _measure(orEmpty(statistics.getEmployeeMonthlyStats(companyId, monthArg, yearArg)), "EmpMonthlyStats"),
+            first);
+        auto t8 = recorded(
+            _measure(orEmpty(statistics.getVehicleMonthlyStats(companyId, monthArg, yearArg)), "VehMonthlyStats"),
+            first);
+        auto t9 = recorded(_measure(companies.getCompanyById(companyId), "CompanyInfo"), first);
+        auto t10 = recorded(_measure(vehicles.getExpiringRevisions(companyId), "ExpRevisions"), first);
+        auto t11 = recorded(_measure(vehicles.getExpiringIspesl(companyId), "ExpIspesl"), first);
+        auto t12 = recorded(_measure(vehicles.getExpiringBollo(companyId), "ExpBollo"), first);
+        auto t13 = recorded(_measure(vehicles.getExpiringInsurance(companyId), "ExpInsurance"), first);
+        auto t14 = recorded(_measure(employees.getExpiringLicenses(companyId), "ExpLicenses"), first);
+        auto t15 = recorded(_measure(employees.getExpiringMedicalVisits(companyId), "ExpMedical"), first);
+
+        QList<Engagement> upcoming = co_await t1;
+        QList<TotalCounts> totals = co_await t2;
+        QList<StatEmployeeTotal> empTotal = co_await t3;
+        QList<StatVehicleTotal> vehTotal = co_await t4;
+        QList<StatEmployeeYearly> empYearly = co_await t5;
+        QList<StatVehicleYearly> vehYearly = co_await t6;
+        QList<StatEmployeeMonthly> empMonthly = co_await t7;
+        QList<StatVehicleMonthly> vehMonthly = co_await t8;
+        Company company = co_await t9;
+        QList<VehicleExpiration> revisions = co_await t10;
+        QList<VehicleExpirationIspesl> ispesl = co_await t11;
+        QList<VehicleExpirationBollo> bollo = co_await t12;
+        QList<VehicleExpirationInsurance> insurance = co_await t13;
+        QList<EmployeeExpirationLicense> licenses = co_await t14;
+        QList<EmployeeExpirationMedical> medical = co_await t15;
+        if (first->error)
+            std::rethrow_exception(first->error);
+
+        qint64 totalEmployees = 0;
+        qint64 totalVehicles = 0;
+        for (const TotalCounts& row : std::as_const(totals)) {
+            if (row.recordType == QLatin1String("EMPLOYEES"))
+                totalEmployees = row.totalCount;
+            else if (row.recordType == QLatin1String("VEHICLES"))
+                totalVehicles = row.totalCount;
+        }
+        sortByEngagements(empTotal);
+        sortByEngagements(vehTotal);
+        sortByEngagements(empYearly);
+        sortByEngagements(vehYearly);
+        sortByEngagements(empMonthly);
+        sortByEngagements(vehMonthly);
+        companyName = company.companyName.value_or(QString());
+
+        if (alive) {
+            _upcomingEngagements = upcoming;
+            _upcomingCount = upcoming.size();
+            _totalEmployees = totalEmployees;
+            _totalVehicles = totalVehicles;
+            _expiringRevisions = toVehicles(revisions, DueKind::revision);
+            _expiringIspesl = toVehicles(ispesl, DueKind::ispesl);
+            _expiringBollo = toVehicles(bollo, DueKind::bollo);
+            _expiringInsurance = toVehicles(insurance, DueKind::insurance);
+            _revisionsCount = _expiringRevisions.size();
+            _ispeslCount = _expiringIspesl.size();
+            _bolloCount = _expiringBollo.size();
+            _insuranceCount = _expiringInsurance.size();
+            _employeeTotalStats = empTotal;
+            _vehicleTotalStats = vehTotal;
+            _employeeYearlyStats = empYearly;
+            _vehicleYearlyStats = vehYearly;
+            _employeeMonthlyStats = empMonthly;
+            _vehicleMonthlyStats = vehMonthly;
+            _expiringLicenses = licenses;
+            _expiringMedicalVisits = medical;
+            _licensesCount = licenses.size();
+            _medicalVisitsCount = medical.size();
+            _loadRunning = false;
+            _setLoading(false);
+            _rebuildGrid();
+            stored = true;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        // The title takes the company's name also when the page has gone meanwhile.
+        std::optional<QString> name = companyName;
+        try {
+            auto titled = WindowPersistence::updateTitleWithCompany(name);
+            co_await titled;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (!failure) {
+        if (alive && stored)
+            emit dataLoaded();
+        co_return;
+    }
+    if (!alive)
+        co_return;
+    qInfo().noquote() << QStringLiteral("--- ERRORE CARICAMENTO DASHBOARD ---");
+    qInfo().noquote() << AppException::describe(failure);
+    qInfo().noquote() << QStringLiteral("------------------------------------");
+    if (context().hasWindow())
+        notices().show(QStringLiteral("Errore nel caricamento della dashboard: ") + Page::failureText(failure, true),
+                       Notices::red(), std::chrono::seconds(4));
+    _resetValues();
+    _loadRunning = false;
+    _setLoading(false);
+    _rebuildGrid();
+    emit dataLoaded();
+}
+
+void HomePage::_resetValues() {
+    _upcomingEngagements.clear();
+    _totalEmployees = _revisionsCount = _ispeslCount = _bolloCount = _insuranceCount = _upcomingCount = _totalVehicles =
+        _licensesCount = _medicalVisitsCount = 0;
+    _expiringRevisions.clear();
+    _expiringIspesl.clear();
+    _expiringBollo.clear();
+    _expiringInsurance.clear();
+    _employeeTotalStats.clear();
+    _vehicleTotalStats.clear();
+    _expiringLicenses.clear();
+    _expiringMedicalVisits.clear();
+    _employeeYearlyStats.clear();
+    _vehicleYearlyStats.clear();
+    _employeeMonthlyStats.clear();
+    _vehicleMonthlyStats.clear();
+}
+
+void HomePage::_rebuildGrid() {
+    QList<QWidget*> cells;
+    const QStringList keys = _layout->visible();
+    for (const QString& key : keys)
+        cells << _buildWidgetByKey(key);
+    _grid->setCells(keys, cells);
+    for (int i = 0; i < keys.size(); ++i)
+        _grid->trackDrag(cells[i], keys[i]);
+}
+
+void HomePage::_updateAddButton() {
+    if (_layout->hidden().isEmpty()) {
+        _scaffold->setFloatingActionButton(nullptr);
+        _addButton = nullptr;
+        return;
+    }
+    if (!_addButton) {
+        _addButton = new AddButton([this] { _showHiddenWidgetsDialog(); }, nullptr);
+        _scaffold->setFloatingActionButton(_addButton);
+    }
+}
+
+void HomePage::_push(Page* page) {
+    // Pushed over the dashboard; coming back shows it as it was.
+    auto pushed = navigator().push(page);
+}
+
+QWidget* HomePage::_buildWidgetByKey(const QString& key) {
+    const QDateTime now = context().clock().now();
+    const QString year = QString::number(now.date().year());
+    const QString yearMonth = now.toString(QStringLiteral("yyyy/MM"));
+    AppContext& ctx = context();
+    const Employee user = _employee;
+    auto hide = [this, key] { _hideWidget(key); };
+    auto vehicleList = [this, &ctx, user] { _push(PageFactory::vehicleListPage(ctx, user)); };
+    auto employeeList = [this, &ctx, user] { _push(PageFactory::employeeListPage(ctx, user)); };
+    auto statistics = [this, &ctx, user](EntityType entity, ViewType view) {
+        return [this, &ctx, user, entity, view] { _push(PageFactory::statisticsPage(ctx, user, entity, view)); };
+    };
+    auto count = [](qint64 n) { return QString::number(n); };
+    auto make = [&](QString title, QString value, IconData icon, QColor color, std::function<void()> onTap,
+                    QWidget* details, bool valueColored) {
+        DashboardCard::Options o;
+        o.title = std::move(title);
+        o.value = std::move(value);
+        o.icon = icon;
+        o.iconColor = color;
+        if (valueColored)
+            o.valueColor = color;
+        o.onTap = std::move(onTap);
+        o.onClose = hide;
+        o.details = details;
+        return new DashboardCard(std::move(o));
+    };
+    using namespace DashboardIcons;
+    if (key == "revisions")
+        return make("Revisioni in Scadenza", count(_revisionsCount), warningRounded, red, vehicleList,
+                    new ExpiringVehiclesDetails(_expiringRevisions, "revisione", now), true);
+    if (key == "ispesl")
+        return make("Scadenze ISPESL", count(_ispeslCount), warningRounded, orange, vehicleList,
+                    new ExpiringVehiclesDetails(_expiringIspesl, "ispesl", now), true);
+    if (key == "bollo")
+        return make("Bolli in Scadenza", count(_bolloCount), euro, brown, vehicleList,
+                    new ExpiringVehiclesDetails(_expiringBollo, "bollo", now), true);
+    if (key == "insurance")
+        return make("Assicurazioni in Scadenza", count(_insuranceCount), shield, teal, vehicleList,
+                    new ExpiringVehiclesDetails(_expiringInsurance, "insurance", now), true);
+    if (key == "engagements")
+        return make(
+            "Prossimi Interventi", count(_upcomingCount), calendarMonth, purple,
+            [this, &ctx, user] { _push(PageFactory::vehicleCalendarPage(ctx, user)); },
+            new UpcomingEngagementsDetails(_upcomingEngagements), true);
+    if (key == "licenses")
+        return make("Patenti in Scadenza", count(_licensesCount), contactCard, purple, employeeList,
+                    new ExpiringEmployeesDetails(_expiringLicenses, now), true);
+    if (key == "medical_visits")
+        return make("Visite Mediche in Scadenza", count(_medicalVisitsCount), medicalServices, grey, employeeList,
+                    new ExpiringEmployeesDetails(_expiringMedicalVisits, now), true);
+    if (key == "employee_stats")
+        return make("Statistiche Operatori", {}, leaderboard, teal, statistics(EntityType::employee, ViewType::total),
+                    new EmployeeStatsDetails(_employeeTotalStats), false);
+    if (key == "vehicle_stats")
+        return make("Statistiche Veicoli", {}, leaderboard, indigo, statistics(EntityType::vehicle, ViewType::total),
+                    new VehicleStatsDetails(_vehicleTotalStats), false);
+    if (key == "employee_yearly_stats")
+        return make("Statistiche Operatori (" + year + ")", {}, leaderboard, teal300,
+                    statistics(EntityType::employee, ViewType::yearly), new YearlyStatsDetails(_employeeYearlyStats),
+                    false);
+    if (key == "vehicle_yearly_stats")
+        return make("Statistiche Veicoli (" + year + ")", {}, leaderboard, indigo300,
+                    statistics(EntityType::vehicle, ViewType::yearly), new YearlyStatsDetails(_vehicleYearlyStats),
+                    false);
+    if (key == "employee_monthly_stats")
+        return make("Stat. Operatori (" + yearMonth + ")", {}, stackedBarChart, teal200,
+                    statistics(EntityType::employee, ViewType::monthly), new MonthlyStatsDetails(_employeeMonthlyStats),
+                    false);
+    if (key == "vehicle_monthly_stats")
+        return make("Stat. Veicoli (" + yearMonth + ")", {}, stackedBarChart, indigo200,
+                    statistics(EntityType::vehicle, ViewType::monthly), new MonthlyStatsDetails(_vehicleMonthlyStats),
+                    false);
+    if (key == DashboardLayout::comboKey) {
+        // Two cards in one cell; the first one's close button hides both.
+        auto* panel = new QScrollArea;
+        panel->setObjectName(DashboardLayout::comboKey);
+        panel->setFrameShape(QFrame::NoFrame);
+        panel->setWidgetResizable(true);
+        panel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* column = new BaseColorWidget;
+        auto* layout = new QVBoxLayout(column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        DashboardCard::Options employees;
+        employees.title = "Totale Operatori";
+        employees.value = count(_totalEmployees);
+        employees.icon = people;
+        employees.iconColor = green;
+        employees.valueColor = green;
+        employees.valueFontSize = 44;
+        employees.valueSpacing = 0;
+        employees.onTap = employeeList;
+        employees.onClose = hide;
+        DashboardCard::Options vehiclesCard;
+        vehiclesCard.title = "Totale Veicoli";
+        vehiclesCard.value = count(_totalVehicles);
+        vehiclesCard.icon = car;
+        vehiclesCard.iconColor = blue;
+        vehiclesCard.valueColor = blue;
+        vehiclesCard.valueFontSize = 44;
+        vehiclesCard.valueSpacing = 0;
+        vehiclesCard.onTap = vehicleList;
+        auto* first = new DashboardCard(std::move(employees), column);
+        auto* second = new DashboardCard(std::move(vehiclesCard), column);
+        first->setMinimumHeight(130);
+        second->setMinimumHeight(130);
+        layout->addWidget(first, 1);
+        layout->addWidget(second, 1);
+        panel->setWidget(column);
+        return panel;
+    }
+    return new QWidget;
+}
+
+void HomePage::_hideWidget(const QString& key) {
+    _layout->hide(key);
+    _rebuildGrid();
+    _updateAddButton();
+}
+
+void HomePage::_showWidget(const QString& key) {
+    _layout->show(key);
+    _rebuildGrid();
+    _updateAddButton();
+}
+
+void HomePage::_showHiddenWidgetsDialog() {
+    auto* dialog = new AddWidgetDialog(_layout->hidden(), window()->width(), window()->height(), window());
+    QPointer<HomePage> self(this);
+    auto shown = dialog->showAsync();
+    auto handle = [](QPointer<HomePage> page, QCoro::Task<std::optional<QString>> task) -> QCoro::Task<> {
+        std::optional<QString> key = co_await task;
+        if (page && key)
+            page->_showWidget(*key);
+    };
+    auto waiting = handle(self, std::move(shown));
 }

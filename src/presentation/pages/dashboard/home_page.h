@@ -1,20 +1,114 @@
 #pragma once
 
 #include "data/models/employee.h"
+#include "data/models/engagement.h"
+#include "data/models/expiration_rows.h"
+#include "data/models/statistics.h"
+#include "data/models/vehicle.h"
 #include "presentation/app/page.h"
+#include "presentation/pages/dashboard/dashboard_layout.h"
 
+#include <QList>
+
+#include <memory>
+
+class DashboardGrid;
 class MainScaffold;
+class NeumorphicCircularLoader;
+class QScrollArea;
+class QStackedLayout;
 
-// The dashboard, framed; its cards come later.
+// The home dashboard: a grid of cards about the operator's company (due dates, upcoming engagements, totals,
+// statistics) that the user hides, shows again and reorders; the layout is stored in the preferences. The data
+// comes from fifteen reads started together; a downward pull at the top of the grid or F5 loads it again.
 class HomePage : public Page {
     Q_OBJECT
 public:
     HomePage(AppContext& context, Employee employee, QWidget* parent = nullptr);
+    ~HomePage() override;
 
     const Employee& employee() const { return _employee; }
     MainScaffold* scaffold() const { return _scaffold; }
+    bool isLoading() const { return _isLoading; }
+    const DashboardLayout& layout() const { return *_layout; }
+    DashboardGrid* grid() const { return _grid; }
+    QWidget* addButton() const { return _addButton; }
+    QWidget* loader() const;
+
+    // The loaded values.
+    const QList<Engagement>& upcomingEngagements() const { return _upcomingEngagements; }
+    qint64 totalEmployees() const { return _totalEmployees; }
+    qint64 totalVehicles() const { return _totalVehicles; }
+    qint64 revisionsCount() const { return _revisionsCount; }
+    qint64 upcomingCount() const { return _upcomingCount; }
+    qint64 licensesCount() const { return _licensesCount; }
+    const QList<Vehicle>& expiringRevisions() const { return _expiringRevisions; }
+    const QList<Vehicle>& expiringInsurance() const { return _expiringInsurance; }
+    const QList<StatEmployeeTotal>& employeeTotalStats() const { return _employeeTotalStats; }
+    const QList<StatVehicleTotal>& vehicleTotalStats() const { return _vehicleTotalStats; }
+    const QList<StatEmployeeMonthly>& employeeMonthlyStats() const { return _employeeMonthlyStats; }
+
+    // Starts a reload unless one runs.
+    void refresh();
+    void hideWidget(const QString& key) { _hideWidget(key); }
+    void showWidget(const QString& key) { _showWidget(key); }
+    void showHiddenWidgetsDialog() { _showHiddenWidgetsDialog(); }
+
+    // The grid item of a card key; an empty widget for a text that is no card key.
+    QWidget* buildWidgetByKey(const QString& key) { return _buildWidgetByKey(key); }
+
+signals:
+    // A data load ended (filled or reset).
+    void dataLoaded();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QCoro::Task<> _initializeDashboard();
+    QCoro::Task<> _loadDashboardData();
+    void _resetValues();
+    void _rebuildGrid();
+    void _updateAddButton();
+    QWidget* _buildWidgetByKey(const QString& key);
+    void _push(Page* page);
+    void _hideWidget(const QString& key);
+    void _showWidget(const QString& key);
+    void _showHiddenWidgetsDialog();
+    void _setLoading(bool loading);
+
     Employee _employee;
-    MainScaffold* _scaffold;
+    MainScaffold* _scaffold = nullptr;
+
+    bool _isLoading = true;
+    QList<Engagement> _upcomingEngagements;
+    qint64 _totalEmployees = 0;
+    qint64 _revisionsCount = 0;
+    qint64 _ispeslCount = 0;
+    qint64 _bolloCount = 0;
+    qint64 _insuranceCount = 0;
+    qint64 _upcomingCount = 0;
+    qint64 _totalVehicles = 0;
+    QList<Vehicle> _expiringRevisions;
+    QList<Vehicle> _expiringIspesl;
+    QList<Vehicle> _expiringBollo;
+    QList<Vehicle> _expiringInsurance;
+    QList<StatEmployeeTotal> _employeeTotalStats;
+    QList<StatVehicleTotal> _vehicleTotalStats;
+    QList<EmployeeExpirationLicense> _expiringLicenses;
+    QList<EmployeeExpirationMedical> _expiringMedicalVisits;
+    qint64 _licensesCount = 0;
+    qint64 _medicalVisitsCount = 0;
+    QList<StatEmployeeYearly> _employeeYearlyStats;
+    QList<StatVehicleYearly> _vehicleYearlyStats;
+    QList<StatEmployeeMonthly> _employeeMonthlyStats;
+    QList<StatVehicleMonthly> _vehicleMonthlyStats;
+
+    std::unique_ptr<DashboardLayout> _layout;
+    bool _loadRunning = false;
+    QStackedLayout* _stack = nullptr;
+    NeumorphicCircularLoader* _loader = nullptr;
+    QScrollArea* _scroll = nullptr;
+    DashboardGrid* _grid = nullptr;
+    QWidget* _addButton = nullptr;
 };

@@ -7,7 +7,7 @@
 #include "core/services/preferences_store.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
-#include "data/engagement_edits.h"
+#include "data/engagement_changer.h"
 #include "data/models/link_engagement_employee.h"
 #include "data/models/link_engagement_vehicle.h"
 #include "data/repositories/company_repository.h"
@@ -29,6 +29,7 @@
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
+#include "presentation/widgets/dialogs/neumorphic_check_conflict.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "presentation/widgets/dialogs/neumorphic_duplicate_delete_alert.h"
 #include "presentation/widgets/painting/material_icons.h"
@@ -251,29 +252,10 @@ EngagementEditPage::EngagementEditPage(AppContext& context, Employee employee, s
             result = *answer;
         co_return result;
     };
-    // Stands in for the shared conflict dialog: the same title, explanation and lines.
-    showConflictDialog = [](QWidget* host, ConflictCheckResult result, QColor) -> QCoro::Task<> {
-        auto second = [](const Engagement& e) {
-            const QDateTime start = e.dateIni.value_or(QDateTime());
-            const QDateTime end = e.dateEnd.value_or(QDateTime());
-            return QStringLiteral("  (in \"") + e.title.value_or(QString()) + QStringLiteral("\" il ") +
-                   start.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(", ") +
-                   start.toString(QStringLiteral("HH:mm")) + QStringLiteral(" - ") +
-                   end.toString(QStringLiteral("HH:mm")) + QStringLiteral(")");
-        };
-        QStringList lines{QStringLiteral("Le seguenti risorse sono già impegnate in un altro intervento in questo "
-                                         "orario:")};
-        for (const auto& c : result.conflictingEmployees())
-            lines << QStringLiteral("• Operatore: ") + employeeName(c.employee) + QLatin1Char('\n') +
-                         second(c.engagement);
-        for (const auto& c : result.conflictingVehicles())
-            lines << QStringLiteral("• Veicolo: ") + c.vehicle.name.value_or(QString()) + QLatin1Char('\n') +
-                         second(c.engagement);
-        QString heading = QStringLiteral("Conflitto di Programmazione");
-        QString message = lines.join(QLatin1Char('\n'));
-        QString button = QStringLiteral("Ho capito");
-        auto inform = NeumorphicConfirmAlert::inform(host, heading, message, button);
-        co_await inform;
+    showConflictDialog = [](QWidget* host, ConflictCheckResult result, QColor color) -> QCoro::Task<> {
+        std::optional<QColor> confirmColor = color;
+        auto shown = NeumorphicCheckConflict::showConflicts(host, result, confirmColor);
+        co_await shown;
     };
     _buildScreen();
 
@@ -755,7 +737,8 @@ void EngagementEditPage::_buildScreen() {
         links->setTextFormat(Qt::RichText);
         connect(links, &QLabel::linkActivated, this, [this](const QString& link) {
             const int vehicleId = link.toInt();
-            Page* editor = PageFactory::vehicleEditPage(context(), _employee, vehicleId, _employee.companyId);
+            Page* editor =
+                PageFactory::vehicleEditPage(context(), vehicleId, _employee.companyId, std::nullopt, _employee);
             // Its result is not used.
             auto pushed = navigator().push(editor);
             Q_UNUSED(pushed);
@@ -1233,7 +1216,7 @@ void EngagementEditPage::_openDocumentsBottomSheet() {
     if (_engagementId && _engagement && _engagement->id != 0) {
         if (!_company)
             return;
-        const std::optional<int> series = EngagementEdits::seriesOf(*_engagement);
+        const std::optional<int> series = EngagementChanger::seriesOf(*_engagement);
         const int key = series && *series > 0 ? *series : _engagement->id;
         openDocuments(key, *_company, _employee);
         return;

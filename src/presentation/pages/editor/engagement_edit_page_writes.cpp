@@ -1,9 +1,9 @@
-// The editor's writes: save, duplication into a series and deletion, all through EngagementEdits.
+// The editor's writes: save, duplication into a series and deletion, all through EngagementChanger.
 #include "presentation/pages/editor/engagement_edit_page.h"
 
 #include "core/api/app_exception.h"
 #include "core/services/connectivity_service.h"
-#include "data/engagement_edits.h"
+#include "data/engagement_changer.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/notices.h"
@@ -108,7 +108,7 @@ QCoro::Task<> EngagementEditPage::_runSave() {
     ConflictCheckResult clash;
     {
         auto repos = context().repositories();
-        EngagementEdits edits(repos.api(), repos.database(), _employee.companyId);
+        EngagementChanger edits(repos.api(), repos.database(), _employee.companyId);
         std::optional<int> exclude = _engagementId;
         try {
             auto check = edits.checkConflicts(exclude, draft.start, draft.end, draft.employeeIds, draft.vehicleIds);
@@ -141,7 +141,7 @@ QCoro::Task<> EngagementEditPage::_runSave() {
     std::optional<Engagement> created;
     {
         auto repos = context().repositories();
-        EngagementEdits edits(repos.api(), repos.database(), _employee.companyId);
+        EngagementChanger edits(repos.api(), repos.database(), _employee.companyId);
         try {
             auto save = edits.saveEngagement(draft, loaded);
             saved = co_await save;
@@ -164,7 +164,7 @@ QCoro::Task<> EngagementEditPage::_runSave() {
         std::rethrow_exception(failure);
     }
 
-    const std::optional<int> series = loaded ? EngagementEdits::seriesOf(*loaded) : std::nullopt;
+    const std::optional<int> series = loaded ? EngagementChanger::seriesOf(*loaded) : std::nullopt;
     if (series) {
         NeumorphicConfirmAlert::Options options;
         options.title = QStringLiteral("Aggiorna Duplicati");
@@ -181,11 +181,11 @@ QCoro::Task<> EngagementEditPage::_runSave() {
         if (!alive)
             co_return;
         if (answer && *answer) {
-            EngagementEdits::CarryOver outcome;
+            EngagementChanger::CarryOver outcome;
             std::exception_ptr carryFailure;
             {
                 auto repos = context().repositories();
-                EngagementEdits edits(repos.api(), repos.database(), _employee.companyId);
+                EngagementChanger edits(repos.api(), repos.database(), _employee.companyId);
                 try {
                     auto carry = edits.carryOverToSeries(draft, saved);
                     outcome = co_await carry;
@@ -253,10 +253,10 @@ QCoro::Task<> EngagementEditPage::_runDuplicate() {
     std::exception_ptr failure;
     {
         auto repos = context().repositories();
-        EngagementEdits edits(repos.api(), repos.database(), _employee.companyId);
+        EngagementChanger edits(repos.api(), repos.database(), _employee.companyId);
         try {
             for (const QDateTime& day : *chosen) {
-                const auto span = EngagementEdits::copySpan(draft, day.date());
+                const auto span = EngagementChanger::copySpan(draft, day.date());
                 std::optional<int> exclude;
                 auto check =
                     edits.checkConflicts(exclude, span.first, span.second, draft.employeeIds, draft.vehicleIds);
@@ -289,17 +289,17 @@ QCoro::Task<> EngagementEditPage::_runDuplicate() {
         _setSaving(true);
     }
 
-    const int seriesId = EngagementEdits::seriesOf(*_engagement).value_or(*_engagementId);
-    const bool needsMaster = !EngagementEdits::seriesOf(*_engagement).has_value();
+    const int seriesId = EngagementChanger::seriesOf(*_engagement).value_or(*_engagementId);
+    const bool needsMaster = !EngagementChanger::seriesOf(*_engagement).has_value();
     int made = 0;
     QList<QDate> skipped;
     {
         auto repos = context().repositories();
-        EngagementEdits edits(repos.api(), repos.database(), _employee.companyId);
+        EngagementChanger edits(repos.api(), repos.database(), _employee.companyId);
         try {
             for (const QDate& day : freeDays) {
                 // The day may have been booked while the dialog waited: check it again just before its copy.
-                const auto span = EngagementEdits::copySpan(draft, day);
+                const auto span = EngagementChanger::copySpan(draft, day);
                 std::optional<int> exclude;
                 auto check =
                     edits.checkConflicts(exclude, span.first, span.second, draft.employeeIds, draft.vehicleIds);
@@ -357,7 +357,7 @@ QCoro::Task<> EngagementEditPage::_runDelete() {
     auto alive = guard();
     if (_refuseOffline(QStringLiteral("     Sei offline. Impossibile eliminare l'intervento.")))
         co_return;
-    const std::optional<int> series = _engagement ? EngagementEdits::seriesOf(*_engagement) : std::nullopt;
+    const std::optional<int> series = _engagement ? EngagementChanger::seriesOf(*_engagement) : std::nullopt;
     bool wholeSeries = false;
     QWidget* host = window();
     if (series) {
@@ -385,7 +385,7 @@ QCoro::Task<> EngagementEditPage::_runDelete() {
     std::exception_ptr failure;
     {
         auto repos = context().repositories();
-        EngagementEdits edits(repos.api(), repos.database(), _employee.companyId);
+        EngagementChanger edits(repos.api(), repos.database(), _employee.companyId);
         try {
             if (wholeSeries) {
                 const int seriesId = *series;

@@ -411,7 +411,8 @@ QCoro::Task<> LoginPage::_showCompanySelectionDialog(QList<Employee> employees) 
         reads.push_back(companies.getCompanyById(employee.companyId));
     QList<CompanyAccount> accounts;
     for (std::size_t i = 0; i < reads.size(); ++i) {
-        Company company = co_await reads[i];
+        QCoro::Task<Company>& read = reads[i];
+        Company company = co_await read;
         accounts.append(CompanyAccount{employees[qsizetype(i)], company});
     }
     if (!alive)

@@ -7,5 +7,9 @@ bool& flag() {
 }
 } // namespace
 
-bool NeumorphicAnimations::enabled() { return flag(); }
-void NeumorphicAnimations::setEnabled(bool on) { flag() = on; }
+bool NeumorphicAnimations::enabled() {
+    return flag();
+}
+void NeumorphicAnimations::setEnabled(bool on) {
+    flag() = on;
+}

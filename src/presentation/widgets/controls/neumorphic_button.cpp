@@ -71,7 +71,9 @@ QFont NeumorphicButton::labelFont() const {
 }
 
 // The same room at every depth, so a button does not move when it sinks or is disabled.
-int NeumorphicButton::room() const { return int(std::ceil(SoftShadowPainter::shadowExtent(2))); }
+int NeumorphicButton::room() const {
+    return int(std::ceil(SoftShadowPainter::shadowExtent(2)));
+}
 
 QSize NeumorphicButton::sizeHint() const {
     const QFontMetrics fm(labelFont());

@@ -12,7 +12,9 @@
 
 namespace {
 const double kDepth = 4;
-double inner(double size) { return std::max(6.0, size * 0.3); }
+double inner(double size) {
+    return std::max(6.0, size * 0.3);
+}
 } // namespace
 
 NeumorphicCircularLoader::NeumorphicCircularLoader(double size, QWidget* parent)
@@ -36,7 +38,9 @@ void NeumorphicCircularLoader::showEvent(QShowEvent*) {
         _timer->start();
 }
 
-void NeumorphicCircularLoader::hideEvent(QHideEvent*) { _timer->stop(); }
+void NeumorphicCircularLoader::hideEvent(QHideEvent*) {
+    _timer->stop();
+}
 
 void NeumorphicCircularLoader::paintEvent(QPaintEvent*) {
     QPainter painter(this);

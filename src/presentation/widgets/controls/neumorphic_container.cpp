@@ -57,7 +57,9 @@ void NeumorphicContainer::updateMargins() {
     setContentsMargins(m, m, m, m);
 }
 
-QColor NeumorphicContainer::color() const { return ThemeColors::resolve(_colorRole, _customColor); }
+QColor NeumorphicContainer::color() const {
+    return ThemeColors::resolve(_colorRole, _customColor);
+}
 
 std::optional<QColor> NeumorphicContainer::lightShadow() const {
     return ThemeColors::resolve(_shadowRole, _customShadow);

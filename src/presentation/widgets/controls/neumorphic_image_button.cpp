@@ -13,7 +13,9 @@
 #include <cmath>
 
 namespace {
-int room() { return int(std::ceil(SoftShadowPainter::shadowExtent(2))); }
+int room() {
+    return int(std::ceil(SoftShadowPainter::shadowExtent(2)));
+}
 } // namespace
 
 NeumorphicImageButton::NeumorphicImageButton(std::function<void()> onPressed, QWidget* child, const QString& tooltip,

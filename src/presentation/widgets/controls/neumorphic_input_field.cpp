@@ -60,7 +60,9 @@ QWidget* NeumorphicInputField::editor() const {
     return _textEdit ? static_cast<QWidget*>(_textEdit) : static_cast<QWidget*>(_lineEdit);
 }
 
-QString NeumorphicInputField::text() const { return _textEdit ? _textEdit->toPlainText() : _lineEdit->text(); }
+QString NeumorphicInputField::text() const {
+    return _textEdit ? _textEdit->toPlainText() : _lineEdit->text();
+}
 
 void NeumorphicInputField::setText(const QString& text) {
     if (_textEdit)
@@ -83,9 +85,13 @@ void NeumorphicInputField::setObscureText(bool obscure) {
         _lineEdit->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
 }
 
-void NeumorphicInputField::setKeyboardType(Qt::InputMethodHints hints) { editor()->setInputMethodHints(hints); }
+void NeumorphicInputField::setKeyboardType(Qt::InputMethodHints hints) {
+    editor()->setInputMethodHints(hints);
+}
 
-void NeumorphicInputField::setValidator(Validator validator) { _validator = std::move(validator); }
+void NeumorphicInputField::setValidator(Validator validator) {
+    _validator = std::move(validator);
+}
 
 void NeumorphicInputField::setReadOnly(bool readOnly) {
     _readOnly = readOnly;
@@ -119,7 +125,8 @@ void NeumorphicInputField::setMaxLines(int lines) {
         _textEdit->installEventFilter(this);
         _textEdit->setStyleSheet(QStringLiteral("background: transparent;"));
         connect(_textEdit, &QPlainTextEdit::textChanged, this, [this] { emit changed(_textEdit->toPlainText()); });
-        row->replaceWidget(_lineEdit, _textEdit);
+        // replaceWidget hands back the layout item that held the line edit; it is ours to delete.
+        delete row->replaceWidget(_lineEdit, _textEdit);
         delete _lineEdit;
         _lineEdit = nullptr;
     }
@@ -133,7 +140,9 @@ bool NeumorphicInputField::validate() {
     return !_error.has_value();
 }
 
-std::optional<QString> NeumorphicInputField::errorText() const { return _error; }
+std::optional<QString> NeumorphicInputField::errorText() const {
+    return _error;
+}
 
 QWidget* NeumorphicInputField::trailingWidget() const {
     if (_suffixButton)
@@ -191,8 +200,8 @@ void NeumorphicInputField::applyTheme() {
         const int lineHeight = QFontMetrics(f).lineSpacing();
         _textEdit->setFixedHeight(lineHeight * _maxLines + 12);
     }
-    editor()->setStyleSheet(QStringLiteral("background: transparent; border: none; color: %1;")
-                                .arg(text.name(QColor::HexArgb)));
+    editor()->setStyleSheet(
+        QStringLiteral("background: transparent; border: none; color: %1;").arg(text.name(QColor::HexArgb)));
 
     if (_suffixButton) {
         _suffixButton->setContentColor(_suffixActive ? NeumorphicConstants::accentColor : withOpacity(icon, 0.5));
@@ -203,7 +212,8 @@ void NeumorphicInputField::applyTheme() {
 }
 
 bool NeumorphicInputField::eventFilter(QObject* watched, QEvent* event) {
-    const bool onEditor = watched == _lineEdit || watched == _textEdit || (_textEdit && watched == _textEdit->viewport());
+    const bool onEditor =
+        watched == _lineEdit || watched == _textEdit || (_textEdit && watched == _textEdit->viewport());
     if (onEditor && event->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() == Qt::LeftButton && static_cast<QWidget*>(watched)->rect().contains(me->position().toPoint()))

@@ -84,8 +84,8 @@ void AppNeumorphicSwitch::paintEvent(QPaintEvent*) {
     trackStyle.shape = SoftShadowStyle::Shape::Stadium;
     trackStyle.lightShadow = lightShadowColor();
     // Between the two track colours while the thumb travels.
-    trackStyle.color = NeumorphicConstants::lerp(NeumorphicConstants::getInputColor(), NeumorphicConstants::accentColor,
-                                                 _position);
+    trackStyle.color =
+        NeumorphicConstants::lerp(NeumorphicConstants::getInputColor(), NeumorphicConstants::accentColor, _position);
     if (_position == 0.0 || _position == 1.0)
         trackStyle.color = trackColor();
     SoftShadowPainter::paint(painter, track, trackStyle);

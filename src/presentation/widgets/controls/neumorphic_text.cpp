@@ -62,9 +62,8 @@ int NeumorphicText::heightForWidth(int width) const {
 void NeumorphicText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    SoftShadowPainter::paintEmbossedText(painter, QRectF(rect()).adjusted(2, 2, -2, -2),
-                                         int(_alignment) | Qt::TextWordWrap, _text, textFont(),
-                                         NeumorphicConstants::getTextColor(), _depth,
-                                         NeumorphicConstants::getShadowLightColor(),
-                                         NeumorphicConstants::getBaseColor());
+    SoftShadowPainter::paintEmbossedText(
+        painter, QRectF(rect()).adjusted(2, 2, -2, -2), int(_alignment) | Qt::TextWordWrap, _text, textFont(),
+        NeumorphicConstants::getTextColor(), _depth, NeumorphicConstants::getShadowLightColor(),
+        NeumorphicConstants::getBaseColor());
 }

@@ -3,10 +3,10 @@
 #include "core/providers/theme_provider.h"
 #include "core/theme/button_color_preferences.h"
 #include "core/theme/neumorphic_constants.h"
-#include "presentation/widgets/dialogs/dialog_elements.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_text.h"
+#include "presentation/widgets/dialogs/dialog_elements.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -81,7 +81,9 @@ void NeumorphicConfirmAlert::applyColors() {
 
 QCoro::Task<std::optional<bool>> NeumorphicConfirmAlert::ask(QWidget* parent, Options options) {
     auto* dialog = new NeumorphicConfirmAlert(std::move(options), parent);
-    co_return co_await dialog->showAsync();
+    auto shown = dialog->showAsync();
+    auto result = co_await shown;
+    co_return result;
 }
 
 QCoro::Task<void> NeumorphicConfirmAlert::inform(QWidget* parent, const QString& title, const QString& message,
@@ -93,5 +95,6 @@ QCoro::Task<void> NeumorphicConfirmAlert::inform(QWidget* parent, const QString&
     options.showCancel = false;
     auto* dialog = new NeumorphicConfirmAlert(std::move(options), parent);
     dialog->_options.onConfirm = [dialog] { dialog->dismiss(); };
-    co_await dialog->showAsync();
+    auto shown = dialog->showAsync();
+    co_await shown;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/dialogs/neumorphic_dialog.h"
+#include "presentation/widgets/painting/material_icons.h"
 
 #include <QColor>
 

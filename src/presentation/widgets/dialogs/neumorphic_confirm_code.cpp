@@ -3,10 +3,10 @@
 #include "core/providers/theme_provider.h"
 #include "core/theme/button_color_preferences.h"
 #include "core/theme/neumorphic_constants.h"
-#include "presentation/widgets/dialogs/dialog_elements.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_text.h"
+#include "presentation/widgets/dialogs/dialog_elements.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,7 +27,9 @@ const QColor kDisabledGrey = QColor::fromRgba(0xFF9E9E9E);
 
 } // namespace
 
-void NeumorphicConfirmCode::setCodeSource(CodeSource source) { codeSource() = std::move(source); }
+void NeumorphicConfirmCode::setCodeSource(CodeSource source) {
+    codeSource() = std::move(source);
+}
 
 QString NeumorphicConfirmCode::_generateRandomCode(int length) {
     if (codeSource()) {
@@ -123,7 +125,9 @@ NeumorphicConfirmCode::NeumorphicConfirmCode(Options options, QWidget* parent)
 
 QCoro::Task<std::optional<bool>> NeumorphicConfirmCode::ask(QWidget* parent, Options options) {
     auto* dialog = new NeumorphicConfirmCode(std::move(options), parent);
-    co_return co_await dialog->showAsync();
+    auto shown = dialog->showAsync();
+    auto result = co_await shown;
+    co_return result;
 }
 
 QString NeumorphicConfirmCode::shownCode() const {

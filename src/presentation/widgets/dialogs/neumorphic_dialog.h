@@ -55,8 +55,7 @@ private:
     bool _closed = false;
 };
 
-template <class T>
-class NeumorphicDialog : public NeumorphicDialogBase {
+template <class T> class NeumorphicDialog : public NeumorphicDialogBase {
 public:
     using NeumorphicDialogBase::NeumorphicDialogBase;
 
@@ -75,7 +74,9 @@ public:
         auto result = _result;
         QPointer<NeumorphicDialogBase> self(this);
         open();
-        co_await qCoro(static_cast<NeumorphicDialogBase*>(this), &NeumorphicDialogBase::closed);
+        auto* base = static_cast<NeumorphicDialogBase*>(this);
+        auto closing = qCoro(base, &NeumorphicDialogBase::closed);
+        co_await closing;
         if (self)
             self->deleteLater();
         co_return *result;

@@ -3,10 +3,10 @@
 #include "core/providers/theme_provider.h"
 #include "core/theme/button_color_preferences.h"
 #include "core/theme/neumorphic_constants.h"
-#include "presentation/widgets/dialogs/dialog_elements.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_text.h"
+#include "presentation/widgets/dialogs/dialog_elements.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -37,7 +37,9 @@ NeumorphicDuplicateDeleteAlert::NeumorphicDuplicateDeleteAlert(QWidget* parent) 
 
 QCoro::Task<std::optional<int>> NeumorphicDuplicateDeleteAlert::show(QWidget* parent) {
     auto* dialog = new NeumorphicDuplicateDeleteAlert(parent);
-    co_return co_await dialog->showAsync();
+    auto shown = dialog->showAsync();
+    auto result = co_await shown;
+    co_return result;
 }
 
 void NeumorphicDuplicateDeleteAlert::_loadSettings() {

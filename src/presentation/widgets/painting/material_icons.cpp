@@ -6,7 +6,9 @@
 #include <QPixmap>
 
 // The resources live in a static library: they must be registered by hand, at global scope.
-static void initAssets() { Q_INIT_RESOURCE(assets); }
+static void initAssets() {
+    Q_INIT_RESOURCE(assets);
+}
 
 namespace {
 

@@ -12,8 +12,12 @@
 
 namespace {
 
-double blurRadius(double depth) { return std::abs(depth) * 2.5 + 1.0; }
-double offsetOf(double depth) { return std::abs(depth) * 1.2; }
+double blurRadius(double depth) {
+    return std::abs(depth) * 2.5 + 1.0;
+}
+double offsetOf(double depth) {
+    return std::abs(depth) * 1.2;
+}
 
 QPainterPath shapePath(const QRectF& r, const SoftShadowStyle& style) {
     QPainterPath path;

@@ -36,7 +36,8 @@ public:
 
     // Room a raised panel's shadows need around its surface.
     static double shadowExtent(double depth);
-    static QMarginsF shadowMargins(double depth, SoftShadowStyle::LightSource source = SoftShadowStyle::LightSource::TopLeft);
+    static QMarginsF shadowMargins(double depth,
+                                   SoftShadowStyle::LightSource source = SoftShadowStyle::LightSource::TopLeft);
 
     // Paints the surface in `surface`; a raised panel's shadows spread outside it.
     static void paint(QPainter& painter, const QRectF& surface, const SoftShadowStyle& style);

@@ -1,8 +1,8 @@
 #include "presentation/widgets/pickers/custom_material_picker.h"
 
 #include "presentation/widgets/controls/base_color_widget.h"
-#include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
+#include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/pickers/picker_elements.h"
 
 #include <QAbstractButton>

@@ -4,12 +4,12 @@
 #include "core/providers/theme_provider.h"
 #include "core/theme/button_color_preferences.h"
 #include "core/theme/neumorphic_constants.h"
-#include "presentation/widgets/dialogs/dialog_elements.h"
-#include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/controls/network_image.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_text.h"
+#include "presentation/widgets/dialogs/dialog_elements.h"
+#include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/pickers/picker_elements.h"
 
 #include <QHBoxLayout>
@@ -117,7 +117,8 @@ NeumorphicCompanySelector::NeumorphicCompanySelector(QList<CompanyAccount> accou
         auto* text = new QVBoxLayout();
         text->setSpacing(2);
         auto* company = PickerElements::label(companyLine(account.company), button, 16, true);
-        auto* user = PickerElements::label(userLine(account.employee), button, 14, false, PickerElements::TextRole::Subtitle);
+        auto* user =
+            PickerElements::label(userLine(account.employee), button, 14, false, PickerElements::TextRole::Subtitle);
         for (auto* l : {company, user})
             l->setAttribute(Qt::WA_TransparentForMouseEvents);
         text->addWidget(company);
@@ -208,5 +209,7 @@ QColor NeumorphicCompanySelector::cancelButtonColor() const {
 
 QCoro::Task<std::optional<Employee>> NeumorphicCompanySelector::pick(QWidget* parent, QList<CompanyAccount> accounts) {
     auto* dialog = new NeumorphicCompanySelector(std::move(accounts), parent);
-    co_return co_await dialog->showAsync();
+    auto shown = dialog->showAsync();
+    auto result = co_await shown;
+    co_return result;
 }

@@ -2,12 +2,12 @@
 
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
-#include "presentation/widgets/dialogs/dialog_elements.h"
-#include "presentation/widgets/pickers/month_grid.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
-#include "presentation/widgets/dialogs/neumorphic_dialog.h"
 #include "presentation/widgets/controls/neumorphic_text.h"
+#include "presentation/widgets/dialogs/dialog_elements.h"
+#include "presentation/widgets/dialogs/neumorphic_dialog.h"
+#include "presentation/widgets/pickers/month_grid.h"
 #include "presentation/widgets/pickers/picker_elements.h"
 
 #include <QHBoxLayout>
@@ -71,5 +71,7 @@ public:
 QCoro::Task<std::optional<QDateTime>> NeumorphicDateSelector::pick(QWidget* parent, const QString& title,
                                                                    QDateTime initialDate) {
     auto* dialog = new DateDialog(title, initialDate, parent);
-    co_return co_await dialog->showAsync();
+    auto shown = dialog->showAsync();
+    auto result = co_await shown;
+    co_return result;
 }

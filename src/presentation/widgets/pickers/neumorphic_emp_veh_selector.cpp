@@ -3,13 +3,13 @@
 #include "core/api/api_client.h"
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
-#include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/controls/network_image_loader.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_switch.h"
-#include "presentation/widgets/pickers/picker_elements.h"
+#include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
+#include "presentation/widgets/pickers/picker_elements.h"
 
 #include <QAbstractListModel>
 #include <QHBoxLayout>
@@ -311,11 +311,15 @@ void NeumorphicEmpVehSelector::resizeEvent(QResizeEvent* event) {
 QCoro::Task<std::optional<QList<int>>>
 NeumorphicEmpVehSelector::pickEmployees(QWidget* parent, QList<Employee> employees, QList<int> selectedIds) {
     auto* dialog = new NeumorphicEmpVehSelector(std::move(employees), std::move(selectedIds), parent);
-    co_return co_await dialog->showAsync();
+    auto shown = dialog->showAsync();
+    auto result = co_await shown;
+    co_return result;
 }
 
 QCoro::Task<std::optional<QList<int>>> NeumorphicEmpVehSelector::pickVehicles(QWidget* parent, QList<Vehicle> vehicles,
                                                                               QList<int> selectedIds) {
     auto* dialog = new NeumorphicEmpVehSelector(std::move(vehicles), std::move(selectedIds), parent);
-    co_return co_await dialog->showAsync();
+    auto shown = dialog->showAsync();
+    auto result = co_await shown;
+    co_return result;
 }

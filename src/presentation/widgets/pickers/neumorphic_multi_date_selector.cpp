@@ -4,12 +4,12 @@
 #include "core/theme/button_color_preferences.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
-#include "presentation/widgets/dialogs/dialog_elements.h"
-#include "presentation/widgets/pickers/month_grid.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
-#include "presentation/widgets/dialogs/neumorphic_dialog.h"
 #include "presentation/widgets/controls/neumorphic_text.h"
+#include "presentation/widgets/dialogs/dialog_elements.h"
+#include "presentation/widgets/dialogs/neumorphic_dialog.h"
+#include "presentation/widgets/pickers/month_grid.h"
 #include "presentation/widgets/pickers/picker_elements.h"
 
 #include <QHBoxLayout>
@@ -139,5 +139,7 @@ QCoro::Task<std::optional<QList<QDateTime>>> NeumorphicMultiDateSelector::pick(Q
                                                                                QList<QDateTime> initialDates,
                                                                                QList<QDateTime> disabledDates) {
     auto* dialog = new MultiDateDialog(title, initialDates, disabledDates, parent);
-    co_return co_await dialog->showAsync();
+    auto shown = dialog->showAsync();
+    auto result = co_await shown;
+    co_return result;
 }

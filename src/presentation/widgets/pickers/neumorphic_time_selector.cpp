@@ -162,5 +162,7 @@ void NeumorphicTimeSelector::refresh() {
 
 QCoro::Task<std::optional<QTime>> NeumorphicTimeSelector::pick(QWidget* parent, QTime initialTime) {
     auto* dialog = new NeumorphicTimeSelector(initialTime, parent);
-    co_return co_await dialog->showAsync();
+    auto shown = dialog->showAsync();
+    auto result = co_await shown;
+    co_return result;
 }

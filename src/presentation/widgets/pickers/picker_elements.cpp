@@ -37,7 +37,7 @@ QColor roleColor(PickerElements::TextRole role) {
 } // namespace
 
 QLabel* PickerElements::label(const QString& text, QWidget* parent, int pixelSize, bool bold, TextRole role,
-                           double opacity) {
+                              double opacity) {
     auto* l = new QLabel(text, parent);
     QFont f = l->font();
     f.setPixelSize(pixelSize);

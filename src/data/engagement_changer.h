@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/api/api_client.h"
 #include "core/api/app_exception.h"
+#include "core/database/database_helper.h"
+#include "data/engagement_change_result.h"
 #include "data/models/conflict_check_result.h"
 #include "data/models/engagement.h"
 
@@ -11,9 +14,6 @@
 #include <QString>
 
 #include <optional>
-
-class ApiClient;
-class DatabaseHelper;
 
 // What the editor's form holds when an engagement is saved or copied: the texts as typed, the span and the chosen
 // resources.
@@ -59,12 +59,38 @@ private:
     int _copiesMade;
 };
 
-// The editor's writes of one engagement and its links: the save with the series carry-over, the duplication into
-// a series and the deletion. Every write that may clash is checked first; a write that leaves things half done
-// takes back what it made where it can.
-class EngagementEdits {
+// The one owner of the writes of an engagement and its operator and vehicle links. Every change is checked for
+// double bookings first; a board's move ends in one EngagementChangeResult, the editor's writes raise their failure.
+// Several writes that belong together are taken back when a later one fails. The client and the cache must outlive
+// every task started on the changer.
+class EngagementChanger {
 public:
-    EngagementEdits(ApiClient& api, DatabaseHelper& db, int companyId) : _api(api), _db(db), _companyId(companyId) {}
+    // The company is the one whose engagements the editor's writes check and create; a move carries its own.
+    EngagementChanger(ApiClient& api, DatabaseHelper& db, int companyId = 0)
+        : _api(api), _db(db), _companyId(companyId) {}
+
+    // A board's drop: the engagement to the target day (same clock time, minutes precision, same exact length) and,
+    // when the target resource is another one, from the source resource to the target.
+    struct Move {
+        enum class Resource { vehicle, employee };
+        Resource resource = Resource::vehicle;
+        int companyId = 0;
+        int engagementId = 0;
+        QDate targetDay;
+        int sourceResourceId = 0;
+        int targetResourceId = 0;
+    };
+
+    // The engagement is read again first, so the move changes only its two dates and keeps whatever was changed
+    // since the board loaded it. A failed link move writes the old dates back.
+    QCoro::Task<EngagementChangeResult> moveEngagement(Move move);
+
+    // The start on the target day at the old start's hour and minute, and the end after the exact old length.
+    static std::pair<QDateTime, QDateTime> movedSpan(const QDateTime& start, const QDateTime& end,
+                                                     const QDate& targetDay);
+
+    // ---- the editor's writes: the save with the series carry-over, the duplication into a series and the
+    // deletion. A write that leaves things half done takes back what it made where it can.
 
     // The clash check of a span for the chosen resources, leaving one engagement out.
     QCoro::Task<ConflictCheckResult> checkConflicts(std::optional<int> excludeId, QDateTime start, QDateTime end,
@@ -101,6 +127,7 @@ public:
     static std::optional<int> seriesOf(const Engagement& engagement);
 
 private:
+    QCoro::Task<> _moveLink(Move move);
     QCoro::Task<> _syncLinks(int engagementId, QList<int> employeeIds, QList<int> vehicleIds, bool readExisting);
 
     ApiClient& _api;

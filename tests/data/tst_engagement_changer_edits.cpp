@@ -1,5 +1,5 @@
 #include "../presentation/pages/editor/editor_seed.h"
-#include "data/engagement_edits.h"
+#include "data/engagement_changer.h"
 #include "support/await_task.h"
 #include "support/repository_fixture.h"
 
@@ -39,7 +39,7 @@ int linksOf(RepositoryFixture& f, const char* table, int engagement) {
 }
 } // namespace
 
-class TestEngagementEdits : public QObject {
+class TestEngagementChanger : public QObject {
     Q_OBJECT
 private slots:
     void storedColor() {
@@ -50,7 +50,7 @@ private slots:
     // An end before the start is written on the next day, and that is the span checked.
     void overnightCopySpan() {
         const auto d = draft(at(16, 22), at(16, 2), {2});
-        const auto span = EngagementEdits::copySpan(d, QDate(2026, 3, 20));
+        const auto span = EngagementChanger::copySpan(d, QDate(2026, 3, 20));
         QCOMPARE(span.first, at(20, 22));
         QCOMPARE(span.second, at(21, 2));
     }
@@ -58,7 +58,7 @@ private slots:
     void copyWhoseLinkFailsIsTakenBack() {
         RepositoryFixture f(EditorSeed::world());
         f.service.faults().failWith(QByteArray("POST"), QStringLiteral("LK01_LINKS_EN01_EM01"), 500);
-        EngagementEdits edits(f.api, f.db, 5);
+        EngagementChanger edits(f.api, f.db, 5);
         const int before = int(f.service.rows("EN01_ENGAGEMENTS").size());
         QVERIFY_THROWS_EXCEPTION(
             std::exception, awaitTask(edits.createCopy(draft(at(16, 9), at(16, 10), {2}), QDate(2026, 3, 27), 100)));
@@ -67,7 +67,7 @@ private slots:
 
     void copyJoinsTheSeries() {
         RepositoryFixture f(EditorSeed::world());
-        EngagementEdits edits(f.api, f.db, 5);
+        EngagementChanger edits(f.api, f.db, 5);
         const Engagement copy =
             awaitTask(edits.createCopy(draft(at(16, 9), at(16, 10), {2}, {21}), QDate(2026, 3, 27), 110));
         const Json stored = row(f, copy.id);
@@ -85,7 +85,7 @@ private slots:
             EditorSeed::engagement(120, "Altro", "2026-03-24T15:00:00.000", "2026-03-24T16:00:00.000", "&h00000000"));
         seed["LK01"].push_back(EditorSeed::link("LK01", 50, 120, 3));
         RepositoryFixture f(seed);
-        EngagementEdits edits(f.api, f.db, 5);
+        EngagementChanger edits(f.api, f.db, 5);
         Engagement edited;
         edited.id = 110;
         edited.companyId = 5;
@@ -100,7 +100,7 @@ private slots:
 
     void saveNewWithVehiclesOnly() {
         RepositoryFixture f(EditorSeed::world());
-        EngagementEdits edits(f.api, f.db, 5);
+        EngagementChanger edits(f.api, f.db, 5);
         f.service.faults().resetCounts();
         const Engagement created =
             awaitTask(edits.saveEngagement(draft(at(27, 9), at(27, 10), {}, {21}), std::nullopt));
@@ -110,7 +110,7 @@ private slots:
 
     void editSyncsLinks() {
         RepositoryFixture f(EditorSeed::world());
-        EngagementEdits edits(f.api, f.db, 5);
+        EngagementChanger edits(f.api, f.db, 5);
         Engagement loaded;
         loaded.id = 100;
         loaded.companyId = 5;
@@ -122,12 +122,12 @@ private slots:
 
     void deleteSeries() {
         RepositoryFixture f(EditorSeed::world());
-        EngagementEdits edits(f.api, f.db, 5);
+        EngagementChanger edits(f.api, f.db, 5);
         QCOMPARE(awaitTask(edits.deleteSeries(110)), 3);
         QVERIFY(row(f, 110).is_null() && row(f, 111).is_null() && row(f, 112).is_null());
         QVERIFY(!row(f, 100).is_null());
     }
 };
 
-QTEST_MAIN(TestEngagementEdits)
-#include "tst_engagement_edits.moc"
+QTEST_MAIN(TestEngagementChanger)
+#include "tst_engagement_changer_edits.moc"

@@ -1,0 +1,190 @@
+#include "data/engagement_changer.h"
+
+#include "core/api/app_exception.h"
+#include "data/repositories/conflict_repository.h"
+#include "data/repositories/engagement_repository.h"
+#include "data/repositories/link_engagement_employee_repository.h"
+#include "data/repositories/link_engagement_vehicle_repository.h"
+
+#include <QList>
+
+QString EngagementChangeResult::failureText() const {
+    return failure ? AppException::describe(failure) : QString();
+}
+
+std::pair<QDateTime, QDateTime> EngagementChanger::movedSpan(const QDateTime& start, const QDateTime& end,
+                                                             const QDate& targetDay) {
+    const qint64 length = start.msecsTo(end);
+    const QTime time(start.time().hour(), start.time().minute());
+    const QDateTime newStart(targetDay, time, start.timeSpec());
+    return {newStart, newStart.addMSecs(length)};
+}
+
+QCoro::Task<EngagementChangeResult> EngagementChanger::moveEngagement(Move move) {
+    EngagementChangeResult result;
+    const bool vehicleMove = move.resource == Move::Resource::vehicle;
+    const bool otherResource = move.targetResourceId != move.sourceResourceId;
+    std::exception_ptr failure;
+    std::optional<Engagement> before;
+    try {
+        EngagementRepository engagements(_api, _db);
+        LinkEngagementEmployeeRepository employeeLinks(_api, _db);
+        LinkEngagementVehicleRepository vehicleLinks(_api, _db);
+        ConflictRepository conflicts(_api);
+
+        // The record as it is now, not as the board loaded it: another user may have changed it since.
+        const int engagementId = move.engagementId;
+        auto readTask = engagements.getEngagementById(engagementId);
+        Engagement current = co_await readTask;
+        if (!current.dateIni || !current.dateEnd)
+            throw GeneralException(QStringLiteral("L'intervento non ha data di inizio o di fine."));
+        const std::pair<QDateTime, QDateTime> span = movedSpan(*current.dateIni, *current.dateEnd, move.targetDay);
+        const QDateTime newStart = span.first;
+        const QDateTime newEnd = span.second;
+
+        const int companyId = move.companyId;
+        std::optional<QList<int>> ids = QList<int>{engagementId};
+        auto employeeTask = employeeLinks.getLinksByCompany(companyId, ids);
+        const QList<LinkEngagementEmployee> employeeRows = co_await employeeTask;
+        auto vehicleTask = vehicleLinks.getLinksByCompany(companyId, ids);
+        const QList<LinkEngagementVehicle> vehicleRows = co_await vehicleTask;
+
+        QList<int> employeeIds;
+        for (const auto& link : employeeRows)
+            if (!employeeIds.contains(link.employeeId))
+                employeeIds.append(link.employeeId);
+        QList<int> vehicleIds;
+        for (const auto& link : vehicleRows)
+            if (!vehicleIds.contains(link.vehicleId))
+                vehicleIds.append(link.vehicleId);
+
+        // A second link to the same resource would book it twice for one engagement.
+        QList<int>& moved = vehicleMove ? vehicleIds : employeeIds;
+        if (otherResource && moved.contains(move.targetResourceId)) {
+            result.outcome = EngagementChangeResult::Outcome::alreadyAssigned;
+            result.engagement = current;
+            co_return result;
+        }
+        if (otherResource) {
+            moved.removeAll(move.sourceResourceId);
+            moved.append(move.targetResourceId);
+        }
+
+        std::optional<int> exclude = engagementId;
+        auto checkTask =
+            conflicts.checkResourceConflicts(companyId, exclude, newStart, newEnd, employeeIds, vehicleIds);
+        ConflictCheckResult check = co_await checkTask;
+        if (check.hasConflicts()) {
+            result.outcome = EngagementChangeResult::Outcome::conflict;
+            result.conflicts = check;
+            result.engagement = current;
+            co_return result;
+        }
+
+        Engagement::Changes changes;
+        changes.dateIni = newStart;
+        changes.dateEnd = newEnd;
+        Engagement movedRecord = current.copyWith(changes);
+        auto updateTask = engagements.updateEngagement(movedRecord);
+        co_await updateTask;
+        before = current;
+        result.done.append(EngagementChangeResult::Write::engagement);
+        result.engagement = movedRecord;
+
+        if (otherResource) {
+            auto linkTask = _moveLink(move);
+            co_await linkTask;
+            result.done.append(vehicleMove ? EngagementChangeResult::Write::vehicleLink
+                                           : EngagementChangeResult::Write::employeeLink);
+        }
+        result.outcome = EngagementChangeResult::Outcome::saved;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return result;
+
+    result.outcome = EngagementChangeResult::Outcome::failed;
+    result.failure = failure;
+    if (!before)
+        co_return result;
+
+    // The dates went through but the resource did not: the engagement goes back to its old time.
+    std::exception_ptr undoFailure;
+    try {
+        EngagementRepository engagements(_api, _db);
+        Engagement original = *before;
+        auto restoreTask = engagements.updateEngagement(original);
+        co_await restoreTask;
+    } catch (...) {
+        undoFailure = std::current_exception();
+    }
+    if (undoFailure) {
+        result.undoFailure = undoFailure;
+    } else {
+        result.done.removeAll(EngagementChangeResult::Write::engagement);
+        result.undone.append(EngagementChangeResult::Write::engagement);
+        result.engagement = before;
+    }
+    co_return result;
+}
+
+QCoro::Task<> EngagementChanger::_moveLink(Move move) {
+    const int companyId = move.companyId;
+    const int engagementId = move.engagementId;
+    const int target = move.targetResourceId;
+    const int source = move.sourceResourceId;
+    if (move.resource == Move::Resource::employee) {
+        LinkEngagementEmployeeRepository links(_api, _db);
+        auto task = links.moveEngagement(companyId, engagementId, target, source);
+        co_await task;
+        co_return;
+    }
+    // The vehicle link is moved here rather than by the repository's move, which posts the new link without its
+    // deleted flag: every read asks for links whose flag is 0, so the moved engagement would vanish from the boards
+    // and from the conflict check. The new link is made before the old one goes, so the engagement never stands
+    // without a vehicle; when the removal fails, the new link is taken back.
+    LinkEngagementVehicleRepository links(_api, _db);
+    std::optional<QList<int>> only = QList<int>{engagementId};
+    auto read = links.getLinksByCompany(companyId, only);
+    const QList<LinkEngagementVehicle> current = co_await read;
+    std::optional<int> sourceLinkId;
+    for (const auto& link : current)
+        if (link.vehicleId == source) {
+            sourceLinkId = link.id;
+            break;
+        }
+    if (!sourceLinkId)
+        throw GeneralException(
+            QStringLiteral("Link originale non trovato per veicolo %1 e intervento %2").arg(source).arg(engagementId));
+    LinkEngagementVehicle moved;
+    moved.companyId = companyId;
+    moved.engagementId = engagementId;
+    moved.vehicleId = target;
+    moved.isDeleted = false;
+    auto create = links.createLink(moved);
+    co_await create;
+
+    std::exception_ptr failure;
+    try {
+        const int oldLink = *sourceLinkId;
+        auto removal = links.deleteLink(oldLink);
+        co_await removal;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    try {
+        auto reread = links.getLinksByCompany(companyId, only);
+        const QList<LinkEngagementVehicle> after = co_await reread;
+        for (const auto& link : after)
+            if (link.vehicleId == target) {
+                const int newLink = link.id;
+                auto undo = links.deleteLink(newLink);
+                co_await undo;
+            }
+    } catch (...) {
+    }
+    std::rethrow_exception(failure);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "data/models/calendar.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+class AppContext;
+class AppNeumorphicSwitch;
+class FilterRadioTile;
+class NeumorphicCircularLoader;
+class QVBoxLayout;
+
+// The vehicle board's end drawer: the only-active switch and the calendar list. It is made anew at each opening,
+// so it shows the board's current values and reads the calendars again; it stores nothing and reports each choice
+// to the board, which closes it.
+class CalendarFilterDrawer : public QWidget {
+    Q_OBJECT
+public:
+    CalendarFilterDrawer(AppContext& context, int companyId, bool showOnlyActive, int selectedCalendarId,
+                         std::function<void(int)> onCalendarChanged, std::function<void(bool)> onActiveChanged,
+                         QWidget* parent = nullptr);
+
+    QCoro::Task<> _loadCalendars();
+    FilterRadioTile* _buildNeumorphicRadioTile(int currentSelection, const std::function<void(int)>& onTap,
+                                               const QString& label, int value);
+
+    bool isLoading() const { return _isLoading; }
+    const QList<Calendar>& calendars() const { return _calendars; }
+    QList<FilterRadioTile*> tiles() const { return _tiles; }
+    AppNeumorphicSwitch* activeSwitch() const { return _switch; }
+    NeumorphicCircularLoader* loader() const { return _loader; }
+
+private:
+    void _rebuild();
+
+    AppContext& _context;
+    int _companyId;
+    bool _showOnlyActive;
+    int _selectedCalendarId;
+    std::function<void(int)> _onCalendarChanged;
+    std::function<void(bool)> _onActiveChanged;
+
+    QList<Calendar> _calendars;
+    bool _isLoading = true;
+    int _currentCalendarSelection;
+
+    QVBoxLayout* _column;
+    QWidget* _body = nullptr;
+    QList<FilterRadioTile*> _tiles;
+    AppNeumorphicSwitch* _switch = nullptr;
+    NeumorphicCircularLoader* _loader = nullptr;
+};

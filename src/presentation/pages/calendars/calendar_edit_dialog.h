@@ -1,0 +1,38 @@
+#pragma once
+
+#include "data/models/calendar.h"
+#include "presentation/widgets/dialogs/neumorphic_dialog.h"
+
+#include <QColor>
+
+#include <optional>
+
+class AppContext;
+class NeumorphicButton;
+class NeumorphicInputField;
+
+// Creates a calendar (none given) or renames one. "Salva" writes through the repository and closes with true; a
+// failed write shows its error and keeps the dialog open with the typed text. "Annulla" closes with false, a tap
+// outside with nothing.
+class CalendarEditDialog : public NeumorphicDialog<bool> {
+    Q_OBJECT
+public:
+    CalendarEditDialog(AppContext& context, int companyId, std::optional<Calendar> calendar, QColor confirmColor,
+                       QColor cancelColor, QWidget* parent = nullptr);
+
+    NeumorphicInputField* nameField() const { return _name; }
+    NeumorphicButton* saveButton() const { return _save; }
+    NeumorphicButton* cancelButton() const { return _cancel; }
+    // The name as it is stored: the typed text without leading and trailing blanks.
+    static QString storedName(const QString& typed) { return typed.trimmed(); }
+
+private:
+    QCoro::Task<> _saveCalendar();
+
+    AppContext& _context;
+    int _companyId;
+    std::optional<Calendar> _calendar;
+    NeumorphicInputField* _name;
+    NeumorphicButton* _save;
+    NeumorphicButton* _cancel;
+};

@@ -1,0 +1,193 @@
+#include "presentation/pages/dashboard/dashboard_card.h"
+
+#include "core/theme/neumorphic_constants.h"
+#include "presentation/widgets/controls/base_color_widget.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+class EmbossedIcon : public QWidget {
+public:
+    EmbossedIcon(IconData icon, QColor color, QWidget* parent) : QWidget(parent), _icon(icon), _color(color) {
+        setFixedSize(32, 32);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // The lifted glyph: a light edge up-left, a dark one down-right.
+        const QRectF r(2, 2, 28, 28);
+        const QColor light = NeumorphicConstants::getShadowLightColor().value_or(QColor(255, 255, 255, 160));
+        MaterialIcons::paint(p, r.translated(-1, -1), _icon, light, 28);
+        MaterialIcons::paint(p, r.translated(1, 1), _icon, QColor(0, 0, 0, 50), 28);
+        MaterialIcons::paint(p, r, _icon, _color, 28);
+    }
+
+private:
+    IconData _icon;
+    QColor _color;
+};
+
+class CloseButton : public QWidget {
+public:
+    CloseButton(std::function<void()> onClose, QWidget* parent) : QWidget(parent), _onClose(std::move(onClose)) {
+        setFixedSize(26, 26);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Nascondi"));
+        setObjectName(QStringLiteral("cardCloseButton"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        SoftShadowStyle style;
+        style.depth = 2;
+        style.color = NeumorphicConstants::getBaseColor();
+        style.lightShadow = NeumorphicConstants::getShadowLightColor();
+        style.radius = 6;
+        SoftShadowPainter::paint(p, QRectF(rect()).adjusted(3, 3, -3, -3), style);
+        MaterialIcons::paint(p, QRectF(rect()), DashboardCloseIcon, QColor(0x75, 0x75, 0x75), 14);
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (rect().contains(event->position().toPoint()) && _onClose)
+            _onClose();
+    }
+
+private:
+    static constexpr IconData DashboardCloseIcon{0xe5cd};
+    std::function<void()> _onClose;
+};
+
+class InsetRule : public QWidget {
+public:
+    explicit InsetRule(QWidget* parent) : QWidget(parent) { setFixedHeight(2); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        SoftShadowStyle style;
+        style.depth = -2;
+        style.color = NeumorphicConstants::getBaseColor();
+        style.lightShadow = NeumorphicConstants::getShadowLightColorInset();
+        style.radius = 1;
+        SoftShadowPainter::paint(p, QRectF(rect()), style);
+    }
+};
+} // namespace
+
+DashboardCard::DashboardCard(Options options, QWidget* parent) : QWidget(parent), _options(std::move(options)) {
+    setCursor(Qt::PointingHandCursor);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    _titleLabel = new QLabel(this);
+    QFont titleFont = _titleLabel->font();
+    titleFont.setPixelSize(14);
+    titleFont.setBold(true);
+    _titleLabel->setFont(titleFont);
+    _titleLabel->setText(_options.title);
+    _titleLabel->setMinimumWidth(20);
+    _titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    header->addWidget(_titleLabel, 1);
+    header->addWidget(new EmbossedIcon(_options.icon, _options.iconColor, this));
+    layout->addLayout(header);
+
+    if (!_options.value.isEmpty()) {
+        layout->addSpacing(int(_options.valueSpacing.value_or(8)));
+        _valueLabel = new QLabel(_options.value, this);
+        QFont valueFont = _valueLabel->font();
+        valueFont.setPixelSize(int(_options.valueFontSize.value_or(32)));
+        valueFont.setWeight(QFont::ExtraBold);
+        _valueLabel->setFont(valueFont);
+        if (_options.valuePadding)
+            _valueLabel->setContentsMargins(*_options.valuePadding);
+        QPalette palette = _valueLabel->palette();
+        palette.setColor(QPalette::WindowText, _options.valueColor.value_or(NeumorphicConstants::accentColor));
+        _valueLabel->setPalette(palette);
+        layout->addWidget(_valueLabel);
+    }
+    if (_options.details) {
+        layout->addSpacing(8);
+        layout->addWidget(new InsetRule(this));
+        layout->addSpacing(8);
+        auto* scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(_options.details);
+        layout->addWidget(scroll, 1);
+    } else {
+        layout->addStretch(1);
+    }
+    if (_options.onClose) {
+        _closeButton = new CloseButton(_options.onClose, this);
+        _closeButton->raise();
+    }
+    QPalette palette = _titleLabel->palette();
+    palette.setColor(QPalette::WindowText, NeumorphicConstants::getTextColor());
+    _titleLabel->setPalette(palette);
+}
+
+void DashboardCard::resizeEvent(QResizeEvent*) {
+    if (_closeButton)
+        _closeButton->move(width() - _closeButton->width() - 2, 2);
+    _titleLabel->setText(
+        _titleLabel->fontMetrics().elidedText(_options.title, Qt::ElideRight, qMax(20, _titleLabel->width())));
+}
+
+void DashboardCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    SoftShadowStyle style;
+    style.depth = _pressed && !_dragging ? 0 : 2;
+    style.intensity = 0.9;
+    style.color = NeumorphicConstants::getBaseColor();
+    style.lightShadow = NeumorphicConstants::getShadowLightColor();
+    style.radius = 6;
+    SoftShadowPainter::paint(p, QRectF(rect()).adjusted(4, 4, -4, -4), style);
+}
+
+void DashboardCard::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    _pressed = true;
+    _dragging = false;
+    _pressPos = event->globalPosition().toPoint();
+    update();
+}
+
+void DashboardCard::mouseMoveEvent(QMouseEvent* event) {
+    if (!_pressed)
+        return;
+    const QPoint global = event->globalPosition().toPoint();
+    if (!_dragging && (global - _pressPos).manhattanLength() >= 12)
+        _dragging = true;
+    if (_dragging)
+        emit dragMoved(global);
+}
+
+void DashboardCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (!_pressed)
+        return;
+    _pressed = false;
+    update();
+    if (_dragging) {
+        _dragging = false;
+        emit dragEnded(event->globalPosition().toPoint());
+        return;
+    }
+    if (rect().contains(event->position().toPoint()) && _options.onTap)
+        _options.onTap();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "presentation/widgets/painting/material_icons.h"
+
+#include <QColor>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+class PreferencesStore;
+
+// The glyphs of the dashboard's cards; a card and its row in the add dialog show the same one.
+namespace DashboardIcons {
+inline constexpr IconData warningRounded{0xe002};
+inline constexpr IconData euro{0xea15};
+inline constexpr IconData shield{0xe9e0};
+inline constexpr IconData calendarMonth{0xebcc};
+inline constexpr IconData contactCard{0xea67};
+inline constexpr IconData medicalServices{0xf109};
+inline constexpr IconData dashboardCustomize{0xe99b};
+inline constexpr IconData leaderboard{0xf20c};
+inline constexpr IconData stackedBarChart{0xe9e6};
+inline constexpr IconData people{0xe7fb};
+inline constexpr IconData car{0xe531};
+inline constexpr IconData apps{0xe5c3};
+inline constexpr IconData addCircleOutline{0xe148};
+inline constexpr IconData close{0xe5cd};
+inline constexpr IconData add{0xe145};
+inline constexpr IconData dashboard{0xe871};
+} // namespace DashboardIcons
+
+// Which cards the dashboard shows and in which order: the visible and hidden card keys, kept in the preferences
+// ("dashboard_visible_keys", "dashboard_hidden_keys") and written back on every start and after every change.
+class DashboardLayout {
+public:
+    static inline const QString visibleKey = QStringLiteral("dashboard_visible_keys");
+    static inline const QString hiddenKey = QStringLiteral("dashboard_hidden_keys");
+    static inline const QString comboKey = QStringLiteral("employees_vehicles_combo");
+
+    // The fourteen card keys in their default order.
+    static const QStringList& allCardKeys();
+    // What the add dialog shows of a key.
+    static const QHash<QString, QString>& titlesByKey();
+    static const QHash<QString, IconData>& iconsByKey();
+    static const QHash<QString, QColor>& colorsByKey();
+
+    // Columns and width-to-height ratio of a cell for the width available.
+    static int columnsFor(double width);
+    static double aspectRatioFor(double width);
+    static constexpr int gap = 8;
+
+    explicit DashboardLayout(PreferencesStore& store);
+
+    // Reads, cleans and completes the stored lists, then saves them. When the store cannot be read the default
+    // layout stands and nothing is saved; gives false then.
+    bool load();
+    // Writes both lists; a failure is printed, the lists in memory stay.
+    void save();
+
+    const QStringList& visible() const { return _visibleCardKeys; }
+    const QStringList& hidden() const { return _hiddenCardKeys; }
+
+    void hide(const QString& key);
+    void show(const QString& key);
+    void move(int from, int to);
+
+private:
+    PreferencesStore& _store;
+    QStringList _visibleCardKeys;
+    QStringList _hiddenCardKeys;
+};

@@ -1,0 +1,616 @@
+#include "presentation/pages/holidays/holidays_page.h"
+
+#include "core/api/api_client.h"
+#include "core/api/app_exception.h"
+#include "core/providers/theme_provider.h"
+#include "core/services/connectivity_service.h"
+#include "core/services/preferences_store.h"
+#include "core/services/settings_service.h"
+#include "core/theme/color_preferences.h"
+#include "core/theme/neumorphic_constants.h"
+#include "core/utils/clock.h"
+#include "data/repositories/holiday_repository.h"
+#include "presentation/app/app_context.h"
+#include "presentation/app/notices.h"
+#include "presentation/pages/holidays/holiday_edit_dialog.h"
+#include "presentation/pages/settings/busy_dialog.h"
+#include "presentation/pages/shell/main_scaffold.h"
+#include "presentation/widgets/controls/base_color_widget.h"
+#include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/controls/neumorphic_circular_loader.h"
+#include "presentation/widgets/controls/neumorphic_container.h"
+#include "presentation/widgets/controls/neumorphic_switch.h"
+#include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
+#include "presentation/widgets/pickers/neumorphic_nations_selector.h"
+
+#include <QDebug>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+constexpr IconData celebration{0xea65};
+constexpr IconData egg{0xeacc};
+constexpr IconData deleteOutline{0xe92e};
+
+const QString offlineEdit = QStringLiteral("     Sei offline. Impossibile gestire le festività.");
+const QString offlineDelete = QStringLiteral("     Sei offline. Impossibile eliminare le festività.");
+const QString offlineClear = QStringLiteral("     Sei offline. Impossibile svuotare le festività.");
+const QString offlineImport = QStringLiteral("     Sei offline. Impossibile importare festività.");
+
+QColor redColor() {
+    return QColor::fromRgba(0xFFF44336);
+}
+
+QLabel* boldLabel(const QString& text, int pixelSize, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+NeumorphicButton* smallButton(IconData icon, const QString& tip, QWidget* parent) {
+    auto* button = new NeumorphicButton(icon, QString(), parent);
+    button->setDepth(2);
+    button->setPadding(6, 4);
+    button->setIconSize(18);
+    button->setToolTip(tip);
+    return button;
+}
+
+bool holdsAny(const QString& text, std::initializer_list<const char*> words) {
+    for (const char* word : words) {
+        if (text.contains(QString::fromUtf8(word)))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+HolidaysPage::HolidaysPage(AppContext& context, Employee employee, QWidget* parent)
+    : Page(context, parent), _employee(std::move(employee)) {
+    _isAdmin = _employee.isAdmin.value_or(false);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    if (!_isAdmin) {
+        auto* body = new BaseColorWidget(this);
+        auto* layout = new QVBoxLayout(body);
+        auto* denied = new QLabel(QStringLiteral("Accesso negato"), body);
+        denied->setObjectName(QStringLiteral("accessDenied"));
+        layout->addWidget(denied, 0, Qt::AlignCenter);
+        _scaffold = new MainScaffold(context, _employee, body, QStringLiteral("Festività"), celebration, this);
+        outer->addWidget(_scaffold);
+        return;
+    }
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new BaseColorWidget(scroll);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(0);
+    layout->addWidget(_buildHolidaysSection(content));
+    layout->addSpacing(24);
+    layout->addWidget(_buildOtherHolidaysSection(content));
+    layout->addSpacing(32);
+    layout->addStretch();
+    scroll->setWidget(content);
+    _scaffold = new MainScaffold(context, _employee, scroll, QStringLiteral("Anagrafica Festività"), celebration, this);
+    outer->addWidget(_scaffold);
+    _applyColors();
+}
+
+HolidaysPage::~HolidaysPage() = default;
+
+void HolidaysPage::showEvent(QShowEvent* event) {
+    Page::showEvent(event);
+    if (_started || !_isAdmin)
+        return;
+    _started = true;
+    _loadHolidays();
+    FailureNotice quiet;
+    quiet.silent = true;
+    run(_loadHolidayPreferences(), quiet);
+    _loadSettings();
+}
+
+QString HolidaysPage::getMonthName(int month) {
+    static const QStringList names{"Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",
+                                   "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre"};
+    if (month < 1 || month > 12)
+        return QStringLiteral("Sconosciuto");
+    return names[month - 1];
+}
+
+QString HolidaysPage::dateText(int day, int month) {
+    return QString::number(day) + QLatin1Char(' ') + getMonthName(month);
+}
+
+QStringList HolidaysPage::shownNames() const {
+    QStringList names;
+    for (const QLabel* label : _rowNames)
+        names.append(label->text());
+    return names;
+}
+
+QStringList HolidaysPage::shownDates() const {
+    QStringList dates;
+    for (const QLabel* label : _rowDates)
+        dates.append(label->text());
+    return dates;
+}
+
+bool HolidaysPage::_isOffline() const {
+    return context().connectivity().isOffline();
+}
+
+// ---- loads ----
+
+void HolidaysPage::_loadHolidays() {
+    FailureNotice quiet;
+    quiet.silent = true;
+    run(_load(), quiet);
+}
+
+QCoro::Task<> HolidaysPage::_load() {
+    auto alive = guard();
+    _isLoading = true;
+    _listStack->setCurrentIndex(0);
+    auto repos = context().repositories();
+    auto repository = repos.make<HolidayRepository>();
+    const int companyId = _employee.companyId;
+    std::exception_ptr failure;
+    QList<Holiday> loaded;
+    try {
+        auto read = repository.getHolidaysByCompany(companyId);
+        loaded = co_await read;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    if (failure)
+        qWarning().noquote() << "Errore caricamento holidays: " + failureText(failure);
+    else
+        _holidays = loaded;
+    _isLoading = false;
+    _rebuildTable();
+    _listStack->setCurrentIndex(1);
+}
+
+QCoro::Task<> HolidaysPage::_loadHolidayPreferences() {
+    auto alive = guard();
+    auto saturdayRead = SettingsService::getHolidayShowSaturday();
+    const bool saturday = co_await saturdayRead;
+    auto sundayRead = SettingsService::getHolidayShowSunday();
+    const bool sunday = co_await sundayRead;
+    auto easterRead = SettingsService::getHolidayShowEaster();
+    const bool easter = co_await easterRead;
+    if (!alive)
+        co_return;
+    _showSaturday = saturday;
+    _showSunday = sunday;
+    _showEaster = easter;
+    _saturday->setValue(saturday);
+    _sunday->setValue(sunday);
+    _easter->setValue(easter);
+}
+
+void HolidaysPage::_loadSettings() {
+    const AppCustomTheme theme = context().theme().customTheme();
+    const PreferencesStore& store = context().preferences();
+    _confirmButtonColor = ColorPreferences::readColor(store, ColorPreferences::btnTextColorConfirm, theme);
+    _editButtonColor = ColorPreferences::readColor(store, ColorPreferences::btnTextColorEdit, theme);
+    _deleteButtonColor = ColorPreferences::readColor(store, ColorPreferences::btnTextColorDelete, theme);
+    _cancelButtonColor = ColorPreferences::readColor(store, ColorPreferences::btnTextColorCancel, theme);
+    _applyColors();
+}
+
+void HolidaysPage::_applyColors() {
+    if (!_newButton)
+        return;
+    _newButton->setContentColor(_confirmButtonColor.value_or(NeumorphicConstants::accentColor));
+    _importButton->setContentColor(_editButtonColor.value_or(QColor::fromRgba(0xDE000000)));
+    _clearButton->setContentColor(_deleteButtonColor.value_or(redColor()));
+    for (NeumorphicButton* button : _rowEditButtons)
+        button->setContentColor(_editButtonColor.value_or(NeumorphicConstants::getIconColor()));
+    for (NeumorphicButton* button : _rowDeleteButtons)
+        button->setContentColor(_deleteButtonColor.value_or(redColor()));
+}
+
+// ---- building ----
+
+QLabel* HolidaysPage::_buildSectionTitle(const QString& text, QWidget* parent) {
+    auto* label = boldLabel(text, 18, parent);
+    label->setContentsMargins(0, 0, 0, 12);
+    return label;
+}
+
+QWidget* HolidaysPage::_buildHolidaysSection(QWidget* parent) {
+    auto* section = new QWidget(parent);
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_buildSectionTitle(QStringLiteral("Festività ricorrenti"), section));
+
+    auto* listArea = new QWidget(section);
+    _listStack = new QStackedLayout(listArea);
+    auto* loaderBox = new QWidget(listArea);
+    auto* loaderLayout = new QVBoxLayout(loaderBox);
+    loaderLayout->addWidget(new NeumorphicCircularLoader(40, loaderBox), 0, Qt::AlignCenter);
+    _listStack->addWidget(loaderBox);
+
+    auto* panel = new NeumorphicContainer(listArea);
+    panel->setDepth(-3);
+    panel->setPadding(12);
+    auto* panelLayout = new QVBoxLayout(panel);
+    auto* tableScroll = new QScrollArea(panel);
+    _tableScroll = tableScroll;
+    tableScroll->setWidgetResizable(true);
+    tableScroll->setFrameShape(QFrame::NoFrame);
+    tableScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tableScroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    _tablePanel = new QWidget(tableScroll);
+    _tablePanel->setAutoFillBackground(false);
+    _table = new QGridLayout(_tablePanel);
+    _table->setHorizontalSpacing(24);
+    _table->setVerticalSpacing(8);
+    _table->addWidget(boldLabel(QStringLiteral("Nome Festività"), 14, _tablePanel), 0, 0);
+    _table->addWidget(boldLabel(QStringLiteral("Data"), 14, _tablePanel), 0, 1);
+    _table->addWidget(boldLabel(QStringLiteral("Azioni"), 14, _tablePanel), 0, 2);
+    _table->setColumnStretch(0, 2);
+    _table->setColumnStretch(1, 1);
+    tableScroll->setWidget(_tablePanel);
+    tableScroll->viewport()->setAutoFillBackground(false);
+    panelLayout->addWidget(tableScroll);
+    _listStack->addWidget(panel);
+    layout->addWidget(listArea);
+    layout->addSpacing(16);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(12);
+    _newButton = new NeumorphicButton(Icons::add, QStringLiteral("Nuova"), section);
+    _importButton = new NeumorphicButton(Icons::public_, QStringLiteral("Carica"), section);
+    _clearButton = new NeumorphicButton(Icons::delete_forever, QStringLiteral("Svuota"), section);
+    for (NeumorphicButton* button : {_newButton, _importButton, _clearButton}) {
+        button->setBold(true);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    connect(_newButton, &QAbstractButton::clicked, this, [this] { _showHolidayEditDialog(); });
+    connect(_importButton, &QAbstractButton::clicked, this, [this] { _showCountrySelectionDialog(); });
+    connect(_clearButton, &QAbstractButton::clicked, this, [this] { _clearAllHolidays(); });
+    return section;
+}
+
+void HolidaysPage::_rebuildTable() {
+    for (QWidget* widget : _rowWidgets)
+        delete widget;
+    _rowWidgets.clear();
+    _rowNames.clear();
+    _rowDates.clear();
+    _rowEditButtons.clear();
+    _rowDeleteButtons.clear();
+    int row = 1;
+    for (const Holiday& holiday : _holidays) {
+        auto* name = new QLabel(holiday.name, _tablePanel);
+        auto* date = new QLabel(dateText(holiday.day, holiday.month), _tablePanel);
+        auto* actions = new QWidget(_tablePanel);
+        auto* actionsLayout = new QHBoxLayout(actions);
+        actionsLayout->setContentsMargins(0, 0, 0, 0);
+        actionsLayout->setSpacing(8);
+        auto* edit = smallButton(Icons::edit, QStringLiteral("Modifica"), actions);
+        auto* remove = smallButton(Icons::delete_, QStringLiteral("Elimina"), actions);
+        actionsLayout->addWidget(edit);
+        actionsLayout->addWidget(remove);
+        actionsLayout->addStretch();
+        _table->addWidget(name, row, 0);
+        _table->addWidget(date, row, 1);
+        _table->addWidget(actions, row, 2);
+        connect(edit, &QAbstractButton::clicked, this, [this, holiday] { _showHolidayEditDialog(holiday); });
+        connect(remove, &QAbstractButton::clicked, this, [this, holiday] { _deleteHoliday(holiday); });
+        _rowWidgets << name << date << actions;
+        _rowNames.append(name);
+        _rowDates.append(date);
+        _rowEditButtons.append(edit);
+        _rowDeleteButtons.append(remove);
+        ++row;
+    }
+    // Sideways scrolling only: the table is as tall as its rows.
+    _tablePanel->adjustSize();
+    const int scrollBar = _tableScroll->horizontalScrollBar()->sizeHint().height();
+    _tableScroll->setFixedHeight(_table->sizeHint().height() + scrollBar);
+    _applyColors();
+}
+
+QWidget* HolidaysPage::_buildNeumorphicTile(IconData icon, const QString& title, const QString& subtitle,
+                                            QWidget* trailing, QWidget* parent) {
+    auto* tile = new NeumorphicContainer(parent);
+    tile->setDepth(3);
+    tile->setPadding(14);
+    auto* row = new QHBoxLayout(tile);
+    row->setSpacing(16);
+    auto* mark = new QLabel(tile);
+    mark->setFont(MaterialIcons::font(28));
+    mark->setText(MaterialIcons::text(icon));
+    row->addWidget(mark);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    texts->addWidget(boldLabel(title, 16, tile));
+    auto* sub = new QLabel(subtitle, tile);
+    sub->setWordWrap(true);
+    QPalette palette = sub->palette();
+    palette.setColor(QPalette::WindowText, NeumorphicConstants::getSubtitleColor());
+    sub->setPalette(palette);
+    texts->addWidget(sub);
+    row->addLayout(texts, 1);
+    if (trailing)
+        row->addWidget(trailing);
+    return tile;
+}
+
+QWidget* HolidaysPage::_buildOtherHolidaysSection(QWidget* parent) {
+    auto* section = new QWidget(parent);
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(_buildSectionTitle(QStringLiteral("Altre Festività"), section));
+    const auto makeSwitch = [this, section](bool value, int which) {
+        auto* control = new AppNeumorphicSwitch(value, section);
+        control->setSwitchHeight(28);
+        connect(control, &AppNeumorphicSwitch::changed, this, [this, control, which](bool on) {
+            control->setValue(on);
+            FailureNotice quiet;
+            quiet.silent = true;
+            run(_storeSwitch(which, on), quiet);
+        });
+        return control;
+    };
+    _saturday = makeSwitch(_showSaturday, 0);
+    _sunday = makeSwitch(_showSunday, 1);
+    _easter = makeSwitch(_showEaster, 2);
+    layout->addWidget(_buildNeumorphicTile(Icons::calendar_today, QStringLiteral("Sabato"),
+                                           QStringLiteral("Colorare il sabato come festivo"), _saturday, section));
+    layout->addWidget(_buildNeumorphicTile(Icons::calendar_today, QStringLiteral("Domenica"),
+                                           QStringLiteral("Colorare la domenica come festivo"), _sunday, section));
+    layout->addWidget(_buildNeumorphicTile(egg, QStringLiteral("Pasqua"),
+                                           QStringLiteral("Colorare Pasqua e Lunedì dell'Angelo come festivi"), _easter,
+                                           section));
+    return section;
+}
+
+QCoro::Task<> HolidaysPage::_storeSwitch(int which, bool value) {
+    if (which == 0) {
+        _showSaturday = value;
+        auto write = SettingsService::setHolidayShowSaturday(value);
+        co_await write;
+    } else if (which == 1) {
+        _showSunday = value;
+        auto write = SettingsService::setHolidayShowSunday(value);
+        co_await write;
+    } else {
+        _showEaster = value;
+        auto write = SettingsService::setHolidayShowEaster(value);
+        co_await write;
+    }
+}
+
+// ---- actions ----
+
+void HolidaysPage::_showHolidayEditDialog(std::optional<Holiday> holiday) {
+    if (_isOffline()) {
+        notices().show(offlineEdit, Notices::orange());
+        return;
+    }
+    FailureNotice failure = FailureNotice::withPrefix(QStringLiteral("Errore: "));
+    run(_edit(std::move(holiday)), failure);
+}
+
+QCoro::Task<> HolidaysPage::_edit(std::optional<Holiday> holiday) {
+    auto alive = guard();
+    const int companyId = _employee.companyId;
+    AppContext* appContext = &context();
+    HolidayEditDialog::Saver saver = [appContext, holiday, companyId](QString name, int day,
+                                                                      int month) -> QCoro::Task<> {
+        auto repos = appContext->repositories();
+        auto repository = repos.make<HolidayRepository>();
+        if (holiday) {
+            Holiday::Changes changes;
+            changes.name = name;
+            changes.day = day;
+            changes.month = month;
+            Holiday changed = holiday->copyWith(changes);
+            auto update = repository.updateHoliday(changed);
+            co_await update;
+        } else {
+            Holiday created;
+            created.companyId = companyId;
+            created.name = name;
+            created.day = day;
+            created.month = month;
+            auto create = repository.createHoliday(created);
+            co_await create;
+        }
+    };
+    HolidayEditDialog::Colors colors;
+    colors.confirm = _confirmButtonColor.value_or(NeumorphicConstants::accentColor);
+    colors.cancel = _cancelButtonColor.value_or(ColorPreferences::fallbackCancel());
+    auto* dialog = new HolidayEditDialog(holiday, colors, saver, notices(), window());
+    auto shown = dialog->showAsync();
+    const std::optional<bool> saved = co_await shown;
+    if (!alive)
+        co_return;
+    if (saved.value_or(false))
+        _loadHolidays();
+}
+
+void HolidaysPage::_deleteHoliday(Holiday holiday) {
+    if (_isOffline()) {
+        notices().show(offlineDelete, Notices::orange());
+        return;
+    }
+    run(_delete(std::move(holiday)), FailureNotice::withPrefix(QStringLiteral("Errore durante l'eliminazione: ")));
+}
+
+QCoro::Task<> HolidaysPage::_delete(Holiday holiday) {
+    auto alive = guard();
+    NeumorphicConfirmAlert::Options options;
+    options.title = QStringLiteral("Conferma Eliminazione");
+    options.message =
+        QStringLiteral("Sei sicuro di voler eliminare la festività \"") + holiday.name + QStringLiteral("\"?");
+    options.confirmText = QStringLiteral("Elimina");
+    options.cancelText = QStringLiteral("Annulla");
+    options.confirmIcon = deleteOutline;
+    options.confirmTextColor = _deleteButtonColor;
+    QWidget* parent = window();
+    auto ask = NeumorphicConfirmAlert::ask(parent, options);
+    const std::optional<bool> answer = co_await ask;
+    if (!alive || !answer.value_or(false))
+        co_return;
+    auto repos = context().repositories();
+    auto repository = repos.make<HolidayRepository>();
+    const int id = holiday.id;
+    auto remove = repository.deleteHoliday(id);
+    co_await remove;
+    if (!alive)
+        co_return;
+    notices().show(QStringLiteral("Festività eliminata."), Notices::green());
+    _loadHolidays();
+}
+
+void HolidaysPage::_clearAllHolidays() {
+    if (_isOffline()) {
+        notices().show(offlineClear, Notices::orange());
+        return;
+    }
+    run(_clearAll(), FailureNotice::withPrefix(QStringLiteral("Errore durante svuotamento: ")));
+}
+
+QCoro::Task<> HolidaysPage::_clearAll() {
+    auto alive = guard();
+    NeumorphicConfirmAlert::Options options;
+    options.title = QStringLiteral("Attenzione");
+    options.message = QStringLiteral(
+        "Sei sicuro di voler eliminare TUTTE le festività ricorrenti? Questa azione non può essere annullata.");
+    options.confirmText = QStringLiteral("Svuota");
+    options.cancelText = QStringLiteral("Annulla");
+    options.confirmIcon = Icons::delete_forever;
+    options.confirmTextColor = _deleteButtonColor.value_or(redColor());
+    QWidget* parent = window();
+    auto ask = NeumorphicConfirmAlert::ask(parent, options);
+    const std::optional<bool> answer = co_await ask;
+    if (!alive || !answer.value_or(false))
+        co_return;
+    QPointer<BusyDialog> busy = BusyDialog::open(this);
+    QList<int> ids;
+    for (const Holiday& holiday : _holidays)
+        ids.append(holiday.id);
+    auto repos = context().repositories();
+    auto repository = repos.make<HolidayRepository>();
+    std::exception_ptr failure;
+    try {
+        auto removeAll = repository.deleteAllHolidays(ids);
+        co_await removeAll;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    BusyDialog::finish(busy);
+    if (!alive)
+        co_return;
+    // Reloaded after a failure too: the holidays deleted before it are gone.
+    _loadHolidays();
+    if (failure)
+        std::rethrow_exception(failure);
+    notices().show(QStringLiteral("Tutte le festività sono state eliminate."), Notices::green());
+}
+
+void HolidaysPage::_showCountrySelectionDialog() {
+    if (_isOffline()) {
+        notices().show(offlineImport, Notices::orange());
+        return;
+    }
+    QPointer<HolidaysPage> self(this);
+    auto* selector = new NeumorphicNationsSelector(
+        [self](const NagerCountry& country) {
+            if (self)
+                self->_importHolidaysForCountry(country);
+        },
+        window());
+    selector->setBarrierDismissible(false);
+    selector->setAttribute(Qt::WA_DeleteOnClose);
+    selector->open();
+}
+
+void HolidaysPage::_importHolidaysForCountry(NagerCountry country) {
+    run(_import(std::move(country)), FailureNotice::withPrefix(QStringLiteral("Errore importazione: ")));
+}
+
+QCoro::Task<> HolidaysPage::_import(NagerCountry country) {
+    auto alive = guard();
+    QPointer<BusyDialog> busy = BusyDialog::open(this);
+    const QList<Holiday> known = _holidays;
+    const int companyId = _employee.companyId;
+    const int year = context().clock().today().year();
+    const QString code = country.countryCode;
+    auto repos = context().repositories();
+    auto repository = repos.make<HolidayRepository>();
+    NagerDateService nager;
+    int added = 0;
+    int ignored = 0;
+    std::exception_ptr failure;
+    try {
+        auto timeoutRead = ApiClient::requestTimeout();
+        const std::chrono::seconds timeout = co_await timeoutRead;
+        const std::optional<std::chrono::seconds> limit = timeout;
+        auto fetch = nager.getPublicHolidays(year, code, limit);
+        const QList<NagerHoliday> publicHolidays = co_await fetch;
+        for (const NagerHoliday& publicHoliday : publicHolidays) {
+            const QString english = publicHoliday.name.toLower();
+            const QString local = publicHoliday.localName.toLower();
+            // Easter Sunday and Monday are the Easter switch's.
+            if (holdsAny(english, {"easter", "pasqua", "monday after easter"}) ||
+                holdsAny(local, {"easter", "pasqua", "lunedì dell'angelo"}))
+                continue;
+            const QDate date = QDate::fromString(publicHoliday.date, Qt::ISODate);
+            if (!date.isValid())
+                throw GeneralException(QStringLiteral("Data non valida: ") + publicHoliday.date);
+            const bool present = std::any_of(known.begin(), known.end(), [&](const Holiday& holiday) {
+                return (holiday.day == date.day() && holiday.month == date.month()) || holiday.name.toLower() == local;
+            });
+            if (present) {
+                ++ignored;
+                continue;
+            }
+            Holiday created;
+            created.companyId = companyId;
+            created.name = publicHoliday.localName;
+            created.day = date.day();
+            created.month = date.month();
+            auto create = repository.createHoliday(created);
+            co_await create;
+            ++added;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    BusyDialog::finish(busy);
+    if (!alive)
+        co_return;
+    // Reloaded after a failure too: what was created before it is on the service.
+    _loadHolidays();
+    if (failure)
+        std::rethrow_exception(failure);
+    notices().show(QStringLiteral("Importazione completata: ") + QString::number(added) +
+                       QStringLiteral(" nuove festività aggiunte (") + QString::number(ignored) +
+                       QStringLiteral(" ignorate/già presenti)."),
+                   Notices::green());
+}

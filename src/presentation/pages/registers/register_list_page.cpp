@@ -1,0 +1,203 @@
+#include "presentation/pages/registers/register_list_page.h"
+
+#include "core/theme/neumorphic_constants.h"
+#include "presentation/pages/registers/accent_add_button.h"
+#include "presentation/pages/registers/register_form.h"
+#include "presentation/pages/registers/register_list_view.h"
+#include "presentation/pages/shell/main_scaffold.h"
+#include "presentation/widgets/controls/base_color_widget.h"
+#include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/controls/neumorphic_circular_loader.h"
+#include "presentation/widgets/controls/neumorphic_input_field.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+RegisterListPage::RegisterListPage(AppContext& context, Employee user, Texts texts)
+    : Page(context), _user(std::move(user)), _texts(std::move(texts)) {
+    _body = new BaseColorWidget;
+    _body->installEventFilter(this);
+    auto* row = new QHBoxLayout(_body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    _listColumn = new QWidget(_body);
+    _columnStack = new QStackedLayout(_listColumn);
+    _loader = new QWidget;
+    (new QVBoxLayout(_loader))->addWidget(new NeumorphicCircularLoader(40), 0, Qt::AlignCenter);
+    _message = new QLabel;
+    _message->setObjectName(QStringLiteral("listMessage"));
+    _message->setAlignment(Qt::AlignCenter);
+    _message->setWordWrap(true);
+    _listContent = new QWidget;
+    auto* content = new QVBoxLayout(_listContent);
+    content->setContentsMargins(0, 8, 0, 8);
+    content->setSpacing(8);
+    _search = new NeumorphicInputField(_texts.searchHint, Icons::search);
+    _search->setObjectName(QStringLiteral("searchField"));
+    auto* searchBox = new QWidget;
+    auto* searchLayout = new QHBoxLayout(searchBox);
+    searchLayout->setContentsMargins(16, 0, 16, 0);
+    searchLayout->addWidget(_search);
+    content->addWidget(searchBox);
+    _model = new RegisterListModel(this);
+    _list = new RegisterListView(_model);
+    content->addWidget(_list, 1);
+    _panelAdd = _buildAddButton(_listContent);
+    content->addWidget(_panelAdd, 0, Qt::AlignRight);
+    _columnStack->addWidget(_loader);
+    _columnStack->addWidget(_message);
+    _columnStack->addWidget(_listContent);
+    row->addWidget(_listColumn, 2);
+
+    _divider = RegisterForm::insetLine(Qt::Vertical);
+    row->addWidget(_divider);
+    _detailPanel = new QWidget(_body);
+    _detailPanel->setObjectName(QStringLiteral("detailPanel"));
+    auto* panelLayout = new QVBoxLayout(_detailPanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    _placeholder = new QWidget;
+    auto* placeholderLayout = new QVBoxLayout(_placeholder);
+    placeholderLayout->addStretch(1);
+    placeholderLayout->addWidget(RegisterForm::iconTile(_texts.placeholderIcon, 60, QColor(0x9E, 0x9E, 0x9E)));
+    auto* placeholderText = new QLabel(_texts.placeholderText);
+    placeholderText->setObjectName(QStringLiteral("placeholderText"));
+    placeholderText->setAlignment(Qt::AlignCenter);
+    QFont font = placeholderText->font();
+    font.setPixelSize(16);
+    placeholderText->setFont(font);
+    QPalette palette = placeholderText->palette();
+    palette.setColor(QPalette::WindowText, QColor(0x9E, 0x9E, 0x9E));
+    placeholderText->setPalette(palette);
+    placeholderLayout->addWidget(placeholderText);
+    placeholderLayout->addStretch(1);
+    panelLayout->addWidget(_placeholder);
+    row->addWidget(_detailPanel, 3);
+
+    _scaffold = new MainScaffold(context, _user, _body, _texts.title, _texts.icon, this);
+    auto* refresh = new NeumorphicButton(RegisterIcons::refresh, QString());
+    refresh->setObjectName(QStringLiteral("refreshButton"));
+    refresh->setToolTip(QStringLiteral("Ricarica lista"));
+    refresh->setShape(SoftShadowStyle::Shape::Circle);
+    refresh->setPadding(8, 8);
+    connect(refresh, &QAbstractButton::clicked, this, [this] { refreshList(); });
+    _refresh = refresh;
+    _scaffold->setActions({refresh});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_scaffold);
+
+    // Every change of the text, the cursor or the selection counts as a notification of the field.
+    connect(_search->lineEdit(), &QLineEdit::textChanged, this, [this] {
+        _search->setSuffixIconData(searchText().isEmpty() ? std::nullopt
+                                                          : std::optional<IconData>(RegisterIcons::clear));
+        _search->setSuffixActive(!searchText().isEmpty());
+        searchChanged(searchText());
+    });
+    connect(_search->lineEdit(), &QLineEdit::cursorPositionChanged, this, [this] { searchChanged(searchText()); });
+    connect(_search, &NeumorphicInputField::suffixPressed, this, [this] { _search->setText(QString()); });
+    connect(_list, &RegisterListView::rowTapped, this, [this](int row) { rowTapped(row); });
+    connect(_list, &RegisterListView::rowDropped, this, [this](int from, int to) { rowDropped(from, to); });
+    showLoading();
+    _relayout();
+}
+
+RegisterListPage::~RegisterListPage() = default;
+
+QString RegisterListPage::searchText() const {
+    return _search->text();
+}
+
+bool RegisterListPage::showsLoader() const {
+    return _columnStack->currentWidget() == _loader;
+}
+
+bool RegisterListPage::showsMessage() const {
+    return _columnStack->currentWidget() == _message;
+}
+
+QWidget* RegisterListPage::_buildAddButton(QWidget* parent) {
+    auto* button = new AccentAddButton(_texts.addText, parent);
+    button->setObjectName(QStringLiteral("addButton"));
+    connect(button, &QAbstractButton::clicked, this, [this] { addTapped(); });
+    return button;
+}
+
+void RegisterListPage::showLoading() {
+    _columnStack->setCurrentWidget(_loader);
+}
+
+void RegisterListPage::showMessage(const QString& text) {
+    _message->setText(text);
+    _columnStack->setCurrentWidget(_message);
+}
+
+void RegisterListPage::showRows(QList<RegisterRow> rows, std::optional<int> selectedId) {
+    _model->setRows(std::move(rows));
+    _model->setSelectedId(selectedId);
+    _columnStack->setCurrentWidget(_listContent);
+}
+
+void RegisterListPage::setHandles(RegisterListModel::Handles handles) {
+    _model->setHandles(handles);
+}
+
+void RegisterListPage::setAddAllowed(bool allowed) {
+    _addAllowed = allowed;
+    _relayout();
+}
+
+void RegisterListPage::setSearchShown(bool shown) {
+    _searchShown = shown;
+    _search->parentWidget()->setVisible(shown);
+}
+
+void RegisterListPage::showDetail(const QString& key) {
+    if (key == _detailKey && (key.isEmpty() || _detailEditor))
+        return;
+    if (_detailEditor) {
+        // The editor may be the caller (its own callback): it goes once the call has returned.
+        _detailEditor->hide();
+        _detailEditor->deleteLater();
+        _detailEditor = nullptr;
+    }
+    _detailKey = key;
+    if (!key.isEmpty()) {
+        _detailEditor = buildEditor(key);
+        if (_detailEditor)
+            _detailPanel->layout()->addWidget(_detailEditor);
+    }
+    _placeholder->setVisible(!_detailEditor);
+}
+
+bool RegisterListPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _body && event->type() == QEvent::Resize && (_body->width() >= wideWidth) != _wide)
+        _relayout();
+    return Page::eventFilter(watched, event);
+}
+
+void RegisterListPage::_relayout() {
+    const bool wide = _body->width() >= wideWidth;
+    const bool changed = wide != _wide;
+    _wide = wide;
+    _divider->setVisible(_wide);
+    _detailPanel->setVisible(_wide);
+    _panelAdd->setVisible(_wide && _addAllowed);
+    _list->rowDelegate()->setWide(_wide);
+    _list->viewport()->update();
+    _syncFab();
+    if (changed)
+        wideChanged();
+}
+
+void RegisterListPage::_syncFab() {
+    const bool wanted = !_wide && _addAllowed;
+    if (wanted && !_scaffold->floatingActionButton())
+        _scaffold->setFloatingActionButton(_buildAddButton(nullptr));
+    else if (!wanted && _scaffold->floatingActionButton())
+        _scaffold->setFloatingActionButton(nullptr);
+}

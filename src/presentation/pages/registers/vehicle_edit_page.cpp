@@ -1,0 +1,58 @@
+#include "presentation/pages/registers/vehicle_edit_page.h"
+
+#include "presentation/app/navigator.h"
+#include "presentation/pages/registers/register_form.h"
+#include "presentation/pages/registers/vehicle_detail_form.h"
+#include "presentation/pages/shell/main_scaffold.h"
+#include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/controls/neumorphic_circular_loader.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+VehicleEditPage::VehicleEditPage(AppContext& context, std::optional<int> vehicleId, int companyId,
+                                 std::optional<double> position, Employee user)
+    : Page(context) {
+    QPointer<VehicleEditPage> self(this);
+    _form = new VehicleDetailForm(
+        context, vehicleId, companyId, user, position,
+        [self](bool) {
+            if (self && self->navigator().currentPage() == self)
+                self->navigator().pop(true);
+        },
+        [self](bool saving) {
+            if (self)
+                self->_setSaving(saving);
+        });
+    const QString title = vehicleId ? QStringLiteral("Modifica Veicolo") : QStringLiteral("Nuovo Veicolo");
+    _scaffold = new MainScaffold(context, user, _form, title, RegisterIcons::directions_car_outlined, this);
+
+    auto* back = new NeumorphicButton(RegisterIcons::arrow_back, QString());
+    back->setObjectName(QStringLiteral("backToList"));
+    back->setToolTip(QStringLiteral("Torna alla lista"));
+    back->setShape(SoftShadowStyle::Shape::Circle);
+    back->setPadding(8, 8);
+    connect(back, &QAbstractButton::clicked, this, [this] {
+        if (navigator().currentPage() == this)
+            navigator().pop();
+    });
+    _back = back;
+    auto* busy = new QWidget;
+    auto* busyLayout = new QHBoxLayout(busy);
+    busyLayout->setContentsMargins(16, 16, 16, 16);
+    busyLayout->addWidget(new NeumorphicCircularLoader(24));
+    _busy = busy;
+    _scaffold->setActions({_busy, _back});
+    _busy->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_scaffold);
+}
+
+void VehicleEditPage::_setSaving(bool saving) {
+    _isSaving = saving;
+    _busy->setVisible(saving);
+    _back->setVisible(!saving);
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "data/models/employee.h"
+#include "presentation/pages/shell/menu_model.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppContext;
+class QHBoxLayout;
+class QPainter;
+class QScrollArea;
+
+// A menu entry's icon in `rect`; the planning boards' is a calendar with a badge 6/24 of its height below its top,
+// on a disc when one is given.
+void paintMenuIcon(QPainter& painter, const QRectF& rect, const MenuEntry& entry, const QColor& color,
+                   const std::optional<QColor>& badgeDisc);
+
+// A toolbar button of the top menu bar: sunk in (-2) when selected, raised (2) while the pointer is over it,
+// flat otherwise. It holds an icon (or the planning boards' stacked calendar) above a short label.
+class HoverToolbarButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    HoverToolbarButton(const MenuEntry& entry, QWidget* parent = nullptr);
+
+    const MenuEntry& entry() const { return _entry; }
+    bool isSelected() const { return _isSelected; }
+    void setSelected(bool selected);
+    bool isHovered() const { return _isHovered; }
+    double depth() const { return _isSelected ? -2 : _isHovered ? 2 : 0; }
+    double intensity() const { return _isSelected ? 1.0 : 0.9; }
+    // The colour of icon and label: the accent when selected, red for the logout, else the text colour.
+    QColor contentColor() const;
+    void setFixedContentColor(const QColor& color) { _fixedColor = color; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    MenuEntry _entry;
+    bool _isSelected = false;
+    bool _isHovered = false;
+    std::optional<QColor> _fixedColor;
+};
+
+// The pop-up of a group button: its entries as icon and label in the text colour, dividers as thin lines, the
+// logout in red. A choice emits chosen(value) and closes it; closing it otherwise emits nothing.
+class GroupMenuPopup : public QWidget {
+    Q_OBJECT
+public:
+    GroupMenuPopup(const QList<MenuEntry>& entries, QWidget* parent = nullptr);
+
+    // The rows as shown: labels, "—" for a divider.
+    QStringList shownItems() const;
+    QAbstractButton* item(const QString& label) const;
+
+signals:
+    void chosen(const QString& value);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QList<QWidget*> _rows;
+};
+
+// The menu of wide windows: one raised strip of toolbar buttons across the top of the page, drawn from the menu
+// table. The entry of the page on screen (and its group button) shows accented and pressed in, and tapping it
+// does nothing. Every navigation waits until the current event is handled; a busy flag drops taps meanwhile. The
+// flag stays set while a pushed engagement editor is open and clears when it closes; every other navigation
+// replaces the stack and with it the bar.
+class TopMenuBar : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QColor logoutColor = QColor(0xEA, 0x28, 0x28);
+    static constexpr int barHeight = 72;
+
+    TopMenuBar(AppContext& context, Employee employee, QWidget* parent = nullptr);
+    ~TopMenuBar() override;
+
+    const Employee& employee() const { return _employee; }
+    bool isNavigating() const { return _isNavigating; }
+    QString menuType() const { return _menuType; }
+    // The class name of the page the bar sits in ("MainScaffold" outside a page) unless set.
+    QString currentPageType() const;
+    void setCurrentPageType(const QString& type);
+
+    // The row as shown: button labels, "|" for a divider, "[Logout]" for the logout button.
+    QStringList shownItems() const;
+    HoverToolbarButton* button(const QString& label) const;
+    QList<HoverToolbarButton*> buttons() const;
+    GroupMenuPopup* openPopup() const { return _popup; }
+    QScrollArea* scrollArea() const { return _scroll; }
+
+    QSize sizeHint() const override;
+
+signals:
+    // The menu style was read and the row rebuilt.
+    void menuTypeLoaded();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QCoro::Task<> _loadMenuPreference();
+    void _rebuild();
+    void _updateSelection();
+    bool _isCurrent(const MenuEntry& entry) const;
+    void _onEntryTapped(const MenuEntry& entry);
+    void _openGroup(HoverToolbarButton* button);
+    void _onGroupChoice(const MenuEntry& group, const QString& value);
+    void _navigate(MenuDestination destination, bool isPush);
+    QCoro::Task<> _pushEditor(MenuDestination destination);
+    void _logout(MenuModel::LogoutKind kind);
+
+    AppContext& _context;
+    Employee _employee;
+    bool _isNavigating = false;
+    QString _menuType = QStringLiteral("standard");
+    std::optional<QString> _currentPageType;
+    QScrollArea* _scroll = nullptr;
+    QWidget* _row = nullptr;
+    QHBoxLayout* _rowLayout = nullptr;
+    QList<QWidget*> _items;
+    QPointer<GroupMenuPopup> _popup;
+};

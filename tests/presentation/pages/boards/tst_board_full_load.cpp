@@ -1,0 +1,52 @@
+// A board load past the link reads' row limit reaches the cell map whole.
+#include "presentation/pages/boards/board_fixture.h"
+
+#include <QtTest>
+
+#include <set>
+#include <utility>
+
+using namespace BoardFixture;
+
+class TestBoardFullLoad : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tenThousandAndOneEngagementsKeepEveryLink();
+};
+
+void TestBoardFullLoad::tenThousandAndOneEngagementsKeepEveryLink() {
+    World world(BoardKind::vehicle);
+    // Engagements 1001..11001 over the 60 days from today, two hours each, one link each to vehicle 1 or 2 and every
+    // fiftieth a second one to the other vehicle.
+    world.fixture.service.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 11001) "
+        "INSERT INTO EN01_ENGAGEMENTS (EN01_ID, EN01_ID_CM01, EN01_TITLE, EN01_DATE_INI, EN01_DATE_END, "
+        "EN01_ISDELETED, EN01_COLOR_ENG, EN01_ID_DUPLICA) SELECT i, 1, 'E' || i, "
+        "strftime('%Y-%m-%dT%H:%M:%S.000', '2025-03-03 06:00:00', '+' || (i % 60) || ' days', '+' || ((i % 40) * 15) "
+        "|| ' minutes'), strftime('%Y-%m-%dT%H:%M:%S.000', '2025-03-03 08:00:00', '+' || (i % 60) || ' days', "
+        "'+' || ((i % 40) * 15) || ' minutes'), 0, '&h001E88E5', 0 FROM n");
+    world.fixture.service.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 11001) "
+        "INSERT INTO LK02_LINKS_EN01_VE01 (LK02_ID_CM01, LK02_ID_EN01, LK02_ID_VE01, LK02_ISDELETED) "
+        "SELECT 1, i, 1 + i % 2, 0 FROM n UNION ALL SELECT 1, i, 2 - i % 2, 0 FROM n WHERE i % 50 = 0");
+
+    world.state->initState();
+    QVERIFY(world.loaded());
+    std::set<std::pair<int, int>> placed;
+    for (const CellMap::Cell& cell : world.state->_engagementsByCell.cells())
+        for (const Engagement& engagement : cell.engagements)
+            if (engagement.id > 1000)
+                placed.insert({engagement.id, cell.resourceId});
+    std::set<std::pair<int, int>> expected;
+    for (int id = 1001; id <= 11001; ++id) {
+        expected.insert({id, 1 + id % 2});
+        if (id % 50 == 0)
+            expected.insert({id, 2 - id % 2});
+    }
+    QCOMPARE(placed.size(), expected.size());
+    QVERIFY(placed == expected);
+}
+
+QTEST_MAIN(TestBoardFullLoad)
+#include "tst_board_full_load.moc"

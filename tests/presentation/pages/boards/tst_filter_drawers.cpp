@@ -1,0 +1,243 @@
+#include "board_fixture.h"
+
+#include "presentation/app/page_factory.h"
+#include "presentation/pages/boards/board_grid.h"
+#include "presentation/pages/boards/board_view.h"
+#include "presentation/pages/boards/calendar_filter_drawer.h"
+#include "presentation/pages/boards/employee_filter_drawer.h"
+#include "presentation/pages/boards/filter_drawer_parts.h"
+#include "presentation/pages/boards/planning_board_page.h"
+#include "presentation/pages/shell/main_scaffold.h"
+#include "presentation/pages/shell/side_drawer.h"
+#include "presentation/widgets/controls/neumorphic_switch.h"
+#include "support/page_test_context.h"
+
+#include <QtTest>
+
+using BoardFixture::Json;
+
+namespace {
+
+Json seed(bool withCalendars) {
+    using namespace BoardFixture;
+    Json data{
+        {"CM01", {{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Trasporti Rossi"}, {"CM01_ISDELETED", 0}}}},
+        {"VE01", {vehicle(1, 0, 1, 1)}},
+        {"EM01", {employee(11, "Mario", "Rossi", 1, 1)}},
+    };
+    if (withCalendars)
+        data["CM02"] = {{{"CM02_ID", 9}, {"CM02_ID_CM01", 1}, {"CM02_NOME", "Vuoto"}},
+                        {{"CM02_ID", 4}, {"CM02_ID_CM01", 1}, {"CM02_NOME", "Traslochi"}}};
+    return data;
+}
+
+Employee user() {
+    Employee e;
+    e.id = 7;
+    e.companyId = 1;
+    return e;
+}
+
+PlanningBoardPage* showBoard(PageTestContext& t, bool vehicle) {
+    Page* page = vehicle ? PageFactory::vehicleCalendarPage(*t.context, user())
+                         : PageFactory::employeeCalendarPage(*t.context, user());
+    t.show(page);
+    auto* board = qobject_cast<PlanningBoardPage*>(page);
+    if (board)
+        BoardFixture::World::waitFor([board] { return !board->state()->_isLoading && !board->state()->_isFetching; });
+    return board;
+}
+
+// Taps the corner's "Filtri" button and gives the drawer it opened.
+QWidget* openFilters(PlanningBoardPage* board) {
+    BoardGrid* grid = board->view()->grid();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->layout().filterButtonRect().center().toPoint());
+    if (!board->scaffold()->isEndDrawerOpen())
+        return nullptr;
+    return board->scaffold()->endDrawer()->content();
+}
+
+QStringList labels(const QList<FilterRadioTile*>& tiles) {
+    QStringList names;
+    for (FilterRadioTile* tile : tiles)
+        names << tile->text();
+    return names;
+}
+
+QList<int> chosen(const QList<FilterRadioTile*>& tiles) {
+    QList<int> values;
+    for (FilterRadioTile* tile : tiles)
+        if (tile->isChosen())
+            values << tile->value();
+    return values;
+}
+
+// Either drawer's loading state and tiles.
+bool loading(QWidget* drawer) {
+    if (auto* v = qobject_cast<CalendarFilterDrawer*>(drawer))
+        return v->isLoading();
+    return qobject_cast<EmployeeFilterDrawer*>(drawer)->isLoading();
+}
+QList<FilterRadioTile*> tilesOf(QWidget* drawer) {
+    if (auto* v = qobject_cast<CalendarFilterDrawer*>(drawer))
+        return v->tiles();
+    return qobject_cast<EmployeeFilterDrawer*>(drawer)->tiles();
+}
+
+} // namespace
+
+class TestFilterDrawers : public QObject {
+    Q_OBJECT
+private slots:
+    void listsTheCompanysCalendars_data();
+    void listsTheCompanysCalendars();
+    void tappingTheChosenTileClosesAndReloadsNothing_data();
+    void tappingTheChosenTileClosesAndReloadsNothing();
+    void anotherCalendarReloadsTheBoard();
+    void serviceStopped_data();
+    void serviceStopped();
+    void operatorSwitchWorksWhileTheListLoads();
+};
+
+void TestFilterDrawers::listsTheCompanysCalendars_data() {
+    QTest::addColumn<bool>("vehicle");
+    QTest::addColumn<bool>("withCalendars");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<int>>("chosen");
+    QTest::newRow("vehicles, none") << true << false << 0 << QStringList{"Default"} << QList<int>{0};
+    QTest::newRow("operators, none") << false << false << 0 << QStringList{"Default"} << QList<int>{0};
+    QTest::newRow("vehicles, by name") << true << true << 4 << QStringList{"Default", "Traslochi", "Vuoto"}
+                                       << QList<int>{4};
+    // A stored id of a deleted calendar: nothing chosen.
+    QTest::newRow("vehicles, deleted calendar")
+        << true << true << 33 << QStringList{"Default", "Traslochi", "Vuoto"} << QList<int>{};
+    QTest::newRow("operators, deleted calendar")
+        << false << true << 33 << QStringList{"Default", "Traslochi", "Vuoto"} << QList<int>{};
+}
+
+void TestFilterDrawers::listsTheCompanysCalendars() {
+    QFETCH(bool, vehicle);
+    QFETCH(bool, withCalendars);
+    QFETCH(int, stored);
+    QFETCH(QStringList, names);
+    QFETCH(QList<int>, chosen);
+    PageTestContext t(seed(withCalendars));
+    t.prefs.setInt((vehicle ? "vehicle_calendar_selectedCalendarId_" : "employee_calendar_selectedCalendarId_") +
+                       QString("7_1"),
+                   stored);
+    PlanningBoardPage* board = showBoard(t, vehicle);
+    QVERIFY(board);
+    QWidget* drawer = openFilters(board);
+    QVERIFY(drawer);
+    QTRY_VERIFY(!loading(drawer));
+    QCOMPARE(labels(tilesOf(drawer)), names);
+    QCOMPARE(::chosen(tilesOf(drawer)), chosen);
+    QVERIFY(t.notices().historyTexts().filter("Errore").isEmpty());
+}
+
+void TestFilterDrawers::tappingTheChosenTileClosesAndReloadsNothing_data() {
+    QTest::addColumn<bool>("vehicle");
+    QTest::newRow("vehicles") << true;
+    QTest::newRow("operators") << false;
+}
+
+void TestFilterDrawers::tappingTheChosenTileClosesAndReloadsNothing() {
+    QFETCH(bool, vehicle);
+    PageTestContext t(seed(true));
+    PlanningBoardPage* board = showBoard(t, vehicle);
+    QWidget* drawer = openFilters(board);
+    QVERIFY(drawer);
+    QTRY_VERIFY(!loading(drawer));
+    t.service.faults().resetCounts();
+    QTest::mouseClick(tilesOf(drawer).first(), Qt::LeftButton);
+    QVERIFY(!board->scaffold()->isEndDrawerOpen());
+    QTest::qWait(100);
+    QCOMPARE(t.service.requestCount(), 0);
+}
+
+void TestFilterDrawers::anotherCalendarReloadsTheBoard() {
+    PageTestContext t(seed(true));
+    PlanningBoardPage* board = showBoard(t, true);
+    auto* drawer = qobject_cast<CalendarFilterDrawer*>(openFilters(board));
+    QVERIFY(drawer);
+    QTRY_VERIFY(!drawer->isLoading());
+    QTest::mouseClick(drawer->tiles()[1], Qt::LeftButton); // "Traslochi"
+    QVERIFY(!board->scaffold()->isEndDrawerOpen());
+    QCOMPARE(board->state()->_selectedCalendarId, 4);
+    // The next opening is a new drawer with the board's new value.
+    auto* again = qobject_cast<CalendarFilterDrawer*>(openFilters(board));
+    QVERIFY(again && again != drawer);
+    QTRY_VERIFY(!again->isLoading());
+    QCOMPARE(chosen(again->tiles()), QList<int>{4});
+}
+
+void TestFilterDrawers::serviceStopped_data() {
+    QTest::addColumn<bool>("vehicle");
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("vehicles, cached") << true << true << QStringList{"Default", "Traslochi", "Vuoto"} << QString();
+    QTest::newRow("operators, cached") << false << true << QStringList{"Default", "Traslochi", "Vuoto"} << QString();
+    QTest::newRow("vehicles, nothing cached")
+        << true << false << QStringList{"Default"} << "Errore nel caricamento dei filtri: ";
+    QTest::newRow("operators, nothing cached")
+        << false << false << QStringList{"Default"} << "Errore nel caricamento dei calendari: ";
+}
+
+void TestFilterDrawers::serviceStopped() {
+    QFETCH(bool, vehicle);
+    QFETCH(bool, cached);
+    QFETCH(QStringList, names);
+    QFETCH(QString, notice);
+    PageTestContext t(seed(true));
+    PlanningBoardPage* board = showBoard(t, vehicle);
+    if (cached) {
+        QWidget* first = openFilters(board);
+        QTRY_VERIFY(!loading(first));
+        board->scaffold()->closeDrawers();
+    }
+    t.service.stop();
+    t.notices().clearHistory();
+    QWidget* drawer = openFilters(board);
+    QVERIFY(drawer);
+    QTRY_VERIFY_WITH_TIMEOUT(!loading(drawer), 8000);
+    QCOMPARE(labels(tilesOf(drawer)), names);
+    const QStringList errors = t.notices().historyTexts().filter("Errore");
+    if (notice.isEmpty()) {
+        QVERIFY(errors.isEmpty());
+    } else {
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors.first().startsWith(notice));
+        QCOMPARE(t.notices().history().last().background, Notices::red());
+    }
+}
+
+void TestFilterDrawers::operatorSwitchWorksWhileTheListLoads() {
+    PageTestContext t(seed(true));
+    PlanningBoardPage* board = showBoard(t, false);
+    t.service.faults().stall(QStringLiteral("CM02_CALENDARS"), 1500);
+    auto* drawer = qobject_cast<EmployeeFilterDrawer*>(openFilters(board));
+    QVERIFY(drawer);
+    QVERIFY(drawer->isLoading());
+    QVERIFY(drawer->loader());
+    QVERIFY(drawer->activeSwitch()->isVisible());
+    QTest::mouseClick(drawer->activeSwitch(), Qt::LeftButton);
+    QVERIFY(!board->scaffold()->isEndDrawerOpen());
+    QVERIFY(board->state()->_showOnlyActive);
+
+    // The vehicle drawer shows no switch until its list is read.
+    PageTestContext v(seed(true));
+    PlanningBoardPage* vehicles = showBoard(v, true);
+    v.service.faults().stall(QStringLiteral("CM02_CALENDARS"), 1500);
+    auto* vehicleDrawer = qobject_cast<CalendarFilterDrawer*>(openFilters(vehicles));
+    QVERIFY(vehicleDrawer);
+    QVERIFY(vehicleDrawer->isLoading());
+    QVERIFY(!vehicleDrawer->activeSwitch());
+    QVERIFY(vehicleDrawer->loader());
+    QTRY_VERIFY_WITH_TIMEOUT(!vehicleDrawer->isLoading(), 5000);
+    QVERIFY(vehicleDrawer->activeSwitch());
+}
+
+QTEST_MAIN(TestFilterDrawers)
+#include "tst_filter_drawers.moc"

@@ -1,0 +1,446 @@
+#include "core/services/window_persistence.h"
+#include "presentation/app/page_factory.h"
+#include "presentation/pages/dashboard/dashboard_card.h"
+#include "presentation/pages/dashboard/dashboard_grid.h"
+#include "presentation/pages/dashboard/dashboard_layout.h"
+#include "presentation/pages/dashboard/detail_bodies.h"
+#include "presentation/pages/dashboard/home_page.h"
+#include "presentation/pages/registers/employee_list_page.h"
+#include "presentation/pages/registers/vehicle_list_page.h"
+#include "presentation/pages/statistics/statistics_page.h"
+#include "presentation/pages/statistics/statistics_state.h"
+#include "presentation/widgets/dialogs/neumorphic_dialog.h"
+#include "support/await_task.h"
+#include "support/console_capture.h"
+#include "support/page_test_context.h"
+#include "support/temp_store.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+const QStringList all = DashboardLayout::allCardKeys();
+
+QStringList without(QStringList list, const QStringList& gone) {
+    for (const QString& key : gone)
+        list.removeAll(key);
+    return list;
+}
+
+Employee admin() {
+    Employee e;
+    e.id = 1;
+    e.companyId = 1;
+    e.isAdmin = true;
+    return e;
+}
+
+Json vehicle(int id, const std::string& revision) {
+    return {{"VE01_ID", id},           {"VE01_ID_CM01", 1},   {"VE01_NAME", "Mezzo " + std::to_string(id)},
+            {"VE01_ISACTIVE", 1},      {"VE01_ISDELETED", 0}, {"VE01_DATE_NEXT_REV", revision},
+            {"VE01_ALERT_NEXT_REV", 1}};
+}
+
+Json employee(int id) {
+    return {{"EM01_ID", id},
+            {"EM01_ID_CM01", 1},
+            {"EM01_NAME", "Nome" + std::to_string(id)},
+            {"EM01_SURNAME", "Cognome" + std::to_string(id)},
+            {"EM01_ISACTIVE", 1},
+            {"EM01_ISDELETED", 0}};
+}
+
+// Company 1 with seven operators and twelve vehicles due for revision (four of them active).
+Json seed() {
+    Json vehicles = Json::array();
+    for (int i = 1; i <= 12; ++i) {
+        Json v = vehicle(i, "{today+" + std::to_string(20 - i) + "}");
+        if (i > 4)
+            v["VE01_ISACTIVE"] = 0;
+        vehicles.push_back(v);
+    }
+    Json employees = Json::array();
+    for (int i = 1; i <= 7; ++i)
+        employees.push_back(employee(i));
+    return {{"CM01", Json::array({{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Trasporti Uno"}}})},
+            {"VE01", vehicles},
+            {"EM01", employees}};
+}
+
+struct WindowTitled {
+    explicit WindowTitled(PageTestContext& t) {
+        WindowPersistence::setStore(&t.prefs);
+        t.window->winId();
+        awaitTask(WindowPersistence::init(t.window->windowHandle()));
+    }
+    ~WindowTitled() {
+        WindowPersistence::reset();
+        WindowPersistence::setStore(nullptr);
+    }
+};
+
+HomePage* showHome(PageTestContext& t) {
+    auto* home = qobject_cast<HomePage*>(PageFactory::homePage(*t.context, admin()));
+    QSignalSpy loaded(home, &HomePage::dataLoaded);
+    t.show(home);
+    if (!loaded.wait(10000))
+        qWarning("the dashboard did not load");
+    return home;
+}
+
+DashboardCard* cardTitled(QWidget* root, const QString& title) {
+    for (auto* card : root->findChildren<DashboardCard*>())
+        if (card->title() == title)
+            return card;
+    return nullptr;
+}
+} // namespace
+
+class TestDashboard : public QObject {
+    Q_OBJECT
+
+private slots:
+    // ---- layout ----
+
+    void layoutLoads_data() {
+        QTest::addColumn<std::optional<QStringList>>("storedVisible");
+        QTest::addColumn<std::optional<QStringList>>("storedHidden");
+        QTest::addColumn<QStringList>("visible");
+        QTest::addColumn<QStringList>("hidden");
+        using L = std::optional<QStringList>;
+        QTest::newRow("first start") << L() << L() << all << QStringList();
+        QTest::newRow("stray text dropped, new keys at the end")
+            << L({"vehicle_stats", "no_such_card", "revisions"}) << L(QStringList())
+            << (QStringList{"vehicle_stats", "revisions"} + without(all, {"vehicle_stats", "revisions"}))
+            << QStringList();
+        QTest::newRow("only a hidden list")
+            << L() << L(QStringList{"bollo"}) << without(all, {"bollo"}) << QStringList{"bollo"};
+        QTest::newRow("every card hidden") << L(QStringList()) << L({"vehicle_monthly_stats", "revisions"})
+                                           << without(all, {"vehicle_monthly_stats", "revisions"})
+                                           << QStringList{"vehicle_monthly_stats", "revisions"};
+        QTest::newRow("repeats keep the first, both lists keep visible")
+            << L({"ispesl", "bollo", "ispesl"}) << L({"bollo", "licenses", "licenses"})
+            << (QStringList{"ispesl", "bollo"} + without(all, {"ispesl", "bollo", "licenses"}))
+            << QStringList{"licenses"};
+    }
+    void layoutLoads() {
+        QFETCH(std::optional<QStringList>, storedVisible);
+        QFETCH(std::optional<QStringList>, storedHidden);
+        QFETCH(QStringList, visible);
+        QFETCH(QStringList, hidden);
+        TempStore dir;
+        {
+            PreferencesStore prefs(dir.filePath("prefs.json"));
+            if (storedVisible)
+                prefs.setStringList(DashboardLayout::visibleKey, *storedVisible);
+            if (storedHidden)
+                prefs.setStringList(DashboardLayout::hiddenKey, *storedHidden);
+        }
+        PreferencesStore prefs(dir.filePath("prefs.json"));
+        DashboardLayout layout(prefs);
+        QVERIFY(layout.load());
+        QCOMPARE(layout.visible(), visible);
+        QCOMPARE(layout.hidden(), hidden);
+        // Written back on every start, cleaned.
+        PreferencesStore reread(dir.filePath("prefs.json"));
+        QCOMPARE(reread.getStringList(DashboardLayout::visibleKey), std::optional<QStringList>(visible));
+        QCOMPARE(reread.getStringList(DashboardLayout::hiddenKey), std::optional<QStringList>(hidden));
+    }
+
+    void unreadableLayoutGivesTheDefaultUnsaved() {
+        TempStore dir;
+        PreferencesStore prefs(dir.filePath("prefs.json"));
+        prefs.setString(DashboardLayout::visibleKey, "revisions");
+        DashboardLayout layout(prefs);
+        QVERIFY(!layout.load());
+        QCOMPARE(layout.visible(), all);
+        QCOMPARE(prefs.getString(DashboardLayout::visibleKey), std::optional<QString>("revisions"));
+    }
+
+    void hideShowAndMoveAreStored() {
+        TempStore dir;
+        PreferencesStore prefs(dir.filePath("prefs.json"));
+        prefs.setStringList(DashboardLayout::visibleKey, {"revisions", "ispesl", "bollo"});
+        prefs.setStringList(DashboardLayout::hiddenKey, without(all, {"revisions", "ispesl", "bollo"}));
+        DashboardLayout layout(prefs);
+        QVERIFY(layout.load());
+        layout.move(0, 2);
+        QCOMPARE(layout.visible(), (QStringList{"ispesl", "bollo", "revisions"}));
+        layout.hide("bollo");
+        QCOMPARE(layout.hidden().last(), QStringLiteral("bollo"));
+        layout.show("insurance");
+        QCOMPARE(layout.visible(), (QStringList{"ispesl", "revisions", "insurance"}));
+        PreferencesStore reread(dir.filePath("prefs.json"));
+        QCOMPARE(reread.getStringList(DashboardLayout::visibleKey), std::optional<QStringList>(layout.visible()));
+        QCOMPARE(reread.getStringList(DashboardLayout::hiddenKey), std::optional<QStringList>(layout.hidden()));
+    }
+
+    void columnsByWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("599") << 599 << 1 << 1.2;
+        QTest::newRow("600") << 600 << 2 << 1.0;
+        QTest::newRow("899") << 899 << 2 << 1.0;
+        QTest::newRow("900") << 900 << 4 << 1.0;
+    }
+    void columnsByWidth() {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QFETCH(double, ratio);
+        DashboardGrid grid;
+        QList<QWidget*> cells{new QWidget, new QWidget, new QWidget, new QWidget, new QWidget};
+        grid.setCells({"a", "b", "c", "d", "e"}, cells);
+        grid.layoutFor(width);
+        QCOMPARE(grid.columns(), columns);
+        QCOMPARE(grid.cellSize().width(), (width - 8 * (columns - 1)) / columns);
+        QCOMPARE(grid.cellSize().height(), int(grid.cellSize().width() / ratio));
+        QCOMPARE(cells[1]->x(), columns > 1 ? grid.cellSize().width() + 8 : 0);
+    }
+
+    // ---- the page ----
+
+    void pageHidesShowsAndDragsCards() {
+        PageTestContext t(seed());
+        WindowTitled titled(t);
+        HomePage* home = showHome(t);
+        QVERIFY(!home->isLoading());
+        QCOMPARE(home->grid()->keys(), all);
+        QVERIFY(!home->addButton());
+
+        // The combination's first card hides both; "Totale Veicoli" has no close button.
+        QWidget* combo = home->grid()->cell(DashboardLayout::comboKey);
+        QVERIFY(!cardTitled(combo, "Totale Veicoli")->closeButton());
+        QTest::mouseClick(cardTitled(combo, "Totale Operatori")->closeButton(), Qt::LeftButton);
+        QVERIFY(!home->grid()->keys().contains(DashboardLayout::comboKey));
+        QVERIFY(home->addButton());
+        QCOMPARE(t.prefs.getStringList(DashboardLayout::hiddenKey),
+                 std::optional<QStringList>(QStringList{DashboardLayout::comboKey}));
+
+        // The add dialog lists it; its row shows it again at the end.
+        QTest::mouseClick(home->addButton(), Qt::LeftButton);
+        auto* dialog = home->window()->findChild<NeumorphicDialogBase*>("addWidgetDialog");
+        QVERIFY(dialog);
+        QWidget* row = dialog->findChild<QWidget*>("addRow_employees_vehicles_combo");
+        QVERIFY(row);
+        QTest::mouseClick(row, Qt::LeftButton);
+        QTRY_COMPARE(home->grid()->keys().last(), DashboardLayout::comboKey);
+        QTRY_VERIFY(!home->addButton());
+
+        // Dragging the first card onto the third cell.
+        QWidget* first = home->grid()->cell("revisions");
+        QWidget* third = home->grid()->cell("bollo");
+        const QPoint start = first->rect().center();
+        const QPoint target = first->mapFromGlobal(third->mapToGlobal(third->rect().center()));
+        QTest::mousePress(first, Qt::LeftButton, {}, start);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(30, 0)),
+                         first->mapToGlobal(QPointF(start + QPoint(30, 0))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(first, &move);
+        QTest::mouseRelease(first, Qt::LeftButton, {}, target);
+        QCOMPARE(home->grid()->keys().mid(0, 3), (QStringList{"ispesl", "bollo", "revisions"}));
+        QCOMPARE(t.prefs.getStringList(DashboardLayout::visibleKey)->mid(0, 3),
+                 (QStringList{"ispesl", "bollo", "revisions"}));
+    }
+
+    void dataFillsTheCards() {
+        PageTestContext t(seed());
+        WindowTitled titled(t);
+        HomePage* home = showHome(t);
+        QCOMPARE(home->totalEmployees(), 7);
+        QCOMPARE(home->totalVehicles(), 4);
+        QCOMPARE(home->revisionsCount(), 4); // only active vehicles fall due
+        QList<QDateTime> dates;
+        for (const Vehicle& v : home->expiringRevisions())
+            dates << *v.dateNextRevision;
+        QVERIFY(std::is_sorted(dates.begin(), dates.end()));
+        QCOMPARE(t.window->windowHandle()->title(), WindowPersistence::baseTitle() + " - Trasporti Uno");
+        QWidget* combo = home->grid()->cell(DashboardLayout::comboKey);
+        QCOMPARE(cardTitled(combo, "Totale Operatori")->value(), QStringLiteral("7"));
+        QCOMPARE(cardTitled(combo, "Totale Veicoli")->value(), QStringLiteral("4"));
+        QCOMPARE(cardTitled(home, "Stat. Operatori (2026/03)") ? 1 : 0, 1);
+        QCOMPARE(cardTitled(home, "Statistiche Veicoli (2026)") ? 1 : 0, 1);
+        QVERIFY(t.notices().historyTexts().isEmpty());
+    }
+
+    void tenRowsAtMost() {
+        Json s = seed();
+        for (auto& v : s["VE01"])
+            v["VE01_ISACTIVE"] = 1;
+        PageTestContext t(s);
+        WindowTitled titled(t);
+        HomePage* home = showHome(t);
+        QCOMPARE(home->revisionsCount(), 10);
+        QCOMPARE(cardTitled(home, "Revisioni in Scadenza")->value(), QStringLiteral("10"));
+    }
+
+    void failingStatisticsLeaveOnlyTheirCardEmpty() {
+        PageTestContext t(seed());
+        WindowTitled titled(t);
+        t.service.faults().failWith("VSTAT_EMPL_ENG_TOTALI", 500);
+        ConsoleCapture console;
+        HomePage* home = showHome(t);
+        QVERIFY(home->employeeTotalStats().isEmpty());
+        QCOMPARE(home->totalEmployees(), 7);
+        QVERIFY(t.notices().historyTexts().isEmpty());
+        QCOMPARE(console.startingWith("--- PERF [EmpTotalStats]: ").size(), 1);
+        auto* body = cardTitled(home, "Statistiche Operatori")->findChild<DetailBody*>();
+        QCOMPARE(body->emptyText(), QStringLiteral("Nessuna statistica disponibile."));
+    }
+
+    void offlineWithoutCachedCompanyShowsTheRedNotice() {
+        PageTestContext t(seed());
+        WindowTitled titled(t);
+        t.connectivity.monitor().report({});
+        HomePage* home = showHome(t);
+        QCOMPARE(t.notices().history().size(), 1);
+        const Notices::Notice notice = t.notices().history().first();
+        QVERIFY2(notice.text.startsWith("Errore nel caricamento della dashboard: "), qPrintable(notice.text));
+        QVERIFY(!notice.text.mid(40).startsWith("Exception: "));
+        QVERIFY(notice.text.size() > 40);
+        QCOMPARE(notice.background, Notices::red());
+        QCOMPARE(home->totalEmployees(), 0);
+        QCOMPARE(home->revisionsCount(), 0);
+        QVERIFY(!home->isLoading());
+        QCOMPARE(cardTitled(home, "Revisioni in Scadenza")->value(), QStringLiteral("0"));
+    }
+
+    void leavingDuringAStalledLoadStillSetsTheTitle() {
+        PageTestContext t(seed());
+        WindowTitled titled(t);
+        t.service.faults().stall("CM01_COMPANY", 400);
+        auto* home = PageFactory::homePage(*t.context, admin());
+        t.show(home);
+        QVERIFY(qobject_cast<HomePage*>(home)->isLoading());
+        t.navigator().replaceAll(PageFactory::settingsPage(*t.context, admin()));
+        QTRY_COMPARE_WITH_TIMEOUT(t.window->windowHandle()->title(),
+                                  WindowPersistence::baseTitle() + " - Trasporti Uno", 5000);
+        QVERIFY(t.notices().historyTexts().isEmpty());
+    }
+
+    void refreshIsIgnoredWhileALoadRuns() {
+        PageTestContext t(seed());
+        WindowTitled titled(t);
+        HomePage* home = showHome(t);
+        t.service.faults().resetCounts();
+        t.service.faults().stall("CM01_COMPANY", 300);
+        QSignalSpy loaded(home, &HomePage::dataLoaded);
+        QTest::keyClick(home, Qt::Key_F5);
+        QVERIFY(home->isLoading());
+        QTest::keyClick(home, Qt::Key_F5);
+        QVERIFY(loaded.wait(5000));
+        QTest::qWait(100);
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(t.service.requestCount("CM01_COMPANY"), 1);
+    }
+
+    // ---- cards ----
+
+    void dueStates_data() {
+        QTest::addColumn<std::optional<QDateTime>>("due");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("below");
+        const QDate today(2026, 3, 16);
+        QTest::newRow("yesterday") << std::optional<QDateTime>(QDateTime(today.addDays(-1), QTime(0, 0))) << "Scaduto"
+                                   << "15/03/26";
+        QTest::newRow("today") << std::optional<QDateTime>(QDateTime(today, QTime(0, 0))) << "Oggi"
+                               << "";
+        QTest::newRow("tomorrow") << std::optional<QDateTime>(QDateTime(today.addDays(1), QTime(0, 0))) << "Oggi"
+                                  << "";
+        QTest::newRow("after tomorrow") << std::optional<QDateTime>(QDateTime(today.addDays(2), QTime(0, 0)))
+                                        << "18/03/26"
+                                        << "";
+        QTest::newRow("none") << std::optional<QDateTime>() << "N/D"
+                              << "";
+    }
+    void dueStates() {
+        QFETCH(std::optional<QDateTime>, due);
+        QFETCH(QString, text);
+        QFETCH(QString, below);
+        FixedClock clock(QDateTime(QDate(2026, 3, 16), QTime(10, 0)));
+        const DetailBody::Cell cell = DetailBody::dueState(due, clock.now());
+        QCOMPARE(cell.text, text);
+        QCOMPARE(cell.below, below);
+    }
+
+    void bodiesFillMissingTexts() {
+        const QDateTime now(QDate(2026, 3, 16), QTime(10, 0));
+        Vehicle nameless;
+        ExpiringVehiclesDetails vehicles({nameless}, "revisione", now);
+        QCOMPARE(vehicles.rows().first().left, QStringLiteral("Senza nome"));
+        QCOMPARE(vehicles.rows().first().leftBelow, QStringLiteral("Senza targa"));
+        EmployeeExpirationLicense surnameOnly;
+        surnameOnly.surname = "Neri";
+        ExpiringEmployeesDetails employees(QList<EmployeeExpirationLicense>{surnameOnly}, now);
+        QCOMPARE(employees.rows().first().left, QStringLiteral("Neri"));
+        Engagement bare;
+        UpcomingEngagementsDetails upcoming({bare});
+        QCOMPARE(upcoming.rows().first().left, QStringLiteral("N/D - "));
+        QCOMPARE(upcoming.rows().first().right.text, QStringLiteral("Senza titolo"));
+        StatVehicleYearly unnamed;
+        unnamed.totalEngagements = 3;
+        unnamed.totalHours = 0.04;
+        YearlyStatsDetails yearly(QList<StatVehicleYearly>{unnamed});
+        QCOMPARE(yearly.rows().first().left, QStringLiteral("Veicolo Sconosciuto"));
+        QCOMPARE(yearly.rows().first().right.text, QStringLiteral("3 int. / 0.0h"));
+        QCOMPARE(DetailBody::totalsText(12, 30.5), QStringLiteral("12 int. / 30.5h"));
+        QCOMPARE(DetailBody::totalsText(3, 7), QStringLiteral("3 int. / 7.0h"));
+        MonthlyStatsDetails empty(QList<StatEmployeeMonthly>{});
+        QCOMPARE(empty.emptyText(), QStringLiteral("Nessuna statistica disponibile per il mese corrente."));
+    }
+
+    void tapsPushTheirPages_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("entity");
+        QTest::addColumn<int>("view");
+        QTest::newRow("licenses") << "Patenti in Scadenza"
+                                  << "EmployeeListPage" << -1 << -1;
+        QTest::newRow("insurance") << "Assicurazioni in Scadenza"
+                                   << "VehicleListPage" << -1 << -1;
+        QTest::newRow("engagements") << "Prossimi Interventi"
+                                     << "VehicleCalendarPage" << -1 << -1;
+        QTest::newRow("vehicles total") << "Totale Veicoli"
+                                        << "VehicleListPage" << -1 << -1;
+        QTest::newRow("employee stats") << "Statistiche Operatori"
+                                        << "StatisticsPage" << int(EntityType::employee) << int(ViewType::total);
+        QTest::newRow("vehicle yearly") << "Statistiche Veicoli (2026)"
+                                        << "StatisticsPage" << int(EntityType::vehicle) << int(ViewType::yearly);
+        QTest::newRow("employee monthly") << "Stat. Operatori (2026/03)"
+                                          << "StatisticsPage" << int(EntityType::employee) << int(ViewType::monthly);
+    }
+    void tapsPushTheirPages() {
+        QFETCH(QString, title);
+        QFETCH(QString, route);
+        QFETCH(int, entity);
+        QFETCH(int, view);
+        PageTestContext t(seed());
+        WindowTitled titled(t);
+        HomePage* home = showHome(t);
+        DashboardCard* card = cardTitled(home, title);
+        QVERIFY(card);
+        card->window()->resize(1600, 1200);
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(30, 30));
+        QTRY_COMPARE(t.currentPage()->routeName(), route);
+        QCOMPARE(t.navigator().depth(), 2);
+        QCOMPARE(t.navigator().currentRouteName(), QString());
+        if (entity >= 0) {
+            auto* stats = qobject_cast<StatisticsPage*>(t.currentPage());
+            QCOMPARE(stats->state().selectedEntityType(), EntityType(entity));
+            QCOMPARE(stats->state().selectedViewType(), ViewType(view));
+        }
+        t.service.faults().resetCounts();
+        t.navigator().pop();
+        QCOMPARE(t.currentPage(), home);
+        QTest::qWait(20);
+        QCOMPARE(t.service.requestCount("VIEW_TOTAL_COUNTS"), 0); // not reloaded
+    }
+};
+
+QTEST_MAIN(TestDashboard)
+#include "tst_dashboard.moc"

@@ -1,0 +1,349 @@
+#include "presentation/app/page_factory.h"
+#include "presentation/pages/holidays/holiday_edit_dialog.h"
+#include "presentation/pages/holidays/holidays_page.h"
+#include "presentation/pages/settings/busy_dialog.h"
+#include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/controls/neumorphic_input_field.h"
+#include "presentation/widgets/controls/neumorphic_switch.h"
+#include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
+#include "presentation/widgets/pickers/neumorphic_nations_selector.h"
+#include "support/fake_holiday_server.h"
+#include "support/page_test_context.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+Employee person(int id, bool admin) {
+    Employee e;
+    e.id = id;
+    e.companyId = 5;
+    e.isAdmin = admin;
+    e.isActive = true;
+    e.name = "Anna";
+    e.surname = "Admin";
+    return e;
+}
+
+Json holiday(int id, const char* name, int day, int month, int company = 5) {
+    return {{"CM03_ID", id}, {"CM03_ID_CM01", company}, {"CM03_NAME", name}, {"CM03_DAY", day}, {"CM03_MONTH", month}};
+}
+
+Json seed(Json holidays) {
+    return {{"CM03", std::move(holidays)}};
+}
+
+Json threeHolidays() {
+    return seed(Json::array({holiday(1, "Capodanno", 1, 1), holiday(2, "Patrono", 19, 3), holiday(3, "Natale", 25, 12),
+                             holiday(4, "Altra azienda", 2, 2, 9)}));
+}
+
+HolidaysPage* open(PageTestContext& t, bool admin = true) {
+    auto* page = static_cast<HolidaysPage*>(PageFactory::holidaysPage(*t.context, person(1, admin)));
+    t.show(page);
+    if (admin && !QTest::qWaitFor([&] { return !page->isLoading() && page->runningTasks() == 0; }))
+        qWarning("the holidays did not load");
+    return page;
+}
+
+template <class Dialog> Dialog* waitFor(PageTestContext& t) {
+    Dialog* found = nullptr;
+    QTest::qWaitFor([&] { return (found = t.window->findChild<Dialog*>()) != nullptr && found->isVisible(); });
+    return found;
+}
+
+QStringList names(PageTestContext& t) {
+    QStringList result;
+    for (const auto& row : t.service.rows("CM03_HOLIDAYS"))
+        if (row["CM03_ID_CM01"] == 5)
+            result.append(QString::fromStdString(row["CM03_NAME"].get<std::string>()));
+    result.sort();
+    return result;
+}
+
+QString lastNotice(PageTestContext& t) {
+    const auto texts = t.notices().historyTexts();
+    return texts.isEmpty() ? QString() : texts.last();
+}
+
+QByteArray publicHolidays(const QList<std::tuple<const char*, const char*, const char*>>& rows) {
+    Json list = Json::array();
+    for (const auto& [date, local, english] : rows)
+        list.push_back({{"date", date}, {"localName", local}, {"name", english}, {"countryCode", "IT"}});
+    return QByteArray::fromStdString(list.dump());
+}
+} // namespace
+
+class TestHolidaysPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listsTheCompanysHolidaysInOrder() {
+        PageTestContext t(seed(
+            Json::array({holiday(1, "Natale", 25, 12), holiday(2, "Strano", 4, 13), holiday(3, "Capodanno", 1, 1)})));
+        auto* page = open(t);
+        QCOMPARE(page->shownNames(), (QStringList{"Capodanno", "Natale", "Strano"}));
+        QCOMPARE(page->shownDates(), (QStringList{"1 Gennaio", "25 Dicembre", "4 Sconosciuto"}));
+    }
+
+    void othersSeeAccessDenied() {
+        PageTestContext t;
+        auto* page = open(t, false);
+        auto* denied = page->findChild<QLabel*>("accessDenied");
+        QVERIFY(denied && denied->isVisible());
+        QCOMPARE(denied->text(), QString("Accesso negato"));
+        QVERIFY(!page->newButton());
+        QTest::qWait(100);
+        QCOMPARE(t.service.requestCount("CM03_HOLIDAYS"), 0);
+    }
+
+    void dateRules_data() {
+        QTest::addColumn<int>("day");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<QString>("refusal");
+        for (int month : {2, 4, 6, 9, 11})
+            QTest::addRow("31/%d", month) << 31 << month << "Il mese selezionato non ha 31 giorni";
+        QTest::newRow("30 February") << 30 << 2 << "Febbraio ha al massimo 29 giorni";
+        QTest::newRow("29 February") << 29 << 2 << "";
+        QTest::newRow("31 January") << 31 << 1 << "";
+        QTest::newRow("30 April") << 30 << 4 << "";
+        QTest::newRow("31 December") << 31 << 12 << "";
+    }
+    void dateRules() {
+        QFETCH(int, day);
+        QFETCH(int, month);
+        QFETCH(QString, refusal);
+        QCOMPARE(HolidayEditDialog::dateRefusal(day, month).value_or(QString()), refusal);
+    }
+
+    void newHolidayIsSavedTrimmedAndRefusedDatesKeepTheDialog() {
+        PageTestContext t(threeHolidays());
+        auto* page = open(t);
+        QTest::mouseClick(page->newButton(), Qt::LeftButton);
+        auto* dialog = waitFor<HolidayEditDialog>(t);
+        QCOMPARE(dialog->titleText(), QString("Nuova Festività"));
+        QCOMPARE(dialog->monthBox()->currentText(), QString("Gennaio"));
+        QCOMPARE(dialog->dayBox()->currentText(), QString("1"));
+
+        // Blanks only: refused in the form.
+        QTest::keyClicks(dialog->nameField()->lineEdit(), "   ");
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QCOMPARE(dialog->nameError(), QString("Il nome è obbligatorio"));
+
+        dialog->nameField()->lineEdit()->clear();
+        QTest::keyClicks(dialog->nameField()->lineEdit(), "  Festa  ");
+        dialog->monthBox()->setCurrentIndex(1); // Febbraio
+        dialog->dayBox()->setCurrentIndex(29);  // 30
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QCOMPARE(lastNotice(t), QString("Febbraio ha al massimo 29 giorni"));
+        QVERIFY(dialog->isVisible());
+
+        dialog->dayBox()->setCurrentIndex(28); // 29: also the day and month of no other holiday
+        QPointer<HolidayEditDialog> watched(dialog);
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(watched.isNull() || !watched->isVisible());
+        QTRY_COMPARE(page->shownNames(), (QStringList{"Capodanno", "Festa", "Patrono", "Natale"}));
+        QCOMPARE(page->shownDates()[1], QString("29 Febbraio"));
+    }
+
+    void editKeepsTheRecordAndAFailedSaveKeepsTheDialog() {
+        PageTestContext t(threeHolidays());
+        auto* page = open(t);
+        QTest::mouseClick(page->editButton(1), Qt::LeftButton);
+        auto* dialog = waitFor<HolidayEditDialog>(t);
+        QCOMPARE(dialog->titleText(), QString("Modifica Festività"));
+        QCOMPARE(dialog->nameField()->text(), QString("Patrono"));
+        QCOMPARE(dialog->monthBox()->currentText(), QString("Marzo"));
+        QCOMPARE(dialog->dayBox()->currentText(), QString("19"));
+
+        t.service.faults().failWith("PUT", "CM03_HOLIDAYS", 500);
+        dialog->nameField()->lineEdit()->setText("San Giuseppe ");
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(lastNotice(t).startsWith("Errore: "));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->nameField()->text(), QString("San Giuseppe "));
+
+        t.service.faults().clear();
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(page->shownNames(), (QStringList{"Capodanno", "San Giuseppe", "Natale"}));
+        const auto rows = t.service.rows("CM03_HOLIDAYS");
+        QCOMPARE(rows[1]["CM03_ID"].get<int>(), 2);
+        QCOMPARE(QString::fromStdString(rows[1]["CM03_NAME"].get<std::string>()), QString("San Giuseppe"));
+    }
+
+    void deleteOneAfterConfirmation() {
+        PageTestContext t(threeHolidays());
+        auto* page = open(t);
+        QTest::mouseClick(page->deleteButton(0), Qt::LeftButton);
+        auto* alert = waitFor<NeumorphicConfirmAlert>(t);
+        QTest::mouseClick(alert->cancelButton(), Qt::LeftButton);
+        QTest::qWait(50);
+        QCOMPARE(names(t).size(), 3);
+
+        QTest::mouseClick(page->deleteButton(0), Qt::LeftButton);
+        alert = waitFor<NeumorphicConfirmAlert>(t);
+        QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(lastNotice(t), QString("Festività eliminata."));
+        QTRY_COMPARE(page->shownNames(), (QStringList{"Patrono", "Natale"}));
+        QCOMPARE(names(t), (QStringList{"Natale", "Patrono"}));
+    }
+
+    void clearAllStoppedByAFailureReloadsWhatIsLeft() {
+        PageTestContext t(threeHolidays());
+        auto* page = open(t);
+        // The second of the listed holidays is gone from the service: its delete is refused.
+        t.service.exec("DELETE FROM CM03_HOLIDAYS WHERE CM03_ID = 2");
+        QTest::mouseClick(page->clearButton(), Qt::LeftButton);
+        auto* alert = waitFor<NeumorphicConfirmAlert>(t);
+        QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(lastNotice(t).startsWith("Errore durante svuotamento: "));
+        QVERIFY(!t.window->findChild<BusyDialog*>() || !t.window->findChild<BusyDialog*>()->isVisible());
+        QTRY_COMPARE(page->shownNames(), QStringList{"Natale"});
+        QCOMPARE(names(t), QStringList{"Natale"});
+    }
+
+    void clearAllDeletesEveryListedHoliday() {
+        PageTestContext t(threeHolidays());
+        auto* page = open(t);
+        QTest::mouseClick(page->clearButton(), Qt::LeftButton);
+        auto* alert = waitFor<NeumorphicConfirmAlert>(t);
+        QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(lastNotice(t), QString("Tutte le festività sono state eliminate."));
+        QTRY_VERIFY(page->shownNames().isEmpty());
+        QVERIFY(names(t).isEmpty());
+        QCOMPARE(int(t.service.rows("CM03_HOLIDAYS").size()), 1); // the other company's
+    }
+
+    void offlineRefusesWritesButSwitchesAreStored() {
+        PageTestContext t(threeHolidays());
+        auto* page = open(t);
+        t.connectivity.service().setLogicalOffline(true);
+        t.notices().clearHistory();
+        QTest::mouseClick(page->newButton(), Qt::LeftButton);
+        QTest::mouseClick(page->editButton(0), Qt::LeftButton);
+        QTest::mouseClick(page->deleteButton(0), Qt::LeftButton);
+        QTest::mouseClick(page->clearButton(), Qt::LeftButton);
+        QTest::mouseClick(page->importButton(), Qt::LeftButton);
+        QCOMPARE(t.notices().historyTexts(), (QStringList{"     Sei offline. Impossibile gestire le festività.",
+                                                          "     Sei offline. Impossibile gestire le festività.",
+                                                          "     Sei offline. Impossibile eliminare le festività.",
+                                                          "     Sei offline. Impossibile svuotare le festività.",
+                                                          "     Sei offline. Impossibile importare festività."}));
+        for (const auto& notice : t.notices().history())
+            QCOMPARE(notice.background, Notices::orange());
+        QVERIFY(!t.window->findChild<HolidayEditDialog*>());
+        QVERIFY(!t.window->findChild<NeumorphicConfirmAlert*>());
+
+        QVERIFY(page->sundaySwitch()->value());
+        QTest::mouseClick(page->sundaySwitch(), Qt::LeftButton);
+        QTRY_COMPARE(t.prefs.getBool("holiday_show_sunday"), std::optional<bool>(false));
+        QVERIFY(!page->sundaySwitch()->value());
+        QCOMPARE(t.prefs.getBool("holiday_show_saturday"), std::nullopt);
+    }
+
+    void switchesShowTheStoredValues() {
+        PageTestContext t;
+        t.prefs.setBool("holiday_show_easter", false);
+        auto* page = open(t);
+        QTRY_VERIFY(!page->easterSwitch()->value());
+        QVERIFY(page->saturdaySwitch()->value());
+        QVERIFY(page->sundaySwitch()->value());
+    }
+
+    void importSkipsEasterAndCountsWhatIsPresent_data() {
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<bool>("skipped");
+        QTest::newRow("Pasqua") << "PASQUA"
+                                << "Easter Sunday" << true;
+        QTest::newRow("angel monday") << "Lunedì dell'Angelo"
+                                      << "Whit" << true;
+        QTest::newRow("english easter") << "Ostern"
+                                        << "EaStEr Monday" << true;
+        QTest::newRow("monday after") << "Feiertag"
+                                      << "Monday after Easter" << true;
+        QTest::newRow("local easter") << "easter day"
+                                      << "Holiday" << true;
+        QTest::newRow("plain") << "Festa della Liberazione"
+                               << "Liberation Day" << false;
+    }
+    void importSkipsEasterAndCountsWhatIsPresent() {
+        QFETCH(QString, local);
+        QFETCH(QString, english);
+        QFETCH(bool, skipped);
+        PageTestContext t(threeHolidays());
+        FakeHolidayServer fake;
+        t.changeInstallation([&](InstallationSettings& s) { s.holidayBase = fake.baseUrl(); });
+        const std::string localText = local.toStdString();
+        const std::string englishText = english.toStdString();
+        fake.answerHolidays(2026, "IT",
+                            publicHolidays({{"2026-01-01", "Capodanno", "New Year's Day"},
+                                            {"2026-04-06", localText.c_str(), englishText.c_str()},
+                                            {"2026-08-15", "Ferragosto", "Assumption Day"},
+                                            {"2026-08-15", "Assunzione", "Assumption"},
+                                            {"2026-06-02", "natale", "Republic Day"}}));
+        auto* page = open(t);
+        page->_importHolidaysForCountry({"IT", "Italy"});
+        QTRY_VERIFY(lastNotice(t).startsWith("Importazione"));
+        // Capodanno: same day; "natale": same name as a listed one. Both Ferragosto rows: same day, both added.
+        const QString expected = skipped
+                                     ? "Importazione completata: 2 nuove festività aggiunte (2 ignorate/già presenti)."
+                                     : "Importazione completata: 3 nuove festività aggiunte (2 ignorate/già presenti).";
+        QCOMPARE(lastNotice(t), expected);
+        QCOMPARE(t.notices().history().last().background, Notices::green());
+        QCOMPARE(fake.holidayRequests(), QStringList{"2026/IT"});
+        QTRY_COMPARE(page->shownNames().size(), skipped ? 5 : 6);
+        QVERIFY(names(t).contains("Assunzione"));
+        QVERIFY(names(t).contains("Ferragosto"));
+
+        // A second import finds everything present.
+        page->_importHolidaysForCountry({"IT", "Italy"});
+        QTRY_COMPARE(t.notices().historyTexts().size(), 2);
+        QCOMPARE(lastNotice(t),
+                 skipped ? QString("Importazione completata: 0 nuove festività aggiunte (4 ignorate/già presenti).")
+                         : QString("Importazione completata: 0 nuove festività aggiunte (5 ignorate/già presenti)."));
+    }
+
+    void importThroughTheCountrySelector() {
+        PageTestContext t;
+        FakeHolidayServer fake;
+        t.changeInstallation([&](InstallationSettings& s) { s.holidayBase = fake.baseUrl(); });
+        fake.answer(200, R"([{"countryCode":"IT","name":"Italy"}])");
+        fake.answerHolidays(2026, "IT", publicHolidays({{"2026-04-25", "Festa della Liberazione", "Liberation Day"}}));
+        auto* page = open(t);
+        QTest::mouseClick(page->importButton(), Qt::LeftButton);
+        auto* selector = waitFor<NeumorphicNationsSelector>(t);
+        QTRY_COMPARE(selector->view(), NeumorphicNationsSelector::View::List);
+        QTest::mouseClick(selector->rowButtons().first(), Qt::LeftButton);
+        QTRY_COMPARE(page->shownNames(), QStringList{"Festa della Liberazione"});
+        QCOMPARE(page->shownDates(), QStringList{"25 Aprile"});
+    }
+
+    void importFailureHalfwayReloadsAndAStallEndsByTheTimeOut() {
+        PageTestContext t;
+        FakeHolidayServer fake;
+        t.changeInstallation([&](InstallationSettings& s) { s.holidayBase = fake.baseUrl(); });
+        fake.answerHolidays(
+            2026, "IT",
+            publicHolidays({{"2026-04-25", "Liberazione", "Liberation Day"}, {"not a date", "Rotto", "Broken"}}));
+        auto* page = open(t);
+        page->_importHolidaysForCountry({"IT", "Italy"});
+        QTRY_VERIFY(lastNotice(t).startsWith("Errore importazione: "));
+        QCOMPARE(t.notices().history().last().background, Notices::red());
+        QTRY_COMPARE(page->shownNames(), QStringList{"Liberazione"});
+
+        fake.setStalled(true);
+        page->_importHolidaysForCountry({"IT", "Italy"});
+        QTRY_VERIFY(t.window->findChild<BusyDialog*>());
+        QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().size() == 2, 5000);
+        QVERIFY(lastNotice(t).startsWith("Errore importazione: SocketException: "));
+        QTRY_VERIFY(!t.window->findChild<BusyDialog*>());
+    }
+};
+
+QTEST_MAIN(TestHolidaysPage)
+#include "tst_holidays_page.moc"

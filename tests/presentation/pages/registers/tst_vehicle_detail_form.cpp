@@ -1,0 +1,300 @@
+#include "core/services/connectivity_service.h"
+#include "presentation/app/image_picker.h"
+#include "presentation/pages/registers/register_rules.h"
+#include "presentation/pages/registers/vehicle_detail_form.h"
+#include "presentation/pages/registers/vehicle_edit_page.h"
+#include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/controls/neumorphic_input_field.h"
+#include "presentation/widgets/controls/neumorphic_switch.h"
+#include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
+#include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
+#include "presentation/widgets/pickers/neumorphic_calendar_selector.h"
+#include "register_fixture.h"
+#include "support/test_pictures.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace RegisterFixture;
+
+// The vehicle editor over the stand-in service: typing, what a save sends, rights, deletion and the photo.
+class TestVehicleDetailForm : public QObject {
+    Q_OBJECT
+
+    // The form alone as the page on screen, at the given width.
+    static VehicleDetailForm* open(PageTestContext& t, std::optional<int> id, bool admin, int width,
+                                   QList<bool>* saved = nullptr, std::optional<double> position = std::nullopt) {
+        auto* form = new VehicleDetailForm(*t.context, id, 1, user(admin), position, [saved](bool deleted) {
+            if (saved)
+                saved->append(deleted);
+        });
+        t.show(form);
+        t.window->resize(width + 0, 800);
+        form->resize(width, 700);
+        for (int i = 0; i < 300 && form->isLoading(); ++i)
+            QTest::qWait(10);
+        return form;
+    }
+
+    static QLineEdit* edit(VehicleDetailForm* form, const QString& label) { return form->field(label)->lineEdit(); }
+
+private slots:
+    void init() {
+        NeumorphicConfirmCode::setCodeSource([](int length) { return QStringLiteral("4821").left(length); });
+    }
+    void cleanup() { ImagePicker::setBackend({}); }
+
+    void typedDates_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("short form sets, refused")
+            << "1/2/2024" << QDate(2024, 2, 1) << "Formato data non valido (gg/mm/aaaa)";
+        QTest::newRow("no such day") << "31/02/2024" << QDate(2024, 3, 2) << "Data non valida";
+        QTest::newRow("right") << "01/02/2024" << QDate(2024, 2, 1) << "";
+        QTest::newRow("day rolls") << "32/01/2024" << QDate(2024, 2, 1) << "Data non valida";
+        QTest::newRow("month rolls") << "01/13/2024" << QDate(2025, 1, 1) << "Data non valida";
+        QTest::newRow("letters keep") << "ab/cd/efgh" << QDate(2026, 6, 30) << "Formato data non valido (gg/mm/aaaa)";
+        QTest::newRow("empty") << "" << QDate() << "";
+    }
+    void typedDates() {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QFETCH(QString, error);
+        PageTestContext t(baseSeed());
+        auto* form = open(t, 2, true, 900);
+        const QString label = QStringLiteral("Data Prossima Revisione");
+        edit(form, label)->setText(text);
+        const auto typed = form->dateOf(label);
+        QCOMPARE(typed ? typed->date() : QDate(), date);
+        const int before = t.service.requestCount("VE01_VEHICLES");
+        form->saveVehicle();
+        QTest::qWait(50);
+        QCOMPARE(form->field(label)->errorText().value_or(QString()), error);
+        if (!error.isEmpty())
+            QCOMPARE(t.service.requestCount("VE01_VEHICLES"), before); // nothing sent
+        // The pure parse agrees with what the form keeps.
+        if (text.startsWith(u'3'))
+            QCOMPARE(RegisterRules::parseLenientDate(text)->date(), date);
+    }
+
+    void createSendsRecordAndLinks_data() {
+        QTest::addColumn<QList<int>>("switchOn");
+        QTest::addColumn<bool>("defaultOff");
+        QTest::addColumn<int>("mainCalendar");
+        QTest::addColumn<QList<int>>("links");
+        QTest::newRow("5 and Default") << QList<int>{5} << false << 0 << QList<int>{5};
+        QTest::newRow("5 and 7") << QList<int>{5, 7} << true << 5 << QList<int>{5, 7};
+    }
+    void createSendsRecordAndLinks() {
+        QFETCH(QList<int>, switchOn);
+        QFETCH(bool, defaultOff);
+        QFETCH(int, mainCalendar);
+        QFETCH(QList<int>, links);
+        PageTestContext t(baseSeed());
+        QList<bool> saved;
+        auto* form = open(t, std::nullopt, true, 900, &saved, 30.0);
+        QVERIFY(!form->photoSection());
+        QVERIFY(!form->infoBlock());
+        QVERIFY(!form->deleteButton());
+        QCOMPARE(form->calendarField()->text(), QStringLiteral("Default"));
+        QTest::keyClicks(edit(form, "Nome Veicolo"), "Scania R450");
+        setText(edit(form, "Data Prossima Revisione"), "15/09/2026");
+        setText(edit(form, "Giorni di preavviso per la revisione"), " 20 ");
+
+        emit form->calendarField()->tapped();
+        auto* selector = waitForDialog<NeumorphicCalendarSelector>();
+        QVERIFY(selector);
+        QVERIFY(QTest::qWaitForWindowExposed(selector));
+        // Rows: Default, Cantieri (5), Traslochi (7).
+        for (int id : switchOn)
+            QTest::mouseClick(selector->rowSwitch(id == 5 ? 1 : 2), Qt::LeftButton);
+        if (defaultOff)
+            QTest::mouseClick(selector->rowSwitch(0), Qt::LeftButton);
+        QTest::mouseClick(selector->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(form->selectedCalendarIds() != QList<int>{0});
+        QCOMPARE(form->calendarField()->text(), QStringLiteral("2 calendari selezionati"));
+
+        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(saved, QList<bool>{false});
+        QVERIFY(t.notices().historyTexts().contains("Veicolo salvato con successo!"));
+        const auto rows = t.service.rows("VE01_VEHICLES");
+        const auto& created = rows.back();
+        QCOMPARE(created["VE01_NAME"].get<std::string>(), std::string("Scania R450"));
+        QCOMPARE(created["VE01_POSITION"].get<double>(), 40.0);
+        QCOMPARE(created["VE01_ID_CM02"].get<int>(), mainCalendar);
+        QCOMPARE(created["VE01_ALERT_DAYS_BEF_REV"].get<int>(), 20);
+        QCOMPARE(created["VE01_SERIAL"].get<std::string>(), std::string(""));
+        QVERIFY(created["VE01_DATE_LAST_REV"].is_null());
+        QList<int> stored;
+        for (const auto& link : t.service.rows("LK04_LINKS_VE01_CM02"))
+            if (link["LK04_ID_VE01"] == created["VE01_ID"])
+                stored.append(link["LK04_ID_CM02"].get<int>());
+        std::sort(stored.begin(), stored.end());
+        QCOMPARE(stored, links);
+    }
+
+    void failedLinksTurnTheFormIntoTheCreatedRecordsEditor() {
+        PageTestContext t(baseSeed());
+        QList<bool> saved;
+        auto* form = open(t, std::nullopt, true, 900, &saved, 0.0);
+        QTest::keyClicks(edit(form, "Nome Veicolo"), "Nuovo");
+        t.service.faults().failWith("LK04_LINKS_VE01_CM02", 500);
+        form->saveVehicle();
+        QTRY_VERIFY(!form->isSaving());
+        QVERIFY(saved.isEmpty());
+        QVERIFY(t.notices().historyTexts().last().startsWith("Errore durante il salvataggio: "));
+        QVERIFY(form->vehicleId().has_value());
+        const int count = int(t.service.rows("VE01_VEHICLES").size());
+        t.service.faults().clear();
+        form->saveVehicle();
+        QTRY_COMPARE(saved, QList<bool>{false});
+        QCOMPARE(int(t.service.rows("VE01_VEHICLES").size()), count); // no second vehicle
+    }
+
+    void updateKeepsEmptiedValuesAndUnknownLinks() {
+        PageTestContext t(baseSeed());
+        // Read once online so that the cache holds vehicle 1, then open it offline: it comes without its links.
+        {
+            QList<bool> saved;
+            auto* online = open(t, 1, true, 900, &saved);
+            QCOMPARE(online->selectedCalendarIds(), (QList<int>{0, 5, 7}));
+        }
+        t.connectivity.service().setLogicalOffline(true);
+        QList<bool> saved;
+        auto* form = open(t, 1, true, 900, &saved);
+        QCOMPARE(form->selectedCalendarIds(), QList<int>{0});
+        t.connectivity.service().setLogicalOffline(false);
+        setText(edit(form, "Data Prossima Revisione"), "");
+        setText(edit(form, "Giorni di preavviso per la revisione"), "abc");
+        setText(edit(form, "Targa"), "");
+        form->saveVehicle();
+        QTRY_COMPARE(saved, QList<bool>{false});
+        const auto row = t.service.rows("VE01_VEHICLES")[0];
+        QCOMPARE(row["VE01_DATE_NEXT_REV"].get<std::string>().substr(0, 10), std::string("2026-06-30"));
+        QCOMPARE(row["VE01_ALERT_DAYS_BEF_REV"].get<int>(), 30);
+        QCOMPARE(row["VE01_PLATE"].get<std::string>(), std::string(""));
+        QCOMPARE(int(t.service.rows("LK04_LINKS_VE01_CM02").size()), 2); // links intact
+    }
+
+    void rights_data() {
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<int>("width");
+        QTest::newRow("admin 699") << true << 699;
+        QTest::newRow("admin 700") << true << 700;
+        QTest::newRow("user 699") << false << 699;
+        QTest::newRow("user 700") << false << 700;
+    }
+    void rights() {
+        QFETCH(bool, admin);
+        QFETCH(int, width);
+        PageTestContext t(baseSeed());
+        auto* form = open(t, 1, admin, width);
+        QCOMPARE(form->isWideLayout(), width >= 700);
+        QCOMPARE(edit(form, "Nome Veicolo")->isReadOnly(), !admin);
+        QCOMPARE(form->field("Data Ultima Revisione")->suffixButton() != nullptr, admin);
+        QCOMPARE(bool(form->changePhotoButton()), admin);
+        QCOMPARE(bool(form->deletePhotoButton()), admin);
+        QCOMPARE(bool(form->saveButton()), admin);
+        QCOMPARE(bool(form->deleteButton()), admin);
+        QCOMPARE(form->actionBar()->isVisible(), admin || width >= 700);
+        QCOMPARE(bool(form->backButton()), !admin);
+        // Switches only act for an administrator.
+        auto* active = form->toggle("Veicolo Attivo");
+        QTest::mouseClick(active, Qt::LeftButton);
+        QCOMPARE(active->value(), !admin);
+        // The documents button is there for everyone (storage 1).
+        QVERIFY(form->documentsButton());
+        QTest::mouseClick(form->calendarField()->lineEdit(), Qt::LeftButton);
+        QTest::qWait(50);
+        QCOMPARE(waitForDialog<NeumorphicCalendarSelector>(200) != nullptr, admin);
+    }
+
+    void deleteByTypingTheShownCode() {
+        PageTestContext t(baseSeed());
+        QList<bool> saved;
+        auto* form = open(t, 2, true, 900, &saved);
+        QTest::mouseClick(form->deleteButton(), Qt::LeftButton);
+        auto* dialog = waitForDialog<NeumorphicConfirmCode>();
+        QVERIFY(dialog);
+        QVERIFY(!dialog->confirmButton()->isEnabled());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QString code = dialog->shownCode().remove(u' ');
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClicks(dialog->digitBoxes()[i], code.mid(i, 1));
+        QTRY_VERIFY(dialog->confirmButton()->isEnabled());
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(t.notices().historyTexts().contains("Veicolo eliminato con successo."));
+        QVERIFY(saved.isEmpty()); // 300 ms later
+        QTRY_COMPARE(saved, QList<bool>{true});
+        QCOMPARE(t.service.rows("VE01_VEHICLES")[1]["VE01_ISDELETED"].get<int>(), 1);
+    }
+
+    void offlineRefusals() {
+        PageTestContext t(baseSeed());
+        auto* form = open(t, 2, true, 900);
+        t.connectivity.service().setLogicalOffline(true);
+        ImagePicker::setBackend([](QWidget*) -> QString {
+            qFatal("no picker offline");
+            return {};
+        });
+        const int before = t.service.requestCount();
+        form->saveVehicle();
+        form->deleteVehicle();
+        QTest::mouseClick(form->changePhotoButton(), Qt::LeftButton);
+        QTest::qWait(50);
+        QCOMPARE(t.notices().historyTexts(), (QStringList{"     Sei offline. Impossibile salvare i dati.",
+                                                          "     Sei offline. Impossibile eliminare il veicolo.",
+                                                          "     Sei offline. Impossibile modificare l'immagine."}));
+        QCOMPARE(t.service.requestCount(), before);
+    }
+
+    void photoChangeAndRemoval() {
+        PageTestContext t(baseSeed());
+        QTemporaryDir pictures;
+        const QString picked = TestPictures::put(t.service, "picked", 99, Qt::red, "P");
+        auto* form = open(t, 2, true, 900);
+        QVERIFY(!form->deletePhotoButton()->isEnabled());
+        ImagePicker::setBackend([picked](QWidget*) { return picked; });
+        QSignalSpy noSpy(form, &Page::taskFinished);
+        QTest::mouseClick(form->changePhotoButton(), Qt::LeftButton);
+        QTRY_VERIFY(!form->isSaving() && form->imageTimestamp().has_value());
+        QVERIFY(QFileInfo::exists(t.service.dataDir() + "/images/vehicles/2.jpg"));
+        QVERIFY(form->imageUrl().contains("vehicles/2.jpg?v="));
+        QVERIFY(form->deletePhotoButton()->isEnabled());
+        const QString firstUrl = form->imageUrl();
+
+        t.clock->advanceSecs(5);
+        QTest::mouseClick(form->deletePhotoButton(), Qt::LeftButton);
+        auto* confirm = waitForDialog<NeumorphicConfirmAlert>();
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(!form->isSaving() && form->vehicle() && form->vehicle()->imageExtension == QString());
+        QVERIFY(!QFileInfo::exists(t.service.dataDir() + "/images/vehicles/2.jpg"));
+        QVERIFY(form->imageUrl().isEmpty());
+        QVERIFY(firstUrl != form->imageUrl());
+    }
+
+    void pushedPageClosesWithTrue() {
+        PageTestContext t(baseSeed());
+        t.show(new VehicleEditPage(*t.context, std::nullopt, 1, std::nullopt, user(true)));
+        auto* home = t.currentPage();
+        auto* page = new VehicleEditPage(*t.context, 2, 1, std::nullopt, user(true));
+        std::optional<QVariant> result;
+        auto pushed = t.navigator().push(page);
+        auto waiter = [&]() -> QCoro::Task<> {
+            QVariant r = co_await pushed;
+            result = r;
+        }();
+        QTRY_VERIFY(!page->form()->isLoading());
+        page->form()->saveVehicle();
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(result->toBool(), true);
+        QCOMPARE(t.currentPage(), home);
+    }
+};
+
+QTEST_MAIN(TestVehicleDetailForm)
+#include "tst_vehicle_detail_form.moc"

@@ -1,0 +1,558 @@
+#include "core/theme/neumorphic_constants.h"
+#include "presentation/app/page_factory.h"
+#include "presentation/pages/settings/busy_dialog.h"
+#include "presentation/pages/settings/settings_choice_dialog.h"
+#include "presentation/pages/settings/settings_page.h"
+#include "presentation/pages/settings/settings_rules.h"
+#include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
+#include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
+#include "presentation/widgets/pickers/neumorphic_color_picker_dialog.h"
+#include "support/fake_drive_server.h"
+#include "support/page_test_context.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+Json employeeRow(int id, int company, int admin, int creator = 0, int active = 1) {
+    return {{"EM01_ID", id},
+            {"EM01_ID_CM01", company},
+            {"EM01_MOBILE_PHONE", "33300" + std::to_string(id)},
+            {"EM01_ISACTIVE", active},
+            {"EM01_ISADMIN", admin},
+            {"EM01_NAME", "Nome"},
+            {"EM01_SURNAME", "Cognome"},
+            {"EM01_HIDDEN", 0},
+            {"EM01_ISDELETED", 0},
+            {"EM01_POSITION", double(id)},
+            {"EM01_COMPANY_CREATOR", creator},
+            {"EM01_IMG_EXT", ""}};
+}
+
+Json seed(int secondAdminActive = 1) {
+    return {{"CM01",
+             {{{"CM01_ID", 5},
+               {"CM01_COMPANY_NAME", "Trasporti Rossi"},
+               {"CM01_ISDELETED", 0},
+               {"CM01_STORAGE_SERVICE", 1},
+               {"CM01_GOOGLEDRIVE_ACTIVE", 1},
+               {"CM01_GOOGLEDRIVE_ID", "root-1"},
+               {"CM01_GOOGLEDRIVE_TOKEN", "token-1"}}}},
+            {"EM01", {employeeRow(1, 5, 1, 1), employeeRow(2, 5, 1, 0, secondAdminActive), employeeRow(3, 5, 0)}}};
+}
+
+Employee person(int id, int company, bool admin, bool creator = false) {
+    Employee e;
+    e.id = id;
+    e.companyId = company;
+    e.isAdmin = admin;
+    e.isActive = true;
+    e.companyCreator = creator;
+    e.name = "Nome";
+    e.surname = "Cognome";
+    return e;
+}
+
+SettingsPage* open(PageTestContext& t, const Employee& who) {
+    auto* page = static_cast<SettingsPage*>(PageFactory::settingsPage(*t.context, who));
+    t.show(page);
+    if (!QTest::qWaitFor([&] { return page->isLoaded() && page->runningTasks() == 0; }))
+        qWarning("the settings did not load");
+    return page;
+}
+
+template <class Dialog> Dialog* waitFor(PageTestContext& t) {
+    Dialog* found = nullptr;
+    QTest::qWaitFor([&] { return (found = t.window->findChild<Dialog*>()) != nullptr && found->isVisible(); });
+    return found;
+}
+
+void tap(SettingsPage* page, const QString& title) {
+    QVERIFY2(page->tile(title), qPrintable(title));
+    QTest::mouseClick(page->tile(title), Qt::LeftButton);
+}
+
+QString lastNotice(PageTestContext& t) {
+    const auto texts = t.notices().historyTexts();
+    return texts.isEmpty() ? QString() : texts.last();
+}
+
+// Picks the colour in the dialog the tile opened.
+void pickColor(PageTestContext& t, SettingsPage* page, const QString& title, const QColor& color) {
+    tap(page, title);
+    auto* dialog = waitFor<NeumorphicColorPickerDialog>(t);
+    QVERIFY(dialog);
+    dialog->closeWith(color);
+    QTRY_VERIFY(!t.window->findChild<NeumorphicColorPickerDialog*>() ||
+                !t.window->findChild<NeumorphicColorPickerDialog*>()->isVisible());
+    QCoreApplication::processEvents();
+}
+// A settings page whose reconnection logs in to the fake drive through a browser that follows every redirect.
+class DriveSettingsPage : public SettingsPage {
+public:
+    DriveSettingsPage(AppContext& context, Employee employee, FakeDriveServer& drive)
+        : SettingsPage(context, std::move(employee)), _drive(drive) {}
+
+protected:
+    std::unique_ptr<GoogleDriveService> _makeDriveService() override {
+        GoogleDriveService::Config config;
+        config.clientId = _drive.clientId;
+        config.clientSecret = _drive.clientSecret;
+        config.authBase = config.tokenBase = config.apiBase = config.productWebSite = _drive.baseUrl();
+        config.loopbackPort = 0;
+        config.loginTimeout = std::chrono::seconds(5);
+        return std::make_unique<GoogleDriveService>(config, [this](const QUrl& url) {
+            QTimer::singleShot(0, [this, url] {
+                QNetworkRequest request(url);
+                request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                     QNetworkRequest::NoLessSafeRedirectPolicy);
+                QNetworkReply* reply = _http.get(request);
+                QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+            });
+            return true;
+        });
+    }
+
+private:
+    FakeDriveServer& _drive;
+    QNetworkAccessManager _http;
+};
+} // namespace
+
+class TestSettingsPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { NeumorphicConstants::accentColor = NeumorphicConstants::defaultAccentColor(); }
+
+    void timeoutRounding_data() {
+        QTest::addColumn<double>("slider");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("17") << 17.0 << 15;
+        QTest::newRow("17.5") << 17.5 << 20;
+        QTest::newRow("27.6") << 27.6 << 30;
+        QTest::newRow("low end") << 5.0 << 5;
+        QTest::newRow("high end") << 30.0 << 30;
+        QTest::newRow("below") << 1.0 << 5;
+    }
+    void timeoutRounding() {
+        QFETCH(double, slider);
+        QFETCH(int, stored);
+        QCOMPARE(SettingsRules::roundedTimeout(slider), stored);
+    }
+
+    void updateAvailable_data() {
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<QString>("latest");
+        QTest::addColumn<bool>("available");
+        QTest::newRow("numbers not text") << "Versione 1.4.2"
+                                          << "Versione 1.10.0 del 01/02/2026" << true;
+        QTest::newRow("older latest") << "Versione 2.0.0"
+                                      << "Versione 1.9.9 del 01/02/2026" << false;
+        QTest::newRow("equal") << "Versione 1.2.3"
+                               << "Versione 1.2.3 del 01/02/2026" << false;
+        QTest::newRow("build suffix") << "Versione 1.2.3+45"
+                                      << "Versione 1.2.4 del 01/02/2026" << true;
+        QTest::newRow("build suffix equal") << "Versione 1.2.3+45"
+                                            << "Versione 1.2.3 del 01/02/2026" << false;
+        QTest::newRow("loading") << "Caricamento..."
+                                 << "Versione 9.9.9 del 01/02/2026" << false;
+        QTest::newRow("error") << "Versione 1.0.0"
+                               << "Errore caricamento" << false;
+    }
+    void updateAvailable() {
+        QFETCH(QString, installed);
+        QFETCH(QString, latest);
+        QFETCH(bool, available);
+        QCOMPARE(SettingsRules::isUpdateAvailable(installed, latest), available);
+    }
+
+    void labels() {
+        QCOMPARE(SettingsRules::opacityLabel(0.0), QString("0%"));
+        QCOMPARE(SettingsRules::opacityLabel(0.125), QString("13%"));
+        QCOMPARE(SettingsRules::opacityLabel(1.0), QString("100%"));
+        QCOMPARE(SettingsRules::defaultPageLabel("monthly_calendar"), QString("Calendario Mensile"));
+        QCOMPARE(SettingsRules::defaultPageLabel("boh"), QString("Dashboard"));
+        QCOMPARE(SettingsRules::menuTypeLabel("RAPIDO"), QString("Standard"));
+    }
+
+    void colourChosenInADarkThemeIsOnlyThatModes() {
+        PageTestContext t(seed());
+        t.theme.setTheme(AppCustomTheme::carbon);
+        auto* page = open(t, person(3, 5, false));
+        QCOMPARE(page->colorOf("defaultTodayColor"), QColor("#4F4723"));
+        pickColor(t, page, "Colore giorno corrente", QColor("#112233"));
+        QCOMPARE(t.prefs.getString("defaultTodayColor_dark"), std::optional<QString>("#112233"));
+        QVERIFY(!t.prefs.contains("defaultTodayColor_light"));
+        QCOMPARE(page->tile("Colore giorno corrente")->markColor(), QColor("#112233"));
+
+        QTest::mouseClick(page->themeButton(AppCustomTheme::white), Qt::LeftButton);
+        QTRY_COMPARE(page->colorOf("defaultTodayColor"), QColor("#FFFDE7"));
+        QCOMPARE(page->tile("Colore giorno corrente")->markColor(), QColor("#FFFDE7"));
+        QTest::mouseClick(page->themeButton(AppCustomTheme::black), Qt::LeftButton);
+        QTRY_COMPARE(page->colorOf("defaultTodayColor"), QColor("#112233"));
+    }
+
+    void headerColoursAreRemovedOnOpeningAndThemeChanges() {
+        PageTestContext t(seed());
+        t.prefs.setString("defaultHeaderColor_light", "#010101");
+        t.prefs.setString("defaultHeaderColor_dark", "#020202");
+        t.prefs.setString("defaultTodayColor_light", "#030303");
+        t.prefs.setString("defaultTodayColor_dark", "not a colour");
+        auto* page = open(t, person(3, 5, false));
+        QVERIFY(!t.prefs.contains("defaultHeaderColor_light"));
+        QVERIFY(!t.prefs.contains("defaultHeaderColor_dark"));
+        QCOMPARE(page->colorOf("defaultTodayColor"), QColor("#030303"));
+        const QStringList keys = t.prefs.keys();
+
+        t.prefs.setString("defaultHeaderColor_dark", "#020202");
+        t.theme.setTheme(AppCustomTheme::black);
+        QTRY_VERIFY(!t.prefs.contains("defaultHeaderColor_dark"));
+        // An unreadable stored text shows its default.
+        QCOMPARE(page->colorOf("defaultTodayColor"), QColor("#4F4723"));
+        QVERIFY(t.prefs.contains("defaultTodayColor_light"));
+        QVERIFY(t.prefs.contains("defaultTodayColor_dark"));
+        for (const QString& key : keys)
+            QVERIFY2(t.prefs.contains(key), qPrintable(key));
+    }
+
+    void opacitySliderStoresTheUnroundedValue() {
+        PageTestContext t(seed());
+        auto* page = open(t, person(1, 5, true, true));
+        QCOMPARE(page->opacityValueLabel()->text(), QString("60%"));
+        page->opacitySlider()->setValue(125);
+        QCOMPARE(page->opacityValueLabel()->text(), QString("13%"));
+        QCOMPARE(t.prefs.getDouble("engagementBackgroundOpacity"), std::optional<double>(0.125));
+        page->opacitySlider()->setValue(0);
+        QCOMPARE(page->opacityValueLabel()->text(), QString("0%"));
+        page->opacitySlider()->setValue(1000);
+        QCOMPARE(page->opacityValueLabel()->text(), QString("100%"));
+        QCOMPARE(t.prefs.getDouble("engagementBackgroundOpacity"), std::optional<double>(1.0));
+    }
+
+    void accentStaysAcrossThemesAndTheCurrentThemeWritesNothing() {
+        PageTestContext t(seed());
+        t.theme.setTheme(AppCustomTheme::grey);
+        auto* page = open(t, person(3, 5, false));
+        pickColor(t, page, "Colore Generico Selettori", QColor("#00AA00"));
+        QCOMPARE(t.prefs.getString("customAccentColor"), std::optional<QString>("#00AA00"));
+        QTRY_COMPARE(page->accentColor(), QColor("#00AA00"));
+
+        QFile::remove(t.prefs.filePath() + ".probe");
+        const QString before = [&] {
+            QFile f(t.prefs.filePath());
+            f.open(QIODevice::ReadOnly);
+            return QString::fromUtf8(f.readAll());
+        }();
+        QTest::mouseClick(page->themeButton(AppCustomTheme::grey), Qt::LeftButton);
+        QTest::qWait(50);
+        QFile after(t.prefs.filePath());
+        after.open(QIODevice::ReadOnly);
+        QCOMPARE(QString::fromUtf8(after.readAll()), before);
+
+        for (auto theme : {AppCustomTheme::carbon, AppCustomTheme::white}) {
+            QTest::mouseClick(page->themeButton(theme), Qt::LeftButton);
+            QTRY_COMPARE(t.theme.customTheme(), theme);
+            QCOMPARE(page->accentColor(), QColor("#00AA00"));
+            QCOMPARE(NeumorphicConstants::accentColor, QColor("#00AA00"));
+        }
+    }
+
+    void tilesByRights_data() {
+        QTest::addColumn<int>("company");
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<bool>("creator");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        const QStringList adminTiles{"Pagina iniziale",
+                                     "Tipo Menu",
+                                     "Abilita trascinamento",
+                                     "Timeout Risposta API",
+                                     "Colore di default per nuovi interventi",
+                                     "Trasparenza sfondo orario",
+                                     "Gestione Tipologie Intervento"};
+        QTest::newRow("creator") << 5 << true << true << (adminTiles + QStringList{"Elimina Azienda"})
+                                 << QStringList{"Elimina Account"};
+        QTest::newRow("admin") << 5 << true << false << (adminTiles + QStringList{"Elimina Account"})
+                               << QStringList{"Elimina Azienda"};
+        QTest::newRow("other") << 5 << false << false
+                               << QStringList{"Elimina Account",
+                                              "Colore giorni festivi",
+                                              "Duplica",
+                                              "Testo interventi sempre scuro",
+                                              "Scrollbars sempre visibili",
+                                              "Ripristina impostazioni"}
+                               << (adminTiles + QStringList{"Elimina Azienda"});
+        QTest::newRow("company 1 creator")
+            << 1 << true << true << adminTiles << QStringList{"Elimina Azienda", "Elimina Account"};
+        QTest::newRow("company 1 other") << 1 << false << false << QStringList{"Ripristina impostazioni"}
+                                         << QStringList{"Elimina Azienda", "Elimina Account"};
+    }
+    void tilesByRights() {
+        QFETCH(int, company);
+        QFETCH(bool, admin);
+        QFETCH(bool, creator);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        PageTestContext t(seed());
+        auto* page = open(t, person(3, company, admin, creator));
+        for (const QString& title : present)
+            QVERIFY2(page->tile(title), qPrintable(title));
+        for (const QString& title : absent)
+            QVERIFY2(!page->tile(title), qPrintable(title));
+        QCOMPARE(page->sectionTitles().contains("Colori Intervento"), admin);
+        QCOMPARE(page->storageBox()->isEnabled(), admin);
+        QCOMPARE(page->reconnectButton()->isVisibleTo(page), admin && company == 5);
+    }
+
+    void choiceDialogsShowAndMarkTheStoredValues_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("marked");
+        QTest::newRow("known") << "employee_calendar"
+                               << "Calendario Operatori" << 2;
+        QTest::newRow("unknown") << "agenda"
+                                 << "Dashboard" << -1;
+    }
+    void choiceDialogsShowAndMarkTheStoredValues() {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(int, marked);
+        PageTestContext t(seed());
+        t.prefs.setString("default_page_after_login", stored);
+        t.prefs.setString("menu_type_preference", "Rapido");
+        auto* page = open(t, person(1, 5, true, true));
+        QCOMPARE(page->defaultPageButton()->text(), shown);
+        QCOMPARE(page->menuTypeButton()->text(), QString("Standard"));
+
+        QTest::mouseClick(page->defaultPageButton(), Qt::LeftButton);
+        auto* dialog = waitFor<SettingsChoiceDialog>(t);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->marked().indexOf(true), marked);
+        QCOMPARE(dialog->optionButtons().size(), 4);
+        QTest::mouseClick(dialog->optionButtons()[3], Qt::LeftButton);
+        QTRY_COMPARE(t.prefs.getString("default_page_after_login"), std::optional<QString>("monthly_calendar"));
+        QCOMPARE(page->defaultPageButton()->text(), QString("Calendario Mensile"));
+
+        QTRY_VERIFY(!t.window->findChild<SettingsChoiceDialog*>());
+        QTest::mouseClick(page->menuTypeButton(), Qt::LeftButton);
+        dialog = waitFor<SettingsChoiceDialog>(t);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->marked(), (QList<bool>{false, false})); // only an exact "standard" or "rapido"
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QTest::qWait(50);
+        QCOMPARE(t.prefs.getString("menu_type_preference"), std::optional<QString>("Rapido"));
+    }
+
+    void timeoutSliderStoresMultiplesOfFive() {
+        PageTestContext t(seed());
+        auto* page = open(t, person(1, 5, true, true));
+        page->timeoutSlider()->setValue(175);
+        QTRY_COMPARE(t.prefs.getInt("api_timeout_seconds"), std::optional<qint64>(20));
+        QCOMPARE(page->timeoutValueLabel()->text(), QString("20 s"));
+        QCOMPARE(page->timeoutSlider()->value(), 200);
+    }
+
+    void reset_data() {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("carbon") << int(AppCustomTheme::carbon) << "_dark"
+                                << "_light";
+        QTest::newRow("white") << int(AppCustomTheme::white) << "_light"
+                               << "_dark";
+    }
+    void reset() {
+        QFETCH(int, theme);
+        QFETCH(QString, removed);
+        QFETCH(QString, kept);
+        PageTestContext t(seed());
+        t.theme.setTheme(AppCustomTheme(theme));
+        for (const QString& suffix : {QString("_light"), QString("_dark")}) {
+            t.prefs.setString("defaultHolidayColor" + suffix, "#123456");
+            t.prefs.setString("btnTextColorDuplicate" + suffix, "#654321");
+        }
+        t.prefs.setString("customAccentColor", "#00FF00");
+        t.prefs.setDouble("engagementBackgroundOpacity", 0.2);
+        t.prefs.setBool("holiday_show_sunday", false);
+        t.prefs.setString("menu_type_preference", "rapido");
+        t.prefs.setInt("api_timeout_seconds", 30);
+        const auto themeBefore = t.prefs.getString("appCustomTheme");
+        auto* page = open(t, person(3, 5, false));
+        tap(page, "Ripristina impostazioni");
+        auto* alert = waitFor<NeumorphicConfirmAlert>(t);
+        QVERIFY(alert);
+        QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(lastNotice(t), QString("Tutte le impostazioni sono state ripristinate."));
+        QVERIFY(!t.prefs.contains("defaultHolidayColor" + removed));
+        QVERIFY(!t.prefs.contains("btnTextColorDuplicate" + removed));
+        QCOMPARE(t.prefs.getString("defaultHolidayColor" + kept), std::optional<QString>("#123456"));
+        QCOMPARE(t.prefs.getString("customAccentColor"), std::optional<QString>("#6674C4"));
+        QVERIFY(!t.prefs.contains("engagementBackgroundOpacity"));
+        for (const char* key : {"holiday_show_saturday", "holiday_show_sunday", "holiday_show_easter"})
+            QCOMPARE(t.prefs.getBool(key), std::optional<bool>(true));
+        QCOMPARE(t.prefs.getString("menu_type_preference"), std::optional<QString>("standard"));
+        QCOMPARE(t.prefs.getInt("api_timeout_seconds"), std::optional<qint64>(15));
+        QCOMPARE(t.prefs.getBool("always_show_scrollbars"), std::optional<bool>(false));
+        QCOMPARE(int(t.theme.customTheme()), theme);
+        QCOMPARE(t.prefs.getString("appCustomTheme"), themeBefore);
+        const bool dark = theme > 1;
+        QCOMPARE(page->colorOf("defaultHolidayColor"), dark ? QColor("#4A1F1F") : QColor("#FFEBEE"));
+    }
+
+    void storageChoiceIsSavedAndRevertedOnFailure() {
+        PageTestContext t(seed());
+        auto* page = open(t, person(1, 5, true, true));
+        QCOMPARE(page->storageService(), 1);
+        QVERIFY(page->reconnectButton()->isVisibleTo(page));
+
+        t.service.faults().failWith("PUT", "CM01_COMPANY", 500);
+        page->_updateStorageDrive(0);
+        QVERIFY(!page->reconnectButton()->isVisibleTo(page));
+        QTRY_VERIFY(lastNotice(t).startsWith("Errore salvataggio impostazione: "));
+        QCOMPARE(page->storageService(), 1);
+        QCOMPARE(page->storageBox()->currentText(), QString("Google Drive"));
+        QVERIFY(page->reconnectButton()->isVisibleTo(page));
+
+        t.service.faults().clear();
+        page->_updateStorageDrive(0);
+        QTRY_COMPARE(lastNotice(t), QString("Storage Drive impostato su Nessuno"));
+        const auto row = t.service.rows("CM01_COMPANY")[0];
+        QCOMPARE(row["CM01_STORAGE_SERVICE"].get<int>(), 0);
+        QCOMPARE(row["CM01_GOOGLEDRIVE_ACTIVE"].get<int>(), 0);
+        QCOMPARE(QString::fromStdString(row["CM01_GOOGLEDRIVE_TOKEN"].get<std::string>()), QString("token-1"));
+    }
+
+    void reconnectionStoresTheNewDrive_data() {
+        QTest::addColumn<bool>("grantRefreshToken");
+        QTest::newRow("granted") << true;
+        QTest::newRow("no refresh token") << false;
+    }
+    void reconnectionStoresTheNewDrive() {
+        QFETCH(bool, grantRefreshToken);
+        PageTestContext t(seed());
+        FakeDriveServer drive;
+        drive.grantRefreshToken = grantRefreshToken;
+        auto* page = new DriveSettingsPage(*t.context, person(1, 5, true, true), drive);
+        t.show(page);
+        QTRY_VERIFY(page->isLoaded() && page->runningTasks() == 0);
+        QTest::mouseClick(page->reconnectButton(), Qt::LeftButton);
+        auto* ask = waitFor<NeumorphicConfirmAlert>(t);
+        QVERIFY(ask);
+        QTest::mouseClick(ask->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(t.window->findChild<BusyDialog*>());
+        QTRY_VERIFY_WITH_TIMEOUT(!t.window->findChild<BusyDialog*>(), 8000);
+        const auto row = [&] { return t.service.rows("CM01_COMPANY")[0]; };
+        if (!grantRefreshToken) {
+            QTRY_COMPARE(page->runningTasks(), 0);
+            QCOMPARE(QString::fromStdString(row()["CM01_GOOGLEDRIVE_ID"].get<std::string>()), QString("root-1"));
+            QCOMPARE(QString::fromStdString(row()["CM01_GOOGLEDRIVE_TOKEN"].get<std::string>()), QString("token-1"));
+            QVERIFY(t.notices().historyTexts().isEmpty());
+            return;
+        }
+        auto* done = waitFor<NeumorphicConfirmAlert>(t);
+        QVERIFY(done);
+        const QString folder = QString::fromStdString(row()["CM01_GOOGLEDRIVE_ID"].get<std::string>());
+        QVERIFY(folder != "root-1" && !folder.isEmpty());
+        const QString token = QString::fromStdString(row()["CM01_GOOGLEDRIVE_TOKEN"].get<std::string>());
+        QVERIFY(drive.refreshTokens().contains(token));
+        QCOMPARE(row()["CM01_STORAGE_SERVICE"].get<int>(), 1);
+        QCOMPARE(page->company()->googleDriveId, std::optional<QString>(folder));
+    }
+
+    void versionsAndLinks() {
+        QCoreApplication::setApplicationVersion("0.0.9");
+        PageTestContext t(seed());
+        t.changeInstallation([](InstallationSettings& s) { s.productWebSite = "https://flottaxis.example"; });
+        auto* page = open(t, person(3, 5, false));
+        QTRY_COMPARE(page->latestVersion(), QString("Versione 0.1.0 del 01/01/2024"));
+        QCOMPARE(page->currentVersion(), QString("Versione 0.0.9"));
+        QVERIFY(page->tile("Versione Scaricabile")->subtitleLabel()->font().bold());
+        tap(page, "Privacy Policy");
+        QCOMPARE(t.urlOpener.opened, QList<QUrl>{QUrl("https://flottaxis.example/privacy/")});
+        t.urlOpener.answer = false;
+        tap(page, "Versione Scaricabile");
+        QCOMPARE(lastNotice(t), QString("Impossibile aprire il link: https://flottaxis.example/download/"));
+    }
+
+    void deletionOfflineOrCancelledChangesNothing() {
+        PageTestContext t(seed());
+        auto* page = open(t, person(3, 5, false));
+        t.connectivity.service().setLogicalOffline(true);
+        tap(page, "Elimina Account");
+        QCOMPARE(lastNotice(t), QString("Sei offline. Impossibile eliminare l'account."));
+        QVERIFY(!t.window->findChild<NeumorphicConfirmCode*>());
+        t.connectivity.service().resetLogicalOffline();
+
+        tap(page, "Elimina Account");
+        auto* code = waitFor<NeumorphicConfirmCode>(t);
+        QVERIFY(code);
+        QCOMPARE(code->targetCode().size(), 5);
+        QTest::mouseClick(code->cancelButton(), Qt::LeftButton);
+        QTest::qWait(50);
+        QCOMPARE(t.service.rows("EM01_EMPLOYEES")[2]["EM01_ISDELETED"].get<int>(), 0);
+        QCOMPARE(t.currentPage(), page);
+    }
+
+    void deletionForgetsTheLoginAndLeavesOnlyTheLoginPage_data() {
+        QTest::addColumn<bool>("closePage");
+        QTest::newRow("page shown") << false;
+        QTest::newRow("page closed meanwhile") << true;
+    }
+    void deletionForgetsTheLoginAndLeavesOnlyTheLoginPage() {
+        QFETCH(bool, closePage);
+        PageTestContext t(seed());
+        t.prefs.setString("last_logged_in_number", "333003");
+        t.prefs.setInt("last_used_company_id", 5);
+        t.credentials.set("saved_password", "segreta");
+        auto* page = open(t, person(3, 5, false));
+        tap(page, "Elimina Account");
+        auto* code = waitFor<NeumorphicConfirmCode>(t);
+        QVERIFY(code);
+        const QString digits = code->targetCode();
+        for (int i = 0; i < digits.size(); ++i)
+            QTest::keyClicks(code->digitBoxes()[i], digits.mid(i, 1));
+        t.service.faults().stall("EM01_EMPLOYEES", 300);
+        QTest::mouseClick(code->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(t.window->findChild<BusyDialog*>());
+        if (closePage)
+            t.navigator().replaceAll(PageFactory::holidaysPage(*t.context, person(3, 5, false)));
+        QTRY_COMPARE(t.currentPage()->routeName(), QString("LoginPage"));
+        QCOMPARE(t.navigator().depth(), 1);
+        QCOMPARE(t.service.rows("EM01_EMPLOYEES")[2]["EM01_ISDELETED"].get<int>(), 1);
+        QVERIFY(!t.prefs.contains("last_logged_in_number"));
+        QVERIFY(!t.prefs.contains("last_used_company_id"));
+        QVERIFY(!t.credentials.contains("saved_password"));
+        QVERIFY(t.notices().historyTexts().contains("Account eliminato con successo."));
+        QTRY_VERIFY(!t.window->findChild<BusyDialog*>());
+    }
+
+    void lastAdministratorIsRefused() {
+        PageTestContext t(seed(0));
+        // Operator 1 is still an administrator but no longer active; 2 is the only active one.
+        t.service.exec("UPDATE EM01_EMPLOYEES SET EM01_ISACTIVE = 0 WHERE EM01_ID = 1");
+        t.service.exec("UPDATE EM01_EMPLOYEES SET EM01_ISACTIVE = 1 WHERE EM01_ID = 2");
+        auto* page = open(t, person(2, 5, true));
+        tap(page, "Elimina Account");
+        QTRY_COMPARE(lastNotice(t), QString("Non è possibile eliminare l'ultimo amministratore."));
+        QCOMPARE(t.notices().history().last().background, QColor("#FD6328"));
+        QVERIFY(!t.window->findChild<NeumorphicConfirmCode*>());
+
+        // With another active administrator the deletion is asked for.
+        t.service.exec("UPDATE EM01_EMPLOYEES SET EM01_ISACTIVE = 1 WHERE EM01_ID = 1");
+        tap(page, "Elimina Account");
+        QVERIFY(waitFor<NeumorphicConfirmCode>(t));
+    }
+};
+
+QTEST_MAIN(TestSettingsPage)
+#include "tst_settings_page.moc"

@@ -1,0 +1,538 @@
+#include "core/services/window_persistence.h"
+#include "core/theme/neumorphic_constants.h"
+#include "presentation/app/page_factory.h"
+#include "presentation/pages/editor/engagement_edit_page.h"
+#include "presentation/pages/registers/company_page.h"
+#include "presentation/pages/registers/employee_edit_page.h"
+#include "presentation/pages/shell/app_drawer.h"
+#include "presentation/pages/shell/main_scaffold.h"
+#include "presentation/pages/shell/menu_model.h"
+#include "presentation/pages/shell/side_drawer.h"
+#include "presentation/pages/shell/top_menu_bar.h"
+#include "presentation/pages/statistics/statistics_page.h"
+#include "presentation/pages/statistics/statistics_state.h"
+#include "support/await_task.h"
+#include "support/page_test_context.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+Employee operatorOf(int company, std::optional<bool> admin, std::optional<QString> name = QStringLiteral("Anna"),
+                    std::optional<QString> surname = QStringLiteral("Neri")) {
+    Employee e;
+    e.id = 7;
+    e.companyId = company;
+    e.isAdmin = admin;
+    e.name = name;
+    e.surname = surname;
+    return e;
+}
+
+Json seed() {
+    return {{"CM01", Json::array({{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Uno"}},
+                                  {{"CM01_ID", 2}, {"CM01_COMPANY_NAME", "Trasporti Due"}, {"CM01_IMG_EXT", "png"}}})}};
+}
+
+const QStringList registry{"Anagrafiche {",
+                           "Dati Azienda",
+                           "Elenco Operatori",
+                           "Elenco Veicoli",
+                           "—",
+                           "Anagrafica Festività",
+                           "Anagrafica Calendari",
+                           "}"};
+const QStringList calendars{"Calendari {", "Calendario Veicoli", "Calendario Operatori", "Calendario Mensile", "}"};
+
+QStringList expectedTop(bool admin, bool quick, bool stats) {
+    QStringList l;
+    if (quick) {
+        l << "Dashboard"
+          << "|"
+          << "Cal. Veicoli"
+          << "Cal. Operatori"
+          << "Intervento"
+          << "|"
+          << "Operatori"
+          << "Veicoli"
+          << "|"
+          << "Altro {"
+          << "Calendario Mensile"
+          << "—"
+          << "Dati Azienda"
+          << "—"
+          << "Anagrafica Festività"
+          << "Anagrafica Calendari";
+        if (stats)
+            l << "—"
+              << "Statistiche";
+        return l << "Impostazioni"
+                 << "—"
+                 << "Logout"
+                 << "}";
+    }
+    if (admin) {
+        l << "Dashboard"
+          << "|" << registry << "|" << calendars << "Intervento"
+          << "|";
+    } else {
+        l << "Dati Azienda"
+          << "Dati Operatore"
+          << "|"
+          << "Cal. Mensile";
+    }
+    if (stats)
+        l << "Statistiche"
+          << "|";
+    return l << "Impostazioni"
+             << "[Logout]";
+}
+
+QStringList expectedDrawer(bool admin, bool quick, bool stats) {
+    QStringList l;
+    if (quick) {
+        l << "Dashboard"
+          << "—"
+          << "Calendario Veicoli"
+          << "Calendario Operatori"
+          << "Intervento"
+          << "—"
+          << "Elenco Operatori"
+          << "Elenco Veicoli"
+          << "—"
+          << "Altro {"
+          << "Calendario Mensile"
+          << "—"
+          << "Dati Azienda"
+          << "—"
+          << "Anagrafica Festività"
+          << "Anagrafica Calendari"
+          << "—";
+        if (stats)
+            l << "Statistiche"
+              << "—";
+        return l << "Impostazioni"
+                 << "—"
+                 << "Logout"
+                 << "}";
+    }
+    if (admin)
+        l << "Dashboard"
+          << "—" << registry << calendars << "Nuovo Intervento"
+          << "—";
+    else
+        l << "Dati Azienda"
+          << "Dati operatore"
+          << "Calendario Mensile";
+    if (stats)
+        l << "Statistiche"
+          << "—";
+    return l << "Impostazioni"
+             << "—"
+             << "Logout";
+}
+
+// The bar's row, each group followed by its pop-up's items as they show when opened.
+QStringList shownWithPopups(TopMenuBar& bar) {
+    QStringList out;
+    const QStringList row = bar.shownItems();
+    for (const QString& item : row) {
+        HoverToolbarButton* button = bar.button(item);
+        if (!button || button->entry().kind != MenuEntry::Kind::group) {
+            out << item;
+            continue;
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+        GroupMenuPopup* popup = bar.openPopup();
+        if (!popup)
+            return {"no pop-up for " + item};
+        out << item + " {" << popup->shownItems() << "}";
+        popup->close();
+        QCoreApplication::processEvents();
+    }
+    return out;
+}
+
+// The window under the window persistence, its title carrying a company's name.
+struct WindowTitled {
+    WindowTitled(PageTestContext& t, const QString& company) {
+        WindowPersistence::setStore(&t.prefs);
+        t.window->winId();
+        awaitTask(WindowPersistence::init(t.window->windowHandle()));
+        awaitTask(WindowPersistence::updateTitleWithCompany(company));
+    }
+    ~WindowTitled() {
+        WindowPersistence::reset();
+        WindowPersistence::setStore(nullptr);
+    }
+};
+
+TopMenuBar* barOf(Page* page) {
+    return page->findChild<TopMenuBar*>();
+}
+AppDrawer* drawerOf(Page* page) {
+    return page->findChild<AppDrawer*>();
+}
+MainScaffold* scaffoldOf(Page* page) {
+    return page->findChild<MainScaffold*>();
+}
+// Opens the page's drawer and waits for its company read, so that no read outlives the test's service.
+void openDrawer(Page* page) {
+    QSignalSpy read(drawerOf(page), &AppDrawer::companyLoaded);
+    scaffoldOf(page)->openDrawer();
+    QVERIFY(scaffoldOf(page)->isDrawerOpen());
+    QTRY_COMPARE(read.count(), 1);
+}
+} // namespace
+
+class TestMenus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { MenuModel::installMenus(); }
+
+    // Both menus as they are built, for every kind of operator, menu style and company.
+    void menusShowTheirVariant_data() {
+        QTest::addColumn<std::optional<bool>>("admin");
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<int>("company");
+        const QList<std::pair<const char*, std::optional<bool>>> kinds{
+            {"administrator", true}, {"user", false}, {"flag absent", std::nullopt}};
+        for (const auto& [kind, flag] : kinds)
+            for (const char* style : {"standard", "rapido"})
+                for (int company : {1, 2})
+                    QTest::addRow("%s, %s, company %d", kind, style, company) << flag << QString(style) << company;
+    }
+    void menusShowTheirVariant() {
+        QFETCH(std::optional<bool>, admin);
+        QFETCH(QString, style);
+        QFETCH(int, company);
+        const bool isAdmin = admin == true;
+        const bool quick = isAdmin && style == "rapido";
+        const bool stats = isAdmin || company != 1;
+
+        PageTestContext t(seed());
+        t.prefs.setString("menu_type_preference", style);
+        const Employee employee = operatorOf(company, admin);
+
+        TopMenuBar bar(*t.context, employee);
+        bar.resize(1200, TopMenuBar::barHeight);
+        bar.show();
+        QTRY_COMPARE(bar.menuType(), style);
+        QCOMPARE(shownWithPopups(bar), expectedTop(isAdmin, quick, stats));
+
+        AppDrawer drawer(*t.context, employee);
+        QSignalSpy companyRead(&drawer, &AppDrawer::companyLoaded);
+        drawer.resize(300, 800);
+        drawer.show();
+        QTRY_COMPARE(drawer.menuType(), style);
+        QCOMPARE(drawer.shownItems(), expectedDrawer(isAdmin, quick, stats));
+        QTRY_COMPARE(companyRead.count(), 1); // no read outlives the service
+    }
+
+    // Every destination opens the page its route is named after, with the arguments the menus give.
+    void destinationsOpenTheirPages() {
+        PageTestContext t(seed());
+        const Employee user = operatorOf(2, false);
+        for (int d = int(MenuDestination::dashboard); d < int(MenuDestination::logout); ++d) {
+            const auto destination = MenuDestination(d);
+            std::unique_ptr<Page> page(MenuModel::makePage(*t.context, user, destination));
+            QCOMPARE(page->routeName(), MenuModel::routeName(destination));
+        }
+        std::unique_ptr<Page> own(MenuModel::makePage(*t.context, user, MenuDestination::ownEmployeeRecord));
+        auto* edit = qobject_cast<EmployeeEditPage*>(own.get());
+        QVERIFY(edit);
+        QCOMPARE(edit->employeeId(), std::optional<int>(7));
+        std::unique_ptr<Page> stats(MenuModel::makePage(*t.context, user, MenuDestination::statistics));
+        QCOMPARE(qobject_cast<StatisticsPage*>(stats.get())->state().selectedEntityType(), EntityType::employee);
+        QCOMPARE(qobject_cast<StatisticsPage*>(stats.get())->state().selectedViewType(), ViewType::total);
+        std::unique_ptr<Page> engagement(MenuModel::makePage(*t.context, user, MenuDestination::newEngagement));
+        QVERIFY(!qobject_cast<EngagementEditPage*>(engagement.get())->engagementId());
+    }
+
+    void twoQuickClicksNavigateOnce() {
+        PageTestContext t(seed());
+        const Employee admin = operatorOf(2, true);
+        t.show(PageFactory::settingsPage(*t.context, admin));
+        TopMenuBar* bar = barOf(t.currentPage());
+        QVERIFY(bar && bar->isVisible());
+        QSignalSpy changes(&t.navigator(), &Navigator::routeChanged);
+        HoverToolbarButton* companies = bar->button("Anagrafiche");
+        QVERIFY(companies);
+        HoverToolbarButton* intervention = bar->button("Intervento");
+        QTest::mouseClick(intervention, Qt::LeftButton);
+        QTest::mouseClick(intervention, Qt::LeftButton);
+        QVERIFY(bar->isNavigating());
+        QTRY_COMPARE(t.navigator().depth(), 2);
+        QTest::qWait(50);
+        QCOMPARE(t.navigator().depth(), 2);
+        QCOMPARE(changes.count(), 1);
+    }
+
+    void currentPageIsMarkedAndItsTapDoesNothing() {
+        PageTestContext t(seed());
+        const Employee admin = operatorOf(2, true);
+        t.show(PageFactory::settingsPage(*t.context, admin));
+        Page* settings = t.currentPage();
+        TopMenuBar* bar = barOf(settings);
+        QCOMPARE(bar->currentPageType(), QStringLiteral("SettingsPage"));
+        HoverToolbarButton* own = bar->button("Impostazioni");
+        QVERIFY(own->isSelected());
+        QCOMPARE(own->depth(), -2.0);
+        QCOMPARE(own->intensity(), 1.0);
+        QCOMPARE(own->contentColor(), NeumorphicConstants::accentColor);
+        HoverToolbarButton* dashboard = bar->button("Dashboard");
+        QVERIFY(!dashboard->isSelected());
+        QCOMPARE(dashboard->depth(), 0.0);
+        QTest::mouseClick(own, Qt::LeftButton);
+        QVERIFY(!bar->isNavigating());
+        QTest::qWait(20);
+        QCOMPARE(t.currentPage(), settings);
+
+        // A group button is marked when it holds the page on screen.
+        t.show(PageFactory::companyPage(*t.context, admin));
+        QVERIFY(barOf(t.currentPage())->button("Anagrafiche")->isSelected());
+        QVERIFY(!barOf(t.currentPage())->button("Calendari")->isSelected());
+    }
+
+    void groupChoiceReplacesTheStackAlsoForThePageOnScreen() {
+        PageTestContext t(seed());
+        const Employee admin = operatorOf(2, true);
+        t.show(PageFactory::settingsPage(*t.context, admin));
+        auto pushed = t.navigator().push(PageFactory::companyPage(*t.context, admin));
+        Page* company = t.currentPage();
+        QCOMPARE(t.navigator().depth(), 2);
+        TopMenuBar* bar = barOf(company);
+        QTest::mouseClick(bar->button("Anagrafiche"), Qt::LeftButton);
+        QVERIFY(bar->openPopup());
+        QTest::mouseClick(bar->openPopup()->item("Dati Azienda"), Qt::LeftButton);
+        QTRY_COMPARE(t.navigator().depth(), 1);
+        QVERIFY(t.currentPage() != company);
+        QVERIFY(qobject_cast<CompanyPage*>(t.currentPage()));
+        QCOMPARE(t.navigator().currentRouteName(), QStringLiteral("CompanyPage"));
+    }
+
+    void dismissedPopupLeavesTheBarFree() {
+        PageTestContext t(seed());
+        const Employee admin = operatorOf(2, true);
+        t.show(PageFactory::settingsPage(*t.context, admin));
+        TopMenuBar* bar = barOf(t.currentPage());
+        QTest::mouseClick(bar->button("Calendari"), Qt::LeftButton);
+        QPointer<GroupMenuPopup> popup = bar->openPopup();
+        QVERIFY(popup && popup->isVisible());
+        QTest::keyClick(popup, Qt::Key_Escape);
+        QTRY_VERIFY(!popup);
+        QVERIFY(!bar->isNavigating());
+        QTest::mouseClick(bar->button("Dashboard"), Qt::LeftButton);
+        QTRY_COMPARE(t.navigator().currentRouteName(), QStringLiteral("HomePage"));
+    }
+
+    void interventionKeepsTheBarBusyUntilTheEditorCloses() {
+        PageTestContext t(seed());
+        const Employee admin = operatorOf(2, true);
+        t.show(PageFactory::settingsPage(*t.context, admin));
+        Page* settings = t.currentPage();
+        TopMenuBar* bar = barOf(settings);
+        QTest::mouseClick(bar->button("Intervento"), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<EngagementEditPage*>(t.currentPage()));
+        auto* editor = qobject_cast<EngagementEditPage*>(t.currentPage());
+        QVERIFY(!editor->engagementId());
+        QCOMPARE(editor->employee().id, admin.id);
+        QCOMPARE(t.navigator().currentRouteName(), QString());
+        QCOMPARE(t.navigator().depth(), 2);
+        QVERIFY(bar->isNavigating());
+        QTest::mouseClick(bar->button("Dashboard"), Qt::LeftButton); // still busy
+        QTest::qWait(20);
+        QVERIFY(qobject_cast<EngagementEditPage*>(t.currentPage()));
+
+        t.navigator().pop();
+        QTRY_VERIFY(!bar->isNavigating());
+        QCOMPARE(t.currentPage(), settings);
+        QTest::mouseClick(bar->button("Dashboard"), Qt::LeftButton);
+        QTRY_COMPARE(t.navigator().currentRouteName(), QStringLiteral("HomePage"));
+    }
+
+    void topBarLogoutsForgetThePasswordAndResetTheTitle_data() {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("logout button") << "standard";
+        QTest::newRow("quick menu") << "rapido";
+    }
+    void topBarLogoutsForgetThePasswordAndResetTheTitle() {
+        QFETCH(QString, style);
+        PageTestContext t(seed());
+        t.prefs.setString("menu_type_preference", style);
+        WindowTitled titled(t, "Trasporti Due");
+        t.credentials.set(CredentialStore::savedPasswordKey, "segreta");
+        t.prefs.setString("last_logged_in_number", "3331234567");
+        t.show(PageFactory::settingsPage(*t.context, operatorOf(2, true)));
+        TopMenuBar* bar = barOf(t.currentPage());
+        QTRY_COMPARE(bar->menuType(), style);
+        if (style == "standard") {
+            QTest::mouseClick(bar->button("Logout"), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(bar->button("Altro"), Qt::LeftButton);
+            QAbstractButton* logout = bar->openPopup()->item("Logout");
+            QTest::mouseClick(logout, Qt::LeftButton);
+        }
+        QTRY_COMPARE(t.currentPage()->routeName(), QStringLiteral("LoginPage"));
+        QCOMPARE(t.navigator().depth(), 1);
+        QCOMPARE(t.navigator().currentRouteName(), QString());
+        QVERIFY(!t.credentials.contains(CredentialStore::savedPasswordKey));
+        QCOMPARE(t.window->windowHandle()->title(), WindowPersistence::baseTitle());
+        QCOMPARE(t.prefs.getString("last_logged_in_number"), std::optional<QString>("3331234567"));
+    }
+
+    void rowScrollsSidewaysWithoutAScrollBar() {
+        PageTestContext t(seed());
+        TopMenuBar bar(*t.context, operatorOf(2, true));
+        bar.resize(400, TopMenuBar::barHeight);
+        bar.show();
+        QScrollBar* across = bar.scrollArea()->horizontalScrollBar();
+        QTRY_VERIFY(across->maximum() > 0);
+        QVERIFY(!across->isVisible());
+        QWheelEvent wheel(QPointF(50, 30), bar.mapToGlobal(QPointF(50, 30)), QPoint(), QPoint(0, -240), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(bar.scrollArea()->viewport(), &wheel);
+        QVERIFY(across->value() > 0);
+    }
+
+    // ---- drawer ----
+
+    void drawerOnTheMenuOpenedPageOnlyCloses() {
+        PageTestContext t(seed());
+        const Employee user = operatorOf(2, false);
+        t.window->resize(600, 800);
+        Page* company = PageFactory::companyPage(*t.context, user);
+        t.navigator().replaceAll(company, company->routeName());
+        t.window->show();
+        MainScaffold* frame = scaffoldOf(company);
+        QVERIFY(!frame->isWide());
+        openDrawer(company);
+        AppDrawer* drawer = drawerOf(company);
+        QTest::mouseClick(drawer->row("Dati Azienda"), Qt::LeftButton);
+        QVERIFY(!frame->isDrawerOpen());
+        QTest::qWait(20);
+        QCOMPARE(t.currentPage(), company);
+    }
+
+    void drawerReplacesOnlyTheUnnamedRouteOnScreen() {
+        PageTestContext t(seed());
+        const Employee user = operatorOf(2, false);
+        t.window->resize(600, 800);
+        t.show(PageFactory::settingsPage(*t.context, user));
+        Page* below = t.currentPage();
+        auto pushed = t.navigator().push(PageFactory::companyPage(*t.context, user)); // unnamed, as a card opens it
+        Page* company = t.currentPage();
+        openDrawer(company);
+        QTest::mouseClick(drawerOf(company)->row("Dati Azienda"), Qt::LeftButton);
+        QTRY_VERIFY(t.currentPage() != company);
+        QVERIFY(qobject_cast<CompanyPage*>(t.currentPage()));
+        QCOMPARE(t.navigator().currentRouteName(), QStringLiteral("CompanyPage"));
+        QCOMPARE(t.navigator().depth(), 2);
+        QCOMPARE(t.navigator().pages().first(), below);
+
+        // The ordinary user's "Dati operatore" opens the own record.
+        Page* now = t.currentPage();
+        openDrawer(now);
+        QTest::mouseClick(drawerOf(now)->row("Dati operatore"), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<EmployeeEditPage*>(t.currentPage()));
+        QCOMPARE(qobject_cast<EmployeeEditPage*>(t.currentPage())->employeeId(), std::optional<int>(7));
+    }
+
+    void drawerGroupsOpenOneAtATime() {
+        PageTestContext t(seed());
+        AppDrawer drawer(*t.context, operatorOf(2, true));
+        QSignalSpy companyRead(&drawer, &AppDrawer::companyLoaded);
+        drawer.resize(300, 800);
+        drawer.show();
+        QTRY_COMPARE(companyRead.count(), 1);
+        QTest::mouseClick(drawer.row("Anagrafiche"), Qt::LeftButton);
+        QVERIFY(drawer.isRegistryExpanded());
+        QVERIFY(drawer.row("Elenco Veicoli")->isVisible());
+        QTest::mouseClick(drawer.row("Calendari"), Qt::LeftButton);
+        QVERIFY(drawer.isCalendarExpanded());
+        QVERIFY(!drawer.isRegistryExpanded());
+        QVERIFY(!drawer.row("Elenco Veicoli")->isVisible());
+        QTest::mouseClick(drawer.row("Calendari"), Qt::LeftButton);
+        QVERIFY(!drawer.isCalendarExpanded());
+    }
+
+    void drawerHeader_data() {
+        QTest::addColumn<int>("company");
+        QTest::addColumn<std::optional<QString>>("name");
+        QTest::addColumn<std::optional<QString>>("surname");
+        QTest::addColumn<QString>("companyName");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("logo");
+        QTest::newRow("no logo extension")
+            << 1 << std::optional<QString>("Anna") << std::optional<QString>("Neri") << "Uno"
+            << "Utente: Anna Neri" << false;
+        QTest::newRow("logo, no names") << 2 << std::optional<QString>() << std::optional<QString>() << "Trasporti Due"
+                                        << "Utente:  " << true;
+        QTest::newRow("company unknown") << 9 << std::optional<QString>() << std::optional<QString>("Neri") << "Menu"
+                                         << "Utente:  Neri" << false;
+    }
+    void drawerHeader() {
+        QFETCH(int, company);
+        QFETCH(std::optional<QString>, name);
+        QFETCH(std::optional<QString>, surname);
+        QFETCH(QString, companyName);
+        QFETCH(QString, user);
+        QFETCH(bool, logo);
+        PageTestContext t(seed());
+        AppDrawer drawer(*t.context, operatorOf(company, true, name, surname));
+        QSignalSpy loaded(&drawer, &AppDrawer::companyLoaded);
+        drawer.resize(300, 800);
+        drawer.show();
+        QCOMPARE(drawer.companyNameLabel()->text(), QStringLiteral("Menu"));
+        QVERIFY(drawer.logoPlaceholder());
+        QTRY_COMPARE(loaded.count(), 1);
+        QCOMPARE(drawer.companyNameLabel()->text(), companyName);
+        QCOMPARE(drawer.userLabel()->text(), user);
+        if (logo) {
+            QCOMPARE(drawer.companyLogoUrl(), std::optional<QString>(t.service.baseUrl() + "/images/companies/2.png"));
+            QVERIFY(drawer.logoImage());
+            QVERIFY(!drawer.logoPlaceholder());
+        } else {
+            QVERIFY(!drawer.companyLogoUrl());
+            QVERIFY(!drawer.logoImage());
+            QVERIFY(drawer.logoPlaceholder());
+        }
+    }
+
+    void drawerLogoutLeavesTheTitle() {
+        PageTestContext t(seed());
+        WindowTitled titled(t, "Trasporti Due");
+        t.credentials.set(CredentialStore::savedPasswordKey, "segreta");
+        t.window->resize(600, 800);
+        t.show(PageFactory::settingsPage(*t.context, operatorOf(2, false)));
+        openDrawer(t.currentPage());
+        QTest::mouseClick(drawerOf(t.currentPage())->row("Logout"), Qt::LeftButton);
+        QTRY_COMPARE(t.currentPage()->routeName(), QStringLiteral("LoginPage"));
+        QCOMPARE(t.navigator().depth(), 1);
+        QVERIFY(!t.credentials.contains(CredentialStore::savedPasswordKey));
+        QCOMPARE(t.window->windowHandle()->title(), WindowPersistence::baseTitle() + " - Trasporti Due");
+    }
+
+    void drawerPushesTheNewEngagement() {
+        PageTestContext t(seed());
+        t.window->resize(600, 800);
+        t.show(PageFactory::settingsPage(*t.context, operatorOf(2, true)));
+        Page* settings = t.currentPage();
+        openDrawer(settings);
+        QTest::mouseClick(drawerOf(settings)->row("Nuovo Intervento"), Qt::LeftButton);
+        QVERIFY(!scaffoldOf(settings)->isDrawerOpen());
+        QTRY_VERIFY(qobject_cast<EngagementEditPage*>(t.currentPage()));
+        QCOMPARE(t.navigator().depth(), 2);
+        QCOMPARE(t.navigator().currentRouteName(), QString());
+    }
+};
+
+QTEST_MAIN(TestMenus)
+#include "tst_menus.moc"

@@ -1,0 +1,193 @@
+#include "gallery.h"
+
+#include "core/database/database_helper.h"
+#include "core/providers/theme_provider.h"
+#include "core/services/image_cache_service.h"
+#include "core/services/preferences_store.h"
+#include "core/utils/clock.h"
+#include "presentation/app/app_context.h"
+#include "presentation/app/memory_credential_store.h"
+#include "presentation/app/url_opener.h"
+#include "presentation/pages/dashboard/home_page.h"
+#include "presentation/pages/shell/app_drawer.h"
+#include "presentation/pages/shell/menu_model.h"
+#include "presentation/pages/shell/top_menu_bar.h"
+#include "presentation/widgets/dialogs/neumorphic_dialog.h"
+#include "support/fake_connectivity_monitor.h"
+#include "support/temp_store.h"
+#include "support/test_data_service.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QTimer>
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+std::string dayFromToday(int days) {
+    return days < 0 ? "{today-" + std::to_string(-days) + "}" : "{today+" + std::to_string(days) + "}";
+}
+
+Json menuSeed() {
+    Json vehicles = Json::array(), employees = Json::array();
+    const char* vehicleNames[] = {"Iveco Daily", "Fiat Ducato", "Gru 30 t", "Renault Master", "Ford Transit"};
+    for (int i = 0; i < 5; ++i)
+        vehicles.push_back({{"VE01_ID", i + 1},
+                            {"VE01_ID_CM01", 1},
+                            {"VE01_NAME", vehicleNames[i]},
+                            {"VE01_PLATE", "AB" + std::to_string(100 + i) + "CD"},
+                            {"VE01_ISDELETED", 0},
+                            {"VE01_ISACTIVE", 1},
+                            {"VE01_DATE_NEXT_REV", dayFromToday(i * 9 - 3)},
+                            {"VE01_ALERT_NEXT_REV", 1},
+                            {"VE01_DATE_NEXT_INSURANCE", dayFromToday(i * 5)},
+                            {"VE01_ALERT_NEXT_INSURANCE", 1}});
+    const char* names[][2] = {{"Mario", "Rossi"}, {"Luca", "Bianchi"}, {"Giulia", "Verdi"}, {"Anna", "Neri"}};
+    for (int i = 0; i < 4; ++i)
+        employees.push_back({{"EM01_ID", 11 + i},
+                             {"EM01_ID_CM01", 1},
+                             {"EM01_NAME", names[i][0]},
+                             {"EM01_SURNAME", names[i][1]},
+                             {"EM01_ISDELETED", 0},
+                             {"EM01_ISACTIVE", 1},
+                             {"EM01_DATE_NEXT_LICENSE", dayFromToday(i * 12 + 1)},
+                             {"EM01_ALERT_NEXT_LICENSE", 1}});
+    return Json{{"CM01", {{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Trasporti Rossi"}, {"CM01_ISDELETED", 0}}}},
+                {"VE01", vehicles},
+                {"EM01", employees}};
+}
+
+struct MenuWorld {
+    MenuWorld() : service(menuSeed()), db(dir.filePath("cache.db")) {
+        service.installSettings();
+        MenuModel::installMenus();
+    }
+    FakeConnectivity connectivity;
+    TempStore dir;
+    TestDataService service;
+    DatabaseHelper db;
+};
+
+std::shared_ptr<FixedClock>& menuClock() {
+    static auto clock = std::make_shared<FixedClock>(QDateTime(QDate::currentDate(), QTime(10, 0)));
+    return clock;
+}
+
+MenuWorld& world() {
+    Clock::setInstance(menuClock());
+    static auto* created = new MenuWorld();
+    created->service.installSettings();
+    return *created;
+}
+
+AppContext& context() {
+    static UrlOpener opener;
+    static MemoryCredentialStore credentials;
+    static TempStore documents;
+    static ImageCacheService images(documents.path());
+    static auto* created = [] {
+        AppContext::Services services;
+        services.database = &world().db;
+        services.connectivity = &world().connectivity.service();
+        services.theme = &ThemeProvider::instance();
+        services.preferences = &PreferencesStore::instance();
+        services.clock = menuClock().get();
+        services.urlOpener = &opener;
+        services.credentials = &credentials;
+        services.imageCache = &images;
+        services.installation = world().service.installationSettings();
+        return new AppContext(std::move(services));
+    }();
+    return *created;
+}
+
+Employee user(bool admin) {
+    Employee e;
+    e.id = 11;
+    e.companyId = 1;
+    e.isAdmin = admin;
+    e.name = "Mario";
+    e.surname = "Rossi";
+    return e;
+}
+
+void settle(int ms = 150) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QWidget* bar(bool admin, const QString& style) {
+    world();
+    PreferencesStore::instance().setString("menu_type_preference", style);
+    auto* menu = new TopMenuBar(context(), user(admin));
+    menu->setCurrentPageType("HomePage");
+    menu->setFixedWidth(1150);
+    settle(20);
+    PreferencesStore::instance().remove("menu_type_preference");
+    return menu;
+}
+
+HomePage* home(int width, int height) {
+    world();
+    PreferencesStore::instance().remove("dashboard_visible_keys");
+    PreferencesStore::instance().remove("dashboard_hidden_keys");
+    auto* page = new HomePage(context(), user(true));
+    QSignalSpy loaded(page, &HomePage::dataLoaded);
+    page->setFixedSize(width, height);
+    page->setAttribute(Qt::WA_DontShowOnScreen);
+    page->show();
+    loaded.wait(5000);
+    settle(50);
+    return page;
+}
+} // namespace
+
+GALLERY_ENTRY(TopMenuBar_standard) {
+    return bar(true, "standard");
+}
+
+GALLERY_ENTRY(TopMenuBar_quick) {
+    return bar(true, "rapido");
+}
+
+GALLERY_ENTRY(TopMenuBar_user) {
+    return bar(false, "standard");
+}
+
+GALLERY_ENTRY(AppDrawer_open) {
+    world();
+    auto* drawer = new AppDrawer(context(), user(true));
+    QSignalSpy loaded(drawer, &AppDrawer::companyLoaded);
+    drawer->setFixedSize(300, 720);
+    drawer->setAttribute(Qt::WA_DontShowOnScreen);
+    drawer->show();
+    loaded.wait(3000);
+    drawer->row("Anagrafiche")->click();
+    return drawer;
+}
+
+GALLERY_ENTRY(HomePage_wide) {
+    return home(1200, 800);
+}
+
+GALLERY_ENTRY(HomePage_narrow) {
+    return home(520, 900);
+}
+
+GALLERY_ENTRY(HomePage_addDialog) {
+    HomePage* page = home(900, 700);
+    page->hideWidget("bollo");
+    page->hideWidget("vehicle_stats");
+    page->hideWidget("licenses");
+    page->showHiddenWidgetsDialog();
+    auto* dialog = page->window()->findChild<NeumorphicDialogBase*>("addWidgetDialog");
+    if (!dialog)
+        return page;
+    dialog->setParent(nullptr);
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->setFixedSize(dialog->panelWidth() + 80, dialog->sizeHint().height() + 40);
+    page->deleteLater();
+    return dialog;
+}
