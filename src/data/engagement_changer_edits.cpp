@@ -59,8 +59,8 @@ std::pair<QDateTime, QDateTime> EngagementChanger::copySpan(const EngagementDraf
 }
 
 QCoro::Task<ConflictCheckResult> EngagementChanger::checkConflicts(std::optional<int> excludeId, QDateTime start,
-                                                                 QDateTime end, QList<int> employeeIds,
-                                                                 QList<int> vehicleIds) {
+                                                                   QDateTime end, QList<int> employeeIds,
+                                                                   QList<int> vehicleIds) {
     ConflictRepository conflicts(_api);
     const int company = _companyId;
     auto check = conflicts.checkResourceConflicts(company, excludeId, start, end, employeeIds, vehicleIds);
@@ -69,7 +69,7 @@ QCoro::Task<ConflictCheckResult> EngagementChanger::checkConflicts(std::optional
 }
 
 QCoro::Task<> EngagementChanger::_syncLinks(int engagementId, QList<int> employeeIds, QList<int> vehicleIds,
-                                          bool readExisting) {
+                                            bool readExisting) {
     LinkEngagementEmployeeRepository employeeLinks(_api, _db);
     LinkEngagementVehicleRepository vehicleLinks(_api, _db);
     QList<LinkEngagementEmployee> employeeHave;
@@ -181,7 +181,8 @@ QCoro::Task<Engagement> EngagementChanger::saveEngagement(EngagementDraft draft,
     throw EngagementCreatedException(AppException::describe(linkFailure), created);
 }
 
-QCoro::Task<EngagementChanger::CarryOver> EngagementChanger::carryOverToSeries(EngagementDraft draft, Engagement edited) {
+QCoro::Task<EngagementChanger::CarryOver> EngagementChanger::carryOverToSeries(EngagementDraft draft,
+                                                                               Engagement edited) {
     CarryOver outcome;
     const std::optional<int> series = seriesOf(edited);
     if (!series)
