@@ -32,6 +32,9 @@ QCoro::Task<QList<LinkEngagementEmployee>> LinkEngagementEmployeeRepository::get
 }
 
 QCoro::Task<> LinkEngagementEmployeeRepository::createLink(LinkEngagementEmployee link) {
+    // As for the vehicle links: a new link without its flag would be left out of every read.
+    if (!link.isDeleted)
+        link.isDeleted = false;
     nlohmann::ordered_json body = link.toJson();
     body.erase("LK01_ID");
     auto request = _api.post(resource, body);
