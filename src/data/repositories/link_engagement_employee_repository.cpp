@@ -54,9 +54,11 @@ QCoro::Task<> LinkEngagementEmployeeRepository::moveEngagement(int companyId, in
     // is seen when it already holds the engagement.
     const QString endpoint = resource + QString::fromUtf8("?LK01_ID_CM01=") + QString::number(companyId) +
                              QString::fromUtf8("&LK01_ID_EN01=") + QString::number(engagementId) +
-                             QString::fromUtf8("&LK01_ISDELETED=0&limit=9999");
+                             QString::fromUtf8("&LK01_ISDELETED=0&limit=") +
+                             QString::number(LinkEngagementReads::kLimit);
     auto read = RepositoryHelper::getList<LinkEngagementEmployee>(_api, endpoint);
     const QList<LinkEngagementEmployee> links = co_await read;
+    RepositoryHelper::checkLimit(QString::fromUtf8("LinkEmpl moveEngagement"), links.size());
     const LinkEngagementEmployee* old = nullptr;
     for (const auto& link : links) {
         if (link.employeeId == newEmployeeId)
