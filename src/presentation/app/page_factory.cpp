@@ -6,6 +6,7 @@
 #include "presentation/pages/calendars/calendars_page.h"
 #include "presentation/pages/dashboard/home_page.h"
 #include "presentation/pages/editor/engagement_edit_page.h"
+#include "presentation/pages/editor/engagement_type_list_page.h"
 #include "presentation/pages/holidays/holidays_page.h"
 #include "presentation/pages/login/login_page.h"
 #include "presentation/pages/login/registration_page.h"
@@ -55,6 +56,10 @@ Page* PageFactory::holidaysPage(AppContext& context, const Employee& employee) {
 
 Page* PageFactory::settingsPage(AppContext& context, const Employee& employee) {
     return new SettingsPage(context, employee);
+}
+
+Page* PageFactory::engagementTypeListPage(AppContext& context, const Employee& employee) {
+    return new EngagementTypeListPage(context, employee);
 }
 
 Page* PageFactory::statisticsPage(AppContext& context, const Employee& employee,

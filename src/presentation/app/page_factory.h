@@ -30,6 +30,7 @@ Page* calendarsPage(AppContext& context, const Employee& employee);
 Page* engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId);
 Page* settingsPage(AppContext& context, const Employee& employee);
 Page* holidaysPage(AppContext& context, const Employee& employee);
+Page* engagementTypeListPage(AppContext& context, const Employee& employee);
 // Without presets the operators over all time; presets count for administrators only.
 Page* statisticsPage(AppContext& context, const Employee& employee,
                      std::optional<EntityType> initialEntityType = std::nullopt,

@@ -469,12 +469,14 @@ void SettingsPage::_buildScreen() {
             opacityIcon, QStringLiteral("Trasparenza sfondo orario"),
             QStringLiteral("Imposta la trasparenza dello sfondo negli intervalli orari dei calendari."), std::nullopt,
             std::nullopt, opacityBox, {});
-        _buildNeumorphicTile(category, QStringLiteral("Gestione Tipologie Intervento"),
-                             QStringLiteral("Configura le tipologie di intervento e i colori associati."), std::nullopt,
-                             std::nullopt, iconLabel(arrowForward, NeumorphicConstants::getIconColor(), 24, nullptr),
-                             [] {
-                                 // The register of engagement types opens here once it exists.
-                             });
+        _buildNeumorphicTile(
+            category, QStringLiteral("Gestione Tipologie Intervento"),
+            QStringLiteral("Configura le tipologie di intervento e i colori associati."), std::nullopt, std::nullopt,
+            iconLabel(arrowForward, NeumorphicConstants::getIconColor(), 24, nullptr), [this] {
+                // Nothing comes back from the register.
+                auto pushed = navigator().push(PageFactory::engagementTypeListPage(context(), _employee));
+                Q_UNUSED(pushed);
+            });
     }
 
     // Stile Griglia Calendari

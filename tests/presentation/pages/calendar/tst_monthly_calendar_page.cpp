@@ -452,10 +452,12 @@ private slots:
         auto* page = open(t, bruno());
         const QString engagements = QStringLiteral("EN01_ENGAGEMENTS");
         for (const QVariant& result : {QVariant(), QVariant(false), QVariant(true)}) {
-            const int before = t.service.requestCount(engagements);
             QTest::mouseClick(page->grid()->cell(QDate(2026, 3, 16))->chips().first(), Qt::LeftButton);
             QTRY_COMPARE(t.navigator().currentPage()->routeName(), QStringLiteral("EngagementEditPage"));
             auto* editor = static_cast<EngagementEditPage*>(t.navigator().currentPage());
+            // The editor reads its engagement; count from when it has done so.
+            QTRY_VERIFY(!editor->isLoading() && editor->runningTasks() == 0);
+            const int before = t.service.requestCount(engagements);
             QCOMPARE(editor->engagementId(), std::optional<int>(100));
             QCOMPARE(editor->employee().id, 2);
             t.navigator().pop(result);

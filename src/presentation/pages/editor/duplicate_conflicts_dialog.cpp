@@ -1,0 +1,70 @@
+#include "presentation/pages/editor/duplicate_conflicts_dialog.h"
+
+#include "core/theme/neumorphic_constants.h"
+#include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/painting/material_icons.h"
+
+#include "presentation/widgets/controls/neumorphic_container.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+QString DuplicateConflictsDialog::lineOf(const Day& day) {
+    QStringList parts;
+    if (day.busyEmployees != 0)
+        parts << QString::number(day.busyEmployees) + QStringLiteral(" Operatori");
+    if (day.busyVehicles != 0)
+        parts << QString::number(day.busyVehicles) + QStringLiteral(" Veicoli");
+    return QStringLiteral("• ") + day.day.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(": ") +
+           parts.join(QStringLiteral(", ")) + QStringLiteral(" occupati.");
+}
+
+DuplicateConflictsDialog::DuplicateConflictsDialog(QList<Day> busyDays, int freeDays, QWidget* parent)
+    : NeumorphicDialog<bool>(parent) {
+    setPanelWidth(400);
+    auto* area = new QScrollArea(panel());
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } "
+                                       "QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    auto* title = new QLabel(QStringLiteral("Conflitti Rilevati"), content);
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    title->setFont(font);
+    layout->addWidget(title);
+    layout->addWidget(new QLabel(QStringLiteral("Sono stati rilevati conflitti per le seguenti date:"), content));
+    for (const Day& day : busyDays) {
+        auto* line = new QLabel(lineOf(day), content);
+        line->setStyleSheet(QStringLiteral("color: #EF5350;"));
+        layout->addWidget(line);
+    }
+    auto* question = new QLabel(content);
+    question->setWordWrap(true);
+    question->setAlignment(Qt::AlignCenter);
+    if (freeDays > 0)
+        question->setText(QStringLiteral("Vuoi procedere duplicando l'intervento SOLO nelle date senza conflitti (") +
+                          QString::number(freeDays) + QStringLiteral(" date)?"));
+    else
+        question->setText(QStringLiteral("Tutte le date selezionate presentano conflitti. Impossibile duplicare."));
+    layout->addWidget(question);
+    area->setWidget(content);
+    panelLayout()->addWidget(area, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    _cancel = new NeumorphicButton(std::nullopt, QStringLiteral("Annulla"), panel());
+    connect(_cancel, &QAbstractButton::clicked, this, [this] { closeWith(false); });
+    buttons->addWidget(_cancel);
+    if (freeDays > 0) {
+        _proceed = new NeumorphicButton(std::nullopt, QStringLiteral("Procedi per residue"), panel());
+        _proceed->setContentColor(NeumorphicConstants::accentColor);
+        connect(_proceed, &QAbstractButton::clicked, this, [this] { closeWith(true); });
+        buttons->addWidget(_proceed);
+    }
+    panelLayout()->addLayout(buttons);
+}

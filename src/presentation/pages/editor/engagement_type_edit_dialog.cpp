@@ -1,0 +1,101 @@
+#include "presentation/pages/editor/engagement_type_edit_dialog.h"
+
+#include "presentation/pages/editor/swatch_button.h"
+
+#include "core/theme/neumorphic_constants.h"
+#include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/controls/neumorphic_input_field.h"
+#include "presentation/widgets/painting/material_icons.h"
+#include "presentation/widgets/pickers/neumorphic_color_picker_dialog.h"
+
+#include "presentation/widgets/controls/neumorphic_container.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+inline constexpr IconData label_icon{0xe892};
+
+} // namespace
+
+EngagementTypeEditDialog::EngagementTypeEditDialog(const std::optional<EngagementType>& type, QColor startColor,
+                                                   Save save, std::optional<QColor> confirmColor,
+                                                   std::optional<QColor> cancelColor, QWidget* parent)
+    : NeumorphicDialog<bool>(parent), _onSave(std::move(save)), _color(startColor) {
+    setPanelWidth(380);
+    auto* title = new QLabel(type ? QStringLiteral("Modifica Tipologia") : QStringLiteral("Nuova Tipologia"), panel());
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    title->setFont(font);
+    panelLayout()->addWidget(title);
+    _description = new NeumorphicInputField(QStringLiteral("Descrizione"), label_icon, panel());
+    _description->setText(type ? type->description : QString());
+    _description->setValidator([](const QString& text) -> std::optional<QString> {
+        if (text.trimmed().isEmpty())
+            return QStringLiteral("La descrizione è obbligatoria");
+        return std::nullopt;
+    });
+    panelLayout()->addWidget(_description);
+    auto* colorRow = new QHBoxLayout;
+    colorRow->addWidget(new QLabel(QStringLiteral("Colore:"), panel()));
+    _swatch = new SwatchButton(40, panel());
+    connect(_swatch, &QAbstractButton::clicked, this, [this] {
+        auto task = _pickColor();
+        Q_UNUSED(task);
+    });
+    colorRow->addWidget(_swatch);
+    colorRow->addStretch(1);
+    panelLayout()->addLayout(colorRow);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    _cancelButton = new NeumorphicButton(Icons::close, QStringLiteral("Annulla"), panel());
+    _cancelButton->setContentColor(cancelColor.value_or(QColor::fromRgba(0xFF607D8B)));
+    connect(_cancelButton, &QAbstractButton::clicked, this, [this] { closeWith(false); });
+    buttons->addWidget(_cancelButton);
+    _saveButton = new NeumorphicButton(Icons::save, QStringLiteral("Salva"), panel());
+    _saveButton->setContentColor(confirmColor.value_or(NeumorphicConstants::accentColor));
+    connect(_saveButton, &QAbstractButton::clicked, this, [this] {
+        auto task = _save();
+        Q_UNUSED(task);
+    });
+    buttons->addWidget(_saveButton);
+    panelLayout()->addLayout(buttons);
+    setColor(startColor);
+}
+
+void EngagementTypeEditDialog::setColor(const QColor& color) {
+    _color = color;
+    _swatch->setSwatchColor(color);
+}
+
+QCoro::Task<> EngagementTypeEditDialog::_pickColor() {
+    QPointer<EngagementTypeEditDialog> alive(this);
+    QColor initial = _color;
+    std::optional<QList<EngagementType>> none;
+    QWidget* host = this;
+    auto pick = NeumorphicColorPickerDialog::pick(host, initial, none);
+    auto chosen = co_await pick;
+    if (alive && chosen)
+        setColor(*chosen);
+}
+
+QCoro::Task<> EngagementTypeEditDialog::_save() {
+    if (_saving || !_description->validate())
+        co_return;
+    QPointer<EngagementTypeEditDialog> alive(this);
+    _saving = true;
+    QString description = _description->text();
+    QColor color = _color;
+    auto save = _onSave(description, color);
+    const bool ok = co_await save;
+    if (!alive)
+        co_return;
+    _saving = false;
+    if (ok)
+        closeWith(true);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "data/models/employee.h"
+#include "data/models/engagement_type.h"
+#include "presentation/app/page.h"
+
+#include <QColor>
+#include <QList>
+
+#include <optional>
+
+class MainScaffold;
+class NeumorphicButton;
+class NeumorphicCircularLoader;
+class QLabel;
+class QStackedWidget;
+class QTableWidget;
+
+// The register of the company's engagement types: named colours the engagement editor offers. Administrators list,
+// create, change and delete them; every other user is refused. Types live only on the data service.
+class EngagementTypeListPage : public Page {
+    Q_OBJECT
+public:
+    EngagementTypeListPage(AppContext& context, Employee employee, QWidget* parent = nullptr);
+
+    // The colour text this page writes: "#" and six lower-case digits.
+    static QString colorText(const QColor& color);
+    // A stored colour; grey when it is not a hexadecimal colour text.
+    static QColor colorOf(const EngagementType& type);
+
+    bool isLoading() const { return _isLoading; }
+    const QList<EngagementType>& types() const { return _types; }
+    MainScaffold* scaffold() const { return _scaffold; }
+    QTableWidget* table() const { return _table; }
+    NeumorphicButton* newButton() const { return _newButton; }
+    QLabel* deniedLabel() const { return _denied; }
+    // The swatch colour shown in a row.
+    QColor rowColor(int row) const;
+    NeumorphicButton* editButton(int row) const;
+    NeumorphicButton* deleteButton(int row) const;
+
+    void _showEditDialog(std::optional<EngagementType> type);
+    void _deleteType(EngagementType type);
+    void _loadData();
+
+private:
+    QCoro::Task<> _load();
+    QCoro::Task<> _edit(std::optional<EngagementType> type);
+    QCoro::Task<> _delete(EngagementType type);
+    void _loadSettings();
+    void _rebuild();
+
+    Employee _employee;
+    QList<EngagementType> _types;
+    bool _isLoading = true;
+    std::optional<QColor> _confirmColor;
+    std::optional<QColor> _editColor;
+    std::optional<QColor> _deleteColor;
+    std::optional<QColor> _cancelColor;
+    MainScaffold* _scaffold = nullptr;
+    QStackedWidget* _stack = nullptr;
+    QTableWidget* _table = nullptr;
+    NeumorphicButton* _newButton = nullptr;
+    QLabel* _denied = nullptr;
+};

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+// The world of the editor's tests: company 5 with an administrator and three operators (one inactive), two vehicles,
+// a one-day engagement 100 on Monday 16 March 2026 (operator 2 linked twice, vehicle 20), a multi-day one 101 and
+// a series of three (110 master, 111 and 112 copies).
+namespace EditorSeed {
+using Json = nlohmann::ordered_json;
+
+inline Json employee(int id, const char* name, const char* surname, int active, int admin) {
+    return {{"EM01_ID", id},
+            {"EM01_ID_CM01", 5},
+            {"EM01_MOBILE_PHONE", "33300" + std::to_string(id)},
+            {"EM01_ISACTIVE", active},
+            {"EM01_ISADMIN", admin},
+            {"EM01_NAME", name},
+            {"EM01_SURNAME", surname},
+            {"EM01_HIDDEN", 0},
+            {"EM01_ISDELETED", 0},
+            {"EM01_POSITION", double(id)},
+            {"EM01_ID_CM02", 0}};
+}
+
+inline Json vehicle(int id, const char* name) {
+    return {{"VE01_ID", id},       {"VE01_ID_CM01", 5},           {"VE01_NAME", name}, {"VE01_ISACTIVE", 1},
+            {"VE01_ISDELETED", 0}, {"VE01_POSITION", double(id)}, {"VE01_ID_CM02", 0}};
+}
+
+inline Json engagement(int id, const char* title, const char* start, const char* end, Json color, int series = 0) {
+    Json e = {{"EN01_ID", id},
+              {"EN01_ID_CM01", 5},
+              {"EN01_TITLE", title},
+              {"EN01_DATE_INI", start},
+              {"EN01_DATE_END", end},
+              {"EN01_DEST_NAME", "Cantiere Nord"},
+              {"EN01_DEST_PHONE", "+39 02 1234"},
+              {"EN01_MAPS", "https://maps.example.com/?q=nord"},
+              {"EN01_NOTE", "Portare le chiavi"},
+              {"EN01_ISDELETED", 0},
+              {"EN01_ID_DUPLICA", series}};
+    if (!color.is_null())
+        e["EN01_COLOR_ENG"] = color;
+    return e;
+}
+
+inline Json link(const char* table, int id, int engagement, int resource) {
+    const std::string p = table;
+    return {{p + "_ID", id},
+            {p + "_ID_CM01", 5},
+            {p + "_ID_EN01", engagement},
+            {p + (p == "LK01" ? "_ID_EM01" : "_ID_VE01"), resource},
+            {p + "_ISDELETED", 0}};
+}
+
+inline Json company(int storage = 1, Json token = Json()) {
+    Json c = {{"CM01_ID", 5},
+              {"CM01_COMPANY_NAME", "Trasporti Rossi"},
+              {"CM01_ISDELETED", 0},
+              {"CM01_STORAGE_SERVICE", storage}};
+    if (!token.is_null())
+        c["CM01_GOOGLEDRIVE_TOKEN"] = token;
+    return c;
+}
+
+inline Json world(Json companyRow = company()) {
+    return {{"CM01", Json::array({companyRow})},
+            {"EM01", Json::array({employee(1, "Anna", "Admin", 1, 1), employee(2, "Bruno", "Rossi", 1, 0),
+                                  employee(3, "Carla", "Verdi", 1, 0), employee(4, "Dario", "Inattivo", 0, 0)})},
+            {"VE01", Json::array({vehicle(20, "Furgone"), vehicle(21, "Gru")})},
+            {"EN01",
+             Json::array(
+                 {engagement(100, "Consegna", "2026-03-16T09:00:00.000", "2026-03-16T11:00:00.000", "&h00FF5733"),
+                  engagement(101, "Trasferta", "2026-03-18T08:00:00.000", "2026-03-19T17:00:00.000", Json()),
+                  engagement(110, "Serie", "2026-03-23T10:00:00.000", "2026-03-23T12:00:00.000", "&h00112233", 110),
+                  engagement(111, "Serie", "2026-03-24T10:00:00.000", "2026-03-24T12:00:00.000", "&h00112233", 110),
+                  engagement(112, "Serie", "2026-03-25T10:00:00.000", "2026-03-25T12:00:00.000", "&h00112233", 110)})},
+            {"LK01", Json::array({link("LK01", 1, 100, 2), link("LK01", 2, 100, 2), link("LK01", 3, 101, 3),
+                                  link("LK01", 4, 110, 2), link("LK01", 5, 111, 2), link("LK01", 6, 112, 2)})},
+            {"LK02", Json::array({link("LK02", 1, 100, 20)})}};
+}
+} // namespace EditorSeed

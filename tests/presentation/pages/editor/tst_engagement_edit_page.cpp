@@ -1,0 +1,562 @@
+#include "editor_seed.h"
+#include "presentation/app/navigator.h"
+#include "presentation/app/notices.h"
+#include "presentation/app/page_factory.h"
+#include "presentation/pages/editor/duplicate_conflicts_dialog.h"
+#include "presentation/pages/editor/engagement_edit_page.h"
+#include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/controls/neumorphic_input_field.h"
+#include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
+#include "presentation/widgets/dialogs/neumorphic_duplicate_delete_alert.h"
+#include "presentation/widgets/pickers/month_grid.h"
+#include "presentation/widgets/pickers/neumorphic_emp_veh_selector.h"
+#include "presentation/widgets/pickers/neumorphic_multi_date_selector.h"
+#include "support/page_test_context.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+Employee person(std::optional<bool> admin) {
+    Employee e;
+    e.id = 1;
+    e.companyId = 5;
+    e.isAdmin = admin;
+    e.isActive = true;
+    e.name = QStringLiteral("Anna");
+    e.surname = QStringLiteral("Admin");
+    return e;
+}
+
+// Pushes the editor over a plain page and keeps what it pops with.
+struct Opened {
+    EngagementEditPage* page = nullptr;
+    std::shared_ptr<std::optional<QVariant>> result = std::make_shared<std::optional<QVariant>>();
+    QCoro::Task<> waiter;
+};
+
+QCoro::Task<> keepResult(QCoro::Task<QVariant> pushed, std::shared_ptr<std::optional<QVariant>> into) {
+    QVariant value = co_await pushed;
+    *into = value;
+}
+
+Opened open(PageTestContext& t, std::optional<int> id, std::optional<bool> admin = true) {
+    t.show(new Page(*t.context));
+    Opened o;
+    o.page = new EngagementEditPage(*t.context, person(admin), id);
+    auto pushed = t.navigator().push(o.page);
+    o.waiter = keepResult(std::move(pushed), o.result);
+    auto* page = o.page;
+    QTest::qWaitFor([page] { return !page->isLoading() && !page->isLoadingCompany() && page->runningTasks() == 0; },
+                    5000);
+    QCoreApplication::processEvents();
+    return o;
+}
+
+void type(NeumorphicInputField* field, const QString& text) {
+    field->lineEdit()->selectAll();
+    QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(field->lineEdit(), text);
+}
+
+Json stored(PageTestContext& t, int id) {
+    for (const auto& r : t.service.rows("EN01_ENGAGEMENTS"))
+        if (r["EN01_ID"].get<int>() == id)
+            return r;
+    return Json();
+}
+
+QString titleOf(PageTestContext& t, int id) {
+    return QString::fromStdString(stored(t, id)["EN01_TITLE"].get<std::string>());
+}
+
+template <class D> D* waitFor(PageTestContext& t) {
+    D* dialog = nullptr;
+    QTest::qWaitFor([&] { return (dialog = t.window->findChild<D*>()) != nullptr && dialog->isVisible(); }, 3000);
+    QTest::qWait(20);
+    return dialog;
+}
+} // namespace
+
+class TestEngagementEditPage : public QObject {
+    Q_OBJECT
+private slots:
+    void hexToColor_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<quint32>("argb");
+        QTest::newRow("stored") << "&h00FF5733" << 0xFFFF5733u;
+        QTest::newRow("hash") << "#ff5733" << 0xFFFF5733u;
+        QTest::newRow("alpha") << "#80FF5733" << 0x80FF5733u;
+        QTest::newRow("empty") << "" << 0xFF4CAF50u;
+        QTest::newRow("hash alone") << "#" << 0xFF4CAF50u;
+        QTest::newRow("five digits") << "#12345" << 0xFF4CAF50u;
+        QTest::newRow("not hex") << "#GGHHII" << 0xFF4CAF50u;
+    }
+    void hexToColor() {
+        QFETCH(QString, text);
+        QFETCH(quint32, argb);
+        QCOMPARE(EngagementEditPage::_hexToColor(text).rgba(), argb);
+    }
+
+    void colorToHex() { QCOMPARE(EngagementEditPage::_colorToHex(QColor(10, 11, 12)), QString("#0A0B0C")); }
+
+    void parseTime_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QTime>("time");
+        QTest::newRow("short") << "9:5" << QTime(9, 5);
+        QTest::newRow("blanks") << " 9 : 5 " << QTime(9, 5);
+        QTest::newRow("24h") << "23:59" << QTime(23, 59);
+        QTest::newRow("pm") << "9:05 PM" << QTime(21, 5);
+        QTest::newRow("noon") << "12:00 PM" << QTime(12, 0);
+        QTest::newRow("midnight") << "12:10 AM" << QTime(0, 10);
+        QTest::newRow("hour out of range") << "24:00" << QTime();
+        QTest::newRow("letters") << "abc" << QTime();
+        QTest::newRow("empty") << "" << QTime();
+    }
+    void parseTime() {
+        QFETCH(QString, text);
+        QFETCH(QTime, time);
+        const auto parsed = EngagementEditPage::_parseTimeFromString(text);
+        QCOMPARE(parsed.value_or(QTime()), time);
+    }
+
+    // Every text the editor writes reads back, under a 24-hour and a 12-hour clock.
+    void timeTextsReadBack_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("24h") << "it_IT";
+        QTest::newRow("12h") << "en_US";
+    }
+    void timeTextsReadBack() {
+        QFETCH(QString, locale);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        for (int minutes = 0; minutes < 24 * 60; minutes += 5) {
+            const QTime time(minutes / 60, minutes % 60);
+            const QString text = EngagementEditPage::_timeText(time);
+            QCOMPARE(EngagementEditPage::_parseTimeFromString(text).value_or(QTime()), time);
+        }
+        QLocale::setDefault(before);
+    }
+
+    void rounding() {
+        QCOMPARE(EngagementEditPage::_roundToFive(QTime(10, 57)), QTime(10, 55));
+        QCOMPARE(EngagementEditPage::_roundToFive(QTime(10, 58)), QTime(11, 0));
+        QCOMPARE(EngagementEditPage::_roundToFive(QTime(23, 58)), QTime(0, 0));
+    }
+
+    void modes_data() {
+        QTest::addColumn<int>("admin"); // 1 true, 0 false, -1 absent
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("administrator") << 1 << false << "Nuovo Intervento";
+        QTest::newRow("user") << 0 << true << "Dettagli Intervento";
+        QTest::newRow("absent flag") << -1 << true << "Dettagli Intervento";
+    }
+    void modes() {
+        QFETCH(int, admin);
+        QFETCH(bool, readOnly);
+        QFETCH(QString, title);
+        PageTestContext t(EditorSeed::world());
+        std::optional<bool> flag;
+        if (admin >= 0)
+            flag = admin == 1;
+        auto o = open(t, std::nullopt, flag);
+        QCOMPARE(o.page->isReadOnly(), readOnly);
+        QCOMPARE(o.page->title(), title);
+        QCOMPARE(o.page->titleField()->lineEdit()->isReadOnly(), readOnly);
+        QCOMPARE(o.page->saveButton() != nullptr, !readOnly);
+    }
+
+    void newEngagementDefaults_data() {
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("afternoon") << QTime(14, 20) << "15:00"
+                                   << "16:00";
+        QTest::newRow("late") << QTime(23, 40) << "00:00"
+                              << "01:00";
+    }
+    void newEngagementDefaults() {
+        QFETCH(QTime, now);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QLocale::setDefault(QLocale(QStringLiteral("it_IT")));
+        PageTestContext t(EditorSeed::world());
+        t.clock->set(QDateTime(QDate(2026, 3, 16), now));
+        auto o = open(t, std::nullopt);
+        QCOMPARE(o.page->dateField()->text(), QString("16/03/2026"));
+        QCOMPARE(o.page->startTimeField()->text(), start);
+        QCOMPARE(o.page->endTimeField()->text(), end);
+        QCOMPARE(o.page->colorField()->text(), QString("#4FC3F7"));
+        // A new engagement shows only the save button.
+        QVERIFY(o.page->saveButton());
+        QVERIFY(!o.page->deleteButton() && !o.page->duplicateButton() && !o.page->backButton());
+    }
+
+    void existingEngagementLoads() {
+        QLocale::setDefault(QLocale(QStringLiteral("it_IT")));
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 100);
+        QCOMPARE(o.page->titleField()->text(), QString("Consegna"));
+        QCOMPARE(o.page->dateField()->text(), QString("16/03/2026"));
+        QCOMPARE(o.page->startTimeField()->text(), QString("09:00"));
+        QCOMPARE(o.page->endTimeField()->text(), QString("11:00"));
+        QCOMPARE(o.page->colorField()->text(), QString("#FF5733"));
+        QCOMPARE(o.page->selectedColor().rgba(), 0xFFFF5733u);
+        // Operator 2 is linked twice: one selection.
+        QCOMPARE(o.page->selectedEmployeeIds(), QList<int>{2});
+        QCOMPARE(o.page->selectedVehicleIds(), QList<int>{20});
+        QCOMPARE(o.page->employeeCountLabel()->text(), QString("1 selezionati"));
+        QCOMPARE(o.page->employeeNamesLabel()->text(), QString("Bruno Rossi"));
+        QVERIFY(o.page->deleteButton() && o.page->duplicateButton() && o.page->backButton());
+    }
+
+    void missingColorShowsDefaultText() {
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 101);
+        QCOMPARE(o.page->colorField()->text(), QString("#4287f5"));
+        QCOMPARE(o.page->selectedColor().rgba(), 0xFF4287F5u);
+    }
+
+    void offlineAndNotCachedShowsOnlyTheError() {
+        PageTestContext t(EditorSeed::world());
+        t.connectivity.monitor().report({});
+        auto o = open(t, 100);
+        QVERIFY(o.page->errorMessage().has_value());
+        QVERIFY(o.page->errorMessage()->startsWith("Errore nel caricamento dei dati dell'intervento: "));
+        QVERIFY(o.page->errorLabel()->isVisible());
+        QVERIFY(!o.page->formArea()->isVisible());
+    }
+
+    void closingDuringReadsLeavesNothing() {
+        PageTestContext t(EditorSeed::world());
+        t.service.faults().stall(QStringLiteral("EN01_ENGAGEMENTS"), 300);
+        t.show(new Page(*t.context));
+        auto* page = new EngagementEditPage(*t.context, person(true), 100);
+        auto pushed = t.navigator().push(page);
+        QTest::qWait(50);
+        t.navigator().pop();
+        QTest::qWait(600);
+        QVERIFY(t.notices().historyTexts().isEmpty());
+    }
+
+    void dateTyping() {
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, std::nullopt);
+        type(o.page->dateField(), "31/02/2025");
+        QCOMPARE(o.page->selectedDate()->date(), QDate(2025, 3, 3));
+        QVERIFY(!o.page->validateForm());
+        QCOMPARE(o.page->dateField()->errorText().value_or(QString()), QString("Data non valida"));
+        type(o.page->dateField(), "1/2/2025");
+        o.page->validateForm();
+        QCOMPARE(o.page->dateField()->errorText().value_or(QString()), QString("Formato data non valido (gg/mm/aaaa)"));
+        type(o.page->colorField(), "FF5733");
+        o.page->validateForm();
+        QCOMPARE(o.page->colorField()->errorText().value_or(QString()),
+                 QString("Formato colore non valido (es. #FF5733)"));
+    }
+
+    void columns() {
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 100);
+        t.window->resize(719 + 0, 800);
+        QTRY_VERIFY(o.page->formArea()->width() > 0);
+        // The body's own width decides.
+        t.window->resize(1400, 800);
+        QTRY_VERIFY(o.page->isTwoColumns());
+        QVERIFY(o.page->pageTitleLabel()->isVisible());
+        t.window->resize(600, 800);
+        QTRY_VERIFY(!o.page->isTwoColumns());
+        QVERIFY(!o.page->pageTitleLabel()->isVisible());
+    }
+
+    void mapLinkOnlyWebAddresses_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://maps.example.com/?q=x" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("tel") << "tel:123" << false;
+    }
+    void mapLinkOnlyWebAddresses() {
+        QFETCH(QString, link);
+        QFETCH(bool, opened);
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, std::nullopt);
+        type(o.page->mapsField(), link);
+        o.page->_openMapLink();
+        QCOMPARE(t.urlOpener.opened.size(), opened ? 1 : 0);
+        if (!opened)
+            QCOMPARE(t.notices().historyTexts().last(), "Impossibile aprire il link della mappa: " + link);
+    }
+
+    void phoneLink() {
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 100, false);
+        o.page->_callPhone();
+        QCOMPARE(t.urlOpener.opened.size(), 1);
+        QCOMPARE(t.urlOpener.opened.first().scheme(), QString("tel"));
+        QCOMPARE(t.urlOpener.opened.first().path(), QString("+39 02 1234"));
+    }
+
+    void driveButtons_data() {
+        QTest::addColumn<int>("storage");
+        QTest::addColumn<QString>("token"); // "-" absent
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<QString>("shows"); // documents, drive or none
+        QTest::newRow("no storage") << 0 << "abc" << true << "none";
+        QTest::newRow("empty token admin") << 1 << "" << true << "drive";
+        QTest::newRow("empty token user") << 1 << "" << false << "documents";
+        QTest::newRow("token admin") << 1 << "abc" << true << "documents";
+        QTest::newRow("no token user") << 1 << "-" << false << "none";
+    }
+    void driveButtons() {
+        QFETCH(int, storage);
+        QFETCH(QString, token);
+        QFETCH(bool, admin);
+        QFETCH(QString, shows);
+        Json tokenJson = token == "-" ? Json() : Json(token.toStdString());
+        PageTestContext t(EditorSeed::world(EditorSeed::company(storage, tokenJson)));
+        auto o = open(t, 100, admin);
+        QCOMPARE(o.page->documentsButton() != nullptr, shows == "documents");
+        QCOMPARE(o.page->driveButton() != nullptr, shows == "drive");
+    }
+
+    void connectDriveStoresToken() {
+        PageTestContext t(EditorSeed::world(EditorSeed::company(1, Json(""))));
+        auto o = open(t, 100);
+        o.page->connectDriveLogin = []() -> QCoro::Task<std::optional<QMap<QString, QString>>> {
+            QMap<QString, QString> answer{{"refreshToken", "tok-1"}, {"folderId", "folder-9"}};
+            co_return answer;
+        };
+        QTest::mouseClick(o.page->driveButton(), Qt::LeftButton);
+        QTRY_COMPARE(t.notices().historyTexts().value(0), QString("Google Drive collegato con successo!"));
+        const auto rows = t.service.rows("CM01_COMPANY");
+        QCOMPARE(QString::fromStdString(rows[0]["CM01_GOOGLEDRIVE_TOKEN"].get<std::string>()), QString("tok-1"));
+        QCOMPARE(QString::fromStdString(rows[0]["CM01_GOOGLEDRIVE_ID"].get<std::string>()), QString("folder-9"));
+        QTRY_VERIFY(o.page->documentsButton());
+    }
+
+    // ---- save ----
+
+    void timeOrderRefused() {
+        QLocale::setDefault(QLocale(QStringLiteral("it_IT")));
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 100);
+        type(o.page->endTimeField(), "09:00");
+        const int before = t.service.requestCount();
+        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(t.notices().historyTexts().value(0),
+                     QString("L'ora di fine non può essere precedente o uguale all'ora di inizio."));
+        QCOMPARE(t.service.requestCount(), before);
+    }
+
+    void missingResourcesRefused() {
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, std::nullopt);
+        type(o.page->titleField(), "Nuovo");
+        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(t.notices().historyTexts().value(0), QString("Seleziona almeno un operatore o un veicolo."));
+        QVERIFY(o.page->employeeSelector()->property("error").toBool());
+    }
+
+    void unchangedEditWritesNoLink() {
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 100);
+        t.service.faults().resetCounts();
+        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(o.result->has_value());
+        QCOMPARE(o.result->value().toBool(), true);
+        // Only the reads of the two link lists.
+        QCOMPARE(t.service.requestCount("LK01_LINKS_EN01_EM01"), 1);
+        QCOMPARE(t.service.requestCount("LK02_LINKS_EN01_VE01"), 1);
+        QCOMPARE(t.notices().historyTexts().last(), QString("Intervento salvato con successo!"));
+    }
+
+    void multiDayEditKeepsItsEndDay() {
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 101);
+        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(o.result->has_value());
+        for (const auto& row : t.service.rows("EN01_ENGAGEMENTS"))
+            if (row["EN01_ID"].get<int>() == 101)
+                QVERIFY(QString::fromStdString(row["EN01_DATE_END"].get<std::string>()).startsWith("2026-03-19T17:00"));
+    }
+
+    void linkFailureAfterCreateLeavesNoEngagement() {
+        PageTestContext t(EditorSeed::world());
+        auto n = open(t, std::nullopt);
+        type(n.page->titleField(), "Con link");
+        const int before = int(t.service.rows("EN01_ENGAGEMENTS").size());
+        t.service.faults().failWith(QByteArray("POST"), QStringLiteral("LK02_LINKS_EN01_VE01"), 500);
+        // Select a vehicle by the selector's seam: set through the dialog is covered elsewhere.
+        n.page->_showVehicleSelectionDialog();
+        NeumorphicEmpVehSelector* dialog = nullptr;
+        QTRY_VERIFY((dialog = t.window->findChild<NeumorphicEmpVehSelector*>()) != nullptr);
+        dialog->toggleRow(1); // vehicle 21, free at the default time
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(n.page->selectedVehicleIds().size(), 1);
+        QTest::mouseClick(n.page->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(t.notices().historyTexts().join("|").contains("Errore durante il salvataggio: "));
+        QTRY_VERIFY(!n.page->isSaving());
+        QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before);
+        // A retry once the links work makes exactly one.
+        t.service.faults().clear();
+        QTest::mouseClick(n.page->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(n.result->has_value());
+        QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before + 1);
+    }
+
+    void clashOpensDialogAndWritesNothing() {
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 111);
+        // Move 111 onto engagement 100's time and day: operator 2 is busy there.
+        type(o.page->dateField(), "16/03/2026");
+        type(o.page->startTimeField(), "09:30");
+        type(o.page->endTimeField(), "10:30");
+        int shown = 0;
+        o.page->showConflictDialog = [&shown](QWidget*, ConflictCheckResult result, QColor) -> QCoro::Task<> {
+            if (result.hasConflicts())
+                ++shown;
+            co_return;
+        };
+        t.service.faults().resetCounts();
+        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(shown, 1);
+        QTRY_VERIFY(!o.page->isSaving());
+        QVERIFY(!o.result->has_value());
+        for (const auto& row : t.service.rows("EN01_ENGAGEMENTS"))
+            if (row["EN01_ID"].get<int>() == 111)
+                QVERIFY(QString::fromStdString(row["EN01_DATE_INI"].get<std::string>()).startsWith("2026-03-24"));
+    }
+
+    void seriesSave_data() {
+        QTest::addColumn<bool>("all");
+        QTest::newRow("only this") << false;
+        QTest::newRow("whole series") << true;
+    }
+    void seriesSave() {
+        QFETCH(bool, all);
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 111);
+        type(o.page->titleField(), "Serie nuova");
+        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        auto* alert = waitFor<NeumorphicConfirmAlert>(t);
+        QVERIFY(alert);
+        QTest::mouseClick(all ? alert->confirmButton() : alert->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(o.result->has_value());
+        QCOMPARE(titleOf(t, 111), QString("Serie nuova"));
+        QCOMPARE(titleOf(t, 110), all ? QString("Serie nuova") : QString("Serie"));
+        QCOMPARE(titleOf(t, 112), all ? QString("Serie nuova") : QString("Serie"));
+        // Members keep their own day.
+        QVERIFY(QString::fromStdString(stored(t, 112)["EN01_DATE_INI"].get<std::string>()).startsWith("2026-03-25"));
+        QStringList expected{"Intervento salvato con successo!"};
+        if (all)
+            expected.prepend("Tutti gli interventi duplicati sono stati aggiornati.");
+        QCOMPARE(t.notices().historyTexts(), expected);
+    }
+
+    void failedCarryOverIsReported() {
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 111);
+        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        auto* alert = waitFor<NeumorphicConfirmAlert>(t);
+        QVERIFY(alert);
+        t.service.faults().failWith(QByteArray("PUT"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
+        t.service.faults().failWith(QByteArray("PATCH"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
+        QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(o.result->has_value());
+        const QStringList texts = t.notices().historyTexts();
+        QCOMPARE(texts.size(), 2);
+        QVERIFY(texts[0].startsWith("Errore durante la propagazione delle modifiche: "));
+        QCOMPARE(texts[1], QString("Intervento salvato con successo!"));
+    }
+
+    // ---- duplication ----
+
+    void duplicationSkipsABusyDay() {
+        Json seed = EditorSeed::world();
+        seed["EN01"].push_back(EditorSeed::engagement(130, "Occupato", "2026-03-18T09:30:00.000",
+                                                      "2026-03-18T10:00:00.000", "&h00000000"));
+        seed["LK02"].push_back(EditorSeed::link("LK02", 30, 130, 20));
+        PageTestContext t(seed);
+        auto o = open(t, 100);
+        const int before = int(t.service.rows("EN01_ENGAGEMENTS").size());
+        QTest::mouseClick(o.page->duplicateButton(), Qt::LeftButton);
+        auto* selector = waitFor<NeumorphicMultiDateSelector>(t);
+        QVERIFY(selector);
+        // The form's own day cannot be chosen.
+        QVERIFY(selector->isDisabled(QDate(2026, 3, 16)));
+        for (int day : {17, 18, 19})
+            emit selector->grid()->dayTapped(QDate(2026, 3, day));
+        QTest::mouseClick(selector->duplicateButton(), Qt::LeftButton);
+        auto* conflicts = waitFor<DuplicateConflictsDialog>(t);
+        QVERIFY(conflicts);
+        QVERIFY(conflicts->proceedButton());
+        const auto labels = conflicts->findChildren<QLabel*>();
+        QStringList texts;
+        for (auto* l : labels)
+            texts << l->text();
+        QVERIFY(texts.contains("• 18/03/2026: 1 Veicoli occupati."));
+        QVERIFY(texts.contains("Vuoi procedere duplicando l'intervento SOLO nelle date senza conflitti (2 date)?"));
+        QTest::mouseClick(conflicts->proceedButton(), Qt::LeftButton);
+        QTRY_VERIFY(o.result->has_value());
+        QCOMPARE(o.result->value().toBool(), true);
+        QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before + 2);
+        QCOMPARE(stored(t, 100)["EN01_ID_DUPLICA"].get<int>(), 100);
+        int copies = 0;
+        for (const auto& r : t.service.rows("EN01_ENGAGEMENTS"))
+            if (r["EN01_ID"].get<int>() != 100 && r["EN01_ID_DUPLICA"].get<int>() == 100)
+                ++copies;
+        QCOMPARE(copies, 2);
+        QCOMPARE(t.notices().historyTexts().last(),
+                 QString("Duplicazione completata con successo: 2 interventi creati."));
+    }
+
+    // ---- deletion ----
+
+    void wholeSeriesFromAMember() {
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 111);
+        QTest::mouseClick(o.page->deleteButton(), Qt::LeftButton);
+        auto* alert = waitFor<NeumorphicDuplicateDeleteAlert>(t);
+        QVERIFY(alert);
+        QTest::mouseClick(alert->seriesButton(), Qt::LeftButton);
+        QTRY_VERIFY(o.result->has_value());
+        QVERIFY(stored(t, 110).is_null() && stored(t, 111).is_null() && stored(t, 112).is_null());
+        QCOMPARE(t.notices().historyTexts().last(), QString("Interventi eliminati con successo!"));
+    }
+
+    void plainDeletion() {
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 100);
+        QTest::mouseClick(o.page->deleteButton(), Qt::LeftButton);
+        NeumorphicConfirmAlert* alert = nullptr;
+        QTRY_VERIFY((alert = t.window->findChild<NeumorphicConfirmAlert*>()) != nullptr);
+        QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(o.result->has_value());
+        QCOMPARE(o.result->value().toBool(), true);
+        for (const auto& row : t.service.rows("EN01_ENGAGEMENTS"))
+            QVERIFY(row["EN01_ID"].get<int>() != 100);
+        QVERIFY(t.service.rows("LK02_LINKS_EN01_VE01").empty());
+        QCOMPARE(t.notices().historyTexts().last(), QString("Intervento eliminato con successo!"));
+    }
+
+    void failedDeletionKeepsEditorOpen() {
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 100);
+        t.service.faults().failWith(QByteArray("DELETE"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
+        QTest::mouseClick(o.page->deleteButton(), Qt::LeftButton);
+        NeumorphicConfirmAlert* alert = nullptr;
+        QTRY_VERIFY((alert = t.window->findChild<NeumorphicConfirmAlert*>()) != nullptr);
+        QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(t.notices().historyTexts().join("|").contains("Errore durante l'eliminazione: "));
+        QTRY_VERIFY(!o.page->isLoading());
+        QVERIFY(!o.result->has_value());
+    }
+};
+
+QTEST_MAIN(TestEngagementEditPage)
+#include "tst_engagement_edit_page.moc"
