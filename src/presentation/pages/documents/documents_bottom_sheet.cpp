@@ -197,7 +197,8 @@ void DocumentsBottomSheet::_build() {
     listHost->setAutoFillBackground(false);
     _listLayout = new QVBoxLayout(listHost);
     _listLayout->setContentsMargins(16, 4, 16, 16);
-    _listLayout->setSpacing(12);
+    // The cards' shadow room adds to the gap between them.
+    _listLayout->setSpacing(2);
     _listLayout->addStretch(1);
     _scroll = new QScrollArea;
     _scroll->setFrameShape(QFrame::NoFrame);
@@ -205,7 +206,6 @@ void DocumentsBottomSheet::_build() {
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setWidget(listHost);
     _scroll->viewport()->setAutoFillBackground(false);
-    listHost->setAttribute(Qt::WA_TranslucentBackground);
     _body->addWidget(_scroll);
     column->addWidget(_body, 1);
 
