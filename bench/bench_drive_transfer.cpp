@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 11;
 constexpr qsizetype kBytes = 20 * 1024 * 1024;
 
 QByteArray payload() {
