@@ -5,6 +5,7 @@
 #include "presentation/pages/documents/employee_documents_bottom_sheet.h"
 #include "presentation/pages/documents/engagement_documents_bottom_sheet.h"
 #include "presentation/pages/documents/vehicle_documents_bottom_sheet.h"
+#include "presentation/pages/editor/engagement_edit_page.h"
 #include "presentation/utils/private_temp_folder.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
@@ -490,6 +491,9 @@ private slots:
             const QString notice = "Errore cancellazione: Errore Google Drive: 500 Refused";
             QCOMPARE(w.t->notices().historyTexts(), QStringList{notice});
             QCOMPARE(console.count(notice), 1);
+            // The window's notice would stand under the sheet: the sheet shows it too.
+            QVERIFY(sheet->noticeLabel()->isVisible());
+            QCOMPARE(sheet->noticeLabel()->text(), notice);
         } else {
             QVERIFY(w.t->notices().historyTexts().isEmpty());
             if (driveStatus == 0)
@@ -574,6 +578,37 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(sheet->cards().size(), 1);
         QCOMPARE(sheet->documents().size(), 1);
+    }
+
+    // The editor's "Documenti" of an engagement of a series opens the series' sheet: its documents, not the
+    // engagement's own.
+    void editorOpensTheSeriesSheet() {
+        World w(Json{{"EN01", Json::array({Json{{"EN01_ID", 12},
+                                                {"EN01_ID_CM01", 1},
+                                                {"EN01_TITLE", "Trasloco"},
+                                                {"EN01_DATE_INI", "2026-03-16T08:00:00.000"},
+                                                {"EN01_DATE_END", "2026-03-16T10:00:00.000"},
+                                                {"EN01_ISDELETED", 0},
+                                                {"EN01_COLOR_ENG", "&h001e88e5"},
+                                                {"EN01_ID_DUPLICA", 40}}})}});
+        w.t->service.exec("UPDATE CM01_COMPANY SET CM01_STORAGE_SERVICE = 1, CM01_GOOGLEDRIVE_ACTIVE = 1, "
+                          "CM01_GOOGLEDRIVE_ID = '" +
+                          w.root + "', CM01_GOOGLEDRIVE_TOKEN = '" + w.token + "'");
+        w.t->service.exec("INSERT INTO EN02_DOCUMENTS (EN02_ID, EN02_ID_CM01, EN02_ID_EN01, EN02_NAME, "
+                          "EN02_GDRIVE_FILE_ID) VALUES (1, 1, 40, 'Della serie', 'a'), (2, 1, 12, 'Proprio', 'b')");
+        w.t->show(new Page(*w.t->context));
+        auto* editor = new EngagementEditPage(*w.t->context, user(true), 12);
+        auto pushed = w.t->navigator().push(editor);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !editor->isLoading() && !editor->isLoadingCompany() && editor->runningTasks() == 0; }, 5000));
+        QVERIFY(editor->documentsButton());
+        QTest::mouseClick(editor->documentsButton(), Qt::LeftButton);
+        auto* sheet = waitForDialog<DocumentsBottomSheet>();
+        QVERIFY(sheet);
+        QVERIFY(settled(sheet));
+        QCOMPARE(sheet->titleLabel()->text(), QString("Documenti Intervento"));
+        QCOMPARE(sheet->cards().size(), 1);
+        QCOMPARE(sheet->cards()[0]->nameLabel()->text(), QString("Della serie"));
     }
 
     // A click on the dimmed page above the sheet, or a downward drag of its top, closes it.
