@@ -1,4 +1,5 @@
 #include "core/services/google_drive_service.h"
+#include "presentation/pages/documents/documents_bottom_sheet.h"
 #include "presentation/pages/registers/company_page.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
@@ -209,6 +210,14 @@ private slots:
         for (QLabel* label : alert->findChildren<QLabel*>())
             told |= label->text().contains("\"Flottaxis App\" è stata creata e configurata correttamente");
         QVERIFY(told);
+        // "Documenti" now opens the company's sheet, whose drive service holds the new token.
+        QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(alert->isClosed());
+        QTest::mouseClick(page->documentsButton(), Qt::LeftButton);
+        auto* sheet = waitForDialog<DocumentsBottomSheet>();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->titleLabel()->text(), QString("Documenti Azienda"));
+        QCOMPARE(sheet->driveService().refreshToken, std::optional<QString>(text(row(), "CM01_GOOGLEDRIVE_TOKEN")));
     }
 
     void operatorReadsOnlyButLinksAct() {
