@@ -1134,7 +1134,6 @@ void EngagementEditPage::_showEmployeeSelectionDialog() {
 }
 
 QCoro::Task<> EngagementEditPage::_pickEmployees() {
-    auto alive = guard();
     QList<Employee> offered;
     for (const auto& e : _availableEmployees)
         if (e.isActive.value_or(false) && !e.isDeleted.value_or(false))
@@ -1142,11 +1141,7 @@ QCoro::Task<> EngagementEditPage::_pickEmployees() {
     QList<int> selected = _selectedEmployeeIds;
     QWidget* host = window();
     auto pick = NeumorphicEmpVehSelector::pickEmployees(host, offered, selected);
-    auto chosen = co_await pick;
-    if (!alive || !chosen)
-        co_return;
-    _selectedEmployeeIds = *chosen;
-    _refresh();
+    return _takeSelection(std::move(pick), &_selectedEmployeeIds);
 }
 
 void EngagementEditPage::_showVehicleSelectionDialog() {
@@ -1154,15 +1149,20 @@ void EngagementEditPage::_showVehicleSelectionDialog() {
 }
 
 QCoro::Task<> EngagementEditPage::_pickVehicles() {
-    auto alive = guard();
     QList<Vehicle> offered = _availableVehicles;
     QList<int> selected = _selectedVehicleIds;
     QWidget* host = window();
     auto pick = NeumorphicEmpVehSelector::pickVehicles(host, offered, selected);
+    return _takeSelection(std::move(pick), &_selectedVehicleIds);
+}
+
+QCoro::Task<> EngagementEditPage::_takeSelection(QCoro::Task<std::optional<QList<int>>> pick, QList<int>* selection) {
+    auto alive = guard();
     auto chosen = co_await pick;
     if (!alive || !chosen)
         co_return;
-    _selectedVehicleIds = *chosen;
+    // The dialog's set replaces the selection as a whole.
+    *selection = *chosen;
     _refresh();
 }
 

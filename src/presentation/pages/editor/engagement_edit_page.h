@@ -180,6 +180,8 @@ private:
     QCoro::Task<> _pickTime(bool start);
     QCoro::Task<> _pickEmployees();
     QCoro::Task<> _pickVehicles();
+    // Waits for a selection dialog; the set it answers with becomes the selection.
+    QCoro::Task<> _takeSelection(QCoro::Task<std::optional<QList<int>>> pick, QList<int>* selection);
     QCoro::Task<> _pickColor();
     QCoro::Task<> _runConnectDrive();
     QCoro::Task<> _runSave();
