@@ -124,6 +124,16 @@ QString vehicleName(const Vehicle& v) {
     return v.name.value_or(QStringLiteral("Senza nome"));
 }
 
+// Awaits one of several reads that run together: its value goes to into, and the first failure among them is kept.
+template <class T> QCoro::Task<> settle(QCoro::Task<T>& read, T* into, std::exception_ptr* failure) {
+    try {
+        *into = co_await read;
+    } catch (...) {
+        if (!*failure)
+            *failure = std::current_exception();
+    }
+}
+
 QString stamp(const std::optional<QDateTime>& moment) {
     if (!moment || !moment->isValid())
         return QStringLiteral("N/D");
@@ -355,17 +365,10 @@ QCoro::Task<> EngagementEditPage::_loadAvailableResources() {
     std::exception_ptr failure;
     QList<Employee> employeeList;
     QList<Vehicle> vehicleList;
-    try {
-        employeeList = co_await employeeRead;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        vehicleList = co_await vehicleRead;
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
+    auto employeesDone = settle(employeeRead, &employeeList, &failure);
+    co_await employeesDone;
+    auto vehiclesDone = settle(vehicleRead, &vehicleList, &failure);
+    co_await vehiclesDone;
     if (!alive)
         co_return;
     if (failure)
@@ -414,41 +417,23 @@ QCoro::Task<> EngagementEditPage::_loadEngagementData() {
     QList<Vehicle> vehicleList;
     QList<LinkEngagementEmployee> employeeLinkList;
     QList<LinkEngagementVehicle> vehicleLinkList;
-    try {
-        auto read = engagements.getEngagementById(id);
-        engagement = co_await read;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto read = engagements.getEngagementById(id);
+    auto engagementDone = settle(read, &engagement, &failure);
+    co_await engagementDone;
     if (!failure) {
         std::optional<QList<int>> ids = QList<int>{id};
         auto employeeRead = employees.getEmployeesByCompany(companyId);
         auto vehicleRead = vehicles.getVehiclesByCompany(companyId);
         auto employeeLinkRead = employeeLinks.getLinksByCompany(companyId, ids);
         auto vehicleLinkRead = vehicleLinks.getLinksByCompany(companyId, ids);
-        try {
-            employeeList = co_await employeeRead;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        try {
-            vehicleList = co_await vehicleRead;
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-        try {
-            employeeLinkList = co_await employeeLinkRead;
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-        try {
-            vehicleLinkList = co_await vehicleLinkRead;
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
+        auto employeesDone = settle(employeeRead, &employeeList, &failure);
+        co_await employeesDone;
+        auto vehiclesDone = settle(vehicleRead, &vehicleList, &failure);
+        co_await vehiclesDone;
+        auto employeeLinksDone = settle(employeeLinkRead, &employeeLinkList, &failure);
+        co_await employeeLinksDone;
+        auto vehicleLinksDone = settle(vehicleLinkRead, &vehicleLinkList, &failure);
+        co_await vehicleLinksDone;
     }
     if (!alive)
         co_return;

@@ -70,8 +70,13 @@ Json stored(PageTestContext& t, int id) {
     return Json();
 }
 
+// A text column of a stored row.
+QString text(const Json& row, const char* key) {
+    return QString::fromStdString(row[key].get<std::string>());
+}
+
 QString titleOf(PageTestContext& t, int id) {
-    return QString::fromStdString(stored(t, id)["EN01_TITLE"].get<std::string>());
+    return text(stored(t, id), "EN01_TITLE");
 }
 
 template <class D> D* waitFor(PageTestContext& t) {
@@ -389,8 +394,8 @@ private slots:
         QTest::mouseClick(o.page->driveButton(), Qt::LeftButton);
         QTRY_COMPARE(t.notices().historyTexts().value(0), QString("Google Drive collegato con successo!"));
         const auto rows = t.service.rows("CM01_COMPANY");
-        QCOMPARE(QString::fromStdString(rows[0]["CM01_GOOGLEDRIVE_TOKEN"].get<std::string>()), QString("tok-1"));
-        QCOMPARE(QString::fromStdString(rows[0]["CM01_GOOGLEDRIVE_ID"].get<std::string>()), QString("folder-9"));
+        QCOMPARE(text(rows[0], "CM01_GOOGLEDRIVE_TOKEN"), QString("tok-1"));
+        QCOMPARE(text(rows[0], "CM01_GOOGLEDRIVE_ID"), QString("folder-9"));
         QTRY_VERIFY(o.page->documentsButton());
     }
 
@@ -507,7 +512,7 @@ private slots:
         QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(o.result->has_value());
         QCOMPARE(t.notices().historyTexts().last(), QString("Intervento salvato con successo!"));
-        QVERIFY(QString::fromStdString(stored(t, id)["EN01_DATE_END"].get<std::string>()).startsWith(end));
+        QVERIFY(text(stored(t, id), "EN01_DATE_END").startsWith(end));
     }
 
     void linkFailureAfterCreateLeavesNoEngagement() {
@@ -554,7 +559,7 @@ private slots:
         QVERIFY(!o.result->has_value());
         for (const auto& row : t.service.rows("EN01_ENGAGEMENTS"))
             if (row["EN01_ID"].get<int>() == 111)
-                QVERIFY(QString::fromStdString(row["EN01_DATE_INI"].get<std::string>()).startsWith("2026-03-24"));
+                QVERIFY(text(row, "EN01_DATE_INI").startsWith("2026-03-24"));
     }
 
     void seriesSave_data() {
@@ -576,7 +581,7 @@ private slots:
         QCOMPARE(titleOf(t, 110), all ? QString("Serie nuova") : QString("Serie"));
         QCOMPARE(titleOf(t, 112), all ? QString("Serie nuova") : QString("Serie"));
         // Members keep their own day.
-        QVERIFY(QString::fromStdString(stored(t, 112)["EN01_DATE_INI"].get<std::string>()).startsWith("2026-03-25"));
+        QVERIFY(text(stored(t, 112), "EN01_DATE_INI").startsWith("2026-03-25"));
         QStringList expected{"Intervento salvato con successo!"};
         if (all)
             expected.prepend("Tutti gli interventi duplicati sono stati aggiornati.");
@@ -614,10 +619,8 @@ private slots:
         QVERIFY(alert);
         QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
         QTRY_VERIFY(o.result->has_value());
-        QVERIFY(
-            QString::fromStdString(stored(t, 111)["EN01_DATE_INI"].get<std::string>()).startsWith("2026-03-24T10:00"));
-        QVERIFY(
-            QString::fromStdString(stored(t, 112)["EN01_DATE_INI"].get<std::string>()).startsWith("2026-03-25T15:00"));
+        QVERIFY(text(stored(t, 111), "EN01_DATE_INI").startsWith("2026-03-24T10:00"));
+        QVERIFY(text(stored(t, 112), "EN01_DATE_INI").startsWith("2026-03-25T15:00"));
         QCOMPARE(t.notices().historyTexts(),
                  QStringList({"Interventi duplicati aggiornati, tranne quelli in conflitto del 24/03/2026.",
                               "Intervento salvato con successo!"}));
@@ -699,7 +702,7 @@ private slots:
         const auto made = seriesRows(t, 100, 100);
         QCOMPARE(int(made.size()), copies);
         if (copies == 1)
-            QVERIFY(QString::fromStdString(made[0]["EN01_DATE_INI"].get<std::string>()).startsWith("2026-03-17T09:00"));
+            QVERIFY(text(made[0], "EN01_DATE_INI").startsWith("2026-03-17T09:00"));
         QCOMPARE(stored(t, 100)["EN01_ID_DUPLICA"].get<int>(), copies > 0 ? 100 : 0);
         QTest::qWait(50);
         QCOMPARE(o.result->has_value(), copies > 0);
@@ -728,11 +731,10 @@ private slots:
         QTRY_VERIFY(o.result->has_value());
         const auto made = seriesRows(t, 100, 100);
         QCOMPARE(made.size(), 1);
-        QVERIFY(QString::fromStdString(made[0]["EN01_DATE_INI"].get<std::string>()).startsWith("2026-03-19T22:00"));
-        QVERIFY(QString::fromStdString(made[0]["EN01_DATE_END"].get<std::string>()).startsWith("2026-03-20T02:00"));
+        QVERIFY(text(made[0], "EN01_DATE_INI").startsWith("2026-03-19T22:00"));
+        QVERIFY(text(made[0], "EN01_DATE_END").startsWith("2026-03-20T02:00"));
         // The source keeps its stored times; it only joins the series.
-        QVERIFY(
-            QString::fromStdString(stored(t, 100)["EN01_DATE_INI"].get<std::string>()).startsWith("2026-03-16T09:00"));
+        QVERIFY(text(stored(t, 100), "EN01_DATE_INI").startsWith("2026-03-16T09:00"));
     }
 
     // Copies of the master, and of a member, join the series the source is in; the source is left as it was.
@@ -784,7 +786,7 @@ private slots:
         QCOMPARE(last.background.rgba(), 0xFFF44336u);
         const auto made = seriesRows(t, 100, 100);
         QCOMPARE(made.size(), 1);
-        QVERIFY(QString::fromStdString(made[0]["EN01_DATE_INI"].get<std::string>()).startsWith("2026-03-17T09:00"));
+        QVERIFY(text(made[0], "EN01_DATE_INI").startsWith("2026-03-17T09:00"));
         QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), engagementsBefore + 1);
         // The failed copy's vehicle link went with it.
         QCOMPARE(int(t.service.rows("LK02_LINKS_EN01_VE01").size()), vehicleLinksBefore + 1);
