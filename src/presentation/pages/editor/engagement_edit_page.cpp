@@ -43,6 +43,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -337,6 +338,7 @@ QCoro::Task<> EngagementEditPage::_loadSettings() {
     _confirmButtonColor = read(QStringLiteral("btnTextColorConfirm"), 0xFF495AB9);
     _duplicateButtonColor = read(QStringLiteral("btnTextColorDuplicate"), 0xFFF17100);
     _cancelButtonColor = read(QStringLiteral("btnTextColorCancel"), 0xFF6E6E6E);
+    _cancelColorChosen = context().preferences().getString(QStringLiteral("btnTextColorCancel") + suffix).has_value();
     if (alive)
         _refresh();
     co_return;
@@ -485,6 +487,9 @@ QCoro::Task<> EngagementEditPage::_loadEngagementData() {
     for (const auto& link : vehicleLinkList)
         if (!_selectedVehicleIds.contains(link.vehicleId))
             _selectedVehicleIds << link.vehicleId;
+    // Long texts show from their start, not scrolled to the cursor at their end.
+    for (auto* field : _oneLineFields())
+        field->lineEdit()->setCursorPosition(0);
     _refreshing = false;
     _isLoading = false;
     _refresh();
@@ -494,6 +499,11 @@ QCoro::Task<> EngagementEditPage::_loadEngagementData() {
 }
 
 // ---- screen ----
+
+QList<NeumorphicInputField*> EngagementEditPage::_oneLineFields() const {
+    return {_titleField,   _dateField, _startTimeField, _endTimeField, _destinationNameField, _destinationPhoneField,
+            _addressField, _mapsField, _colorField};
+}
 
 QWidget* EngagementEditPage::_labelled(const QString& label, QWidget* field) {
     auto* box = new QWidget(this);
@@ -800,6 +810,14 @@ void EngagementEditPage::_buildScreen() {
 
     _bodyStack->setCurrentIndex(0);
 
+    // A field with a button at its end is taller than a plain one: every one-line field takes the tallest height,
+    // so that the fields side by side and one under the other line up.
+    int tallest = 0;
+    for (auto* field : _oneLineFields())
+        tallest = std::max(tallest, field->sizeHint().height());
+    for (auto* field : _oneLineFields())
+        field->setMinimumHeight(tallest);
+
     IconData icon = _engagementId ? EditorIcons::edit_calendar : EditorIcons::add_circle_outline;
     _scaffold = new MainScaffold(context(), _employee, body, title(), icon, this);
     _appBarBack = new NeumorphicButton(EditorIcons::arrow_back, QString());
@@ -967,12 +985,15 @@ void EngagementEditPage::_refreshActionBar() {
     const bool companyHasStorage =
         !_isLoadingCompany && _company && (!_company->storageService || *_company->storageService != 0);
     if (_isReadOnly) {
-        _backButton = button(EditorIcons::arrow_back, QStringLiteral("Indietro"), QString(),
-                             _cancelButtonColor.value_or(NeumorphicConstants::getIconColor()));
+        // The labelled buttons of this bar are in the text colour, unless the user chose one for going back: the
+        // default grey of the back buttons is hard to read on the dark themes.
+        const QColor backColor =
+            _cancelColorChosen && _cancelButtonColor ? *_cancelButtonColor : NeumorphicConstants::getTextColor();
+        _backButton = button(EditorIcons::arrow_back, QStringLiteral("Indietro"), QString(), backColor);
         connect(_backButton, &QAbstractButton::clicked, this, [this] { navigator().pop(); });
         if (companyHasStorage && _company->googleDriveToken) {
             _documentsButton = button(EditorIcons::description, QStringLiteral("Documenti"), QString(),
-                                      NeumorphicConstants::getIconColor());
+                                      NeumorphicConstants::getTextColor());
             connect(_documentsButton, &QAbstractButton::clicked, this, &EngagementEditPage::_openDocumentsBottomSheet);
         }
         return;

@@ -155,6 +155,7 @@ private:
     QWidget* _buildMultiSelect(const QString& label, IconData icon, std::function<void()> action, QLabel** count,
                                QWidget** panel);
     QWidget* _labelled(const QString& label, QWidget* field);
+    QList<NeumorphicInputField*> _oneLineFields() const;
     void _refresh();
     void _refreshResources();
     void _refreshActionBar();
@@ -210,6 +211,8 @@ private:
     std::optional<QColor> _deleteButtonColor;
     std::optional<QColor> _duplicateButtonColor;
     std::optional<QColor> _cancelButtonColor;
+    // Whether the user stored a colour of their own for the back buttons.
+    bool _cancelColorChosen = false;
     QColor _selectedColor = defaultColor();
     std::optional<QDateTime> _selectedDate;
     std::optional<QTime> _startTime;

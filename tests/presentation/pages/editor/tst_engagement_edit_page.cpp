@@ -261,6 +261,8 @@ private slots:
         QCOMPARE(o.page->employeeCountLabel()->text(), QString("1 selezionati"));
         QCOMPARE(o.page->employeeNamesLabel()->text(), QString("Bruno Rossi"));
         QVERIFY(o.page->deleteButton() && o.page->duplicateButton() && o.page->backButton());
+        // A loaded text shows from its start.
+        QCOMPARE(o.page->mapsField()->lineEdit()->cursorPosition(), 0);
     }
 
     void missingColorShowsDefaultText() {
