@@ -86,6 +86,17 @@ template <class D> D* waitFor(PageTestContext& t) {
     return dialog;
 }
 
+// Opens the vehicle selector with a click on its panel, toggles one row and confirms; true once it has closed.
+bool toggleVehicle(PageTestContext& t, EngagementEditPage* page, int row) {
+    QTest::mouseClick(page->vehicleSelector(), Qt::LeftButton);
+    auto* dialog = waitFor<NeumorphicEmpVehSelector>(t);
+    if (!dialog)
+        return false;
+    dialog->toggleRow(row);
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    return QTest::qWaitFor([&] { return !t.window->findChild<NeumorphicEmpVehSelector*>(); }, 3000);
+}
+
 // Clicks "Duplica", taps the days of March 2026 in the selector and confirms them.
 bool chooseDays(PageTestContext& t, EngagementEditPage* page, const QList<int>& days) {
     QTest::mouseClick(page->duplicateButton(), Qt::LeftButton);
@@ -440,12 +451,8 @@ private slots:
         if (lack == "end")
             type(o.page->endTimeField(), "");
         if (lack != "resources") {
-            o.page->_showVehicleSelectionDialog();
-            auto* dialog = waitFor<NeumorphicEmpVehSelector>(t);
-            QVERIFY(dialog);
-            dialog->toggleRow(1);
-            QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-            QTRY_COMPARE(o.page->selectedVehicleIds(), QList<int>{21});
+            QVERIFY(toggleVehicle(t, o.page, 1));
+            QCOMPARE(o.page->selectedVehicleIds(), QList<int>{21});
         }
         if (lack == "offline")
             t.connectivity.service().setLogicalOffline(true);
@@ -470,15 +477,10 @@ private slots:
         QVERIFY(o.page->employeeSelector()->property("error").toBool());
         QVERIFY(o.page->vehicleSelector()->property("error").toBool());
         for (bool choose : {true, false}) {
-            o.page->_showVehicleSelectionDialog();
-            auto* dialog = waitFor<NeumorphicEmpVehSelector>(t);
-            QVERIFY(dialog);
-            dialog->toggleRow(0);
-            QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-            QTRY_COMPARE(o.page->selectedVehicleIds().isEmpty(), !choose);
+            QVERIFY(toggleVehicle(t, o.page, 0));
+            QCOMPARE(o.page->selectedVehicleIds().isEmpty(), !choose);
             QCOMPARE(o.page->employeeSelector()->property("error").toBool(), !choose);
             QCOMPARE(o.page->vehicleSelector()->property("error").toBool(), !choose);
-            QTRY_VERIFY(!t.window->findChild<NeumorphicEmpVehSelector*>());
         }
     }
 
@@ -523,13 +525,8 @@ private slots:
         type(n.page->titleField(), "Con link");
         const int before = int(t.service.rows("EN01_ENGAGEMENTS").size());
         t.service.faults().failWith(QByteArray("POST"), QStringLiteral("LK02_LINKS_EN01_VE01"), 500);
-        // Select a vehicle by the selector's seam: set through the dialog is covered elsewhere.
-        n.page->_showVehicleSelectionDialog();
-        NeumorphicEmpVehSelector* dialog = nullptr;
-        QTRY_VERIFY((dialog = t.window->findChild<NeumorphicEmpVehSelector*>()) != nullptr);
-        dialog->toggleRow(1); // vehicle 21, free at the default time
-        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-        QTRY_COMPARE(n.page->selectedVehicleIds().size(), 1);
+        QVERIFY(toggleVehicle(t, n.page, 1)); // vehicle 21, free at the default time
+        QCOMPARE(n.page->selectedVehicleIds().size(), 1);
         QTest::mouseClick(n.page->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(t.notices().historyTexts().join("|").contains("Errore durante il salvataggio: "));
         QTRY_VERIFY(!n.page->isSaving());
@@ -539,6 +536,47 @@ private slots:
         QTest::mouseClick(n.page->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(n.result->has_value());
         QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before + 1);
+    }
+
+    // When the new engagement cannot be taken back either, the editor becomes its editor: a retry puts its links
+    // right and makes no second engagement.
+    void createdEngagementThatStaysIsEditedOnRetry() {
+        PageTestContext t(EditorSeed::world());
+        auto n = open(t, std::nullopt);
+        type(n.page->titleField(), "Resta");
+        QVERIFY(toggleVehicle(t, n.page, 1));
+        const int before = int(t.service.rows("EN01_ENGAGEMENTS").size());
+        t.service.faults().failWith(QByteArray("POST"), QStringLiteral("LK02_LINKS_EN01_VE01"), 500);
+        t.service.faults().failWith(QByteArray("DELETE"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
+        QTest::mouseClick(n.page->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(t.notices().historyTexts().join("|").contains("Errore durante il salvataggio: "));
+        QTRY_VERIFY(!n.page->isSaving());
+        QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before + 1);
+        QVERIFY(n.page->engagementId().has_value());
+        const int id = *n.page->engagementId();
+        QCOMPARE(text(stored(t, id), "EN01_TITLE"), QString("Resta"));
+        QCOMPARE(linksOf(t, "LK02_LINKS_EN01_VE01", id), 0);
+        t.service.faults().clear();
+        QTest::mouseClick(n.page->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(n.result->has_value());
+        QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before + 1);
+        QCOMPARE(linksOf(t, "LK02_LINKS_EN01_VE01", id), 1);
+    }
+
+    // A clash check that cannot be made ends the save with the save's error and writes nothing.
+    void failedConflictCheckEndsTheSave() {
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 100);
+        type(o.page->titleField(), "Cambiato");
+        t.service.faults().failWith(QByteArray("GET"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
+        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!t.notices().historyTexts().isEmpty());
+        QVERIFY(t.notices().history().last().text.startsWith("Errore durante il salvataggio: "));
+        QCOMPARE(t.notices().history().last().background.rgba(), 0xFFEA2828u);
+        QTRY_VERIFY(!o.page->isSaving());
+        QVERIFY(o.page->saveButton());
+        QCOMPARE(titleOf(t, 100), QString("Consegna"));
+        QVERIFY(!o.result->has_value());
     }
 
     void clashOpensDialogAndWritesNothing() {
@@ -667,6 +705,36 @@ private slots:
         QCOMPARE(copies, 2);
         QCOMPARE(t.notices().historyTexts().last(),
                  QString("Duplicazione completata con successo: 2 interventi creati."));
+    }
+
+    // Without both times nothing is asked; a clash check that fails ends the duplication with its error.
+    void duplicationRefusals_data() {
+        QTest::addColumn<bool>("withoutStart");
+        QTest::newRow("no start time") << true;
+        QTest::newRow("check fails") << false;
+    }
+    void duplicationRefusals() {
+        QFETCH(bool, withoutStart);
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 100);
+        const int before = int(t.service.rows("EN01_ENGAGEMENTS").size());
+        if (withoutStart) {
+            type(o.page->startTimeField(), "");
+            QTest::mouseClick(o.page->duplicateButton(), Qt::LeftButton);
+            QTRY_COMPARE(t.notices().historyTexts(),
+                         QStringList{"Compila tutti i campi obbligatori per l'intervento."});
+            QTest::qWait(50);
+            QVERIFY(!t.window->findChild<NeumorphicMultiDateSelector*>());
+        } else {
+            t.service.faults().failWith(QByteArray("GET"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
+            QVERIFY(chooseDays(t, o.page, {17}));
+            QTRY_VERIFY(!t.notices().historyTexts().isEmpty());
+            QVERIFY(t.notices().history().last().text.startsWith("Errore durante la duplicazione: "));
+            QCOMPARE(t.notices().history().last().background.rgba(), 0xFFF44336u);
+        }
+        QTRY_VERIFY(!o.page->isSaving());
+        QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before);
+        QVERIFY(!o.result->has_value());
     }
 
     // A day found free before the conflicts dialog but booked while it waited is skipped and named; with nothing
