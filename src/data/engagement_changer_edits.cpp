@@ -111,8 +111,6 @@ QCoro::Task<> EngagementChanger::_syncLinks(int engagementId, QList<int> employe
             link.companyId = _companyId;
             link.engagementId = engagementId;
             link.employeeId = id;
-            // The reads take only links marked as not deleted.
-            link.isDeleted = false;
             requests.push_back(employeeLinks.createLink(link));
         }
     for (int id : vehicleIds)
@@ -121,7 +119,6 @@ QCoro::Task<> EngagementChanger::_syncLinks(int engagementId, QList<int> employe
             link.companyId = _companyId;
             link.engagementId = engagementId;
             link.vehicleId = id;
-            link.isDeleted = false;
             requests.push_back(vehicleLinks.createLink(link));
         }
     for (const auto& link : employeeHave)
