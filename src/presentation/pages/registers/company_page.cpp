@@ -54,13 +54,7 @@ CompanyPage::DriveConnector& driveConnector() {
     return connector;
 }
 
-void paintLabel(QWidget* widget, const QColor& color) {
-    if (auto* label = qobject_cast<QLabel*>(widget)) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
-    }
-}
+using RegisterForm::paintLabel;
 } // namespace
 
 void CompanyPage::setDocumentsOpener(DocumentsOpener opener) {
@@ -117,11 +111,7 @@ QWidget* CompanyPage::_buildTextFormField(const QString& label, IconData icon, b
     input->setKeyboardType(hints);
     input->setReadOnly(!_isAdmin());
     if (required)
-        input->setValidator([](const QString& text) -> std::optional<QString> {
-            if (text.isEmpty())
-                return QStringLiteral("Questo campo è obbligatorio");
-            return std::nullopt;
-        });
+        input->setValidator(&RegisterForm::requiredText);
     _fields.append({label, input});
     return RegisterForm::labelled(label, input);
 }
@@ -129,18 +119,7 @@ QWidget* CompanyPage::_buildTextFormField(const QString& label, IconData icon, b
 void CompanyPage::_buildWidgets() {
     _content = new QWidget;
     _content->installEventFilter(this);
-    _stack = new QStackedLayout(_content);
-    _loader = new QWidget;
-    (new QVBoxLayout(_loader))->addWidget(new NeumorphicCircularLoader(40), 0, Qt::AlignCenter);
-    _message = new QLabel;
-    _message->setObjectName(QStringLiteral("message"));
-    _message->setAlignment(Qt::AlignCenter);
-    _message->setWordWrap(true);
-    _formHost = new QWidget;
-    (new QVBoxLayout(_formHost))->setContentsMargins(0, 0, 0, 0);
-    _stack->addWidget(_loader);
-    _stack->addWidget(_message);
-    _stack->addWidget(_formHost);
+    _states = RegisterForm::stateStack(_content);
 
     _column1 = new BaseColorWidget;
     auto* left = new QVBoxLayout(_column1);
@@ -295,53 +274,12 @@ void CompanyPage::keyPressEvent(QKeyEvent* event) {
 
 void CompanyPage::_relayout() {
     _wide = _content->width() >= wideWidth;
-    QLayout* hostLayout = _formHost->layout();
-    for (QWidget* part : {_column1, _column2, static_cast<QWidget*>(_saveBar)})
-        part->setParent(nullptr);
-    while (QLayoutItem* item = hostLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    auto* inner = new QWidget;
-    if (_wide) {
-        auto* row = new QHBoxLayout(inner);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        row->addWidget(RegisterForm::scroll(_column1), 1);
-        row->addWidget(RegisterForm::insetLine(Qt::Vertical));
-        auto* rightSide = new QVBoxLayout;
-        rightSide->addWidget(RegisterForm::scroll(_column2), 1);
-        rightSide->addWidget(_saveBar);
-        row->addLayout(rightSide, 1);
-    } else {
-        auto* column = new QVBoxLayout(inner);
-        column->setContentsMargins(0, 0, 0, 0);
-        auto* both = new BaseColorWidget;
-        auto* bothLayout = new QVBoxLayout(both);
-        bothLayout->setContentsMargins(0, 0, 0, 0);
-        bothLayout->setSpacing(0);
-        bothLayout->addWidget(_column1);
-        bothLayout->addWidget(_column2);
-        QScrollArea* area = RegisterForm::scroll(both);
-        area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        column->addWidget(area, 1);
-        column->addWidget(_saveBar);
-    }
-    hostLayout->addWidget(inner);
+    RegisterForm::arrangeColumns(_states.formHost, _column1, _column2, _saveBar, _wide, false);
     _refresh();
 }
 
 void CompanyPage::_refresh() {
-    if (_isLoading)
-        _stack->setCurrentWidget(_loader);
-    else if (_errorMessage) {
-        _message->setText(*_errorMessage);
-        _stack->setCurrentWidget(_message);
-    } else if (!_company) {
-        _message->setText(QStringLiteral("Nessun dato trovato per l'azienda."));
-        _stack->setCurrentWidget(_message);
-    } else
-        _stack->setCurrentWidget(_formHost);
+    _states.show(_isLoading, _errorMessage, !_company, QStringLiteral("Nessun dato trovato per l'azienda."));
 
     _saveBar->setVisible(_isAdmin());
     _saveLoader->setVisible(_isSaving);
@@ -353,21 +291,7 @@ void CompanyPage::_refresh() {
         field(label)->setSuffixActive(!field(label)->text().isEmpty());
 
     const QString url = imageUrl();
-    if (!_picture || _picture->url() != url) {
-        auto* next = new NetworkImage(url);
-        next->setCornerRadius(6);
-        next->setFixedSize(100, 100);
-        next->setFallbackView(RegisterForm::iconTile(Icons::business, 50, QColor(0x9E, 0x9E, 0x9E)));
-        if (_picture) {
-            auto* loading = new NetworkImage(_picture->url());
-            loading->setCornerRadius(6);
-            loading->setFallbackView(RegisterForm::iconTile(Icons::business, 50, QColor(0x9E, 0x9E, 0x9E)));
-            next->setLoadingView(loading);
-            delete _picture;
-        }
-        _picture = next;
-        _pictureFrame->layout()->addWidget(next);
-    }
+    RegisterForm::showPicture(_picture, _pictureFrame, url, Icons::business, QColor(0x9E, 0x9E, 0x9E));
     if (_photoButtons) {
         _photoButtons->setVisible(!_isSaving);
         paintLabel(static_cast<NeumorphicImageButton*>(_changePhotoButton)->child(),

@@ -3,6 +3,7 @@
 #include "data/models/company.h"
 #include "data/models/employee.h"
 #include "presentation/app/page.h"
+#include "presentation/pages/registers/register_form.h"
 #include "presentation/widgets/painting/material_icons.h"
 
 #include <QColor>
@@ -18,7 +19,6 @@ class NeumorphicContainer;
 class NeumorphicInputField;
 class NetworkImage;
 class QLabel;
-class QStackedLayout;
 
 // The record of the user's company: registry data, logo and the cloud-drive connection. An administrator
 // changes it; anyone else reads it and may still call, write or look up the address. F5 reads it again.
@@ -57,7 +57,7 @@ public:
     QWidget* changePhotoButton() const { return _changePhotoButton; }
     QWidget* deletePhotoButton() const { return _deletePhotoButton; }
     QWidget* photoButtons() const { return _photoButtons; }
-    QLabel* messageLabel() const { return _message; }
+    QLabel* messageLabel() const { return _states.message; }
     QLabel* infoValue(int index) const { return _infoValues.value(index); }
 
     void _loadCompanyData();
@@ -101,10 +101,7 @@ private:
     bool _wide = false;
     MainScaffold* _scaffold = nullptr;
     QWidget* _content = nullptr;
-    QStackedLayout* _stack = nullptr;
-    QWidget* _loader = nullptr;
-    QLabel* _message = nullptr;
-    QWidget* _formHost = nullptr;
+    RegisterForm::StateStack _states;
     QWidget* _column1 = nullptr;
     QWidget* _column2 = nullptr;
     QWidget* _pictureFrame = nullptr;

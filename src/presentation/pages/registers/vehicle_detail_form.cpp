@@ -44,7 +44,6 @@ const QString kSerial = QStringLiteral("Numero di Serie");
 const QString kPlate = QStringLiteral("Targa");
 const QString kType = QStringLiteral("Tipo");
 const QString kActive = QStringLiteral("Veicolo Attivo");
-const QString kRequired = QStringLiteral("Questo campo è obbligatorio");
 
 VehicleDetailForm::DocumentsOpener& documentsOpener() {
     static VehicleDetailForm::DocumentsOpener opener;
@@ -133,11 +132,7 @@ QWidget* VehicleDetailForm::_buildTextField(const QString& label, bool required,
     if (numeric)
         input->setKeyboardType(Qt::ImhDigitsOnly);
     if (required)
-        input->setValidator([](const QString& text) -> std::optional<QString> {
-            if (text.isEmpty())
-                return kRequired;
-            return std::nullopt;
-        });
+        input->setValidator(&RegisterForm::requiredText);
     _fields.append({label, input});
     return RegisterForm::labelled(label, input);
 }
@@ -273,20 +268,7 @@ void VehicleDetailForm::_buildActionBar() {
 }
 
 void VehicleDetailForm::_buildWidgets() {
-    _stack = new QStackedLayout(this);
-    _loader = new QWidget;
-    auto* loaderLayout = new QVBoxLayout(_loader);
-    loaderLayout->addWidget(new NeumorphicCircularLoader(40), 0, Qt::AlignCenter);
-    _message = new QLabel;
-    _message->setObjectName(QStringLiteral("message"));
-    _message->setAlignment(Qt::AlignCenter);
-    _message->setWordWrap(true);
-    _formHost = new QWidget;
-    new QVBoxLayout(_formHost);
-    _formHost->layout()->setContentsMargins(0, 0, 0, 0);
-    _stack->addWidget(_loader);
-    _stack->addWidget(_message);
-    _stack->addWidget(_formHost);
+    _states = RegisterForm::stateStack(this);
 
     _column1 = new BaseColorWidget;
     auto* left = new QVBoxLayout(_column1);
@@ -380,55 +362,14 @@ void VehicleDetailForm::resizeEvent(QResizeEvent* event) {
 
 void VehicleDetailForm::_relayout() {
     _wide = width() >= wideWidth;
-    QLayout* hostLayout = _formHost->layout();
-    // Take the columns and the bar out of the old arrangement, which then goes.
-    for (QWidget* part : {_column1, _column2, static_cast<QWidget*>(_actionBar)})
-        part->setParent(nullptr);
-    while (QLayoutItem* item = hostLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    auto* inner = new QWidget;
-    if (_wide) {
-        auto* row = new QHBoxLayout(inner);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        row->addWidget(RegisterForm::scroll(_column1), 1);
-        row->addWidget(RegisterForm::insetLine(Qt::Vertical));
-        auto* rightSide = new QVBoxLayout;
-        rightSide->setSpacing(0);
-        rightSide->addWidget(RegisterForm::scroll(_column2), 1);
-        rightSide->addWidget(_actionBar);
-        row->addLayout(rightSide, 1);
-    } else {
-        auto* column = new QVBoxLayout(inner);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        auto* both = new BaseColorWidget;
-        auto* bothLayout = new QVBoxLayout(both);
-        bothLayout->setContentsMargins(0, 0, 0, 0);
-        bothLayout->setSpacing(0);
-        bothLayout->addWidget(_column1);
-        bothLayout->addWidget(_column2);
-        column->addWidget(RegisterForm::scroll(both), 1);
-        column->addWidget(_actionBar);
-    }
-    hostLayout->addWidget(inner);
+    RegisterForm::arrangeColumns(_states.formHost, _column1, _column2, _actionBar, _wide, true);
     _refresh();
 }
 
 // Puts the state on screen.
 void VehicleDetailForm::_refresh() {
-    if (_isLoading)
-        _stack->setCurrentWidget(_loader);
-    else if (_errorMessage) {
-        _message->setText(*_errorMessage);
-        _stack->setCurrentWidget(_message);
-    } else if (_isEditing() && !_vehicle) {
-        _message->setText(QStringLiteral("Nessun dato trovato per il veicolo."));
-        _stack->setCurrentWidget(_message);
-    } else
-        _stack->setCurrentWidget(_formHost);
+    _states.show(_isLoading, _errorMessage, _isEditing() && !_vehicle,
+                 QStringLiteral("Nessun dato trovato per il veicolo."));
 
     _actionBar->setVisible(_wide || _isAdmin());
     if (_actionLoader)
@@ -447,36 +388,15 @@ void VehicleDetailForm::_refresh() {
     if (_photoSection) {
         _photoButtons->setVisible(!(_wide && _isSaving));
         const QString url = imageUrl();
-        if (!_picture || _picture->url() != url) {
-            // The old picture stays on screen until the new address has loaded.
-            auto* next = new NetworkImage(url);
-            next->setCornerRadius(6);
-            next->setFixedSize(100, 100);
-            next->setFallbackView(RegisterForm::iconTile(Icons::directions_car, 50, QColor(0xBD, 0xBD, 0xBD)));
-            if (_picture) {
-                auto* loading = new NetworkImage(_picture->url());
-                loading->setCornerRadius(6);
-                loading->setFallbackView(RegisterForm::iconTile(Icons::directions_car, 50, QColor(0xBD, 0xBD, 0xBD)));
-                next->setLoadingView(loading);
-                delete _picture;
-            }
-            _picture = next;
-            _pictureFrame->layout()->addWidget(next);
-        }
+        RegisterForm::showPicture(_picture, _pictureFrame, url, Icons::directions_car, QColor(0xBD, 0xBD, 0xBD));
         if (_changePhotoButton)
-            if (auto* icon = qobject_cast<QLabel*>(static_cast<NeumorphicImageButton*>(_changePhotoButton)->child())) {
-                QPalette palette = icon->palette();
-                palette.setColor(QPalette::WindowText, _editButtonColor.value_or(NeumorphicConstants::getTextColor()));
-                icon->setPalette(palette);
-            }
+            RegisterForm::paintLabel(static_cast<NeumorphicImageButton*>(_changePhotoButton)->child(),
+                                     _editButtonColor.value_or(NeumorphicConstants::getTextColor()));
         if (_deletePhotoButton) {
             const bool hasPicture = _vehicle && _vehicle->imageExtension && !_vehicle->imageExtension->isEmpty();
             _deletePhotoButton->setEnabled(hasPicture);
-            if (auto* icon = qobject_cast<QLabel*>(static_cast<NeumorphicImageButton*>(_deletePhotoButton)->child())) {
-                QPalette palette = icon->palette();
-                palette.setColor(QPalette::WindowText, _deleteButtonColor.value_or(QColor(0xEA2828)));
-                icon->setPalette(palette);
-            }
+            RegisterForm::paintLabel(static_cast<NeumorphicImageButton*>(_deletePhotoButton)->child(),
+                                     _deleteButtonColor.value_or(QColor(0xEA2828)));
         }
         const bool drive = _vehicle && _company && _company->storageService == 1;
         if (drive && !_documentsButton) {
