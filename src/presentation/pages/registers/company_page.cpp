@@ -20,14 +20,11 @@
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_image_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
-#include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -509,13 +506,8 @@ QCoro::Task<> CompanyPage::_handleDeleteImage() {
     if (!_company)
         co_return;
     QWidget* parent = this;
-    NeumorphicConfirmAlert::Options options;
-    options.title = QStringLiteral("Conferma eliminazione");
-    options.message = QStringLiteral("Sei sicuro di voler eliminare l'immagine dell'azienda?");
-    options.confirmText = QStringLiteral("Elimina");
-    options.cancelText = QStringLiteral("Annulla");
-    options.confirmIcon = Icons::delete_forever;
-    auto ask = NeumorphicConfirmAlert::ask(parent, options);
+    const QString question = QStringLiteral("Sei sicuro di voler eliminare l'immagine dell'azienda?");
+    auto ask = RegisterForm::askImageDeletion(parent, question, Icons::delete_forever);
     std::optional<bool> answer = co_await ask;
     if (!alive || answer != true)
         co_return;

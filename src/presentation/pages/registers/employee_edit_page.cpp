@@ -35,8 +35,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -957,13 +955,8 @@ QCoro::Task<> EmployeeEditPage::_handleDeleteImage() {
         co_return;
     }
     QWidget* parent = this;
-    NeumorphicConfirmAlert::Options options;
-    options.title = QStringLiteral("Conferma eliminazione");
-    options.message = QStringLiteral("Sei sicuro di voler eliminare l'immagine del profilo?");
-    options.confirmText = QStringLiteral("Elimina");
-    options.cancelText = QStringLiteral("Annulla");
-    options.confirmIcon = Icons::delete_;
-    auto ask = NeumorphicConfirmAlert::ask(parent, options);
+    const QString question = QStringLiteral("Sei sicuro di voler eliminare l'immagine del profilo?");
+    auto ask = RegisterForm::askImageDeletion(parent, question, Icons::delete_);
     std::optional<bool> answer = co_await ask;
     if (!alive || answer != true)
         co_return;

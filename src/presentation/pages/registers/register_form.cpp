@@ -7,6 +7,7 @@
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_switch.h"
+#include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -160,6 +161,16 @@ std::optional<QString> requiredText(const QString& text) {
 void paintLabel(QWidget* widget, const QColor& color) {
     if (auto* label = qobject_cast<QLabel*>(widget))
         setColor(label, color);
+}
+
+QCoro::Task<std::optional<bool>> askImageDeletion(QWidget* parent, const QString& message, IconData confirmIcon) {
+    NeumorphicConfirmAlert::Options options;
+    options.title = QStringLiteral("Conferma eliminazione");
+    options.message = message;
+    options.confirmText = QStringLiteral("Elimina");
+    options.cancelText = QStringLiteral("Annulla");
+    options.confirmIcon = confirmIcon;
+    return NeumorphicConfirmAlert::ask(parent, options);
 }
 
 void StateStack::show(bool loading, const std::optional<QString>& error, bool missing,

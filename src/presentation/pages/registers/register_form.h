@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include <optional>
 
 class AppNeumorphicSwitch;
@@ -78,6 +80,9 @@ QString calendarSummary(const QList<int>& selected, const QList<Calendar>& calen
 std::optional<QString> requiredText(const QString& text);
 // Sets a label's text colour; any other widget is left alone.
 void paintLabel(QWidget* widget, const QColor& color);
+
+// Asks whether to delete the record's picture ("Conferma eliminazione", "Elimina" with the icon, "Annulla").
+QCoro::Task<std::optional<bool>> askImageDeletion(QWidget* parent, const QString& message, IconData confirmIcon);
 
 // What a form shows, one at a time: the loading circle, a message (objectName "message") or the form host.
 struct StateStack {

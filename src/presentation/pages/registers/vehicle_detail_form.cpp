@@ -23,7 +23,6 @@
 #include "presentation/widgets/controls/neumorphic_image_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/controls/neumorphic_switch.h"
-#include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
 #include "presentation/widgets/pickers/neumorphic_calendar_selector.h"
 #include "presentation/widgets/pickers/neumorphic_date_selector.h"
@@ -33,8 +32,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -822,13 +819,8 @@ QCoro::Task<> VehicleDetailForm::_handleDeleteImage() {
     if (!_vehicle || !_vehicle->imageExtension || _vehicle->imageExtension->isEmpty())
         co_return;
     QWidget* parent = this;
-    NeumorphicConfirmAlert::Options options;
-    options.title = QStringLiteral("Conferma eliminazione");
-    options.message = QStringLiteral("Sei sicuro di voler eliminare l'immagine del veicolo?");
-    options.confirmText = QStringLiteral("Elimina");
-    options.cancelText = QStringLiteral("Annulla");
-    options.confirmIcon = Icons::delete_forever;
-    auto ask = NeumorphicConfirmAlert::ask(parent, options);
+    const QString question = QStringLiteral("Sei sicuro di voler eliminare l'immagine del veicolo?");
+    auto ask = RegisterForm::askImageDeletion(parent, question, Icons::delete_forever);
     std::optional<bool> answer = co_await ask;
     if (!alive || answer != true)
         co_return;
