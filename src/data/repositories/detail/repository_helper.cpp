@@ -91,6 +91,21 @@ void RepositoryHelper::_failCut(const CachedRead& read) {
     throw cut;
 }
 
+QCoro::Task<RepositoryHelper::Row> RepositoryHelper::cachedRowById(DatabaseHelper& db, QString method, QString table,
+                                                                   QString idColumn, int id,
+                                                                   std::exception_ptr failure) {
+    print(QStringLiteral("Errore API ") + method + QStringLiteral(", tento offline: ") +
+          AppException::describe(failure));
+    const QString where = idColumn + QStringLiteral(" = ?");
+    const QVariantList arguments{id};
+    auto query = db.query(table, where, arguments);
+    const Row cached = co_await query;
+    if (cached.empty())
+        std::rethrow_exception(failure);
+    Row row = cached[0];
+    co_return row;
+}
+
 QCoro::Task<RepositoryHelper::Row> RepositoryHelper::_cachedRows(DatabaseHelper& db, const CachedRead& read,
                                                                  std::exception_ptr failure) {
     const QString line = read.fallbackLine.isEmpty()
