@@ -470,31 +470,9 @@ QCoro::Task<> CompanyPage::_handleChangeImage() {
     const QString file = ImagePicker::pickImage(this);
     if (file.isEmpty() || !alive || !_company)
         co_return;
-    _isSaving = true;
-    _refresh();
-    std::exception_ptr failure;
-    try {
-        auto repos = context().repositories();
-        auto companies = repos.make<CompanyRepository>();
-        const int id = _company->id;
-        auto task = companies.changeCompanyImage(id, file);
-        co_await task;
-        if (!alive)
-            co_return;
-        auto reload = _load();
-        co_await reload;
-        if (!alive)
-            co_return;
-        _imageTimestamp = context().clock().now();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure)
-        notices().show(QStringLiteral("Errore durante la modifica dell'immagine: ") + Page::failureText(failure));
-    _isSaving = false;
-    _refresh();
+    const std::optional<QString> picked = file;
+    auto change = _changeImage(picked);
+    co_await change;
 }
 
 QCoro::Task<> CompanyPage::_handleDeleteImage() {
@@ -511,6 +489,13 @@ QCoro::Task<> CompanyPage::_handleDeleteImage() {
     std::optional<bool> answer = co_await ask;
     if (!alive || answer != true)
         co_return;
+    const std::optional<QString> none;
+    auto change = _changeImage(none);
+    co_await change;
+}
+
+QCoro::Task<> CompanyPage::_changeImage(std::optional<QString> file) {
+    auto alive = guard();
     _isSaving = true;
     _refresh();
     std::exception_ptr failure;
@@ -518,8 +503,9 @@ QCoro::Task<> CompanyPage::_handleDeleteImage() {
         auto repos = context().repositories();
         auto companies = repos.make<CompanyRepository>();
         const int id = _company->id;
+        const QString path = file.value_or(QString());
         const QString extension = _company->imageExtension.value_or(QString());
-        auto task = companies.deleteCompanyImage(id, extension);
+        auto task = file ? companies.changeCompanyImage(id, path) : companies.deleteCompanyImage(id, extension);
         co_await task;
         if (!alive)
             co_return;
@@ -533,8 +519,10 @@ QCoro::Task<> CompanyPage::_handleDeleteImage() {
     }
     if (!alive)
         co_return;
+    const QString lead = file ? QStringLiteral("Errore durante la modifica dell'immagine: ")
+                              : QStringLiteral("Errore durante l'eliminazione dell'immagine: ");
     if (failure)
-        notices().show(QStringLiteral("Errore durante l'eliminazione dell'immagine: ") + Page::failureText(failure));
+        notices().show(lead + Page::failureText(failure));
     _isSaving = false;
     _refresh();
 }

@@ -74,6 +74,9 @@ private:
     QCoro::Task<> _save();
     QCoro::Task<> _handleChangeImage();
     QCoro::Task<> _handleDeleteImage();
+    // Changes the picture to the file, or deletes it without one, then reads the record again with a fresh
+    // picture stamp; a failure is told.
+    QCoro::Task<> _changeImage(std::optional<QString> file);
     void _handleConnectGoogleDrive();
     void _initializeControllers(const Company& company);
     void _loadSettings();

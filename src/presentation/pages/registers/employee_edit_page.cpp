@@ -922,26 +922,9 @@ QCoro::Task<> EmployeeEditPage::_handleChangeImage() {
     const QString file = ImagePicker::pickImage(this);
     if (file.isEmpty() || !alive || !_employee)
         co_return;
-    _setSaving(true);
-    std::exception_ptr failure;
-    try {
-        auto repos = context().repositories();
-        auto employees = repos.make<EmployeeRepository>();
-        const int id = _employee->id;
-        auto task = employees.changeEmployeeImage(id, file);
-        co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure)
-        notices().show(QStringLiteral("Errore durante la modifica dell'immagine: ") + Page::failureText(failure));
-    else {
-        _employee = _employee->copyWith(Employee::Changes{.imageExtension = QStringLiteral("jpg")});
-        _imageTimestamp = context().clock().now();
-    }
-    _setSaving(false);
+    const std::optional<QString> picked = file;
+    auto change = _changeImage(picked);
+    co_await change;
 }
 
 QCoro::Task<> EmployeeEditPage::_handleDeleteImage() {
@@ -960,24 +943,35 @@ QCoro::Task<> EmployeeEditPage::_handleDeleteImage() {
     std::optional<bool> answer = co_await ask;
     if (!alive || answer != true)
         co_return;
+    const std::optional<QString> none;
+    auto change = _changeImage(none);
+    co_await change;
+}
+
+QCoro::Task<> EmployeeEditPage::_changeImage(std::optional<QString> file) {
+    auto alive = guard();
     _setSaving(true);
     std::exception_ptr failure;
     try {
         auto repos = context().repositories();
         auto employees = repos.make<EmployeeRepository>();
         const int id = _employee->id;
-        const QString extension = *_employee->imageExtension;
-        auto task = employees.deleteEmployeeImage(id, extension);
+        const QString path = file.value_or(QString());
+        const QString extension = _employee->imageExtension.value_or(QString());
+        auto task = file ? employees.changeEmployeeImage(id, path) : employees.deleteEmployeeImage(id, extension);
         co_await task;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!alive)
         co_return;
+    const QString lead = file ? QStringLiteral("Errore durante la modifica dell'immagine: ")
+                              : QStringLiteral("Errore durante l'eliminazione dell'immagine: ");
     if (failure)
-        notices().show(QStringLiteral("Errore durante l'eliminazione dell'immagine: ") + Page::failureText(failure));
+        notices().show(lead + Page::failureText(failure));
     else {
-        _employee = _employee->copyWith(Employee::Changes{.imageExtension = QString()});
+        const QString extension = file ? QStringLiteral("jpg") : QString();
+        _employee = _employee->copyWith(Employee::Changes{.imageExtension = extension});
         _imageTimestamp = context().clock().now();
     }
     _setSaving(false);

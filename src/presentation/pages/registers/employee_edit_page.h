@@ -84,6 +84,9 @@ private:
     QCoro::Task<> _delete();
     QCoro::Task<> _handleChangeImage();
     QCoro::Task<> _handleDeleteImage();
+    // Changes the picture to the file, or deletes it without one, and notes the record's new picture; a failure
+    // is told.
+    QCoro::Task<> _changeImage(std::optional<QString> file);
     QCoro::Task<> _selectDate(QString label);
     QCoro::Task<> _showCalendarPicker();
     void _makePhoneCall();

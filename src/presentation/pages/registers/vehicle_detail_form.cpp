@@ -785,29 +785,9 @@ QCoro::Task<> VehicleDetailForm::_handleChangeImage() {
     const QString file = ImagePicker::pickImage(this);
     if (file.isEmpty() || !alive || !_vehicle)
         co_return;
-    _setSaving(true, true);
-    std::exception_ptr failure;
-    try {
-        auto repos = context().repositories();
-        auto vehicles = repos.make<VehicleRepository>();
-        const int id = _vehicle->id;
-        auto task = vehicles.changeVehicleImage(id, file);
-        co_await task;
-        if (!alive)
-            co_return;
-        auto reload = _loadVehicleData();
-        co_await reload;
-        if (!alive)
-            co_return;
-        _imageTimestamp = context().clock().now();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure)
-        notices().show(QStringLiteral("Errore durante la modifica dell'immagine: ") + Page::failureText(failure));
-    _setSaving(false, true);
+    const std::optional<QString> picked = file;
+    auto change = _changeImage(picked);
+    co_await change;
 }
 
 QCoro::Task<> VehicleDetailForm::_handleDeleteImage() {
@@ -824,14 +804,22 @@ QCoro::Task<> VehicleDetailForm::_handleDeleteImage() {
     std::optional<bool> answer = co_await ask;
     if (!alive || answer != true)
         co_return;
+    const std::optional<QString> none;
+    auto change = _changeImage(none);
+    co_await change;
+}
+
+QCoro::Task<> VehicleDetailForm::_changeImage(std::optional<QString> file) {
+    auto alive = guard();
     _setSaving(true, true);
     std::exception_ptr failure;
     try {
         auto repos = context().repositories();
         auto vehicles = repos.make<VehicleRepository>();
         const int id = _vehicle->id;
-        const QString extension = *_vehicle->imageExtension;
-        auto task = vehicles.deleteVehicleImage(id, extension);
+        const QString path = file.value_or(QString());
+        const QString extension = _vehicle->imageExtension.value_or(QString());
+        auto task = file ? vehicles.changeVehicleImage(id, path) : vehicles.deleteVehicleImage(id, extension);
         co_await task;
         if (!alive)
             co_return;
@@ -845,7 +833,9 @@ QCoro::Task<> VehicleDetailForm::_handleDeleteImage() {
     }
     if (!alive)
         co_return;
+    const QString lead = file ? QStringLiteral("Errore durante la modifica dell'immagine: ")
+                              : QStringLiteral("Errore durante l'eliminazione dell'immagine: ");
     if (failure)
-        notices().show(QStringLiteral("Errore durante l'eliminazione dell'immagine: ") + Page::failureText(failure));
+        notices().show(lead + Page::failureText(failure));
     _setSaving(false, true);
 }

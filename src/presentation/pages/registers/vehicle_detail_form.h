@@ -105,6 +105,9 @@ private:
     QCoro::Task<> _delete();
     QCoro::Task<> _handleChangeImage();
     QCoro::Task<> _handleDeleteImage();
+    // Changes the picture to the file, or deletes it without one, then reads the record again with a fresh
+    // picture stamp; a failure is told.
+    QCoro::Task<> _changeImage(std::optional<QString> file);
     QCoro::Task<> _selectDate(QString label);
     QCoro::Task<> _showCalendarPicker();
     void _setSaving(bool saving, bool tellCaller);

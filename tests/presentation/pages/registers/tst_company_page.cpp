@@ -1,7 +1,12 @@
+#include "presentation/app/image_picker.h"
 #include "presentation/pages/registers/company_page.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
+#include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "register_fixture.h"
+#include "support/test_pictures.h"
+
+#include <QFileInfo>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +34,30 @@ class TestCompanyPage : public QObject {
     }
 
 private slots:
+    void cleanup() { ImagePicker::setBackend({}); }
+
+    // The picture is uploaded and the record read again, then deleted after the question.
+    void photoChangeAndRemoval() {
+        PageTestContext t(baseSeed());
+        const QString picked = TestPictures::put(t.service, "picked", 99, Qt::red, "P");
+        auto* page = open(t, true);
+        QVERIFY(!page->deletePhotoButton()->isEnabled());
+        ImagePicker::setBackend([picked](QWidget*) { return picked; });
+        QTest::mouseClick(page->changePhotoButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page->isSaving() && page->company()->imageExtension == QString("jpg"));
+        QVERIFY(QFileInfo::exists(t.service.dataDir() + "/images/companies/1.jpg"));
+        QVERIFY(page->imageUrl().contains("companies/1.jpg?v="));
+        QVERIFY(page->deletePhotoButton()->isEnabled());
+
+        QTest::mouseClick(page->deletePhotoButton(), Qt::LeftButton);
+        auto* confirm = waitForDialog<NeumorphicConfirmAlert>();
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page->isSaving() && page->company()->imageExtension.value_or(QString()).isEmpty());
+        QVERIFY(!QFileInfo::exists(t.service.dataDir() + "/images/companies/1.jpg"));
+        QVERIFY(page->imageUrl().isEmpty());
+    }
+
     void saveReplacesTheFieldsAndKeepsTheDrive() {
         PageTestContext t(baseSeed());
         auto* page = open(t, true);
