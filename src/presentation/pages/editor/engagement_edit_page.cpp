@@ -23,6 +23,7 @@
 #include "presentation/app/page_factory.h"
 #include "presentation/app/repositories.h"
 #include "presentation/app/url_opener.h"
+#include "presentation/pages/documents/engagement_documents_bottom_sheet.h"
 #include "presentation/pages/editor/swatch_button.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
@@ -236,22 +237,31 @@ std::optional<QDate> EngagementEditPage::_parseDateLeniently(const QString& text
     return date;
 }
 
+namespace {
+// The drive login of the editor, with the browser opened through the app's URL opener.
+QCoro::Task<std::optional<QMap<QString, QString>>> loginToDrive(AppContext* context) {
+    auto config = GoogleDriveService::Config::from(context->installation());
+    GoogleDriveService drive(config, [context](const QUrl& url) { return context->urlOpener().open(url); });
+    auto login = drive.loginAndSetupDrive();
+    auto answer = co_await login;
+    std::optional<QMap<QString, QString>> result;
+    if (answer)
+        result = *answer;
+    co_return result;
+}
+} // namespace
+
 // ---- opening ----
 
 EngagementEditPage::EngagementEditPage(AppContext& context, Employee employee, std::optional<int> engagementId,
                                        QWidget* parent)
     : Page(context, parent), _employee(std::move(employee)), _engagementId(engagementId) {
     _isReadOnly = !(_employee.isAdmin && *_employee.isAdmin);
-    openDocuments = [](int, const Company&, const Employee&) {};
-    connectDriveLogin = []() -> QCoro::Task<std::optional<QMap<QString, QString>>> {
-        GoogleDriveService drive;
-        auto login = drive.loginAndSetupDrive();
-        auto answer = co_await login;
-        std::optional<QMap<QString, QString>> result;
-        if (answer)
-            result = *answer;
-        co_return result;
+    openDocuments = [this](int key, const Company& company, const Employee& user) {
+        auto shown = EngagementDocumentsBottomSheet::show(this->context(), this, key, company, user);
     };
+    AppContext* appContext = &context;
+    connectDriveLogin = [appContext]() { return loginToDrive(appContext); };
     showConflictDialog = [](QWidget* host, ConflictCheckResult result, QColor color) -> QCoro::Task<> {
         std::optional<QColor> confirmColor = color;
         auto shown = NeumorphicCheckConflict::showConflicts(host, result, confirmColor);

@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/providers/theme_provider.h"
 #include "core/services/connectivity_service.h"
+#include "core/services/google_drive_service.h"
 #include "core/theme/button_color_preferences.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
@@ -10,6 +11,7 @@
 #include "presentation/app/app_context.h"
 #include "presentation/app/image_picker.h"
 #include "presentation/app/url_opener.h"
+#include "presentation/pages/documents/company_documents_bottom_sheet.h"
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/pages/registers/register_rules.h"
 #include "presentation/pages/shell/main_scaffold.h"
@@ -46,19 +48,12 @@ CompanyPage::DocumentsOpener& documentsOpener() {
     static CompanyPage::DocumentsOpener opener;
     return opener;
 }
-CompanyPage::DriveConnector& driveConnector() {
-    static CompanyPage::DriveConnector connector;
-    return connector;
-}
 
 using RegisterForm::paintLabel;
 } // namespace
 
 void CompanyPage::setDocumentsOpener(DocumentsOpener opener) {
     documentsOpener() = std::move(opener);
-}
-void CompanyPage::setDriveConnector(DriveConnector connector) {
-    driveConnector() = std::move(connector);
 }
 
 CompanyPage::CompanyPage(AppContext& context, Employee user) : Page(context), _user(std::move(user)) {
@@ -155,8 +150,13 @@ void CompanyPage::_buildWidgets() {
         docsLayout->addWidget(RegisterForm::caption(QStringLiteral("Documenti")));
         _documentsButton = new NeumorphicImageButton(
             [this] {
-                if (documentsOpener() && _company)
-                    documentsOpener()(this, *_company, _user);
+                if (!_company)
+                    return;
+                if (documentsOpener()) {
+                    documentsOpener()(context(), this, *_company, _user);
+                    return;
+                }
+                auto shown = CompanyDocumentsBottomSheet::show(context(), this, *_company, _user);
             },
             docsContent, QStringLiteral("Documenti"));
         _documentsButton->setObjectName(QStringLiteral("documentsButton"));
@@ -382,9 +382,63 @@ void CompanyPage::setConnectedCompany(Company company) {
     _refresh();
 }
 
+std::unique_ptr<GoogleDriveService> CompanyPage::_makeDriveService() {
+    auto config = GoogleDriveService::Config::from(context().installation());
+    AppContext* appContext = &context();
+    return std::make_unique<GoogleDriveService>(
+        config, [appContext](const QUrl& url) { return appContext->urlOpener().open(url); });
+}
+
 void CompanyPage::_handleConnectGoogleDrive() {
-    if (driveConnector())
-        driveConnector()(*this);
+    run(_connectGoogleDrive());
+}
+
+QCoro::Task<> CompanyPage::_connectGoogleDrive() {
+    auto alive = guard();
+    if (!_company || _isConnectingDrive)
+        co_return;
+    setDriveConnecting(true);
+    QWidget* parent = window();
+    // The login ends by itself (its own time-out at the latest) and never fails.
+    std::unique_ptr<GoogleDriveService> drive = _makeDriveService();
+    auto login = drive->loginAndSetupDrive();
+    const std::optional<GoogleDriveService::LoginResult> result = co_await login;
+    if (!alive)
+        co_return;
+    if (!result) {
+        setDriveConnecting(false);
+        co_return;
+    }
+    Company::Changes changes;
+    changes.googleDriveId = result->value(GoogleDriveService::kFolderId);
+    changes.googleDriveToken = result->value(GoogleDriveService::kRefreshToken);
+    changes.isGoogleDriveActive = true;
+    const Company copy = _company->copyWith(changes);
+    std::exception_ptr failure;
+    try {
+        auto repos = context().repositories();
+        auto companies = repos.make<CompanyRepository>();
+        auto update = companies.updateCompany(copy);
+        co_await update;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    _isConnectingDrive = false;
+    if (failure) {
+        _refresh();
+        const QString message = QStringLiteral("Non è stato possibile collegare Google Drive: ") + failureText(failure);
+        auto inform = NeumorphicConfirmAlert::inform(parent, QStringLiteral("Errore"), message, QStringLiteral("Ok"));
+        co_await inform;
+        co_return;
+    }
+    setConnectedCompany(copy);
+    const QString message = QStringLiteral(
+        "La cartella \"Flottaxis App\" è stata creata e configurata correttamente sul tuo Google Drive.");
+    auto inform =
+        NeumorphicConfirmAlert::inform(parent, QStringLiteral("Drive Collegato"), message, QStringLiteral("Ottimo"));
+    co_await inform;
 }
 
 void CompanyPage::_openMap() {

@@ -11,8 +11,10 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class GoogleDriveService;
 class MainScaffold;
 class NeumorphicButton;
 class NeumorphicContainer;
@@ -30,11 +32,10 @@ public:
     CompanyPage(AppContext& context, Employee user);
     ~CompanyPage() override;
 
-    // Filled by the documents work: the company's document sheet, and the drive connection.
-    using DocumentsOpener = std::function<void(QWidget* parent, const Company& company, const Employee& user)>;
-    using DriveConnector = std::function<void(CompanyPage& page)>;
+    // Opens the company's document sheet; tests put their own in its place, none restores the sheet.
+    using DocumentsOpener =
+        std::function<void(AppContext& context, QWidget* parent, const Company& company, const Employee& user)>;
     static void setDocumentsOpener(DocumentsOpener opener);
-    static void setDriveConnector(DriveConnector connector);
 
     const std::optional<Company>& company() const { return _company; }
     const Employee& user() const { return _user; }
@@ -65,6 +66,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The drive client of a connection; tests point it at their fake drive.
+    virtual std::unique_ptr<GoogleDriveService> _makeDriveService();
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -78,6 +81,7 @@ private:
     // picture stamp; a failure is told.
     QCoro::Task<> _changeImage(std::optional<QString> file);
     void _handleConnectGoogleDrive();
+    QCoro::Task<> _connectGoogleDrive();
     void _initializeControllers(const Company& company);
     void _loadSettings();
     void _openMap();

@@ -13,6 +13,7 @@
 #include "presentation/app/image_picker.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/url_opener.h"
+#include "presentation/pages/documents/employee_documents_bottom_sheet.h"
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/pages/registers/register_rules.h"
 #include "presentation/pages/shell/main_scaffold.h"
@@ -66,6 +67,14 @@ const QColor kLastAdminColor(0xFD, 0x63, 0x28);
 EmployeeEditPage::DocumentsOpener& documentsOpener() {
     static EmployeeEditPage::DocumentsOpener opener;
     return opener;
+}
+
+void openDocuments(AppContext& context, QWidget* parent, int id, const Company& company, const Employee& user) {
+    if (documentsOpener()) {
+        documentsOpener()(context, parent, id, company, user);
+        return;
+    }
+    auto shown = EmployeeDocumentsBottomSheet::show(context, parent, id, company, user);
 }
 
 int wholeOrZero(const QString& text) {
@@ -435,8 +444,8 @@ void EmployeeEditPage::_refresh() {
             contentLayout->addWidget(RegisterForm::caption(QStringLiteral("Documenti")));
             auto* documents = new NeumorphicImageButton(
                 [this] {
-                    if (documentsOpener() && _employee && _company)
-                        documentsOpener()(this, _employee->id, *_company, _user);
+                    if (_employee && _company)
+                        openDocuments(context(), this, _employee->id, *_company, _user);
                 },
                 content, QStringLiteral("Documenti Operatore"));
             documents->setObjectName(QStringLiteral("documentsButton"));

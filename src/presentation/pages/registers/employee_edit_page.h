@@ -40,9 +40,9 @@ public:
     void deleteEmployee();
     bool canDeleteEmployee() const;
 
-    // Filled by the documents work: opens the operator's document sheet.
-    using DocumentsOpener =
-        std::function<void(QWidget* parent, int employeeId, const Company& company, const Employee& user)>;
+    // Opens the operator's document sheet; tests put their own in its place, none restores the sheet.
+    using DocumentsOpener = std::function<void(AppContext& context, QWidget* parent, int employeeId,
+                                               const Company& company, const Employee& user)>;
     static void setDocumentsOpener(DocumentsOpener opener);
 
     bool isLoading() const { return _isLoading; }

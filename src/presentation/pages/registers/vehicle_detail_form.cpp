@@ -13,6 +13,7 @@
 #include "presentation/app/app_context.h"
 #include "presentation/app/image_picker.h"
 #include "presentation/app/navigator.h"
+#include "presentation/pages/documents/vehicle_documents_bottom_sheet.h"
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/pages/registers/register_rules.h"
 #include "presentation/widgets/controls/base_color_widget.h"
@@ -45,6 +46,14 @@ const QString kActive = QStringLiteral("Veicolo Attivo");
 VehicleDetailForm::DocumentsOpener& documentsOpener() {
     static VehicleDetailForm::DocumentsOpener opener;
     return opener;
+}
+
+void openDocuments(AppContext& context, QWidget* parent, int id, const Company& company, const Employee& user) {
+    if (documentsOpener()) {
+        documentsOpener()(context, parent, id, company, user);
+        return;
+    }
+    auto shown = VehicleDocumentsBottomSheet::show(context, parent, id, company, user);
 }
 
 std::optional<int> wholeNumber(const QString& text) {
@@ -405,8 +414,8 @@ void VehicleDetailForm::_refresh() {
             contentLayout->addWidget(RegisterForm::caption(QStringLiteral("Documenti")));
             auto* documents = new NeumorphicImageButton(
                 [this] {
-                    if (documentsOpener() && _vehicle && _company)
-                        documentsOpener()(this, _vehicle->id, *_company, _user);
+                    if (_vehicle && _company)
+                        openDocuments(context(), this, _vehicle->id, *_company, _user);
                 },
                 content, QStringLiteral("Documenti Veicolo"));
             documents->setObjectName(QStringLiteral("documentsButton"));

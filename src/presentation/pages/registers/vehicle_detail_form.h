@@ -45,9 +45,9 @@ public:
     void saveVehicle();
     void deleteVehicle();
 
-    // Filled by the documents work: opens the vehicle's document sheet.
-    using DocumentsOpener =
-        std::function<void(QWidget* parent, int vehicleId, const Company& company, const Employee& user)>;
+    // Opens the vehicle's document sheet; tests put their own in its place, none restores the sheet.
+    using DocumentsOpener = std::function<void(AppContext& context, QWidget* parent, int vehicleId,
+                                               const Company& company, const Employee& user)>;
     static void setDocumentsOpener(DocumentsOpener opener);
 
     // What tests and the list read.
