@@ -22,6 +22,7 @@
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_image_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
+#include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
