@@ -3,6 +3,7 @@
 #include "data/models/company.h"
 #include "data/models/employee.h"
 #include "presentation/app/page.h"
+#include "presentation/pages/registers/register_form.h"
 #include "presentation/widgets/painting/material_icons.h"
 
 #include <QColor>
@@ -20,7 +21,6 @@ class NeumorphicContainer;
 class NeumorphicInputField;
 class NetworkImage;
 class QLabel;
-class QStackedLayout;
 
 // The record of the user's company: registry data, logo and the cloud-drive connection. An administrator
 // changes it; anyone else reads it and may still call, write or look up the address. F5 reads it again.
@@ -58,7 +58,7 @@ public:
     QWidget* changePhotoButton() const { return _changePhotoButton; }
     QWidget* deletePhotoButton() const { return _deletePhotoButton; }
     QWidget* photoButtons() const { return _photoButtons; }
-    QLabel* messageLabel() const { return _message; }
+    QLabel* messageLabel() const { return _states.message; }
     QLabel* infoValue(int index) const { return _infoValues.value(index); }
 
     void _loadCompanyData();
@@ -77,6 +77,9 @@ private:
     QCoro::Task<> _save();
     QCoro::Task<> _handleChangeImage();
     QCoro::Task<> _handleDeleteImage();
+    // Changes the picture to the file, or deletes it without one, then reads the record again with a fresh
+    // picture stamp; a failure is told.
+    QCoro::Task<> _changeImage(std::optional<QString> file);
     void _handleConnectGoogleDrive();
     QCoro::Task<> _connectGoogleDrive();
     void _initializeControllers(const Company& company);
@@ -105,10 +108,7 @@ private:
     bool _wide = false;
     MainScaffold* _scaffold = nullptr;
     QWidget* _content = nullptr;
-    QStackedLayout* _stack = nullptr;
-    QWidget* _loader = nullptr;
-    QLabel* _message = nullptr;
-    QWidget* _formHost = nullptr;
+    RegisterForm::StateStack _states;
     QWidget* _column1 = nullptr;
     QWidget* _column2 = nullptr;
     QWidget* _pictureFrame = nullptr;

@@ -1,4 +1,5 @@
 #include "core/services/google_drive_service.h"
+#include "presentation/app/image_picker.h"
 #include "presentation/pages/documents/documents_bottom_sheet.h"
 #include "presentation/pages/registers/company_page.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
@@ -6,7 +7,9 @@
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "register_fixture.h"
 #include "support/fake_drive_server.h"
+#include "support/test_pictures.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
@@ -78,6 +81,30 @@ class TestCompanyPage : public QObject {
     }
 
 private slots:
+    void cleanup() { ImagePicker::setBackend({}); }
+
+    // The picture is uploaded and the record read again, then deleted after the question.
+    void photoChangeAndRemoval() {
+        PageTestContext t(baseSeed());
+        const QString picked = TestPictures::put(t.service, "picked", 99, Qt::red, "P");
+        auto* page = open(t, true);
+        QVERIFY(!page->deletePhotoButton()->isEnabled());
+        ImagePicker::setBackend([picked](QWidget*) { return picked; });
+        QTest::mouseClick(page->changePhotoButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page->isSaving() && page->company()->imageExtension == QString("jpg"));
+        QVERIFY(QFileInfo::exists(t.service.dataDir() + "/images/companies/1.jpg"));
+        QVERIFY(page->imageUrl().contains("companies/1.jpg?v="));
+        QVERIFY(page->deletePhotoButton()->isEnabled());
+
+        QTest::mouseClick(page->deletePhotoButton(), Qt::LeftButton);
+        auto* confirm = waitForDialog<NeumorphicConfirmAlert>();
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page->isSaving() && page->company()->imageExtension.value_or(QString()).isEmpty());
+        QVERIFY(!QFileInfo::exists(t.service.dataDir() + "/images/companies/1.jpg"));
+        QVERIFY(page->imageUrl().isEmpty());
+    }
+
     void saveReplacesTheFieldsAndKeepsTheDrive() {
         PageTestContext t(baseSeed());
         auto* page = open(t, true);
