@@ -556,6 +556,7 @@ private slots:
         const int id = *n.page->engagementId();
         QCOMPARE(text(stored(t, id), "EN01_TITLE"), QString("Resta"));
         QCOMPARE(linksOf(t, "LK02_LINKS_EN01_VE01", id), 0);
+        QCOMPARE(n.page->pageTitleLabel()->text(), QString("Modifica Intervento"));
         t.service.faults().clear();
         QTest::mouseClick(n.page->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(n.result->has_value());
