@@ -41,6 +41,9 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent) : QMainWindow(paren
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
+    // Dialogs still open go with the window, after the navigator: they must not report their closing to it.
+    for (NeumorphicDialogBase* dialog : findChildren<NeumorphicDialogBase*>())
+        dialog->disconnect(this);
     _navigator->clear();
     _context.attachWindow(nullptr);
 }
