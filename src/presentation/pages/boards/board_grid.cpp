@@ -636,7 +636,8 @@ void BoardGrid::_paintCards(QPainter& p, const std::vector<CardItem>& items) {
     }
     // The time badges reach 3 pixels beyond the cards' top and right edges.
     const QColor badgeColor = withOpacity(QColor(Qt::black), _state->_colors.engagementBackgroundOpacity);
-    std::vector<std::pair<QRectF, const QStaticText*>> badges;
+    // Held by value: a later lookup may grow the cache and move the entries a pointer would point into.
+    std::vector<std::pair<QRectF, QStaticText>> badges;
     for (const CardItem& item : items) {
         if (item.placeholder || item.look.time.isEmpty())
             continue;
@@ -644,7 +645,7 @@ void BoardGrid::_paintCards(QPainter& p, const std::vector<CardItem>& items) {
         const QSizeF size = badge.size();
         badges.emplace_back(
             QRectF(item.box.right() + 3 - size.width() - 8, item.box.top() - 3, size.width() + 8, size.height() + 2),
-            &badge);
+            badge);
     }
     p.setPen(Qt::NoPen);
     p.setBrush(badgeColor);
@@ -653,7 +654,7 @@ void BoardGrid::_paintCards(QPainter& p, const std::vector<CardItem>& items) {
     p.setPen(Qt::white);
     p.setFont(TextLayoutCache::font(S::badge));
     for (const auto& badge : badges)
-        p.drawStaticText(QPointF(badge.first.left() + 4, badge.first.top() + 1), *badge.second);
+        p.drawStaticText(QPointF(badge.first.left() + 4, badge.first.top() + 1), badge.second);
 }
 
 // Input
