@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <charconv>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -240,9 +241,8 @@ void appendValue(std::string& out, sqlite3_stmt* statement, int i) {
         return;
     case SQLITE_INTEGER: {
         char buffer[24];
-        const int n =
-            std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(sqlite3_column_int64(statement, i)));
-        out.append(buffer, size_t(n));
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, sqlite3_column_int64(statement, i));
+        out.append(buffer, written.ptr);
         return;
     }
     case SQLITE_FLOAT:

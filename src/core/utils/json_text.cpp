@@ -2,6 +2,10 @@
 
 #include "core/api/app_exception.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -26,10 +30,361 @@ std::optional<std::string> lastKeyBefore(const std::string& bytes) {
     return key;
 }
 
+// A direct reader for well-formed text, which is every answer the service gives. It builds the same value the
+// library's parser builds (same types, same key order, the last of repeated keys) and gives up on anything it does
+// not read plainly: the library's parser then reads the text again and reports the fault.
+class FastReader {
+public:
+    FastReader(const char* begin, const char* end) : _at(begin), _end(end) {}
+
+    bool read(Json& out) {
+        _skipSpace();
+        if (!_value(out, nullptr, 0))
+            return false;
+        _skipSpace();
+        return _at == _end;
+    }
+
+private:
+    static constexpr int maxDepth = 256;
+
+    void _skipSpace() {
+        while (_at != _end && (*_at == ' ' || *_at == '\n' || *_at == '\r' || *_at == '\t'))
+            ++_at;
+    }
+
+    bool _literal(const char* word, std::size_t size) {
+        if (std::size_t(_end - _at) < size || std::memcmp(_at, word, size) != 0)
+            return false;
+        _at += size;
+        return true;
+    }
+
+    // `sibling` is the object read before this one in the same list, if any: while the keys repeat its keys in its
+    // order, none of them can be a repeat within this object.
+    bool _value(Json& out, const Json* sibling, int depth) {
+        if (_at == _end || depth > maxDepth)
+            return false;
+        switch (*_at) {
+        case '{':
+            return _object(out, sibling, depth);
+        case '[':
+            return _array(out, depth);
+        case '"': {
+            std::string text;
+            if (!_string(text))
+                return false;
+            out = std::move(text);
+            return true;
+        }
+        case 't':
+            out = true;
+            return _literal("true", 4);
+        case 'f':
+            out = false;
+            return _literal("false", 5);
+        case 'n':
+            out = nullptr;
+            return _literal("null", 4);
+        default:
+            return _number(out);
+        }
+    }
+
+    bool _object(Json& out, const Json* sibling, int depth) {
+        ++_at;
+        out = Json::object();
+        auto& members = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
+        const Json::object_t::Container* previous =
+            sibling && sibling->is_object()
+                ? &static_cast<const Json::object_t::Container&>(sibling->get_ref<const Json::object_t&>())
+                : nullptr;
+        bool sameKeys = previous != nullptr;
+        if (previous)
+            members.reserve(previous->size());
+        _skipSpace();
+        if (_at != _end && *_at == '}') {
+            ++_at;
+            return true;
+        }
+        for (;;) {
+            _skipSpace();
+            if (_at == _end || *_at != '"')
+                return false;
+            std::string key;
+            if (!_string(key))
+                return false;
+            _skipSpace();
+            if (_at == _end || *_at != ':')
+                return false;
+            ++_at;
+            _skipSpace();
+            const std::size_t index = members.size();
+            sameKeys = sameKeys && index < previous->size() && (*previous)[index].first == key;
+            if (!sameKeys) {
+                for (const auto& member : members)
+                    if (member.first == key)
+                        return false; // a repeated key: rare, left to the library
+            }
+            members.emplace_back(std::move(key), Json());
+            if (!_value(members.back().second, nullptr, depth + 1))
+                return false;
+            _skipSpace();
+            if (_at == _end)
+                return false;
+            if (*_at == ',') {
+                ++_at;
+                continue;
+            }
+            if (*_at != '}')
+                return false;
+            ++_at;
+            return true;
+        }
+    }
+
+    bool _array(Json& out, int depth) {
+        ++_at;
+        out = Json::array();
+        auto& items = out.get_ref<Json::array_t&>();
+        _skipSpace();
+        if (_at != _end && *_at == ']') {
+            ++_at;
+            return true;
+        }
+        for (;;) {
+            _skipSpace();
+            const Json* sibling = items.empty() ? nullptr : &items.back();
+            Json item;
+            if (!_value(item, sibling, depth + 1))
+                return false;
+            items.push_back(std::move(item));
+            _skipSpace();
+            if (_at == _end)
+                return false;
+            if (*_at == ',') {
+                ++_at;
+                continue;
+            }
+            if (*_at != ']')
+                return false;
+            ++_at;
+            return true;
+        }
+    }
+
+    static int _hex(char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    bool _codeUnit(unsigned& unit) {
+        if (_end - _at < 4)
+            return false;
+        unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = _hex(_at[i]);
+            if (digit < 0)
+                return false;
+            unit = unit * 16 + unsigned(digit);
+        }
+        _at += 4;
+        return true;
+    }
+
+    static void _appendUtf8(std::string& out, unsigned code) {
+        if (code < 0x80) {
+            out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xC0 | (code >> 6));
+            out += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += char(0xE0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        } else {
+            out += char(0xF0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3F));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        }
+    }
+
+    // One UTF-8 sequence past ASCII, checked as the library checks it (no overlong forms, no surrogates).
+    bool _skipSequence() {
+        const auto byte = [this](std::ptrdiff_t i) { return static_cast<unsigned char>(_at[i]); };
+        const unsigned char lead = byte(0);
+        int length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else
+            return false;
+        if (_end - _at < length || byte(1) < low || byte(1) > high)
+            return false;
+        for (int i = 2; i < length; ++i)
+            if (byte(i) < 0x80 || byte(i) > 0xBF)
+                return false;
+        _at += length;
+        return true;
+    }
+
+    bool _string(std::string& out) {
+        ++_at;
+        for (;;) {
+            const char* run = _at;
+            while (_at != _end && *_at != '"' && *_at != '\\') {
+                const auto c = static_cast<unsigned char>(*_at);
+                if (c < 0x20)
+                    return false;
+                if (c < 0x80)
+                    ++_at;
+                else if (!_skipSequence())
+                    return false;
+            }
+            out.append(run, std::size_t(_at - run));
+            if (_at == _end)
+                return false;
+            if (*_at == '"') {
+                ++_at;
+                return true;
+            }
+            ++_at; // the backslash
+            if (_at == _end)
+                return false;
+            const char escape = *_at++;
+            switch (escape) {
+            case '"':
+            case '\\':
+            case '/':
+                out += escape;
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u': {
+                unsigned unit = 0;
+                if (!_codeUnit(unit))
+                    return false;
+                if (unit >= 0xDC00 && unit <= 0xDFFF)
+                    return false;
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    unsigned low = 0;
+                    if (_end - _at < 2 || _at[0] != '\\' || _at[1] != 'u')
+                        return false;
+                    _at += 2;
+                    if (!_codeUnit(low) || low < 0xDC00 || low > 0xDFFF)
+                        return false;
+                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                }
+                _appendUtf8(out, unit);
+                break;
+            }
+            default:
+                return false;
+            }
+        }
+    }
+
+    // The library's kinds: a whole number without a sign is unsigned, one with a minus signed, either one out of
+    // range and every number with a fraction or an exponent a double.
+    bool _number(Json& out) {
+        const char* start = _at;
+        const char* p = _at;
+        const bool negative = p != _end && *p == '-';
+        if (negative)
+            ++p;
+        if (p == _end || *p < '0' || *p > '9')
+            return false;
+        if (*p == '0')
+            ++p;
+        else
+            while (p != _end && *p >= '0' && *p <= '9')
+                ++p;
+        bool whole = true;
+        if (p != _end && *p == '.') {
+            whole = false;
+            ++p;
+            if (p == _end || *p < '0' || *p > '9')
+                return false;
+            while (p != _end && *p >= '0' && *p <= '9')
+                ++p;
+        }
+        if (p != _end && (*p == 'e' || *p == 'E')) {
+            whole = false;
+            ++p;
+            if (p != _end && (*p == '+' || *p == '-'))
+                ++p;
+            if (p == _end || *p < '0' || *p > '9')
+                return false;
+            while (p != _end && *p >= '0' && *p <= '9')
+                ++p;
+        }
+        _at = p;
+        if (whole) {
+            if (negative) {
+                std::int64_t value = 0;
+                const auto [end, error] = std::from_chars(start, p, value);
+                if (error == std::errc() && end == p) {
+                    out = value;
+                    return true;
+                }
+            } else {
+                std::uint64_t value = 0;
+                const auto [end, error] = std::from_chars(start, p, value);
+                if (error == std::errc() && end == p) {
+                    out = value;
+                    return true;
+                }
+            }
+        }
+        double value = 0;
+        const auto [end, error] = std::from_chars(start, p, value);
+        if (error != std::errc() || end != p || !std::isfinite(value))
+            return false;
+        out = value;
+        return true;
+    }
+
+    const char* _at;
+    const char* _end;
+};
+
 } // namespace
 
 Json parse(const QString& text, const QString& prefix) {
     const std::string bytes = text.toStdString();
+    {
+        Json read;
+        FastReader reader(bytes.data(), bytes.data() + bytes.size());
+        if (reader.read(read))
+            return read;
+    }
     std::optional<std::size_t> position;
     try {
         return Json::parse(bytes);

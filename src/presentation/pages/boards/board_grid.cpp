@@ -104,20 +104,35 @@ const BoardGrid::CardLook& BoardGrid::_look(const Engagement& engagement, double
     return *it;
 }
 
-void BoardGrid::_paintIcon(QPainter& p, const QRectF& rect, IconData icon, const QColor& color, int pixelSize) {
+const QFont& BoardGrid::_iconFont(int pixelSize) {
+    auto it = _iconFonts.find(pixelSize);
+    if (it == _iconFonts.end())
+        it = _iconFonts.insert(pixelSize, MaterialIcons::font(pixelSize));
+    return *it;
+}
+
+const QStaticText& BoardGrid::_iconGlyph(IconData icon, int pixelSize) {
     const quint64 key = (quint64(icon.codePoint) << 16) | quint64(pixelSize);
     auto it = _icons.find(key);
-    const QFont font = MaterialIcons::font(pixelSize);
     if (it == _icons.end()) {
         QStaticText glyph(MaterialIcons::text(icon));
         glyph.setTextFormat(Qt::PlainText);
-        glyph.prepare(QTransform(), font);
+        glyph.prepare(QTransform(), _iconFont(pixelSize));
         it = _icons.insert(key, glyph);
     }
-    const QSizeF size = it->size();
-    p.setFont(font);
+    return *it;
+}
+
+void BoardGrid::_drawGlyph(QPainter& p, const QRectF& rect, const QStaticText& glyph) {
+    const QSizeF size = glyph.size();
+    p.drawStaticText(QPointF(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2), glyph);
+}
+
+void BoardGrid::_paintIcon(QPainter& p, const QRectF& rect, IconData icon, const QColor& color, int pixelSize) {
+    const QStaticText& glyph = _iconGlyph(icon, pixelSize);
+    p.setFont(_iconFont(pixelSize));
     p.setPen(color);
-    p.drawStaticText(QPointF(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2), *it);
+    _drawGlyph(p, rect, glyph);
 }
 
 const BoardGrid::DayInfo& BoardGrid::_dayInfo(int entryIndex) {
@@ -607,14 +622,22 @@ void BoardGrid::_paintCards(QPainter& p, const std::vector<CardItem>& items) {
             p.drawStaticText(QPointF(c.left(), y), _texts.elided(note, noteStyle, width));
         }
     }
+    bool iconFontSet = false;
     for (const CardItem& item : items) {
-        if (!item.placeholder && item.look.needsButton)
-            _paintIcon(p, BoardLayout::foldButtonRect(item.box), item.unfolded ? kUnfoldLess : kUnfoldMore,
-                       withOpacity(item.look.text, 0.7), 16);
+        if (item.placeholder || !item.look.needsButton)
+            continue;
+        const QStaticText& glyph = _iconGlyph(item.unfolded ? kUnfoldLess : kUnfoldMore, 16);
+        if (!iconFontSet) {
+            p.setFont(_iconFont(16));
+            iconFontSet = true;
+        }
+        p.setPen(withOpacity(item.look.text, 0.7));
+        _drawGlyph(p, BoardLayout::foldButtonRect(item.box), glyph);
     }
     // The time badges reach 3 pixels beyond the cards' top and right edges.
     const QColor badgeColor = withOpacity(QColor(Qt::black), _state->_colors.engagementBackgroundOpacity);
-    std::vector<std::pair<QRectF, const QStaticText*>> badges;
+    // Held by value: a later lookup may grow the cache and move the entries a pointer would point into.
+    std::vector<std::pair<QRectF, QStaticText>> badges;
     for (const CardItem& item : items) {
         if (item.placeholder || item.look.time.isEmpty())
             continue;
@@ -622,7 +645,7 @@ void BoardGrid::_paintCards(QPainter& p, const std::vector<CardItem>& items) {
         const QSizeF size = badge.size();
         badges.emplace_back(
             QRectF(item.box.right() + 3 - size.width() - 8, item.box.top() - 3, size.width() + 8, size.height() + 2),
-            &badge);
+            badge);
     }
     p.setPen(Qt::NoPen);
     p.setBrush(badgeColor);
@@ -631,7 +654,7 @@ void BoardGrid::_paintCards(QPainter& p, const std::vector<CardItem>& items) {
     p.setPen(Qt::white);
     p.setFont(TextLayoutCache::font(S::badge));
     for (const auto& badge : badges)
-        p.drawStaticText(QPointF(badge.first.left() + 4, badge.first.top() + 1), *badge.second);
+        p.drawStaticText(QPointF(badge.first.left() + 4, badge.first.top() + 1), badge.second);
 }
 
 // Input

@@ -135,11 +135,17 @@ private:
                   bool placeholder);
     void _paintCards(QPainter& p, const std::vector<CardItem>& items);
     void _paintIcon(QPainter& p, const QRectF& rect, IconData icon, const QColor& color, int pixelSize);
+    // The icon font of a size, made once: a font made anew for every icon costs the painter a font lookup each time.
+    const QFont& _iconFont(int pixelSize);
+    const QStaticText& _iconGlyph(IconData icon, int pixelSize);
+    // Draws a glyph with the painter's font already set to _iconFont of its size.
+    static void _drawGlyph(QPainter& p, const QRectF& rect, const QStaticText& glyph);
 
     BoardState* _state;
     BoardLayout _layout;
     QHash<quint64, CardLook> _looks; // by engagement id and column width
     QHash<quint64, QStaticText> _icons;
+    QHash<int, QFont> _iconFonts;
     std::vector<DayInfo> _days;
     std::vector<CardItem> _frameCards; // the cards of the frame being painted
     const QString _untitled = QStringLiteral("Senza titolo");

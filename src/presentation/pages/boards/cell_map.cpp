@@ -34,28 +34,62 @@ int CellMap::lastDayIndex(const Engagement& engagement) {
     return periods < 0 ? -1 : int(periods);
 }
 
+std::optional<CellMap::Place> CellMap::placeOf(const QString& key) {
+    // "<resource id>-yyyy-MM-dd": the id may carry a sign, the day is always the last ten characters.
+    if (key.size() < 12 || key[key.size() - 11] != u'-')
+        return std::nullopt;
+    bool ok = false;
+    const int resourceId = QStringView(key).left(key.size() - 11).toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    const QStringView day = QStringView(key).right(10);
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int i = 0; i < 3; ++i) {
+        parts[i] = day.mid(starts[i], lengths[i]).toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    const QDate date(parts[0], parts[1], parts[2]);
+    // Only the spelling key() gives names a cell.
+    if (!date.isValid() || CellMap::key(resourceId, date) != key)
+        return std::nullopt;
+    return Place{resourceId, date.toJulianDay()};
+}
+
 void CellMap::merge(const QList<Engagement>& engagements, const QList<BoardLink>& links) {
-    QHash<int, const Engagement*> byId;
+    // The span of each engagement is worked out once, however many resources it is linked to.
+    struct Span {
+        const Engagement* engagement = nullptr;
+        int last = -2; // not yet worked out
+    };
+    QHash<int, Span> byId;
     byId.reserve(engagements.size());
     for (const Engagement& engagement : engagements)
-        byId.insert(engagement.id, &engagement);
+        byId.insert(engagement.id, Span{&engagement});
+    _index.reserve(qsizetype(_cells.size() + size_t(links.size())));
     for (const BoardLink& link : links) {
-        const Engagement* engagement = byId.value(link.engagementId);
-        if (!engagement)
+        const auto found = byId.find(link.engagementId);
+        if (found == byId.end())
             continue;
-        const int last = lastDayIndex(*engagement);
+        Span& span = *found;
+        const Engagement* engagement = span.engagement;
+        if (span.last == -2)
+            span.last = lastDayIndex(*engagement);
+        const int last = span.last;
         if (last < 0)
             continue;
         const QDate first = engagement->dateIni->date();
         for (int i = 0; i <= last; ++i) {
             const QDate day = first.addDays(i);
-            const QString cellKey = key(link.resourceId, day);
-            auto it = _index.constFind(cellKey);
+            const Place place{link.resourceId, day.toJulianDay()};
+            auto it = _index.constFind(place);
             int position;
             if (it == _index.constEnd()) {
                 position = int(_cells.size());
                 _cells.push_back(Cell{link.resourceId, day, {}});
-                _index.insert(cellKey, position);
+                _index.insert(place, position);
             } else {
                 position = *it;
             }
@@ -82,7 +116,16 @@ void CellMap::sortCells() {
 }
 
 const QList<Engagement>* CellMap::find(const QString& key) const {
-    const auto it = _index.constFind(key);
+    const std::optional<Place> place = placeOf(key);
+    return place ? find(*place) : nullptr;
+}
+
+const QList<Engagement>* CellMap::find(int resourceId, const QDate& day) const {
+    return day.isValid() ? find(Place{resourceId, day.toJulianDay()}) : nullptr;
+}
+
+const QList<Engagement>* CellMap::find(const Place& place) const {
+    const auto it = _index.constFind(place);
     return it == _index.constEnd() ? nullptr : &_cells[*it].engagements;
 }
 

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 // A link of an engagement to the board's resource (a vehicle or an operator).
@@ -41,15 +43,20 @@ public:
     void sortCells();
 
     const QList<Engagement>* find(const QString& key) const;
-    const QList<Engagement>* find(int resourceId, const QDate& day) const { return find(key(resourceId, day)); }
+    const QList<Engagement>* find(int resourceId, const QDate& day) const;
     QList<Engagement> engagements(const QString& key) const;
-    bool contains(const QString& key) const { return _index.contains(key); }
+    bool contains(const QString& key) const { return find(key) != nullptr; }
     int size() const { return int(_cells.size()); }
     bool isEmpty() const { return _cells.empty(); }
     QStringList keys() const;
     const std::vector<Cell>& cells() const { return _cells; }
 
 private:
-    QHash<QString, int> _index;
+    // A cell is found by its resource and the day's Julian number; the text key is only read back for callers.
+    using Place = std::pair<int, qint64>;
+    static std::optional<Place> placeOf(const QString& key);
+    const QList<Engagement>* find(const Place& place) const;
+
+    QHash<Place, int> _index;
     std::vector<Cell> _cells;
 };

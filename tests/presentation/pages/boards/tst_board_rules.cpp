@@ -113,6 +113,12 @@ void TestBoardRules::cellMapKeepsOneEngagementPerCell() {
     map.merge({engagement(1, at(2025, 3, 3, 8), at(2025, 3, 4, 9))}, {BoardLink{1, 5}});
     QCOMPARE(map.engagements("5-2025-03-04").size(), 1);
     QVERIFY(!map.contains("5-2025-03-05"));
+    // Only the exact spelling of a key names a cell.
+    QVERIFY(map.find(5, QDate(2025, 3, 4)));
+    QVERIFY(!map.find(5, QDate()));
+    for (const char* other : {"05-2025-03-04", "+5-2025-03-04", "5-2025-3-04x", "5-2025-03-4", "5_2025-03-04",
+                              "-2025-03-04", "5-2025-02-30", ""})
+        QVERIFY2(!map.contains(QString::fromLatin1(other)), other);
 }
 
 void TestBoardRules::cellMapSortsNoStartLast() {
