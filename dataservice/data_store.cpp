@@ -19,8 +19,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <memory>
