@@ -8,59 +8,43 @@
 
 namespace {
 
+// The fields every document table has, from one record kind to the other.
+template <class From, class To> void copyCommon(const From& from, To& to) {
+    to.id = from.id;
+    to.companyId = from.companyId;
+    to.name = from.name;
+    to.description = from.description;
+    to.releaseDate = from.releaseDate;
+    to.expirationDate = from.expirationDate;
+    to.fileExtension = from.fileExtension;
+    to.gDriveFileId = from.gDriveFileId;
+}
+
 DocumentEntry entryOf(const CompanyDocument& d) {
     DocumentEntry e;
-    e.id = d.id;
-    e.companyId = d.companyId;
+    copyCommon(d, e);
     e.guid = d.guid;
-    e.name = d.name;
-    e.description = d.description;
-    e.releaseDate = d.releaseDate;
-    e.expirationDate = d.expirationDate;
-    e.fileExtension = d.fileExtension;
-    e.gDriveFileId = d.gDriveFileId;
     return e;
 }
 
 CompanyDocument companyDocumentOf(const DocumentEntry& e) {
     CompanyDocument d;
-    d.id = e.id;
-    d.companyId = e.companyId;
+    copyCommon(e, d);
     d.guid = e.guid;
-    d.name = e.name;
-    d.description = e.description;
-    d.releaseDate = e.releaseDate;
-    d.expirationDate = e.expirationDate;
-    d.fileExtension = e.fileExtension;
-    d.gDriveFileId = e.gDriveFileId;
     return d;
 }
 
 DocumentEntry entryOf(const ParentDocument& d) {
     DocumentEntry e;
-    e.id = d.id;
-    e.companyId = d.companyId;
+    copyCommon(d, e);
     e.parentId = d.parentId;
-    e.name = d.name;
-    e.description = d.description;
-    e.releaseDate = d.releaseDate;
-    e.expirationDate = d.expirationDate;
-    e.fileExtension = d.fileExtension;
-    e.gDriveFileId = d.gDriveFileId;
     return e;
 }
 
 template <class Record> Record parentDocumentOf(const DocumentEntry& e) {
     Record d;
-    d.id = e.id;
-    d.companyId = e.companyId;
+    copyCommon(e, d);
     d.parentId = e.parentId;
-    d.name = e.name;
-    d.description = e.description;
-    d.releaseDate = e.releaseDate;
-    d.expirationDate = e.expirationDate;
-    d.fileExtension = e.fileExtension;
-    d.gDriveFileId = e.gDriveFileId;
     return d;
 }
 
