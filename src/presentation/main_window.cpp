@@ -42,6 +42,9 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent) : QMainWindow(paren
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
     _navigator->clear();
+    // Dialogs left over the window go with it after this destructor: their close must not reach a half-gone window.
+    for (NeumorphicDialogBase* dialog : findChildren<NeumorphicDialogBase*>())
+        disconnect(dialog, nullptr, this, nullptr);
     _context.attachWindow(nullptr);
 }
 
