@@ -48,6 +48,19 @@ QJsonArray jsonList(const QString& body) {
     return document.array();
 }
 
+const QString kMethod = QString::fromUtf8("checkResourceConflicts");
+
+QString limitText() {
+    return QString::fromUtf8("&limit=") + QString::number(RepositoryHelper::kRowLimit);
+}
+
+// A list read of the check: an answer cut at the row limit would hide clashes, so it fails instead.
+QJsonArray fullList(const QString& body) {
+    QJsonArray rows = jsonList(body);
+    RepositoryHelper::checkLimit(kMethod, rows.size());
+    return rows;
+}
+
 QJsonObject objectOf(const QJsonValue& value) {
     if (!value.isObject())
         throw GeneralException(QString::fromUtf8("Risposta del server non valida: atteso un oggetto"));
@@ -119,7 +132,7 @@ struct Booking {
 
 QList<Booking> bookings(const QString& body, const QString& prefix, const QString& resourceKey) {
     QList<Booking> list;
-    const QJsonArray rows = jsonList(body);
+    const QJsonArray rows = fullList(body);
     list.reserve(rows.size());
     for (const QJsonValue& value : rows) {
         const QJsonObject row = objectOf(value);
@@ -133,6 +146,7 @@ QList<Booking> bookings(const QString& body, const QString& prefix, const QStrin
 
 template <class Record> QList<Record> records(const QString& body) {
     const RepositoryHelper::Row rows = RepositoryHelper::decodeList(body);
+    RepositoryHelper::checkLimit(kMethod, qsizetype(rows.size()));
     QList<Record> list;
     list.reserve(qsizetype(rows.size()));
     for (const auto& row : rows)
@@ -170,14 +184,13 @@ QList<QString> ConflictRepository::candidateEndpoints(int companyId, const QDate
     const QDate lastDay = end.addSecs(oneDay).toLocalTime().date();
     const QString inWindow = company + QString::fromUtf8("&EN01_DATE_INI_between=") +
                              firstDay.toString(QString::fromUtf8("yyyy-MM-dd")) + QLatin1Char(',') +
-                             lastDay.toString(QString::fromUtf8("yyyy-MM-dd")) + QString::fromUtf8("&limit=9999");
+                             lastDay.toString(QString::fromUtf8("yyyy-MM-dd")) + limitText();
     // Engagements that started before the window and may still run into the span. An end bound is needed for
     // them, so those without an end (which cannot reach back into the span) are left to the window read.
-    const QString earlier = company + QString::fromUtf8("&EN01_DATE_INI_between=1900-01-01,") +
-                            firstDay.addDays(-1).toString(QString::fromUtf8("yyyy-MM-dd")) +
-                            QString::fromUtf8("&EN01_DATE_END_gt=") +
-                            start.addSecs(-oneDay).toLocalTime().toString(QString::fromUtf8("yyyy-MM-dd HH:mm:ss")) +
-                            QString::fromUtf8("&limit=9999");
+    const QString earlier =
+        company + QString::fromUtf8("&EN01_DATE_INI_between=1900-01-01,") +
+        firstDay.addDays(-1).toString(QString::fromUtf8("yyyy-MM-dd")) + QString::fromUtf8("&EN01_DATE_END_gt=") +
+        start.addSecs(-oneDay).toLocalTime().toString(QString::fromUtf8("yyyy-MM-dd HH:mm:ss")) + limitText();
     return {inWindow, earlier};
 }
 
@@ -219,7 +232,8 @@ ConflictRepository::checkResourceConflicts(int companyId, std::optional<int> exc
     QList<Candidate> clashing;
     QSet<int> seen;
     for (const QString& body : bodies) {
-        for (const QJsonValue& value : jsonList(body)) {
+        const QJsonArray rows = fullList(body);
+        for (const QJsonValue& value : rows) {
             const QJsonObject row = objectOf(value);
             const int id = intOf(row, idKey);
             if (seen.contains(id))
@@ -257,9 +271,9 @@ ConflictRepository::checkResourceConflicts(int companyId, std::optional<int> exc
     QString vehicleLinksBody;
     {
         const QString employeeLinksEndpoint = QString::fromUtf8("LK01_LINKS_EN01_EM01?LK01_ID_EN01_in=") + ids +
-                                              QString::fromUtf8("&LK01_ISDELETED=0&limit=9999");
+                                              QString::fromUtf8("&LK01_ISDELETED=0") + limitText();
         const QString vehicleLinksEndpoint = QString::fromUtf8("LK02_LINKS_EN01_VE01?LK02_ID_EN01_in=") + ids +
-                                             QString::fromUtf8("&LK02_ISDELETED=0&limit=9999");
+                                             QString::fromUtf8("&LK02_ISDELETED=0") + limitText();
         auto employeeLinksRead = api.get(employeeLinksEndpoint);
         auto vehicleLinksRead = api.get(vehicleLinksEndpoint);
         std::exception_ptr failure;
@@ -303,8 +317,7 @@ ConflictRepository::checkResourceConflicts(int companyId, std::optional<int> exc
     if (!busyEmployees.isEmpty()) {
         const QSet<int> busy(busyEmployees.begin(), busyEmployees.end());
         QHash<int, Employee> employees;
-        const QString endpoint =
-            QString::fromUtf8("EM01_EMPLOYEES?EM01_ID_in=") + joined(busyEmployees) + QString::fromUtf8("&limit=9999");
+        const QString endpoint = QString::fromUtf8("EM01_EMPLOYEES?EM01_ID_in=") + joined(busyEmployees) + limitText();
         auto read = api.get(endpoint);
         const QString body = co_await read;
         for (Employee& employee : records<Employee>(body))
@@ -321,8 +334,7 @@ ConflictRepository::checkResourceConflicts(int companyId, std::optional<int> exc
     if (!busyVehicles.isEmpty()) {
         const QSet<int> busy(busyVehicles.begin(), busyVehicles.end());
         QHash<int, Vehicle> vehicles;
-        const QString endpoint =
-            QString::fromUtf8("VE01_VEHICLES?VE01_ID_in=") + joined(busyVehicles) + QString::fromUtf8("&limit=9999");
+        const QString endpoint = QString::fromUtf8("VE01_VEHICLES?VE01_ID_in=") + joined(busyVehicles) + limitText();
         auto read = api.get(endpoint);
         const QString body = co_await read;
         for (Vehicle& vehicle : records<Vehicle>(body))

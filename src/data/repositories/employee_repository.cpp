@@ -121,13 +121,15 @@ QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int compa
                        QStringLiteral("&EM01_ISDELETED=0&EM01_HIDDEN=0&EM01_ISADMIN_in=0,1");
     if (showOnlyActive)
         endpoint += QStringLiteral("&EM01_ISACTIVE=1");
-    endpoint += QStringLiteral("&order_by=EM01_POSITION ASC&limit=9999");
+    endpoint += QStringLiteral("&order_by=EM01_POSITION ASC&limit=") + QString::number(RepositoryHelper::kRowLimit);
 
     std::exception_ptr failure;
     try {
         auto request = _api->get(endpoint);
         const QString body = co_await request;
         Row rows = RepositoryHelper::decodeList(body);
+        // Before the hashes of operators missing from the answer are forgotten.
+        RepositoryHelper::checkLimit(QStringLiteral("getEmployeesByCompany"), qsizetype(rows.size()));
         const QString linkFailure = QStringLiteral("Errore nel recupero dei link calendari (LK03): ");
         auto linksRead = CalendarLinks::byOwner(*_api, CalendarLinks::employees, companyId, linkFailure);
         const QHash<int, QList<int>> links = co_await linksRead;
@@ -164,6 +166,7 @@ QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int compa
     } catch (...) {
         failure = std::current_exception();
     }
+    RepositoryHelper::rethrowIfCut(failure);
     RepositoryHelper::print(QStringLiteral("Errore API getEmployeesByCompany, tento recupero offline: ") +
                             AppException::describe(failure));
     QString where = QStringLiteral("EM01_ID_CM01 = ? AND EM01_ISDELETED = 0 AND EM01_HIDDEN = 0");

@@ -244,7 +244,7 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_offlineEngagementsByCompan
 QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByIds(QList<int> ids, int companyId) {
     if (ids.isEmpty())
         co_return QList<Engagement>{};
-    const qsizetype limit = 9999;
+    const qsizetype limit = RepositoryHelper::kRowLimit;
     std::vector<QCoro::Task<QList<Engagement>>> reads;
     for (const QList<int>& part : RepositoryHelper::idChunks(ids)) {
         CachedRead read;

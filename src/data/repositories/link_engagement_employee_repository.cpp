@@ -32,6 +32,9 @@ QCoro::Task<QList<LinkEngagementEmployee>> LinkEngagementEmployeeRepository::get
 }
 
 QCoro::Task<> LinkEngagementEmployeeRepository::createLink(LinkEngagementEmployee link) {
+    // As for the vehicle links: a new link without its flag would be left out of every read.
+    if (!link.isDeleted)
+        link.isDeleted = false;
     nlohmann::ordered_json body = link.toJson();
     body.erase("LK01_ID");
     auto request = _api.post(resource, body);
@@ -51,9 +54,11 @@ QCoro::Task<> LinkEngagementEmployeeRepository::moveEngagement(int companyId, in
     // is seen when it already holds the engagement.
     const QString endpoint = resource + QString::fromUtf8("?LK01_ID_CM01=") + QString::number(companyId) +
                              QString::fromUtf8("&LK01_ID_EN01=") + QString::number(engagementId) +
-                             QString::fromUtf8("&LK01_ISDELETED=0&limit=9999");
+                             QString::fromUtf8("&LK01_ISDELETED=0&limit=") +
+                             QString::number(LinkEngagementReads::kLimit);
     auto read = RepositoryHelper::getList<LinkEngagementEmployee>(_api, endpoint);
     const QList<LinkEngagementEmployee> links = co_await read;
+    RepositoryHelper::checkLimit(QString::fromUtf8("LinkEmpl moveEngagement"), links.size());
     const LinkEngagementEmployee* old = nullptr;
     for (const auto& link : links) {
         if (link.employeeId == newEmployeeId)

@@ -24,7 +24,7 @@ public:
                                                                  std::optional<QList<int>> engagementIds = {});
     QCoro::Task<QList<LinkEngagementEmployee>> getLinksByEmployee(int employeeId, int companyId);
 
-    // Posts the link without its id; the answer is not read.
+    // Posts the link without its id, marked live (flag 0) unless it says otherwise; the answer is not read.
     QCoro::Task<> createLink(LinkEngagementEmployee link);
     QCoro::Task<> deleteLink(int id);
 

@@ -20,6 +20,10 @@ QCoro::Task<> LinkEngagementVehicleRepository::createLink(LinkEngagementVehicle 
 }
 
 QCoro::Task<std::optional<int>> LinkEngagementVehicleRepository::_postLink(LinkEngagementVehicle link) {
+    // The service keeps an absent flag as none, and every read asks for links whose flag is 0: a new link without it
+    // would never be seen.
+    if (!link.isDeleted)
+        link.isDeleted = false;
     nlohmann::ordered_json body = link.toJson();
     body.erase("LK02_ID");
     auto request = _api.post(resource, body);
@@ -60,6 +64,7 @@ QCoro::Task<> LinkEngagementVehicleRepository::moveEngagement(int companyId, int
     moved.companyId = companyId;
     moved.engagementId = engagementId;
     moved.vehicleId = newVehicleId;
+    moved.isDeleted = false;
     auto post = _postLink(moved);
     const std::optional<int> movedLinkId = co_await post;
 

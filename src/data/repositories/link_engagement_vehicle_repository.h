@@ -23,7 +23,7 @@ public:
     QCoro::Task<QList<LinkEngagementVehicle>> getLinksByCompany(int companyId,
                                                                 std::optional<QList<int>> engagementIds = {});
 
-    // Posts the link without its id; the answer is not read.
+    // Posts the link without its id, marked live (flag 0) unless it says otherwise; the answer is not read.
     QCoro::Task<> createLink(LinkEngagementVehicle link);
     QCoro::Task<> deleteLink(int id);
 

@@ -29,7 +29,9 @@ CachedRead statRead(const StatView& stat, int companyId, std::optional<int> year
     CachedRead read;
     read.method = QLatin1String(stat.method);
     read.endpoint = QLatin1String(stat.view) + u'?' + QLatin1String(stat.companyColumn) + u'=' +
-                    QString::number(companyId) + QStringLiteral("&order_by=TOT_INTERVENTI DESC&limit=9999");
+                    QString::number(companyId) + QStringLiteral("&order_by=TOT_INTERVENTI DESC&limit=") +
+                    QString::number(RepositoryHelper::kRowLimit);
+    read.limit = RepositoryHelper::kRowLimit;
     read.flavour = CacheFlavour::Append;
     read.table = QLatin1String(stat.table);
     read.where = QLatin1String(stat.companyColumn) + QStringLiteral(" = ?");

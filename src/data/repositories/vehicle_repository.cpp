@@ -28,7 +28,7 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::getVehiclesByCompany(int companyI
     ApiClient::QueryParameters query{{QStringLiteral("VE01_ID_CM01"), companyId},
                                      {QStringLiteral("VE01_ISDELETED"), 0},
                                      {QStringLiteral("order_by"), QStringLiteral("VE01_POSITION ASC")},
-                                     {QStringLiteral("limit"), 9999}};
+                                     {QStringLiteral("limit"), RepositoryHelper::kRowLimit}};
     if (showOnlyActive)
         query.append({QStringLiteral("VE01_ISACTIVE"), 1});
     const QString linkFailure = QStringLiteral("Errore nel recupero dei link calendari veicoli (LK04): ");
@@ -38,6 +38,7 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::getVehiclesByCompany(int companyI
         auto request = _api->get(kResource, query);
         const QString body = co_await request;
         const Row rows = RepositoryHelper::decodeList(body);
+        RepositoryHelper::checkLimit(QStringLiteral("getVehiclesByCompany"), qsizetype(rows.size()));
         auto linksRead = CalendarLinks::byOwner(*_api, CalendarLinks::vehicles, companyId, linkFailure);
         const QHash<int, QList<int>> links = co_await linksRead;
         QList<Vehicle> records;
@@ -58,6 +59,7 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::getVehiclesByCompany(int companyI
     } catch (...) {
         failure = std::current_exception();
     }
+    RepositoryHelper::rethrowIfCut(failure);
     RepositoryHelper::print(QStringLiteral("Errore API getVehiclesByCompany, tento offline: ") +
                             AppException::describe(failure));
     QString where = QStringLiteral("VE01_ID_CM01 = ? AND VE01_ISDELETED = 0");

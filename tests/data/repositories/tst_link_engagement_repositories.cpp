@@ -42,7 +42,9 @@ class TestLinkEngagementRepositories : public QObject {
 private slots:
     void readsGiveLiveLinksOnlineAndOffline_data();
     void readsGiveLiveLinksOnlineAndOffline();
-    void createSendsOnlyTheIds();
+    void createAndDeleteLink();
+    void newLinksAreLive_data();
+    void newLinksAreLive();
     void employeeMove();
     void vehicleMove_data();
     void vehicleMove();
@@ -90,7 +92,7 @@ void TestLinkEngagementRepositories::readsGiveLiveLinksOnlineAndOffline() {
         QCOMPARE(awaitTask(world.db.query("LK02_LINKS_EN01_VE01")).size(), size_t(vehicleLinkIds.size()));
 }
 
-void TestLinkEngagementRepositories::createSendsOnlyTheIds() {
+void TestLinkEngagementRepositories::createAndDeleteLink() {
     RepositoryFixture world;
     LinkEngagementVehicleRepository vehicles(world.api, world.db);
     LinkEngagementVehicle fresh;
@@ -104,6 +106,62 @@ void TestLinkEngagementRepositories::createSendsOnlyTheIds() {
     QCOMPARE(bookings(rows, "LK02_ID_EN01", "LK02_ID_VE01"), QStringList{"5:20"});
     awaitTask(vehicles.deleteLink(rows[0]["LK02_ID"].get<int>()));
     QVERIFY(world.service.rows("LK02_LINKS_EN01_VE01").empty());
+}
+
+// A link made or moved here is read back by the live-link reads: the service stores the flag as sent, and an absent
+// flag is none, which a read for flag 0 leaves out.
+void TestLinkEngagementRepositories::newLinksAreLive_data() {
+    QTest::addColumn<bool>("vehicle");
+    QTest::addColumn<bool>("move"); // false: a link created as every caller builds it (the ids only)
+    QTest::addColumn<QList<int>>("resources");
+    QTest::newRow("vehicle link created") << true << false << QList<int>{20, 22};
+    QTest::newRow("vehicle link moved") << true << true << QList<int>{22};
+    QTest::newRow("operator link created") << false << false << QList<int>{10, 13};
+    QTest::newRow("operator link moved") << false << true << QList<int>{13};
+}
+
+void TestLinkEngagementRepositories::newLinksAreLive() {
+    QFETCH(bool, vehicle);
+    QFETCH(bool, move);
+    QFETCH(QList<int>, resources);
+    RepositoryFixture world(
+        {{"LK01", Json::array({linkRow("LK01", 1, 4, 5, 10)})}, {"LK02", Json::array({linkRow("LK02", 1, 4, 5, 20)})}});
+    LinkEngagementEmployeeRepository operators(world.api, world.db);
+    LinkEngagementVehicleRepository vehicles(world.api, world.db);
+    const std::optional<QList<int>> only = QList<int>{5};
+    QList<int> read;
+    if (vehicle) {
+        if (move) {
+            awaitTask(vehicles.moveEngagement(4, 5, 22, 20));
+        } else {
+            LinkEngagementVehicle fresh;
+            fresh.companyId = 4;
+            fresh.engagementId = 5;
+            fresh.vehicleId = 22;
+            awaitTask(vehicles.createLink(fresh));
+        }
+        for (const auto& link : awaitTask(vehicles.getLinksByCompany(4, only)))
+            read << link.vehicleId;
+    } else {
+        if (move) {
+            awaitTask(operators.moveEngagement(4, 5, 13, 10));
+        } else {
+            LinkEngagementEmployee fresh;
+            fresh.companyId = 4;
+            fresh.engagementId = 5;
+            fresh.employeeId = 13;
+            awaitTask(operators.createLink(fresh));
+        }
+        for (const auto& link : awaitTask(operators.getLinksByCompany(4, only)))
+            read << link.employeeId;
+        QCOMPARE(awaitTask(operators.getLinksByEmployee(13, 4)).size(), qsizetype(1));
+    }
+    std::sort(read.begin(), read.end());
+    QCOMPARE(read, resources);
+    const QString table = vehicle ? "LK02_LINKS_EN01_VE01" : "LK01_LINKS_EN01_EM01";
+    const std::string flag = vehicle ? "LK02_ISDELETED" : "LK01_ISDELETED";
+    for (const auto& row : world.service.rows(table))
+        QCOMPARE(row[flag], Json(0));
 }
 
 void TestLinkEngagementRepositories::employeeMove() {

@@ -11,7 +11,8 @@
 // written through before its rows are built, so a row that cannot be built is already cached and the fallback
 // answers from the cache as its columns hold it (rows can carry columns the cache drops). The flavour's write
 // is the helper's: a snapshot's delete and insert are one transaction. Offline with no cached row: the empty
-// list; a failure of the fallback itself reaches the caller. (Like the helper's coroutines, no temporary shares a
+// list; a failure of the fallback itself reaches the caller. An answer that reaches the read's limit is written
+// through and then fails, as in the helper's readList. (Like the helper's coroutines, no temporary shares a
 // full-expression with co_await: g++ 12 can destroy such temporaries twice.)
 class CacheFirstRead {
 public:
@@ -37,10 +38,12 @@ QCoro::Task<QList<Record>> CacheFirstRead::readList(ApiClient& api, DatabaseHelp
         const RepositoryHelper::Row rows = RepositoryHelper::decodeList(body);
         auto write = RepositoryHelper::writeThrough(db, read, rows);
         co_await write;
+        RepositoryHelper::checkLimit(read.method, qsizetype(rows.size()), read.limit);
         co_return _buildAll<Record>(rows);
     } catch (...) {
         failure = std::current_exception();
     }
+    RepositoryHelper::rethrowIfCut(failure);
     const QString line = read.fallbackLine.isEmpty()
                              ? QStringLiteral("Errore API ") + read.method + QStringLiteral(", tento offline: ")
                              : read.fallbackLine;

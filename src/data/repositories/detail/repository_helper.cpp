@@ -82,13 +82,26 @@ QList<QList<int>> RepositoryHelper::idChunks(const QList<int>& ids) {
     return parts;
 }
 
-void RepositoryHelper::_failCut(const CachedRead& read) {
-    const GeneralException cut(
+void RepositoryHelper::checkLimit(const QString& method, qsizetype rows, qsizetype limit) {
+    if (limit <= 0 || rows < limit)
+        return;
+    const LimitReached cut(
         QStringLiteral("%1: la risposta ha raggiunto il limite di %2 righe e potrebbe essere incompleta")
-            .arg(read.method)
-            .arg(read.limit));
-    print(QStringLiteral("Errore API ") + read.method + QStringLiteral(": ") + cut.toString());
+            .arg(method)
+            .arg(limit));
+    print(QStringLiteral("Errore API ") + method + QStringLiteral(": ") + cut.toString());
     throw cut;
+}
+
+void RepositoryHelper::rethrowIfCut(const std::exception_ptr& failure) {
+    if (!failure)
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LimitReached&) {
+        throw;
+    } catch (...) {
+    }
 }
 
 QCoro::Task<RepositoryHelper::Row> RepositoryHelper::_cachedRows(DatabaseHelper& db, const CachedRead& read,

@@ -93,6 +93,22 @@ public:
     // The flavour's write: a snapshot's delete and insert are one transaction, so a failed write keeps the old rows.
     static QCoro::Task<> writeThrough(DatabaseHelper& db, const CachedRead& read, const Row& rows);
     static void print(const QString& line);
+
+    // The row limit of the reads that ask the service for everything that matches.
+    static constexpr qsizetype kRowLimit = 9999;
+    // The failure of a read whose answer reached the limit it asked for: the rows past it were left out, so the
+    // answer may be short. Raised by checkLimit; a read with an offline fallback passes it on (rethrowIfCut)
+    // instead of answering from the cache, which is no more complete.
+    class LimitReached : public GeneralException {
+    public:
+        using GeneralException::GeneralException;
+    };
+    // Prints "Errore API <method>: " and the failure and raises LimitReached when rows reaches limit (a limit of 0 or
+    // less: no limit asked); the message is "<method>: la risposta ha raggiunto il limite di <limit> righe e potrebbe
+    // essere incompleta".
+    static void checkLimit(const QString& method, qsizetype rows, qsizetype limit = kRowLimit);
+    // Rethrows the failure when it is LimitReached; anything else (or none) returns.
+    static void rethrowIfCut(const std::exception_ptr& failure);
     // Ids per request of a read by ids: far from the row limits even with several rows each, and a short request
     // line.
     static constexpr qsizetype kIdsPerRequest = 500;
@@ -109,7 +125,6 @@ public:
 private:
     template <class Record> static QList<Record> _buildAll(const Row& rows, bool dropUnbuildable);
     static bool _fallsBack(const CachedRead& read, const std::exception_ptr& failure);
-    [[noreturn]] static void _failCut(const CachedRead& read); // prints and throws GeneralException
     static QCoro::Task<Row> _cachedRows(DatabaseHelper& db, const CachedRead& read, std::exception_ptr failure);
 };
 
@@ -148,13 +163,12 @@ QCoro::Task<QList<Record>> RepositoryHelper::readList(ApiClient& api, DatabaseHe
         }
         if (writeFailure)
             print(read.writeFailureLine + AppException::describe(writeFailure));
-        if (read.limit <= 0 || qsizetype(rows.size()) < read.limit)
-            co_return records;
+        checkLimit(read.method, qsizetype(rows.size()), read.limit);
+        co_return records;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure)
-        _failCut(read);
+    rethrowIfCut(failure);
     if (!_fallsBack(read, failure))
         std::rethrow_exception(failure);
     auto cached = _cachedRows(db, read, failure);

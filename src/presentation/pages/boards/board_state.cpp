@@ -43,6 +43,16 @@ template <class T> struct Outcome {
     std::exception_ptr failure;
 };
 
+// Waits for a task started with others and keeps its value or its failure, so that every task of a group is waited
+// for even when one of them fails.
+template <class T> QCoro::Task<> settle(QCoro::Task<T> task, Outcome<T>& outcome) {
+    try {
+        outcome.value = co_await task;
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+}
+
 void rethrowFirst(std::initializer_list<std::exception_ptr> failures) {
     for (const std::exception_ptr& failure : failures)
         if (failure)
@@ -397,57 +407,17 @@ QCoro::Task<bool> BoardState::_runFullLoad(Request asked) {
         Outcome<QList<Engagement>> engagements;
         Outcome<Company> company;
         Outcome<QList<Holiday>> holidays;
-        if (vehicle) {
-            auto resourcesTask = vehicleRepository.getVehiclesByCompany(companyId, calendarId, onlyActive);
-            auto engagementsTask = engagementRepository.getEngagementsByCompany(companyId, windowStart, windowEnd);
-            auto companyTask = companyRepository.getCompanyById(companyId);
-            auto holidaysTask = holidayRepository.getHolidaysByCompany(companyId);
-            try {
-                vehicles.value = co_await resourcesTask;
-            } catch (...) {
-                vehicles.failure = std::current_exception();
-            }
-            try {
-                engagements.value = co_await engagementsTask;
-            } catch (...) {
-                engagements.failure = std::current_exception();
-            }
-            try {
-                company.value = co_await companyTask;
-            } catch (...) {
-                company.failure = std::current_exception();
-            }
-            try {
-                holidays.value = co_await holidaysTask;
-            } catch (...) {
-                holidays.failure = std::current_exception();
-            }
-        } else {
-            auto resourcesTask = employeeRepository.getEmployeesByCompany(companyId, calendarId, onlyActive);
-            auto engagementsTask = engagementRepository.getEngagementsByCompany(companyId, windowStart, windowEnd);
-            auto companyTask = companyRepository.getCompanyById(companyId);
-            auto holidaysTask = holidayRepository.getHolidaysByCompany(companyId);
-            try {
-                employees.value = co_await resourcesTask;
-            } catch (...) {
-                employees.failure = std::current_exception();
-            }
-            try {
-                engagements.value = co_await engagementsTask;
-            } catch (...) {
-                engagements.failure = std::current_exception();
-            }
-            try {
-                company.value = co_await companyTask;
-            } catch (...) {
-                company.failure = std::current_exception();
-            }
-            try {
-                holidays.value = co_await holidaysTask;
-            } catch (...) {
-                holidays.failure = std::current_exception();
-            }
-        }
+        auto resourcesTask =
+            vehicle ? settle(vehicleRepository.getVehiclesByCompany(companyId, calendarId, onlyActive), vehicles)
+                    : settle(employeeRepository.getEmployeesByCompany(companyId, calendarId, onlyActive), employees);
+        auto engagementsTask =
+            settle(engagementRepository.getEngagementsByCompany(companyId, windowStart, windowEnd), engagements);
+        auto companyTask = settle(companyRepository.getCompanyById(companyId), company);
+        auto holidaysTask = settle(holidayRepository.getHolidaysByCompany(companyId), holidays);
+        co_await resourcesTask;
+        co_await engagementsTask;
+        co_await companyTask;
+        co_await holidaysTask;
         if (!self)
             co_return false;
         rethrowFirst({vehicles.failure, employees.failure, engagements.failure, company.failure, holidays.failure});
@@ -520,18 +490,29 @@ QCoro::Task<bool> BoardState::_runFullLoad(Request asked) {
     co_return stale;
 }
 
-QCoro::Task<BoardState::RangeRead> BoardState::_readRange(QDateTime from, QDateTime to) {
-    ApiClient api;
-    EngagementRepository engagementRepository(api, *_env.db);
-    const int companyId = _env.user.companyId;
-    std::optional<QDateTime> start = from;
-    std::optional<QDateTime> end = to;
-    auto engagementsTask = engagementRepository.getEngagementsByCompany(companyId, start, end);
-    RangeRead read;
-    read.engagements = co_await engagementsTask;
-    auto linksTask = _readLinks(read.engagements);
-    read.links = co_await linksTask;
-    co_return read;
+QCoro::Task<bool> BoardState::_mergeRange(std::pair<QDateTime, QDateTime> range) {
+    QPointer<BoardState> self(this);
+    bool merged = false;
+    try {
+        ApiClient api;
+        EngagementRepository engagementRepository(api, *_env.db);
+        const int companyId = _env.user.companyId;
+        std::optional<QDateTime> start = range.first;
+        std::optional<QDateTime> end = range.second;
+        auto engagementsTask = engagementRepository.getEngagementsByCompany(companyId, start, end);
+        const QList<Engagement> engagements = co_await engagementsTask;
+        if (!self)
+            co_return merged;
+        auto linksTask = _readLinks(engagements);
+        const QList<BoardLink> links = co_await linksTask;
+        if (!self)
+            co_return merged;
+        _engagementsByCell.merge(engagements, links);
+        _engagementsByCell.sortCells();
+        merged = true;
+    } catch (...) {
+    }
+    co_return merged;
 }
 
 QCoro::Task<> BoardState::_addMoreDays() {
@@ -542,20 +523,11 @@ QCoro::Task<> BoardState::_addMoreDays() {
     ++_generation;
     emit changed();
     const auto range = DayWindow::nextRange(today(), _daysBack, _daysForward);
-    RangeRead read;
-    std::exception_ptr failure;
-    try {
-        auto task = _readRange(range.first, range.second);
-        read = co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto merge = _mergeRange(range);
+    const bool merged = co_await merge;
     if (!self)
         co_return;
-    if (!failure) {
-        // Merged by the full load's rules: the same engagement is never twice in one cell.
-        _engagementsByCell.merge(read.engagements, read.links);
-        _engagementsByCell.sortCells();
+    if (merged) {
         _daysForward += DayWindow::pageDays;
         _prepareCalendarRows();
         if (_kind == BoardKind::employee)
@@ -580,19 +552,11 @@ QCoro::Task<> BoardState::_addPreviousDays() {
     const double oldMax =
         attached ? (vehicle ? _scroller->maxScrollOffset().y() : _scroller->maxScrollOffset().x()) : 0;
     const auto range = DayWindow::previousRange(today(), _daysBack);
-    RangeRead read;
-    std::exception_ptr failure;
-    try {
-        auto task = _readRange(range.first, range.second);
-        read = co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto merge = _mergeRange(range);
+    const bool merged = co_await merge;
     if (!self)
         co_return;
-    if (!failure) {
-        _engagementsByCell.merge(read.engagements, read.links);
-        _engagementsByCell.sortCells();
+    if (merged) {
         _daysBack += DayWindow::pageDays;
         _daysForward += DayWindow::pageDays;
         const int before = int(_calendarRows.size());
@@ -635,33 +599,13 @@ QCoro::Task<> BoardState::_refreshDataInBackground() {
         Outcome<QList<Vehicle>> vehicles;
         Outcome<QList<Employee>> employees;
         Outcome<QList<Engagement>> engagements;
-        if (vehicle) {
-            auto resourcesTask = vehicleRepository.getVehiclesByCompany(companyId, calendarId, onlyActive);
-            auto engagementsTask = engagementRepository.getEngagementsByCompany(companyId, windowStart, windowEnd);
-            try {
-                vehicles.value = co_await resourcesTask;
-            } catch (...) {
-                vehicles.failure = std::current_exception();
-            }
-            try {
-                engagements.value = co_await engagementsTask;
-            } catch (...) {
-                engagements.failure = std::current_exception();
-            }
-        } else {
-            auto resourcesTask = employeeRepository.getEmployeesByCompany(companyId, calendarId, onlyActive);
-            auto engagementsTask = engagementRepository.getEngagementsByCompany(companyId, windowStart, windowEnd);
-            try {
-                employees.value = co_await resourcesTask;
-            } catch (...) {
-                employees.failure = std::current_exception();
-            }
-            try {
-                engagements.value = co_await engagementsTask;
-            } catch (...) {
-                engagements.failure = std::current_exception();
-            }
-        }
+        auto resourcesTask =
+            vehicle ? settle(vehicleRepository.getVehiclesByCompany(companyId, calendarId, onlyActive), vehicles)
+                    : settle(employeeRepository.getEmployeesByCompany(companyId, calendarId, onlyActive), employees);
+        auto engagementsTask =
+            settle(engagementRepository.getEngagementsByCompany(companyId, windowStart, windowEnd), engagements);
+        co_await resourcesTask;
+        co_await engagementsTask;
         if (!self)
             co_return;
         rethrowFirst({vehicles.failure, employees.failure, engagements.failure});

@@ -205,12 +205,10 @@ private:
     void _showNoEmployeesMessage() { _showNoResourcesMessage(); }
     // The links of the given engagements as (engagement, resource) pairs.
     QCoro::Task<QList<BoardLink>> _readLinks(QList<Engagement> engagements);
-    struct RangeRead {
-        QList<Engagement> engagements;
-        QList<BoardLink> links;
-    };
-    // The engagements of a range and their links.
-    QCoro::Task<RangeRead> _readRange(QDateTime from, QDateTime to);
+    // Reads the engagements of a paging step's range with their links and merges them into the cell map by the
+    // full load's rules (the same engagement is never twice in one cell). False when a read failed: a paging step
+    // that fails leaves the board as it was. Nothing is touched once the state is gone.
+    QCoro::Task<bool> _mergeRange(std::pair<QDateTime, QDateTime> range);
 
     BoardKind _kind;
     BoardEnvironment _env;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/calendar.h"
+#include "presentation/pages/boards/calendar_choices.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -25,11 +26,9 @@ public:
                          QWidget* parent = nullptr);
 
     QCoro::Task<> _loadCalendars();
-    FilterRadioTile* _buildNeumorphicRadioTile(int currentSelection, const std::function<void(int)>& onTap,
-                                               const QString& label, int value);
 
-    bool isLoading() const { return _isLoading; }
-    const QList<Calendar>& calendars() const { return _calendars; }
+    bool isLoading() const { return _choices.isLoading(); }
+    const QList<Calendar>& calendars() const { return _choices.calendars(); }
     QList<FilterRadioTile*> tiles() const { return _tiles; }
     AppNeumorphicSwitch* activeSwitch() const { return _switch; }
     NeumorphicCircularLoader* loader() const { return _loader; }
@@ -37,16 +36,10 @@ public:
 private:
     void _rebuild();
 
-    AppContext& _context;
-    int _companyId;
     bool _showOnlyActive;
     int _selectedCalendarId;
-    std::function<void(int)> _onCalendarChanged;
     std::function<void(bool)> _onActiveChanged;
-
-    QList<Calendar> _calendars;
-    bool _isLoading = true;
-    int _currentCalendarSelection;
+    CalendarChoices _choices;
 
     QVBoxLayout* _column;
     QWidget* _body = nullptr;

@@ -1,25 +1,21 @@
 #include "presentation/pages/boards/employee_filter_drawer.h"
 
-#include "core/api/app_exception.h"
-#include "data/models/calendar.h"
-#include "presentation/app/app_context.h"
-#include "presentation/app/notices.h"
+#include "presentation/pages/boards/calendar_choices.h"
 #include "presentation/pages/boards/filter_drawer_parts.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_switch.h"
 
 #include <QCoro/QCoroTask>
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
 
-// The drawer's calendar list: "Default" and the company's calendars, read when the drawer opens.
+// The drawer's calendar list, below the switch, which stays usable while the list loads.
 class _CalendarFilterSection : public QWidget {
 public:
     _CalendarFilterSection(AppContext& context, int companyId, int selectedCalendarId,
                            std::function<void(int)> onCalendarChanged)
-        : _context(context), companyId(companyId), selectedCalendarId(selectedCalendarId),
-          onCalendarChanged(std::move(onCalendarChanged)), _currentCalendarSelection(selectedCalendarId) {
+        : _choices(context, companyId, selectedCalendarId, std::move(onCalendarChanged),
+                   QStringLiteral("Errore nel caricamento dei calendari: ")) {
         _layout = new QVBoxLayout(this);
         _layout->setContentsMargins(10, 0, 10, 0);
         _layout->setSpacing(4);
@@ -29,42 +25,10 @@ public:
     }
 
     QCoro::Task<> _loadCalendars() {
-        QPointer<QWidget> self(this);
-        _isLoading = true;
-        _rebuild();
-        std::exception_ptr failure;
-        QList<Calendar> list;
-        try {
-            auto read = FilterDrawerParts::readCalendars(_context, companyId);
-            list = co_await read;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            if (_context.hasWindow())
-                _context.notices().show(QStringLiteral("Errore nel caricamento dei calendari: ") +
-                                            AppException::describe(failure),
-                                        Notices::red());
-        } else {
-            _calendars = list;
-        }
-        _isLoading = false;
-        _rebuild();
+        return _choices.load(this, [this] { _rebuild(); });
     }
 
-    FilterRadioTile* _buildNeumorphicRadioTile(int currentSelection, const std::function<void(int)>& onTap,
-                                               const QString& label, int value) {
-        auto* tile = new FilterRadioTile(label, value, value == currentSelection);
-        QObject::connect(tile, &QAbstractButton::clicked, tile, [onTap, value] {
-            if (onTap)
-                onTap(value);
-        });
-        return tile;
-    }
-
-    bool isLoading() const { return _isLoading; }
+    bool isLoading() const { return _choices.isLoading(); }
     QList<FilterRadioTile*> tiles() const { return _tiles; }
     QWidget* loader() const { return _loader; }
 
@@ -79,29 +43,18 @@ private:
         }
         _tiles.clear();
         _loader = nullptr;
-        if (_isLoading) {
+        if (_choices.isLoading()) {
             _loader = new NeumorphicCircularLoader(40);
             _layout->addSpacing(24);
             _layout->addWidget(_loader, 0, Qt::AlignHCenter);
             return;
         }
-        _tiles << _buildNeumorphicRadioTile(_currentCalendarSelection, onCalendarChanged, QStringLiteral("Default"), 0);
-        for (const Calendar& calendar : _calendars)
-            _tiles << _buildNeumorphicRadioTile(_currentCalendarSelection, onCalendarChanged, calendar.name,
-                                                calendar.id);
+        _tiles = _choices.buildTiles();
         for (FilterRadioTile* tile : _tiles)
             _layout->addWidget(tile);
     }
 
-    AppContext& _context;
-    int companyId;
-    int selectedCalendarId;
-    std::function<void(int)> onCalendarChanged;
-
-    QList<Calendar> _calendars;
-    bool _isLoading = true;
-    int _currentCalendarSelection;
-
+    CalendarChoices _choices;
     QVBoxLayout* _layout;
     QList<FilterRadioTile*> _tiles;
     QWidget* _loader = nullptr;

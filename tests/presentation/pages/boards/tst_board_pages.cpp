@@ -81,6 +81,8 @@ private slots:
     void emptyCalendarNotice();
     void failedLoadShowsTheTextInTheBody();
     void narrowFrameOffersNewEngagement();
+    void overnightEngagementDays_data();
+    void overnightEngagementDays();
 };
 
 void TestBoardPages::factoryMakesRealBoards() {
@@ -171,6 +173,79 @@ void TestBoardPages::narrowFrameOffersNewEngagement() {
     // A move or a refresh turns the action into a busy ring.
     board->state()->setMoving(true);
     QCOMPARE(board->action()->currentIndex(), 1);
+}
+
+// The boards place an engagement on its start day and on each day reached by a further whole 24 hours from its start,
+// not on every day it touches: a night shift shows on the evening it starts only.
+void TestBoardPages::overnightEngagementDays_data() {
+    QTest::addColumn<bool>("vehicle");
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("end");
+    QTest::addColumn<QList<QDate>>("withCard");
+    QTest::addColumn<QList<QDate>>("withoutCard");
+    const QDate today = kToday;
+    const QDate tomorrow = kToday.addDays(1);
+    const QDate windowStart = kToday.addDays(-2);
+    const auto at = [](const QDate& day, int hour) { return QDateTime(day, QTime(hour, 0)); };
+    for (const bool vehicle : {true, false}) {
+        const char* board = vehicle ? "vehicles" : "operators";
+        QTest::addRow("%s, 22:00 to 06:00: the start day only", board)
+            << vehicle << at(today, 22) << at(tomorrow, 6) << QList<QDate>{today} << QList<QDate>{tomorrow};
+        QTest::addRow("%s, 22:00 to midnight: the start day only", board)
+            << vehicle << at(today, 22) << at(tomorrow, 0) << QList<QDate>{today} << QList<QDate>{tomorrow};
+        QTest::addRow("%s, 08:00 to 09:00 of the next day: both days", board)
+            << vehicle << at(today, 8) << at(tomorrow, 9) << QList<QDate>{today, tomorrow} << QList<QDate>{};
+        QTest::addRow("%s, 06:00 to 06:00: both days", board)
+            << vehicle << at(today, 6) << at(tomorrow, 6) << QList<QDate>{today, tomorrow} << QList<QDate>{};
+        // 24 whole hours reach the next day, though the engagement ends as that day begins.
+        QTest::addRow("%s, midnight to midnight: both days", board)
+            << vehicle << at(today, 0) << at(tomorrow, 0) << QList<QDate>{today, tomorrow} << QList<QDate>{};
+        // The window reads engagements by their start.
+        QTest::addRow("%s, overnight into the window's first day: not read", board)
+            << vehicle << at(windowStart.addDays(-1), 22) << at(windowStart, 6) << QList<QDate>{}
+            << QList<QDate>{windowStart};
+    }
+}
+
+void TestBoardPages::overnightEngagementDays() {
+    QFETCH(bool, vehicle);
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, end);
+    QFETCH(QList<QDate>, withCard);
+    QFETCH(QList<QDate>, withoutCard);
+    const Json seed{
+        {"CM01", {{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Trasporti Rossi"}, {"CM01_ISDELETED", 0}}}},
+        {"VE01", {BoardFixture::vehicle(1, 0, 1, 1)}},
+        {"EM01", {BoardFixture::employee(11, "Mario", "Rossi", 1, 1)}},
+        {"EN01",
+         {{{"EN01_ID", 200},
+           {"EN01_ID_CM01", 1},
+           {"EN01_TITLE", "Turno di notte"},
+           {"EN01_DATE_INI", start.toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString()},
+           {"EN01_DATE_END", end.toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString()},
+           {"EN01_ISDELETED", 0}}}},
+        {"LK02", {linkRow("LK02", 1, 1, 200, 1)}},
+        {"LK01", {linkRow("LK01", 1, 1, 200, 11)}},
+    };
+    PageTestContext t(seed);
+    PlanningBoardPage* board = showBoard(t, vehicle);
+    QVERIFY(board);
+    QVERIFY(board->view()->grid()->isVisible());
+    const int resource = vehicle ? 1 : 11;
+    for (const QDate& day : withCard) {
+        const QPoint card = firstCardOf(board, resource, day);
+        QVERIFY2(!card.isNull(), qPrintable(day.toString(Qt::ISODate)));
+        // The card is the engagement's: a tap opens it.
+        QTest::mouseClick(board->view()->grid()->viewport(), Qt::LeftButton, {}, card);
+        auto* editor = qobject_cast<EngagementEditPage*>(t.currentPage());
+        QVERIFY(editor);
+        QCOMPARE(editor->engagementId(), std::optional<int>(200));
+        t.navigator().pop();
+        QTRY_COMPARE(t.currentPage(), static_cast<Page*>(board));
+        QTRY_VERIFY(!board->state()->_isFetching && !board->state()->_isLoading);
+    }
+    for (const QDate& day : withoutCard)
+        QVERIFY2(firstCardOf(board, resource, day).isNull(), qPrintable(day.toString(Qt::ISODate)));
 }
 
 QTEST_MAIN(TestBoardPages)
