@@ -70,74 +70,6 @@ void fill(TestDataService& service) {
     service.service().store().checkpoint();
 }
 
-void appendString(std::string& out, const unsigned char* text, int size) {
-    out += '"';
-    for (int i = 0; i < size; ++i) {
-        const unsigned char c = text[i];
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else {
-            out += char(c);
-        }
-    }
-    out += '"';
-}
-
-// Prepare, bind, step and write the JSON text; gives the number of rows.
-size_t floorRead(sqlite3* db, const std::string& sql, const QVariantList& values, std::string& out,
-                 QByteArray* firstColumn = nullptr) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-    for (int i = 0; i < int(values.size()); ++i) {
-        if (values[i].typeId() == QMetaType::LongLong)
-            sqlite3_bind_int64(statement, i + 1, values[i].toLongLong());
-        else {
-            const QByteArray text = values[i].toString().toUtf8();
-            sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        }
-    }
-    const int columns = sqlite3_column_count(statement);
-    std::vector<std::string> keys;
-    for (int i = 0; i < columns; ++i)
-        keys.push_back('"' + std::string(sqlite3_column_name(statement, i)) + "\":");
-    out = "[";
-    size_t rows = 0;
-    char number[24];
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        if (firstColumn)
-            *firstColumn += (rows ? "," : "") + QByteArray::number(sqlite3_column_int64(statement, 0));
-        out += rows++ ? ",{" : "{";
-        for (int i = 0; i < columns; ++i) {
-            if (i)
-                out += ',';
-            out += keys[size_t(i)];
-            switch (sqlite3_column_type(statement, i)) {
-            case SQLITE_NULL:
-                out += "null";
-                break;
-            case SQLITE_INTEGER:
-                out.append(number, size_t(std::snprintf(number, sizeof number, "%lld",
-                                                        (long long)sqlite3_column_int64(statement, i))));
-                break;
-            default:
-                appendString(out, sqlite3_column_text(statement, i), sqlite3_column_bytes(statement, i));
-            }
-        }
-        out += '}';
-    }
-    out += ']';
-    sqlite3_finalize(statement);
-    return rows;
-}
-
 std::string selectOf(const ResourceInfo& resource, const QueryTranslator::Result& clauses) {
     QStringList names;
     for (const ColumnInfo& column : resource.columns)
@@ -156,12 +88,12 @@ double floorMs(DataStore& store, sqlite3* db, const char* linkTable, const char*
         engagements, "EN01_ID_CM01=1&EN01_ISDELETED=0&EN01_DATE_INI_between=2025-03-03,2025-05-02");
     std::string body;
     QByteArray ids;
-    floorRead(db, selectOf(engagements, window), window.values, body, &ids);
+    BenchCommon::floorRead(db, selectOf(engagements, window), window.values, body, &ids);
     const ResourceInfo& links = *store.resource(QString::fromLatin1(linkTable));
     const QByteArray p(prefix);
     const QueryTranslator::Result byIds =
         QueryTranslator::translate(links, p + "_ID_CM01=1&" + p + "_ISDELETED=0&" + p + "_ID_EN01_in=" + ids);
-    *linkRows = floorRead(db, selectOf(links, byIds), byIds.values, body);
+    *linkRows = BenchCommon::floorRead(db, selectOf(links, byIds), byIds.values, body);
     return elapsedMs(timer);
 }
 

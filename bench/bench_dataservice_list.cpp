@@ -42,72 +42,6 @@ QString fillSql(int rows, int days) {
         .arg(days);
 }
 
-void appendString(std::string& out, const unsigned char* text, int size) {
-    out += '"';
-    for (int i = 0; i < size; ++i) {
-        const unsigned char c = text[i];
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20) {
-            static const char* names[] = {"u0000", "u0001", "u0002", "u0003", "u0004", "u0005", "u0006", "u0007",
-                                          "b",     "t",     "n",     "u000b", "f",     "r",     "u000e", "u000f",
-                                          "u0010", "u0011", "u0012", "u0013", "u0014", "u0015", "u0016", "u0017",
-                                          "u0018", "u0019", "u001a", "u001b", "u001c", "u001d", "u001e", "u001f"};
-            out += '\\';
-            out += names[c];
-        } else {
-            out += char(c);
-        }
-    }
-    out += '"';
-}
-
-// The floor: prepare, bind, step and write the text, nothing else.
-std::string floorBody(sqlite3* db, const std::string& sql, const QVariantList& values) {
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &statement, nullptr);
-    for (int i = 0; i < int(values.size()); ++i) {
-        if (values[i].typeId() == QMetaType::LongLong)
-            sqlite3_bind_int64(statement, i + 1, values[i].toLongLong());
-        else {
-            const QByteArray text = values[i].toString().toUtf8();
-            sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        }
-    }
-    const int columns = sqlite3_column_count(statement);
-    std::vector<std::string> keys;
-    for (int i = 0; i < columns; ++i)
-        keys.push_back('"' + std::string(sqlite3_column_name(statement, i)) + "\":");
-    std::string out = "[";
-    bool first = true;
-    char number[24];
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        out += first ? "{" : ",{";
-        first = false;
-        for (int i = 0; i < columns; ++i) {
-            if (i)
-                out += ',';
-            out += keys[size_t(i)];
-            switch (sqlite3_column_type(statement, i)) {
-            case SQLITE_NULL:
-                out += "null";
-                break;
-            case SQLITE_INTEGER:
-                out.append(number, size_t(std::snprintf(number, sizeof number, "%lld",
-                                                        (long long)sqlite3_column_int64(statement, i))));
-                break;
-            default:
-                appendString(out, sqlite3_column_text(statement, i), sqlite3_column_bytes(statement, i));
-            }
-        }
-        out += '}';
-    }
-    out += ']';
-    sqlite3_finalize(statement);
-    return out;
-}
-
 struct Window {
     const char* name;
     QString from;
@@ -147,7 +81,8 @@ int run(int rows, int days) {
             const auto result = http.get("/api-new/v1/EN01_ENGAGEMENTS?" + QString::fromUtf8(query));
             const double serviceMs = elapsedMs(timer);
             timer.restart();
-            const std::string text = floorBody(db, sql, clauses.values);
+            std::string text;
+            BenchCommon::floorRead(db, sql, clauses.values, text);
             const double floorMs = elapsedMs(timer);
             if (result.status != 200 || result.body != QByteArray::fromStdString(text)) {
                 std::fprintf(stderr, "the bodies differ (status %d, %lld against %zu bytes)\n", result.status,

@@ -140,51 +140,9 @@ QCoro::Task<> EngagementChanger::_moveLink(Move move) {
         co_await task;
         co_return;
     }
-    // The vehicle link is moved here rather than by the repository's move, which posts the new link without its
-    // deleted flag: every read asks for links whose flag is 0, so the moved engagement would vanish from the boards
-    // and from the conflict check. The new link is made before the old one goes, so the engagement never stands
-    // without a vehicle; when the removal fails, the new link is taken back.
+    // The new vehicle link is made before the old one goes, so the engagement never stands without a vehicle; when
+    // the removal fails, the repository takes back the link it made.
     LinkEngagementVehicleRepository links(_api, _db);
-    std::optional<QList<int>> only = QList<int>{engagementId};
-    auto read = links.getLinksByCompany(companyId, only);
-    const QList<LinkEngagementVehicle> current = co_await read;
-    std::optional<int> sourceLinkId;
-    for (const auto& link : current)
-        if (link.vehicleId == source) {
-            sourceLinkId = link.id;
-            break;
-        }
-    if (!sourceLinkId)
-        throw GeneralException(
-            QStringLiteral("Link originale non trovato per veicolo %1 e intervento %2").arg(source).arg(engagementId));
-    LinkEngagementVehicle moved;
-    moved.companyId = companyId;
-    moved.engagementId = engagementId;
-    moved.vehicleId = target;
-    moved.isDeleted = false;
-    auto create = links.createLink(moved);
-    co_await create;
-
-    std::exception_ptr failure;
-    try {
-        const int oldLink = *sourceLinkId;
-        auto removal = links.deleteLink(oldLink);
-        co_await removal;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return;
-    try {
-        auto reread = links.getLinksByCompany(companyId, only);
-        const QList<LinkEngagementVehicle> after = co_await reread;
-        for (const auto& link : after)
-            if (link.vehicleId == target) {
-                const int newLink = link.id;
-                auto undo = links.deleteLink(newLink);
-                co_await undo;
-            }
-    } catch (...) {
-    }
-    std::rethrow_exception(failure);
+    auto task = links.moveEngagement(companyId, engagementId, target, source);
+    co_await task;
 }

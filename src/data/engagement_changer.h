@@ -48,17 +48,6 @@ private:
     Engagement _created;
 };
 
-// A duplication that failed part-way; copiesMade copies (each with its links) were made before.
-class DuplicationException : public AppException {
-public:
-    DuplicationException(QString message, int copiesMade) : AppException(std::move(message)), _copiesMade(copiesMade) {}
-    QString toString() const override { return message(); }
-    int copiesMade() const { return _copiesMade; }
-
-private:
-    int _copiesMade;
-};
-
 // The one owner of the writes of an engagement and its operator and vehicle links. Every change is checked for
 // double bookings first; a board's move ends in one EngagementChangeResult, the editor's writes raise their failure.
 // Several writes that belong together are taken back when a later one fails. The client and the cache must outlive
@@ -113,8 +102,10 @@ public:
     // The span of a copy on a day: the draft's clock times, an end before the start moving to the next day.
     static std::pair<QDateTime, QDateTime> copySpan(const EngagementDraft& draft, const QDate& day);
 
+    // The clash check of a copy of the draft on the day, over the span it would be written with.
+    QCoro::Task<ConflictCheckResult> checkCopy(EngagementDraft draft, QDate day);
     // Makes one copy of the draft on the day in the given series, with its links; a copy whose links fail is
-    // deleted again. Answers the created engagement.
+    // deleted again (when that fails too, EngagementCreatedException). Answers the created engagement.
     QCoro::Task<Engagement> createCopy(EngagementDraft draft, QDate day, int seriesId);
     // Marks the source as its series' master (its own id as series id); answers the updated engagement.
     QCoro::Task<Engagement> markAsMaster(Engagement source);
@@ -128,6 +119,11 @@ public:
 
 private:
     QCoro::Task<> _moveLink(Move move);
+    // A record of the company that the service has yet to number, with the changes applied.
+    Engagement _newRecord(const Engagement::Changes& changes) const;
+    // Creates the record, then its links; a record whose links fail is deleted again, and when that fails too
+    // EngagementCreatedException carries the record that stands.
+    QCoro::Task<Engagement> _createWithLinks(Engagement record, QList<int> employeeIds, QList<int> vehicleIds);
     QCoro::Task<> _syncLinks(int engagementId, QList<int> employeeIds, QList<int> vehicleIds, bool readExisting);
 
     ApiClient& _api;

@@ -34,6 +34,21 @@ QCoro::Task<> awaitAll(std::vector<QCoro::Task<>> tasks) {
         std::rethrow_exception(first);
 }
 
+// What the form gives an engagement, over the span it is written with.
+Engagement::Changes changesOf(const EngagementDraft& draft, const QDateTime& start, const QDateTime& end) {
+    Engagement::Changes changes;
+    changes.title = draft.title;
+    changes.dateIni = start;
+    changes.dateEnd = end;
+    changes.destinationName = draft.destinationName;
+    changes.destinationPhone = draft.destinationPhone;
+    changes.address = draft.address;
+    changes.maps = draft.maps;
+    changes.note = draft.note;
+    changes.colorEng = EngagementDraft::storedColor(draft.colorText);
+    return changes;
+}
+
 } // namespace
 
 QString EngagementDraft::storedColor(const QString& colorText) {
@@ -118,47 +133,23 @@ QCoro::Task<> EngagementChanger::_syncLinks(int engagementId, QList<int> employe
     co_await all;
 }
 
-QCoro::Task<Engagement> EngagementChanger::saveEngagement(EngagementDraft draft, std::optional<Engagement> loaded) {
-    EngagementRepository engagements(_api, _db);
-    const QString color = EngagementDraft::storedColor(draft.colorText);
-    if (loaded) {
-        Engagement::Changes changes;
-        changes.title = draft.title;
-        changes.dateIni = draft.start;
-        changes.dateEnd = draft.end;
-        changes.destinationName = draft.destinationName;
-        changes.destinationPhone = draft.destinationPhone;
-        changes.address = draft.address;
-        changes.maps = draft.maps;
-        changes.note = draft.note;
-        changes.colorEng = color;
-        Engagement changed = loaded->copyWith(changes);
-        auto update = engagements.updateEngagement(changed);
-        co_await update;
-        auto sync = _syncLinks(changed.id, draft.employeeIds, draft.vehicleIds, true);
-        co_await sync;
-        co_return changed;
-    }
+Engagement EngagementChanger::_newRecord(const Engagement::Changes& changes) const {
+    Engagement blank;
+    blank.id = 0;
+    blank.companyId = _companyId;
+    blank.isDeleted = false;
+    return blank.copyWith(changes);
+}
 
-    Engagement record;
-    record.id = 0;
-    record.companyId = _companyId;
-    record.title = draft.title;
-    record.dateIni = draft.start;
-    record.dateEnd = draft.end;
-    record.destinationName = draft.destinationName;
-    record.destinationPhone = draft.destinationPhone;
-    record.address = draft.address;
-    record.maps = draft.maps;
-    record.note = draft.note;
-    record.isDeleted = false;
-    record.colorEng = color;
+QCoro::Task<Engagement> EngagementChanger::_createWithLinks(Engagement record, QList<int> employeeIds,
+                                                            QList<int> vehicleIds) {
+    EngagementRepository engagements(_api, _db);
     auto create = engagements.createEngagement(record);
     Engagement created = co_await create;
 
     std::exception_ptr linkFailure;
     try {
-        auto sync = _syncLinks(created.id, draft.employeeIds, draft.vehicleIds, false);
+        auto sync = _syncLinks(created.id, employeeIds, vehicleIds, false);
         co_await sync;
     } catch (...) {
         linkFailure = std::current_exception();
@@ -166,7 +157,7 @@ QCoro::Task<Engagement> EngagementChanger::saveEngagement(EngagementDraft draft,
     if (!linkFailure)
         co_return created;
 
-    // A new engagement without all its links is taken back, so that a retry does not make a second one.
+    // An engagement without all its links is taken back, so that a retry does not make a second one.
     bool removed = false;
     try {
         auto remove = engagements.deleteEngagement(created.id);
@@ -181,6 +172,23 @@ QCoro::Task<Engagement> EngagementChanger::saveEngagement(EngagementDraft draft,
     throw EngagementCreatedException(AppException::describe(linkFailure), created);
 }
 
+QCoro::Task<Engagement> EngagementChanger::saveEngagement(EngagementDraft draft, std::optional<Engagement> loaded) {
+    const Engagement::Changes changes = changesOf(draft, draft.start, draft.end);
+    if (loaded) {
+        EngagementRepository engagements(_api, _db);
+        Engagement changed = loaded->copyWith(changes);
+        auto update = engagements.updateEngagement(changed);
+        co_await update;
+        auto sync = _syncLinks(changed.id, draft.employeeIds, draft.vehicleIds, true);
+        co_await sync;
+        co_return changed;
+    }
+    Engagement record = _newRecord(changes);
+    auto create = _createWithLinks(record, draft.employeeIds, draft.vehicleIds);
+    Engagement created = co_await create;
+    co_return created;
+}
+
 QCoro::Task<EngagementChanger::CarryOver> EngagementChanger::carryOverToSeries(EngagementDraft draft,
                                                                                Engagement edited) {
     CarryOver outcome;
@@ -193,7 +201,6 @@ QCoro::Task<EngagementChanger::CarryOver> EngagementChanger::carryOverToSeries(E
     auto read = engagements.getEngagementsByDuplicateId(company, seriesId);
     const QList<Engagement> members = co_await read;
 
-    const QString color = EngagementDraft::storedColor(draft.colorText);
     for (const Engagement& member : members) {
         if (member.id == edited.id)
             continue;
@@ -209,17 +216,7 @@ QCoro::Task<EngagementChanger::CarryOver> EngagementChanger::carryOverToSeries(E
             outcome.skippedDays << day;
             continue;
         }
-        Engagement::Changes changes;
-        changes.title = draft.title;
-        changes.dateIni = start;
-        changes.dateEnd = end;
-        changes.destinationName = draft.destinationName;
-        changes.destinationPhone = draft.destinationPhone;
-        changes.address = draft.address;
-        changes.maps = draft.maps;
-        changes.note = draft.note;
-        changes.colorEng = color;
-        Engagement changed = member.copyWith(changes);
+        Engagement changed = member.copyWith(changesOf(draft, start, end));
         auto update = engagements.updateEngagement(changed);
         co_await update;
         auto sync = _syncLinks(member.id, draft.employeeIds, draft.vehicleIds, true);
@@ -229,44 +226,22 @@ QCoro::Task<EngagementChanger::CarryOver> EngagementChanger::carryOverToSeries(E
     co_return outcome;
 }
 
-QCoro::Task<Engagement> EngagementChanger::createCopy(EngagementDraft draft, QDate day, int seriesId) {
-    EngagementRepository engagements(_api, _db);
+QCoro::Task<ConflictCheckResult> EngagementChanger::checkCopy(EngagementDraft draft, QDate day) {
     const auto span = copySpan(draft, day);
-    Engagement record;
-    record.id = 0;
-    record.companyId = _companyId;
-    record.title = draft.title;
-    record.dateIni = span.first;
-    record.dateEnd = span.second;
-    record.destinationName = draft.destinationName;
-    record.destinationPhone = draft.destinationPhone;
-    record.address = draft.address;
-    record.maps = draft.maps;
-    record.note = draft.note;
-    record.isDeleted = false;
-    record.colorEng = EngagementDraft::storedColor(draft.colorText);
-    record.idDuplicate = seriesId;
-    auto create = engagements.createEngagement(record);
-    Engagement created = co_await create;
+    std::optional<int> none;
+    auto check = checkConflicts(none, span.first, span.second, draft.employeeIds, draft.vehicleIds);
+    auto result = co_await check;
+    co_return result;
+}
 
-    std::exception_ptr linkFailure;
-    try {
-        auto sync = _syncLinks(created.id, draft.employeeIds, draft.vehicleIds, false);
-        co_await sync;
-    } catch (...) {
-        linkFailure = std::current_exception();
-    }
-    if (!linkFailure)
-        co_return created;
-    // A copy without its links is no copy: take it back (its failure is only printed; the link's is reported).
-    try {
-        auto remove = engagements.deleteEngagement(created.id);
-        co_await remove;
-    } catch (...) {
-        qWarning().noquote() << "Errore durante l'annullamento della copia:"
-                             << AppException::describe(std::current_exception());
-    }
-    std::rethrow_exception(linkFailure);
+QCoro::Task<Engagement> EngagementChanger::createCopy(EngagementDraft draft, QDate day, int seriesId) {
+    const auto span = copySpan(draft, day);
+    Engagement::Changes changes = changesOf(draft, span.first, span.second);
+    changes.idDuplicate = seriesId;
+    Engagement record = _newRecord(changes);
+    auto create = _createWithLinks(record, draft.employeeIds, draft.vehicleIds);
+    Engagement created = co_await create;
+    co_return created;
 }
 
 QCoro::Task<Engagement> EngagementChanger::markAsMaster(Engagement source) {

@@ -1,5 +1,7 @@
 #include "../presentation/pages/editor/editor_seed.h"
 #include "data/engagement_changer.h"
+#include "data/repositories/link_engagement_employee_repository.h"
+#include "data/repositories/link_engagement_vehicle_repository.h"
 #include "support/await_task.h"
 #include "support/repository_fixture.h"
 
@@ -30,12 +32,15 @@ Json row(RepositoryFixture& f, int id) {
     return Json();
 }
 
+// The links of an engagement as the app reads them back (only those not marked deleted).
 int linksOf(RepositoryFixture& f, const char* table, int engagement) {
-    int n = 0;
-    for (const auto& r : f.service.rows(table))
-        if (r[std::string(table).substr(0, 4) + "_ID_EN01"].get<int>() == engagement)
-            ++n;
-    return n;
+    std::optional<QList<int>> only = QList<int>{engagement};
+    if (QByteArray(table).startsWith("LK01")) {
+        LinkEngagementEmployeeRepository links(f.api, f.db);
+        return int(awaitTask(links.getLinksByCompany(5, only)).size());
+    }
+    LinkEngagementVehicleRepository links(f.api, f.db);
+    return int(awaitTask(links.getLinksByCompany(5, only)).size());
 }
 } // namespace
 

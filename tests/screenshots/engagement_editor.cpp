@@ -14,6 +14,7 @@
 #include "presentation/pages/editor/engagement_edit_page.h"
 #include "presentation/pages/editor/engagement_type_edit_dialog.h"
 #include "presentation/pages/editor/engagement_type_list_page.h"
+#include "presentation/pages/shell/menu_model.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "support/fake_connectivity_monitor.h"
 #include "support/temp_store.h"
@@ -68,8 +69,10 @@ struct EditorWorld {
 
 AppContext& world() {
     static EditorWorld w;
-    // Other entries start services of their own; the clients follow the process-wide settings.
+    // Other entries start services of their own; the clients follow the process-wide settings. The frame shows the
+    // real menus whichever entries ran before.
     w.service->installSettings();
+    MenuModel::installMenus();
     return *w.context;
 }
 

@@ -1,5 +1,6 @@
 #include "fake_drive_server.h"
 
+#include <QByteArrayMatcher>
 #include <QCryptographicHash>
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -135,36 +136,42 @@ struct Part {
     QByteArray body;
 };
 
+// Splits without copying the body more than once: uploads are large.
 std::optional<QList<Part>> partsOf(const QByteArray& body, const QByteArray& boundary) {
-    const QByteArray delimiter = "\r\n--" + boundary;
-    const QByteArray text = "\r\n" + body;
+    const QByteArray delimiter = "--" + boundary;
+    const QByteArray next = "\r\n" + delimiter;
+    // A skipping search: the file's part is most of the body.
+    const QByteArrayMatcher nextPart(next);
     QList<Part> parts;
-    qsizetype at = text.indexOf(delimiter);
+    qsizetype at = body.startsWith(delimiter) ? 0 : body.indexOf(next);
     if (at < 0)
         return std::nullopt;
+    if (at > 0)
+        at += 2;
     while (true) {
         at += delimiter.size();
-        if (text.mid(at, 2) == "--")
+        const QByteArrayView after = QByteArrayView(body).sliced(
+            qMin(at, body.size()), qMin<qsizetype>(2, qMax<qsizetype>(0, body.size() - at)));
+        if (after == "--")
             return parts;
-        if (text.mid(at, 2) != "\r\n")
+        if (after != "\r\n")
             return std::nullopt;
         at += 2;
-        const qsizetype next = text.indexOf(delimiter, at);
-        if (next < 0)
+        const qsizetype end = nextPart.indexIn(body, at);
+        if (end < 0)
             return std::nullopt;
-        const QByteArray chunk = text.mid(at, next - at);
-        const qsizetype headEnd = chunk.indexOf("\r\n\r\n");
-        if (headEnd < 0)
+        const qsizetype headEnd = body.indexOf("\r\n\r\n", at);
+        if (headEnd < 0 || headEnd > end)
             return std::nullopt;
         Part part;
-        for (const QByteArray& line : chunk.left(headEnd).split('\n')) {
+        for (const QByteArray& line : body.mid(at, headEnd - at).split('\n')) {
             const qsizetype colon = line.indexOf(':');
             if (colon > 0 && line.left(colon).trimmed().compare("Content-Type", Qt::CaseInsensitive) == 0)
                 part.contentType = line.mid(colon + 1).trimmed();
         }
-        part.body = chunk.mid(headEnd + 4);
+        part.body = body.mid(headEnd + 4, end - headEnd - 4);
         parts << part;
-        at = next;
+        at = end + 2;
     }
 }
 

@@ -581,7 +581,10 @@ QCoro::Task<QString> GoogleDriveService::Impl::_upload(std::shared_ptr<Impl> sel
 // --- Public interface ----------------------------------------------------------------------------------------------
 
 GoogleDriveService::Config GoogleDriveService::Config::fromInstallation() {
-    const InstallationSettings& settings = InstallationSettings::instance();
+    return from(InstallationSettings::instance());
+}
+
+GoogleDriveService::Config GoogleDriveService::Config::from(const InstallationSettings& settings) {
     Config config;
     config.clientId = settings.driveClientId;
     config.clientSecret = settings.driveClientSecret;
@@ -603,6 +606,10 @@ GoogleDriveService::GoogleDriveService(Config config, BrowserOpener opener) : _i
 }
 
 GoogleDriveService::~GoogleDriveService() = default;
+
+QString GoogleDriveService::noRefreshTokenMessage() {
+    return kNoRefreshToken;
+}
 
 QCoro::Task<std::optional<GoogleDriveService::LoginResult>> GoogleDriveService::loginAndSetupDrive() {
     auto login = Impl::_loginAndSetupDriveWeb(_impl);

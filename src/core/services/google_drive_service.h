@@ -2,6 +2,8 @@
 
 #include "core/api/app_exception.h"
 
+class InstallationSettings;
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QMap>
@@ -44,6 +46,7 @@ public:
 
         // From the installation settings.
         static Config fromInstallation();
+        static Config from(const InstallationSettings& settings);
     };
 
     // Keys of the login result.
@@ -57,6 +60,9 @@ public:
     ~GoogleDriveService();
     GoogleDriveService(const GoogleDriveService&) = delete;
     GoogleDriveService& operator=(const GoogleDriveService&) = delete;
+
+    // The failure of every file operation of an instance without a refresh token.
+    static QString noRefreshTokenMessage();
 
     // The company's refresh token, put here by the caller before any file operation. Never printed.
     std::optional<QString> refreshToken;

@@ -57,15 +57,11 @@ QCoro::Task<Company> CompanyRepository::getCompanyById(int id) {
     } catch (...) {
         failure = std::current_exception();
     }
-    RepositoryHelper::print(QStringLiteral("Errore API getCompanyById, tento offline: ") +
-                            AppException::describe(failure));
-    const QString where = QStringLiteral("CM01_ID = ?");
-    const QVariantList arguments{id};
-    auto query = _db->query(kResource, where, arguments);
-    const Row cached = co_await query;
-    if (cached.empty())
-        std::rethrow_exception(failure);
-    co_return Company::fromJson(cached[0]);
+    const QString method = QStringLiteral("getCompanyById");
+    const QString idColumn = QStringLiteral("CM01_ID");
+    auto cachedRead = RepositoryHelper::cachedRowById(*_db, method, kResource, idColumn, id, failure);
+    const Row cached = co_await cachedRead;
+    co_return Company::fromJson(cached);
 }
 
 QCoro::Task<Company> CompanyRepository::createCompany(Company record) {

@@ -156,13 +156,7 @@ QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int compa
         }
         auto removal = _db->delete_(kResource, vanished, vanishedArguments);
         co_await removal;
-        if (!calendarId)
-            co_return records;
-        QList<Employee> inCalendar;
-        for (Employee& record : records)
-            if (record.calendarIds->contains(*calendarId))
-                inCalendar.append(std::move(record));
-        co_return inCalendar;
+        co_return CalendarLinks::inCalendar(std::move(records), calendarId);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -171,12 +165,7 @@ QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int compa
                             AppException::describe(failure));
     QString where = QStringLiteral("EM01_ID_CM01 = ? AND EM01_ISDELETED = 0 AND EM01_HIDDEN = 0");
     QVariantList arguments{companyId};
-    if (showOnlyActive)
-        where += QStringLiteral(" AND EM01_ISACTIVE = 1");
-    if (calendarId) {
-        where += QStringLiteral(" AND EM01_ID_CM02 = ?");
-        arguments << *calendarId;
-    }
+    CalendarLinks::narrowCachedList(where, arguments, QStringLiteral("EM01"), showOnlyActive, calendarId);
     const QString order = QStringLiteral("EM01_POSITION ASC");
     auto cachedRead = _db->query(kResource, where, arguments, order);
     const Row cached = co_await cachedRead;
@@ -205,28 +194,17 @@ QCoro::Task<Employee> EmployeeRepository::getEmployeeById(int id) {
         failure = std::current_exception();
     }
     if (online) {
-        std::exception_ptr linkFailure;
-        try {
-            auto linksRead = CalendarLinks::ofOwner(*_api, CalendarLinks::employees, id);
-            const QList<int> linked = co_await linksRead;
-            online->calendarIds = CalendarLinks::forOne(linked, online->calendarId);
-        } catch (...) {
-            linkFailure = std::current_exception();
-        }
-        if (linkFailure)
-            RepositoryHelper::print(QStringLiteral("Errore nel recupero dei calendari multipli per operatore ") +
-                                    QString::number(id) + QStringLiteral(": ") + AppException::describe(linkFailure));
+        const std::optional<int> mainCalendar = online->calendarId;
+        const std::optional<QList<int>> unchanged = online->calendarIds;
+        auto linksRead = CalendarLinks::forRecord(*_api, CalendarLinks::employees, id, mainCalendar, unchanged);
+        online->calendarIds = co_await linksRead;
         co_return *online;
     }
-    RepositoryHelper::print(QStringLiteral("Errore API getEmployeeById, tento offline: ") +
-                            AppException::describe(failure));
-    const QString where = QStringLiteral("EM01_ID = ?");
-    const QVariantList arguments{id};
-    auto cachedRead = _db->query(kResource, where, arguments);
+    const QString method = QStringLiteral("getEmployeeById");
+    const QString idColumn = QStringLiteral("EM01_ID");
+    auto cachedRead = RepositoryHelper::cachedRowById(*_db, method, kResource, idColumn, id, failure);
     const Row cached = co_await cachedRead;
-    if (cached.empty())
-        std::rethrow_exception(failure);
-    co_return withoutPassword(Employee::fromJson(cached[0]));
+    co_return withoutPassword(Employee::fromJson(cached));
 }
 
 QCoro::Task<Employee> EmployeeRepository::createEmployee(Employee record, QString password) {

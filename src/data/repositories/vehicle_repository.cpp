@@ -49,13 +49,7 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::getVehiclesByCompany(int companyI
         }
         auto write = _db->batchInsert(kResource, rows);
         co_await write;
-        if (!calendarId)
-            co_return records;
-        QList<Vehicle> inCalendar;
-        for (Vehicle& record : records)
-            if (record.calendarIds->contains(*calendarId))
-                inCalendar.append(std::move(record));
-        co_return inCalendar;
+        co_return CalendarLinks::inCalendar(std::move(records), calendarId);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -64,12 +58,7 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::getVehiclesByCompany(int companyI
                             AppException::describe(failure));
     QString where = QStringLiteral("VE01_ID_CM01 = ? AND VE01_ISDELETED = 0");
     QVariantList arguments{companyId};
-    if (showOnlyActive)
-        where += QStringLiteral(" AND VE01_ISACTIVE = 1");
-    if (calendarId) {
-        where += QStringLiteral(" AND VE01_ID_CM02 = ?");
-        arguments << *calendarId;
-    }
+    CalendarLinks::narrowCachedList(where, arguments, QStringLiteral("VE01"), showOnlyActive, calendarId);
     const QString order = QStringLiteral("VE01_POSITION ASC");
     auto cachedRead = _db->query(kResource, where, arguments, order);
     const Row cached = co_await cachedRead;
@@ -94,28 +83,17 @@ QCoro::Task<Vehicle> VehicleRepository::getVehicleById(int id) {
         failure = std::current_exception();
     }
     if (online) {
-        std::exception_ptr linkFailure;
-        try {
-            auto linksRead = CalendarLinks::ofOwner(*_api, CalendarLinks::vehicles, id);
-            const QList<int> linked = co_await linksRead;
-            online->calendarIds = CalendarLinks::forOne(linked, online->calendarId);
-        } catch (...) {
-            linkFailure = std::current_exception();
-        }
-        if (linkFailure)
-            RepositoryHelper::print(QStringLiteral("Errore nel recupero dei calendari multipli per veicolo ") +
-                                    QString::number(id) + QStringLiteral(": ") + AppException::describe(linkFailure));
+        const std::optional<int> mainCalendar = online->calendarId;
+        const std::optional<QList<int>> unchanged = online->calendarIds;
+        auto linksRead = CalendarLinks::forRecord(*_api, CalendarLinks::vehicles, id, mainCalendar, unchanged);
+        online->calendarIds = co_await linksRead;
         co_return *online;
     }
-    RepositoryHelper::print(QStringLiteral("Errore API getVehicleById, tento offline: ") +
-                            AppException::describe(failure));
-    const QString where = QStringLiteral("VE01_ID = ?");
-    const QVariantList arguments{id};
-    auto cachedRead = _db->query(kResource, where, arguments);
+    const QString method = QStringLiteral("getVehicleById");
+    const QString idColumn = QStringLiteral("VE01_ID");
+    auto cachedRead = RepositoryHelper::cachedRowById(*_db, method, kResource, idColumn, id, failure);
     const Row cached = co_await cachedRead;
-    if (cached.empty())
-        std::rethrow_exception(failure);
-    co_return Vehicle::fromJson(cached[0]);
+    co_return Vehicle::fromJson(cached);
 }
 
 QCoro::Task<Vehicle> VehicleRepository::createVehicle(Vehicle record) {

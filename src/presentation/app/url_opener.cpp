@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QDesktopServices>
+#include <QFileInfo>
 
 UrlOpener::UrlOpener(Backend backend) : _backend(std::move(backend)) {
     if (!_backend)
@@ -32,4 +33,13 @@ bool UrlOpener::open(const QUrl& url) {
         return false;
     }
     return _backend(url);
+}
+
+bool UrlOpener::openFile(const QString& localPath) {
+    const QFileInfo info(localPath);
+    if (localPath.isEmpty() || !info.isFile()) {
+        qInfo().noquote() << "UrlOpener: no such file" << localPath;
+        return false;
+    }
+    return _backend(QUrl::fromLocalFile(info.absoluteFilePath()));
 }

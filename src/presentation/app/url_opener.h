@@ -28,6 +28,9 @@ public:
 
     // True when the address was handed on and the system took it.
     bool open(const QUrl& url);
+    // Opens a file of ours with the desktop's default application for its type. Only an existing local file is
+    // handed on; true when the system reports success.
+    bool openFile(const QString& localPath);
 
 private:
     Backend _backend;

@@ -11,14 +11,16 @@ const CalendarLinks::Table CalendarLinks::employees = {
     QStringLiteral("LK03_ID_CM01"),
     QStringLiteral("LK03_ID_EM01"),
     QStringLiteral("LK03_ID_CM02"),
-    QStringLiteral("Errore durante la sincronizzazione dei calendari (LK03): ")};
+    QStringLiteral("Errore durante la sincronizzazione dei calendari (LK03): "),
+    QStringLiteral("Errore nel recupero dei calendari multipli per operatore ")};
 const CalendarLinks::Table CalendarLinks::vehicles = {
     QStringLiteral("LK04_LINKS_VE01_CM02"),
     QStringLiteral("LK04_ID"),
     QStringLiteral("LK04_ID_CM01"),
     QStringLiteral("LK04_ID_VE01"),
     QStringLiteral("LK04_ID_CM02"),
-    QStringLiteral("Errore durante la sincronizzazione dei calendari (LK04): ")};
+    QStringLiteral("Errore durante la sincronizzazione dei calendari (LK04): "),
+    QStringLiteral("Errore nel recupero dei calendari multipli per veicolo ")};
 
 namespace {
 
@@ -87,6 +89,34 @@ QCoro::Task<QList<int>> CalendarLinks::ofOwner(ApiClient& api, Table table, int 
         if (row.is_object() && row.contains(key(table.calendarKey)))
             calendars.append(integer(row, table.calendarKey));
     co_return calendars;
+}
+
+QCoro::Task<std::optional<QList<int>>> CalendarLinks::forRecord(ApiClient& api, Table table, int ownerId,
+                                                                std::optional<int> mainCalendar,
+                                                                std::optional<QList<int>> unchanged) {
+    std::optional<QList<int>> calendarIds = unchanged;
+    std::exception_ptr failure;
+    try {
+        auto linksRead = ofOwner(api, table, ownerId);
+        const QList<int> linked = co_await linksRead;
+        calendarIds = forOne(linked, mainCalendar);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        RepositoryHelper::print(table.readFailureLine + QString::number(ownerId) + QStringLiteral(": ") +
+                                AppException::describe(failure));
+    co_return calendarIds;
+}
+
+void CalendarLinks::narrowCachedList(QString& where, QVariantList& arguments, const QString& prefix,
+                                     bool showOnlyActive, std::optional<int> calendarId) {
+    if (showOnlyActive)
+        where += QStringLiteral(" AND ") + prefix + QStringLiteral("_ISACTIVE = 1");
+    if (calendarId) {
+        where += QStringLiteral(" AND ") + prefix + QStringLiteral("_ID_CM02 = ?");
+        arguments << *calendarId;
+    }
 }
 
 QCoro::Task<> CalendarLinks::sync(ApiClient& api, Table table, int ownerId, int companyId, QList<int> ids) {

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 #include <optional>
 
@@ -21,6 +22,7 @@ public:
         QString ownerKey;        // "LK03_ID_EM01"
         QString calendarKey;     // "LK03_ID_CM02"
         QString syncFailureLine; // "Errore durante la sincronizzazione dei calendari (LK03): "
+        QString readFailureLine; // "Errore nel recupero dei calendari multipli per operatore " (the id follows)
     };
     static const Table employees;
     static const Table vehicles;
@@ -36,6 +38,25 @@ public:
     static QCoro::Task<QHash<int, QList<int>>> byOwner(ApiClient& api, Table table, int companyId, QString failureLine);
     // The linked calendars of one owner; throws on any failure.
     static QCoro::Task<QList<int>> ofOwner(ApiClient& api, Table table, int ownerId);
+    // The calendarIds of one owner read by id: its links merged by forOne. A failure prints the table's read line
+    // with the id and the error and gives unchanged.
+    static QCoro::Task<std::optional<QList<int>>> forRecord(ApiClient& api, Table table, int ownerId,
+                                                            std::optional<int> mainCalendar,
+                                                            std::optional<QList<int>> unchanged);
+    // The records of a list read that are in the calendar; all of them without one.
+    template <class Record> static QList<Record> inCalendar(QList<Record> records, std::optional<int> calendarId) {
+        if (!calendarId)
+            return records;
+        QList<Record> kept;
+        for (Record& record : records)
+            if (record.calendarIds->contains(*calendarId))
+                kept.append(std::move(record));
+        return kept;
+    }
+    // Narrows the cache's filter of a company's list read (prefix "EM01"): active ones only when asked, those whose
+    // main calendar is the one given.
+    static void narrowCachedList(QString& where, QVariantList& arguments, const QString& prefix, bool showOnlyActive,
+                                 std::optional<int> calendarId);
 
     // Makes the owner's links those of ids (ids of 0 and below are never links; duplicates give duplicate links):
     // creates the missing ones first, then deletes the ones no longer wanted, so a failure half-way leaves the

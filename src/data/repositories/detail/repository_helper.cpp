@@ -93,6 +93,21 @@ void RepositoryHelper::checkLimit(const QString& method, qsizetype rows, qsizety
     throw cut;
 }
 
+QCoro::Task<RepositoryHelper::Row> RepositoryHelper::cachedRowById(DatabaseHelper& db, QString method, QString table,
+                                                                   QString idColumn, int id,
+                                                                   std::exception_ptr failure) {
+    print(QStringLiteral("Errore API ") + method + QStringLiteral(", tento offline: ") +
+          AppException::describe(failure));
+    const QString where = idColumn + QStringLiteral(" = ?");
+    const QVariantList arguments{id};
+    auto query = db.query(table, where, arguments);
+    const Row cached = co_await query;
+    if (cached.empty())
+        std::rethrow_exception(failure);
+    Row row = cached[0];
+    co_return row;
+}
+
 void RepositoryHelper::rethrowIfCut(const std::exception_ptr& failure) {
     if (!failure)
         return;

@@ -93,6 +93,10 @@ public:
     // The flavour's write: a snapshot's delete and insert are one transaction, so a failed write keeps the old rows.
     static QCoro::Task<> writeThrough(DatabaseHelper& db, const CachedRead& read, const Row& rows);
     static void print(const QString& line);
+    // The offline fallback of a read by id that did its own steps: prints "Errore API <method>, tento offline: "
+    // and the error, then gives the cached row whose idColumn is the id; no such row raises the failure unchanged.
+    static QCoro::Task<Row> cachedRowById(DatabaseHelper& db, QString method, QString table, QString idColumn, int id,
+                                          std::exception_ptr failure);
 
     // The row limit of the reads that ask the service for everything that matches.
     static constexpr qsizetype kRowLimit = 9999;

@@ -147,10 +147,34 @@ template <class Row> QList<Vehicle> toVehicles(const QList<Row>& rows, DueKind k
     return vehicles;
 }
 
-// The floating "+" that offers the hidden cards again.
-class AddButton : public QWidget {
+// A painted control that acts when a press is released over it.
+class Pressable : public QWidget {
 public:
-    AddButton(std::function<void()> onPressed, QWidget* parent) : QWidget(parent), _onPressed(std::move(onPressed)) {
+    Pressable(std::function<void()> onPressed, QWidget* parent) : QWidget(parent), _onPressed(std::move(onPressed)) {}
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (rect().contains(event->position().toPoint()) && _onPressed)
+            _onPressed();
+    }
+
+private:
+    std::function<void()> _onPressed;
+};
+
+// A scroll area without frame that scrolls vertically only.
+QScrollArea* verticalScroll() {
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
+}
+
+// The floating "+" that offers the hidden cards again.
+class AddButton : public Pressable {
+public:
+    AddButton(std::function<void()> onPressed, QWidget* parent) : Pressable(std::move(onPressed), parent) {
         setFixedSize(64, 64);
         setToolTip(QStringLiteral("Aggiungi widget"));
         setCursor(Qt::PointingHandCursor);
@@ -170,19 +194,12 @@ protected:
         SoftShadowPainter::paint(p, QRectF(rect()).adjusted(6, 6, -6, -6), style);
         MaterialIcons::paint(p, QRectF(rect()), DashboardIcons::add, Qt::white, 26);
     }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (rect().contains(event->position().toPoint()) && _onPressed)
-            _onPressed();
-    }
-
-private:
-    std::function<void()> _onPressed;
 };
 
-class AddDialogRow : public QWidget {
+class AddDialogRow : public Pressable {
 public:
     AddDialogRow(const QString& key, std::function<void()> onPressed, QWidget* parent)
-        : QWidget(parent), _key(key), _onPressed(std::move(onPressed)) {
+        : Pressable(std::move(onPressed), parent), _key(key) {
         setFixedHeight(52);
         setCursor(Qt::PointingHandCursor);
         setObjectName(QStringLiteral("addRow_") + key);
@@ -212,14 +229,9 @@ protected:
         MaterialIcons::paint(p, QRectF(width() - 40, 14, 24, 24), DashboardIcons::addCircleOutline,
                              NeumorphicConstants::accentColor, 24);
     }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (rect().contains(event->position().toPoint()) && _onPressed)
-            _onPressed();
-    }
 
 private:
     QString _key;
-    std::function<void()> _onPressed;
 };
 
 // The add dialog: closes with the key of the card to show again, nothing for "Annulla" or a tap outside.
@@ -256,10 +268,7 @@ public:
             none->setPalette(palette);
             layout->addWidget(none);
         } else {
-            auto* scroll = new QScrollArea;
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidgetResizable(true);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            auto* scroll = verticalScroll();
             auto* list = new BaseColorWidget;
             auto* rows = new QVBoxLayout(list);
             rows->setContentsMargins(0, 0, 0, 0);
@@ -284,9 +293,9 @@ public:
     QList<QWidget*> rows() const { return _rows; }
 
 private:
-    class CancelButton : public QWidget {
+    class CancelButton : public Pressable {
     public:
-        explicit CancelButton(std::function<void()> onPressed) : _onPressed(std::move(onPressed)) {
+        explicit CancelButton(std::function<void()> onPressed) : Pressable(std::move(onPressed), nullptr) {
             setFixedSize(120, 40);
             setCursor(Qt::PointingHandCursor);
             setObjectName(QStringLiteral("addDialogCancel"));
@@ -305,13 +314,6 @@ private:
             p.drawText(QRectF(36, 0, width() - 36, height()), Qt::AlignVCenter | Qt::AlignLeft,
                        QStringLiteral("Annulla"));
         }
-        void mouseReleaseEvent(QMouseEvent* event) override {
-            if (rect().contains(event->position().toPoint()) && _onPressed)
-                _onPressed();
-        }
-
-    private:
-        std::function<void()> _onPressed;
     };
     QList<QWidget*> _rows;
 };
@@ -328,10 +330,7 @@ HomePage::HomePage(AppContext& context, Employee employee, QWidget* parent)
     _loader = new NeumorphicCircularLoader(40, loaderBox);
     loaderLayout->addWidget(_loader, 0, Qt::AlignCenter);
     _stack->addWidget(loaderBox);
-    _scroll = new QScrollArea;
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll = verticalScroll();
     auto* gridBox = new BaseColorWidget;
     auto* gridLayout = new QVBoxLayout(gridBox);
     gridLayout->setContentsMargins(12, 12, 12, 12);
@@ -653,34 +652,27 @@ QWidget* HomePage::_buildWidgetByKey(const QString& key) {
                     false);
     if (key == DashboardLayout::comboKey) {
         // Two cards in one cell; the first one's close button hides both.
-        auto* panel = new QScrollArea;
+        auto* panel = verticalScroll();
         panel->setObjectName(DashboardLayout::comboKey);
-        panel->setFrameShape(QFrame::NoFrame);
-        panel->setWidgetResizable(true);
-        panel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* column = new BaseColorWidget;
         auto* layout = new QVBoxLayout(column);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
-        DashboardCard::Options employees;
-        employees.title = "Totale Operatori";
-        employees.value = count(_totalEmployees);
-        employees.icon = people;
-        employees.iconColor = green;
-        employees.valueColor = green;
-        employees.valueFontSize = 44;
-        employees.valueSpacing = 0;
-        employees.onTap = employeeList;
+        auto total = [&](QString title, qint64 n, IconData icon, QColor color, std::function<void()> onTap) {
+            DashboardCard::Options o;
+            o.title = std::move(title);
+            o.value = count(n);
+            o.icon = icon;
+            o.iconColor = color;
+            o.valueColor = color;
+            o.valueFontSize = 44;
+            o.valueSpacing = 0;
+            o.onTap = std::move(onTap);
+            return o;
+        };
+        DashboardCard::Options employees = total("Totale Operatori", _totalEmployees, people, green, employeeList);
         employees.onClose = hide;
-        DashboardCard::Options vehiclesCard;
-        vehiclesCard.title = "Totale Veicoli";
-        vehiclesCard.value = count(_totalVehicles);
-        vehiclesCard.icon = car;
-        vehiclesCard.iconColor = blue;
-        vehiclesCard.valueColor = blue;
-        vehiclesCard.valueFontSize = 44;
-        vehiclesCard.valueSpacing = 0;
-        vehiclesCard.onTap = vehicleList;
+        DashboardCard::Options vehiclesCard = total("Totale Veicoli", _totalVehicles, car, blue, vehicleList);
         auto* first = new DashboardCard(std::move(employees), column);
         auto* second = new DashboardCard(std::move(vehiclesCard), column);
         first->setMinimumHeight(130);

@@ -37,6 +37,7 @@ DuplicateConflictsDialog::DuplicateConflictsDialog(QList<Day> busyDays, int free
     font.setPointSizeF(font.pointSizeF() * 1.3);
     title->setFont(font);
     layout->addWidget(title);
+    layout->addSpacing(6);
     layout->addWidget(new QLabel(QStringLiteral("Sono stati rilevati conflitti per le seguenti date:"), content));
     for (const Day& day : busyDays) {
         auto* line = new QLabel(lineOf(day), content);
@@ -51,6 +52,7 @@ DuplicateConflictsDialog::DuplicateConflictsDialog(QList<Day> busyDays, int free
                           QString::number(freeDays) + QStringLiteral(" date)?"));
     else
         question->setText(QStringLiteral("Tutte le date selezionate presentano conflitti. Impossibile duplicare."));
+    layout->addSpacing(10);
     layout->addWidget(question);
     area->setWidget(content);
     panelLayout()->addWidget(area, 1);

@@ -23,6 +23,7 @@
 #include "presentation/app/page_factory.h"
 #include "presentation/app/repositories.h"
 #include "presentation/app/url_opener.h"
+#include "presentation/pages/documents/engagement_documents_bottom_sheet.h"
 #include "presentation/pages/editor/swatch_button.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
@@ -43,6 +44,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -122,6 +124,16 @@ QString employeeName(const Employee& e) {
 
 QString vehicleName(const Vehicle& v) {
     return v.name.value_or(QStringLiteral("Senza nome"));
+}
+
+// Awaits one of several reads that run together: its value goes to into, and the first failure among them is kept.
+template <class T> QCoro::Task<> settle(QCoro::Task<T>& read, T* into, std::exception_ptr* failure) {
+    try {
+        *into = co_await read;
+    } catch (...) {
+        if (!*failure)
+            *failure = std::current_exception();
+    }
 }
 
 QString stamp(const std::optional<QDateTime>& moment) {
@@ -236,22 +248,31 @@ std::optional<QDate> EngagementEditPage::_parseDateLeniently(const QString& text
     return date;
 }
 
+namespace {
+// The drive login of the editor, with the browser opened through the app's URL opener.
+QCoro::Task<std::optional<QMap<QString, QString>>> loginToDrive(AppContext* context) {
+    auto config = GoogleDriveService::Config::from(context->installation());
+    GoogleDriveService drive(config, [context](const QUrl& url) { return context->urlOpener().open(url); });
+    auto login = drive.loginAndSetupDrive();
+    auto answer = co_await login;
+    std::optional<QMap<QString, QString>> result;
+    if (answer)
+        result = *answer;
+    co_return result;
+}
+} // namespace
+
 // ---- opening ----
 
 EngagementEditPage::EngagementEditPage(AppContext& context, Employee employee, std::optional<int> engagementId,
                                        QWidget* parent)
     : Page(context, parent), _employee(std::move(employee)), _engagementId(engagementId) {
     _isReadOnly = !(_employee.isAdmin && *_employee.isAdmin);
-    openDocuments = [](int, const Company&, const Employee&) {};
-    connectDriveLogin = []() -> QCoro::Task<std::optional<QMap<QString, QString>>> {
-        GoogleDriveService drive;
-        auto login = drive.loginAndSetupDrive();
-        auto answer = co_await login;
-        std::optional<QMap<QString, QString>> result;
-        if (answer)
-            result = *answer;
-        co_return result;
+    openDocuments = [this](int key, const Company& company, const Employee& user) {
+        auto shown = EngagementDocumentsBottomSheet::show(this->context(), this, key, company, user);
     };
+    AppContext* appContext = &context;
+    connectDriveLogin = [appContext]() { return loginToDrive(appContext); };
     showConflictDialog = [](QWidget* host, ConflictCheckResult result, QColor color) -> QCoro::Task<> {
         std::optional<QColor> confirmColor = color;
         auto shown = NeumorphicCheckConflict::showConflicts(host, result, confirmColor);
@@ -327,6 +348,7 @@ QCoro::Task<> EngagementEditPage::_loadSettings() {
     _confirmButtonColor = read(QStringLiteral("btnTextColorConfirm"), 0xFF495AB9);
     _duplicateButtonColor = read(QStringLiteral("btnTextColorDuplicate"), 0xFFF17100);
     _cancelButtonColor = read(QStringLiteral("btnTextColorCancel"), 0xFF6E6E6E);
+    _cancelColorChosen = context().preferences().getString(QStringLiteral("btnTextColorCancel") + suffix).has_value();
     if (alive)
         _refresh();
     co_return;
@@ -355,17 +377,10 @@ QCoro::Task<> EngagementEditPage::_loadAvailableResources() {
     std::exception_ptr failure;
     QList<Employee> employeeList;
     QList<Vehicle> vehicleList;
-    try {
-        employeeList = co_await employeeRead;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        vehicleList = co_await vehicleRead;
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
+    auto employeesDone = settle(employeeRead, &employeeList, &failure);
+    co_await employeesDone;
+    auto vehiclesDone = settle(vehicleRead, &vehicleList, &failure);
+    co_await vehiclesDone;
     if (!alive)
         co_return;
     if (failure)
@@ -414,41 +429,23 @@ QCoro::Task<> EngagementEditPage::_loadEngagementData() {
     QList<Vehicle> vehicleList;
     QList<LinkEngagementEmployee> employeeLinkList;
     QList<LinkEngagementVehicle> vehicleLinkList;
-    try {
-        auto read = engagements.getEngagementById(id);
-        engagement = co_await read;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto read = engagements.getEngagementById(id);
+    auto engagementDone = settle(read, &engagement, &failure);
+    co_await engagementDone;
     if (!failure) {
         std::optional<QList<int>> ids = QList<int>{id};
         auto employeeRead = employees.getEmployeesByCompany(companyId);
         auto vehicleRead = vehicles.getVehiclesByCompany(companyId);
         auto employeeLinkRead = employeeLinks.getLinksByCompany(companyId, ids);
         auto vehicleLinkRead = vehicleLinks.getLinksByCompany(companyId, ids);
-        try {
-            employeeList = co_await employeeRead;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        try {
-            vehicleList = co_await vehicleRead;
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-        try {
-            employeeLinkList = co_await employeeLinkRead;
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-        try {
-            vehicleLinkList = co_await vehicleLinkRead;
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
+        auto employeesDone = settle(employeeRead, &employeeList, &failure);
+        co_await employeesDone;
+        auto vehiclesDone = settle(vehicleRead, &vehicleList, &failure);
+        co_await vehiclesDone;
+        auto employeeLinksDone = settle(employeeLinkRead, &employeeLinkList, &failure);
+        co_await employeeLinksDone;
+        auto vehicleLinksDone = settle(vehicleLinkRead, &vehicleLinkList, &failure);
+        co_await vehicleLinksDone;
     }
     if (!alive)
         co_return;
@@ -500,6 +497,9 @@ QCoro::Task<> EngagementEditPage::_loadEngagementData() {
     for (const auto& link : vehicleLinkList)
         if (!_selectedVehicleIds.contains(link.vehicleId))
             _selectedVehicleIds << link.vehicleId;
+    // Long texts show from their start, not scrolled to the cursor at their end.
+    for (auto* field : _oneLineFields())
+        field->lineEdit()->setCursorPosition(0);
     _refreshing = false;
     _isLoading = false;
     _refresh();
@@ -509,6 +509,11 @@ QCoro::Task<> EngagementEditPage::_loadEngagementData() {
 }
 
 // ---- screen ----
+
+QList<NeumorphicInputField*> EngagementEditPage::_oneLineFields() const {
+    return {_titleField,   _dateField, _startTimeField, _endTimeField, _destinationNameField, _destinationPhoneField,
+            _addressField, _mapsField, _colorField};
+}
 
 QWidget* EngagementEditPage::_labelled(const QString& label, QWidget* field) {
     auto* box = new QWidget(this);
@@ -815,6 +820,14 @@ void EngagementEditPage::_buildScreen() {
 
     _bodyStack->setCurrentIndex(0);
 
+    // A field with a button at its end is taller than a plain one: every one-line field takes the tallest height,
+    // so that the fields side by side and one under the other line up.
+    int tallest = 0;
+    for (auto* field : _oneLineFields())
+        tallest = std::max(tallest, field->sizeHint().height());
+    for (auto* field : _oneLineFields())
+        field->setMinimumHeight(tallest);
+
     IconData icon = _engagementId ? EditorIcons::edit_calendar : EditorIcons::add_circle_outline;
     _scaffold = new MainScaffold(context(), _employee, body, title(), icon, this);
     _appBarBack = new NeumorphicButton(EditorIcons::arrow_back, QString());
@@ -982,12 +995,15 @@ void EngagementEditPage::_refreshActionBar() {
     const bool companyHasStorage =
         !_isLoadingCompany && _company && (!_company->storageService || *_company->storageService != 0);
     if (_isReadOnly) {
-        _backButton = button(EditorIcons::arrow_back, QStringLiteral("Indietro"), QString(),
-                             _cancelButtonColor.value_or(NeumorphicConstants::getIconColor()));
+        // The labelled buttons of this bar are in the text colour, unless the user chose one for going back: the
+        // default grey of the back buttons is hard to read on the dark themes.
+        const QColor backColor =
+            _cancelColorChosen && _cancelButtonColor ? *_cancelButtonColor : NeumorphicConstants::getTextColor();
+        _backButton = button(EditorIcons::arrow_back, QStringLiteral("Indietro"), QString(), backColor);
         connect(_backButton, &QAbstractButton::clicked, this, [this] { navigator().pop(); });
         if (companyHasStorage && _company->googleDriveToken) {
             _documentsButton = button(EditorIcons::description, QStringLiteral("Documenti"), QString(),
-                                      NeumorphicConstants::getIconColor());
+                                      NeumorphicConstants::getTextColor());
             connect(_documentsButton, &QAbstractButton::clicked, this, &EngagementEditPage::_openDocumentsBottomSheet);
         }
         return;
@@ -1134,7 +1150,6 @@ void EngagementEditPage::_showEmployeeSelectionDialog() {
 }
 
 QCoro::Task<> EngagementEditPage::_pickEmployees() {
-    auto alive = guard();
     QList<Employee> offered;
     for (const auto& e : _availableEmployees)
         if (e.isActive.value_or(false) && !e.isDeleted.value_or(false))
@@ -1142,11 +1157,7 @@ QCoro::Task<> EngagementEditPage::_pickEmployees() {
     QList<int> selected = _selectedEmployeeIds;
     QWidget* host = window();
     auto pick = NeumorphicEmpVehSelector::pickEmployees(host, offered, selected);
-    auto chosen = co_await pick;
-    if (!alive || !chosen)
-        co_return;
-    _selectedEmployeeIds = *chosen;
-    _refresh();
+    return _takeSelection(std::move(pick), &_selectedEmployeeIds);
 }
 
 void EngagementEditPage::_showVehicleSelectionDialog() {
@@ -1154,15 +1165,20 @@ void EngagementEditPage::_showVehicleSelectionDialog() {
 }
 
 QCoro::Task<> EngagementEditPage::_pickVehicles() {
-    auto alive = guard();
     QList<Vehicle> offered = _availableVehicles;
     QList<int> selected = _selectedVehicleIds;
     QWidget* host = window();
     auto pick = NeumorphicEmpVehSelector::pickVehicles(host, offered, selected);
+    return _takeSelection(std::move(pick), &_selectedVehicleIds);
+}
+
+QCoro::Task<> EngagementEditPage::_takeSelection(QCoro::Task<std::optional<QList<int>>> pick, QList<int>* selection) {
+    auto alive = guard();
     auto chosen = co_await pick;
     if (!alive || !chosen)
         co_return;
-    _selectedVehicleIds = *chosen;
+    // The dialog's set replaces the selection as a whole.
+    *selection = *chosen;
     _refresh();
 }
 

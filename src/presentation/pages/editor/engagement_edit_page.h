@@ -155,6 +155,7 @@ private:
     QWidget* _buildMultiSelect(const QString& label, IconData icon, std::function<void()> action, QLabel** count,
                                QWidget** panel);
     QWidget* _labelled(const QString& label, QWidget* field);
+    QList<NeumorphicInputField*> _oneLineFields() const;
     void _refresh();
     void _refreshResources();
     void _refreshActionBar();
@@ -180,6 +181,8 @@ private:
     QCoro::Task<> _pickTime(bool start);
     QCoro::Task<> _pickEmployees();
     QCoro::Task<> _pickVehicles();
+    // Waits for a selection dialog; the set it answers with becomes the selection.
+    QCoro::Task<> _takeSelection(QCoro::Task<std::optional<QList<int>>> pick, QList<int>* selection);
     QCoro::Task<> _pickColor();
     QCoro::Task<> _runConnectDrive();
     QCoro::Task<> _runSave();
@@ -208,6 +211,8 @@ private:
     std::optional<QColor> _deleteButtonColor;
     std::optional<QColor> _duplicateButtonColor;
     std::optional<QColor> _cancelButtonColor;
+    // Whether the user stored a colour of their own for the back buttons.
+    bool _cancelColorChosen = false;
     QColor _selectedColor = defaultColor();
     std::optional<QDateTime> _selectedDate;
     std::optional<QTime> _startTime;

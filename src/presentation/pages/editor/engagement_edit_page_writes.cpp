@@ -24,6 +24,14 @@ const QColor missingOrange = QColor::fromRgba(0xFFFD6328);
 const QColor strongRed = QColor::fromRgba(0xFFEA2828);
 const QColor green = QColor::fromRgba(0xFF4CAF50);
 
+// The changer of one write, over a client of its own that lives as long as the write.
+struct Edits {
+    Edits(AppContext& context, int companyId)
+        : repos(context.repositories()), changer(repos.api(), repos.database(), companyId) {}
+    Repositories repos;
+    EngagementChanger changer;
+};
+
 QString days(const QList<QDate>& list) {
     QStringList texts;
     for (const auto& d : list)
@@ -107,11 +115,11 @@ QCoro::Task<> EngagementEditPage::_runSave() {
     bool conflicted = false;
     ConflictCheckResult clash;
     {
-        auto repos = context().repositories();
-        EngagementChanger edits(repos.api(), repos.database(), _employee.companyId);
+        Edits edits(context(), _employee.companyId);
         std::optional<int> exclude = _engagementId;
         try {
-            auto check = edits.checkConflicts(exclude, draft.start, draft.end, draft.employeeIds, draft.vehicleIds);
+            auto check =
+                edits.changer.checkConflicts(exclude, draft.start, draft.end, draft.employeeIds, draft.vehicleIds);
             clash = co_await check;
             conflicted = clash.hasConflicts();
         } catch (...) {
@@ -140,10 +148,9 @@ QCoro::Task<> EngagementEditPage::_runSave() {
     Engagement saved;
     std::optional<Engagement> created;
     {
-        auto repos = context().repositories();
-        EngagementChanger edits(repos.api(), repos.database(), _employee.companyId);
+        Edits edits(context(), _employee.companyId);
         try {
-            auto save = edits.saveEngagement(draft, loaded);
+            auto save = edits.changer.saveEngagement(draft, loaded);
             saved = co_await save;
         } catch (const EngagementCreatedException& e) {
             created = e.created();
@@ -184,10 +191,9 @@ QCoro::Task<> EngagementEditPage::_runSave() {
             EngagementChanger::CarryOver outcome;
             std::exception_ptr carryFailure;
             {
-                auto repos = context().repositories();
-                EngagementChanger edits(repos.api(), repos.database(), _employee.companyId);
+                Edits edits(context(), _employee.companyId);
                 try {
-                    auto carry = edits.carryOverToSeries(draft, saved);
+                    auto carry = edits.changer.carryOverToSeries(draft, saved);
                     outcome = co_await carry;
                 } catch (...) {
                     carryFailure = std::current_exception();
@@ -252,20 +258,17 @@ QCoro::Task<> EngagementEditPage::_runDuplicate() {
     QList<DuplicateConflictsDialog::Day> busyDays;
     std::exception_ptr failure;
     {
-        auto repos = context().repositories();
-        EngagementChanger edits(repos.api(), repos.database(), _employee.companyId);
+        Edits edits(context(), _employee.companyId);
         try {
-            for (const QDateTime& day : *chosen) {
-                const auto span = EngagementChanger::copySpan(draft, day.date());
-                std::optional<int> exclude;
-                auto check =
-                    edits.checkConflicts(exclude, span.first, span.second, draft.employeeIds, draft.vehicleIds);
+            for (const QDateTime& chosenDay : *chosen) {
+                const QDate day = chosenDay.date();
+                auto check = edits.changer.checkCopy(draft, day);
                 const ConflictCheckResult result = co_await check;
                 if (result.hasConflicts())
-                    busyDays.append({day.date(), int(result.conflictingEmployees().size()),
-                                     int(result.conflictingVehicles().size())});
+                    busyDays.append(
+                        {day, int(result.conflictingEmployees().size()), int(result.conflictingVehicles().size())});
                 else
-                    freeDays << day.date();
+                    freeDays << day;
             }
         } catch (...) {
             failure = std::current_exception();
@@ -294,26 +297,22 @@ QCoro::Task<> EngagementEditPage::_runDuplicate() {
     int made = 0;
     QList<QDate> skipped;
     {
-        auto repos = context().repositories();
-        EngagementChanger edits(repos.api(), repos.database(), _employee.companyId);
+        Edits edits(context(), _employee.companyId);
         try {
             for (const QDate& day : freeDays) {
                 // The day may have been booked while the dialog waited: check it again just before its copy.
-                const auto span = EngagementChanger::copySpan(draft, day);
-                std::optional<int> exclude;
-                auto check =
-                    edits.checkConflicts(exclude, span.first, span.second, draft.employeeIds, draft.vehicleIds);
+                auto check = edits.changer.checkCopy(draft, day);
                 const ConflictCheckResult result = co_await check;
                 if (result.hasConflicts()) {
                     skipped << day;
                     continue;
                 }
-                auto copy = edits.createCopy(draft, day, seriesId);
+                auto copy = edits.changer.createCopy(draft, day, seriesId);
                 co_await copy;
                 ++made;
                 if (made == 1 && needsMaster && _engagement) {
                     Engagement source = *_engagement;
-                    auto mark = edits.markAsMaster(source);
+                    auto mark = edits.changer.markAsMaster(source);
                     Engagement master = co_await mark;
                     if (alive)
                         _engagement = master;
@@ -337,11 +336,13 @@ QCoro::Task<> EngagementEditPage::_runDuplicate() {
         notices().show(QStringLiteral("Date saltate perché nel frattempo occupate: ") + days(skipped) +
                            QStringLiteral("."),
                        offlineOrange);
+    // Every day may have been taken meanwhile: then nothing was made and the editor stays.
+    if (made == 0)
+        co_return;
     notices().show(QStringLiteral("Duplicazione completata con successo: ") + QString::number(made) +
                        QStringLiteral(" interventi creati."),
                    green);
-    if (made > 0)
-        navigator().pop(true);
+    navigator().pop(true);
 }
 
 // ---- deletion ----
@@ -384,16 +385,15 @@ QCoro::Task<> EngagementEditPage::_runDelete() {
     _setLoading(true);
     std::exception_ptr failure;
     {
-        auto repos = context().repositories();
-        EngagementChanger edits(repos.api(), repos.database(), _employee.companyId);
+        Edits edits(context(), _employee.companyId);
         try {
             if (wholeSeries) {
                 const int seriesId = *series;
-                auto remove = edits.deleteSeries(seriesId);
+                auto remove = edits.changer.deleteSeries(seriesId);
                 co_await remove;
             } else {
                 const int id = *_engagementId;
-                auto remove = edits.deleteEngagement(id);
+                auto remove = edits.changer.deleteEngagement(id);
                 co_await remove;
             }
         } catch (...) {

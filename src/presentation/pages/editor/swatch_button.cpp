@@ -23,8 +23,7 @@ void SwatchButton::paintEvent(QPaintEvent* event) {
     painter.setPen(QPen(QColor(158, 158, 158, 128), 1));
     painter.setBrush(_color);
     QRectF swatch(0, 0, _swatchSize, _swatchSize);
+    // The colour is what the swatch tells, so a swatch that cannot be pressed still shows it as it is.
     swatch.moveCenter(QRectF(rect()).center());
-    if (!isEnabled())
-        painter.setOpacity(0.5);
     painter.drawRoundedRect(swatch, 4, 4);
 }

@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/providers/theme_provider.h"
 #include "core/services/connectivity_service.h"
+#include "core/services/google_drive_service.h"
 #include "core/theme/button_color_preferences.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
@@ -10,6 +11,7 @@
 #include "presentation/app/app_context.h"
 #include "presentation/app/image_picker.h"
 #include "presentation/app/url_opener.h"
+#include "presentation/pages/documents/company_documents_bottom_sheet.h"
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/pages/registers/register_rules.h"
 #include "presentation/pages/shell/main_scaffold.h"
@@ -26,8 +28,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,25 +49,12 @@ CompanyPage::DocumentsOpener& documentsOpener() {
     static CompanyPage::DocumentsOpener opener;
     return opener;
 }
-CompanyPage::DriveConnector& driveConnector() {
-    static CompanyPage::DriveConnector connector;
-    return connector;
-}
 
-void paintLabel(QWidget* widget, const QColor& color) {
-    if (auto* label = qobject_cast<QLabel*>(widget)) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
-    }
-}
+using RegisterForm::paintLabel;
 } // namespace
 
 void CompanyPage::setDocumentsOpener(DocumentsOpener opener) {
     documentsOpener() = std::move(opener);
-}
-void CompanyPage::setDriveConnector(DriveConnector connector) {
-    driveConnector() = std::move(connector);
 }
 
 CompanyPage::CompanyPage(AppContext& context, Employee user) : Page(context), _user(std::move(user)) {
@@ -117,11 +104,7 @@ QWidget* CompanyPage::_buildTextFormField(const QString& label, IconData icon, b
     input->setKeyboardType(hints);
     input->setReadOnly(!_isAdmin());
     if (required)
-        input->setValidator([](const QString& text) -> std::optional<QString> {
-            if (text.isEmpty())
-                return QStringLiteral("Questo campo è obbligatorio");
-            return std::nullopt;
-        });
+        input->setValidator(&RegisterForm::requiredText);
     _fields.append({label, input});
     return RegisterForm::labelled(label, input);
 }
@@ -129,18 +112,7 @@ QWidget* CompanyPage::_buildTextFormField(const QString& label, IconData icon, b
 void CompanyPage::_buildWidgets() {
     _content = new QWidget;
     _content->installEventFilter(this);
-    _stack = new QStackedLayout(_content);
-    _loader = new QWidget;
-    (new QVBoxLayout(_loader))->addWidget(new NeumorphicCircularLoader(40), 0, Qt::AlignCenter);
-    _message = new QLabel;
-    _message->setObjectName(QStringLiteral("message"));
-    _message->setAlignment(Qt::AlignCenter);
-    _message->setWordWrap(true);
-    _formHost = new QWidget;
-    (new QVBoxLayout(_formHost))->setContentsMargins(0, 0, 0, 0);
-    _stack->addWidget(_loader);
-    _stack->addWidget(_message);
-    _stack->addWidget(_formHost);
+    _states = RegisterForm::stateStack(_content);
 
     _column1 = new BaseColorWidget;
     auto* left = new QVBoxLayout(_column1);
@@ -179,8 +151,13 @@ void CompanyPage::_buildWidgets() {
         docsLayout->addWidget(RegisterForm::caption(QStringLiteral("Documenti")));
         _documentsButton = new NeumorphicImageButton(
             [this] {
-                if (documentsOpener() && _company)
-                    documentsOpener()(this, *_company, _user);
+                if (!_company)
+                    return;
+                if (documentsOpener()) {
+                    documentsOpener()(context(), this, *_company, _user);
+                    return;
+                }
+                auto shown = CompanyDocumentsBottomSheet::show(context(), this, *_company, _user);
             },
             docsContent, QStringLiteral("Documenti"));
         _documentsButton->setObjectName(QStringLiteral("documentsButton"));
@@ -295,53 +272,12 @@ void CompanyPage::keyPressEvent(QKeyEvent* event) {
 
 void CompanyPage::_relayout() {
     _wide = _content->width() >= wideWidth;
-    QLayout* hostLayout = _formHost->layout();
-    for (QWidget* part : {_column1, _column2, static_cast<QWidget*>(_saveBar)})
-        part->setParent(nullptr);
-    while (QLayoutItem* item = hostLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    auto* inner = new QWidget;
-    if (_wide) {
-        auto* row = new QHBoxLayout(inner);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        row->addWidget(RegisterForm::scroll(_column1), 1);
-        row->addWidget(RegisterForm::insetLine(Qt::Vertical));
-        auto* rightSide = new QVBoxLayout;
-        rightSide->addWidget(RegisterForm::scroll(_column2), 1);
-        rightSide->addWidget(_saveBar);
-        row->addLayout(rightSide, 1);
-    } else {
-        auto* column = new QVBoxLayout(inner);
-        column->setContentsMargins(0, 0, 0, 0);
-        auto* both = new BaseColorWidget;
-        auto* bothLayout = new QVBoxLayout(both);
-        bothLayout->setContentsMargins(0, 0, 0, 0);
-        bothLayout->setSpacing(0);
-        bothLayout->addWidget(_column1);
-        bothLayout->addWidget(_column2);
-        QScrollArea* area = RegisterForm::scroll(both);
-        area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        column->addWidget(area, 1);
-        column->addWidget(_saveBar);
-    }
-    hostLayout->addWidget(inner);
+    RegisterForm::arrangeColumns(_states.formHost, _column1, _column2, _saveBar, _wide, false);
     _refresh();
 }
 
 void CompanyPage::_refresh() {
-    if (_isLoading)
-        _stack->setCurrentWidget(_loader);
-    else if (_errorMessage) {
-        _message->setText(*_errorMessage);
-        _stack->setCurrentWidget(_message);
-    } else if (!_company) {
-        _message->setText(QStringLiteral("Nessun dato trovato per l'azienda."));
-        _stack->setCurrentWidget(_message);
-    } else
-        _stack->setCurrentWidget(_formHost);
+    _states.show(_isLoading, _errorMessage, !_company, QStringLiteral("Nessun dato trovato per l'azienda."));
 
     _saveBar->setVisible(_isAdmin());
     _saveLoader->setVisible(_isSaving);
@@ -353,21 +289,7 @@ void CompanyPage::_refresh() {
         field(label)->setSuffixActive(!field(label)->text().isEmpty());
 
     const QString url = imageUrl();
-    if (!_picture || _picture->url() != url) {
-        auto* next = new NetworkImage(url);
-        next->setCornerRadius(6);
-        next->setFixedSize(100, 100);
-        next->setFallbackView(RegisterForm::iconTile(Icons::business, 50, QColor(0x9E, 0x9E, 0x9E)));
-        if (_picture) {
-            auto* loading = new NetworkImage(_picture->url());
-            loading->setCornerRadius(6);
-            loading->setFallbackView(RegisterForm::iconTile(Icons::business, 50, QColor(0x9E, 0x9E, 0x9E)));
-            next->setLoadingView(loading);
-            delete _picture;
-        }
-        _picture = next;
-        _pictureFrame->layout()->addWidget(next);
-    }
+    RegisterForm::showPicture(_picture, _pictureFrame, url, Icons::business, QColor(0x9E, 0x9E, 0x9E));
     if (_photoButtons) {
         _photoButtons->setVisible(!_isSaving);
         paintLabel(static_cast<NeumorphicImageButton*>(_changePhotoButton)->child(),
@@ -461,9 +383,63 @@ void CompanyPage::setConnectedCompany(Company company) {
     _refresh();
 }
 
+std::unique_ptr<GoogleDriveService> CompanyPage::_makeDriveService() {
+    auto config = GoogleDriveService::Config::from(context().installation());
+    AppContext* appContext = &context();
+    return std::make_unique<GoogleDriveService>(
+        config, [appContext](const QUrl& url) { return appContext->urlOpener().open(url); });
+}
+
 void CompanyPage::_handleConnectGoogleDrive() {
-    if (driveConnector())
-        driveConnector()(*this);
+    run(_connectGoogleDrive());
+}
+
+QCoro::Task<> CompanyPage::_connectGoogleDrive() {
+    auto alive = guard();
+    if (!_company || _isConnectingDrive)
+        co_return;
+    setDriveConnecting(true);
+    QWidget* parent = window();
+    // The login ends by itself (its own time-out at the latest) and never fails.
+    std::unique_ptr<GoogleDriveService> drive = _makeDriveService();
+    auto login = drive->loginAndSetupDrive();
+    const std::optional<GoogleDriveService::LoginResult> result = co_await login;
+    if (!alive)
+        co_return;
+    if (!result) {
+        setDriveConnecting(false);
+        co_return;
+    }
+    Company::Changes changes;
+    changes.googleDriveId = result->value(GoogleDriveService::kFolderId);
+    changes.googleDriveToken = result->value(GoogleDriveService::kRefreshToken);
+    changes.isGoogleDriveActive = true;
+    const Company copy = _company->copyWith(changes);
+    std::exception_ptr failure;
+    try {
+        auto repos = context().repositories();
+        auto companies = repos.make<CompanyRepository>();
+        auto update = companies.updateCompany(copy);
+        co_await update;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    _isConnectingDrive = false;
+    if (failure) {
+        _refresh();
+        const QString message = QStringLiteral("Non è stato possibile collegare Google Drive: ") + failureText(failure);
+        auto inform = NeumorphicConfirmAlert::inform(parent, QStringLiteral("Errore"), message, QStringLiteral("Ok"));
+        co_await inform;
+        co_return;
+    }
+    setConnectedCompany(copy);
+    const QString message = QStringLiteral(
+        "La cartella \"Flottaxis App\" è stata creata e configurata correttamente sul tuo Google Drive.");
+    auto inform =
+        NeumorphicConfirmAlert::inform(parent, QStringLiteral("Drive Collegato"), message, QStringLiteral("Ottimo"));
+    co_await inform;
 }
 
 void CompanyPage::_openMap() {
@@ -549,31 +525,9 @@ QCoro::Task<> CompanyPage::_handleChangeImage() {
     const QString file = ImagePicker::pickImage(this);
     if (file.isEmpty() || !alive || !_company)
         co_return;
-    _isSaving = true;
-    _refresh();
-    std::exception_ptr failure;
-    try {
-        auto repos = context().repositories();
-        auto companies = repos.make<CompanyRepository>();
-        const int id = _company->id;
-        auto task = companies.changeCompanyImage(id, file);
-        co_await task;
-        if (!alive)
-            co_return;
-        auto reload = _load();
-        co_await reload;
-        if (!alive)
-            co_return;
-        _imageTimestamp = context().clock().now();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure)
-        notices().show(QStringLiteral("Errore durante la modifica dell'immagine: ") + Page::failureText(failure));
-    _isSaving = false;
-    _refresh();
+    const std::optional<QString> picked = file;
+    auto change = _changeImage(picked);
+    co_await change;
 }
 
 QCoro::Task<> CompanyPage::_handleDeleteImage() {
@@ -585,16 +539,18 @@ QCoro::Task<> CompanyPage::_handleDeleteImage() {
     if (!_company)
         co_return;
     QWidget* parent = this;
-    NeumorphicConfirmAlert::Options options;
-    options.title = QStringLiteral("Conferma eliminazione");
-    options.message = QStringLiteral("Sei sicuro di voler eliminare l'immagine dell'azienda?");
-    options.confirmText = QStringLiteral("Elimina");
-    options.cancelText = QStringLiteral("Annulla");
-    options.confirmIcon = Icons::delete_forever;
-    auto ask = NeumorphicConfirmAlert::ask(parent, options);
+    const QString question = QStringLiteral("Sei sicuro di voler eliminare l'immagine dell'azienda?");
+    auto ask = RegisterForm::askImageDeletion(parent, question, Icons::delete_forever);
     std::optional<bool> answer = co_await ask;
     if (!alive || answer != true)
         co_return;
+    const std::optional<QString> none;
+    auto change = _changeImage(none);
+    co_await change;
+}
+
+QCoro::Task<> CompanyPage::_changeImage(std::optional<QString> file) {
+    auto alive = guard();
     _isSaving = true;
     _refresh();
     std::exception_ptr failure;
@@ -602,8 +558,9 @@ QCoro::Task<> CompanyPage::_handleDeleteImage() {
         auto repos = context().repositories();
         auto companies = repos.make<CompanyRepository>();
         const int id = _company->id;
+        const QString path = file.value_or(QString());
         const QString extension = _company->imageExtension.value_or(QString());
-        auto task = companies.deleteCompanyImage(id, extension);
+        auto task = file ? companies.changeCompanyImage(id, path) : companies.deleteCompanyImage(id, extension);
         co_await task;
         if (!alive)
             co_return;
@@ -617,8 +574,10 @@ QCoro::Task<> CompanyPage::_handleDeleteImage() {
     }
     if (!alive)
         co_return;
+    const QString lead = file ? QStringLiteral("Errore durante la modifica dell'immagine: ")
+                              : QStringLiteral("Errore durante l'eliminazione dell'immagine: ");
     if (failure)
-        notices().show(QStringLiteral("Errore durante l'eliminazione dell'immagine: ") + Page::failureText(failure));
+        notices().show(lead + Page::failureText(failure));
     _isSaving = false;
     _refresh();
 }

@@ -3,6 +3,7 @@
 #include "data/models/company.h"
 #include "data/models/employee.h"
 #include "presentation/app/page.h"
+#include "presentation/pages/registers/register_form.h"
 #include "presentation/widgets/painting/material_icons.h"
 
 #include <QColor>
@@ -10,15 +11,16 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class GoogleDriveService;
 class MainScaffold;
 class NeumorphicButton;
 class NeumorphicContainer;
 class NeumorphicInputField;
 class NetworkImage;
 class QLabel;
-class QStackedLayout;
 
 // The record of the user's company: registry data, logo and the cloud-drive connection. An administrator
 // changes it; anyone else reads it and may still call, write or look up the address. F5 reads it again.
@@ -30,11 +32,10 @@ public:
     CompanyPage(AppContext& context, Employee user);
     ~CompanyPage() override;
 
-    // Filled by the documents work: the company's document sheet, and the drive connection.
-    using DocumentsOpener = std::function<void(QWidget* parent, const Company& company, const Employee& user)>;
-    using DriveConnector = std::function<void(CompanyPage& page)>;
+    // Opens the company's document sheet; tests put their own in its place, none restores the sheet.
+    using DocumentsOpener =
+        std::function<void(AppContext& context, QWidget* parent, const Company& company, const Employee& user)>;
     static void setDocumentsOpener(DocumentsOpener opener);
-    static void setDriveConnector(DriveConnector connector);
 
     const std::optional<Company>& company() const { return _company; }
     const Employee& user() const { return _user; }
@@ -57,7 +58,7 @@ public:
     QWidget* changePhotoButton() const { return _changePhotoButton; }
     QWidget* deletePhotoButton() const { return _deletePhotoButton; }
     QWidget* photoButtons() const { return _photoButtons; }
-    QLabel* messageLabel() const { return _message; }
+    QLabel* messageLabel() const { return _states.message; }
     QLabel* infoValue(int index) const { return _infoValues.value(index); }
 
     void _loadCompanyData();
@@ -65,6 +66,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The drive client of a connection; tests point it at their fake drive.
+    virtual std::unique_ptr<GoogleDriveService> _makeDriveService();
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -74,7 +77,11 @@ private:
     QCoro::Task<> _save();
     QCoro::Task<> _handleChangeImage();
     QCoro::Task<> _handleDeleteImage();
+    // Changes the picture to the file, or deletes it without one, then reads the record again with a fresh
+    // picture stamp; a failure is told.
+    QCoro::Task<> _changeImage(std::optional<QString> file);
     void _handleConnectGoogleDrive();
+    QCoro::Task<> _connectGoogleDrive();
     void _initializeControllers(const Company& company);
     void _loadSettings();
     void _openMap();
@@ -101,10 +108,7 @@ private:
     bool _wide = false;
     MainScaffold* _scaffold = nullptr;
     QWidget* _content = nullptr;
-    QStackedLayout* _stack = nullptr;
-    QWidget* _loader = nullptr;
-    QLabel* _message = nullptr;
-    QWidget* _formHost = nullptr;
+    RegisterForm::StateStack _states;
     QWidget* _column1 = nullptr;
     QWidget* _column2 = nullptr;
     QWidget* _pictureFrame = nullptr;

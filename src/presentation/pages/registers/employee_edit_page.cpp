@@ -13,6 +13,7 @@
 #include "presentation/app/image_picker.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/url_opener.h"
+#include "presentation/pages/documents/employee_documents_bottom_sheet.h"
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/pages/registers/register_rules.h"
 #include "presentation/pages/shell/main_scaffold.h"
@@ -35,8 +36,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -70,19 +69,21 @@ EmployeeEditPage::DocumentsOpener& documentsOpener() {
     return opener;
 }
 
+void openDocuments(AppContext& context, QWidget* parent, int id, const Company& company, const Employee& user) {
+    if (documentsOpener()) {
+        documentsOpener()(context, parent, id, company, user);
+        return;
+    }
+    auto shown = EmployeeDocumentsBottomSheet::show(context, parent, id, company, user);
+}
+
 int wholeOrZero(const QString& text) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     return ok ? value : 0;
 }
 
-void paintLabel(QWidget* widget, const QColor& color) {
-    if (auto* label = qobject_cast<QLabel*>(widget)) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
-    }
-}
+using RegisterForm::paintLabel;
 } // namespace
 
 void EmployeeEditPage::setDocumentsOpener(DocumentsOpener opener) {
@@ -187,11 +188,7 @@ QWidget* EmployeeEditPage::_buildTextField(const QString& label, bool required, 
     auto* input = new NeumorphicInputField(label, icon);
     input->setKeyboardType(hints);
     if (required)
-        input->setValidator([](const QString& text) -> std::optional<QString> {
-            if (text.isEmpty())
-                return QStringLiteral("Questo campo è obbligatorio");
-            return std::nullopt;
-        });
+        input->setValidator(&RegisterForm::requiredText);
     _fields.append({label, input});
     return RegisterForm::labelled(label, input);
 }
@@ -266,18 +263,7 @@ QWidget* EmployeeEditPage::_buildImageManagementSection() {
 void EmployeeEditPage::_buildWidgets() {
     _content = new QWidget;
     _content->installEventFilter(this);
-    _stack = new QStackedLayout(_content);
-    _loader = new QWidget;
-    (new QVBoxLayout(_loader))->addWidget(new NeumorphicCircularLoader(40), 0, Qt::AlignCenter);
-    _message = new QLabel;
-    _message->setObjectName(QStringLiteral("message"));
-    _message->setAlignment(Qt::AlignCenter);
-    _message->setWordWrap(true);
-    _formHost = new QWidget;
-    (new QVBoxLayout(_formHost))->setContentsMargins(0, 0, 0, 0);
-    _stack->addWidget(_loader);
-    _stack->addWidget(_message);
-    _stack->addWidget(_formHost);
+    _states = RegisterForm::stateStack(_content);
 
     _column1 = new BaseColorWidget;
     auto* left = new QVBoxLayout(_column1);
@@ -404,51 +390,13 @@ bool EmployeeEditPage::eventFilter(QObject* watched, QEvent* event) {
 
 void EmployeeEditPage::_relayout() {
     _wide = _content->width() >= wideWidth;
-    QLayout* hostLayout = _formHost->layout();
-    for (QWidget* part : {_column1, _column2, static_cast<QWidget*>(_actionBar)})
-        part->setParent(nullptr);
-    while (QLayoutItem* item = hostLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    auto* inner = new QWidget;
-    if (_wide) {
-        auto* row = new QHBoxLayout(inner);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        row->addWidget(RegisterForm::scroll(_column1), 1);
-        row->addWidget(RegisterForm::insetLine(Qt::Vertical));
-        auto* rightSide = new QVBoxLayout;
-        rightSide->addWidget(RegisterForm::scroll(_column2), 1);
-        rightSide->addWidget(_actionBar);
-        row->addLayout(rightSide, 1);
-    } else {
-        auto* column = new QVBoxLayout(inner);
-        column->setContentsMargins(0, 0, 0, 0);
-        auto* both = new BaseColorWidget;
-        auto* bothLayout = new QVBoxLayout(both);
-        bothLayout->setContentsMargins(0, 0, 0, 0);
-        bothLayout->setSpacing(0);
-        bothLayout->addWidget(_column1);
-        bothLayout->addWidget(_column2);
-        column->addWidget(RegisterForm::scroll(both), 1);
-        column->addWidget(_actionBar);
-    }
-    hostLayout->addWidget(inner);
+    RegisterForm::arrangeColumns(_states.formHost, _column1, _column2, _actionBar, _wide, false);
     _refresh();
 }
 
 void EmployeeEditPage::_refresh() {
-    if (_isLoading)
-        _stack->setCurrentWidget(_loader);
-    else if (_errorMessage) {
-        _message->setText(*_errorMessage);
-        _stack->setCurrentWidget(_message);
-    } else if (_isEditMode() && !_employee) {
-        _message->setText(QStringLiteral("Nessun dato trovato per l'operatore."));
-        _stack->setCurrentWidget(_message);
-    } else
-        _stack->setCurrentWidget(_formHost);
+    _states.show(_isLoading, _errorMessage, _isEditMode() && !_employee,
+                 QStringLiteral("Nessun dato trovato per l'operatore."));
 
     _actionLoader->setVisible(_isSaving);
     _saveButton->setVisible(!_isSaving);
@@ -480,21 +428,7 @@ void EmployeeEditPage::_refresh() {
         _photoButtons->setVisible(!_isSaving);
         _photoBusy->setVisible(_isSaving && !_wide);
         const QString url = imageUrl();
-        if (!_picture || _picture->url() != url) {
-            auto* next = new NetworkImage(url);
-            next->setCornerRadius(6);
-            next->setFixedSize(100, 100);
-            next->setFallbackView(RegisterForm::iconTile(Icons::person, 50, QColor(0x9E, 0x9E, 0x9E)));
-            if (_picture) {
-                auto* loading = new NetworkImage(_picture->url());
-                loading->setCornerRadius(6);
-                loading->setFallbackView(RegisterForm::iconTile(Icons::person, 50, QColor(0x9E, 0x9E, 0x9E)));
-                next->setLoadingView(loading);
-                delete _picture;
-            }
-            _picture = next;
-            _pictureFrame->layout()->addWidget(next);
-        }
+        RegisterForm::showPicture(_picture, _pictureFrame, url, Icons::person, QColor(0x9E, 0x9E, 0x9E));
         paintLabel(static_cast<NeumorphicImageButton*>(_changePhotoButton)->child(),
                    _editButtonColor.value_or(NeumorphicConstants::getTextColor()));
         paintLabel(static_cast<NeumorphicImageButton*>(_deletePhotoButton)->child(),
@@ -510,8 +444,8 @@ void EmployeeEditPage::_refresh() {
             contentLayout->addWidget(RegisterForm::caption(QStringLiteral("Documenti")));
             auto* documents = new NeumorphicImageButton(
                 [this] {
-                    if (documentsOpener() && _employee && _company)
-                        documentsOpener()(this, _employee->id, *_company, _user);
+                    if (_employee && _company)
+                        openDocuments(context(), this, _employee->id, *_company, _user);
                 },
                 content, QStringLiteral("Documenti Operatore"));
             documents->setObjectName(QStringLiteral("documentsButton"));
@@ -997,26 +931,9 @@ QCoro::Task<> EmployeeEditPage::_handleChangeImage() {
     const QString file = ImagePicker::pickImage(this);
     if (file.isEmpty() || !alive || !_employee)
         co_return;
-    _setSaving(true);
-    std::exception_ptr failure;
-    try {
-        auto repos = context().repositories();
-        auto employees = repos.make<EmployeeRepository>();
-        const int id = _employee->id;
-        auto task = employees.changeEmployeeImage(id, file);
-        co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure)
-        notices().show(QStringLiteral("Errore durante la modifica dell'immagine: ") + Page::failureText(failure));
-    else {
-        _employee = _employee->copyWith(Employee::Changes{.imageExtension = QStringLiteral("jpg")});
-        _imageTimestamp = context().clock().now();
-    }
-    _setSaving(false);
+    const std::optional<QString> picked = file;
+    auto change = _changeImage(picked);
+    co_await change;
 }
 
 QCoro::Task<> EmployeeEditPage::_handleDeleteImage() {
@@ -1030,34 +947,40 @@ QCoro::Task<> EmployeeEditPage::_handleDeleteImage() {
         co_return;
     }
     QWidget* parent = this;
-    NeumorphicConfirmAlert::Options options;
-    options.title = QStringLiteral("Conferma eliminazione");
-    options.message = QStringLiteral("Sei sicuro di voler eliminare l'immagine del profilo?");
-    options.confirmText = QStringLiteral("Elimina");
-    options.cancelText = QStringLiteral("Annulla");
-    options.confirmIcon = Icons::delete_;
-    auto ask = NeumorphicConfirmAlert::ask(parent, options);
+    const QString question = QStringLiteral("Sei sicuro di voler eliminare l'immagine del profilo?");
+    auto ask = RegisterForm::askImageDeletion(parent, question, Icons::delete_);
     std::optional<bool> answer = co_await ask;
     if (!alive || answer != true)
         co_return;
+    const std::optional<QString> none;
+    auto change = _changeImage(none);
+    co_await change;
+}
+
+QCoro::Task<> EmployeeEditPage::_changeImage(std::optional<QString> file) {
+    auto alive = guard();
     _setSaving(true);
     std::exception_ptr failure;
     try {
         auto repos = context().repositories();
         auto employees = repos.make<EmployeeRepository>();
         const int id = _employee->id;
-        const QString extension = *_employee->imageExtension;
-        auto task = employees.deleteEmployeeImage(id, extension);
+        const QString path = file.value_or(QString());
+        const QString extension = _employee->imageExtension.value_or(QString());
+        auto task = file ? employees.changeEmployeeImage(id, path) : employees.deleteEmployeeImage(id, extension);
         co_await task;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!alive)
         co_return;
+    const QString lead = file ? QStringLiteral("Errore durante la modifica dell'immagine: ")
+                              : QStringLiteral("Errore durante l'eliminazione dell'immagine: ");
     if (failure)
-        notices().show(QStringLiteral("Errore durante l'eliminazione dell'immagine: ") + Page::failureText(failure));
+        notices().show(lead + Page::failureText(failure));
     else {
-        _employee = _employee->copyWith(Employee::Changes{.imageExtension = QString()});
+        const QString extension = file ? QStringLiteral("jpg") : QString();
+        _employee = _employee->copyWith(Employee::Changes{.imageExtension = extension});
         _imageTimestamp = context().clock().now();
     }
     _setSaving(false);

@@ -4,6 +4,7 @@
 #include "data/models/company.h"
 #include "data/models/employee.h"
 #include "presentation/app/page.h"
+#include "presentation/pages/registers/register_form.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -20,7 +21,6 @@ class NeumorphicInputField;
 class NetworkImage;
 class QBoxLayout;
 class QLabel;
-class QStackedLayout;
 
 // One operator: shown, created, changed or deleted, with the login (mobile number and password), the address,
 // the licence and medical due dates, the calendars and the photo. Embedded in the operator list's panel on wide
@@ -40,9 +40,9 @@ public:
     void deleteEmployee();
     bool canDeleteEmployee() const;
 
-    // Filled by the documents work: opens the operator's document sheet.
-    using DocumentsOpener =
-        std::function<void(QWidget* parent, int employeeId, const Company& company, const Employee& user)>;
+    // Opens the operator's document sheet; tests put their own in its place, none restores the sheet.
+    using DocumentsOpener = std::function<void(AppContext& context, QWidget* parent, int employeeId,
+                                               const Company& company, const Employee& user)>;
     static void setDocumentsOpener(DocumentsOpener opener);
 
     bool isLoading() const { return _isLoading; }
@@ -64,7 +64,7 @@ public:
     QWidget* changePhotoButton() const { return _changePhotoButton; }
     QWidget* deletePhotoButton() const { return _deletePhotoButton; }
     QWidget* documentsButton() const { return _documentsButton; }
-    QLabel* messageLabel() const { return _message; }
+    QLabel* messageLabel() const { return _states.message; }
     MainScaffold* scaffold() const { return _scaffold; }
 
 protected:
@@ -84,6 +84,9 @@ private:
     QCoro::Task<> _delete();
     QCoro::Task<> _handleChangeImage();
     QCoro::Task<> _handleDeleteImage();
+    // Changes the picture to the file, or deletes it without one, and notes the record's new picture; a failure
+    // is told.
+    QCoro::Task<> _changeImage(std::optional<QString> file);
     QCoro::Task<> _selectDate(QString label);
     QCoro::Task<> _showCalendarPicker();
     void _makePhoneCall();
@@ -127,11 +130,8 @@ private:
     QString _passwordLabel;
 
     bool _wide = false;
-    QStackedLayout* _stack = nullptr;
     QWidget* _content = nullptr;
-    QWidget* _loader = nullptr;
-    QLabel* _message = nullptr;
-    QWidget* _formHost = nullptr;
+    RegisterForm::StateStack _states;
     QWidget* _column1 = nullptr;
     QWidget* _column2 = nullptr;
     QWidget* _photoSection = nullptr;

@@ -5,7 +5,6 @@
 #include "core/theme/neumorphic_constants.h"
 #include "data/repositories/employee_repository.h"
 #include "presentation/app/app_context.h"
-#include "presentation/app/navigator.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/registers/employee_edit_page.h"
 #include "presentation/pages/registers/register_form.h"
@@ -22,7 +21,7 @@ EmployeeListPage::EmployeeListPage(AppContext& context, Employee user)
                        Texts{QStringLiteral("Elenco Operatori"), RegisterIcons::people,
                              QStringLiteral("Aggiungi Operatore"), QStringLiteral("Cerca operatore..."),
                              RegisterIcons::person_search,
-                             QStringLiteral("Seleziona un operatore dalla lista\no creane uno nuovo.")}) {
+                             QStringLiteral("Seleziona un operatore dalla lista\no creane uno nuovo."), kNewEmployee}) {
     setAddAllowed(_isAdmin());
     setSearchShown(_isAdmin());
     connect(&context.connectivity(), &ConnectivityService::offlineStream, this, [this] { _syncHandles(); });
@@ -138,58 +137,24 @@ void EmployeeListPage::_show() {
         rows.reserve(_filteredEmployees->size());
         for (const Employee& employee : *_filteredEmployees)
             rows.append(rowOf(employee));
-        showRows(std::move(rows), _selectedEmployeeId);
+        showRows(std::move(rows), selectedId());
     }
 }
 
 void EmployeeListPage::rowTapped(int row) {
     if (row < 0 || row >= _filteredEmployees->size())
         return;
-    const int id = (*_filteredEmployees)[row].id;
-    if (isWide()) {
-        _selectedEmployeeId = id;
-        _isCreatingNew = false;
-        listModel()->setSelectedId(id);
-        _syncDetail();
-    } else {
-        run(_push(id, std::nullopt));
-    }
+    openRecord((*_filteredEmployees)[row].id);
 }
 
 void EmployeeListPage::addTapped() {
     if (!_isAdmin())
         return;
-    if (isWide()) {
-        _selectedEmployeeId.reset();
-        _isCreatingNew = true;
-        listModel()->setSelectedId(std::nullopt);
-        _syncDetail();
-    } else {
-        run(_push(std::nullopt, positionBase()));
-    }
+    openNew(positionBase());
 }
 
-QCoro::Task<> EmployeeListPage::_push(std::optional<int> employeeId, std::optional<double> position) {
-    auto alive = guard();
-    Page* editor =
-        PageFactory::employeeEditPage(context(), employeeId, user().companyId, position, *_allEmployees, user());
-    auto pushed = navigator().push(editor);
-    QVariant result = co_await pushed;
-    if (!alive)
-        co_return;
-    if (result.toBool())
-        _loadEmployees();
-}
-
-void EmployeeListPage::_syncDetail() {
-    if (!isWide())
-        return;
-    if (_isCreatingNew)
-        showDetail(kNewEmployee);
-    else if (_selectedEmployeeId)
-        showDetail(QString::number(*_selectedEmployeeId));
-    else
-        showDetail(QString());
+Page* EmployeeListPage::buildPage(std::optional<int> employeeId, std::optional<double> position) {
+    return PageFactory::employeeEditPage(context(), employeeId, user().companyId, position, *_allEmployees, user());
 }
 
 QWidget* EmployeeListPage::buildEditor(const QString& key) {
@@ -197,11 +162,8 @@ QWidget* EmployeeListPage::buildEditor(const QString& key) {
     if (key == kNewEmployee) {
         return new EmployeeEditPage(context(), std::nullopt, user().companyId, positionBase(), *_allEmployees, user(),
                                     true, [self](bool) {
-                                        if (!self)
-                                            return;
-                                        self->_loadEmployees();
-                                        self->_isCreatingNew = false;
-                                        self->_syncDetail();
+                                        if (self)
+                                            self->newRecordSaved();
                                     });
     }
     const int id = key.toInt();
@@ -216,9 +178,9 @@ QWidget* EmployeeListPage::buildEditor(const QString& key) {
                                         drop(*self->_allEmployees);
                                         if (self->_filteredEmployees != self->_allEmployees)
                                             drop(*self->_filteredEmployees);
-                                        self->_selectedEmployeeId.reset();
+                                        self->clearSelection();
                                         self->_show();
-                                        self->_syncDetail();
+                                        self->syncDetail();
                                     }
                                     self->_loadEmployees();
                                 });

@@ -17,8 +17,7 @@ public:
 
     QList<Employee> filteredEmployees() const { return *_filteredEmployees; }
     QList<Employee> allEmployees() const { return *_allEmployees; }
-    std::optional<int> selectedEmployeeId() const { return _selectedEmployeeId; }
-    bool isCreatingNew() const { return _isCreatingNew; }
+    std::optional<int> selectedEmployeeId() const { return selectedId(); }
     bool isLoading() const { return _isLoading; }
     std::optional<double> positionBase() const;
     RegisterRow rowOf(const Employee& employee) const;
@@ -34,7 +33,7 @@ protected:
     void rowDropped(int oldIndex, int newIndex) override { _onReorder(oldIndex, newIndex); }
     void addTapped() override;
     QWidget* buildEditor(const QString& key) override;
-    void wideChanged() override { _syncDetail(); }
+    Page* buildPage(std::optional<int> employeeId, std::optional<double> position) override;
 
 private:
     using Shared = std::shared_ptr<QList<Employee>>;
@@ -42,17 +41,13 @@ private:
     bool _isAdmin() const { return user().isAdmin == true; }
     QCoro::Task<> _load();
     QCoro::Task<> _savePosition(int employeeId, double position, int index);
-    QCoro::Task<> _push(std::optional<int> employeeId, std::optional<double> position);
     void _filterEmployees();
     void _show();
-    void _syncDetail();
     void _syncHandles();
 
     Shared _allEmployees = std::make_shared<QList<Employee>>();
     Shared _filteredEmployees = _allEmployees;
     bool _isLoading = true;
     std::optional<QString> _errorMessage;
-    std::optional<int> _selectedEmployeeId;
-    bool _isCreatingNew = false;
     int _loadSerial = 0;
 };

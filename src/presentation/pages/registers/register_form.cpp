@@ -2,13 +2,17 @@
 
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/widgets/controls/base_color_widget.h"
+#include "presentation/widgets/controls/network_image.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_switch.h"
+#include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace RegisterForm {
@@ -18,6 +22,13 @@ void setColor(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
+}
+
+NetworkImage* picture(const QString& url, IconData fallback, const QColor& fallbackColor) {
+    auto* image = new NetworkImage(url);
+    image->setCornerRadius(6);
+    image->setFallbackView(iconTile(fallback, 50, fallbackColor));
+    return image;
 }
 } // namespace
 
@@ -139,6 +150,111 @@ QString calendarSummary(const QList<int>& selected, const QList<Calendar>& calen
         return QStringLiteral("Sconosciuto");
     }
     return QString::number(selected.size()) + QStringLiteral(" calendari selezionati");
+}
+
+std::optional<QString> requiredText(const QString& text) {
+    if (text.isEmpty())
+        return QStringLiteral("Questo campo è obbligatorio");
+    return std::nullopt;
+}
+
+void paintLabel(QWidget* widget, const QColor& color) {
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        setColor(label, color);
+}
+
+QCoro::Task<std::optional<bool>> askImageDeletion(QWidget* parent, const QString& message, IconData confirmIcon) {
+    NeumorphicConfirmAlert::Options options;
+    options.title = QStringLiteral("Conferma eliminazione");
+    options.message = message;
+    options.confirmText = QStringLiteral("Elimina");
+    options.cancelText = QStringLiteral("Annulla");
+    options.confirmIcon = confirmIcon;
+    return NeumorphicConfirmAlert::ask(parent, options);
+}
+
+void StateStack::show(bool loading, const std::optional<QString>& error, bool missing,
+                      const QString& missingText) const {
+    if (loading)
+        stack->setCurrentWidget(loader);
+    else if (error) {
+        message->setText(*error);
+        stack->setCurrentWidget(message);
+    } else if (missing) {
+        message->setText(missingText);
+        stack->setCurrentWidget(message);
+    } else
+        stack->setCurrentWidget(formHost);
+}
+
+StateStack stateStack(QWidget* host) {
+    StateStack states;
+    states.stack = new QStackedLayout(host);
+    states.loader = new QWidget;
+    (new QVBoxLayout(states.loader))->addWidget(new NeumorphicCircularLoader(40), 0, Qt::AlignCenter);
+    states.message = new QLabel;
+    states.message->setObjectName(QStringLiteral("message"));
+    states.message->setAlignment(Qt::AlignCenter);
+    states.message->setWordWrap(true);
+    states.formHost = new QWidget;
+    (new QVBoxLayout(states.formHost))->setContentsMargins(0, 0, 0, 0);
+    states.stack->addWidget(states.loader);
+    states.stack->addWidget(states.message);
+    states.stack->addWidget(states.formHost);
+    return states;
+}
+
+void arrangeColumns(QWidget* formHost, QWidget* column1, QWidget* column2, QWidget* bar, bool wide, bool tight) {
+    QLayout* hostLayout = formHost->layout();
+    // Take the columns and the bar out of the old arrangement, which then goes.
+    for (QWidget* part : {column1, column2, bar})
+        part->setParent(nullptr);
+    while (QLayoutItem* item = hostLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    auto* inner = new QWidget;
+    if (wide) {
+        auto* row = new QHBoxLayout(inner);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(scroll(column1), 1);
+        row->addWidget(insetLine(Qt::Vertical));
+        auto* rightSide = new QVBoxLayout;
+        if (tight)
+            rightSide->setSpacing(0);
+        rightSide->addWidget(scroll(column2), 1);
+        rightSide->addWidget(bar);
+        row->addLayout(rightSide, 1);
+    } else {
+        auto* column = new QVBoxLayout(inner);
+        column->setContentsMargins(0, 0, 0, 0);
+        if (tight)
+            column->setSpacing(0);
+        auto* both = new BaseColorWidget;
+        auto* bothLayout = new QVBoxLayout(both);
+        bothLayout->setContentsMargins(0, 0, 0, 0);
+        bothLayout->setSpacing(0);
+        bothLayout->addWidget(column1);
+        bothLayout->addWidget(column2);
+        column->addWidget(scroll(both), 1);
+        column->addWidget(bar);
+    }
+    hostLayout->addWidget(inner);
+}
+
+void showPicture(NetworkImage*& current, QWidget* frame, const QString& url, IconData fallback,
+                 const QColor& fallbackColor) {
+    if (current && current->url() == url)
+        return;
+    NetworkImage* next = picture(url, fallback, fallbackColor);
+    next->setFixedSize(100, 100);
+    if (current) {
+        next->setLoadingView(picture(current->url(), fallback, fallbackColor));
+        delete current;
+    }
+    current = next;
+    frame->layout()->addWidget(next);
 }
 
 } // namespace RegisterForm

@@ -7,12 +7,18 @@
 #include <QList>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
 class AppNeumorphicSwitch;
 class NeumorphicButton;
 class NeumorphicContainer;
+class NetworkImage;
 class QBoxLayout;
 class QLabel;
 class QScrollArea;
+class QStackedLayout;
 class QWidget;
 
 // Glyphs of the register pages.
@@ -70,5 +76,33 @@ QWidget* iconTile(IconData icon, int size, const QColor& color);
 QScrollArea* scroll(QWidget* content);
 // What the calendar field shows for a selection.
 QString calendarSummary(const QList<int>& selected, const QList<Calendar>& calendars);
+// The check of a required field: the message for an empty text, else nothing.
+std::optional<QString> requiredText(const QString& text);
+// Sets a label's text colour; any other widget is left alone.
+void paintLabel(QWidget* widget, const QColor& color);
+
+// Asks whether to delete the record's picture ("Conferma eliminazione", "Elimina" with the icon, "Annulla").
+QCoro::Task<std::optional<bool>> askImageDeletion(QWidget* parent, const QString& message, IconData confirmIcon);
+
+// What a form shows, one at a time: the loading circle, a message (objectName "message") or the form host.
+struct StateStack {
+    QStackedLayout* stack = nullptr;
+    QWidget* loader = nullptr;
+    QLabel* message = nullptr;
+    QWidget* formHost = nullptr;
+
+    // The loader while loading, then the error, then the missing text while the record is missing, else the form.
+    void show(bool loading, const std::optional<QString>& error, bool missing, const QString& missingText) const;
+};
+// The three in a stacked layout on the host; the form host has a margin-less column layout.
+StateStack stateStack(QWidget* host);
+// Arranges the two columns and the action bar in the form host anew: when wide, the columns side by side (each
+// scrolling, an inset line between) with the bar under the second; else one scrolling column over the bar. The old
+// arrangement goes, the columns and the bar are kept. Tight leaves no spacing around the bar.
+void arrangeColumns(QWidget* formHost, QWidget* column1, QWidget* column2, QWidget* bar, bool wide, bool tight);
+// Shows the record's picture at the url in the frame (100 by 100, corners of 6, the glyph at 50 where there is
+// none). A new url replaces the picture, the old one staying on screen until the new one has loaded.
+void showPicture(NetworkImage*& picture, QWidget* frame, const QString& url, IconData fallback,
+                 const QColor& fallbackColor);
 
 } // namespace RegisterForm

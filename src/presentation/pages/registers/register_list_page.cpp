@@ -1,6 +1,7 @@
 #include "presentation/pages/registers/register_list_page.h"
 
 #include "core/theme/neumorphic_constants.h"
+#include "presentation/app/navigator.h"
 #include "presentation/pages/registers/accent_add_button.h"
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/pages/registers/register_list_view.h"
@@ -174,6 +175,56 @@ void RegisterListPage::showDetail(const QString& key) {
     _placeholder->setVisible(!_detailEditor);
 }
 
+void RegisterListPage::openRecord(int id) {
+    if (!_wide) {
+        run(_push(id, std::nullopt));
+        return;
+    }
+    _selectedId = id;
+    _isCreatingNew = false;
+    _model->setSelectedId(id);
+    syncDetail();
+}
+
+void RegisterListPage::openNew(std::optional<double> position) {
+    if (!_wide) {
+        run(_push(std::nullopt, position));
+        return;
+    }
+    _selectedId.reset();
+    _isCreatingNew = true;
+    _model->setSelectedId(std::nullopt);
+    syncDetail();
+}
+
+void RegisterListPage::syncDetail() {
+    if (!_wide)
+        return;
+    if (_isCreatingNew)
+        showDetail(_texts.newKey);
+    else if (_selectedId)
+        showDetail(QString::number(*_selectedId));
+    else
+        showDetail(QString());
+}
+
+void RegisterListPage::newRecordSaved() {
+    refreshList();
+    _isCreatingNew = false;
+    syncDetail();
+}
+
+QCoro::Task<> RegisterListPage::_push(std::optional<int> id, std::optional<double> position) {
+    auto alive = guard();
+    Page* editor = buildPage(id, position);
+    auto pushed = navigator().push(editor);
+    QVariant result = co_await pushed;
+    if (!alive)
+        co_return;
+    if (result.toBool())
+        refreshList();
+}
+
 bool RegisterListPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _body && event->type() == QEvent::Resize && (_body->width() >= wideWidth) != _wide)
         _relayout();
@@ -191,7 +242,7 @@ void RegisterListPage::_relayout() {
     _list->viewport()->update();
     _syncFab();
     if (changed)
-        wideChanged();
+        syncDetail();
 }
 
 void RegisterListPage::_syncFab() {

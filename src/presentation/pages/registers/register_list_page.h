@@ -30,6 +30,7 @@ public:
         QString searchHint;
         IconData placeholderIcon;
         QString placeholderText;
+        QString newKey; // the detail key of the new record's editor
     };
 
     RegisterListPage(AppContext& context, Employee user, Texts texts);
@@ -51,6 +52,9 @@ public:
     // Which of the loader, message and list the column shows.
     bool showsLoader() const;
     bool showsMessage() const;
+    // The wide layout's choice: the selected record, or the new record's editor.
+    std::optional<int> selectedId() const { return _selectedId; }
+    bool isCreatingNew() const { return _isCreatingNew; }
 
 protected:
     const Employee& user() const { return _user; }
@@ -66,6 +70,16 @@ protected:
     // Whether the add buttons and the search field are offered.
     void setAddAllowed(bool allowed);
     void setSearchShown(bool shown);
+    // Opens the record's editor: in the wide layout it is selected and shown in the panel, in the narrow one its
+    // page is pushed. openNew does the same for a new record created after the position.
+    void openRecord(int id);
+    void openNew(std::optional<double> position);
+    // Shows in the panel what is chosen: the new record's editor, the selected record's, or the placeholder.
+    void syncDetail();
+    // What the panel's editors report: the new record was saved (the list reloads and the choice goes); the
+    // selection is dropped (a deleted record).
+    void newRecordSaved();
+    void clearSelection() { _selectedId.reset(); }
 
     virtual void refreshList() = 0;
     virtual void searchChanged(const QString& text) = 0;
@@ -74,8 +88,8 @@ protected:
     // The add button: in the wide layout beside the list, in the narrow one the frame's floating button.
     virtual void addTapped() = 0;
     virtual QWidget* buildEditor(const QString& key) = 0;
-    // The layout crossed the breakpoint.
-    virtual void wideChanged() {}
+    // The page the narrow layout pushes for a record (none: a new one created after the position).
+    virtual Page* buildPage(std::optional<int> id, std::optional<double> position) = 0;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -83,6 +97,8 @@ private:
     QWidget* _buildAddButton(QWidget* parent);
     void _relayout();
     void _syncFab();
+    // A pushed editor that answers true has saved: the list reloads.
+    QCoro::Task<> _push(std::optional<int> id, std::optional<double> position);
 
     Employee _user;
     Texts _texts;
@@ -106,4 +122,6 @@ private:
     QPointer<QWidget> _detailEditor;
     QString _detailKey;
     QWidget* _refresh;
+    std::optional<int> _selectedId;
+    bool _isCreatingNew = false;
 };

@@ -13,6 +13,7 @@
 #include "presentation/app/app_context.h"
 #include "presentation/app/image_picker.h"
 #include "presentation/app/navigator.h"
+#include "presentation/pages/documents/vehicle_documents_bottom_sheet.h"
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/pages/registers/register_rules.h"
 #include "presentation/widgets/controls/base_color_widget.h"
@@ -23,7 +24,6 @@
 #include "presentation/widgets/controls/neumorphic_image_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/controls/neumorphic_switch.h"
-#include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
 #include "presentation/widgets/pickers/neumorphic_calendar_selector.h"
 #include "presentation/widgets/pickers/neumorphic_date_selector.h"
@@ -33,8 +33,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -44,11 +42,18 @@ const QString kSerial = QStringLiteral("Numero di Serie");
 const QString kPlate = QStringLiteral("Targa");
 const QString kType = QStringLiteral("Tipo");
 const QString kActive = QStringLiteral("Veicolo Attivo");
-const QString kRequired = QStringLiteral("Questo campo è obbligatorio");
 
 VehicleDetailForm::DocumentsOpener& documentsOpener() {
     static VehicleDetailForm::DocumentsOpener opener;
     return opener;
+}
+
+void openDocuments(AppContext& context, QWidget* parent, int id, const Company& company, const Employee& user) {
+    if (documentsOpener()) {
+        documentsOpener()(context, parent, id, company, user);
+        return;
+    }
+    auto shown = VehicleDocumentsBottomSheet::show(context, parent, id, company, user);
 }
 
 std::optional<int> wholeNumber(const QString& text) {
@@ -133,11 +138,7 @@ QWidget* VehicleDetailForm::_buildTextField(const QString& label, bool required,
     if (numeric)
         input->setKeyboardType(Qt::ImhDigitsOnly);
     if (required)
-        input->setValidator([](const QString& text) -> std::optional<QString> {
-            if (text.isEmpty())
-                return kRequired;
-            return std::nullopt;
-        });
+        input->setValidator(&RegisterForm::requiredText);
     _fields.append({label, input});
     return RegisterForm::labelled(label, input);
 }
@@ -273,20 +274,7 @@ void VehicleDetailForm::_buildActionBar() {
 }
 
 void VehicleDetailForm::_buildWidgets() {
-    _stack = new QStackedLayout(this);
-    _loader = new QWidget;
-    auto* loaderLayout = new QVBoxLayout(_loader);
-    loaderLayout->addWidget(new NeumorphicCircularLoader(40), 0, Qt::AlignCenter);
-    _message = new QLabel;
-    _message->setObjectName(QStringLiteral("message"));
-    _message->setAlignment(Qt::AlignCenter);
-    _message->setWordWrap(true);
-    _formHost = new QWidget;
-    new QVBoxLayout(_formHost);
-    _formHost->layout()->setContentsMargins(0, 0, 0, 0);
-    _stack->addWidget(_loader);
-    _stack->addWidget(_message);
-    _stack->addWidget(_formHost);
+    _states = RegisterForm::stateStack(this);
 
     _column1 = new BaseColorWidget;
     auto* left = new QVBoxLayout(_column1);
@@ -380,55 +368,14 @@ void VehicleDetailForm::resizeEvent(QResizeEvent* event) {
 
 void VehicleDetailForm::_relayout() {
     _wide = width() >= wideWidth;
-    QLayout* hostLayout = _formHost->layout();
-    // Take the columns and the bar out of the old arrangement, which then goes.
-    for (QWidget* part : {_column1, _column2, static_cast<QWidget*>(_actionBar)})
-        part->setParent(nullptr);
-    while (QLayoutItem* item = hostLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    auto* inner = new QWidget;
-    if (_wide) {
-        auto* row = new QHBoxLayout(inner);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        row->addWidget(RegisterForm::scroll(_column1), 1);
-        row->addWidget(RegisterForm::insetLine(Qt::Vertical));
-        auto* rightSide = new QVBoxLayout;
-        rightSide->setSpacing(0);
-        rightSide->addWidget(RegisterForm::scroll(_column2), 1);
-        rightSide->addWidget(_actionBar);
-        row->addLayout(rightSide, 1);
-    } else {
-        auto* column = new QVBoxLayout(inner);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        auto* both = new BaseColorWidget;
-        auto* bothLayout = new QVBoxLayout(both);
-        bothLayout->setContentsMargins(0, 0, 0, 0);
-        bothLayout->setSpacing(0);
-        bothLayout->addWidget(_column1);
-        bothLayout->addWidget(_column2);
-        column->addWidget(RegisterForm::scroll(both), 1);
-        column->addWidget(_actionBar);
-    }
-    hostLayout->addWidget(inner);
+    RegisterForm::arrangeColumns(_states.formHost, _column1, _column2, _actionBar, _wide, true);
     _refresh();
 }
 
 // Puts the state on screen.
 void VehicleDetailForm::_refresh() {
-    if (_isLoading)
-        _stack->setCurrentWidget(_loader);
-    else if (_errorMessage) {
-        _message->setText(*_errorMessage);
-        _stack->setCurrentWidget(_message);
-    } else if (_isEditing() && !_vehicle) {
-        _message->setText(QStringLiteral("Nessun dato trovato per il veicolo."));
-        _stack->setCurrentWidget(_message);
-    } else
-        _stack->setCurrentWidget(_formHost);
+    _states.show(_isLoading, _errorMessage, _isEditing() && !_vehicle,
+                 QStringLiteral("Nessun dato trovato per il veicolo."));
 
     _actionBar->setVisible(_wide || _isAdmin());
     if (_actionLoader)
@@ -447,36 +394,15 @@ void VehicleDetailForm::_refresh() {
     if (_photoSection) {
         _photoButtons->setVisible(!(_wide && _isSaving));
         const QString url = imageUrl();
-        if (!_picture || _picture->url() != url) {
-            // The old picture stays on screen until the new address has loaded.
-            auto* next = new NetworkImage(url);
-            next->setCornerRadius(6);
-            next->setFixedSize(100, 100);
-            next->setFallbackView(RegisterForm::iconTile(Icons::directions_car, 50, QColor(0xBD, 0xBD, 0xBD)));
-            if (_picture) {
-                auto* loading = new NetworkImage(_picture->url());
-                loading->setCornerRadius(6);
-                loading->setFallbackView(RegisterForm::iconTile(Icons::directions_car, 50, QColor(0xBD, 0xBD, 0xBD)));
-                next->setLoadingView(loading);
-                delete _picture;
-            }
-            _picture = next;
-            _pictureFrame->layout()->addWidget(next);
-        }
+        RegisterForm::showPicture(_picture, _pictureFrame, url, Icons::directions_car, QColor(0xBD, 0xBD, 0xBD));
         if (_changePhotoButton)
-            if (auto* icon = qobject_cast<QLabel*>(static_cast<NeumorphicImageButton*>(_changePhotoButton)->child())) {
-                QPalette palette = icon->palette();
-                palette.setColor(QPalette::WindowText, _editButtonColor.value_or(NeumorphicConstants::getTextColor()));
-                icon->setPalette(palette);
-            }
+            RegisterForm::paintLabel(static_cast<NeumorphicImageButton*>(_changePhotoButton)->child(),
+                                     _editButtonColor.value_or(NeumorphicConstants::getTextColor()));
         if (_deletePhotoButton) {
             const bool hasPicture = _vehicle && _vehicle->imageExtension && !_vehicle->imageExtension->isEmpty();
             _deletePhotoButton->setEnabled(hasPicture);
-            if (auto* icon = qobject_cast<QLabel*>(static_cast<NeumorphicImageButton*>(_deletePhotoButton)->child())) {
-                QPalette palette = icon->palette();
-                palette.setColor(QPalette::WindowText, _deleteButtonColor.value_or(QColor(0xEA2828)));
-                icon->setPalette(palette);
-            }
+            RegisterForm::paintLabel(static_cast<NeumorphicImageButton*>(_deletePhotoButton)->child(),
+                                     _deleteButtonColor.value_or(QColor(0xEA2828)));
         }
         const bool drive = _vehicle && _company && _company->storageService == 1;
         if (drive && !_documentsButton) {
@@ -488,8 +414,8 @@ void VehicleDetailForm::_refresh() {
             contentLayout->addWidget(RegisterForm::caption(QStringLiteral("Documenti")));
             auto* documents = new NeumorphicImageButton(
                 [this] {
-                    if (documentsOpener() && _vehicle && _company)
-                        documentsOpener()(this, _vehicle->id, *_company, _user);
+                    if (_vehicle && _company)
+                        openDocuments(context(), this, _vehicle->id, *_company, _user);
                 },
                 content, QStringLiteral("Documenti Veicolo"));
             documents->setObjectName(QStringLiteral("documentsButton"));
@@ -868,29 +794,9 @@ QCoro::Task<> VehicleDetailForm::_handleChangeImage() {
     const QString file = ImagePicker::pickImage(this);
     if (file.isEmpty() || !alive || !_vehicle)
         co_return;
-    _setSaving(true, true);
-    std::exception_ptr failure;
-    try {
-        auto repos = context().repositories();
-        auto vehicles = repos.make<VehicleRepository>();
-        const int id = _vehicle->id;
-        auto task = vehicles.changeVehicleImage(id, file);
-        co_await task;
-        if (!alive)
-            co_return;
-        auto reload = _loadVehicleData();
-        co_await reload;
-        if (!alive)
-            co_return;
-        _imageTimestamp = context().clock().now();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure)
-        notices().show(QStringLiteral("Errore durante la modifica dell'immagine: ") + Page::failureText(failure));
-    _setSaving(false, true);
+    const std::optional<QString> picked = file;
+    auto change = _changeImage(picked);
+    co_await change;
 }
 
 QCoro::Task<> VehicleDetailForm::_handleDeleteImage() {
@@ -902,24 +808,27 @@ QCoro::Task<> VehicleDetailForm::_handleDeleteImage() {
     if (!_vehicle || !_vehicle->imageExtension || _vehicle->imageExtension->isEmpty())
         co_return;
     QWidget* parent = this;
-    NeumorphicConfirmAlert::Options options;
-    options.title = QStringLiteral("Conferma eliminazione");
-    options.message = QStringLiteral("Sei sicuro di voler eliminare l'immagine del veicolo?");
-    options.confirmText = QStringLiteral("Elimina");
-    options.cancelText = QStringLiteral("Annulla");
-    options.confirmIcon = Icons::delete_forever;
-    auto ask = NeumorphicConfirmAlert::ask(parent, options);
+    const QString question = QStringLiteral("Sei sicuro di voler eliminare l'immagine del veicolo?");
+    auto ask = RegisterForm::askImageDeletion(parent, question, Icons::delete_forever);
     std::optional<bool> answer = co_await ask;
     if (!alive || answer != true)
         co_return;
+    const std::optional<QString> none;
+    auto change = _changeImage(none);
+    co_await change;
+}
+
+QCoro::Task<> VehicleDetailForm::_changeImage(std::optional<QString> file) {
+    auto alive = guard();
     _setSaving(true, true);
     std::exception_ptr failure;
     try {
         auto repos = context().repositories();
         auto vehicles = repos.make<VehicleRepository>();
         const int id = _vehicle->id;
-        const QString extension = *_vehicle->imageExtension;
-        auto task = vehicles.deleteVehicleImage(id, extension);
+        const QString path = file.value_or(QString());
+        const QString extension = _vehicle->imageExtension.value_or(QString());
+        auto task = file ? vehicles.changeVehicleImage(id, path) : vehicles.deleteVehicleImage(id, extension);
         co_await task;
         if (!alive)
             co_return;
@@ -933,7 +842,9 @@ QCoro::Task<> VehicleDetailForm::_handleDeleteImage() {
     }
     if (!alive)
         co_return;
+    const QString lead = file ? QStringLiteral("Errore durante la modifica dell'immagine: ")
+                              : QStringLiteral("Errore durante l'eliminazione dell'immagine: ");
     if (failure)
-        notices().show(QStringLiteral("Errore durante l'eliminazione dell'immagine: ") + Page::failureText(failure));
+        notices().show(lead + Page::failureText(failure));
     _setSaving(false, true);
 }

@@ -5,6 +5,7 @@
 #include "data/models/employee.h"
 #include "data/models/vehicle.h"
 #include "presentation/app/page.h"
+#include "presentation/pages/registers/register_form.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 
 #include <QColor>
@@ -23,7 +24,6 @@ class NeumorphicInputField;
 class NetworkImage;
 class QBoxLayout;
 class QLabel;
-class QStackedLayout;
 class QVBoxLayout;
 
 // The vehicle editor: a new vehicle, or the stored one with its photo, due dates and calendars. The vehicle list
@@ -45,9 +45,9 @@ public:
     void saveVehicle();
     void deleteVehicle();
 
-    // Filled by the documents work: opens the vehicle's document sheet.
-    using DocumentsOpener =
-        std::function<void(QWidget* parent, int vehicleId, const Company& company, const Employee& user)>;
+    // Opens the vehicle's document sheet; tests put their own in its place, none restores the sheet.
+    using DocumentsOpener = std::function<void(AppContext& context, QWidget* parent, int vehicleId,
+                                               const Company& company, const Employee& user)>;
     static void setDocumentsOpener(DocumentsOpener opener);
 
     // What tests and the list read.
@@ -77,7 +77,7 @@ public:
     QWidget* deletePhotoButton() const { return _deletePhotoButton; }
     QWidget* documentsButton() const { return _documentsButton; }
     QWidget* infoBlock() const { return _infoBlock; }
-    QLabel* messageLabel() const { return _message; }
+    QLabel* messageLabel() const { return _states.message; }
     std::optional<QDateTime> dateOf(const QString& label) const;
 
 protected:
@@ -105,6 +105,9 @@ private:
     QCoro::Task<> _delete();
     QCoro::Task<> _handleChangeImage();
     QCoro::Task<> _handleDeleteImage();
+    // Changes the picture to the file, or deletes it without one, then reads the record again with a fresh
+    // picture stamp; a failure is told.
+    QCoro::Task<> _changeImage(std::optional<QString> file);
     QCoro::Task<> _selectDate(QString label);
     QCoro::Task<> _showCalendarPicker();
     void _setSaving(bool saving, bool tellCaller);
@@ -146,10 +149,7 @@ private:
 
     bool _wide = true;
     bool _laidOut = false;
-    QStackedLayout* _stack = nullptr;
-    QWidget* _loader = nullptr;
-    QLabel* _message = nullptr;
-    QWidget* _formHost = nullptr;
+    RegisterForm::StateStack _states;
     QWidget* _column1 = nullptr;
     QWidget* _column2 = nullptr;
     QWidget* _photoSection = nullptr;

@@ -5,7 +5,6 @@
 #include "core/utils/clock.h"
 #include "data/repositories/vehicle_repository.h"
 #include "presentation/app/app_context.h"
-#include "presentation/app/navigator.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/pages/registers/register_rules.h"
@@ -22,7 +21,7 @@ VehicleListPage::VehicleListPage(AppContext& context, Employee user)
                        Texts{QStringLiteral("Elenco Veicoli"), Icons::directions_car,
                              QStringLiteral("Aggiungi Veicolo"), QStringLiteral("Cerca veicolo..."),
                              RegisterIcons::car_rental,
-                             QStringLiteral("Seleziona un veicolo dalla lista\no creane uno nuovo.")}) {
+                             QStringLiteral("Seleziona un veicolo dalla lista\no creane uno nuovo."), kNewVehicle}) {
     connect(&context.connectivity(), &ConnectivityService::offlineStream, this, [this] { _syncHandles(); });
     _syncHandles();
     _loadVehicles();
@@ -128,70 +127,30 @@ void VehicleListPage::_show() {
         rows.reserve(_filteredVehicles->size());
         for (const Vehicle& vehicle : *_filteredVehicles)
             rows.append(rowOf(vehicle));
-        showRows(std::move(rows), _selectedVehicleId);
+        showRows(std::move(rows), selectedId());
     }
 }
 
 void VehicleListPage::rowTapped(int row) {
     if (row < 0 || row >= _filteredVehicles->size())
         return;
-    const int id = (*_filteredVehicles)[row].id;
-    if (isWide()) {
-        _selectedVehicleId = id;
-        _isCreatingNew = false;
-        listModel()->setSelectedId(id);
-        _syncDetail();
-    } else {
-        run(_push(id, std::nullopt));
-    }
+    openRecord((*_filteredVehicles)[row].id);
 }
 
 void VehicleListPage::addTapped() {
-    if (isWide()) {
-        _selectedVehicleId.reset();
-        _isCreatingNew = true;
-        listModel()->setSelectedId(std::nullopt);
-        _syncDetail();
-    } else {
-        run(_push(std::nullopt, positionBase()));
-    }
+    openNew(positionBase());
 }
 
-QCoro::Task<> VehicleListPage::_push(std::optional<int> vehicleId, std::optional<double> position) {
-    auto alive = guard();
-    Page* editor = PageFactory::vehicleEditPage(context(), vehicleId, user().companyId, position, user());
-    auto pushed = navigator().push(editor);
-    QVariant result = co_await pushed;
-    if (!alive)
-        co_return;
-    if (result.toBool())
-        _loadVehicles();
-}
-
-void VehicleListPage::wideChanged() {
-    _syncDetail();
-}
-
-void VehicleListPage::_syncDetail() {
-    if (!isWide())
-        return;
-    if (_isCreatingNew)
-        showDetail(kNewVehicle);
-    else if (_selectedVehicleId)
-        showDetail(QString::number(*_selectedVehicleId));
-    else
-        showDetail(QString());
+Page* VehicleListPage::buildPage(std::optional<int> vehicleId, std::optional<double> position) {
+    return PageFactory::vehicleEditPage(context(), vehicleId, user().companyId, position, user());
 }
 
 QWidget* VehicleListPage::buildEditor(const QString& key) {
     QPointer<VehicleListPage> self(this);
     if (key == kNewVehicle) {
         return new VehicleDetailForm(context(), std::nullopt, user().companyId, user(), positionBase(), [self](bool) {
-            if (!self)
-                return;
-            self->_loadVehicles();
-            self->_isCreatingNew = false;
-            self->_syncDetail();
+            if (self)
+                self->newRecordSaved();
         });
     }
     const int id = key.toInt();
@@ -203,9 +162,9 @@ QWidget* VehicleListPage::buildEditor(const QString& key) {
             drop(*self->_allVehicles);
             if (self->_filteredVehicles != self->_allVehicles)
                 drop(*self->_filteredVehicles);
-            self->_selectedVehicleId.reset();
+            self->clearSelection();
             self->_show();
-            self->_syncDetail();
+            self->syncDetail();
         }
         self->_loadVehicles();
     });

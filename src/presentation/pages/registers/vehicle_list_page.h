@@ -18,8 +18,7 @@ public:
     // The rows on screen and the loaded ones (the same list until the search field speaks).
     QList<Vehicle> filteredVehicles() const { return *_filteredVehicles; }
     QList<Vehicle> allVehicles() const { return *_allVehicles; }
-    std::optional<int> selectedVehicleId() const { return _selectedVehicleId; }
-    bool isCreatingNew() const { return _isCreatingNew; }
+    std::optional<int> selectedVehicleId() const { return selectedId(); }
     bool isLoading() const { return _isLoading; }
     std::optional<QString> errorMessage() const { return _errorMessage; }
     // The base position a new vehicle is created after.
@@ -38,17 +37,15 @@ protected:
     void rowDropped(int oldIndex, int newIndex) override { _onReorder(oldIndex, newIndex); }
     void addTapped() override;
     QWidget* buildEditor(const QString& key) override;
-    void wideChanged() override;
+    Page* buildPage(std::optional<int> vehicleId, std::optional<double> position) override;
 
 private:
     using Shared = std::shared_ptr<QList<Vehicle>>;
 
     QCoro::Task<> _load();
     QCoro::Task<> _savePosition(int vehicleId, double position, int index);
-    QCoro::Task<> _push(std::optional<int> vehicleId, std::optional<double> position);
     void _filterVehicles();
     void _show();
-    void _syncDetail();
     void _syncHandles();
 
     // One list object after a load; the search makes the shown list a list of its own.
@@ -56,8 +53,6 @@ private:
     Shared _filteredVehicles = _allVehicles;
     bool _isLoading = true;
     std::optional<QString> _errorMessage;
-    std::optional<int> _selectedVehicleId;
-    bool _isCreatingNew = false;
     // Loads are numbered; only the latest started sets the lists.
     int _loadSerial = 0;
 };

@@ -15,6 +15,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 
 using Json = nlohmann::ordered_json;
@@ -69,8 +70,13 @@ Json stored(PageTestContext& t, int id) {
     return Json();
 }
 
+// A text column of a stored row.
+QString text(const Json& row, const char* key) {
+    return QString::fromStdString(row[key].get<std::string>());
+}
+
 QString titleOf(PageTestContext& t, int id) {
-    return QString::fromStdString(stored(t, id)["EN01_TITLE"].get<std::string>());
+    return text(stored(t, id), "EN01_TITLE");
 }
 
 template <class D> D* waitFor(PageTestContext& t) {
@@ -78,6 +84,60 @@ template <class D> D* waitFor(PageTestContext& t) {
     QTest::qWaitFor([&] { return (dialog = t.window->findChild<D*>()) != nullptr && dialog->isVisible(); }, 3000);
     QTest::qWait(20);
     return dialog;
+}
+
+// Opens the vehicle selector with a click on its panel, toggles one row and confirms; true once it has closed.
+bool toggleVehicle(PageTestContext& t, EngagementEditPage* page, int row) {
+    QTest::mouseClick(page->vehicleSelector(), Qt::LeftButton);
+    auto* dialog = waitFor<NeumorphicEmpVehSelector>(t);
+    if (!dialog)
+        return false;
+    dialog->toggleRow(row);
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    return QTest::qWaitFor([&] { return !t.window->findChild<NeumorphicEmpVehSelector*>(); }, 3000);
+}
+
+// Clicks "Duplica", taps the days of March 2026 in the selector and confirms them.
+bool chooseDays(PageTestContext& t, EngagementEditPage* page, const QList<int>& days) {
+    QTest::mouseClick(page->duplicateButton(), Qt::LeftButton);
+    auto* selector = waitFor<NeumorphicMultiDateSelector>(t);
+    if (!selector)
+        return false;
+    for (int day : days)
+        emit selector->grid()->dayTapped(QDate(2026, 3, day));
+    QTest::mouseClick(selector->duplicateButton(), Qt::LeftButton);
+    return true;
+}
+
+// The stored engagements of a series other than the one given.
+QList<Json> seriesRows(PageTestContext& t, int series, int except) {
+    QList<Json> found;
+    for (const auto& r : t.service.rows("EN01_ENGAGEMENTS"))
+        if (r["EN01_ID"].get<int>() != except && r["EN01_ID_DUPLICA"].get<int>() == series)
+            found << r;
+    return found;
+}
+
+int linksOf(PageTestContext& t, const char* table, int engagement) {
+    int n = 0;
+    for (const auto& r : t.service.rows(table))
+        if (r[std::string(table).substr(0, 4) + "_ID_EN01"].get<int>() == engagement)
+            ++n;
+    return n;
+}
+
+// Books vehicle 20 on a day of March 2026 from 09:30 to 10:00, straight on the service.
+void bookVehicle(PageTestContext& t, int id, int day) {
+    const QString start = QStringLiteral("2026-03-%1T09:30:00.000").arg(day, 2, 10, QLatin1Char('0'));
+    const QString end = QStringLiteral("2026-03-%1T10:00:00.000").arg(day, 2, 10, QLatin1Char('0'));
+    t.service.exec(QStringLiteral("INSERT INTO EN01_ENGAGEMENTS (EN01_ID, EN01_ID_CM01, EN01_TITLE, EN01_DATE_INI, "
+                                  "EN01_DATE_END, EN01_ISDELETED, EN01_COLOR_ENG, EN01_ID_DUPLICA) VALUES "
+                                  "(%1, 5, 'Occupato', '%2', '%3', 0, '&h00000000', 0)")
+                       .arg(id)
+                       .arg(start, end));
+    t.service.exec(QStringLiteral("INSERT INTO LK02_LINKS_EN01_VE01 (LK02_ID_CM01, LK02_ID_EN01, LK02_ID_VE01, "
+                                  "LK02_ISDELETED) VALUES (5, %1, 20, 0)")
+                       .arg(id));
 }
 } // namespace
 
@@ -212,6 +272,8 @@ private slots:
         QCOMPARE(o.page->employeeCountLabel()->text(), QString("1 selezionati"));
         QCOMPARE(o.page->employeeNamesLabel()->text(), QString("Bruno Rossi"));
         QVERIFY(o.page->deleteButton() && o.page->duplicateButton() && o.page->backButton());
+        // A loaded text shows from its start.
+        QCOMPARE(o.page->mapsField()->lineEdit()->cursorPosition(), 0);
     }
 
     void missingColorShowsDefaultText() {
@@ -259,18 +321,29 @@ private slots:
                  QString("Formato colore non valido (es. #FF5733)"));
     }
 
-    void columns() {
+    // The body's own width decides: 719 pixels give one column, 720 two, with the page title only in the second.
+    void columnsAt720() {
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 100);
-        t.window->resize(719 + 0, 800);
-        QTRY_VERIFY(o.page->formArea()->width() > 0);
-        // The body's own width decides.
-        t.window->resize(1400, 800);
-        QTRY_VERIFY(o.page->isTwoColumns());
-        QVERIFY(o.page->pageTitleLabel()->isVisible());
-        t.window->resize(600, 800);
-        QTRY_VERIFY(!o.page->isTwoColumns());
+        t.window->resize(1000, 800);
+        QTRY_VERIFY(o.page->formArea()->width() > 700);
+        QTest::qWait(20);
+        // The frame around the body takes the same room at both widths.
+        const int frame = t.window->width() - o.page->formArea()->width();
+        t.window->resize(719 + frame, 800);
+        QTRY_COMPARE(o.page->formArea()->width(), 719);
+        QVERIFY(!o.page->isTwoColumns());
         QVERIFY(!o.page->pageTitleLabel()->isVisible());
+        QVERIFY(!o.page->rightScroll()->isVisible());
+        t.window->resize(720 + frame, 800);
+        QTRY_COMPARE(o.page->formArea()->width(), 720);
+        QVERIFY(o.page->isTwoColumns());
+        QVERIFY(o.page->pageTitleLabel()->isVisible());
+        QVERIFY(o.page->rightScroll()->isVisible());
+        QVERIFY(o.page->rightScroll()->isAncestorOf(o.page->destinationNameField()));
+        t.window->resize(719 + frame, 800);
+        QTRY_VERIFY(!o.page->isTwoColumns());
+        QVERIFY(o.page->leftScroll()->isAncestorOf(o.page->destinationNameField()));
     }
 
     void mapLinkOnlyWebAddresses_data() {
@@ -334,8 +407,8 @@ private slots:
         QTest::mouseClick(o.page->driveButton(), Qt::LeftButton);
         QTRY_COMPARE(t.notices().historyTexts().value(0), QString("Google Drive collegato con successo!"));
         const auto rows = t.service.rows("CM01_COMPANY");
-        QCOMPARE(QString::fromStdString(rows[0]["CM01_GOOGLEDRIVE_TOKEN"].get<std::string>()), QString("tok-1"));
-        QCOMPARE(QString::fromStdString(rows[0]["CM01_GOOGLEDRIVE_ID"].get<std::string>()), QString("folder-9"));
+        QCOMPARE(text(rows[0], "CM01_GOOGLEDRIVE_TOKEN"), QString("tok-1"));
+        QCOMPARE(text(rows[0], "CM01_GOOGLEDRIVE_ID"), QString("folder-9"));
         QTRY_VERIFY(o.page->documentsButton());
     }
 
@@ -353,13 +426,62 @@ private slots:
         QCOMPARE(t.service.requestCount(), before);
     }
 
+    // Each refusal before anything is sent: its notice and colour, and no request.
+    void saveChecks_data() {
+        QTest::addColumn<QString>("lack");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<quint32>("background");
+        QTest::newRow("offline") << "offline"
+                                 << "     Sei offline. Impossibile salvare i dati." << 0xFFFF9800u;
+        QTest::newRow("no title") << "title"
+                                  << "Compila tutti i campi obbligatori per l'intervento." << 0xFFFD6328u;
+        QTest::newRow("no end time") << "end"
+                                     << "Compila tutti i campi obbligatori per l'intervento." << 0xFFFD6328u;
+        QTest::newRow("no resources") << "resources"
+                                      << "Seleziona almeno un operatore o un veicolo." << 0xFFFD6328u;
+    }
+    void saveChecks() {
+        QFETCH(QString, lack);
+        QFETCH(QString, notice);
+        QFETCH(quint32, background);
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, std::nullopt);
+        if (lack != "title")
+            type(o.page->titleField(), "Nuovo");
+        if (lack == "end")
+            type(o.page->endTimeField(), "");
+        if (lack != "resources") {
+            QVERIFY(toggleVehicle(t, o.page, 1));
+            QCOMPARE(o.page->selectedVehicleIds(), QList<int>{21});
+        }
+        if (lack == "offline")
+            t.connectivity.service().setLogicalOffline(true);
+        const int before = t.service.requestCount();
+        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(t.notices().historyTexts(), QStringList{notice});
+        QCOMPARE(t.notices().history().last().background.rgba(), background);
+        QCOMPARE(t.service.requestCount(), before);
+        QCOMPARE(o.page->saveAttempted(), lack != "offline");
+        QVERIFY(!o.page->isSaving() && !o.result->has_value());
+    }
+
+    // The red border shows once a save was tried with nothing chosen, goes with the first resource and comes back
+    // when both are emptied again.
     void missingResourcesRefused() {
         PageTestContext t(EditorSeed::world());
         auto o = open(t, std::nullopt);
         type(o.page->titleField(), "Nuovo");
+        QVERIFY(!o.page->employeeSelector()->property("error").toBool());
         QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
         QTRY_COMPARE(t.notices().historyTexts().value(0), QString("Seleziona almeno un operatore o un veicolo."));
         QVERIFY(o.page->employeeSelector()->property("error").toBool());
+        QVERIFY(o.page->vehicleSelector()->property("error").toBool());
+        for (bool choose : {true, false}) {
+            QVERIFY(toggleVehicle(t, o.page, 0));
+            QCOMPARE(o.page->selectedVehicleIds().isEmpty(), !choose);
+            QCOMPARE(o.page->employeeSelector()->property("error").toBool(), !choose);
+            QCOMPARE(o.page->vehicleSelector()->property("error").toBool(), !choose);
+        }
     }
 
     void unchangedEditWritesNoLink() {
@@ -375,14 +497,26 @@ private slots:
         QCOMPARE(t.notices().historyTexts().last(), QString("Intervento salvato con successo!"));
     }
 
+    // Saved unchanged, an engagement that ends on a later day keeps its end day, the overnight one included.
+    void multiDayEditKeepsItsEndDay_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("next day") << 101 << "2026-03-19T17:00";
+        QTest::newRow("overnight") << 102 << "2026-03-17T02:00";
+    }
     void multiDayEditKeepsItsEndDay() {
-        PageTestContext t(EditorSeed::world());
-        auto o = open(t, 101);
+        QFETCH(int, id);
+        QFETCH(QString, end);
+        Json seed = EditorSeed::world();
+        seed["EN01"].push_back(
+            EditorSeed::engagement(102, "Notte", "2026-03-16T22:00:00.000", "2026-03-17T02:00:00.000", "&h00112233"));
+        seed["LK01"].push_back(EditorSeed::link("LK01", 7, 102, 3));
+        PageTestContext t(seed);
+        auto o = open(t, id);
         QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(o.result->has_value());
-        for (const auto& row : t.service.rows("EN01_ENGAGEMENTS"))
-            if (row["EN01_ID"].get<int>() == 101)
-                QVERIFY(QString::fromStdString(row["EN01_DATE_END"].get<std::string>()).startsWith("2026-03-19T17:00"));
+        QCOMPARE(t.notices().historyTexts().last(), QString("Intervento salvato con successo!"));
+        QVERIFY(text(stored(t, id), "EN01_DATE_END").startsWith(end));
     }
 
     void linkFailureAfterCreateLeavesNoEngagement() {
@@ -391,13 +525,8 @@ private slots:
         type(n.page->titleField(), "Con link");
         const int before = int(t.service.rows("EN01_ENGAGEMENTS").size());
         t.service.faults().failWith(QByteArray("POST"), QStringLiteral("LK02_LINKS_EN01_VE01"), 500);
-        // Select a vehicle by the selector's seam: set through the dialog is covered elsewhere.
-        n.page->_showVehicleSelectionDialog();
-        NeumorphicEmpVehSelector* dialog = nullptr;
-        QTRY_VERIFY((dialog = t.window->findChild<NeumorphicEmpVehSelector*>()) != nullptr);
-        dialog->toggleRow(1); // vehicle 21, free at the default time
-        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-        QTRY_COMPARE(n.page->selectedVehicleIds().size(), 1);
+        QVERIFY(toggleVehicle(t, n.page, 1)); // vehicle 21, free at the default time
+        QCOMPARE(n.page->selectedVehicleIds().size(), 1);
         QTest::mouseClick(n.page->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(t.notices().historyTexts().join("|").contains("Errore durante il salvataggio: "));
         QTRY_VERIFY(!n.page->isSaving());
@@ -407,6 +536,47 @@ private slots:
         QTest::mouseClick(n.page->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(n.result->has_value());
         QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before + 1);
+    }
+
+    // When the new engagement cannot be taken back either, the editor becomes its editor: a retry puts its links
+    // right and makes no second engagement.
+    void createdEngagementThatStaysIsEditedOnRetry() {
+        PageTestContext t(EditorSeed::world());
+        auto n = open(t, std::nullopt);
+        type(n.page->titleField(), "Resta");
+        QVERIFY(toggleVehicle(t, n.page, 1));
+        const int before = int(t.service.rows("EN01_ENGAGEMENTS").size());
+        t.service.faults().failWith(QByteArray("POST"), QStringLiteral("LK02_LINKS_EN01_VE01"), 500);
+        t.service.faults().failWith(QByteArray("DELETE"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
+        QTest::mouseClick(n.page->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(t.notices().historyTexts().join("|").contains("Errore durante il salvataggio: "));
+        QTRY_VERIFY(!n.page->isSaving());
+        QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before + 1);
+        QVERIFY(n.page->engagementId().has_value());
+        const int id = *n.page->engagementId();
+        QCOMPARE(text(stored(t, id), "EN01_TITLE"), QString("Resta"));
+        QCOMPARE(linksOf(t, "LK02_LINKS_EN01_VE01", id), 0);
+        t.service.faults().clear();
+        QTest::mouseClick(n.page->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(n.result->has_value());
+        QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before + 1);
+        QCOMPARE(linksOf(t, "LK02_LINKS_EN01_VE01", id), 1);
+    }
+
+    // A clash check that cannot be made ends the save with the save's error and writes nothing.
+    void failedConflictCheckEndsTheSave() {
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 100);
+        type(o.page->titleField(), "Cambiato");
+        t.service.faults().failWith(QByteArray("GET"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
+        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!t.notices().historyTexts().isEmpty());
+        QVERIFY(t.notices().history().last().text.startsWith("Errore durante il salvataggio: "));
+        QCOMPARE(t.notices().history().last().background.rgba(), 0xFFEA2828u);
+        QTRY_VERIFY(!o.page->isSaving());
+        QVERIFY(o.page->saveButton());
+        QCOMPARE(titleOf(t, 100), QString("Consegna"));
+        QVERIFY(!o.result->has_value());
     }
 
     void clashOpensDialogAndWritesNothing() {
@@ -429,7 +599,7 @@ private slots:
         QVERIFY(!o.result->has_value());
         for (const auto& row : t.service.rows("EN01_ENGAGEMENTS"))
             if (row["EN01_ID"].get<int>() == 111)
-                QVERIFY(QString::fromStdString(row["EN01_DATE_INI"].get<std::string>()).startsWith("2026-03-24"));
+                QVERIFY(text(row, "EN01_DATE_INI").startsWith("2026-03-24"));
     }
 
     void seriesSave_data() {
@@ -451,7 +621,7 @@ private slots:
         QCOMPARE(titleOf(t, 110), all ? QString("Serie nuova") : QString("Serie"));
         QCOMPARE(titleOf(t, 112), all ? QString("Serie nuova") : QString("Serie"));
         // Members keep their own day.
-        QVERIFY(QString::fromStdString(stored(t, 112)["EN01_DATE_INI"].get<std::string>()).startsWith("2026-03-25"));
+        QVERIFY(text(stored(t, 112), "EN01_DATE_INI").startsWith("2026-03-25"));
         QStringList expected{"Intervento salvato con successo!"};
         if (all)
             expected.prepend("Tutti gli interventi duplicati sono stati aggiornati.");
@@ -472,6 +642,28 @@ private slots:
         QCOMPARE(texts.size(), 2);
         QVERIFY(texts[0].startsWith("Errore durante la propagazione delle modifiche: "));
         QCOMPARE(texts[1], QString("Intervento salvato con successo!"));
+    }
+
+    // A member that the carried-over times would double-book keeps its old times and its day is named.
+    void seriesSaveSkipsAClashingMember() {
+        Json seed = EditorSeed::world();
+        seed["EN01"].push_back(
+            EditorSeed::engagement(120, "Altro", "2026-03-24T15:00:00.000", "2026-03-24T16:00:00.000", "&h00000000"));
+        seed["LK01"].push_back(EditorSeed::link("LK01", 50, 120, 2));
+        PageTestContext t(seed);
+        auto o = open(t, 110);
+        type(o.page->startTimeField(), "15:00");
+        type(o.page->endTimeField(), "16:00");
+        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        auto* alert = waitFor<NeumorphicConfirmAlert>(t);
+        QVERIFY(alert);
+        QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(o.result->has_value());
+        QVERIFY(text(stored(t, 111), "EN01_DATE_INI").startsWith("2026-03-24T10:00"));
+        QVERIFY(text(stored(t, 112), "EN01_DATE_INI").startsWith("2026-03-25T15:00"));
+        QCOMPARE(t.notices().historyTexts(),
+                 QStringList({"Interventi duplicati aggiornati, tranne quelli in conflitto del 24/03/2026.",
+                              "Intervento salvato con successo!"}));
     }
 
     // ---- duplication ----
@@ -515,18 +707,191 @@ private slots:
                  QString("Duplicazione completata con successo: 2 interventi creati."));
     }
 
+    // Without both times nothing is asked; a clash check that fails ends the duplication with its error.
+    void duplicationRefusals_data() {
+        QTest::addColumn<bool>("withoutStart");
+        QTest::newRow("no start time") << true;
+        QTest::newRow("check fails") << false;
+    }
+    void duplicationRefusals() {
+        QFETCH(bool, withoutStart);
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 100);
+        const int before = int(t.service.rows("EN01_ENGAGEMENTS").size());
+        if (withoutStart) {
+            type(o.page->startTimeField(), "");
+            QTest::mouseClick(o.page->duplicateButton(), Qt::LeftButton);
+            QTRY_COMPARE(t.notices().historyTexts(),
+                         QStringList{"Compila tutti i campi obbligatori per l'intervento."});
+            QTest::qWait(50);
+            QVERIFY(!t.window->findChild<NeumorphicMultiDateSelector*>());
+        } else {
+            t.service.faults().failWith(QByteArray("GET"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
+            QVERIFY(chooseDays(t, o.page, {17}));
+            QTRY_VERIFY(!t.notices().historyTexts().isEmpty());
+            QVERIFY(t.notices().history().last().text.startsWith("Errore durante la duplicazione: "));
+            QCOMPARE(t.notices().history().last().background.rgba(), 0xFFF44336u);
+        }
+        QTRY_VERIFY(!o.page->isSaving());
+        QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before);
+        QVERIFY(!o.result->has_value());
+    }
+
+    // A day found free before the conflicts dialog but booked while it waited is skipped and named; with nothing
+    // left to copy the editor stays open.
+    void duplicationSkipsADayBookedMeanwhile_data() {
+        QTest::addColumn<QList<int>>("bookedMeanwhile");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<QStringList>("notices");
+        QTest::newRow("one day") << QList<int>{19} << 1
+                                 << QStringList{"Date saltate perché nel frattempo occupate: 19/03/2026.",
+                                                "Duplicazione completata con successo: 1 interventi creati."};
+        QTest::newRow("every free day") << QList<int>{17, 19} << 0
+                                        << QStringList{"Date saltate perché nel frattempo occupate: 17/03/2026, "
+                                                       "19/03/2026."};
+    }
+    void duplicationSkipsADayBookedMeanwhile() {
+        QFETCH(QList<int>, bookedMeanwhile);
+        QFETCH(int, copies);
+        QFETCH(QStringList, notices);
+        Json seed = EditorSeed::world();
+        seed["EN01"].push_back(EditorSeed::engagement(130, "Occupato", "2026-03-18T09:30:00.000",
+                                                      "2026-03-18T10:00:00.000", "&h00000000"));
+        seed["LK02"].push_back(EditorSeed::link("LK02", 30, 130, 20));
+        PageTestContext t(seed);
+        auto o = open(t, 100);
+        QVERIFY(chooseDays(t, o.page, {17, 18, 19}));
+        auto* conflicts = waitFor<DuplicateConflictsDialog>(t);
+        QVERIFY(conflicts);
+        int id = 140;
+        for (int day : bookedMeanwhile)
+            bookVehicle(t, id++, day);
+        QTest::mouseClick(conflicts->proceedButton(), Qt::LeftButton);
+        QTRY_COMPARE(t.notices().historyTexts(), notices);
+        QTRY_VERIFY(!o.page->isSaving());
+        const auto made = seriesRows(t, 100, 100);
+        QCOMPARE(int(made.size()), copies);
+        if (copies == 1)
+            QVERIFY(text(made[0], "EN01_DATE_INI").startsWith("2026-03-17T09:00"));
+        QCOMPARE(stored(t, 100)["EN01_ID_DUPLICA"].get<int>(), copies > 0 ? 100 : 0);
+        QTest::qWait(50);
+        QCOMPARE(o.result->has_value(), copies > 0);
+        if (copies > 0)
+            QCOMPARE(o.result->value().toBool(), true);
+    }
+
+    // An end before the start makes copies that end the next day, and that next-day span is the one checked.
+    void overnightDuplicationChecksTheWrittenSpan() {
+        Json seed = EditorSeed::world();
+        seed["EN01"].push_back(
+            EditorSeed::engagement(130, "Notte", "2026-03-18T01:00:00.000", "2026-03-18T01:30:00.000", "&h00000000"));
+        seed["LK02"].push_back(EditorSeed::link("LK02", 30, 130, 20));
+        PageTestContext t(seed);
+        auto o = open(t, 100);
+        type(o.page->startTimeField(), "22:00");
+        type(o.page->endTimeField(), "02:00");
+        QVERIFY(chooseDays(t, o.page, {17, 19}));
+        auto* conflicts = waitFor<DuplicateConflictsDialog>(t);
+        QVERIFY(conflicts);
+        QStringList texts;
+        for (auto* l : conflicts->findChildren<QLabel*>())
+            texts << l->text();
+        QVERIFY2(texts.contains("• 17/03/2026: 1 Veicoli occupati."), qPrintable(texts.join("|")));
+        QTest::mouseClick(conflicts->proceedButton(), Qt::LeftButton);
+        QTRY_VERIFY(o.result->has_value());
+        const auto made = seriesRows(t, 100, 100);
+        QCOMPARE(made.size(), 1);
+        QVERIFY(text(made[0], "EN01_DATE_INI").startsWith("2026-03-19T22:00"));
+        QVERIFY(text(made[0], "EN01_DATE_END").startsWith("2026-03-20T02:00"));
+        // The source keeps its stored times; it only joins the series.
+        QVERIFY(text(stored(t, 100), "EN01_DATE_INI").startsWith("2026-03-16T09:00"));
+    }
+
+    // Copies of the master, and of a member, join the series the source is in; the source is left as it was.
+    void reDuplicationJoinsTheSeries_data() {
+        QTest::addColumn<int>("source");
+        QTest::newRow("master") << 110;
+        QTest::newRow("member") << 111;
+    }
+    void reDuplicationJoinsTheSeries() {
+        QFETCH(int, source);
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, source);
+        const Json before = stored(t, source);
+        QVERIFY(chooseDays(t, o.page, {26, 27}));
+        QTRY_VERIFY(o.result->has_value());
+        QCOMPARE(o.result->value().toBool(), true);
+        QCOMPARE(t.notices().historyTexts().last(),
+                 QString("Duplicazione completata con successo: 2 interventi creati."));
+        QVERIFY(stored(t, source) == before);
+        // 110, 111, 112 and the two new copies, each copy with its operator.
+        const auto series = seriesRows(t, 110, 0);
+        QCOMPARE(series.size(), 5);
+        for (const auto& r : series)
+            QCOMPARE(linksOf(t, "LK01_LINKS_EN01_EM01", r["EN01_ID"].get<int>()), 1);
+    }
+
+    // A copy whose links fail is taken back; the source became the master with the first copy, and the notice says
+    // how many copies stand.
+    void failurePartWayLeavesOneSeries() {
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 100);
+        const int engagementsBefore = int(t.service.rows("EN01_ENGAGEMENTS").size());
+        const int vehicleLinksBefore = int(t.service.rows("LK02_LINKS_EN01_VE01").size());
+        // Engagement requests answer slowly, so the operator links can be made to fail after the first copy.
+        t.service.faults().stall(QStringLiteral("EN01_ENGAGEMENTS"), 150);
+        QVERIFY(chooseDays(t, o.page, {17, 18, 19}));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto made = seriesRows(t, 100, 100);
+                return !made.isEmpty() && linksOf(t, "LK01_LINKS_EN01_EM01", made[0]["EN01_ID"].get<int>()) == 1;
+            },
+            5000));
+        t.service.faults().failWith(QByteArray("POST"), QStringLiteral("LK01_LINKS_EN01_EM01"), 500);
+        QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().join("|").contains("Errore durante la duplicazione: "),
+                                 5000);
+        QTRY_VERIFY(!o.page->isSaving());
+        const auto last = t.notices().history().last();
+        QVERIFY2(last.text.endsWith("(interventi creati prima dell'errore: 1)"), qPrintable(last.text));
+        QCOMPARE(last.background.rgba(), 0xFFF44336u);
+        const auto made = seriesRows(t, 100, 100);
+        QCOMPARE(made.size(), 1);
+        QVERIFY(text(made[0], "EN01_DATE_INI").startsWith("2026-03-17T09:00"));
+        QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), engagementsBefore + 1);
+        // The failed copy's vehicle link went with it.
+        QCOMPARE(int(t.service.rows("LK02_LINKS_EN01_VE01").size()), vehicleLinksBefore + 1);
+        QCOMPARE(stored(t, 100)["EN01_ID_DUPLICA"].get<int>(), 100);
+        QCOMPARE(o.page->engagement()->idDuplicate.value_or(0), 100);
+        QVERIFY(!o.result->has_value());
+    }
+
     // ---- deletion ----
 
-    void wholeSeriesFromAMember() {
+    // From a member: the whole series, or the member alone while the others stay a series.
+    void deletionOfAMember_data() {
+        QTest::addColumn<bool>("wholeSeries");
+        QTest::newRow("this one only") << false;
+        QTest::newRow("whole series") << true;
+    }
+    void deletionOfAMember() {
+        QFETCH(bool, wholeSeries);
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 111);
         QTest::mouseClick(o.page->deleteButton(), Qt::LeftButton);
         auto* alert = waitFor<NeumorphicDuplicateDeleteAlert>(t);
         QVERIFY(alert);
-        QTest::mouseClick(alert->seriesButton(), Qt::LeftButton);
+        QTest::mouseClick(wholeSeries ? alert->seriesButton() : alert->singleButton(), Qt::LeftButton);
         QTRY_VERIFY(o.result->has_value());
-        QVERIFY(stored(t, 110).is_null() && stored(t, 111).is_null() && stored(t, 112).is_null());
-        QCOMPARE(t.notices().historyTexts().last(), QString("Interventi eliminati con successo!"));
+        QCOMPARE(o.result->value().toBool(), true);
+        QVERIFY(stored(t, 111).is_null());
+        QCOMPARE(linksOf(t, "LK01_LINKS_EN01_EM01", 111), 0);
+        QCOMPARE(stored(t, 110).is_null(), wholeSeries);
+        QCOMPARE(stored(t, 112).is_null(), wholeSeries);
+        if (!wholeSeries)
+            QCOMPARE(seriesRows(t, 110, 0).size(), 2);
+        QCOMPARE(t.notices().historyTexts(), QStringList{wholeSeries ? "Interventi eliminati con successo!"
+                                                                     : "Intervento eliminato con successo!"});
+        QCOMPARE(t.notices().history().last().background.rgba(), 0xFFEA2828u);
     }
 
     void plainDeletion() {

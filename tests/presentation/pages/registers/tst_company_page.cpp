@@ -1,13 +1,65 @@
+#include "core/services/google_drive_service.h"
+#include "presentation/app/image_picker.h"
+#include "presentation/pages/documents/documents_bottom_sheet.h"
 #include "presentation/pages/registers/company_page.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
+#include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "register_fixture.h"
+#include "support/fake_drive_server.h"
+#include "support/test_pictures.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 
 using namespace RegisterFixture;
+
+namespace {
+// A company page whose drive connection logs in to the fake drive; its browser follows every redirect, or
+// never comes back (the login then ends by its time-out).
+class DriveCompanyPage : public CompanyPage {
+public:
+    DriveCompanyPage(AppContext& context, Employee user, FakeDriveServer& drive, bool browserReturns)
+        : CompanyPage(context, std::move(user)), _drive(drive), _browserReturns(browserReturns) {}
+    int browserOpened = 0;
+
+protected:
+    std::unique_ptr<GoogleDriveService> _makeDriveService() override {
+        GoogleDriveService::Config config;
+        config.clientId = _drive.clientId;
+        config.clientSecret = _drive.clientSecret;
+        config.authBase = config.tokenBase = config.apiBase = config.productWebSite = _drive.baseUrl();
+        config.loopbackPort = 0;
+        config.loginTimeout = std::chrono::milliseconds(_browserReturns ? 5000 : 400);
+        return std::make_unique<GoogleDriveService>(config, [this](const QUrl& url) {
+            ++browserOpened;
+            if (!_browserReturns)
+                return true;
+            QTimer::singleShot(0, [this, url] {
+                QNetworkRequest request(url);
+                request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                     QNetworkRequest::NoLessSafeRedirectPolicy);
+                QNetworkReply* reply = _http.get(request);
+                QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+            });
+            return true;
+        });
+    }
+
+private:
+    FakeDriveServer& _drive;
+    bool _browserReturns;
+    QNetworkAccessManager _http;
+};
+
+QString text(const Json& row, const char* key) {
+    return row.contains(key) && row[key].is_string() ? QString::fromStdString(row[key].get<std::string>()) : QString();
+}
+} // namespace
 
 // The company page: what a save sends, which drive control shows, and what a non-administrator may do.
 class TestCompanyPage : public QObject {
@@ -29,6 +81,30 @@ class TestCompanyPage : public QObject {
     }
 
 private slots:
+    void cleanup() { ImagePicker::setBackend({}); }
+
+    // The picture is uploaded and the record read again, then deleted after the question.
+    void photoChangeAndRemoval() {
+        PageTestContext t(baseSeed());
+        const QString picked = TestPictures::put(t.service, "picked", 99, Qt::red, "P");
+        auto* page = open(t, true);
+        QVERIFY(!page->deletePhotoButton()->isEnabled());
+        ImagePicker::setBackend([picked](QWidget*) { return picked; });
+        QTest::mouseClick(page->changePhotoButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page->isSaving() && page->company()->imageExtension == QString("jpg"));
+        QVERIFY(QFileInfo::exists(t.service.dataDir() + "/images/companies/1.jpg"));
+        QVERIFY(page->imageUrl().contains("companies/1.jpg?v="));
+        QVERIFY(page->deletePhotoButton()->isEnabled());
+
+        QTest::mouseClick(page->deletePhotoButton(), Qt::LeftButton);
+        auto* confirm = waitForDialog<NeumorphicConfirmAlert>();
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page->isSaving() && page->company()->imageExtension.value_or(QString()).isEmpty());
+        QVERIFY(!QFileInfo::exists(t.service.dataDir() + "/images/companies/1.jpg"));
+        QVERIFY(page->imageUrl().isEmpty());
+    }
+
     void saveReplacesTheFieldsAndKeepsTheDrive() {
         PageTestContext t(baseSeed());
         auto* page = open(t, true);
@@ -96,18 +172,79 @@ private slots:
         auto* page = open(t, true);
         QCOMPARE(page->documentsButton()->isVisibleTo(page), shown == "Documenti");
         QCOMPARE(page->connectDriveButton()->isVisibleTo(page), shown == "Collega Drive");
-        bool connectorCalled = false;
-        CompanyPage::setDriveConnector([&](CompanyPage& p) {
-            connectorCalled = true;
-            p.setDriveConnecting(true);
-        });
-        if (shown == "Collega Drive") {
-            QTest::mouseClick(page->connectDriveButton(), Qt::LeftButton);
-            QVERIFY(connectorCalled);
-            QVERIFY(page->driveBusy()->isVisibleTo(page));
-            QVERIFY(!page->connectDriveButton()->isVisibleTo(page));
+    }
+
+    // "Collega Drive" logs in through the browser, then stores the root folder and the refresh token with one update;
+    // a login that does not connect (here: the browser never comes back) stores nothing and shows nothing.
+    void connectDrive_data() {
+        QTest::addColumn<bool>("browserReturns");
+        QTest::addColumn<bool>("companyUpdateFails");
+        QTest::newRow("connected") << true << false;
+        QTest::newRow("login does not connect") << false << false;
+        QTest::newRow("update refused") << true << true;
+    }
+    void connectDrive() {
+        QFETCH(bool, browserReturns);
+        QFETCH(bool, companyUpdateFails);
+        Json company = companyRow(1);
+        company["CM01_GOOGLEDRIVE_ACTIVE"] = 0;
+        company["CM01_GOOGLEDRIVE_TOKEN"] = "";
+        company["CM01_GOOGLEDRIVE_ID"] = "";
+        PageTestContext t(seedWith(company));
+        FakeDriveServer drive;
+        t.window->resize(1000, 800);
+        auto* page = new DriveCompanyPage(*t.context, user(true), drive, browserReturns);
+        t.show(page);
+        QTRY_VERIFY(!page->isLoading());
+        if (companyUpdateFails)
+            t.service.faults().failWith("PUT", "CM01_COMPANY", 500);
+        QVERIFY(page->connectDriveButton()->isVisibleTo(page));
+        QTest::mouseClick(page->connectDriveButton(), Qt::LeftButton);
+        QVERIFY(page->driveBusy()->isVisibleTo(page));
+        QVERIFY(!page->connectDriveButton()->isVisibleTo(page));
+        QCOMPARE(page->browserOpened, 1);
+
+        const auto row = [&] { return t.service.rows("CM01_COMPANY")[0]; };
+        if (!browserReturns) {
+            QTRY_VERIFY_WITH_TIMEOUT(page->connectDriveButton()->isVisibleTo(page), 5000);
+            QVERIFY(!page->driveBusy()->isVisibleTo(page));
+            QCOMPARE(text(row(), "CM01_GOOGLEDRIVE_ID"), QString());
+            QCOMPARE(text(row(), "CM01_GOOGLEDRIVE_TOKEN"), QString());
+            QVERIFY(!waitForDialog<NeumorphicConfirmAlert>(300));
+            QVERIFY(t.notices().historyTexts().isEmpty());
+            return;
         }
-        CompanyPage::setDriveConnector({});
+        auto* alert = waitForDialog<NeumorphicConfirmAlert>(8000);
+        QVERIFY(alert);
+        if (companyUpdateFails) {
+            QVERIFY(page->connectDriveButton()->isVisibleTo(page));
+            QCOMPARE(text(row(), "CM01_GOOGLEDRIVE_TOKEN"), QString());
+            QCOMPARE(row()["CM01_GOOGLEDRIVE_ACTIVE"].get<int>(), 0);
+            bool mentionsFailure = false;
+            for (QLabel* label : alert->findChildren<QLabel*>())
+                mentionsFailure |= label->text().startsWith("Non è stato possibile collegare Google Drive: ");
+            QVERIFY(mentionsFailure);
+            return;
+        }
+        const QString folder = text(row(), "CM01_GOOGLEDRIVE_ID");
+        QCOMPARE(drive.file(folder).value_or(FakeDriveServer::File{}).name, QString("Flottaxis App"));
+        QVERIFY(drive.refreshTokens().contains(text(row(), "CM01_GOOGLEDRIVE_TOKEN")));
+        QCOMPARE(row()["CM01_GOOGLEDRIVE_ACTIVE"].get<int>(), 1);
+        QCOMPARE(page->driveFolderText(), folder);
+        QVERIFY(page->documentsButton()->isVisibleTo(page));
+        QVERIFY(!page->driveBusy()->isVisibleTo(page));
+        bool told = false;
+        for (QLabel* label : alert->findChildren<QLabel*>())
+            told |= label->text().contains("\"Flottaxis App\" è stata creata e configurata correttamente");
+        QVERIFY(told);
+        // "Documenti" now opens the company's sheet, whose drive service holds the new token.
+        QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(alert->isClosed());
+        QTest::mouseClick(page->documentsButton(), Qt::LeftButton);
+        auto* sheet = waitForDialog<DocumentsBottomSheet>();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->titleLabel()->text(), QString("Documenti Azienda"));
+        QCOMPARE(sheet->driveService().refreshToken, std::optional<QString>(text(row(), "CM01_GOOGLEDRIVE_TOKEN")));
     }
 
     void operatorReadsOnlyButLinksAct() {

@@ -1,5 +1,6 @@
 #include "core/services/connectivity_service.h"
 #include "data/repositories/employee_repository.h"
+#include "presentation/app/image_picker.h"
 #include "presentation/pages/registers/employee_edit_page.h"
 #include "presentation/pages/registers/register_rules.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
@@ -8,6 +9,9 @@
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "presentation/widgets/pickers/neumorphic_calendar_selector.h"
 #include "register_fixture.h"
+#include "support/test_pictures.h"
+
+#include <QFileInfo>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -63,6 +67,31 @@ class TestEmployeeEditPage : public QObject {
     static int countRows(PageTestContext& t) { return int(t.service.rows("EM01_EMPLOYEES").size()); }
 
 private slots:
+    void cleanup() { ImagePicker::setBackend({}); }
+
+    // The picture is uploaded, then deleted after the question; the record and the address follow each step.
+    void photoChangeAndRemoval() {
+        PageTestContext t(seed());
+        const QString picked = TestPictures::put(t.service, "picked", 99, Qt::red, "P");
+        auto* page = open(t, 4, {record(2, true), record(4, true)}, record(2, true));
+        QVERIFY(!page->deletePhotoButton()->isEnabled());
+        ImagePicker::setBackend([picked](QWidget*) { return picked; });
+        QTest::mouseClick(page->changePhotoButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page->isSaving() && page->employee()->imageExtension == QString("jpg"));
+        QVERIFY(QFileInfo::exists(t.service.dataDir() + "/images/employees/4.jpg"));
+        QVERIFY(page->imageUrl().contains("employees/4.jpg?v="));
+        QVERIFY(page->deletePhotoButton()->isEnabled());
+
+        QTest::mouseClick(page->deletePhotoButton(), Qt::LeftButton);
+        auto* confirm = waitForDialog<NeumorphicConfirmAlert>();
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page->isSaving() && page->employee()->imageExtension == QString());
+        QVERIFY(!QFileInfo::exists(t.service.dataDir() + "/images/employees/4.jpg"));
+        QVERIFY(page->imageUrl().isEmpty());
+        QVERIFY(!page->deletePhotoButton()->isEnabled());
+    }
+
     void phoneUniqueness_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("typed");

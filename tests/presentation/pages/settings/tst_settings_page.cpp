@@ -1,5 +1,6 @@
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/app/page_factory.h"
+#include "presentation/pages/editor/engagement_type_list_page.h"
 #include "presentation/pages/settings/busy_dialog.h"
 #include "presentation/pages/settings/settings_choice_dialog.h"
 #include "presentation/pages/settings/settings_page.h"
@@ -312,6 +313,17 @@ private slots:
         QCOMPARE(page->sectionTitles().contains("Colori Intervento"), admin);
         QCOMPARE(page->storageBox()->isEnabled(), admin);
         QCOMPARE(page->reconnectButton()->isVisibleTo(page), admin && company == 5);
+    }
+
+    // The engagement types' tile opens their register over the settings, for the same operator.
+    void engagementTypesTileOpensTheRegister() {
+        PageTestContext t(seed());
+        auto* page = open(t, person(1, 5, true, true));
+        tap(page, "Gestione Tipologie Intervento");
+        EngagementTypeListPage* types = nullptr;
+        QTRY_VERIFY((types = qobject_cast<EngagementTypeListPage*>(t.currentPage())) != nullptr);
+        QCOMPARE(t.navigator().depth(), 2);
+        QTRY_VERIFY(types->table());
     }
 
     void choiceDialogsShowAndMarkTheStoredValues_data() {

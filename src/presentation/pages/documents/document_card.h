@@ -1,0 +1,48 @@
+#pragma once
+
+#include "presentation/pages/documents/document_kind.h"
+#include "presentation/widgets/controls/neumorphic_container.h"
+
+class QLabel;
+class QToolButton;
+
+// One row of a document sheet: the type icon, the name, the description and the dates, the open button and, for
+// an administrator, the delete button. A click anywhere else on the row asks for the details.
+class DocumentCard : public NeumorphicContainer {
+    Q_OBJECT
+public:
+    DocumentCard(const DocumentEntry& entry, bool isAdmin, QWidget* parent = nullptr);
+
+    const DocumentEntry& entry() const { return _entry; }
+    QLabel* iconLabel() const { return _icon; }
+    QLabel* nameLabel() const { return _name; }
+    // None when the description is absent or empty.
+    QLabel* descriptionLabel() const { return _description; }
+    // None when the document has neither date.
+    QLabel* datesLabel() const { return _dates; }
+    QToolButton* openButton() const { return _open; }
+    QToolButton* deleteButton() const { return _delete; }
+
+signals:
+    void tapped();
+    void openRequested();
+    void deleteRequested();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void _elideDescription();
+
+    DocumentEntry _entry;
+    QString _fullDescription;
+    bool _pressed = false;
+    QLabel* _icon = nullptr;
+    QLabel* _name = nullptr;
+    QLabel* _description = nullptr;
+    QLabel* _dates = nullptr;
+    QToolButton* _open = nullptr;
+    QToolButton* _delete = nullptr;
+};

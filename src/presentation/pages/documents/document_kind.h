@@ -1,0 +1,55 @@
+#pragma once
+
+#include "data/models/company.h"
+#include "presentation/app/repositories.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class GoogleDriveService;
+
+// One document as the sheets handle it, whatever its table: the fields the four records share. parentId is the
+// operator, vehicle or engagement (unused by the company's); guid travels with the company's only.
+struct DocumentEntry {
+    int id = 0;
+    int companyId = 0;
+    int parentId = 0;
+    std::optional<QString> guid;
+    QString name;
+    std::optional<QString> description;
+    std::optional<QDateTime> releaseDate;
+    std::optional<QDateTime> expirationDate;
+    std::optional<QString> fileExtension;
+    QString gDriveFileId;
+};
+
+// What sets the four document sheets apart: the table's repository, the drive folder of the uploads, the title
+// and the readers' header. The operations take the repositories of one action; keep them alive while they run.
+struct DocumentKind {
+    QString title;
+    // The company's sheet names no parent: its list is the company's.
+    bool hasParent = true;
+    // A reader sees the title at the right end of the header (the company's), or centred (the others).
+    bool readerTitleAtRight = false;
+
+    std::function<QCoro::Task<QList<DocumentEntry>>(Repositories& repos, int ownerId)> list;
+    // Gives the stored record with its new id.
+    std::function<QCoro::Task<DocumentEntry>(Repositories& repos, DocumentEntry entry)> create;
+    std::function<QCoro::Task<>(Repositories& repos, DocumentEntry entry)> update;
+    std::function<QCoro::Task<>(Repositories& repos, int documentId)> remove;
+    // Stores the content in the kind's folder under the root; gives the drive file's id.
+    std::function<QCoro::Task<QString>(GoogleDriveService& drive, int parentId, QByteArray bytes, QString fileName,
+                                       std::optional<QString> contentType, QString rootFolderId)>
+        upload;
+
+    static const DocumentKind& company();
+    static const DocumentKind& employee();
+    static const DocumentKind& vehicle();
+    static const DocumentKind& engagement();
+};

@@ -1,0 +1,137 @@
+#include "presentation/pages/documents/document_metadata_dialog.h"
+
+#include "core/theme/neumorphic_constants.h"
+#include "core/utils/clock.h"
+#include "presentation/pages/documents/document_sheet_rules.h"
+#include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/controls/neumorphic_container.h"
+#include "presentation/widgets/controls/neumorphic_input_field.h"
+#include "presentation/widgets/pickers/neumorphic_date_selector.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+NeumorphicButton* dialogButton(const QString& text, const QColor& color, bool bold) {
+    auto* button = new NeumorphicButton(std::nullopt, text);
+    button->setDepth(2);
+    button->setShape(SoftShadowStyle::Shape::RoundRect, 6);
+    button->setContentColor(color);
+    button->setBold(bold);
+    return button;
+}
+} // namespace
+
+DocumentMetadataDialog::DocumentMetadataDialog(bool isAdmin, std::optional<QString> defaultName,
+                                               std::optional<DocumentEntry> existingDoc, Clock& clock, QWidget* parent)
+    : NeumorphicDialog<DocumentMetadata>(parent), _isAdmin(isAdmin), _clock(clock) {
+    setPanelWidth(420);
+    panel()->setShape(SoftShadowStyle::Shape::RoundRect, 12);
+    panel()->setPadding(20);
+    panelLayout()->setSpacing(0);
+    if (existingDoc) {
+        _releaseDate = existingDoc->releaseDate;
+        _expirationDate = existingDoc->expirationDate;
+    }
+
+    _title = new QLabel(existingDoc && _isAdmin ? QStringLiteral("Modifica Documento")
+                                                : QStringLiteral("Dettagli Documento"));
+    QFont titleFont = _title->font();
+    titleFont.setPixelSize(20);
+    titleFont.setBold(true);
+    _title->setFont(titleFont);
+    QPalette titlePalette = _title->palette();
+    titlePalette.setColor(QPalette::WindowText, NeumorphicConstants::getTextColor());
+    _title->setPalette(titlePalette);
+    panelLayout()->addWidget(_title);
+    panelLayout()->addSpacing(24);
+
+    _name = new NeumorphicInputField(QStringLiteral("Nome Documento"), DocumentIcons::description);
+    _name->setText(existingDoc ? existingDoc->name : defaultName.value_or(QString()));
+    _name->setReadOnly(!_isAdmin);
+    panelLayout()->addWidget(_name);
+    panelLayout()->addSpacing(16);
+
+    _description = new NeumorphicInputField(QStringLiteral("Descrizione / Note"), DocumentIcons::notes);
+    _description->setMaxLines(2);
+    _description->setText(existingDoc ? existingDoc->description.value_or(QString()) : QString());
+    _description->setReadOnly(!_isAdmin);
+    panelLayout()->addWidget(_description);
+    panelLayout()->addSpacing(16);
+
+    _release = new NeumorphicInputField(QStringLiteral("Data Rilascio"), DocumentIcons::calendar_today);
+    _release->setReadOnly(true);
+    _release->setText(DocumentSheetRules::dateText(_releaseDate));
+    panelLayout()->addWidget(_release);
+    panelLayout()->addSpacing(16);
+
+    _expiry = new NeumorphicInputField(QStringLiteral("Data Scadenza"), DocumentIcons::event_busy);
+    _expiry->setReadOnly(true);
+    _expiry->setText(DocumentSheetRules::dateText(_expirationDate));
+    panelLayout()->addWidget(_expiry);
+    panelLayout()->addSpacing(24);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(12);
+    buttons->addStretch(1);
+    QColor muted = NeumorphicConstants::getTextColor();
+    muted.setAlphaF(0.7);
+    _cancel = dialogButton(_isAdmin ? QStringLiteral("Annulla") : QStringLiteral("Chiudi"), muted, false);
+    buttons->addWidget(_cancel);
+    connect(_cancel, &QAbstractButton::clicked, this, [this] { dismiss(); });
+    if (_isAdmin) {
+        _confirm = dialogButton(existingDoc ? QStringLiteral("Salva") : QStringLiteral("Carica"),
+                                NeumorphicConstants::accentColor, true);
+        buttons->addWidget(_confirm);
+        connect(_confirm, &QAbstractButton::clicked, this, [this] { _confirmed(); });
+        connect(_release, &NeumorphicInputField::tapped, this, [this] { _pickRelease(); });
+        connect(_expiry, &NeumorphicInputField::tapped, this, [this] { _pickExpiry(); });
+    }
+    panelLayout()->addLayout(buttons);
+}
+
+void DocumentMetadataDialog::_confirmed() {
+    // Not trimmed: a name of blanks is a name.
+    const QString name = _name->text();
+    if (name.isEmpty())
+        return;
+    DocumentMetadata answer;
+    answer.name = name;
+    answer.description = _description->text();
+    answer.releaseDate = _releaseDate;
+    answer.expirationDate = _expirationDate;
+    closeWith(answer);
+}
+
+void DocumentMetadataDialog::_pickRelease() {
+    QPointer<DocumentMetadataDialog> self(this);
+    auto picked = _selectDate(_releaseDate, QStringLiteral("Seleziona Rilascio"), [self](const QDateTime& date) {
+        if (!self)
+            return;
+        self->_releaseDate = date;
+        self->_release->setText(DocumentSheetRules::dateText(date));
+    });
+}
+
+void DocumentMetadataDialog::_pickExpiry() {
+    QPointer<DocumentMetadataDialog> self(this);
+    auto picked = _selectDate(_expirationDate, QStringLiteral("Seleziona Scadenza"), [self](const QDateTime& date) {
+        if (!self)
+            return;
+        self->_expirationDate = date;
+        self->_expiry->setText(DocumentSheetRules::dateText(date));
+    });
+}
+
+QCoro::Task<> DocumentMetadataDialog::_selectDate(std::optional<QDateTime> initialDate, QString title,
+                                                  std::function<void(const QDateTime&)> onPicked) {
+    const QDateTime initial = initialDate.value_or(_clock.now());
+    QWidget* parent = this;
+    auto pick = NeumorphicDateSelector::pick(parent, title, initial);
+    const std::optional<QDateTime> date = co_await pick;
+    if (date && onPicked)
+        onPicked(*date);
+}

@@ -1,0 +1,115 @@
+#include "presentation/pages/documents/document_sheet_rules.h"
+
+#include <QStringList>
+
+namespace DocumentSheetRules {
+
+TypeIcon documentIcon(const std::optional<QString>& extension) {
+    const QString ext = extension.value_or(QString()).toLower();
+    static const QStringList pictures{"jpg", "jpeg", "png", "gif", "webp", "bmp"};
+    static const QStringList texts{"doc", "docx", "odt", "txt", "rtf"};
+    static const QStringList tables{"xls", "xlsx", "ods", "csv"};
+    static const QStringList mails{"msg", "msgx", "eml"};
+    static const QStringList databases{"sql", "mysql", "sqlite", "db"};
+    if (ext == QLatin1String("pdf"))
+        return {DocumentIcons::picture_as_pdf, QColor(0xF4, 0x43, 0x36)};
+    if (pictures.contains(ext))
+        return {DocumentIcons::photo, QColor(0x9C, 0x27, 0xB0)};
+    if (texts.contains(ext))
+        return {DocumentIcons::description, QColor(0x15, 0x65, 0xC0)};
+    if (tables.contains(ext))
+        return {DocumentIcons::table_chart, QColor(0x2E, 0x7D, 0x32)};
+    if (mails.contains(ext))
+        return {DocumentIcons::email, QColor(0xEF, 0x6C, 0x00)};
+    if (databases.contains(ext))
+        return {DocumentIcons::storage, QColor(0x28, 0x35, 0x93)};
+    return {DocumentIcons::insert_drive_file, QColor(0x60, 0x7D, 0x8B)};
+}
+
+std::optional<QString> mimeType(const QString& extension) {
+    const QString ext = extension.toLower();
+    if (ext == QLatin1String("pdf"))
+        return QStringLiteral("application/pdf");
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+        return QStringLiteral("image/jpeg");
+    if (ext == QLatin1String("png"))
+        return QStringLiteral("image/png");
+    return std::nullopt;
+}
+
+QString extensionOf(const QString& fileName) {
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? fileName : fileName.mid(dot + 1);
+}
+
+namespace {
+bool asciiLetterOrDigit(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+} // namespace
+
+QString localFileName(const QString& name, const std::optional<QString>& extension) {
+    QString kept;
+    for (const QChar c : name) {
+        if (asciiLetterOrDigit(c) || c == u'_' || c == u'.' || c == u'-' || c.isSpace())
+            kept += c;
+    }
+    kept = kept.trimmed();
+    // "." and ".." would name the folder itself or the one above it.
+    if (kept.isEmpty() || kept.count(u'.') == kept.size())
+        kept = QStringLiteral("document");
+    if (!extension)
+        return kept;
+    QString ext;
+    for (const QChar c : *extension) {
+        if (asciiLetterOrDigit(c))
+            ext += c;
+    }
+    return kept + u'.' + ext;
+}
+
+QString saveAsName(const QString& name, const std::optional<QString>& extension) {
+    return name + u'.' + (extension ? *extension : QStringLiteral("bin"));
+}
+
+bool mayRunPrograms(const std::optional<QString>& extension) {
+    // Programs, scripts, installers and launchers of the desktops the app runs on.
+    static const QStringList kinds{
+        "exe", "msi", "msp",      "bat",     "cmd", "com", "scr", "pif", "cpl", "msc", "ps1",     "psm1", "vbs", "vbe",
+        "js",  "jse", "wsf",      "wsh",     "hta", "lnk", "reg", "inf", "jar", "sh",  "bash",    "zsh",  "csh", "ksh",
+        "run", "bin", "appimage", "desktop", "deb", "rpm", "py",  "pl",  "rb",  "php", "command", "app",  "pkg", "dmg"};
+    if (!extension)
+        return false;
+    QString ext;
+    for (const QChar c : *extension) {
+        if (asciiLetterOrDigit(c))
+            ext += c.toLower();
+    }
+    return kinds.contains(ext);
+}
+
+std::optional<QString> descriptionLine(const std::optional<QString>& description) {
+    if (!description || description->isEmpty())
+        return std::nullopt;
+    if (description->size() > 100)
+        return description->left(100) + QStringLiteral("...");
+    return *description;
+}
+
+QString dateText(const std::optional<QDateTime>& date) {
+    return date && date->isValid() ? date->toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+std::optional<QString> releaseText(const std::optional<QDateTime>& date) {
+    if (!date)
+        return std::nullopt;
+    return QStringLiteral("Rilascio: ") + dateText(date);
+}
+
+std::optional<QString> expiryText(const std::optional<QDateTime>& date) {
+    if (!date)
+        return std::nullopt;
+    return QStringLiteral("Scadenza: ") + dateText(date);
+}
+
+} // namespace DocumentSheetRules

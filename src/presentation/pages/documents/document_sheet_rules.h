@@ -1,0 +1,62 @@
+#pragma once
+
+#include "presentation/widgets/painting/material_icons.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// Glyphs of the document sheets and their details dialog.
+namespace DocumentIcons {
+inline constexpr IconData picture_as_pdf{0xe415};
+inline constexpr IconData photo{0xe410};
+inline constexpr IconData description{0xe873};
+inline constexpr IconData table_chart{0xe265};
+inline constexpr IconData email{0xe0be};
+inline constexpr IconData storage{0xe1db};
+inline constexpr IconData insert_drive_file{0xe24d};
+inline constexpr IconData add_circle_outline{0xe148};
+inline constexpr IconData file_download{0xe2c4};
+inline constexpr IconData delete_outline{0xe92e};
+inline constexpr IconData notes{0xe26c};
+inline constexpr IconData calendar_today{0xe935};
+inline constexpr IconData event_busy{0xe615};
+inline constexpr IconData warning{0xe002};
+} // namespace DocumentIcons
+
+// The rules of the document sheets that need no widget: type icons, media types, names of picked, opened and
+// saved files, and the texts of a row.
+namespace DocumentSheetRules {
+
+struct TypeIcon {
+    IconData icon;
+    QColor color;
+};
+// By the lower-cased extension; anything unknown (or none) is the generic file.
+TypeIcon documentIcon(const std::optional<QString>& extension);
+// "application/pdf", "image/jpeg", "image/png"; none for any other extension.
+std::optional<QString> mimeType(const QString& extension);
+
+// The text after the last "." of a picked file's name, case kept; the whole name when it holds no ".".
+QString extensionOf(const QString& fileName);
+
+// The name of the local copy of a document: the name without anything but ASCII letters and digits, "_", blanks,
+// "." and "-", trimmed ("document" when nothing usable is left), then "." and the extension cleaned to ASCII
+// letters and digits when the record has one.
+QString localFileName(const QString& name, const std::optional<QString>& extension);
+// What the save-as dialog proposes: the raw name, "." and the extension ("bin" when there is none).
+QString saveAsName(const QString& name, const std::optional<QString>& extension);
+// Whether the desktop may run a file of this type as a program instead of showing it.
+bool mayRunPrograms(const std::optional<QString>& extension);
+
+// The description line of a row: none when absent or empty, cut to 100 characters and "..." when longer.
+std::optional<QString> descriptionLine(const std::optional<QString>& description);
+// "Rilascio: dd/MM/yyyy" and "Scadenza: dd/MM/yyyy", each only when the date is there.
+std::optional<QString> releaseText(const std::optional<QDateTime>& date);
+std::optional<QString> expiryText(const std::optional<QDateTime>& date);
+// "dd/MM/yyyy", or the empty text.
+QString dateText(const std::optional<QDateTime>& date);
+
+} // namespace DocumentSheetRules

@@ -1,0 +1,14 @@
+#include "presentation/pages/documents/employee_documents_bottom_sheet.h"
+
+EmployeeDocumentsBottomSheet::EmployeeDocumentsBottomSheet(AppContext& context, int employeeId, Company company,
+                                                           Employee user, QWidget* parent)
+    : DocumentsBottomSheet(context, DocumentKind::employee(), employeeId, std::move(company), std::move(user), parent) {
+}
+
+QCoro::Task<> EmployeeDocumentsBottomSheet::show(AppContext& context, QWidget* parent, int employeeId, Company company,
+                                                 Employee user) {
+    QWidget* owner = parent ? parent->window() : nullptr;
+    auto* sheet = new EmployeeDocumentsBottomSheet(context, employeeId, std::move(company), std::move(user), owner);
+    auto shown = sheet->showAsync();
+    co_await shown;
+}

@@ -1,0 +1,641 @@
+#include "core/services/google_drive_service.h"
+#include "presentation/pages/documents/company_documents_bottom_sheet.h"
+#include "presentation/pages/documents/document_card.h"
+#include "presentation/pages/documents/document_file_dialogs.h"
+#include "presentation/pages/documents/employee_documents_bottom_sheet.h"
+#include "presentation/pages/documents/engagement_documents_bottom_sheet.h"
+#include "presentation/pages/documents/vehicle_documents_bottom_sheet.h"
+#include "presentation/pages/editor/engagement_edit_page.h"
+#include "presentation/utils/private_temp_folder.h"
+#include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/controls/neumorphic_input_field.h"
+#include "presentation/widgets/controls/neumorphic_text.h"
+#include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
+#include "support/console_capture.h"
+#include "support/fake_drive_server.h"
+#include "support/page_test_context.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+using Json = nlohmann::ordered_json;
+const QString kFolderType = QStringLiteral("application/vnd.google-apps.folder");
+
+// The topmost open dialog of the type, once it is shown.
+template <class Dialog> Dialog* waitForDialog(int timeoutMs = 3000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible() && !d->isClosed())
+                return d;
+        QTest::qWait(10);
+    }
+    return nullptr;
+}
+
+QStringList labelTexts(QWidget* w) {
+    QStringList texts;
+    for (QLabel* label : w->findChildren<QLabel*>())
+        texts << label->text();
+    for (NeumorphicText* text : w->findChildren<NeumorphicText*>())
+        texts << text->text();
+    return texts;
+}
+
+QString text(const Json& row, const std::string& key) {
+    return row.contains(key) && row[key].is_string() ? QString::fromStdString(row[key].get<std::string>()) : QString();
+}
+
+Employee user(bool admin) {
+    Employee e;
+    e.id = admin ? 1 : 2;
+    e.companyId = 1;
+    e.name = admin ? "Mario" : "Luca";
+    e.isAdmin = admin;
+    return e;
+}
+
+struct Kind {
+    QString name;  // "company", "employee", "vehicle", "engagement"
+    QString table; // "CM05_DOCUMENTS", ...
+    std::string prefix;
+    std::string parentKey; // empty for the company's
+    QStringList folders;   // under the root
+};
+
+Kind kindNamed(const QString& name, int owner) {
+    const QString id = QString::number(owner);
+    if (name == "company")
+        return {name, "CM05_DOCUMENTS", "CM05", "", {"Company"}};
+    if (name == "employee")
+        return {name, "EM02_DOCUMENTS", "EM02", "EM02_ID_EM01", {"Employees", id}};
+    if (name == "vehicle")
+        return {name, "VE02_DOCUMENTS", "VE02", "VE02_ID_VE01", {"Vehicles", id}};
+    return {name, "EN02_DOCUMENTS", "EN02", "EN02_ID_EN01", {"Tasks", id}};
+}
+
+// A seeded document row of the kind.
+Json documentRow(const Kind& kind, int id, int owner, const std::string& name, const std::string& ext,
+                 const std::string& driveId, const std::string& description = "") {
+    const std::string p = kind.prefix;
+    Json row{{p + "_ID", id},
+             {p + "_ID_CM01", 1},
+             {p + "_NAME", name},
+             {p + "_FILE_EXT", ext},
+             {p + "_GDRIVE_FILE_ID", driveId}};
+    if (!kind.parentKey.empty())
+        row[kind.parentKey] = owner;
+    if (!description.empty())
+        row[p + "_DESCRIPTION"] = description;
+    return row;
+}
+
+// The world of a sheet: the data service, the fake drive with the company's root folder, and the company record
+// pointing at both.
+struct World {
+    FakeDriveServer drive;
+    std::unique_ptr<PageTestContext> t;
+    QString root;
+    QString token;
+    Company company;
+
+    explicit World(const Json& seed = Json::object()) {
+        Json s = seed;
+        s["CM01"] = Json::array({Json{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Trasporti Rossi"}}});
+        t = std::make_unique<PageTestContext>(s);
+        t->changeInstallation([this](InstallationSettings& settings) {
+            settings.driveClientId = drive.clientId;
+            settings.driveClientSecret = drive.clientSecret;
+            settings.driveAuthBase = settings.driveTokenBase = settings.driveApiBase = drive.baseUrl();
+        });
+        root = drive.addFile({"", "Flottaxis App", kFolderType, {}, false, {}});
+        token = drive.issueRefreshToken();
+        company.id = 1;
+        company.companyName = "Trasporti Rossi";
+        company.googleDriveId = root;
+        company.googleDriveToken = token;
+        company.isGoogleDriveActive = true;
+        company.storageService = 1;
+        t->window->show();
+    }
+    ~World() {
+        DocumentFileDialogs::setOpenBackend({});
+        DocumentFileDialogs::setSaveBackend({});
+    }
+
+    // A folder path under the root, made on the fake drive; the id of the last one.
+    QString folders(const QStringList& path) {
+        QString parent = root;
+        for (const QString& name : path)
+            parent = drive.addFile({"", name, kFolderType, {parent}, false, {}});
+        return parent;
+    }
+    // The id of the folder at the path under the root; empty when missing.
+    QString folderAt(const QStringList& path) const {
+        QString parent = root;
+        for (const QString& name : path) {
+            QString found;
+            for (const auto& f : drive.files())
+                if (f.name == name && f.mimeType == kFolderType && f.parents.contains(parent))
+                    found = f.id;
+            if (found.isEmpty())
+                return {};
+            parent = found;
+        }
+        return parent;
+    }
+    QList<FakeDriveServer::File> storedFiles() const {
+        QList<FakeDriveServer::File> files;
+        for (const auto& f : drive.files())
+            if (f.mimeType != kFolderType)
+                files << f;
+        return files;
+    }
+
+    DocumentsBottomSheet* open(const QString& kind, int owner, bool admin = true) {
+        const Employee who = user(admin);
+        QWidget* parent = t->window.get();
+        if (kind == "company")
+            auto shown = CompanyDocumentsBottomSheet::show(*t->context, parent, company, who);
+        else if (kind == "employee")
+            auto shown = EmployeeDocumentsBottomSheet::show(*t->context, parent, owner, company, who);
+        else if (kind == "vehicle")
+            auto shown = VehicleDocumentsBottomSheet::show(*t->context, parent, owner, company, who);
+        else
+            auto shown = EngagementDocumentsBottomSheet::show(*t->context, parent, owner, company, who);
+        auto* sheet = waitForDialog<DocumentsBottomSheet>();
+        if (sheet && !QTest::qWaitFor([&] { return !sheet->isBusy(); }, 5000))
+            qWarning("the sheet did not load");
+        return sheet;
+    }
+
+    // A file to pick, in the test's folder.
+    QString pickable(const QString& name, const QByteArray& content) {
+        const QString path = t->dir.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+        return path;
+    }
+};
+
+bool settled(DocumentsBottomSheet* sheet, int timeoutMs = 8000) {
+    return QTest::qWaitFor([&] { return sheet->runningTasks() == 0 && !sheet->isBusy(); }, timeoutMs);
+}
+
+// Picks the file, keeps the proposed details and presses "Carica".
+void upload(World& w, DocumentsBottomSheet* sheet, const QString& path, const QString& expectName = {}) {
+    DocumentFileDialogs::setOpenBackend([path](QWidget*) { return std::optional<QString>(path); });
+    QTest::mouseClick(sheet->uploadButton(), Qt::LeftButton);
+    auto* details = waitForDialog<DocumentMetadataDialog>();
+    QVERIFY(details);
+    if (!expectName.isEmpty())
+        QCOMPARE(details->nameField()->text(), expectName);
+    QTest::mouseClick(details->confirmButton(), Qt::LeftButton);
+    Q_UNUSED(w);
+}
+
+bool secretOnConsole(const ConsoleCapture& console, const QString& token) {
+    for (const QString& line : console.lines())
+        if (line.contains(token) || line.contains("ya29.") || line.contains("4/code") ||
+            line.contains("access_token") || line.contains("refresh_token"))
+            return true;
+    return false;
+}
+} // namespace
+
+// The document sheets, driven by clicks over the data service and the fake drive.
+class TestDocumentsBottomSheet : public QObject {
+    Q_OBJECT
+private slots:
+    void uploadStoresRecordAndFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("owner");
+        QTest::newRow("company") << "company" << 0;
+        QTest::newRow("operator") << "employee" << 3;
+        QTest::newRow("vehicle") << "vehicle" << 7;
+        // The editor passes the series id of an engagement of a series.
+        QTest::newRow("engagement series") << "engagement" << 40;
+    }
+    void uploadStoresRecordAndFile() {
+        QFETCH(QString, kind);
+        QFETCH(int, owner);
+        World w;
+        const Kind k = kindNamed(kind, owner);
+        ConsoleCapture console;
+        auto* sheet = w.open(kind, owner);
+        QVERIFY(sheet);
+        const QHash<QString, QString> titles{{"company", "Documenti Azienda"},
+                                             {"employee", "Documenti Operatore"},
+                                             {"vehicle", "Documenti Veicolo"},
+                                             {"engagement", "Documenti Intervento"}};
+        QCOMPARE(sheet->titleLabel()->text(), titles.value(kind));
+        QVERIFY(sheet->emptyLabel()->isVisibleTo(sheet));
+        upload(w, sheet, w.pickable("Libretto Auto.PDF", "%PDF-1.4 bytes"), "Libretto Auto.PDF");
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->cards().size(), 1, 8000);
+        QVERIFY(settled(sheet));
+
+        const Json rows = w.t->service.rows(k.table);
+        QCOMPARE(int(rows.size()), 1);
+        const Json row = rows[0];
+        const int id = row[k.prefix + "_ID"].get<int>();
+        QCOMPARE(text(row, k.prefix + "_NAME"), QString("Libretto Auto.PDF"));
+        QCOMPARE(text(row, k.prefix + "_FILE_EXT"), QString("PDF"));
+        if (!k.parentKey.empty())
+            QCOMPARE(row[k.parentKey].get<int>(), owner);
+        const auto file = w.drive.file(text(row, k.prefix + "_GDRIVE_FILE_ID"));
+        QVERIFY(file);
+        QCOMPARE(file->name, QString::number(id) + ".PDF");
+        QCOMPARE(file->mimeType, QString("application/pdf"));
+        QCOMPARE(file->content, QByteArray("%PDF-1.4 bytes"));
+        QCOMPARE(file->parents, QStringList{w.folderAt(k.folders)});
+        // The row shows the red PDF icon.
+        QCOMPARE(sheet->cards()[0]->iconLabel()->property("iconColor").value<QColor>(), QColor(0xF4, 0x43, 0x36));
+        QVERIFY(!secretOnConsole(console, w.token));
+    }
+
+    // A failure at any step of an upload leaves neither a record nor a drive file, and the dialog tells the first
+    // failure.
+    void failedUploadLeavesNothing_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("message"); // the start of the dialog's text
+        QTest::newRow("no root folder") << "root"
+                                        << "Cartella Google Drive dell'azienda non configurata.";
+        QTest::newRow("no refresh token") << "token" << GoogleDriveService::noRefreshTokenMessage();
+        QTest::newRow("record refused") << "create"
+                                        << "";
+        QTest::newRow("drive refuses the file") << "upload"
+                                                << "Errore Google Drive: 500";
+        QTest::newRow("record not linked") << "update"
+                                           << "";
+        QTest::newRow("token revoked") << "revoked"
+                                       << "Errore aggiornamento token: 400";
+    }
+    void failedUploadLeavesNothing() {
+        QFETCH(QString, step);
+        QFETCH(QString, message);
+        World w;
+        if (step == "root")
+            w.company.googleDriveId = "";
+        if (step == "token")
+            w.company.googleDriveToken = "";
+        if (step == "revoked")
+            w.drive.revoke(w.token);
+        ConsoleCapture console;
+        auto* sheet = w.open("vehicle", 7);
+        QVERIFY(sheet);
+        if (step == "create")
+            w.t->service.faults().failWith("POST", "VE02_DOCUMENTS", 500);
+        if (step == "update")
+            w.t->service.faults().failWith("PUT", "VE02_DOCUMENTS", 500);
+        if (step == "upload")
+            w.drive.fault = [](const FakeDriveServer::Request& r) -> std::optional<FakeDriveServer::Answer> {
+                if (r.path().startsWith("/upload/"))
+                    return FakeDriveServer::Answer{500, "application/json", R"({"error":{"message":"Backend"}})", {}};
+                return std::nullopt;
+            };
+        const int postsBefore = w.t->service.requestCount("VE02_DOCUMENTS");
+        upload(w, sheet, w.pickable("Bolla.pdf", "content"));
+        auto* alert = waitForDialog<NeumorphicConfirmAlert>(8000);
+        QVERIFY(alert);
+        const QStringList texts = labelTexts(alert);
+        QVERIFY2(texts.contains("Errore Upload"), qPrintable(texts.join('|')));
+        bool told = false;
+        for (const QString& t : texts)
+            told |= t != "Errore Upload" && !t.isEmpty() && t.startsWith(message);
+        QVERIFY2(told, qPrintable(texts.join('|')));
+        QVERIFY(!alert->cancelButton());
+        QTRY_VERIFY(sheet->runningTasks() <= 1);
+        QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
+        QVERIFY(settled(sheet));
+        QCOMPARE(int(w.t->service.rows("VE02_DOCUMENTS").size()), 0);
+        QVERIFY(w.storedFiles().isEmpty());
+        if (step == "root" || step == "token")
+            QCOMPARE(w.t->service.requestCount("VE02_DOCUMENTS"), postsBefore); // nothing was written
+        QVERIFY(!sheet->isBusy());
+        QVERIFY(!secretOnConsole(console, w.token));
+    }
+
+    // The copy goes into our own folder under the cleaned name, readable by its owner only and never executable,
+    // and the app's opener gets it.
+    void openWritesACleanedPrivateCopy_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QString>("local");
+        QTest::newRow("removed characters") << " Fattura: 3/4? Égli "
+                                            << "pdf"
+                                            << "Fattura 34 gli.pdf";
+        QTest::newRow("nothing usable") << "?:/"
+                                        << "txt"
+                                        << "document.txt";
+        QTest::newRow("dots only") << ".."
+                                   << "txt"
+                                   << "document.txt";
+        QTest::newRow("extension cleaned") << "Verbale"
+                                           << "p/d\\f."
+                                           << "Verbale.pdf";
+    }
+    void openWritesACleanedPrivateCopy() {
+        QFETCH(QString, name);
+        QFETCH(QString, ext);
+        QFETCH(QString, local);
+        World w;
+        const Kind k = kindNamed("vehicle", 7);
+        const QString fileId = w.drive.addFile({"", "5.pdf", "application/pdf", {w.folders(k.folders)}, false, "DATA"});
+        Json seed = Json::array({documentRow(k, 5, 7, name.toStdString(), ext.toStdString(), fileId.toStdString())});
+        w.t->service.exec("DELETE FROM VE02_DOCUMENTS");
+        for (const auto& row : seed)
+            w.t->service.exec(QString("INSERT INTO VE02_DOCUMENTS (VE02_ID, VE02_ID_CM01, VE02_ID_VE01, VE02_NAME, "
+                                      "VE02_FILE_EXT, VE02_GDRIVE_FILE_ID) VALUES (5, 1, 7, '%1', '%2', '%3')")
+                                  .arg(QString::fromStdString(row["VE02_NAME"].get<std::string>()).replace("'", "''"),
+                                       QString::fromStdString(row["VE02_FILE_EXT"].get<std::string>()), fileId));
+        auto* sheet = w.open("vehicle", 7, false);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->cards().size(), 1);
+        QTest::mouseClick(sheet->cards()[0]->openButton(), Qt::LeftButton);
+        QVERIFY(settled(sheet));
+        QCOMPARE(w.t->urlOpener.opened.size(), 1);
+        const QString path = w.t->urlOpener.opened[0].toLocalFile();
+        QCOMPARE(QFileInfo(path).fileName(), local);
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(PrivateTempFolder::path()).absoluteFilePath());
+        QFile copy(path);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("DATA"));
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                            QFileDevice::WriteOther | QFileDevice::ExeOwner | QFileDevice::ExeUser |
+                            QFileDevice::ExeGroup | QFileDevice::ExeOther;
+        QCOMPARE(copy.permissions() & others, QFileDevice::Permissions());
+        const auto folder = QFileInfo(PrivateTempFolder::path()).permissions();
+        QVERIFY(!(folder & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup |
+                            QFileDevice::WriteGroup)));
+        QVERIFY(w.t->notices().historyTexts().isEmpty());
+    }
+
+    // An opener that reports no success brings the save-as dialog with the raw name; a type that may run programs
+    // is opened only when the user says so.
+    void openFallbacks_data() {
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<bool>("openerAnswers");
+        QTest::addColumn<QString>("confirm"); // "", "yes", "no"
+        QTest::newRow("no application") << "dwg" << false << "";
+        QTest::newRow("no extension: bin") << "" << false << "";
+        QTest::newRow("script, confirmed") << "sh" << true << "yes";
+        QTest::newRow("program, refused") << "EXE" << true << "no";
+    }
+    void openFallbacks() {
+        QFETCH(QString, ext);
+        QFETCH(bool, openerAnswers);
+        QFETCH(QString, confirm);
+        World w;
+        const Kind k = kindNamed("company", 0);
+        const QString fileId =
+            w.drive.addFile({"", "3.x", "application/octet-stream", {w.folders(k.folders)}, false, "BYTES"});
+        w.t->service.exec(QString("INSERT INTO CM05_DOCUMENTS (CM05_ID, CM05_ID_CM01, CM05_NAME, CM05_FILE_EXT, "
+                                  "CM05_GDRIVE_FILE_ID) VALUES (3, 1, 'Pianta: sede', %1, '%2')")
+                              .arg(ext.isEmpty() ? QString("NULL") : "'" + ext + "'", fileId));
+        w.t->urlOpener.answer = openerAnswers;
+        QString savedTitle, proposed;
+        const QString target = w.t->dir.filePath("salvato.bin");
+        DocumentFileDialogs::setSaveBackend([&](QWidget*, const QString& title, const QString& name) {
+            savedTitle = title;
+            proposed = name;
+            return std::optional<QString>(target);
+        });
+        auto* sheet = w.open("company", 0);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->cards().size(), 1);
+        QTest::mouseClick(sheet->cards()[0]->openButton(), Qt::LeftButton);
+        if (!confirm.isEmpty()) {
+            auto* ask = waitForDialog<NeumorphicConfirmAlert>();
+            QVERIFY(ask);
+            const QStringList texts = labelTexts(ask);
+            QVERIFY(texts.contains("Apri file"));
+            QVERIFY2(texts.contains("Il file \"Pianta sede." + ext + "\" può avviare programmi. Aprirlo comunque?"),
+                     qPrintable(texts.join('|')));
+            QVERIFY(w.t->urlOpener.opened.isEmpty());
+            QTest::mouseClick(confirm == "yes" ? ask->confirmButton() : ask->cancelButton(), Qt::LeftButton);
+        }
+        QVERIFY(settled(sheet));
+        QCOMPARE(w.t->urlOpener.opened.size(), confirm == "no" ? 0 : 1);
+        if (openerAnswers) {
+            QVERIFY(proposed.isEmpty());
+            QVERIFY(w.t->notices().historyTexts().isEmpty());
+            return;
+        }
+        QCOMPARE(savedTitle, QString("Salva file come..."));
+        QCOMPARE(proposed, "Pianta: sede." + (ext.isEmpty() ? QString("bin") : ext));
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("BYTES"));
+        QCOMPARE(w.t->notices().historyTexts(), QStringList{"File salvato in: " + target});
+    }
+
+    // The drive's answer to a delete is awaited: a file it no longer has (404) or an empty id lets the record go;
+    // a refusal keeps the record and is told, on every sheet.
+    void deleteDocument_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("driveStatus"); // 0: the file is there
+        QTest::addColumn<bool>("emptyDriveId");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("vehicle, file there") << "vehicle" << 0 << false << false;
+        QTest::newRow("vehicle, drive 404") << "vehicle" << 404 << false << false;
+        QTest::newRow("vehicle, empty drive id") << "vehicle" << 0 << true << false;
+        QTest::newRow("vehicle, drive 500") << "vehicle" << 500 << false << true;
+        QTest::newRow("company, drive 500") << "company" << 500 << false << true;
+    }
+    void deleteDocument() {
+        QFETCH(QString, kind);
+        QFETCH(int, driveStatus);
+        QFETCH(bool, emptyDriveId);
+        QFETCH(bool, kept);
+        World w;
+        const Kind k = kindNamed(kind, 7);
+        QString fileId = emptyDriveId
+                             ? QString()
+                             : w.drive.addFile({"", "9.pdf", "application/pdf", {w.folders(k.folders)}, false, "X"});
+        const std::string p = k.prefix;
+        const QString parentColumn = k.parentKey.empty() ? QString() : QString::fromStdString(", " + k.parentKey);
+        w.t->service.exec(QString("INSERT INTO %1 (%2_ID, %2_ID_CM01%3, %2_NAME, %2_FILE_EXT, %2_GDRIVE_FILE_ID) "
+                                  "VALUES (9, 1%4, 'Polizza', 'pdf', '%5')")
+                              .arg(k.table, QString::fromStdString(p), parentColumn,
+                                   k.parentKey.empty() ? QString() : QString(", 7"), fileId));
+        if (driveStatus)
+            w.drive.fault = [driveStatus](const FakeDriveServer::Request& r) -> std::optional<FakeDriveServer::Answer> {
+                if (r.method == "DELETE")
+                    return FakeDriveServer::Answer{
+                        driveStatus, "application/json", R"({"error":{"message":"Refused"}})", {}};
+                return std::nullopt;
+            };
+        ConsoleCapture console;
+        auto* sheet = w.open(kind, 7);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->cards().size(), 1);
+        QTest::mouseClick(sheet->cards()[0]->deleteButton(), Qt::LeftButton);
+        auto* ask = waitForDialog<NeumorphicConfirmAlert>();
+        QVERIFY(ask);
+        QVERIFY(labelTexts(ask).contains("Eliminare \"Polizza\" permanentemente da Google Drive?"));
+        QTest::mouseClick(ask->confirmButton(), Qt::LeftButton);
+        QVERIFY(settled(sheet));
+        QCOMPARE(int(w.t->service.rows(k.table).size()), kept ? 1 : 0);
+        QCOMPARE(sheet->cards().size(), kept ? 1 : 0);
+        QCOMPARE(w.drive.requestsTo("/drive/v3/files/", "DELETE").size(), emptyDriveId ? 0 : 1);
+        if (kept) {
+            const QString notice = "Errore cancellazione: Errore Google Drive: 500 Refused";
+            QCOMPARE(w.t->notices().historyTexts(), QStringList{notice});
+            QCOMPARE(console.count(notice), 1);
+            // The window's notice would stand under the sheet: the sheet shows it too.
+            QVERIFY(sheet->noticeLabel()->isVisible());
+            QCOMPARE(sheet->noticeLabel()->text(), notice);
+        } else {
+            QVERIFY(w.t->notices().historyTexts().isEmpty());
+            if (driveStatus == 0)
+                QVERIFY(w.storedFiles().isEmpty());
+        }
+    }
+
+    // A reader lists and opens documents and reads their details, but adds, changes and deletes nothing.
+    void readerView() {
+        World w;
+        const Kind k = kindNamed("employee", 3);
+        w.t->service.exec("INSERT INTO EM02_DOCUMENTS (EM02_ID, EM02_ID_CM01, EM02_ID_EM01, EM02_NAME, EM02_FILE_EXT, "
+                          "EM02_GDRIVE_FILE_ID) VALUES (4, 1, 3, 'Patente', 'jpg', 'f-x')");
+        auto* sheet = w.open("employee", 3, false);
+        QVERIFY(sheet);
+        QVERIFY(!sheet->uploadButton());
+        QCOMPARE(sheet->cards().size(), 1);
+        DocumentCard* card = sheet->cards()[0];
+        QVERIFY(card->openButton());
+        QVERIFY(!card->deleteButton());
+        const int before = w.t->service.requestCount("EM02_DOCUMENTS");
+        QTest::mouseClick(card->nameLabel(), Qt::LeftButton);
+        auto* details = waitForDialog<DocumentMetadataDialog>();
+        QVERIFY(details);
+        QCOMPARE(details->titleLabel()->text(), QString("Dettagli Documento"));
+        QVERIFY(!details->confirmButton());
+        QCOMPARE(details->cancelButton()->text(), QString("Chiudi"));
+        QTest::mouseClick(details->cancelButton(), Qt::LeftButton);
+        QVERIFY(settled(sheet));
+        QCOMPARE(w.t->service.requestCount("EM02_DOCUMENTS"), before);
+        QCOMPARE(sheet->cards().size(), 1);
+        Q_UNUSED(k);
+    }
+
+    // What a row shows: a long description cut at 100 characters, no description line when empty, the dates
+    // present only.
+    void rowTexts() {
+        World w;
+        const QString words = QString("abcd ").repeated(20) + "X"; // 101 characters
+        w.t->service.exec(QString("INSERT INTO VE02_DOCUMENTS (VE02_ID, VE02_ID_CM01, VE02_ID_VE01, VE02_NAME, "
+                                  "VE02_DESCRIPTION, VE02_FILE_EXT, VE02_GDRIVE_FILE_ID) VALUES "
+                                  "(1, 1, 7, 'Lungo', '%1', 'xlsx', 'a')")
+                              .arg(words));
+        w.t->service.exec("INSERT INTO VE02_DOCUMENTS (VE02_ID, VE02_ID_CM01, VE02_ID_VE01, VE02_NAME, "
+                          "VE02_DESCRIPTION, VE02_EXPIRATION_DATE, VE02_GDRIVE_FILE_ID) VALUES "
+                          "(2, 1, 7, 'Scade', '', '2026-12-31T00:00:00.000', 'b')");
+        auto* sheet = w.open("vehicle", 7);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->cards().size(), 2);
+        DocumentCard* longOne = sheet->cards()[0];
+        QVERIFY(longOne->descriptionLabel());
+        QString shown = longOne->descriptionLabel()->text();
+        shown.remove(' ').remove('\n');
+        QString expected = words.left(100) + "...";
+        expected.remove(' ');
+        QCOMPARE(shown, expected);
+        QVERIFY(!longOne->datesLabel());
+        DocumentCard* dated = sheet->cards()[1];
+        QVERIFY(!dated->descriptionLabel());
+        QCOMPARE(dated->datesLabel()->text(), QString("Scadenza: 31/12/2026"));
+        QCOMPARE(dated->iconLabel()->property("iconColor").value<QColor>(), QColor(0x60, 0x7D, 0x8B));
+        QCOMPARE(longOne->iconLabel()->property("iconColor").value<QColor>(), QColor(0x2E, 0x7D, 0x32));
+    }
+
+    // Reads may overlap (the upload button works while the first read runs): only the read started last may
+    // replace the list, even when an older one ends after it.
+    void onlyTheLatestReadApplies() {
+        World w;
+        w.t->service.faults().stall("VE02_DOCUMENTS", 1200);
+        const Employee who = user(true);
+        auto shown = VehicleDocumentsBottomSheet::show(*w.t->context, w.t->window.get(), 7, w.company, who);
+        auto* sheet = waitForDialog<DocumentsBottomSheet>();
+        QVERIFY(sheet);
+        QVERIFY(sheet->isBusy());
+        QTest::qWait(100); // the first read is at the service
+        w.t->service.faults().clear();
+        upload(w, sheet, w.pickable("Nuovo.pdf", "n"));
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->cards().size(), 1, 3000);
+        // The first read is still stalled; it will answer what the table holds then.
+        w.t->service.exec("DELETE FROM VE02_DOCUMENTS");
+        QVERIFY(settled(sheet));
+        QTest::qWait(300);
+        QCOMPARE(sheet->cards().size(), 1);
+        QCOMPARE(sheet->documents().size(), 1);
+    }
+
+    // The editor's "Documenti" of an engagement of a series opens the series' sheet: its documents, not the
+    // engagement's own.
+    void editorOpensTheSeriesSheet() {
+        World w(Json{{"EN01", Json::array({Json{{"EN01_ID", 12},
+                                                {"EN01_ID_CM01", 1},
+                                                {"EN01_TITLE", "Trasloco"},
+                                                {"EN01_DATE_INI", "2026-03-16T08:00:00.000"},
+                                                {"EN01_DATE_END", "2026-03-16T10:00:00.000"},
+                                                {"EN01_ISDELETED", 0},
+                                                {"EN01_COLOR_ENG", "&h001e88e5"},
+                                                {"EN01_ID_DUPLICA", 40}}})}});
+        w.t->service.exec("UPDATE CM01_COMPANY SET CM01_STORAGE_SERVICE = 1, CM01_GOOGLEDRIVE_ACTIVE = 1, "
+                          "CM01_GOOGLEDRIVE_ID = '" +
+                          w.root + "', CM01_GOOGLEDRIVE_TOKEN = '" + w.token + "'");
+        w.t->service.exec("INSERT INTO EN02_DOCUMENTS (EN02_ID, EN02_ID_CM01, EN02_ID_EN01, EN02_NAME, "
+                          "EN02_GDRIVE_FILE_ID) VALUES (1, 1, 40, 'Della serie', 'a'), (2, 1, 12, 'Proprio', 'b')");
+        w.t->show(new Page(*w.t->context));
+        auto* editor = new EngagementEditPage(*w.t->context, user(true), 12);
+        auto pushed = w.t->navigator().push(editor);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !editor->isLoading() && !editor->isLoadingCompany() && editor->runningTasks() == 0; }, 5000));
+        QVERIFY(editor->documentsButton());
+        QTest::mouseClick(editor->documentsButton(), Qt::LeftButton);
+        auto* sheet = waitForDialog<DocumentsBottomSheet>();
+        QVERIFY(sheet);
+        QVERIFY(settled(sheet));
+        QCOMPARE(sheet->titleLabel()->text(), QString("Documenti Intervento"));
+        QCOMPARE(sheet->cards().size(), 1);
+        QCOMPARE(sheet->cards()[0]->nameLabel()->text(), QString("Della serie"));
+    }
+
+    // A click on the dimmed page above the sheet, or a downward drag of its top, closes it.
+    void closing_data() {
+        QTest::addColumn<bool>("drag");
+        QTest::newRow("click outside") << false;
+        QTest::newRow("drag down") << true;
+    }
+    void closing() {
+        QFETCH(bool, drag);
+        World w;
+        auto* sheet = w.open("company", 0);
+        QVERIFY(sheet);
+        QVERIFY(qAbs(sheet->surface()->height() - int(sheet->height() * 0.8)) <= 2);
+        QPointer<DocumentsBottomSheet> alive(sheet);
+        if (drag) {
+            QWidget* bar = sheet->grabBar();
+            QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(20, 2));
+            QTest::mouseMove(bar, QPoint(20, 60));
+            QVERIFY(sheet->isVisible());
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(20, 140));
+        } else {
+            QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(sheet->width() / 2, 20));
+        }
+        QTRY_VERIFY(!alive || !alive->isVisible());
+    }
+};
+
+QTEST_MAIN(TestDocumentsBottomSheet)
+#include "tst_documents_bottom_sheet.moc"

@@ -1,0 +1,154 @@
+#include "gallery.h"
+
+#include "core/database/database_helper.h"
+#include "core/providers/theme_provider.h"
+#include "core/services/image_cache_service.h"
+#include "core/services/installation_settings.h"
+#include "core/services/preferences_store.h"
+#include "core/utils/clock.h"
+#include "presentation/app/app_context.h"
+#include "presentation/app/memory_credential_store.h"
+#include "presentation/app/url_opener.h"
+#include "presentation/pages/documents/company_documents_bottom_sheet.h"
+#include "presentation/pages/documents/document_metadata_dialog.h"
+#include "presentation/pages/documents/vehicle_documents_bottom_sheet.h"
+#include "support/fake_connectivity_monitor.h"
+#include "support/temp_store.h"
+#include "support/test_data_service.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+// The sheets' own world: a service holding three company documents and none for the vehicle.
+struct DocumentsWorld {
+    TempStore dir;
+    TestDataService service;
+    FakeConnectivity connectivity;
+    DatabaseHelper db;
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(QDateTime(QDate(2026, 3, 16), QTime(9, 30)));
+    UrlOpener urlOpener{[](const QUrl&) { return true; }};
+    MemoryCredentialStore credentials;
+    ImageCacheService imageCache;
+    std::unique_ptr<AppContext> context;
+
+    DocumentsWorld() : service(seed()), db(dir.filePath("cache.db")), imageCache(dir.filePath("documents")) {
+        Clock::setInstance(clock);
+        AppContext::Services services;
+        services.database = &db;
+        services.connectivity = &connectivity.service();
+        services.theme = &ThemeProvider::instance();
+        services.preferences = &PreferencesStore::instance();
+        services.clock = clock.get();
+        services.urlOpener = &urlOpener;
+        services.credentials = &credentials;
+        services.imageCache = &imageCache;
+        services.installation = service.installationSettings();
+        context = std::make_unique<AppContext>(std::move(services));
+    }
+
+    static Json seed() {
+        auto doc = [](int id, const char* name, const char* description, const char* release, const char* expiry,
+                      const char* ext) {
+            Json row{{"CM05_ID", id},
+                     {"CM05_ID_CM01", 1},
+                     {"CM05_NAME", name},
+                     {"CM05_FILE_EXT", ext},
+                     {"CM05_GDRIVE_FILE_ID", "f"}};
+            if (*description)
+                row["CM05_DESCRIPTION"] = description;
+            if (*release)
+                row["CM05_RELEASE_DATE"] = release;
+            if (*expiry)
+                row["CM05_EXPIRATION_DATE"] = expiry;
+            return row;
+        };
+        return Json{
+            {"CM01", Json::array({Json{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Trasporti Rossi S.r.l."}}})},
+            {"CM05", Json::array({doc(1, "Visura camerale.pdf",
+                                      "Visura ordinaria aggiornata richiesta alla Camera di Commercio per la "
+                                      "gara d'appalto del Comune di Monza, da rinnovare ogni sei mesi.",
+                                      "2026-01-12T00:00:00.000", "2026-07-12T00:00:00.000", "pdf"),
+                                  doc(2, "Polizza RC flotta", "", "", "2026-12-31T00:00:00.000", "xlsx"),
+                                  doc(3, "Foto sede", "Ingresso e piazzale", "2025-05-02T00:00:00.000", "", "jpg")})}};
+    }
+};
+
+DocumentsWorld& world() {
+    static DocumentsWorld* w = new DocumentsWorld();
+    return *w;
+}
+
+Company company() {
+    Company c;
+    c.id = 1;
+    c.companyName = QStringLiteral("Trasporti Rossi S.r.l.");
+    c.googleDriveId = QStringLiteral("root");
+    c.googleDriveToken = QStringLiteral("token");
+    return c;
+}
+
+Employee admin() {
+    Employee e;
+    e.id = 1;
+    e.companyId = 1;
+    e.name = QStringLiteral("Mario");
+    e.isAdmin = true;
+    return e;
+}
+
+// A sheet photographed over its barrier, once its list is read.
+QWidget* sheetShot(DocumentsBottomSheet* sheet) {
+    sheet->setWindowFlags(Qt::Widget);
+    sheet->setFixedSize(720, 760);
+    sheet->setAttribute(Qt::WA_DontShowOnScreen);
+    sheet->show();
+    QElapsedTimer timer;
+    timer.start();
+    while (sheet->isBusy() && timer.elapsed() < 5000)
+        QTest::qWait(20);
+    QTest::qWait(50);
+    return sheet;
+}
+
+QWidget* dialogShot(DocumentMetadataDialog* dialog) {
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->setFixedSize(dialog->panelWidth() + 80, dialog->sizeHint().height() + 40);
+    return dialog;
+}
+} // namespace
+
+GALLERY_ENTRY(CompanyDocumentsBottomSheet) {
+    InstallationSettings::setInstance(world().service.installationSettings());
+    return sheetShot(new CompanyDocumentsBottomSheet(*world().context, company(), admin()));
+}
+
+GALLERY_ENTRY(VehicleDocumentsBottomSheet_empty) {
+    InstallationSettings::setInstance(world().service.installationSettings());
+    return sheetShot(new VehicleDocumentsBottomSheet(*world().context, 4, company(), admin()));
+}
+
+GALLERY_ENTRY(DocumentMetadataDialog_upload) {
+    return dialogShot(
+        new DocumentMetadataDialog(true, QStringLiteral("Libretto circolazione.PDF"), std::nullopt, *world().clock));
+}
+
+GALLERY_ENTRY(DocumentMetadataDialog_edit) {
+    DocumentEntry doc;
+    doc.id = 1;
+    doc.name = QStringLiteral("Visura camerale.pdf");
+    doc.description = QStringLiteral("Visura ordinaria per la gara d'appalto");
+    doc.releaseDate = QDateTime(QDate(2026, 1, 12), QTime(0, 0));
+    doc.expirationDate = QDateTime(QDate(2026, 7, 12), QTime(0, 0));
+    return dialogShot(new DocumentMetadataDialog(true, std::nullopt, doc, *world().clock));
+}
+
+GALLERY_ENTRY(DocumentMetadataDialog_reader) {
+    DocumentEntry doc;
+    doc.id = 1;
+    doc.name = QStringLiteral("Visura camerale.pdf");
+    doc.expirationDate = QDateTime(QDate(2026, 7, 12), QTime(0, 0));
+    return dialogShot(new DocumentMetadataDialog(false, std::nullopt, doc, *world().clock));
+}
