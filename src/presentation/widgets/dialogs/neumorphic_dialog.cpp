@@ -67,6 +67,10 @@ NeumorphicDialogBase::NeumorphicDialogBase(QWidget* parent)
 }
 
 NeumorphicDialogBase::~NeumorphicDialogBase() {
+    closeOnDestruction();
+}
+
+void NeumorphicDialogBase::closeOnDestruction() {
     // A pending await must not wait forever for a dialog that is gone.
     _markClosed();
     if (!_closed) {

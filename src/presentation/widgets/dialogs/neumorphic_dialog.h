@@ -54,7 +54,8 @@ public:
     Closing closing() const { return Closing(_closing); }
 
 signals:
-    // Emitted once, when the dialog closes with or without a result (also when it is destroyed unclosed).
+    // Emitted once, when the dialog closes with or without a result (also when it is destroyed unclosed: then
+    // from NeumorphicDialog<T>'s destructor, while result() can still be read, and nothing else of the dialog).
     void closed();
 
 protected:
@@ -63,6 +64,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
     virtual void clearResult() = 0;
+    // Closes a dialog being destroyed unclosed, without a result.
+    void closeOnDestruction();
 
 private:
     void fitToWindow();
@@ -80,6 +83,8 @@ private:
 template <class T> class NeumorphicDialog : public NeumorphicDialogBase {
 public:
     using NeumorphicDialogBase::NeumorphicDialogBase;
+    // The result outlives the close that a destruction unclosed signals.
+    ~NeumorphicDialog() override { closeOnDestruction(); }
 
     std::optional<T> result() const { return *_result; }
 
