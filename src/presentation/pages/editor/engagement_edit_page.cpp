@@ -900,6 +900,10 @@ void EngagementEditPage::_refresh() {
     _refreshResources();
     _refreshInfo();
     _refreshActionBar();
+    // A save that left a created engagement behind turns a new engagement's editor into its editor.
+    _pageTitle->setText(title());
+    if (QLabel* frameTitle = _scaffold ? _scaffold->titleLabel() : nullptr)
+        frameTitle->setText(title());
     _appBarLoader->setVisible(_isSaving);
     _appBarBack->setVisible(!_isSaving);
     if (_cancelButtonColor)

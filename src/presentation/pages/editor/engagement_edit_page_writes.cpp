@@ -308,14 +308,28 @@ QCoro::Task<> EngagementEditPage::_runDuplicate() {
                     continue;
                 }
                 auto copy = edits.changer.createCopy(draft, day, seriesId);
-                co_await copy;
+                const Engagement created = co_await copy;
                 ++made;
                 if (made == 1 && needsMaster && _engagement) {
+                    // A copy whose source does not name the series would stand in a series of its own: when the
+                    // source cannot be marked, the first copy is taken back.
                     Engagement source = *_engagement;
-                    auto mark = edits.changer.markAsMaster(source);
-                    Engagement master = co_await mark;
-                    if (alive)
-                        _engagement = master;
+                    std::exception_ptr markFailure;
+                    try {
+                        auto mark = edits.changer.markAsMaster(source);
+                        Engagement master = co_await mark;
+                        if (alive)
+                            _engagement = master;
+                    } catch (...) {
+                        markFailure = std::current_exception();
+                    }
+                    if (markFailure) {
+                        const int copyId = created.id;
+                        auto takeBack = edits.changer.deleteEngagement(copyId);
+                        co_await takeBack;
+                        made = 0;
+                        std::rethrow_exception(markFailure);
+                    }
                 }
             }
         } catch (...) {

@@ -325,8 +325,11 @@ void TopMenuBar::setCurrentPageType(const QString& type) {
 }
 
 void TopMenuBar::_rebuild() {
-    for (QWidget* item : std::as_const(_items))
+    // Hidden at once: the old buttons would otherwise paint over the new row until the event loop deletes them.
+    for (QWidget* item : std::as_const(_items)) {
+        item->hide();
         item->deleteLater();
+    }
     _items.clear();
     while (QLayoutItem* item = _rowLayout->takeAt(0))
         delete item;

@@ -556,6 +556,7 @@ private slots:
         const int id = *n.page->engagementId();
         QCOMPARE(text(stored(t, id), "EN01_TITLE"), QString("Resta"));
         QCOMPARE(linksOf(t, "LK02_LINKS_EN01_VE01", id), 0);
+        QCOMPARE(n.page->pageTitleLabel()->text(), QString("Modifica Intervento"));
         t.service.faults().clear();
         QTest::mouseClick(n.page->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(n.result->has_value());
@@ -864,6 +865,26 @@ private slots:
         QCOMPARE(int(t.service.rows("LK02_LINKS_EN01_VE01").size()), vehicleLinksBefore + 1);
         QCOMPARE(stored(t, 100)["EN01_ID_DUPLICA"].get<int>(), 100);
         QCOMPARE(o.page->engagement()->idDuplicate.value_or(0), 100);
+        QVERIFY(!o.result->has_value());
+    }
+
+    // When the source cannot be marked as the series' master, its first copy is taken back: no copy stands in a
+    // series its source does not name.
+    void failedMasterMarkTakesTheCopyBack() {
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 100);
+        const int engagementsBefore = int(t.service.rows("EN01_ENGAGEMENTS").size());
+        t.service.faults().failWith(QByteArray("PUT"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
+        QVERIFY(chooseDays(t, o.page, {17, 18}));
+        QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().join("|").contains("Errore durante la duplicazione: "),
+                                 5000);
+        QTRY_VERIFY(!o.page->isSaving());
+        const auto last = t.notices().history().last();
+        QVERIFY2(last.text.endsWith("(interventi creati prima dell'errore: 0)"), qPrintable(last.text));
+        QVERIFY(seriesRows(t, 100, 100).isEmpty());
+        QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), engagementsBefore);
+        QVERIFY(!stored(t, 100).contains("EN01_ID_DUPLICA") || stored(t, 100)["EN01_ID_DUPLICA"].is_null() ||
+                stored(t, 100)["EN01_ID_DUPLICA"].get<int>() == 0);
         QVERIFY(!o.result->has_value());
     }
 
