@@ -45,6 +45,9 @@ MainWindow::~MainWindow() {
     for (NeumorphicDialogBase* dialog : findChildren<NeumorphicDialogBase*>())
         dialog->disconnect(this);
     _navigator->clear();
+    // Dialogs left over the window go with it after this destructor: their close must not reach a half-gone window.
+    for (NeumorphicDialogBase* dialog : findChildren<NeumorphicDialogBase*>())
+        disconnect(dialog, nullptr, this, nullptr);
     _context.attachWindow(nullptr);
 }
 

@@ -31,8 +31,13 @@ ThemeProvider::ThemeProvider(PreferencesStore* store, QObject* parent) : QObject
 }
 
 ThemeProvider& ThemeProvider::instance() {
-    if (!current())
-        current() = new ThemeProvider();
+    // One fallback for the process, made when first needed and reused whenever no provider is installed.
+    static ThemeProvider* fallback = nullptr;
+    if (!current()) {
+        if (!fallback)
+            fallback = new ThemeProvider();
+        current() = fallback;
+    }
     return *current();
 }
 

@@ -3,22 +3,49 @@
 #include "presentation/app/page.h"
 #include "presentation/app/route_observer.h"
 
-#include <QCoro/QCoroSignal>
+#include <QMetaObject>
 #include <QStackedWidget>
-#include <QTimer>
 
-// Carries a route's result to the task that pushed it.
-class Navigator::Completion : public QObject {
-    Q_OBJECT
+#include <coroutine>
+#include <utility>
+
+// Carries a route's result to the push task waiting for it; completed once.
+class Navigator::Completion {
 public:
-signals:
-    void finished(QVariant result);
+    // What push() awaits. A handle on the shared completion: the compiler may copy an awaiter into the frame.
+    class Awaiter {
+    public:
+        explicit Awaiter(std::shared_ptr<Completion> completion) : _completion(std::move(completion)) {}
+        bool await_ready() const noexcept { return _completion->_completed; }
+        void await_suspend(std::coroutine_handle<> waiting) noexcept { _completion->_waiting = waiting; }
+        QVariant await_resume() const { return _completion->_result; }
+
+    private:
+        std::shared_ptr<Completion> _completion;
+    };
+
+    void complete(const QVariant& result) {
+        if (_completed)
+            return;
+        _completed = true;
+        _result = result;
+        if (std::coroutine_handle<> waiting = std::exchange(_waiting, {}))
+            waiting.resume();
+    }
+
+private:
+    bool _completed = false;
+    QVariant _result;
+    std::coroutine_handle<> _waiting;
 };
 
 Navigator::Navigator(QStackedWidget* stack, RouteObserver& observer, QObject* parent)
     : QObject(parent), _stack(stack), _observer(observer) {}
 
-Navigator::~Navigator() = default;
+// A push task left waiting would keep its frame, and the frame of the page coroutine awaiting it, forever.
+Navigator::~Navigator() {
+    clear();
+}
 
 Page* Navigator::currentPage() const {
     return _routes.isEmpty() ? nullptr : _routes.last().page.data();
@@ -46,8 +73,7 @@ std::shared_ptr<Navigator::Completion> Navigator::_add(Page* page, const QString
         for (qsizetype i = 0; i < _routes.size(); ++i) {
             if (_routes[i].page.isNull() || _routes[i].completion.get() == key) {
                 Route route = _routes.takeAt(i);
-                auto completion = route.completion;
-                QTimer::singleShot(0, completion.get(), [completion] { emit completion->finished(QVariant()); });
+                _completeLater(route.completion, QVariant());
                 _showTop();
                 return;
             }
@@ -59,8 +85,8 @@ std::shared_ptr<Navigator::Completion> Navigator::_add(Page* page, const QString
 
 QCoro::Task<QVariant> Navigator::push(Page* page, QString name) {
     std::shared_ptr<Completion> completion = _add(page, name);
-    auto finished = qCoro(completion.get(), &Completion::finished);
-    QVariant result = co_await finished;
+    Completion::Awaiter completed(completion);
+    QVariant result = co_await completed;
     co_return result;
 }
 
@@ -71,9 +97,21 @@ void Navigator::_remove(Route route, const QVariant& result) {
         route.page->hide();
         route.page->deleteLater();
     }
-    // Delivered from the event loop, once the stack is in its new state.
-    auto completion = route.completion;
-    QTimer::singleShot(0, completion.get(), [completion, result] { emit completion->finished(result); });
+    _completeLater(route.completion, result);
+}
+
+void Navigator::_completeLater(std::shared_ptr<Completion> completion, QVariant result) {
+    _pending.append(Delivery{std::move(completion), std::move(result)});
+    if (_pending.size() == 1)
+        QMetaObject::invokeMethod(this, &Navigator::_completePending, Qt::QueuedConnection);
+}
+
+void Navigator::_completePending() {
+    // A resumed caller may push or pop again (a new round is scheduled) or even end the navigator: nothing here
+    // touches the navigator once the list is taken.
+    const QList<Delivery> pending = std::exchange(_pending, {});
+    for (const Delivery& delivery : pending)
+        delivery.completion->complete(delivery.result);
 }
 
 void Navigator::pop(QVariant result) {
@@ -104,14 +142,18 @@ void Navigator::replaceAll(Page* page, QString name) {
 }
 
 void Navigator::clear() {
-    QList<Route> old = _routes;
-    _routes.clear();
-    for (Route& r : old) {
-        if (r.page) {
-            disconnect(r.page, &QObject::destroyed, this, nullptr);
-            delete r.page.data();
+    // Every page goes before any push task completes: a caller resumed here finds its own page gone.
+    while (!_routes.isEmpty()) {
+        const QList<Route> old = std::exchange(_routes, {});
+        for (const Route& r : old) {
+            if (r.page) {
+                disconnect(r.page, &QObject::destroyed, this, nullptr);
+                delete r.page.data();
+            }
+            _pending.append(Delivery{r.completion, QVariant()});
         }
     }
+    _completePending();
 }
 
 void Navigator::_showTop() {
@@ -121,5 +163,3 @@ void Navigator::_showTop() {
     }
     emit routeChanged();
 }
-
-#include "navigator.moc"

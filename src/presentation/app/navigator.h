@@ -24,7 +24,10 @@ class RouteObserver;
 //
 // A route may be named (the menus name theirs with the page's class name, Page::routeName()); other routes are
 // unnamed. The Navigator owns the pages: a page that leaves the stack is deleted (later, so that a page may pop
-// itself from its own handler). The tasks of routes removed by replace or replaceAll complete with no result.
+// itself from its own handler). The tasks of routes removed by replace or replaceAll, or whose page someone else
+// deleted, complete with no result. Push tasks complete from the event loop, once the stack is in its new state;
+// those still pending when the pages are cleared or the Navigator goes complete with no result right after every
+// page is deleted, so a caller that resumes then finds its own page gone (its guard() is null) and must not touch it.
 class Navigator : public QObject {
     Q_OBJECT
 public:
@@ -44,7 +47,7 @@ public:
     QString currentRouteName() const;
     QList<Page*> pages() const;
 
-    // Deletes every page now (the window is closing).
+    // Deletes every page now (the window is closing), then completes every pending push task with no result.
     void clear();
 
 signals:
@@ -59,11 +62,20 @@ private:
         std::shared_ptr<Completion> completion;
     };
 
+    struct Delivery {
+        std::shared_ptr<Completion> completion;
+        QVariant result;
+    };
+
     std::shared_ptr<Completion> _add(Page* page, const QString& name);
     void _remove(Route route, const QVariant& result);
     void _showTop();
+    // Completes the route's push task from the event loop (or at clear(), whichever comes first).
+    void _completeLater(std::shared_ptr<Completion> completion, QVariant result);
+    void _completePending();
 
     QStackedWidget* _stack;
     RouteObserver& _observer;
     QList<Route> _routes;
+    QList<Delivery> _pending;
 };

@@ -16,6 +16,7 @@
 #include <QCoro/QCoroTimer>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -70,6 +71,58 @@ QCoro::Task<> pushInto(Navigator* navigator, Page* page, PushOutcome* outcome) {
     outcome->done = true;
 }
 
+// How a wait of a page's coroutine ended; kept outside the pages, which may be gone when it ends.
+struct WaitRecord {
+    bool resumed = false;
+    bool pageAlive = false;
+    QVariant result;
+    std::optional<bool> answer;
+};
+
+// A page whose coroutines wait for a page pushed over it or a dialog shown over it, and then touch the page as a
+// real page does (guarded).
+class WaitingPage : public Page {
+    Q_OBJECT
+public:
+    explicit WaitingPage(AppContext& context) : Page(context) {}
+    int touches = 0;
+    QPointer<NeumorphicConfirmAlert> dialog;
+
+    void pushOnto(Navigator* navigator, Page* page, WaitRecord* record) { run(_push(navigator, page, record)); }
+    void ask(WaitRecord* record) { run(_ask(record)); }
+
+private:
+    QCoro::Task<> _push(Navigator* navigator, Page* page, WaitRecord* record) {
+        auto alive = guard();
+        auto pushed = navigator->push(page);
+        QVariant result = co_await pushed;
+        record->resumed = true;
+        record->result = result;
+        record->pageAlive = !alive.isNull();
+        if (!alive)
+            co_return;
+        ++touches;
+    }
+
+    QCoro::Task<> _ask(WaitRecord* record) {
+        auto alive = guard();
+        NeumorphicConfirmAlert::Options o;
+        o.title = QStringLiteral("Elimina");
+        o.message = QStringLiteral("Sicuro?");
+        o.confirmText = QStringLiteral("Elimina");
+        o.cancelText = QStringLiteral("Annulla");
+        dialog = new NeumorphicConfirmAlert(o, this);
+        auto shown = dialog->showAsync();
+        std::optional<bool> answer = co_await shown;
+        record->resumed = true;
+        record->answer = answer;
+        record->pageAlive = !alive.isNull();
+        if (!alive)
+            co_return;
+        ++touches;
+    }
+};
+
 // A task that fails after one turn of the event loop, or touches its page when it resumes.
 QCoro::Task<> failLater(QString message) {
     QTimer timer;
@@ -91,6 +144,10 @@ private slots:
     void pushCompletesWithTheResultOfPop_data();
     void pushCompletesWithTheResultOfPop();
     void replaceAllLeavesOnlyTheNewPage();
+    void pushesStillWaitingEndWhenTheNavigatorGoes_data();
+    void pushesStillWaitingEndWhenTheNavigatorGoes();
+    void dialogGoneUnansweredEndsItsAwait_data();
+    void dialogGoneUnansweredEndsItsAwait();
     void routeNames();
     void uncoveredOnPopAndDialogCloseNotOnDrawer();
     void disposedPageIsUnsubscribed();
@@ -150,6 +207,94 @@ void TestPageFramework::replaceAllLeavesOnlyTheNewPage() {
     auto* other = new OtherPage(*t.context);
     t.navigator().replace(other);
     QCOMPARE(t.navigator().pages(), QList<Page*>{other});
+}
+
+void TestPageFramework::pushesStillWaitingEndWhenTheNavigatorGoes_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("callersLive");
+    QTest::newRow("window closes") << "window" << false;
+    QTest::newRow("navigator alone goes") << "navigator" << false;
+    // The routes were removed, their pages are only waiting to be deleted when the window closes.
+    QTest::newRow("replaced, window closes at once") << "replaced" << true;
+}
+
+// A page pushed and still on the stack (or removed, its task not completed yet) when the window closes must not
+// keep its push task, and the coroutine of the page awaiting it, waiting forever; the coroutines resume with no
+// result once their pages are gone, and leave them alone.
+void TestPageFramework::pushesStillWaitingEndWhenTheNavigatorGoes() {
+    QFETCH(QString, ending);
+    QFETCH(bool, callersLive);
+    WaitRecord first, second;
+    PushOutcome plain;
+    auto t = std::make_unique<PageTestContext>();
+    QStackedWidget stack;
+    RouteObserver observer;
+    auto alone = std::make_unique<Navigator>(&stack, observer);
+    Navigator* navigator = ending == "navigator" ? alone.get() : &t->navigator();
+
+    auto* home = new WaitingPage(*t->context);
+    navigator->replaceAll(home);
+    auto* middle = new WaitingPage(*t->context);
+    home->pushOnto(navigator, middle, &first);
+    QPointer<Page> top = new OtherPage(*t->context);
+    middle->pushOnto(navigator, top, &second);
+    QPointer<Page> last = new OtherPage(*t->context);
+    auto task = pushInto(navigator, last, &plain);
+    QCOMPARE(navigator->depth(), 4);
+    QPointer<WaitingPage> homeAlive = home, middleAlive = middle;
+
+    if (ending == "navigator") {
+        alone.reset();
+    } else {
+        if (ending == "replaced")
+            navigator->replaceAll(new OtherPage(*t->context));
+        t->window.reset();
+    }
+    QVERIFY(first.resumed && second.resumed && plain.done);
+    QVERIFY(!first.result.isValid() && !second.result.isValid() && !plain.result.isValid());
+    QCOMPARE(first.pageAlive, callersLive);
+    QCOMPARE(second.pageAlive, callersLive);
+    QVERIFY(task.isReady());
+    QVERIFY(homeAlive.isNull() && middleAlive.isNull() && top.isNull() && last.isNull());
+    t.reset();
+}
+
+void TestPageFramework::dialogGoneUnansweredEndsItsAwait_data() {
+    QTest::addColumn<QString>("gone");
+    QTest::newRow("its page is deleted") << "page";
+    QTest::newRow("the dialog is deleted") << "dialog";
+    QTest::newRow("the window closes") << "window";
+}
+
+// A dialog destroyed without an answer ends the await of its caller with no result, from the event loop: a caller
+// whose page went with the dialog finds the page gone and leaves it alone.
+void TestPageFramework::dialogGoneUnansweredEndsItsAwait() {
+    QFETCH(QString, gone);
+    WaitRecord record;
+    auto t = std::make_unique<PageTestContext>();
+    t->show(new ProbePage(*t->context));
+    QPointer<WaitingPage> page = new WaitingPage(*t->context);
+    auto pushed = t->navigator().push(page);
+    page->ask(&record);
+    QTRY_VERIFY(page->dialog && page->dialog->isVisible());
+    QPointer<NeumorphicConfirmAlert> dialog = page->dialog;
+
+    if (gone == "page")
+        delete page.data();
+    else if (gone == "dialog")
+        delete dialog.data();
+    else
+        t->window.reset();
+    QVERIFY(dialog.isNull());
+    // Never from inside the destructors.
+    QVERIFY(!record.resumed);
+    QTRY_VERIFY(record.resumed);
+    QVERIFY(!record.answer.has_value());
+    QCOMPARE(record.pageAlive, gone == "dialog");
+    QCOMPARE(page.isNull(), gone != "dialog");
+    if (page)
+        QCOMPARE(page->touches, 1);
+    t.reset();
 }
 
 void TestPageFramework::routeNames() {

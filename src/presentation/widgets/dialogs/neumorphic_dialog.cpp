@@ -3,12 +3,50 @@
 #include "presentation/widgets/controls/neumorphic_container.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
-NeumorphicDialogBase::NeumorphicDialogBase(QWidget* parent) : QDialog(parent) {
+#include <utility>
+
+struct NeumorphicDialogBase::Closing::State {
+    bool closed = false;
+    std::coroutine_handle<> waiting;
+};
+
+bool NeumorphicDialogBase::Closing::await_ready() const noexcept {
+    return _state->closed;
+}
+
+void NeumorphicDialogBase::Closing::await_suspend(std::coroutine_handle<> waiting) noexcept {
+    _state->waiting = waiting;
+}
+
+namespace {
+// Resumes the coroutine awaiting a dialog's close once: when the posted call runs, or when the call is dropped
+// unrun (the application goes), whichever comes first.
+class Wake {
+public:
+    explicit Wake(std::shared_ptr<NeumorphicDialogBase::Closing::State> state) : _state(std::move(state)) {}
+    Wake(const Wake&) = delete;
+    Wake& operator=(const Wake&) = delete;
+    ~Wake() { resume(); }
+
+    void resume() {
+        if (std::coroutine_handle<> waiting = std::exchange(_state->waiting, {}))
+            waiting.resume();
+    }
+
+private:
+    std::shared_ptr<NeumorphicDialogBase::Closing::State> _state;
+};
+} // namespace
+
+NeumorphicDialogBase::NeumorphicDialogBase(QWidget* parent)
+    : QDialog(parent), _closing(std::make_shared<Closing::State>()) {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::Dialog);
     setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
@@ -29,11 +67,29 @@ NeumorphicDialogBase::NeumorphicDialogBase(QWidget* parent) : QDialog(parent) {
 }
 
 NeumorphicDialogBase::~NeumorphicDialogBase() {
+    closeOnDestruction();
+}
+
+void NeumorphicDialogBase::closeOnDestruction() {
     // A pending await must not wait forever for a dialog that is gone.
+    _markClosed();
     if (!_closed) {
         _closed = true;
         emit closed();
     }
+}
+
+void NeumorphicDialogBase::_markClosed() {
+    if (_closing->closed)
+        return;
+    _closing->closed = true;
+    if (!_closing->waiting)
+        return;
+    auto wake = std::make_shared<Wake>(_closing);
+    // Posted to the application, which outlives every dialog and page.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [wake] { wake->resume(); }, Qt::QueuedConnection);
 }
 
 void NeumorphicDialogBase::setPanelWidth(int width) {
@@ -53,6 +109,7 @@ void NeumorphicDialogBase::done(int code) {
         return;
     _closed = true;
     QDialog::done(code);
+    _markClosed();
     emit closed();
 }
 

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <coroutine>
 #include <memory>
 #include <optional>
 
@@ -34,8 +35,27 @@ public:
     void done(int code) override;
     void reject() override;
 
+    // Awaited by showAsync: completes once the dialog has closed, answered or not, or was destroyed unclosed. The
+    // awaiting coroutine always resumes from the event loop, never from inside done() or the destructor: a dialog
+    // destroyed with its page is destroyed while the page is half torn down, and the caller's guard of the page
+    // turns null only once the page is gone, so it must not run before then. A resume still owed when the event loop
+    // has stopped for good happens when the application goes.
+    class Closing {
+    public:
+        struct State;
+        explicit Closing(std::shared_ptr<State> state) : _state(std::move(state)) {}
+        bool await_ready() const noexcept;
+        void await_suspend(std::coroutine_handle<> waiting) noexcept;
+        void await_resume() const noexcept {}
+
+    private:
+        std::shared_ptr<State> _state;
+    };
+    Closing closing() const { return Closing(_closing); }
+
 signals:
-    // Emitted once, when the dialog closes with or without a result (also when it is destroyed unclosed).
+    // Emitted once, when the dialog closes with or without a result (also when it is destroyed unclosed: then
+    // from NeumorphicDialog<T>'s destructor, while result() can still be read, and nothing else of the dialog).
     void closed();
 
 protected:
@@ -44,10 +64,15 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
     virtual void clearResult() = 0;
+    // Closes a dialog being destroyed unclosed, without a result.
+    void closeOnDestruction();
 
 private:
     void fitToWindow();
+    // Marks the dialog closed and wakes the coroutine awaiting closing(), if any.
+    void _markClosed();
 
+    std::shared_ptr<Closing::State> _closing;
     NeumorphicContainer* _panel;
     QVBoxLayout* _panelLayout;
     int _panelWidth = 380;
@@ -58,6 +83,8 @@ private:
 template <class T> class NeumorphicDialog : public NeumorphicDialogBase {
 public:
     using NeumorphicDialogBase::NeumorphicDialogBase;
+    // The result outlives the close that a destruction unclosed signals.
+    ~NeumorphicDialog() override { closeOnDestruction(); }
 
     std::optional<T> result() const { return *_result; }
 
@@ -68,18 +95,18 @@ public:
         done(QDialog::Accepted);
     }
 
-    // Opens the dialog without a nested event loop; completes with its result, none when dismissed.
-    // The dialog deletes itself afterwards.
+    // Opens the dialog without a nested event loop; completes with its result, none when dismissed or when the
+    // dialog is destroyed unanswered (its page went). The dialog deletes itself afterwards.
     QCoro::Task<std::optional<T>> showAsync() {
         auto result = _result;
         QPointer<NeumorphicDialogBase> self(this);
         open();
-        auto* base = static_cast<NeumorphicDialogBase*>(this);
-        auto closing = qCoro(base, &NeumorphicDialogBase::closed);
-        co_await closing;
+        Closing closed = closing();
+        co_await closed;
         if (self)
             self->deleteLater();
-        co_return *result;
+        std::optional<T> answer = *result;
+        co_return answer;
     }
 
     // For tests and simple callers: runs the dialog modally and gives its result.

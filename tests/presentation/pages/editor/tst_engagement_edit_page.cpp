@@ -761,6 +761,8 @@ private slots:
         seed["LK02"].push_back(EditorSeed::link("LK02", 30, 130, 20));
         PageTestContext t(seed);
         auto o = open(t, 100);
+        // A page that saved copies pops and goes.
+        const QPointer<EngagementEditPage> page = o.page;
         QVERIFY(chooseDays(t, o.page, {17, 18, 19}));
         auto* conflicts = waitFor<DuplicateConflictsDialog>(t);
         QVERIFY(conflicts);
@@ -769,7 +771,7 @@ private slots:
             bookVehicle(t, id++, day);
         QTest::mouseClick(conflicts->proceedButton(), Qt::LeftButton);
         QTRY_COMPARE(t.notices().historyTexts(), notices);
-        QTRY_VERIFY(!o.page->isSaving());
+        QTRY_VERIFY(!page || !page->isSaving());
         const auto made = seriesRows(t, 100, 100);
         QCOMPARE(int(made.size()), copies);
         if (copies == 1)

@@ -284,10 +284,12 @@ private slots:
         auto* page = new VehicleEditPage(*t.context, 2, 1, std::nullopt, user(true));
         std::optional<QVariant> result;
         auto pushed = t.navigator().push(page);
-        auto waiter = [&]() -> QCoro::Task<> {
+        // Named: the coroutine reads its captures through the lambda, which must outlive it.
+        auto wait = [&]() -> QCoro::Task<> {
             QVariant r = co_await pushed;
             result = r;
-        }();
+        };
+        auto waiter = wait();
         QTRY_VERIFY(!page->form()->isLoading());
         page->form()->saveVehicle();
         QTRY_VERIFY(result.has_value());
