@@ -41,13 +41,11 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent) : QMainWindow(paren
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
-    // Dialogs still open go with the window, after the navigator: they must not report their closing to it.
+    // Dialogs still open go with the window, after the navigator and this destructor: their closing must reach
+    // neither.
     for (NeumorphicDialogBase* dialog : findChildren<NeumorphicDialogBase*>())
         dialog->disconnect(this);
     _navigator->clear();
-    // Dialogs left over the window go with it after this destructor: their close must not reach a half-gone window.
-    for (NeumorphicDialogBase* dialog : findChildren<NeumorphicDialogBase*>())
-        disconnect(dialog, nullptr, this, nullptr);
     _context.attachWindow(nullptr);
 }
 
