@@ -68,6 +68,8 @@ void TestReadLimits::aReadAtItsLimitFails() {
     for (const int rows : {9998, 9999}) {
         const bool atLimit = rows == 9999;
         RepositoryFixture f;
+        // Ten thousand rows take longer than the fixture's short time-out under the sanitizers.
+        f.prefs.setInt("api_timeout_seconds", 60);
         ConsoleCapture console;
         QString failure;
         if (read == "operators") {

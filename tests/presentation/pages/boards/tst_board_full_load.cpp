@@ -17,6 +17,8 @@ private slots:
 
 void TestBoardFullLoad::tenThousandAndOneEngagementsKeepEveryLink() {
     World world(BoardKind::vehicle);
+    // Ten thousand rows take longer than the fixture's short time-out under the sanitizers.
+    world.fixture.prefs.setInt("api_timeout_seconds", 60);
     // Engagements 1001..11001 over the 60 days from today, two hours each, one link each to vehicle 1 or 2 and every
     // fiftieth a second one to the other vehicle.
     world.fixture.service.exec(
