@@ -44,4 +44,4 @@ bench: build
 	done
 
 clean:
-	@rm -rf $(BUILD_DIR) build-sanitize
+	@rm -rf $(BUILD_DIR) build-sanitize build-debug

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using nlohmann::ordered_json;
 

@@ -17,7 +17,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpServer>
-#include <QtTest>
+#include <QTest>
 
 #include <set>
 

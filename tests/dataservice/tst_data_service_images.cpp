@@ -4,7 +4,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QtTest>
+#include <QTest>
 
 using nlohmann::ordered_json;
 

@@ -3,7 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 #include <optional>

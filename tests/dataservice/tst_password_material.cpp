@@ -4,7 +4,7 @@
 #include "support/http_probe.h"
 #include "support/test_data_service.h"
 
-#include <QtTest>
+#include <QTest>
 
 using nlohmann::ordered_json;
 

@@ -11,8 +11,9 @@
 #include "support/test_data_service.h"
 
 #include <QBuffer>
+#include <QFloat16> // QCOMPARE of JSON values looks at the qfloat16 overloads
 #include <QImage>
-#include <QtTest>
+#include <QTest>
 
 using Json = nlohmann::ordered_json;
 using Kind = FakeConnectivityMonitor::Kind;

@@ -8,7 +8,7 @@
 #include "support/temp_store.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

@@ -4,9 +4,10 @@
 #include "support/temp_store.h"
 
 #include <QFile>
+#include <QFloat16> // QCOMPARE of JSON values looks at the qfloat16 overloads
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 

@@ -2,7 +2,7 @@
 #include "support/fake_connectivity_monitor.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using Kind = FakeConnectivityMonitor::Kind;
 

@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QtTest>
+#include <QTest>
 
 using Json = nlohmann::ordered_json;
 

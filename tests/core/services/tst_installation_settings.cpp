@@ -3,7 +3,7 @@
 
 #include <QFile>
 #include <QHash>
-#include <QtTest>
+#include <QTest>
 
 class TestInstallationSettings : public QObject {
     Q_OBJECT

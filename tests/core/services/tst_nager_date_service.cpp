@@ -5,7 +5,7 @@
 #include "support/fake_connectivity_monitor.h"
 #include "support/raw_http_server.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The public-holiday service cannot be reached here: a local server speaks its two paths.
 class TestNagerDateService : public QObject {

@@ -2,7 +2,7 @@
 #include "support/temp_store.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 class TestPreferencesStore : public QObject {
     Q_OBJECT

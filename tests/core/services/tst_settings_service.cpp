@@ -3,7 +3,7 @@
 #include "support/temp_store.h"
 
 #include "support/await_task.h"
-#include <QtTest>
+#include <QTest>
 
 class TestSettingsService : public QObject {
     Q_OBJECT

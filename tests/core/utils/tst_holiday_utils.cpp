@@ -1,6 +1,6 @@
 #include "core/utils/holiday_utils.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestHolidayUtils : public QObject {
     Q_OBJECT

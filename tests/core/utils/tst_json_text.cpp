@@ -1,7 +1,7 @@
 #include "core/api/app_exception.h"
 #include "core/utils/json_text.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Json = nlohmann::ordered_json;
 

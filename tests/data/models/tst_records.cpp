@@ -12,7 +12,7 @@
 #include "data/models/vehicle.h"
 
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 using RecordJson::Json;
 

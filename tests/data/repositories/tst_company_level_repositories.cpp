@@ -15,7 +15,7 @@
 #include <QFile>
 #include <QImage>
 #include <QStandardPaths>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

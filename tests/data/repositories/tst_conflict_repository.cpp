@@ -4,7 +4,7 @@
 #include "support/failure_of.h"
 #include "support/repository_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Json = nlohmann::ordered_json;
 

@@ -14,7 +14,7 @@
 #include "support/temp_store.h"
 #include "support/test_data_service.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Json = nlohmann::ordered_json;
 

@@ -10,7 +10,7 @@
 
 #include <QFile>
 #include <QStandardPaths>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

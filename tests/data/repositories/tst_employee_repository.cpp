@@ -16,7 +16,7 @@
 #include <QImage>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <memory>

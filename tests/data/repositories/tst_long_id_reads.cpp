@@ -6,7 +6,7 @@
 #include "support/failure_of.h"
 #include "support/repository_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include "support/failure_of.h"
 #include "support/repository_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

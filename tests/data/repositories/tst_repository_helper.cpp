@@ -6,7 +6,7 @@
 #include "support/repository_fixture.h"
 
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 using Json = nlohmann::ordered_json;
 

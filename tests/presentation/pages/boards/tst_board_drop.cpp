@@ -16,7 +16,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QtTest>
+#include <QTest>
 
 using BoardFixture::Json;
 

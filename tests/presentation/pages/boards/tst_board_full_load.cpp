@@ -1,7 +1,7 @@
 // A board load past the link reads' row limit reaches the cell map whole.
 #include "presentation/pages/boards/board_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <set>
 #include <utility>

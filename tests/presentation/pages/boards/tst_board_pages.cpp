@@ -13,7 +13,7 @@
 
 #include <QLabel>
 #include <QStackedWidget>
-#include <QtTest>
+#include <QTest>
 
 using BoardFixture::Json;
 

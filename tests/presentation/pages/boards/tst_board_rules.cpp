@@ -7,7 +7,7 @@
 #include "presentation/pages/boards/text_layout_cache.h"
 #include "support/temp_store.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

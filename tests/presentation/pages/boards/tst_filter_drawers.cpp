@@ -12,7 +12,7 @@
 #include "presentation/widgets/controls/neumorphic_switch.h"
 #include "support/page_test_context.h"
 
-#include <QtTest>
+#include <QTest>
 
 using BoardFixture::Json;
 

@@ -1,6 +1,6 @@
 #include "presentation/pages/calendar/monthly_calendar_rules.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace R = MonthlyCalendarRules;
 

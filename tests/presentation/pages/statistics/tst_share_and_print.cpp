@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 using namespace StatisticsWorld;
 using namespace ExportReaders;

@@ -2,7 +2,7 @@
 #include "statistics_world.h"
 #include "support/await_task.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace StatisticsWorld;
 

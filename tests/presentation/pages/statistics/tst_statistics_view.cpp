@@ -16,8 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QTest>
 #include <QVBoxLayout>
-#include <QtTest>
 
 using namespace StatisticsWorld;
 
