@@ -1,77 +1,8 @@
 #include "app_version.h"
-#include "core/database/database_helper.h"
-#include "core/providers/theme_provider.h"
-#include "core/services/connectivity_service.h"
-#include "core/services/image_cache_service.h"
-#include "core/services/installation_settings.h"
-#include "core/services/preferences_store.h"
-#include "core/services/window_persistence.h"
-#include "core/utils/clock.h"
-#include "presentation/app/app_context.h"
-#include "presentation/app/keychain_credential_store.h"
-#include "presentation/app/navigator.h"
-#include "presentation/app/page_factory.h"
-#include "presentation/app/url_opener.h"
-#include "presentation/application_theme_binder.h"
-#include "presentation/main_window.h"
-#include "presentation/pages/shell/menu_model.h"
+#include "presentation/app/app_main.h"
 
 #include <QApplication>
-#include <QCoro/QCoroTask>
-#include <QLocale>
-#include <QMessageBox>
-
-#include <cstdio>
-#include <memory>
-
-namespace {
-
-// Everything the running app is made of, kept for the process's life.
-struct Root {
-    UrlOpener urlOpener;
-    KeychainCredentialStore credentials;
-    std::unique_ptr<ThemeProvider> themeProvider;
-    std::unique_ptr<AppContext> context;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<ApplicationThemeBinder> themeBinder;
-};
-
-// The start-up steps, each finished before the next: the window's title, size and restore (which then shows the
-// window by itself), the date-formatting data, then the root with the login page.
-QCoro::Task<> startUp(Root& root) {
-    root.themeProvider = std::make_unique<ThemeProvider>();
-    ThemeProvider::setInstance(root.themeProvider.get());
-    AppContext::Services services;
-    services.database = &DatabaseHelper::instance();
-    services.connectivity = &ConnectivityService::instance();
-    services.theme = root.themeProvider.get();
-    services.preferences = &PreferencesStore::instance();
-    services.clock = &Clock::instance();
-    services.urlOpener = &root.urlOpener;
-    services.credentials = &root.credentials;
-    services.imageCache = &ImageCacheService::instance();
-    services.installation = InstallationSettings::instance();
-    root.context = std::make_unique<AppContext>(std::move(services));
-    // Every frame after login carries the top menu bar and the navigation drawer.
-    MenuModel::installMenus();
-    root.window = std::make_unique<MainWindow>(*root.context);
-    // The widget keeps these too, or it would size itself from its contents when shown.
-    root.window->setMinimumSize(WindowPersistence::minimumSize);
-    root.window->resize(WindowPersistence::initialSize);
-    root.window->winId(); // the native window that the persistence works on
-
-    auto init = WindowPersistence::init(root.window->windowHandle());
-    co_await init;
-
-    // Qt carries every locale's date formats; the app speaks en_US, the pages format with it_IT.
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-
-    // After the window, so that the theme cross-fade grabs the old look before the palette changes.
-    root.themeBinder = std::make_unique<ApplicationThemeBinder>(*root.themeProvider);
-    root.window->navigator().replaceAll(PageFactory::loginPage(*root.context));
-}
-
-} // namespace
+#include <QIcon>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -79,19 +10,5 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName("Flottaxis");
     QApplication::setApplicationVersion(FLOTTAXIS_VERSION);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon/icon.png")));
-
-    try {
-        InstallationSettings::setInstance(InstallationSettings::load());
-    } catch (const InstallationSettings::Error& error) {
-        std::fprintf(stderr, "Flottaxis: %s\n", error.what());
-        QMessageBox::critical(nullptr, "Flottaxis", QString::fromUtf8(error.what()));
-        return 2;
-    }
-
-    Root root;
-    auto start = startUp(root);
-    const int code = app.exec();
-    root.themeBinder.reset();
-    root.window.reset();
-    return code;
+    return AppMain::run(app);
 }

@@ -215,6 +215,16 @@ FakeDriveServer::FakeDriveServer(QObject* parent) : QObject(parent) {
     });
 }
 
+FakeDriveServer::~FakeDriveServer() {
+    // Connections still open (held ones) go before the members their handlers use.
+    for (QTcpSocket* socket : _buffers.keys()) {
+        socket->disconnect(this);
+        socket->abort();
+        delete socket;
+    }
+    _buffers.clear();
+}
+
 QString FakeDriveServer::baseUrl() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort());
 }
@@ -293,6 +303,8 @@ void FakeDriveServer::_read(QTcpSocket* socket) {
     request.body = buffer.mid(headerEnd + 4, length);
     buffer.clear();
     _requests.append(request);
+    if (stall && stall(request))
+        return;
 
     std::optional<Answer> faulty = fault ? fault(request) : std::nullopt;
     const Answer answer = faulty ? *faulty : _answer(request);

@@ -50,6 +50,7 @@ public:
     };
 
     explicit FakeDriveServer(QObject* parent = nullptr);
+    ~FakeDriveServer() override;
 
     QString baseUrl() const;
 
@@ -77,6 +78,8 @@ public:
 
     // Asked first for every request; an answer given replaces the fake's own.
     std::function<std::optional<Answer>(const Request&)> fault;
+    // Asked before that: a request it holds is never answered, its connection left open (a stalled drive).
+    std::function<bool(const Request&)> stall;
 
     const QList<Request>& requests() const { return _requests; }
     // Requests whose path starts with the prefix (and, when given, of that method).

@@ -1,5 +1,6 @@
 #include "core/services/google_drive_service.h"
 
+#include "core/api/api_client.h"
 #include "core/services/installation_settings.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -33,6 +34,9 @@ const QString kFolderType = QStringLiteral("application/vnd.google-apps.folder")
 const QString kDefaultContentType = QStringLiteral("application/octet-stream");
 const QString kRootFolderName = QStringLiteral("Flottaxis App");
 const QString kNoRefreshToken = QStringLiteral("Nessun metodo di autenticazione configurato. Refresh Token mancante.");
+const QString kNoDriveFile =
+    QStringLiteral("Il documento non ha un file su Google Drive: il caricamento non è terminato. Eliminalo e caricalo "
+                   "di nuovo.");
 
 // --- HTTP helpers ---------------------------------------------------------------------------------------------
 
@@ -41,11 +45,38 @@ struct HttpAnswer {
     QByteArray body;
 };
 
-QCoro::Task<HttpAnswer> finish(QNetworkReply* sent) {
+const QString kTimedOut = QStringLiteral("Google Drive non risponde: connessione lenta o assente. Riprova più tardi.");
+
+// How long one request may take. A content transfer counts from the last byte that moved, so that a large file
+// on a slow line still goes while a stalled one is given up; every other request counts from its start.
+struct Limit {
+    std::chrono::milliseconds wait{std::chrono::seconds(15)};
+    bool fromLastByte = false;
+};
+
+QCoro::Task<HttpAnswer> finish(QNetworkReply* sent, Limit limit) {
     std::unique_ptr<QNetworkReply> reply(sent);
-    auto replyWaiter = qCoro(reply.get());
-    auto finished = replyWaiter.waitForFinished();
-    co_await finished;
+    bool timedOut = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setInterval(limit.wait);
+    QObject::connect(&timer, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
+        timedOut = true;
+        r->abort();
+    });
+    if (limit.fromLastByte) {
+        QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &timer, [&timer] { timer.start(); });
+        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &timer, [&timer] { timer.start(); });
+    }
+    timer.start();
+    if (!reply->isFinished()) {
+        auto replyWaiter = qCoro(reply.get());
+        auto finished = replyWaiter.waitForFinished();
+        co_await finished;
+    }
+    timer.stop();
+    if (timedOut)
+        throw GoogleDriveException(kTimedOut);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw GoogleDriveException(reply->errorString());
@@ -53,6 +84,14 @@ QCoro::Task<HttpAnswer> finish(QNetworkReply* sent) {
     answer.status = status.toInt();
     answer.body = reply->readAll();
     co_return answer;
+}
+
+// The behaviour settings' time-out, read once per operation as the REST client reads it per request.
+QCoro::Task<std::chrono::milliseconds> requestLimit() {
+    auto read = ApiClient::requestTimeout();
+    const std::chrono::seconds seconds = co_await read;
+    const std::chrono::milliseconds limit = seconds;
+    co_return limit;
 }
 
 QString encoded(const QString& value) {
@@ -145,6 +184,10 @@ struct DriveClient {
     std::shared_ptr<QNetworkAccessManager> http;
     QByteArray authorization;
     QString apiBase;
+    std::chrono::milliseconds limit;
+
+    Limit call() const { return Limit{limit, false}; }
+    Limit transfer() const { return Limit{limit, true}; }
 
     QNetworkRequest request(const QString& pathAndQuery) const {
         QNetworkRequest request(QUrl(apiBase + pathAndQuery));
@@ -164,7 +207,7 @@ QString quoted(const QString& value) {
 // The ids of the first page of files the query finds, in the drive's order.
 QCoro::Task<QStringList> listFiles(DriveClient drive, QString query) {
     const QNetworkRequest request = drive.request(QStringLiteral("/drive/v3/files?q=") + encoded(query));
-    auto sent = finish(drive.http->get(request));
+    auto sent = finish(drive.http->get(request), drive.call());
     const HttpAnswer answer = co_await sent;
     if (answer.status != 200)
         throw refusal(kDrivePrefix, answer);
@@ -200,7 +243,7 @@ QCoro::Task<QString> createFolder(DriveClient drive, QString name, std::optional
     QNetworkRequest request = drive.request(QStringLiteral("/drive/v3/files"));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json; charset=UTF-8"));
     const QByteArray body = bytesOf(metadata);
-    auto sent = finish(drive.http->post(request, body));
+    auto sent = finish(drive.http->post(request, body), drive.call());
     const HttpAnswer answer = co_await sent;
     QString id = idOfCreated(answer);
     co_return id;
@@ -225,7 +268,7 @@ QCoro::Task<QString> uploadContent(DriveClient drive, QString name, QString fold
     const QNetworkRequest request = drive.request(QStringLiteral("/upload/drive/v3/files?uploadType=multipart"));
     QNetworkReply* reply = drive.http->post(request, multipart);
     multipart->setParent(reply);
-    auto sent = finish(reply);
+    auto sent = finish(reply, drive.transfer());
     const HttpAnswer answer = co_await sent;
     QString id = idOfCreated(answer);
     co_return id;
@@ -234,7 +277,7 @@ QCoro::Task<QString> uploadContent(DriveClient drive, QString name, QString fold
 QCoro::Task<QByteArray> downloadContent(DriveClient drive, QString fileId) {
     const QNetworkRequest request =
         drive.request(QStringLiteral("/drive/v3/files/") + encoded(fileId) + QStringLiteral("?alt=media"));
-    auto sent = finish(drive.http->get(request));
+    auto sent = finish(drive.http->get(request), drive.transfer());
     HttpAnswer answer = co_await sent;
     if (answer.status != 200)
         throw refusal(kDrivePrefix, answer);
@@ -243,7 +286,7 @@ QCoro::Task<QByteArray> downloadContent(DriveClient drive, QString fileId) {
 
 QCoro::Task<> removeFile(DriveClient drive, QString fileId) {
     const QNetworkRequest request = drive.request(QStringLiteral("/drive/v3/files/") + encoded(fileId));
-    auto sent = finish(drive.http->deleteResource(request));
+    auto sent = finish(drive.http->deleteResource(request), drive.call());
     const HttpAnswer answer = co_await sent;
     // A file that is already gone is as deleted as it gets.
     if (answer.status == 404 || answer.status == 410 || (answer.status >= 200 && answer.status < 300))
@@ -257,9 +300,13 @@ QCoro::Task<> removeFile(DriveClient drive, QString fileId) {
 
 // Receives the browser's redirect on 127.0.0.1. Only a request that carries this login's state counts; it gets
 // a redirect to the product's page and ends the wait. Other requests stay unanswered until the listener closes.
+// Any local program can connect, so it holds only a few connections at once (a browser needs one or two, with its
+// speculative ones) and drops the rest as they come: the descriptors and memory a login costs stay small.
 class LoopbackListener : public QObject {
     Q_OBJECT
 public:
+    static constexpr int maxConnections = 8;
+
     LoopbackListener(QString state, QString productWebSite, std::chrono::milliseconds timeout)
         : _state(std::move(state)), _productWebSite(std::move(productWebSite)) {
         _timer.setSingleShot(true);
@@ -302,6 +349,11 @@ signals:
 private:
     void _accept() {
         while (QTcpSocket* socket = _server.nextPendingConnection()) {
+            if (_buffers.size() >= maxConnections) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
             _buffers.insert(socket, {});
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { _read(socket); });
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -383,12 +435,13 @@ struct GoogleDriveService::Impl {
     static QCoro::Task<std::optional<LoginResult>> _loginAndSetupDriveWeb(std::shared_ptr<Impl> self);
     static QCoro::Task<LoginResult> _login(std::shared_ptr<Impl> self, LoopbackListener* listener);
     static QCoro::Task<Json> _exchangeCodeForToken(std::shared_ptr<Impl> self, QString code, QString redirectUri,
-                                                   QString verifier);
+                                                   QString verifier, std::chrono::milliseconds limit);
     static QCoro::Task<LoginResult> _performSetupLogic(DriveClient drive);
     static QCoro::Task<QString> _getOrCreateRootFolder(DriveClient drive);
     static QCoro::Task<> _createInitialFolders(DriveClient drive, QString rootId);
     static QCoro::Task<QString> _getOrCreateSubfolder(DriveClient drive, QString parentId, QString name);
-    static QCoro::Task<DriveClient> _getDriveApi(std::shared_ptr<Impl> self, std::optional<QString> refreshToken);
+    static QCoro::Task<DriveClient> _getDriveApi(std::shared_ptr<Impl> self, std::optional<QString> refreshToken,
+                                                 std::chrono::milliseconds limit);
     static QCoro::Task<QString> _upload(std::shared_ptr<Impl> self, std::optional<QString> refreshToken,
                                         QStringList folderPath, QByteArray bytes, QString fileName,
                                         std::optional<QString> contentType, QString rootFolderId);
@@ -418,8 +471,11 @@ QCoro::Task<std::optional<LoginResult>> GoogleDriveService::Impl::_loginAndSetup
 QCoro::Task<LoginResult> GoogleDriveService::Impl::_login(std::shared_ptr<Impl> self, LoopbackListener* listener) {
     if (self->config.clientId.isEmpty())
         throw GoogleDriveException(QStringLiteral("client OAuth non configurato (impostazione drive_client_id)"));
+    auto limitRead = requestLimit();
+    const std::chrono::milliseconds limit = co_await limitRead;
     listener->listen(self->config.loopbackPort);
-    const QString redirectUri = QStringLiteral("http://localhost:") + QString::number(listener->port());
+    // By number: "localhost" may resolve to ::1 first, where another local program could be listening.
+    const QString redirectUri = QStringLiteral("http://127.0.0.1:") + QString::number(listener->port());
     const QString verifier = randomText(64);
 
     QString address = self->config.authBase + QStringLiteral("/o/oauth2/v2/auth");
@@ -445,7 +501,7 @@ QCoro::Task<LoginResult> GoogleDriveService::Impl::_login(std::shared_ptr<Impl> 
     if (!code)
         throw GoogleDriveException(QStringLiteral("Nessun codice."));
 
-    auto exchange = _exchangeCodeForToken(self, *code, redirectUri, verifier);
+    auto exchange = _exchangeCodeForToken(self, *code, redirectUri, verifier, limit);
     const Json token = co_await exchange;
     const QString accessToken = textOf(token, "access_token");
     if (accessToken.isEmpty())
@@ -455,8 +511,8 @@ QCoro::Task<LoginResult> GoogleDriveService::Impl::_login(std::shared_ptr<Impl> 
     if (refreshToken.isEmpty())
         throw GoogleDriveException(QStringLiteral("Il login non ha concesso un refresh token."));
 
-    DriveClient drive{std::make_shared<QNetworkAccessManager>(), "Bearer " + accessToken.toUtf8(),
-                      self->config.apiBase};
+    DriveClient drive{std::make_shared<QNetworkAccessManager>(), "Bearer " + accessToken.toUtf8(), self->config.apiBase,
+                      limit};
     auto setup = _performSetupLogic(drive);
     LoginResult result = co_await setup;
     result.insert(kRefreshToken, refreshToken);
@@ -464,7 +520,8 @@ QCoro::Task<LoginResult> GoogleDriveService::Impl::_login(std::shared_ptr<Impl> 
 }
 
 QCoro::Task<Json> GoogleDriveService::Impl::_exchangeCodeForToken(std::shared_ptr<Impl> self, QString code,
-                                                                  QString redirectUri, QString verifier) {
+                                                                  QString redirectUri, QString verifier,
+                                                                  std::chrono::milliseconds limit) {
     QList<QPair<QString, QString>> fields;
     fields.append({QStringLiteral("client_id"), self->config.clientId});
     fields.append({QStringLiteral("client_secret"), self->config.clientSecret});
@@ -476,7 +533,7 @@ QCoro::Task<Json> GoogleDriveService::Impl::_exchangeCodeForToken(std::shared_pt
     QNetworkRequest request(QUrl(self->config.tokenBase + QStringLiteral("/token")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
     QNetworkAccessManager http;
-    auto sent = finish(http.post(request, body));
+    auto sent = finish(http.post(request, body), Limit{limit, false});
     const HttpAnswer answer = co_await sent;
     if (answer.status != 200)
         throw refusal(QStringLiteral("Errore scambio token: "), answer);
@@ -538,7 +595,8 @@ QCoro::Task<QString> GoogleDriveService::Impl::_getOrCreateSubfolder(DriveClient
 }
 
 QCoro::Task<DriveClient> GoogleDriveService::Impl::_getDriveApi(std::shared_ptr<Impl> self,
-                                                                std::optional<QString> refreshToken) {
+                                                                std::optional<QString> refreshToken,
+                                                                std::chrono::milliseconds limit) {
     if (!refreshToken || refreshToken->isEmpty())
         throw GoogleDriveException(kNoRefreshToken);
     QList<QPair<QString, QString>> fields;
@@ -550,7 +608,7 @@ QCoro::Task<DriveClient> GoogleDriveService::Impl::_getDriveApi(std::shared_ptr<
     QNetworkRequest request(QUrl(self->config.tokenBase + QStringLiteral("/token")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
     auto http = std::make_shared<QNetworkAccessManager>();
-    auto sent = finish(http->post(request, body));
+    auto sent = finish(http->post(request, body), Limit{limit, false});
     const HttpAnswer answer = co_await sent;
     if (answer.status != 200)
         throw refusal(QStringLiteral("Errore aggiornamento token: "), answer);
@@ -558,14 +616,16 @@ QCoro::Task<DriveClient> GoogleDriveService::Impl::_getDriveApi(std::shared_ptr<
         textOf(objectOf(answer.body, QStringLiteral("Risposta del token non valida.")), "access_token");
     if (accessToken.isEmpty())
         throw GoogleDriveException(QStringLiteral("Risposta del token senza access_token."));
-    DriveClient drive{http, "Bearer " + accessToken.toUtf8(), self->config.apiBase};
+    DriveClient drive{http, "Bearer " + accessToken.toUtf8(), self->config.apiBase, limit};
     co_return drive;
 }
 
 QCoro::Task<QString> GoogleDriveService::Impl::_upload(std::shared_ptr<Impl> self, std::optional<QString> refreshToken,
                                                        QStringList folderPath, QByteArray bytes, QString fileName,
                                                        std::optional<QString> contentType, QString rootFolderId) {
-    auto access = _getDriveApi(self, refreshToken);
+    auto limitRead = requestLimit();
+    const std::chrono::milliseconds limit = co_await limitRead;
+    auto access = _getDriveApi(self, refreshToken, limit);
     const DriveClient drive = co_await access;
     QString folderId = rootFolderId;
     for (const QString& name : folderPath) {
@@ -651,7 +711,15 @@ QCoro::Task<QString> GoogleDriveService::uploadEngagementFile(int engagementId, 
 }
 
 QCoro::Task<QByteArray> GoogleDriveService::downloadFile(QString fileId) {
-    auto access = Impl::_getDriveApi(_impl, refreshToken);
+    const std::optional<QString> token = refreshToken;
+    if (!token || token->isEmpty())
+        throw GoogleDriveException(kNoRefreshToken);
+    // An empty id would name the file list, not a file: a record whose upload never ended has nothing to open.
+    if (fileId.trimmed().isEmpty())
+        throw GoogleDriveException(kNoDriveFile);
+    auto limitRead = requestLimit();
+    const std::chrono::milliseconds limit = co_await limitRead;
+    auto access = Impl::_getDriveApi(_impl, token, limit);
     const DriveClient drive = co_await access;
     auto download = downloadContent(drive, fileId);
     QByteArray bytes = co_await download;
@@ -664,7 +732,9 @@ QCoro::Task<> GoogleDriveService::deleteFile(QString fileId) {
         throw GoogleDriveException(kNoRefreshToken);
     if (fileId.isEmpty())
         co_return;
-    auto access = Impl::_getDriveApi(_impl, token);
+    auto limitRead = requestLimit();
+    const std::chrono::milliseconds limit = co_await limitRead;
+    auto access = Impl::_getDriveApi(_impl, token, limit);
     const DriveClient drive = co_await access;
     auto removal = removeFile(drive, fileId);
     co_await removal;

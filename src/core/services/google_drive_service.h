@@ -29,6 +29,9 @@ public:
 // Every user makes its own instance; it keeps nothing between operations but `refreshToken`. Each file operation
 // starts with one token refresh and ends with the access token forgotten. An operation keeps running when the
 // instance that started it is destroyed.
+//
+// Every request runs under the behaviour settings' API time-out (as the REST client clamps it): a request fails
+// when its answer has not come within it, and a file's upload or download when no byte has moved for that long.
 class GoogleDriveService {
 public:
     // Opens an address in the user's browser; false when the system cannot open it.
@@ -82,7 +85,7 @@ public:
     QCoro::Task<QString> uploadEngagementFile(int engagementId, QByteArray bytes, QString fileName,
                                               std::optional<QString> contentType, QString rootFolderId);
 
-    // The whole content of a drive file.
+    // The whole content of a drive file. An empty id (a record whose upload never ended) fails without a request.
     QCoro::Task<QByteArray> downloadFile(QString fileId);
 
     // Deletes a drive file and waits for the drive's answer. A file the drive no longer has (404, 410) counts as

@@ -7,4 +7,6 @@
 namespace PrivateTempFolder {
 // The folder's path; empty when it cannot be made.
 QString path();
+// Removes the folder and everything in it now (the app's quit path); a later path() makes a new one.
+void remove();
 } // namespace PrivateTempFolder

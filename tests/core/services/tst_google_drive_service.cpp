@@ -1,10 +1,14 @@
 #include "core/services/google_drive_service.h"
+#include "core/services/preferences_store.h"
+#include "core/services/settings_service.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"
 #include "support/failure_of.h"
 #include "support/fake_drive_server.h"
+#include "support/temp_store.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -20,6 +24,7 @@ namespace {
 
 const QString kNoToken = QStringLiteral("Nessun metodo di autenticazione configurato. Refresh Token mancante.");
 const QString kFolderType = QStringLiteral("application/vnd.google-apps.folder");
+const QString kTimedOut = QStringLiteral("Google Drive non risponde: connessione lenta o assente. Riprova più tardi.");
 
 // Plays the user's browser: when the service opens the authorization address it first sends the given requests
 // to the loopback listener, then follows the address and its redirects to the end.
@@ -87,11 +92,13 @@ class TestGoogleDriveService : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void cleanup();
 
     void login_data();
     void login();
     void authorizationRequestAndExchangeCarryPkce();
     void listenerIsOnLoopbackOnlyAndTimesOut();
+    void listenerHoldsAFewConnectionsAtOnce();
     void loginThatCannotStart_data();
     void loginThatCannotStart();
     void secondConnectCreatesNothing();
@@ -108,6 +115,8 @@ private slots:
     void withoutRefreshTokenNothingIsSent();
     void failuresReachTheCaller_data();
     void failuresReachTheCaller();
+    void stalledRequestsEndAtTheTimeLimit_data();
+    void stalledRequestsEndAtTheTimeLimit();
 
 private:
     GoogleDriveService::Config config() const;
@@ -116,10 +125,22 @@ private:
     QString folderIn(const QString& parent, const QString& name) const;
 
     std::unique_ptr<FakeDriveServer> _drive;
+    std::unique_ptr<TempStore> _dir;
+    std::unique_ptr<PreferencesStore> _preferences;
 };
 
 void TestGoogleDriveService::init() {
     _drive = std::make_unique<FakeDriveServer>();
+    // The time-out comes from the behaviour settings: the test's own store, never the user's.
+    _dir = std::make_unique<TempStore>();
+    _preferences = std::make_unique<PreferencesStore>(_dir->filePath("preferences.json"));
+    PreferencesStore::setInstance(_preferences.get());
+}
+
+void TestGoogleDriveService::cleanup() {
+    PreferencesStore::setInstance(nullptr);
+    _preferences.reset();
+    _dir.reset();
 }
 
 GoogleDriveService::Config TestGoogleDriveService::config() const {
@@ -280,8 +301,10 @@ void TestGoogleDriveService::authorizationRequestAndExchangeCarryPkce() {
                                 "code_challenge", "code_challenge_method"}));
     QCOMPARE(query.queryItemValue("client_id", QUrl::FullyDecoded), _drive->clientId);
     const QString redirect = query.queryItemValue("redirect_uri", QUrl::FullyDecoded);
-    // The loopback host by name, the bound port, no path.
-    QVERIFY2(QRegularExpression("^http://localhost:[1-9][0-9]*$").match(redirect).hasMatch(), qPrintable(redirect));
+    // The loopback address by number (where the listener is, whatever "localhost" resolves to), the bound port, no
+    // path.
+    QVERIFY2(QRegularExpression("^http://127\\.0\\.0\\.1:[1-9][0-9]*$").match(redirect).hasMatch(),
+             qPrintable(redirect));
     QCOMPARE(query.queryItemValue("response_type"), QString("code"));
     QCOMPARE(query.queryItemValue("scope", QUrl::FullyDecoded), QString("https://www.googleapis.com/auth/drive.file"));
     QCOMPARE(query.queryItemValue("access_type"), QString("offline"));
@@ -341,6 +364,53 @@ void TestGoogleDriveService::listenerIsOnLoopbackOnlyAndTimesOut() {
     QTcpServer again;
     QVERIFY2(again.listen(QHostAddress::LocalHost, port), "the port stays taken after the time-out");
     QVERIFY(_drive->requests().isEmpty());
+}
+
+// Any local program can connect to the listener: it holds eight connections at once and drops the ninth, and the
+// redirect still gets through on a connection it holds.
+void TestGoogleDriveService::listenerHoldsAFewConnectionsAtOnce() {
+    TestBrowser browser;
+    browser.follow = false; // the redirect is sent by hand, over the first connection
+    auto drive = service(&browser);
+    auto login = drive->loginAndSetupDrive();
+    QCOMPARE(browser.opened.size(), 1);
+    const quint16 port = browser.listenerPort();
+
+    auto connectOne = [port] {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress("127.0.0.1"), port);
+        return socket;
+    };
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < 8; ++i) {
+        held.push_back(connectOne());
+        QTRY_COMPARE_WITH_TIMEOUT(held.back()->state(), QAbstractSocket::ConnectedState, 30000);
+    }
+    auto ninth = connectOne();
+    QTRY_COMPARE_WITH_TIMEOUT(ninth->state(), QAbstractSocket::UnconnectedState, 30000);
+    for (const auto& socket : held)
+        QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+
+    // The drive's answer to the authorization request names the redirect; the browser would follow it.
+    QNetworkAccessManager http;
+    QNetworkRequest authorize(browser.opened.first());
+    authorize.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply> answer(http.get(authorize));
+    QTRY_VERIFY_WITH_TIMEOUT(answer->isFinished(), 30000);
+    const QUrl redirect(QString::fromUtf8(answer->rawHeader("Location")));
+    QCOMPARE(redirect.host(), QString("127.0.0.1"));
+    QTcpSocket* good = held.front().get();
+    good->write("GET /?" + redirect.query(QUrl::FullyEncoded).toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(good->bytesAvailable() > 0 || good->state() != QAbstractSocket::ConnectedState, 30000);
+    QVERIFY(good->readAll().startsWith("HTTP/1.1 302 Found\r\nLocation: " + _drive->baseUrl().toUtf8() +
+                                       "/login-drive-success/"));
+
+    const auto result = awaitTask(std::move(login));
+    QVERIFY(result.has_value());
+    QVERIFY(!result->value("folderId").isEmpty());
+    // The listener lets the others go when it closes.
+    for (size_t i = 1; i < held.size(); ++i)
+        QTRY_COMPARE_WITH_TIMEOUT(held[i]->state(), QAbstractSocket::UnconnectedState, 30000);
 }
 
 void TestGoogleDriveService::loginThatCannotStart_data() {
@@ -647,6 +717,10 @@ void TestGoogleDriveService::failuresReachTheCaller_data() {
     QTest::newRow("download missing file")
         << "download missing"
         << "" << QByteArray() << 0 << QByteArray() << "Errore Google Drive: 404 File not found.";
+    QTest::newRow("download of an empty id") << "download empty"
+                                             << "" << QByteArray() << 0 << QByteArray()
+                                             << "Il documento non ha un file su Google Drive: il caricamento non è "
+                                                "terminato. Eliminalo e caricalo di nuovo.";
     QTest::newRow("delete 401") << "delete"
                                 << "/drive/v3/files/" << QByteArray("DELETE") << 401 << unauthorized
                                 << "Errore Google Drive: 401 Invalid Credentials";
@@ -677,10 +751,77 @@ void TestGoogleDriveService::failuresReachTheCaller() {
         got = failureOf(drive->downloadFile(file));
     else if (operation == "download missing")
         got = failureOf(drive->downloadFile("nope"));
+    else if (operation == "download empty")
+        got = failureOf(drive->downloadFile(""));
     else
         got = failureOf(drive->deleteFile(file));
     QCOMPARE(got, failure);
     QVERIFY(!got.contains("ya29.") && !got.contains("1//"));
+    if (operation == "download empty")
+        QVERIFY(_drive->requests().isEmpty()); // an empty id would have listed the drive's files
+}
+
+void TestGoogleDriveService::stalledRequestsEndAtTheTimeLimit_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("stalledPath"); // prefix of the path the drive never answers
+    QTest::addColumn<QByteArray>("stalledMethod");
+    QTest::addColumn<int>("seconds"); // the behaviour settings' API time-out
+    QTest::newRow("upload: token refresh") << "upload"
+                                           << "/token" << QByteArray("POST") << 1;
+    QTest::newRow("upload: folder lookup") << "upload"
+                                           << "/drive/v3/files" << QByteArray("GET") << 1;
+    QTest::newRow("upload: folder creation") << "upload"
+                                             << "/drive/v3/files" << QByteArray("POST") << 1;
+    QTest::newRow("upload: the file, 2 s") << "upload"
+                                           << "/upload/" << QByteArray("POST") << 2;
+    QTest::newRow("download") << "download"
+                              << "/drive/v3/files/" << QByteArray("GET") << 1;
+    QTest::newRow("delete") << "delete"
+                            << "/drive/v3/files/" << QByteArray("DELETE") << 1;
+    QTest::newRow("login: code exchange") << "login"
+                                          << "/token" << QByteArray("POST") << 1;
+    QTest::newRow("login: folder setup") << "login"
+                                         << "/drive/v3/files" << QByteArray("GET") << 1;
+}
+
+// A drive that takes a request and never answers fails the operation when the time-out of the behaviour settings
+// has passed, with the same words whichever request it was.
+void TestGoogleDriveService::stalledRequestsEndAtTheTimeLimit() {
+    QFETCH(QString, operation);
+    QFETCH(QString, stalledPath);
+    QFETCH(QByteArray, stalledMethod);
+    QFETCH(int, seconds);
+    awaitTask(SettingsService::setApiTimeout(seconds));
+    const QString root = seedRoot();
+    const QString file = _drive->addFile({"", "1.pdf", "application/pdf", {}, false, "x"});
+    _drive->stall = [=](const FakeDriveServer::Request& request) {
+        return request.path().startsWith(stalledPath) && request.method == stalledMethod;
+    };
+    ConsoleCapture capture;
+    TestBrowser browser;
+    auto drive = service(&browser);
+    drive->refreshToken = _drive->issueRefreshToken();
+    QElapsedTimer clock;
+    clock.start();
+    QString got;
+    if (operation == "upload") {
+        got = failureOf(drive->uploadEmployeeFile(8, "content", "3.pdf", std::nullopt, root));
+    } else if (operation == "download") {
+        got = failureOf(drive->downloadFile(file));
+    } else if (operation == "delete") {
+        got = failureOf(drive->deleteFile(file));
+    } else {
+        QVERIFY(!awaitTask(drive->loginAndSetupDrive()).has_value());
+        QCOMPARE(capture.startingWith("Errore login web: "), QStringList{"Errore login web: " + kTimedOut});
+        got = kTimedOut;
+    }
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(got, kTimedOut);
+    QVERIFY(!_drive->requestsTo(stalledPath, stalledMethod).isEmpty());
+    // Not before the limit (timers may fire a little early); the end itself is what the awaiting proves.
+    QVERIFY2(elapsed >= seconds * 900, qPrintable(QString::number(elapsed)));
+    if (operation == "upload")
+        QVERIFY(_drive->filesNamed("3.pdf").isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestGoogleDriveService)

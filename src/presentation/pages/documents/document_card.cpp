@@ -104,9 +104,21 @@ DocumentCard::DocumentCard(const DocumentEntry& entry, bool isAdmin, QWidget* pa
         _dates = textLabel(line, 12, false, 0.6);
         texts->addWidget(_dates);
     }
+    const bool hasFile = !entry.gDriveFileId.trimmed().isEmpty();
+    if (!hasFile) {
+        _missingFile =
+            textLabel(QStringLiteral("File non caricato: elimina il documento e caricalo di nuovo."), 12, true, 1.0);
+        _missingFile->setWordWrap(true);
+        QPalette palette = _missingFile->palette();
+        palette.setColor(QPalette::WindowText, QColor(0xFF, 0x52, 0x52));
+        _missingFile->setPalette(palette);
+        texts->addWidget(_missingFile);
+    }
     row->addLayout(texts, 1);
 
-    _open = iconButton(DocumentIcons::file_download, QColor(0x4C, 0xAF, 0x50), QStringLiteral("Apri Documento"));
+    _open = iconButton(DocumentIcons::file_download, QColor(0x4C, 0xAF, 0x50),
+                       hasFile ? QStringLiteral("Apri Documento") : QStringLiteral("File non disponibile"));
+    _open->setEnabled(hasFile);
     connect(_open, &QToolButton::clicked, this, &DocumentCard::openRequested);
     row->addWidget(_open, 0, Qt::AlignVCenter);
     if (isAdmin) {

@@ -7,7 +7,9 @@ class QLabel;
 class QToolButton;
 
 // One row of a document sheet: the type icon, the name, the description and the dates, the open button and, for
-// an administrator, the delete button. A click anywhere else on the row asks for the details.
+// an administrator, the delete button. A click anywhere else on the row asks for the details. A record without a
+// drive file (an upload that never ended, say the app was killed during it) says so and cannot be opened; it can
+// still be deleted.
 class DocumentCard : public NeumorphicContainer {
     Q_OBJECT
 public:
@@ -20,6 +22,8 @@ public:
     QLabel* descriptionLabel() const { return _description; }
     // None when the document has neither date.
     QLabel* datesLabel() const { return _dates; }
+    // None when the record names its drive file.
+    QLabel* missingFileLabel() const { return _missingFile; }
     QToolButton* openButton() const { return _open; }
     QToolButton* deleteButton() const { return _delete; }
 
@@ -43,6 +47,7 @@ private:
     QLabel* _name = nullptr;
     QLabel* _description = nullptr;
     QLabel* _dates = nullptr;
+    QLabel* _missingFile = nullptr;
     QToolButton* _open = nullptr;
     QToolButton* _delete = nullptr;
 };

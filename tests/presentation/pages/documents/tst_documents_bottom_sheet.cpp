@@ -1,4 +1,5 @@
 #include "core/services/google_drive_service.h"
+#include "core/services/settings_service.h"
 #include "presentation/pages/documents/company_documents_bottom_sheet.h"
 #include "presentation/pages/documents/document_card.h"
 #include "presentation/pages/documents/document_file_dialogs.h"
@@ -11,6 +12,7 @@
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/controls/neumorphic_text.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
+#include "support/await_task.h"
 #include "support/console_capture.h"
 #include "support/fake_drive_server.h"
 #include "support/page_test_context.h"
@@ -322,6 +324,65 @@ private slots:
             QCOMPARE(w.t->service.requestCount("VE02_DOCUMENTS"), postsBefore); // nothing was written
         QVERIFY(!sheet->isBusy());
         QVERIFY(!secretOnConsole(console, w.token));
+    }
+
+    // A drive that takes the file and never answers: the upload ends at the behaviour settings' time-out, the
+    // record stored for it is taken back, and the dialog says why.
+    void stalledUploadEndsAtTheTimeLimit() {
+        World w;
+        awaitTask(SettingsService::setApiTimeout(2));
+        w.drive.stall = [](const FakeDriveServer::Request& r) { return r.path().startsWith("/upload/"); };
+        auto* sheet = w.open("vehicle", 7);
+        QVERIFY(sheet);
+        upload(w, sheet, w.pickable("Bolla.pdf", "content"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.drive.requestsTo("/upload/").size(), 1, 30000);
+        // While the drive holds the file, the record waits without a drive file id behind the busy ring.
+        const Json held = w.t->service.rows("VE02_DOCUMENTS");
+        QCOMPARE(int(held.size()), 1);
+        QCOMPARE(text(held[0], "VE02_GDRIVE_FILE_ID"), QString());
+        QVERIFY(sheet->isBusy());
+
+        auto* alert = waitForDialog<NeumorphicConfirmAlert>(30000);
+        QVERIFY(alert);
+        const QStringList texts = labelTexts(alert);
+        QVERIFY2(texts.contains("Errore Upload"), qPrintable(texts.join('|')));
+        QVERIFY2(texts.contains("Google Drive non risponde: connessione lenta o assente. Riprova più tardi."),
+                 qPrintable(texts.join('|')));
+        QCOMPARE(int(w.t->service.rows("VE02_DOCUMENTS").size()), 0);
+        QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
+        QVERIFY(settled(sheet, 30000));
+        QVERIFY(sheet->cards().isEmpty());
+        QVERIFY(w.storedFiles().isEmpty());
+    }
+
+    // A record left without a drive file (an upload cut short by the app's end) shows as such and is never opened:
+    // an empty id would have fetched the drive's file list as the document.
+    void recordWithoutDriveFileIsNeverOpened_data() {
+        QTest::addColumn<QString>("driveId"); // SQL value
+        QTest::newRow("empty") << "''";
+        QTest::newRow("blank") << "' '";
+    }
+    void recordWithoutDriveFileIsNeverOpened() {
+        QFETCH(QString, driveId);
+        World w;
+        w.t->service.exec("INSERT INTO VE02_DOCUMENTS (VE02_ID, VE02_ID_CM01, VE02_ID_VE01, VE02_NAME, VE02_FILE_EXT, "
+                          "VE02_GDRIVE_FILE_ID) VALUES (5, 1, 7, 'Bolla', 'pdf', " +
+                          driveId + "), (6, 1, 7, 'Polizza', 'pdf', 'f-ok')");
+        auto* sheet = w.open("vehicle", 7, false);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->cards().size(), 2);
+        DocumentCard* broken = sheet->cards()[0];
+        QCOMPARE(broken->nameLabel()->text(), QString("Bolla"));
+        QVERIFY(broken->missingFileLabel());
+        QCOMPARE(broken->missingFileLabel()->text(),
+                 QString("File non caricato: elimina il documento e caricalo di nuovo."));
+        QVERIFY(!broken->openButton()->isEnabled());
+        QTest::mouseClick(broken->openButton(), Qt::LeftButton);
+        QVERIFY(settled(sheet));
+        QVERIFY(w.drive.requests().isEmpty());
+        QVERIFY(w.t->urlOpener.opened.isEmpty());
+        QVERIFY(!sheet->cards()[1]->missingFileLabel());
+        QVERIFY(sheet->cards()[1]->openButton()->isEnabled());
     }
 
     // The copy goes into our own folder under the cleaned name, readable by its owner only and never executable,

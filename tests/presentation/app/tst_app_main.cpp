@@ -1,0 +1,145 @@
+#include "core/services/window_persistence.h"
+#include "presentation/app/app_main.h"
+#include "presentation/utils/private_temp_folder.h"
+#include "support/temp_store.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+const char kChildFlag[] = "--run-the-app";
+
+// The child: the app's own start-up and quit path, with what a user would have left in the private temp folder by
+// then (an opened document's copy and an exported workbook). Once the window shows it is moved and resized, and
+// the parent is told the folder: the new geometry must be in the preferences after the end.
+int runTheApp(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Flottaxis");
+    QApplication::setOrganizationName("Flottaxis");
+    const QString folder = PrivateTempFolder::path();
+    for (const char* name : {"Fattura 12.pdf", "Stat. operatori - 03-2025.xlsx"}) {
+        QFile file(QDir(folder).filePath(QString::fromLatin1(name)));
+        if (!file.open(QIODevice::WriteOnly) || file.write("content") != 7)
+            return 3;
+    }
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&poll, folder] {
+        if (!WindowPersistence::isShown())
+            return;
+        poll.stop();
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->isVisible())
+                window->setGeometry(40, 50, 900, 700);
+        }
+        std::printf("READY %s\n", qPrintable(folder));
+        std::fflush(stdout);
+    });
+    poll.start();
+    return AppMain::run(app);
+}
+
+quint16 closedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+// The app ended by a signal takes the way a closed window takes.
+class TestAppMain : public QObject {
+    Q_OBJECT
+private slots:
+    void signalEndsTheAppThroughTheQuitPath_data();
+    void signalEndsTheAppThroughTheQuitPath();
+};
+
+void TestAppMain::signalEndsTheAppThroughTheQuitPath_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT (Ctrl-C)") << int(SIGINT);
+    QTest::newRow("SIGHUP (terminal closed)") << int(SIGHUP);
+}
+
+void TestAppMain::signalEndsTheAppThroughTheQuitPath() {
+    QFETCH(int, signal);
+    TempStore home;
+    for (const char* folder : {"tmp", "config", "data", "cache"})
+        QVERIFY(QDir(home.path()).mkpath(folder));
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", home.filePath("tmp"));
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("XDG_DATA_HOME", home.filePath("data"));
+    environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // No session bus: the keychain gives up at once instead of reaching a real one.
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    environment.insert("FLOTTAXIS_INSTALLATION_FILE", home.filePath("none.ini"));
+    environment.insert("FLOTTAXIS_DATA_SERVICE_BASE", base);
+    environment.insert("FLOTTAXIS_IMAGE_STORE_BASE", base);
+    environment.insert("FLOTTAXIS_ACCESS_KEY", "test-key");
+    environment.insert("FLOTTAXIS_SCRAMBLER_KEY", "test-scrambler-key-text");
+    environment.insert("FLOTTAXIS_PUBLIC_IP_BASE", base);
+    environment.insert("FLOTTAXIS_HOLIDAY_BASE", base);
+
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::SeparateChannels);
+    app.start(QCoreApplication::applicationFilePath(), {kChildFlag});
+    QVERIFY(app.waitForStarted());
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += app.readAllStandardOutput()).contains('\n') || app.state() != QProcess::Running,
+                             30000);
+    QVERIFY2(output.startsWith("READY "), (output + app.readAllStandardError()).constData());
+    const QString folder = QString::fromLocal8Bit(output.mid(6).trimmed());
+    QCOMPARE(QFileInfo(folder).absolutePath(), QFileInfo(home.filePath("tmp")).absoluteFilePath());
+    QVERIFY(QFileInfo::exists(QDir(folder).filePath("Fattura 12.pdf")));
+
+    QCOMPARE(::kill(pid_t(app.processId()), signal), 0);
+    QVERIFY(app.waitForFinished(30000));
+    const QByteArray errors = app.readAllStandardError();
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(app.exitCode() == 0, errors.constData());
+    QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
+    const QStringList left = QDir(home.filePath("tmp")).entryList({"flottaxis-*"}, QDir::AllEntries);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
+
+    // The window was closed, so its last geometry is in the preferences.
+    QString preferences;
+    QDirIterator found(home.filePath("config"), {"preferences.json"}, QDir::Files, QDirIterator::Subdirectories);
+    if (found.hasNext())
+        preferences = found.next();
+    QVERIFY(!preferences.isEmpty());
+    QFile file(preferences);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject stored = QJsonDocument::fromJson(file.readAll()).object();
+    QVERIFY2(stored.contains(WindowPersistence::widthKey), qPrintable(preferences));
+    QCOMPARE(stored.value(WindowPersistence::widthKey).toObject().value("value").toDouble(), 900.0);
+    QCOMPARE(stored.value(WindowPersistence::heightKey).toObject().value("value").toDouble(), 700.0);
+}
+
+int main(int argc, char* argv[]) {
+    if (argc > 1 && qstrcmp(argv[1], kChildFlag) == 0)
+        return runTheApp(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestAppMain test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_app_main.moc"
