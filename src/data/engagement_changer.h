@@ -31,7 +31,7 @@ struct EngagementDraft {
     QList<int> employeeIds;
     QList<int> vehicleIds;
 
-    // The stored colour text: the first "#" becomes "&h00".
+    // The stored colour text: "&h00" and the six digits; the default colour for an empty or malformed text.
     static QString storedColor(const QString& colorText);
 };
 

@@ -52,11 +52,7 @@ Engagement::Changes changesOf(const EngagementDraft& draft, const QDateTime& sta
 } // namespace
 
 QString EngagementDraft::storedColor(const QString& colorText) {
-    QString text = colorText;
-    const int hash = text.indexOf(QLatin1Char('#'));
-    if (hash >= 0)
-        text.replace(hash, 1, QStringLiteral("&h00"));
-    return text;
+    return EngagementColor::storedText(colorText);
 }
 
 std::optional<int> EngagementChanger::seriesOf(const Engagement& engagement) {

@@ -47,9 +47,47 @@ int linksOf(RepositoryFixture& f, const char* table, int engagement) {
 class TestEngagementChanger : public QObject {
     Q_OBJECT
 private slots:
+    // Whatever the field holds, the service gets a colour the editor reads back as a text it can save.
+    void storedColor_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("colour") << "#4287f5"
+                                << "&h004287f5";
+        QTest::newRow("upper case") << "#FF5733"
+                                    << "&h00FF5733";
+        QTest::newRow("empty") << ""
+                               << "&h004287f5";
+        QTest::newRow("hash alone") << "#"
+                                    << "&h004287f5";
+        QTest::newRow("five digits") << "#12345"
+                                     << "&h004287f5";
+        QTest::newRow("no hash") << "FF5733"
+                                 << "&h004287f5";
+        QTest::newRow("not hex") << "#GGHHII"
+                                 << "&h004287f5";
+    }
     void storedColor() {
-        QCOMPARE(EngagementDraft::storedColor("#4287f5"), QString("&h004287f5"));
-        QCOMPARE(EngagementDraft::storedColor(""), QString(""));
+        QFETCH(QString, field);
+        QFETCH(QString, stored);
+        QCOMPARE(EngagementDraft::storedColor(field), stored);
+        QCOMPARE(EngagementColor::formText(stored), "#" + stored.mid(4));
+    }
+
+    void formTextOfStoredColor_data() {
+        QTest::addColumn<std::optional<QString>>("stored");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("stored") << std::optional<QString>("&h00FF5733") << "#FF5733";
+        QTest::newRow("missing") << std::optional<QString>() << "#4287f5";
+        QTest::newRow("empty") << std::optional<QString>("") << "#4287f5";
+        QTest::newRow("hash alone") << std::optional<QString>("#") << "#4287f5";
+        QTest::newRow("prefix alone") << std::optional<QString>("&h00") << "#4287f5";
+        QTest::newRow("alpha dropped") << std::optional<QString>("#80112233") << "#112233";
+        QTest::newRow("not hex") << std::optional<QString>("&hFF112233") << "#4287f5";
+    }
+    void formTextOfStoredColor() {
+        QFETCH(std::optional<QString>, stored);
+        QFETCH(QString, field);
+        QCOMPARE(EngagementColor::formText(stored), field);
     }
 
     // An end before the start is written on the next day, and that is the span checked.

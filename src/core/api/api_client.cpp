@@ -227,8 +227,9 @@ QCoro::Task<QString> ApiClient::get(QString endpoint, std::optional<QueryParamet
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
     if (answer.status != 200)
-        throw GeneralException(QStringLiteral("Errore nel caricare i dati da ") + endpoint + QStringLiteral(": ") +
-                               QString::number(answer.status));
+        throw ServiceAnswerException(QStringLiteral("Errore nel caricare i dati da ") + endpoint +
+                                         QStringLiteral(": ") + QString::number(answer.status),
+                                     answer.status);
     co_return answerText(answer);
 }
 
@@ -239,8 +240,9 @@ QCoro::Task<QString> ApiClient::post(QString endpoint, nlohmann::ordered_json& b
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
     if (answer.status != 200 && answer.status != 201)
-        throw GeneralException(QStringLiteral("Errore nell'inviare i dati a ") + endpoint + QStringLiteral(": ") +
-                               QString::number(answer.status) + QLatin1Char(' ') + answerText(answer));
+        throw ServiceAnswerException(QStringLiteral("Errore nell'inviare i dati a ") + endpoint + QStringLiteral(": ") +
+                                         QString::number(answer.status) + QLatin1Char(' ') + answerText(answer),
+                                     answer.status);
     co_return answerText(answer);
 }
 
@@ -251,8 +253,10 @@ QCoro::Task<QString> ApiClient::put(QString endpoint, nlohmann::ordered_json& bo
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
     if (answer.status != 200)
-        throw GeneralException(QStringLiteral("Errore nell'aggiornare i dati su ") + endpoint + QStringLiteral(": ") +
-                               QString::number(answer.status) + QLatin1Char(' ') + answerText(answer));
+        throw ServiceAnswerException(QStringLiteral("Errore nell'aggiornare i dati su ") + endpoint +
+                                         QStringLiteral(": ") + QString::number(answer.status) + QLatin1Char(' ') +
+                                         answerText(answer),
+                                     answer.status);
     co_return answerText(answer);
 }
 
@@ -261,8 +265,9 @@ QCoro::Task<> ApiClient::delete_(QString endpoint) {
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
     if (answer.status != 200 && answer.status != 204)
-        throw GeneralException(QStringLiteral("Errore nell'eliminare i dati da ") + endpoint + QStringLiteral(": ") +
-                               QString::number(answer.status));
+        throw ServiceAnswerException(QStringLiteral("Errore nell'eliminare i dati da ") + endpoint +
+                                         QStringLiteral(": ") + QString::number(answer.status),
+                                     answer.status);
 }
 
 QCoro::Task<> ApiClient::postImage(nlohmann::ordered_json& body) {
@@ -272,8 +277,9 @@ QCoro::Task<> ApiClient::postImage(nlohmann::ordered_json& body) {
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
     if (answer.status != 200 && answer.status != 201)
-        throw GeneralException(QStringLiteral("Errore durante l'upload dell'immagine: ") +
-                               QString::number(answer.status) + QLatin1Char(' ') + answerText(answer));
+        throw ServiceAnswerException(QStringLiteral("Errore durante l'upload dell'immagine: ") +
+                                         QString::number(answer.status) + QLatin1Char(' ') + answerText(answer),
+                                     answer.status);
 }
 
 QCoro::Task<> ApiClient::deleteImage(nlohmann::ordered_json body) {
@@ -282,8 +288,9 @@ QCoro::Task<> ApiClient::deleteImage(nlohmann::ordered_json body) {
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
     if (answer.status != 200 && answer.status != 204)
-        throw GeneralException(QStringLiteral("Errore durante l'eliminazione dell'immagine: ") +
-                               QString::number(answer.status) + QLatin1Char(' ') + answerText(answer));
+        throw ServiceAnswerException(QStringLiteral("Errore durante l'eliminazione dell'immagine: ") +
+                                         QString::number(answer.status) + QLatin1Char(' ') + answerText(answer),
+                                     answer.status);
 }
 
 QString ApiClient::getImageUrl(const QString& path, const std::optional<QString>& extension,

@@ -1,5 +1,7 @@
 #include "data/models/engagement.h"
 
+#include <QRegularExpression>
+
 using RecordJson::Json;
 
 Engagement Engagement::fromJson(const Json& json) {
@@ -72,4 +74,33 @@ Engagement Engagement::copyWith(const Changes& changes) const {
 
 void to_json(Json& json, const Engagement& record) {
     json = record.toJson();
+}
+
+namespace {
+bool isHexDigits(const QString& text) {
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]*$"));
+    return hex.match(text).hasMatch();
+}
+} // namespace
+
+QString EngagementColor::formText(const std::optional<QString>& stored) {
+    const QString fallback = QString::fromUtf16(defaultText);
+    if (!stored)
+        return fallback;
+    QString digits = *stored;
+    digits.remove(QStringLiteral("&h00"));
+    digits.remove(QLatin1Char('#'));
+    if (!isHexDigits(digits))
+        return fallback;
+    if (digits.size() == 8)
+        digits = digits.mid(2);
+    if (digits.size() != 6)
+        return fallback;
+    return QLatin1Char('#') + digits;
+}
+
+QString EngagementColor::storedText(const QString& formText) {
+    static const QRegularExpression valid(QStringLiteral("^#[0-9a-fA-F]{6}$"));
+    const QString text = valid.match(formText).hasMatch() ? formText : QString::fromUtf16(defaultText);
+    return QStringLiteral("&h00") + text.mid(1);
 }

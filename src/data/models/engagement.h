@@ -52,3 +52,16 @@ struct Engagement {
 };
 
 void to_json(nlohmann::ordered_json& json, const Engagement& record);
+
+// The engagement colour as the service stores it ("&h00" and six hexadecimal digits) and as the editor's field
+// holds it ("#" and six digits). Both ways fall back to one default, so that a stored colour always reopens as a
+// text the editor can save again.
+namespace EngagementColor {
+// The editor's text of a colour that is missing, empty or unreadable.
+inline constexpr char16_t defaultText[] = u"#4287f5";
+// The field's text of a stored colour: every "&h00" and "#" dropped; six digits as they are, eight digits without
+// their alpha; anything else the default.
+QString formText(const std::optional<QString>& stored);
+// The stored text of the field's colour: its "#" becomes "&h00"; an empty or malformed text stores the default.
+QString storedText(const QString& formText);
+} // namespace EngagementColor

@@ -10,9 +10,42 @@ class QWidget;
 // (they cannot answer a file dialog).
 //
 //     const QString file = ImagePicker::pickImage(this);   // empty when nothing was picked
+//     const ImagePicker::PreparedPicture picture(file, ImagePicker::companyPicture);   // throws in the app's words
+//     upload(picture.path());
 namespace ImagePicker {
 using Backend = std::function<QString(QWidget* parent)>;
 QString pickImage(QWidget* parent);
 // An empty backend restores the file dialog.
 void setBackend(Backend backend);
+
+// What a picture is made into before it is uploaded: at most maxWidth pixels wide, a JPEG of the quality.
+struct PictureSize {
+    int maxWidth;
+    int quality;
+};
+inline constexpr PictureSize companyPicture{1024, 80};
+// The width the image store keeps of an operator's or a vehicle's photo.
+inline constexpr PictureSize registerPicture{500, 80};
+
+// The largest picked file taken: what the service's 32 MB upload body holds once Base64-encoded.
+inline constexpr qint64 maxFileBytes = 24LL << 20;
+// The most pixels decoded whole, for formats that cannot scale while decoding (a JPEG always can).
+inline constexpr qint64 maxWholePixels = 40'000'000;
+
+// The picked file scaled and re-encoded as a JPEG in the app's private temporary folder, removed again when this
+// goes. Throws UserFacingException with the app's words when the file is no picture, is damaged or too large;
+// nothing larger than the result is ever held in memory, but for formats without scaled decoding below
+// maxWholePixels.
+class PreparedPicture {
+public:
+    PreparedPicture(const QString& file, PictureSize size);
+    ~PreparedPicture();
+    PreparedPicture(const PreparedPicture&) = delete;
+    PreparedPicture& operator=(const PreparedPicture&) = delete;
+
+    QString path() const { return _path; }
+
+private:
+    QString _path;
+};
 } // namespace ImagePicker

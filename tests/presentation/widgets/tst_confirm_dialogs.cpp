@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <memory>
+
 class TestConfirmDialogs : public QObject {
     Q_OBJECT
 
@@ -248,6 +250,48 @@ private slots:
             tapOutside(dialog);
         QVERIFY(dialog.isClosed());
         QTEST(dialog.result(), "result");
+    }
+
+    // On a fresh question Enter answers its "Annulla" and Escape dismisses it: neither is ever the destructive
+    // answer, whatever button comes first in the dialog.
+    void keysOnAFreshQuestion_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("result"); // "cancel", "none" or "open"
+        for (const QString dialog : {"alert", "series", "code"}) {
+            const QString enter = dialog == "code" ? QString("open") : QString("cancel");
+            QTest::newRow(qPrintable(dialog + ", Enter")) << dialog << int(Qt::Key_Return) << enter;
+            QTest::newRow(qPrintable(dialog + ", keypad Enter")) << dialog << int(Qt::Key_Enter) << enter;
+            QTest::newRow(qPrintable(dialog + ", Escape")) << dialog << int(Qt::Key_Escape) << "none";
+        }
+    }
+    void keysOnAFreshQuestion() {
+        QFETCH(QString, dialog);
+        QFETCH(int, key);
+        QFETCH(QString, result);
+        std::unique_ptr<NeumorphicDialogBase> shown;
+        if (dialog == "alert")
+            shown = std::make_unique<NeumorphicConfirmAlert>(alertOptions());
+        else if (dialog == "series")
+            shown = std::make_unique<NeumorphicDuplicateDeleteAlert>();
+        else
+            shown = std::make_unique<NeumorphicConfirmCode>(codeOptions(4));
+        shown->resize(700, 500);
+        shown->open();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        if (dialog == "code")
+            QTRY_VERIFY(qobject_cast<QLineEdit*>(shown->focusWidget()));
+        QTest::keyClick(shown->focusWidget() ? shown->focusWidget() : shown.get(), Qt::Key(key));
+        if (result == "open") {
+            QVERIFY(!shown->isClosed());
+            return;
+        }
+        QVERIFY(shown->isClosed());
+        if (auto* series = dynamic_cast<NeumorphicDuplicateDeleteAlert*>(shown.get()))
+            QCOMPARE(series->result(), result == "cancel" ? std::optional<int>(0) : std::optional<int>());
+        else
+            QCOMPARE(static_cast<NeumorphicDialog<bool>*>(shown.get())->result(),
+                     result == "cancel" ? std::optional<bool>(false) : std::optional<bool>());
     }
 };
 

@@ -58,34 +58,44 @@ QString localFileName(const QString& name, const std::optional<QString>& extensi
     // "." and ".." would name the folder itself or the one above it.
     if (kept.isEmpty() || kept.count(u'.') == kept.size())
         kept = QStringLiteral("document");
-    if (!extension)
-        return kept;
-    QString ext;
-    for (const QChar c : *extension) {
-        if (asciiLetterOrDigit(c))
-            ext += c;
+    QString written = kept;
+    if (extension) {
+        written += u'.';
+        for (const QChar c : *extension) {
+            if (asciiLetterOrDigit(c))
+                written += c;
+        }
     }
-    return kept + u'.' + ext;
+    // A trailing dot or blank hides the extension the desktop goes by ("payload.exe." is opened as an .exe on
+    // Windows and as a file of no type here), so the copy never ends in one.
+    while (!written.isEmpty() && (written.back() == u'.' || written.back().isSpace()))
+        written.chop(1);
+    return written.isEmpty() ? QStringLiteral("document") : written;
 }
 
 QString saveAsName(const QString& name, const std::optional<QString>& extension) {
     return name + u'.' + (extension ? *extension : QStringLiteral("bin"));
 }
 
-bool mayRunPrograms(const std::optional<QString>& extension) {
+bool mayRunPrograms(const QString& fileName) {
     // Programs, scripts, installers and launchers of the desktops the app runs on.
     static const QStringList kinds{
         "exe", "msi", "msp",      "bat",     "cmd", "com", "scr", "pif", "cpl", "msc", "ps1",     "psm1", "vbs", "vbe",
         "js",  "jse", "wsf",      "wsh",     "hta", "lnk", "reg", "inf", "jar", "sh",  "bash",    "zsh",  "csh", "ksh",
         "run", "bin", "appimage", "desktop", "deb", "rpm", "py",  "pl",  "rb",  "php", "command", "app",  "pkg", "dmg"};
-    if (!extension)
-        return false;
-    QString ext;
-    for (const QChar c : *extension) {
-        if (asciiLetterOrDigit(c))
-            ext += c.toLower();
+    QString name = fileName;
+    while (!name.isEmpty() && (name.back() == u'.' || name.back().isSpace()))
+        name.chop(1);
+    // The last extension is the one the desktop opens by; an inner one ("fattura.exe.pdf") is how a program is
+    // passed off as a paper, so it asks too.
+    QStringList parts = name.split(u'.');
+    parts.removeFirst();
+    for (const QString& part : parts) {
+        const QString ext = part.toLower();
+        if (kinds.contains(ext))
+            return true;
     }
-    return kinds.contains(ext);
+    return false;
 }
 
 std::optional<QString> descriptionLine(const std::optional<QString>& description) {

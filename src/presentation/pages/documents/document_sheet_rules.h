@@ -44,12 +44,14 @@ QString extensionOf(const QString& fileName);
 
 // The name of the local copy of a document: the name without anything but ASCII letters and digits, "_", blanks,
 // "." and "-", trimmed ("document" when nothing usable is left), then "." and the extension cleaned to ASCII
-// letters and digits when the record has one.
+// letters and digits when the record has one; trailing dots and blanks are dropped, so an empty extension adds
+// nothing.
 QString localFileName(const QString& name, const std::optional<QString>& extension);
 // What the save-as dialog proposes: the raw name, "." and the extension ("bin" when there is none).
 QString saveAsName(const QString& name, const std::optional<QString>& extension);
-// Whether the desktop may run a file of this type as a program instead of showing it.
-bool mayRunPrograms(const std::optional<QString>& extension);
+// Whether the desktop may run the file of this name as a program instead of showing it: its last extension, or
+// one before it, is a program's, a script's or a launcher's.
+bool mayRunPrograms(const QString& fileName);
 
 // The description line of a row: none when absent or empty, cut to 100 characters and "..." when longer.
 std::optional<QString> descriptionLine(const std::optional<QString>& description);

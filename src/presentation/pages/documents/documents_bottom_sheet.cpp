@@ -542,7 +542,8 @@ QCoro::Task<> DocumentsBottomSheet::_openDocument(DocumentEntry document) {
             throw GeneralException(QStringLiteral("Impossibile scrivere ") + path + QStringLiteral(": ") + error);
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         bool open = true;
-        if (DocumentSheetRules::mayRunPrograms(document.fileExtension)) {
+        // Asked by the name written, not the record's extension: that is what the desktop opens it by.
+        if (DocumentSheetRules::mayRunPrograms(localName)) {
             NeumorphicConfirmAlert::Options options;
             options.title = QStringLiteral("Apri file");
             options.message = QStringLiteral("Il file \"") + localName +

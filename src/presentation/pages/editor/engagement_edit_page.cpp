@@ -466,11 +466,9 @@ QCoro::Task<> EngagementEditPage::_loadEngagementData() {
     _addressField->setText(engagement.address.value_or(QString()));
     _mapsField->setText(engagement.maps.value_or(QString()));
     _noteField->setText(engagement.note.value_or(QString()));
-    QString color = engagement.colorEng.value_or(QStringLiteral("#4287f5"));
-    color.remove(QStringLiteral("&h00"));
-    color.remove(QLatin1Char('#'));
-    _colorField->setText(QStringLiteral("#") + color);
-    _selectedColor = _hexToColor(QStringLiteral("#") + color);
+    const QString color = EngagementColor::formText(engagement.colorEng);
+    _colorField->setText(color);
+    _selectedColor = _hexToColor(color);
     if (engagement.dateIni) {
         _selectedDate = *engagement.dateIni;
         _dateField->setText(engagement.dateIni->toString(QStringLiteral("dd/MM/yyyy")));

@@ -11,6 +11,7 @@
 #include "presentation/app/app_context.h"
 #include "presentation/app/image_picker.h"
 #include "presentation/app/url_opener.h"
+#include "presentation/app/user_error_text.h"
 #include "presentation/pages/documents/company_documents_bottom_sheet.h"
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/pages/registers/register_rules.h"
@@ -558,7 +559,11 @@ QCoro::Task<> CompanyPage::_changeImage(std::optional<QString> file) {
         auto repos = context().repositories();
         auto companies = repos.make<CompanyRepository>();
         const int id = _company->id;
-        const QString path = file.value_or(QString());
+        // Scaled here: the file as picked may be far larger than what the store keeps, or no picture at all.
+        std::optional<ImagePicker::PreparedPicture> picture;
+        if (file)
+            picture.emplace(*file, ImagePicker::companyPicture);
+        const QString path = picture ? picture->path() : QString();
         const QString extension = _company->imageExtension.value_or(QString());
         auto task = file ? companies.changeCompanyImage(id, path) : companies.deleteCompanyImage(id, extension);
         co_await task;
@@ -577,7 +582,7 @@ QCoro::Task<> CompanyPage::_changeImage(std::optional<QString> file) {
     const QString lead = file ? QStringLiteral("Errore durante la modifica dell'immagine: ")
                               : QStringLiteral("Errore durante l'eliminazione dell'immagine: ");
     if (failure)
-        notices().show(lead + Page::failureText(failure));
+        notices().show(lead + UserErrorText::of(failure));
     _isSaving = false;
     _refresh();
 }

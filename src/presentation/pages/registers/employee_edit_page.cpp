@@ -13,6 +13,7 @@
 #include "presentation/app/image_picker.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/url_opener.h"
+#include "presentation/app/user_error_text.h"
 #include "presentation/pages/documents/employee_documents_bottom_sheet.h"
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/pages/registers/register_rules.h"
@@ -965,7 +966,11 @@ QCoro::Task<> EmployeeEditPage::_changeImage(std::optional<QString> file) {
         auto repos = context().repositories();
         auto employees = repos.make<EmployeeRepository>();
         const int id = _employee->id;
-        const QString path = file.value_or(QString());
+        // Scaled here: the file as picked may be far larger than what the store keeps, or no picture at all.
+        std::optional<ImagePicker::PreparedPicture> picture;
+        if (file)
+            picture.emplace(*file, ImagePicker::registerPicture);
+        const QString path = picture ? picture->path() : QString();
         const QString extension = _employee->imageExtension.value_or(QString());
         auto task = file ? employees.changeEmployeeImage(id, path) : employees.deleteEmployeeImage(id, extension);
         co_await task;
@@ -977,7 +982,7 @@ QCoro::Task<> EmployeeEditPage::_changeImage(std::optional<QString> file) {
     const QString lead = file ? QStringLiteral("Errore durante la modifica dell'immagine: ")
                               : QStringLiteral("Errore durante l'eliminazione dell'immagine: ");
     if (failure)
-        notices().show(lead + Page::failureText(failure));
+        notices().show(lead + UserErrorText::of(failure));
     else {
         const QString extension = file ? QStringLiteral("jpg") : QString();
         _employee = _employee->copyWith(Employee::Changes{.imageExtension = extension});

@@ -13,6 +13,7 @@
 #include "presentation/app/app_context.h"
 #include "presentation/app/image_picker.h"
 #include "presentation/app/navigator.h"
+#include "presentation/app/user_error_text.h"
 #include "presentation/pages/documents/vehicle_documents_bottom_sheet.h"
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/pages/registers/register_rules.h"
@@ -826,7 +827,11 @@ QCoro::Task<> VehicleDetailForm::_changeImage(std::optional<QString> file) {
         auto repos = context().repositories();
         auto vehicles = repos.make<VehicleRepository>();
         const int id = _vehicle->id;
-        const QString path = file.value_or(QString());
+        // Scaled here: the file as picked may be far larger than what the store keeps, or no picture at all.
+        std::optional<ImagePicker::PreparedPicture> picture;
+        if (file)
+            picture.emplace(*file, ImagePicker::registerPicture);
+        const QString path = picture ? picture->path() : QString();
         const QString extension = _vehicle->imageExtension.value_or(QString());
         auto task = file ? vehicles.changeVehicleImage(id, path) : vehicles.deleteVehicleImage(id, extension);
         co_await task;
@@ -845,6 +850,6 @@ QCoro::Task<> VehicleDetailForm::_changeImage(std::optional<QString> file) {
     const QString lead = file ? QStringLiteral("Errore durante la modifica dell'immagine: ")
                               : QStringLiteral("Errore durante l'eliminazione dell'immagine: ");
     if (failure)
-        notices().show(lead + Page::failureText(failure));
+        notices().show(lead + UserErrorText::of(failure));
     _setSaving(false, true);
 }

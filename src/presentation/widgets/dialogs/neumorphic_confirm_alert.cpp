@@ -42,6 +42,8 @@ NeumorphicConfirmAlert::NeumorphicConfirmAlert(Options options, QWidget* parent)
     });
     row->addWidget(_confirmButton);
     column->addLayout(row);
+    if (_cancelButton)
+        setSafeButton(_cancelButton);
 
     _loadSettings();
     connect(&ThemeProvider::instance(), &ThemeProvider::changed, this, &NeumorphicConfirmAlert::applyColors);

@@ -118,6 +118,7 @@ NeumorphicConfirmCode::NeumorphicConfirmCode(Options options, QWidget* parent)
     });
     row->addWidget(_deleteButton);
     column->addLayout(row);
+    setSafeButton(_cancelButton);
 
     _loadSettings();
     connect(&ThemeProvider::instance(), &ThemeProvider::changed, this, &NeumorphicConfirmCode::applyState);

@@ -137,6 +137,10 @@ void NeumorphicDialogBase::mousePressEvent(QMouseEvent* event) {
 void NeumorphicDialogBase::showEvent(QShowEvent* event) {
     fitToWindow();
     QDialog::showEvent(event);
+    // Otherwise the first button in the tab order takes the focus, and for the series question that is "Tutta la
+    // serie".
+    if (_safeButton)
+        _safeButton->setFocus(Qt::OtherFocusReason);
 }
 
 bool NeumorphicDialogBase::event(QEvent* event) {

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QPointer>
 
@@ -28,6 +29,10 @@ public:
     NeumorphicContainer* panel() const { return _panel; }
     QVBoxLayout* panelLayout() const { return _panelLayout; }
     bool isClosed() const { return _closed; }
+    // The button that a fresh dialog holds the focus on, so that Enter, like Escape, changes nothing: the one that
+    // answers "no" in a question that destroys or overwrites data.
+    void setSafeButton(QAbstractButton* button) { _safeButton = button; }
+    QAbstractButton* safeButton() const { return _safeButton; }
 
     // Closes without a result (a tap outside, Escape).
     virtual void dismiss();
@@ -75,6 +80,7 @@ private:
     std::shared_ptr<Closing::State> _closing;
     NeumorphicContainer* _panel;
     QVBoxLayout* _panelLayout;
+    QPointer<QAbstractButton> _safeButton;
     int _panelWidth = 380;
     bool _barrierDismissible = true;
     bool _closed = false;

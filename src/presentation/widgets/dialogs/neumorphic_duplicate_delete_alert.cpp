@@ -30,6 +30,7 @@ NeumorphicDuplicateDeleteAlert::NeumorphicDuplicateDeleteAlert(QWidget* parent) 
     _series = add(Icons::delete_sweep, QStringLiteral("Tutta la serie"), 2);
     _single = add(Icons::delete_forever, QStringLiteral("Solo questo intervento"), 1);
     _cancel = add(Icons::close, QStringLiteral("Annulla"), 0);
+    setSafeButton(_cancel);
 
     _loadSettings();
     connect(&ThemeProvider::instance(), &ThemeProvider::changed, this, &NeumorphicDuplicateDeleteAlert::applyColors);

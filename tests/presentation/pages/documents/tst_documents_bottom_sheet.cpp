@@ -18,6 +18,7 @@
 #include "support/page_test_context.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -497,6 +498,83 @@ private slots:
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("BYTES"));
         QCOMPARE(w.t->notices().historyTexts(), QStringList{"File salvato in: " + target});
+    }
+
+    // The question is decided on the name of the copy written, which never ends in a dot or a blank: a program
+    // hidden behind an empty extension, a trailing dot or blank, or a second extension asks before anything is
+    // handed to the desktop; Escape and Enter on the fresh question open nothing.
+    void openAsksByTheWrittenName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("ext"); // "NULL" for none
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("empty extension") << "payload.exe"
+                                         << ""
+                                         << "payload.exe" << true;
+        QTest::newRow("trailing dot, no extension") << "payload.exe."
+                                                    << "NULL"
+                                                    << "payload.exe" << true;
+        QTest::newRow("trailing dot, empty extension") << "payload.exe."
+                                                       << ""
+                                                       << "payload.exe" << true;
+        QTest::newRow("trailing blank, no extension") << "x.sh "
+                                                      << "NULL"
+                                                      << "x.sh" << true;
+        QTest::newRow("blank in the extension") << "x"
+                                                << "sh "
+                                                << "x.sh" << true;
+        QTest::newRow("double extension") << "fattura.exe"
+                                          << "pdf"
+                                          << "fattura.exe.pdf" << true;
+        QTest::newRow("paper") << "Fattura 12"
+                               << "pdf"
+                               << "Fattura 12.pdf" << false;
+        QTest::newRow("paper, empty extension") << "Verbale"
+                                                << ""
+                                                << "Verbale" << false;
+    }
+    void openAsksByTheWrittenName() {
+        QFETCH(QString, name);
+        QFETCH(QString, ext);
+        QFETCH(QString, written);
+        QFETCH(bool, asks);
+        World w;
+        const Kind k = kindNamed("company", 0);
+        const QString fileId =
+            w.drive.addFile({"", "3.x", "application/octet-stream", {w.folders(k.folders)}, false, "MZ"});
+        w.t->service.exec(QString("INSERT INTO CM05_DOCUMENTS (CM05_ID, CM05_ID_CM01, CM05_NAME, CM05_FILE_EXT, "
+                                  "CM05_GDRIVE_FILE_ID) VALUES (3, 1, '%1', %2, '%3')")
+                              .arg(name, ext == "NULL" ? QString("NULL") : "'" + ext + "'", fileId));
+        auto* sheet = w.open("company", 0);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->cards().size(), 1);
+        const QString path = QDir(PrivateTempFolder::path()).filePath(written);
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+            if (!asks)
+                break;
+            QTest::mouseClick(sheet->cards()[0]->openButton(), Qt::LeftButton);
+            auto* ask = waitForDialog<NeumorphicConfirmAlert>();
+            QVERIFY(ask);
+            QVERIFY2(labelTexts(ask).contains("Il file \"" + written + "\" può avviare programmi. Aprirlo comunque?"),
+                     qPrintable(labelTexts(ask).join('|')));
+            QVERIFY(QFileInfo::exists(path));
+            QWidget* focused = ask->focusWidget() ? ask->focusWidget() : ask;
+            QTest::keyClick(focused, key);
+            QVERIFY(settled(sheet));
+            QVERIFY(w.t->urlOpener.opened.isEmpty());
+        }
+        QTest::mouseClick(sheet->cards()[0]->openButton(), Qt::LeftButton);
+        if (asks) {
+            auto* ask = waitForDialog<NeumorphicConfirmAlert>();
+            QVERIFY(ask);
+            QTest::mouseClick(ask->confirmButton(), Qt::LeftButton);
+        }
+        QVERIFY(settled(sheet));
+        QCOMPARE(w.t->urlOpener.opened.size(), 1);
+        QCOMPARE(QFileInfo(w.t->urlOpener.opened[0].toLocalFile()).fileName(), written);
+        for (const QString& entry : QDir(PrivateTempFolder::path()).entryList(QDir::Files)) {
+            QVERIFY2(!entry.endsWith('.') && !entry.endsWith(' '), qPrintable(entry));
+        }
     }
 
     // The drive's answer to a delete is awaited: a file it no longer has (404) or an empty id lets the record go;

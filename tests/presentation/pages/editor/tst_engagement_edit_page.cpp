@@ -283,6 +283,40 @@ private slots:
         QCOMPARE(o.page->selectedColor().rgba(), 0xFF4287F5u);
     }
 
+    // A colour stored empty (by an earlier save) or unreadable reopens as the default, and the engagement saves
+    // again with that colour.
+    void unreadableStoredColorReopensAsDefaultAndSaves_data() {
+        QTest::addColumn<QString>("storedColor");
+        QTest::newRow("empty") << "";
+        QTest::newRow("hash alone") << "#";
+        QTest::newRow("prefix alone") << "&h00";
+        QTest::newRow("five digits") << "&h0012345";
+    }
+    void unreadableStoredColorReopensAsDefaultAndSaves() {
+        QFETCH(QString, storedColor);
+        PageTestContext t(EditorSeed::world());
+        t.service.exec(
+            QStringLiteral("UPDATE EN01_ENGAGEMENTS SET EN01_COLOR_ENG = '%1' WHERE EN01_ID = 100").arg(storedColor));
+        auto o = open(t, 100);
+        QCOMPARE(o.page->colorField()->text(), QString("#4287f5"));
+        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(o.result->has_value());
+        QCOMPARE(t.notices().historyTexts().last(), QString("Intervento salvato con successo!"));
+        QCOMPARE(text(stored(t, 100), "EN01_COLOR_ENG"), QString("&h004287f5"));
+    }
+
+    // A colour field emptied by the user stores the default, not an empty text.
+    void emptiedColorFieldStoresTheDefault() {
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 100);
+        type(o.page->colorField(), "");
+        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(o.result->has_value());
+        QCOMPARE(text(stored(t, 100), "EN01_COLOR_ENG"), QString("&h004287f5"));
+        auto again = open(t, 100);
+        QCOMPARE(again.page->colorField()->text(), QString("#4287f5"));
+    }
+
     void offlineAndNotCachedShowsOnlyTheError() {
         PageTestContext t(EditorSeed::world());
         t.connectivity.monitor().report({});

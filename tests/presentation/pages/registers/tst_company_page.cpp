@@ -1,4 +1,5 @@
 #include "core/services/google_drive_service.h"
+#include "picture_files.h"
 #include "presentation/app/image_picker.h"
 #include "presentation/pages/documents/documents_bottom_sheet.h"
 #include "presentation/pages/registers/company_page.h"
@@ -102,6 +103,54 @@ private slots:
         QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
         QTRY_VERIFY(!page->isSaving() && page->company()->imageExtension.value_or(QString()).isEmpty());
         QVERIFY(!QFileInfo::exists(t.service.dataDir() + "/images/companies/1.jpg"));
+        QVERIFY(page->imageUrl().isEmpty());
+    }
+
+    // A picked file that is no picture or too large is refused in the app's words before anything is sent; a
+    // refusal of the service is told in words too, never as its raw answer. Nothing is stored either way.
+    void refusedPicturesStoreNothing_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("serviceStatus"); // 0: the service is not asked
+        QTest::addColumn<QString>("words");
+        QTest::newRow("30 MB PNG") << "30mb" << 0 << "L'immagine è troppo grande (30 MB): il limite è 24 MB.";
+        QTest::newRow("text named .jpg") << "text" << 0 << "Il file scelto non è un'immagine.";
+        QTest::newRow("header of 20000 x 20000")
+            << "bomb" << 0 << "L'immagine ha troppi pixel (20000 × 20000): scegline una più piccola.";
+        QTest::newRow("service: too large")
+            << "fine" << 413 << "I dati inviati sono troppo grandi per il servizio dati.";
+        QTest::newRow("service: refused") << "fine" << 400 << "Il servizio dati ha rifiutato i dati inviati.";
+    }
+    void refusedPicturesStoreNothing() {
+        QFETCH(QString, file);
+        QFETCH(int, serviceStatus);
+        QFETCH(QString, words);
+        PageTestContext t(baseSeed());
+        QString picked;
+        if (file == "30mb") {
+            picked = t.dir.filePath("foto.png");
+            QVERIFY(PictureFiles::paddedPng(picked, 30LL << 20));
+        } else if (file == "text") {
+            picked = t.dir.filePath("foto.jpg");
+            QVERIFY(PictureFiles::write(picked, "Questo non è un'immagine, solo testo.\n"));
+        } else if (file == "bomb") {
+            picked = t.dir.filePath("foto.png");
+            QVERIFY(PictureFiles::bombPng(picked, 20000, 20000));
+        } else {
+            picked = t.dir.filePath("foto.png");
+            QVERIFY(PictureFiles::picture(picked, 300, 200, "PNG"));
+            t.service.faults().failWith(QStringLiteral("IMAGES"), serviceStatus);
+        }
+        auto* page = open(t, true);
+        ImagePicker::setBackend([picked](QWidget*) { return picked; });
+        t.service.faults().resetCounts();
+        QTest::mouseClick(page->changePhotoButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.notices().historyTexts().isEmpty(), 30000);
+        QTRY_VERIFY(!page->isSaving());
+        QCOMPARE(t.notices().historyTexts(), QStringList{"Errore durante la modifica dell'immagine: " + words});
+        QCOMPARE(t.service.requestCount("IMAGES"), serviceStatus ? 1 : 0);
+        QCOMPARE(t.service.requestCount("CM01_COMPANY"), 0);
+        QVERIFY(!QFileInfo::exists(t.service.dataDir() + "/images/companies/1.jpg"));
+        QCOMPARE(text(t.service.rows("CM01_COMPANY")[0], "CM01_IMG_EXT"), QString());
         QVERIFY(page->imageUrl().isEmpty());
     }
 

@@ -1,5 +1,6 @@
 #include "core/services/connectivity_service.h"
 #include "data/repositories/employee_repository.h"
+#include "picture_files.h"
 #include "presentation/app/image_picker.h"
 #include "presentation/pages/registers/employee_edit_page.h"
 #include "presentation/pages/registers/register_rules.h"
@@ -90,6 +91,36 @@ private slots:
         QVERIFY(!QFileInfo::exists(t.service.dataDir() + "/images/employees/4.jpg"));
         QVERIFY(page->imageUrl().isEmpty());
         QVERIFY(!page->deletePhotoButton()->isEnabled());
+    }
+
+    // A file that is no picture or is too large is refused in the app's words; nothing reaches the image store.
+    void refusedPicturesStoreNothing_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("30 MB PNG") << "30mb"
+                                   << "L'immagine è troppo grande (30 MB): il limite è 24 MB.";
+        QTest::newRow("text named .jpg") << "text"
+                                         << "Il file scelto non è un'immagine.";
+    }
+    void refusedPicturesStoreNothing() {
+        QFETCH(QString, file);
+        QFETCH(QString, words);
+        PageTestContext t(seed());
+        const QString picked = t.dir.filePath(file == "30mb" ? "foto.png" : "foto.jpg");
+        QVERIFY(file == "30mb" ? PictureFiles::paddedPng(picked, 30LL << 20)
+                               : PictureFiles::write(picked, "Questo non è un'immagine.\n"));
+        auto* page = open(t, 4, {record(2, true), record(4, true)}, record(2, true));
+        ImagePicker::setBackend([picked](QWidget*) { return picked; });
+        t.service.faults().resetCounts();
+        QTest::mouseClick(page->changePhotoButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.notices().historyTexts().isEmpty(), 30000);
+        QTRY_VERIFY(!page->isSaving());
+        QCOMPARE(t.notices().historyTexts(), QStringList{"Errore durante la modifica dell'immagine: " + words});
+        QCOMPARE(t.service.requestCount("IMAGES"), 0);
+        QVERIFY(!QFileInfo::exists(t.service.dataDir() + "/images/employees/4.jpg"));
+        QCOMPARE(page->employee()->imageExtension.value_or(QString()), QString());
+        QCOMPARE(QString::fromStdString(t.service.rows("EM01_EMPLOYEES")[3]["EM01_IMG_EXT"].get<std::string>()),
+                 QString());
     }
 
     void phoneUniqueness_data() {

@@ -1,4 +1,5 @@
 #include "core/services/connectivity_service.h"
+#include "picture_files.h"
 #include "presentation/app/image_picker.h"
 #include "presentation/pages/registers/register_rules.h"
 #include "presentation/pages/registers/vehicle_detail_form.h"
@@ -45,6 +46,35 @@ private slots:
         NeumorphicConfirmCode::setCodeSource([](int length) { return QStringLiteral("4821").left(length); });
     }
     void cleanup() { ImagePicker::setBackend({}); }
+
+    // A file that is no picture or is too large is refused in the app's words; nothing reaches the image store.
+    void refusedPicturesStoreNothing_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("30 MB PNG") << "30mb"
+                                   << "L'immagine è troppo grande (30 MB): il limite è 24 MB.";
+        QTest::newRow("text named .jpg") << "text"
+                                         << "Il file scelto non è un'immagine.";
+    }
+    void refusedPicturesStoreNothing() {
+        QFETCH(QString, file);
+        QFETCH(QString, words);
+        PageTestContext t(baseSeed());
+        const QString picked = t.dir.filePath(file == "30mb" ? "foto.png" : "foto.jpg");
+        QVERIFY(file == "30mb" ? PictureFiles::paddedPng(picked, 30LL << 20)
+                               : PictureFiles::write(picked, "Questo non è un'immagine.\n"));
+        auto* form = open(t, 2, true, 900);
+        ImagePicker::setBackend([picked](QWidget*) { return picked; });
+        t.service.faults().resetCounts();
+        QTest::mouseClick(form->changePhotoButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.notices().historyTexts().isEmpty(), 30000);
+        QTRY_VERIFY(!form->isSaving());
+        QCOMPARE(t.notices().historyTexts(), QStringList{"Errore durante la modifica dell'immagine: " + words});
+        QCOMPARE(t.service.requestCount("IMAGES"), 0);
+        QVERIFY(!QFileInfo::exists(t.service.dataDir() + "/images/vehicles/2.jpg"));
+        QCOMPARE(QString::fromStdString(t.service.rows("VE01_VEHICLES")[1]["VE01_IMG_EXT"].get<std::string>()),
+                 QString());
+    }
 
     void typedDates_data() {
         QTest::addColumn<QString>("text");
