@@ -4,7 +4,8 @@
 
 namespace {
 const QString kResource = QStringLiteral("CM02_CALENDARS");
-}
+const CacheTable kTable{kResource, QStringLiteral("CM02_ID")};
+} // namespace
 
 CalendarRepository::CalendarRepository(ApiClient& api, DatabaseHelper& db) : _api(&api), _db(&db) {}
 
@@ -27,19 +28,19 @@ QCoro::Task<QList<Calendar>> CalendarRepository::getCalendarsByCompany(int compa
 QCoro::Task<Calendar> CalendarRepository::createCalendar(Calendar record) {
     nlohmann::ordered_json body = record.toJson();
     body.erase("CM02_ID");
-    auto request = RepositoryHelper::create<Calendar>(*_api, kResource, body);
+    auto request = RepositoryHelper::create<Calendar>(*_api, *_db, kTable, body);
     Calendar created = co_await request;
     co_return created;
 }
 
 QCoro::Task<Calendar> CalendarRepository::updateCalendar(Calendar record) {
     const nlohmann::ordered_json body = record.toJson();
-    auto request = RepositoryHelper::update<Calendar>(*_api, kResource, record.id, body);
+    auto request = RepositoryHelper::update<Calendar>(*_api, *_db, kTable, record.id, body);
     Calendar updated = co_await request;
     co_return updated;
 }
 
 QCoro::Task<> CalendarRepository::deleteCalendar(int id) {
-    auto request = RepositoryHelper::remove(*_api, kResource, id);
+    auto request = RepositoryHelper::remove(*_api, *_db, kTable, id);
     co_await request;
 }

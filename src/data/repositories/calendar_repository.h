@@ -7,8 +7,8 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 
-// The calendars of a company (CM02); the built-in "Default" (id 0) is never among them. The repository, its
-// ApiClient and DatabaseHelper must outlive the tasks it gives.
+// The calendars of a company (CM02); the built-in "Default" (id 0) is never among them. Acknowledged writes are
+// mirrored in the cache. The repository, its ApiClient and DatabaseHelper must outlive the tasks it gives.
 class CalendarRepository {
 public:
     explicit CalendarRepository(ApiClient& api, DatabaseHelper& db = DatabaseHelper::instance());

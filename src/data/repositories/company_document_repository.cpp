@@ -4,7 +4,8 @@
 
 namespace {
 const QString kResource = QStringLiteral("CM05_DOCUMENTS");
-}
+const CacheTable kTable{kResource, QStringLiteral("CM05_ID")};
+} // namespace
 
 CompanyDocumentRepository::CompanyDocumentRepository(ApiClient& apiClient, DatabaseHelper& databaseHelper)
     : _apiClient(apiClient), _databaseHelper(databaseHelper) {}
@@ -32,7 +33,7 @@ QCoro::Task<CompanyDocument> CompanyDocumentRepository::createDocument(CompanyDo
     RepositoryHelper::Row body = document.toJson();
     body.erase("CM05_ID");
     body.erase("CM05_GUID");
-    auto request = RepositoryHelper::create<CompanyDocument>(_apiClient, kResource, std::move(body));
+    auto request = RepositoryHelper::create<CompanyDocument>(_apiClient, _databaseHelper, kTable, std::move(body));
     CompanyDocument created = co_await request;
     co_return created;
 }
@@ -44,16 +45,12 @@ QCoro::Task<CompanyDocument> CompanyDocumentRepository::updateDocument(CompanyDo
     const QString endpoint = kResource + u'/' + QString::number(document.id);
     auto request = _apiClient.put(endpoint, body);
     const QString answer = co_await request;
-    auto write = _databaseHelper.insertOrUpdate(kResource, row);
-    co_await write;
+    auto mirror = CacheMirror::store(_databaseHelper, kTable, row);
+    co_await mirror;
     co_return CompanyDocument::fromJson(RepositoryHelper::decodeRow(answer));
 }
 
 QCoro::Task<> CompanyDocumentRepository::deleteDocument(int documentId) {
-    auto request = RepositoryHelper::remove(_apiClient, kResource, documentId);
+    auto request = RepositoryHelper::remove(_apiClient, _databaseHelper, kTable, documentId);
     co_await request;
-    const QVariantList arguments{documentId};
-    const QString where = QStringLiteral("CM05_ID = ?");
-    auto removal = _databaseHelper.delete_(kResource, where, arguments);
-    co_await removal;
 }

@@ -8,8 +8,8 @@
 #include <QList>
 
 // The company's documents (CM05_DOCUMENTS). The list keeps the last answer per company in the cache and gives it
-// back when the service cannot answer; an update and a deletion also write the cache, a create leaves it to the
-// next list read.
+// back when the service cannot answer. Acknowledged writes are mirrored in the cache: a create stores the service's
+// row, an update the document as given, a deletion removes it.
 class CompanyDocumentRepository {
 public:
     // The ApiClient and the DatabaseHelper must outlive the operations.

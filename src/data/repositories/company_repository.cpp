@@ -13,6 +13,7 @@ using Row = nlohmann::ordered_json;
 const QString kResource = QStringLiteral("CM01_COMPANY");
 const QString kFolder = QStringLiteral("companies");
 const RecordImages::Owner kOwner{kResource, kFolder, QStringLiteral("CM01")};
+const CacheTable kTable{kResource, QStringLiteral("CM01_ID")};
 constexpr const char* kToken = "CM01_GOOGLEDRIVE_TOKEN";
 
 QString byId(int id) {
@@ -71,7 +72,12 @@ QCoro::Task<Company> CompanyRepository::createCompany(Company record) {
     try {
         auto request = _api->post(kResource, body);
         const QString answer = co_await request;
-        co_return Company::fromJson(RepositoryHelper::decodeRow(answer));
+        Row row = RepositoryHelper::decodeRow(answer);
+        Company created = Company::fromJson(row);
+        row.erase(kToken);
+        auto mirror = CacheMirror::store(*_db, kTable, row);
+        co_await mirror;
+        co_return created;
     } catch (...) {
         failure = masked(std::current_exception(), record.googleDriveToken);
     }
@@ -85,7 +91,12 @@ QCoro::Task<Company> CompanyRepository::updateCompany(Company record) {
         const QString endpoint = byId(record.id);
         auto request = _api->put(endpoint, body);
         const QString answer = co_await request;
-        co_return Company::fromJson(RepositoryHelper::decodeRow(answer));
+        Row row = RepositoryHelper::decodeRow(answer);
+        Company updated = Company::fromJson(row);
+        row.erase(kToken);
+        auto mirror = CacheMirror::store(*_db, kTable, row);
+        co_await mirror;
+        co_return updated;
     } catch (...) {
         failure = masked(std::current_exception(), record.googleDriveToken);
     }
@@ -97,14 +108,16 @@ QCoro::Task<> CompanyRepository::softDeleteCompany(int id) {
     const QString endpoint = byId(id);
     auto request = _api->put(endpoint, body);
     co_await request;
+    auto mirror = CacheMirror::patch(*_db, kTable, id, body);
+    co_await mirror;
 }
 
 QCoro::Task<> CompanyRepository::changeCompanyImage(int id, QString imageFile) {
-    auto change = RecordImages::changeImage(*_api, kOwner, id, std::move(imageFile));
+    auto change = RecordImages::changeImage(*_api, *_db, kOwner, id, std::move(imageFile));
     co_await change;
 }
 
 QCoro::Task<> CompanyRepository::deleteCompanyImage(int id, QString imageExtension) {
-    auto removal = RecordImages::deleteImage(*_api, kOwner, id, std::move(imageExtension));
+    auto removal = RecordImages::deleteImage(*_api, *_db, kOwner, id, std::move(imageExtension));
     co_await removal;
 }

@@ -7,8 +7,9 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
-// The company record (CM01) and its logo. The cloud-drive token goes to and comes from the service only: it is
-// never written to the cache, and no error text of this repository carries it. The repository, its ApiClient and
+// The company record (CM01) and its logo; acknowledged writes are mirrored in the cache. The cloud-drive token goes
+// to and comes from the service only: it is never written to the cache, and no error text of this repository
+// carries it. The repository, its ApiClient and
 // DatabaseHelper must outlive the tasks it gives.
 class CompanyRepository {
 public:

@@ -21,6 +21,7 @@ const RecordImages::Owner kOwner{kResource, kFolder, QStringLiteral("EM01")};
 const QString kLabel = QStringLiteral("l'operatore");
 const QString kLoginView = QStringLiteral("VIEW_LOGIN_DETAILS");
 constexpr const char* kPassword = "EM01_PASSWORD";
+const CacheTable kTable{kResource, QStringLiteral("EM01_ID")};
 
 QString byId(int id) {
     return kResource + QLatin1Char('/') + QString::number(id);
@@ -93,6 +94,24 @@ QCoro::Task<EmployeeRepository::Row> EmployeeRepository::_cacheable(Row rows) {
             row[kPassword] = *it;
     }
     co_return rows;
+}
+
+QCoro::Task<> EmployeeRepository::_cacheWritten(Row row) {
+    Row rows = Row::array();
+    rows.push_back(std::move(row));
+    std::exception_ptr failure;
+    try {
+        auto hashKept = _cacheable(std::move(rows));
+        rows = co_await hashKept;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        CacheMirror::failed(kResource, failure);
+        co_return;
+    }
+    auto mirror = CacheMirror::store(*_db, kTable, rows[0]);
+    co_await mirror;
 }
 
 QCoro::Task<> EmployeeRepository::_forgetPasswords(QString where, QVariantList arguments) {
@@ -214,7 +233,10 @@ QCoro::Task<Employee> EmployeeRepository::createEmployee(Employee record, QStrin
     cleanPhoneOf(body);
     auto request = _api->post(kResource, body);
     const QString answer = co_await request;
-    Employee created = withoutPassword(Employee::fromJson(RepositoryHelper::decodeRow(answer)));
+    const Row row = RepositoryHelper::decodeRow(answer);
+    Employee created = withoutPassword(Employee::fromJson(row));
+    auto mirror = _cacheWritten(row);
+    co_await mirror;
     if (!record.calendarIds)
         co_return created;
     const QList<int> calendarIds = *record.calendarIds;
@@ -234,7 +256,10 @@ QCoro::Task<Employee> EmployeeRepository::updateEmployee(Employee record, QStrin
     const QString endpoint = byId(record.id);
     auto request = _api->put(endpoint, body);
     const QString answer = co_await request;
-    Employee updated = withoutPassword(Employee::fromJson(RepositoryHelper::decodeRow(answer)));
+    const Row row = RepositoryHelper::decodeRow(answer);
+    Employee updated = withoutPassword(Employee::fromJson(row));
+    auto mirror = _cacheWritten(row);
+    co_await mirror;
     // The local hash was of the old password.
     if (!password.isEmpty()) {
         auto forget = _forgetPassword(record.id);
@@ -256,25 +281,25 @@ QCoro::Task<> EmployeeRepository::_syncCalendars(int employeeId, int companyId, 
 
 QCoro::Task<> EmployeeRepository::softDeleteEmployee(int id, std::optional<QString> imageExtension) {
     const QString label = kLabel;
-    auto deletion = RecordImages::softDelete(*_api, kOwner, id, std::move(imageExtension), label);
+    auto deletion = RecordImages::softDelete(*_api, *_db, kOwner, id, std::move(imageExtension), label);
     co_await deletion;
     auto forget = _forgetPassword(id);
     co_await forget;
 }
 
 QCoro::Task<> EmployeeRepository::deleteEmployeeImage(int id, QString imageExtension) {
-    auto removal =
-        RecordImages::deleteImage(*_api, kOwner, id, std::move(imageExtension), RecordImages::Removal::BestEffort);
+    auto removal = RecordImages::deleteImage(*_api, *_db, kOwner, id, std::move(imageExtension),
+                                             RecordImages::Removal::BestEffort);
     co_await removal;
 }
 
 QCoro::Task<> EmployeeRepository::changeEmployeeImage(int id, QString imageFile) {
-    auto change = RecordImages::changeImage(*_api, kOwner, id, std::move(imageFile));
+    auto change = RecordImages::changeImage(*_api, *_db, kOwner, id, std::move(imageFile));
     co_await change;
 }
 
 QCoro::Task<> EmployeeRepository::updateEmployeePosition(int id, double position) {
-    auto write = RecordImages::updatePosition(*_api, kOwner, id, position);
+    auto write = RecordImages::updatePosition(*_api, *_db, kOwner, id, position);
     co_await write;
 }
 

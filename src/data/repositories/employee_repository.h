@@ -12,7 +12,8 @@
 
 #include <optional>
 
-// The operators of a company (EM01), their calendar links (LK03) and the login.
+// The operators of a company (EM01), their calendar links (LK03) and the login. Acknowledged writes of an operator
+// are mirrored in the cache (the links are never cached).
 //
 // Passwords: the scrambled form (_encryptPassword) is only how a password travels to the service; the service keeps
 // a hash of it and never answers it. Nothing read from the service carries a password, and the cache holds none
@@ -65,6 +66,8 @@ private:
     QCoro::Task<> _syncCalendars(int employeeId, int companyId, QList<int> calendarIds);
     // The rows as the cache keeps them: no password from the service, the local hash of each cached row kept.
     QCoro::Task<Row> _cacheable(Row rows);
+    // Stores the row the service answered to a write, as _cacheable keeps it; a failure is only printed.
+    QCoro::Task<> _cacheWritten(Row row);
     // Clears the local hash of the cached rows that match (a where text with "?" placeholders).
     QCoro::Task<> _forgetPasswords(QString where, QVariantList arguments);
     QCoro::Task<> _forgetPassword(int id);

@@ -19,6 +19,8 @@ using Row = RepositoryHelper::Row;
 
 namespace {
 
+const CacheTable kTable{EngagementRepository::resource, QStringLiteral("EN01_ID")};
+
 QString dateText(const std::optional<QDateTime>& value) {
     return value ? value->toString(Qt::ISODateWithMs) : QString::fromUtf8("null");
 }
@@ -301,14 +303,14 @@ QCoro::Task<Engagement> EngagementRepository::getEngagementById(int id) {
 QCoro::Task<Engagement> EngagementRepository::createEngagement(Engagement engagement) {
     // The id goes as the caller set it (0 for a new engagement); the answer carries the service's own.
     const Row body = engagement.toJson();
-    auto request = RepositoryHelper::create<Engagement>(_api, resource, body);
+    auto request = RepositoryHelper::create<Engagement>(_api, _db, kTable, body);
     auto outcome = co_await request;
     co_return outcome;
 }
 
 QCoro::Task<Engagement> EngagementRepository::updateEngagement(Engagement engagement) {
     const Row body = engagement.toJson();
-    auto request = RepositoryHelper::update<Engagement>(_api, resource, engagement.id, body);
+    auto request = RepositoryHelper::update<Engagement>(_api, _db, kTable, engagement.id, body);
     auto outcome = co_await request;
     co_return outcome;
 }
@@ -350,6 +352,8 @@ QCoro::Task<> EngagementRepository::deleteEngagement(int id) {
             const QString endpoint = resource + QLatin1Char('/') + QString::number(id);
             auto removal = _api.delete_(endpoint);
             co_await removal;
+            auto mirror = CacheMirror::drop(_db, kTable, id);
+            co_await mirror;
             co_return;
         } catch (...) {
             failure = std::current_exception();

@@ -14,7 +14,8 @@
 #include <optional>
 
 // The pages' road to the engagements (EN01): reads online first, written through into the cache table
-// EN01_ENGAGEMENTS and answered from it when the service cannot be asked; writes go to the service only.
+// EN01_ENGAGEMENTS and answered from it when the service cannot be asked. Writes go to the service, and what it
+// acknowledged goes to the cache too (the answered row; a deleted engagement and its links leave it).
 //
 // The client and the cache must outlive every operation started on the repository (the cascade delete waits
 // between its steps).

@@ -5,6 +5,7 @@
 namespace {
 
 const QString kResource = QStringLiteral("CM03_HOLIDAYS");
+const CacheTable kTable{kResource, QStringLiteral("CM03_ID")};
 
 // The service stamps these itself.
 nlohmann::ordered_json writable(const Holiday& record) {
@@ -38,20 +39,20 @@ QCoro::Task<QList<Holiday>> HolidayRepository::getHolidaysByCompany(int companyI
 QCoro::Task<Holiday> HolidayRepository::createHoliday(Holiday record) {
     nlohmann::ordered_json body = writable(record);
     body.erase("CM03_ID");
-    auto request = RepositoryHelper::create<Holiday>(*_api, kResource, body);
+    auto request = RepositoryHelper::create<Holiday>(*_api, *_db, kTable, body);
     Holiday created = co_await request;
     co_return created;
 }
 
 QCoro::Task<Holiday> HolidayRepository::updateHoliday(Holiday record) {
     const nlohmann::ordered_json body = writable(record);
-    auto request = RepositoryHelper::update<Holiday>(*_api, kResource, record.id, body);
+    auto request = RepositoryHelper::update<Holiday>(*_api, *_db, kTable, record.id, body);
     Holiday updated = co_await request;
     co_return updated;
 }
 
 QCoro::Task<> HolidayRepository::deleteHoliday(int id) {
-    auto request = RepositoryHelper::remove(*_api, kResource, id);
+    auto request = RepositoryHelper::remove(*_api, *_db, kTable, id);
     co_await request;
 }
 

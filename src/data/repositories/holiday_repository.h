@@ -7,8 +7,8 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 
-// The company's own holidays (CM03). The repository, its ApiClient and DatabaseHelper must outlive the tasks it
-// gives.
+// The company's own holidays (CM03); acknowledged writes are mirrored in the cache. The repository, its ApiClient and
+// DatabaseHelper must outlive the tasks it gives.
 class HolidayRepository {
 public:
     explicit HolidayRepository(ApiClient& api, DatabaseHelper& db = DatabaseHelper::instance());

@@ -4,6 +4,10 @@
 #include "data/repositories/detail/link_engagement_reads.h"
 #include "data/repositories/detail/repository_helper.h"
 
+namespace {
+const CacheTable kTable{LinkEngagementEmployeeRepository::resource, QStringLiteral("LK01_ID")};
+}
+
 QCoro::Task<QList<LinkEngagementEmployee>>
 LinkEngagementEmployeeRepository::getLinksByCompany(int companyId, std::optional<QList<int>> engagementIds) {
     const QString method = QString::fromUtf8("LinkEmpl getLinksByCompany");
@@ -38,11 +42,19 @@ QCoro::Task<> LinkEngagementEmployeeRepository::createLink(LinkEngagementEmploye
     nlohmann::ordered_json body = link.toJson();
     body.erase("LK01_ID");
     auto request = _api.post(resource, body);
-    co_await request;
+    const QString answer = co_await request;
+    // The new link's id is only in the answer; without one the next read brings the link.
+    RepositoryHelper::Row created;
+    try {
+        created = RepositoryHelper::decodeRow(answer);
+    } catch (const std::exception&) {
+    }
+    auto mirror = CacheMirror::store(_db, kTable, created);
+    co_await mirror;
 }
 
 QCoro::Task<> LinkEngagementEmployeeRepository::deleteLink(int id) {
-    auto request = RepositoryHelper::remove(_api, resource, id);
+    auto request = RepositoryHelper::remove(_api, _db, kTable, id);
     co_await request;
 }
 
@@ -71,7 +83,22 @@ QCoro::Task<> LinkEngagementEmployeeRepository::moveEngagement(int companyId, in
                                    .arg(engagementId)
                                    .arg(oldEmployeeId));
     nlohmann::ordered_json body = old->copyWith(newEmployeeId).toJson();
-    const QString target = resource + QLatin1Char('/') + QString::number(old->id);
+    const qint64 linkId = old->id;
+    const QString target = resource + QLatin1Char('/') + QString::number(linkId);
     auto request = _api.put(target, body);
-    co_await request;
+    const QString answer = co_await request;
+    // The link is re-pointed, not replaced: the cached one moves with it, as answered when the answer is the link.
+    RepositoryHelper::Row answered;
+    try {
+        answered = RepositoryHelper::decodeRow(answer);
+    } catch (const std::exception&) {
+    }
+    if (answered.is_object() && answered.value("LK01_ID", RepositoryHelper::Row()) == linkId) {
+        auto mirror = CacheMirror::store(_db, kTable, answered);
+        co_await mirror;
+    } else {
+        const RepositoryHelper::Row changes = {{"LK01_ID_EM01", newEmployeeId}};
+        auto mirror = CacheMirror::patch(_db, kTable, linkId, changes);
+        co_await mirror;
+    }
 }

@@ -11,7 +11,8 @@
 #include <optional>
 
 // The operator links of engagements (LK01). Reads are cached (append) and answered from the cache table of the same
-// name when the service cannot be asked; writes go to the service only. The client and the cache must outlive every
+// name when the service cannot be asked; writes go to the service and, once acknowledged, to that table too (a new
+// link is stored, a deleted one leaves it, a moved one is re-pointed). The client and the cache must outlive every
 // operation started on the repository.
 class LinkEngagementEmployeeRepository {
 public:

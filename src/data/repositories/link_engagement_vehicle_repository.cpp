@@ -4,6 +4,10 @@
 #include "data/repositories/detail/link_engagement_reads.h"
 #include "data/repositories/detail/repository_helper.h"
 
+namespace {
+const CacheTable kTable{LinkEngagementVehicleRepository::resource, QStringLiteral("LK02_ID")};
+}
+
 QCoro::Task<QList<LinkEngagementVehicle>>
 LinkEngagementVehicleRepository::getLinksByCompany(int companyId, std::optional<QList<int>> engagementIds) {
     const QString method = QString::fromUtf8("LinkVeh getLinksByCompany");
@@ -28,15 +32,21 @@ QCoro::Task<std::optional<int>> LinkEngagementVehicleRepository::_postLink(LinkE
     body.erase("LK02_ID");
     auto request = _api.post(resource, body);
     const QString answer = co_await request;
+    RepositoryHelper::Row row;
+    std::optional<int> id;
     try {
-        co_return LinkEngagementVehicle::fromJson(RepositoryHelper::decodeRow(answer)).id;
+        row = RepositoryHelper::decodeRow(answer);
+        id = LinkEngagementVehicle::fromJson(row).id;
     } catch (const std::exception&) {
-        co_return std::nullopt;
     }
+    // Without an id in the answer the next read brings the link.
+    auto mirror = CacheMirror::store(_db, kTable, row);
+    co_await mirror;
+    co_return id;
 }
 
 QCoro::Task<> LinkEngagementVehicleRepository::deleteLink(int id) {
-    auto request = RepositoryHelper::remove(_api, resource, id);
+    auto request = RepositoryHelper::remove(_api, _db, kTable, id);
     co_await request;
 }
 

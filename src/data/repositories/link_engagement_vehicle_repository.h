@@ -11,8 +11,9 @@
 #include <optional>
 
 // The vehicle links of engagements (LK02). Reads are cached (append) and answered from the cache table of the same
-// name when the service cannot be asked; writes go to the service only. The client and the cache must outlive every
-// operation started on the repository.
+// name when the service cannot be asked; writes go to the service and, once acknowledged, to that table too (a new
+// link is stored, a deleted one leaves it, so a moved engagement is cached on its new vehicle only). The client and
+// the cache must outlive every operation started on the repository.
 class LinkEngagementVehicleRepository {
 public:
     static inline const QString resource = QStringLiteral("LK02_LINKS_EN01_VE01");

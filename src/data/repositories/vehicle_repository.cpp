@@ -14,6 +14,7 @@ const QString kResource = QStringLiteral("VE01_VEHICLES");
 const QString kFolder = QStringLiteral("vehicles");
 const RecordImages::Owner kOwner{kResource, kFolder, QStringLiteral("VE01")};
 const QString kLabel = QStringLiteral("il veicolo");
+const CacheTable kTable{kResource, QStringLiteral("VE01_ID")};
 
 QString byId(int id) {
     return kResource + QLatin1Char('/') + QString::number(id);
@@ -101,7 +102,10 @@ QCoro::Task<Vehicle> VehicleRepository::createVehicle(Vehicle record) {
     body.erase("VE01_ID");
     auto request = _api->post(kResource, body);
     const QString answer = co_await request;
-    Vehicle created = Vehicle::fromJson(RepositoryHelper::decodeRow(answer));
+    const Row row = RepositoryHelper::decodeRow(answer);
+    Vehicle created = Vehicle::fromJson(row);
+    auto mirror = CacheMirror::store(*_db, kTable, row);
+    co_await mirror;
     if (!record.calendarIds)
         co_return created;
     const QList<int> calendarIds = *record.calendarIds;
@@ -116,7 +120,10 @@ QCoro::Task<Vehicle> VehicleRepository::updateVehicle(Vehicle record) {
     const QString endpoint = byId(record.id);
     auto request = _api->put(endpoint, body);
     const QString answer = co_await request;
-    Vehicle updated = Vehicle::fromJson(RepositoryHelper::decodeRow(answer));
+    const Row row = RepositoryHelper::decodeRow(answer);
+    Vehicle updated = Vehicle::fromJson(row);
+    auto mirror = CacheMirror::store(*_db, kTable, row);
+    co_await mirror;
     if (!record.calendarIds)
         co_return updated;
     const QList<int> calendarIds = *record.calendarIds;
@@ -132,22 +139,22 @@ QCoro::Task<> VehicleRepository::_syncCalendars(int vehicleId, int companyId, QL
 }
 
 QCoro::Task<> VehicleRepository::softDeleteVehicle(int id, std::optional<QString> imageExtension) {
-    auto deletion = RecordImages::softDelete(*_api, kOwner, id, std::move(imageExtension), kLabel);
+    auto deletion = RecordImages::softDelete(*_api, *_db, kOwner, id, std::move(imageExtension), kLabel);
     co_await deletion;
 }
 
 QCoro::Task<> VehicleRepository::deleteVehicleImage(int id, QString imageExtension) {
-    auto removal = RecordImages::deleteImage(*_api, kOwner, id, std::move(imageExtension));
+    auto removal = RecordImages::deleteImage(*_api, *_db, kOwner, id, std::move(imageExtension));
     co_await removal;
 }
 
 QCoro::Task<> VehicleRepository::changeVehicleImage(int id, QString imageFile) {
-    auto change = RecordImages::changeImage(*_api, kOwner, id, std::move(imageFile));
+    auto change = RecordImages::changeImage(*_api, *_db, kOwner, id, std::move(imageFile));
     co_await change;
 }
 
 QCoro::Task<> VehicleRepository::updateVehiclePosition(int id, double position) {
-    auto write = RecordImages::updatePosition(*_api, kOwner, id, position);
+    auto write = RecordImages::updatePosition(*_api, *_db, kOwner, id, position);
     co_await write;
 }
 

@@ -11,8 +11,9 @@
 
 #include <optional>
 
-// The vehicles of a company (VE01) and their calendar links (LK04). The repository, its ApiClient and
-// DatabaseHelper must outlive the tasks it gives.
+// The vehicles of a company (VE01) and their calendar links (LK04). Acknowledged writes of a vehicle are mirrored
+// in the cache (the links are never cached). The repository, its ApiClient and DatabaseHelper must outlive the tasks
+// it gives.
 class VehicleRepository {
 public:
     explicit VehicleRepository(ApiClient& api, DatabaseHelper& db = DatabaseHelper::instance());

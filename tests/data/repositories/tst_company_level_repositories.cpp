@@ -234,10 +234,10 @@ void TestCompanyLevelRepositories::calendars() {
 
     f.goOffline();
     const QList<Calendar> offline = awaitTask(repository.getCalendarsByCompany(1));
-    // The append cache keeps the deleted one, as it was last read; ordered by name.
-    QCOMPARE(offline.size(), 3);
-    QCOMPARE(offline[0].name, QStringLiteral("Aaa"));
-    QCOMPARE(offline[1].name, QStringLiteral("Cantieri"));
+    // The deleted one left the cache with its deletion; ordered by name.
+    QCOMPARE(offline.size(), 2);
+    QCOMPARE(offline[0].name, QStringLiteral("Cantieri"));
+    QCOMPARE(offline[1].name, QStringLiteral("Traslochi"));
     QCOMPARE(errorOf([&] { awaitTask(repository.getCalendarsByCompany(2)); }), kOffline);
 }
 

@@ -211,7 +211,7 @@ void TestDocumentRepositories::companyWritesKeepTheCacheInStep() {
     QCOMPARE(cached[0]["CM05_GUID"].get<std::string>(), std::string("local-guid"));
     QCOMPARE(cached[0]["CM05_NAME"].get<std::string>(), std::string("Visura camerale"));
 
-    // A create is the service's business until the next list read.
+    // A create stores the service's row, with its new id.
     CompanyDocument fresh;
     fresh.companyId = 1;
     fresh.name = QStringLiteral("Certificato");
@@ -219,15 +219,15 @@ void TestDocumentRepositories::companyWritesKeepTheCacheInStep() {
     const CompanyDocument created = awaitTask(repository.createDocument(fresh));
     QVERIFY(created.id > 3);
     QVERIFY(created.guid != std::optional<QString>(QStringLiteral("never-sent")));
-    QCOMPARE(cachedNames(_world->db, 1), (QStringList{"Visura camerale", "DURC"}));
+    QCOMPARE(cachedNames(_world->db, 1), (QStringList{"Visura camerale", "DURC", "Certificato"}));
 
     awaitTask(repository.deleteDocument(2));
-    QCOMPARE(cachedNames(_world->db, 1), QStringList{"Visura camerale"});
+    QCOMPARE(cachedNames(_world->db, 1), (QStringList{"Visura camerale", "Certificato"}));
 
     // A refused deletion keeps the cached row.
     goOffline();
     QVERIFY_THROWS_EXCEPTION(SocketException, awaitTask(repository.deleteDocument(1)));
-    QCOMPARE(cachedNames(_world->db, 1), QStringList{"Visura camerale"});
+    QCOMPARE(cachedNames(_world->db, 1), (QStringList{"Visura camerale", "Certificato"}));
 }
 
 QTEST_GUILESS_MAIN(TestDocumentRepositories)

@@ -272,7 +272,11 @@ void TestEngagementRepository::createAndUpdate() {
     QCOMPARE(updated.id, created.id);
     QCOMPARE(updated.dateIni, std::optional<QDateTime>(local("2024-05-11T08:00:00")));
     QCOMPARE(updated.title, std::optional<QString>("Trasloco"));
-    QCOMPARE(awaitTask(world.db.query("EN01_ENGAGEMENTS")).size(), size_t(0)); // writes leave the cache alone
+    // The cache holds the engagement as the service last answered it.
+    const Json cached = awaitTask(world.db.query("EN01_ENGAGEMENTS"));
+    QCOMPARE(cached.size(), size_t(1));
+    QCOMPARE(cached[0]["EN01_ID"].get<int>(), created.id);
+    QCOMPARE(Engagement::fromJson(cached[0]).dateIni, updated.dateIni);
 
     world.goOffline();
     QCOMPARE(failureOf(repository.createEngagement(fresh)), QString("SocketException: App is in Offline Mode"));

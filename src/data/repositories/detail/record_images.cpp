@@ -1,6 +1,7 @@
 #include "data/repositories/detail/record_images.h"
 
 #include "core/api/app_exception.h"
+#include "data/repositories/detail/cache_mirror.h"
 #include "data/repositories/detail/repository_helper.h"
 
 #include <QFile>
@@ -41,16 +42,26 @@ std::string column(const RecordImages::Owner& owner, const char* name) {
 
 } // namespace
 
-QCoro::Task<> RecordImages::changeImage(ApiClient& api, Owner owner, int id, QString imageFile) {
-    auto sending = upload(api, owner.folder, id, imageFile);
-    co_await sending;
-    nlohmann::ordered_json body = {{column(owner, "IMG_EXT"), "jpg"}};
+QCoro::Task<> RecordImages::_write(ApiClient& api, DatabaseHelper& db, Owner owner, int id,
+                                   nlohmann::ordered_json body) {
     const QString endpoint = byId(owner, id);
     auto request = api.put(endpoint, body);
     co_await request;
+    const CacheTable table{owner.resource, owner.prefix + QStringLiteral("_ID")};
+    auto mirror = CacheMirror::patch(db, table, id, body);
+    co_await mirror;
 }
 
-QCoro::Task<> RecordImages::deleteImage(ApiClient& api, Owner owner, int id, QString imageExtension, Removal removal) {
+QCoro::Task<> RecordImages::changeImage(ApiClient& api, DatabaseHelper& db, Owner owner, int id, QString imageFile) {
+    auto sending = upload(api, owner.folder, id, imageFile);
+    co_await sending;
+    nlohmann::ordered_json body = {{column(owner, "IMG_EXT"), "jpg"}};
+    auto write = _write(api, db, owner, id, body);
+    co_await write;
+}
+
+QCoro::Task<> RecordImages::deleteImage(ApiClient& api, DatabaseHelper& db, Owner owner, int id, QString imageExtension,
+                                        Removal removal) {
     if (removal == Removal::Required) {
         auto fileRemoval = remove(api, owner.folder, id, imageExtension);
         co_await fileRemoval;
@@ -68,13 +79,12 @@ QCoro::Task<> RecordImages::deleteImage(ApiClient& api, Owner owner, int id, QSt
                 AppException::describe(failure));
     }
     nlohmann::ordered_json body = {{column(owner, "IMG_EXT"), ""}};
-    const QString endpoint = byId(owner, id);
-    auto request = api.put(endpoint, body);
-    co_await request;
+    auto write = _write(api, db, owner, id, body);
+    co_await write;
 }
 
-QCoro::Task<> RecordImages::softDelete(ApiClient& api, Owner owner, int id, std::optional<QString> imageExtension,
-                                       QString label) {
+QCoro::Task<> RecordImages::softDelete(ApiClient& api, DatabaseHelper& db, Owner owner, int id,
+                                       std::optional<QString> imageExtension, QString label) {
     if (imageExtension && !imageExtension->isEmpty()) {
         std::exception_ptr failure;
         try {
@@ -91,14 +101,12 @@ QCoro::Task<> RecordImages::softDelete(ApiClient& api, Owner owner, int id, std:
                                     AppException::describe(failure));
     }
     nlohmann::ordered_json body = {{column(owner, "ISDELETED"), 1}, {column(owner, "IMG_EXT"), ""}};
-    const QString endpoint = byId(owner, id);
-    auto request = api.put(endpoint, body);
-    co_await request;
+    auto write = _write(api, db, owner, id, body);
+    co_await write;
 }
 
-QCoro::Task<> RecordImages::updatePosition(ApiClient& api, Owner owner, int id, double position) {
+QCoro::Task<> RecordImages::updatePosition(ApiClient& api, DatabaseHelper& db, Owner owner, int id, double position) {
     nlohmann::ordered_json body = {{column(owner, "POSITION"), position}};
-    const QString endpoint = byId(owner, id);
-    auto request = api.put(endpoint, body);
-    co_await request;
+    auto write = _write(api, db, owner, id, body);
+    co_await write;
 }

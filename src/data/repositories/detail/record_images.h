@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/api_client.h"
+#include "core/database/database_helper.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -8,7 +9,8 @@
 #include <optional>
 
 // The picture of a company, operator or vehicle on the image store ("/images/<folder>/<id>.<extension>"), and the
-// small per-record writes the three share.
+// small per-record writes the three share. Each of those writes, once acknowledged, sets the same columns of the
+// cached row (the cache table is named as the resource).
 class RecordImages {
 public:
     // A record that has a picture: its resource, image folder and column prefix ("VE01" for VE01_IMG_EXT).
@@ -26,14 +28,18 @@ public:
     static QCoro::Task<> remove(ApiClient& api, QString folder, int id, QString extension);
 
     // Uploads the picture, then marks the record as having a "jpg".
-    static QCoro::Task<> changeImage(ApiClient& api, Owner owner, int id, QString imageFile);
+    static QCoro::Task<> changeImage(ApiClient& api, DatabaseHelper& db, Owner owner, int id, QString imageFile);
     // Removes the picture, then clears the record's extension. Required: a refused removal fails and leaves the
     // extension as it was; BestEffort: it is only printed (the file may already be gone).
-    static QCoro::Task<> deleteImage(ApiClient& api, Owner owner, int id, QString imageExtension,
+    static QCoro::Task<> deleteImage(ApiClient& api, DatabaseHelper& db, Owner owner, int id, QString imageExtension,
                                      Removal removal = Removal::Required);
     // Marks the record deleted without its picture; a failed removal of the picture is printed, naming the record
     // as `label` ("il veicolo"), and does not stop the delete.
-    static QCoro::Task<> softDelete(ApiClient& api, Owner owner, int id, std::optional<QString> imageExtension,
-                                    QString label);
-    static QCoro::Task<> updatePosition(ApiClient& api, Owner owner, int id, double position);
+    static QCoro::Task<> softDelete(ApiClient& api, DatabaseHelper& db, Owner owner, int id,
+                                    std::optional<QString> imageExtension, QString label);
+    static QCoro::Task<> updatePosition(ApiClient& api, DatabaseHelper& db, Owner owner, int id, double position);
+
+private:
+    // PUTs the columns to the record, then sets them in its cached row.
+    static QCoro::Task<> _write(ApiClient& api, DatabaseHelper& db, Owner owner, int id, nlohmann::ordered_json body);
 };

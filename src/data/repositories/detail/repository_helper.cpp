@@ -61,6 +61,13 @@ QCoro::Task<> RepositoryHelper::remove(ApiClient& api, QString resource, qint64 
     co_await request;
 }
 
+QCoro::Task<> RepositoryHelper::remove(ApiClient& api, DatabaseHelper& db, CacheTable table, qint64 id) {
+    auto request = remove(api, table.name, id);
+    co_await request;
+    auto mirror = CacheMirror::drop(db, table, id);
+    co_await mirror;
+}
+
 bool RepositoryHelper::_fallsBack(const CachedRead& read, const std::exception_ptr& failure) {
     if (!read.onlyWhenRefusedOffline)
         return true;

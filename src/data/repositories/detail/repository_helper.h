@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/api/app_exception.h"
 #include "core/database/database_helper.h"
+#include "data/repositories/detail/cache_mirror.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -81,11 +82,19 @@ public:
     static QCoro::Task<Record> getOne(ApiClient& api, QString endpoint,
                                       std::optional<ApiClient::QueryParameters> queryParameters = {});
 
-    // Writes are online only and leave the cache alone. create posts to the resource, update puts to resource/id;
-    // both give the record built from the answered row. body is the record's toJson (nulls are dropped on sending).
+    // Writes are online only. create posts to the resource, update puts to resource/id; both give the record built
+    // from the answered row. body is the record's toJson (nulls are dropped on sending). These leave the cache alone:
+    // they serve the tables that have none.
     template <class Record> static QCoro::Task<Record> create(ApiClient& api, QString resource, Row body);
     template <class Record> static QCoro::Task<Record> update(ApiClient& api, QString resource, qint64 id, Row body);
     static QCoro::Task<> remove(ApiClient& api, QString resource, qint64 id);
+    // The same for a cached table (the resource is the table's name): once the service has acknowledged the write,
+    // the answered row is stored in the cache, or the deleted one leaves it (see CacheMirror).
+    template <class Record>
+    static QCoro::Task<Record> create(ApiClient& api, DatabaseHelper& db, CacheTable table, Row body);
+    template <class Record>
+    static QCoro::Task<Record> update(ApiClient& api, DatabaseHelper& db, CacheTable table, qint64 id, Row body);
+    static QCoro::Task<> remove(ApiClient& api, DatabaseHelper& db, CacheTable table, qint64 id);
 
     // Building blocks for reads that need their own steps.
     static Row decodeList(const QString& body); // throws GeneralException unless the body is a JSON list
@@ -245,4 +254,28 @@ QCoro::Task<Record> RepositoryHelper::update(ApiClient& api, QString resource, q
     auto request = api.put(endpoint, body);
     const QString answer = co_await request;
     co_return build<Record>(decodeRow(answer));
+}
+
+template <class Record>
+QCoro::Task<Record> RepositoryHelper::create(ApiClient& api, DatabaseHelper& db, CacheTable table, Row body) {
+    auto request = api.post(table.name, body);
+    const QString answer = co_await request;
+    const Row row = decodeRow(answer);
+    Record record = build<Record>(row);
+    auto mirror = CacheMirror::store(db, table, row);
+    co_await mirror;
+    co_return record;
+}
+
+template <class Record>
+QCoro::Task<Record> RepositoryHelper::update(ApiClient& api, DatabaseHelper& db, CacheTable table, qint64 id,
+                                             Row body) {
+    const QString endpoint = table.name + QLatin1Char('/') + QString::number(id);
+    auto request = api.put(endpoint, body);
+    const QString answer = co_await request;
+    const Row row = decodeRow(answer);
+    Record record = build<Record>(row);
+    auto mirror = CacheMirror::store(db, table, row);
+    co_await mirror;
+    co_return record;
 }

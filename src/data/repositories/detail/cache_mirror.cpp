@@ -1,0 +1,62 @@
+#include "data/repositories/detail/cache_mirror.h"
+
+#include "core/api/app_exception.h"
+#include "data/repositories/detail/repository_helper.h"
+
+void CacheMirror::failed(const QString& table, const std::exception_ptr& failure) {
+    RepositoryHelper::print(QStringLiteral("Errore aggiornamento cache ") + table + QStringLiteral(": ") +
+                            AppException::describe(failure));
+}
+
+QCoro::Task<> CacheMirror::store(DatabaseHelper& db, CacheTable table, Row row) {
+    const std::string idKey = table.idColumn.toStdString();
+    if (!row.is_object() || !row.contains(idKey) || !row[idKey].is_number_integer()) {
+        RepositoryHelper::print(QStringLiteral("Errore aggiornamento cache ") + table.name +
+                                QStringLiteral(": risposta senza ") + table.idColumn);
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        auto write = db.insertOrUpdate(table.name, row);
+        co_await write;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        failed(table.name, failure);
+}
+
+QCoro::Task<> CacheMirror::patch(DatabaseHelper& db, CacheTable table, qint64 id, Row changes) {
+    std::exception_ptr failure;
+    try {
+        const QString where = table.idColumn + QStringLiteral(" = ?");
+        const QVariantList arguments{id};
+        auto read = db.query(table.name, where, arguments);
+        const Row cached = co_await read;
+        if (cached.empty())
+            co_return;
+        Row row = cached[0];
+        for (const auto& [key, value] : changes.items())
+            row[key] = value;
+        auto write = db.insertOrUpdate(table.name, row);
+        co_await write;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        failed(table.name, failure);
+}
+
+QCoro::Task<> CacheMirror::drop(DatabaseHelper& db, CacheTable table, qint64 id) {
+    std::exception_ptr failure;
+    try {
+        const QString where = table.idColumn + QStringLiteral(" = ?");
+        const QVariantList arguments{id};
+        auto removal = db.delete_(table.name, where, arguments);
+        co_await removal;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        failed(table.name, failure);
+}
