@@ -366,6 +366,7 @@ void DataService::handle(HttpRequest&& request, const HttpResponder& responder) 
 
 void DataService::receive(ApiRequest request, const HttpResponder& responder) {
     _faults.count(request.resource);
+    _faults.keepBody(request.method, request.resource, request.body);
     const auto rule = _faults.ruleFor(request.method, request.resource);
     if (rule && rule->drop) {
         responder.abort();
