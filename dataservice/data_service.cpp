@@ -366,6 +366,7 @@ void DataService::handle(HttpRequest&& request, const HttpResponder& responder) 
 
 void DataService::receive(ApiRequest request, const HttpResponder& responder) {
     _faults.count(request.resource);
+    _faults.keepBody(request.method, request.resource, request.body);
     const auto rule = _faults.ruleFor(request.method, request.resource);
     if (rule && rule->drop) {
         responder.abort();
@@ -588,25 +589,18 @@ void DataService::answerVerified(const ResourceInfo& resource, const PasswordVau
     // The slow hash runs on the pool so that other requests are still served meanwhile.
     auto candidates = std::make_shared<ordered_json>(ordered_json::parse(_store->list(resource, query.rest)));
     const QString password = *query.password;
-    const bool queued = runHashing(
-        [candidates, password]() {
-            ordered_json matching = ordered_json::array();
-            for (auto& row : *candidates) {
-                const auto stored = row.find(PasswordVault::passwordColumn);
-                if (stored != row.end() && PasswordVault::verify(password, *stored))
-                    matching.push_back(std::move(row));
-            }
-            *candidates = std::move(matching);
-        },
-        [candidates, responder, limit = query.limit]() {
-            if (!responder.isConnected())
-                return;
-            ordered_json rows = std::move(*candidates);
-            if (limit && rows.size() > size_t(*limit))
-                rows.erase(rows.begin() + qsizetype(*limit), rows.end());
-            PasswordVault::strip(rows);
-            writeJson(responder, 200, QByteArray::fromStdString(rows.dump()));
-        });
+    const PasswordVault vault = _vault;
+    const bool queued =
+        runHashing([vault, candidates, password]() { *candidates = vault.matching(password, std::move(*candidates)); },
+                   [candidates, responder, limit = query.limit]() {
+                       if (!responder.isConnected())
+                           return;
+                       ordered_json rows = std::move(*candidates);
+                       if (limit && rows.size() > size_t(*limit))
+                           rows.erase(rows.begin() + qsizetype(*limit), rows.end());
+                       PasswordVault::strip(rows);
+                       writeJson(responder, 200, QByteArray::fromStdString(rows.dump()));
+                   });
     if (!queued)
         answerBusy(responder);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
@@ -7,6 +8,7 @@
 
 // Faults that tests ask the service to show for requests to one resource (the first path segment after
 // /api-new/v1/, e.g. "EN01_ENGAGEMENTS" or "IMAGES"), and the count of requests received per resource.
+// The last body per method and resource can be kept, so that a test can check what a client sent.
 // A failure may be narrowed to one method ("DELETE"), so that a test can fail one step of several on a resource;
 // such a rule wins over the resource's own for that method.
 class DataServiceFaults {
@@ -46,6 +48,19 @@ public:
     int requestCount(const QString& resource = {}) const {
         return resource.isEmpty() ? _total : _counts.value(resource);
     }
+    // Once asked for, the body of the last request of each method to each resource, as it arrived (picture uploads
+    // excepted). Off by default: a service keeps no scrambled password it was sent.
+    void keepBodies(bool on) {
+        _keepBodies = on;
+        _bodies.clear();
+    }
+    void keepBody(const QByteArray& method, const QString& resource, const QByteArray& body) {
+        if (_keepBodies && resource != QLatin1String("IMAGES"))
+            _bodies[narrowed(method, resource)] = body;
+    }
+    QByteArray lastBody(const QByteArray& method, const QString& resource) const {
+        return _bodies.value(narrowed(method, resource));
+    }
     void resetCounts() {
         _counts.clear();
         _total = 0;
@@ -58,5 +73,7 @@ private:
 
     QHash<QString, Rule> _rules;
     QHash<QString, int> _counts;
+    QHash<QString, QByteArray> _bodies;
+    bool _keepBodies = false;
     int _total = 0;
 };

@@ -7,7 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
+#include <QHash>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -328,6 +329,10 @@ QString described(const ordered_json& value) {
 // A sent value as the column's kind, converted only when no information is lost.
 QVariant columnValue(const ColumnInfo& column, const ordered_json& value) {
     if (value.is_null())
+        return column.defaultValue.isValid() ? column.defaultValue : typedNull(column.kind);
+    // A client that empties a date sends the empty text (its null would be dropped from the body); no date is
+    // stored as "".
+    if (column.isDateTime && value.is_string() && value.get_ref<const std::string&>().empty())
         return typedNull(column.kind);
     const auto refuse = [&](const char* expected) {
         return ServiceError(
@@ -397,16 +402,44 @@ ColumnInfo::Kind kindOf(const QSqlField& field) {
     }
 }
 
-// SQLite reports a computed view column without a declared type as text; its values keep their own kinds.
-QSet<QString> untypedColumns(const QSqlDatabase& db, const QString& name) {
-    QSet<QString> names;
+struct DeclaredColumn {
+    QString type;         // empty: a view's computed column, whose values keep their own kinds
+    QString defaultValue; // the SQL text of its DEFAULT, empty when it has none
+};
+
+// The columns of a table or view as SQLite declares them, by name.
+QHash<QString, DeclaredColumn> declaredColumns(const QSqlDatabase& db, const QString& name) {
+    QHash<QString, DeclaredColumn> columns;
     if (db.driverName() != QLatin1String("QSQLITE"))
-        return names;
+        return columns;
     QSqlQuery query(db);
     if (query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(name)))
         while (query.next())
-            if (query.value(2).toString().trimmed().isEmpty())
-                names.insert(query.value(1).toString());
+            columns.insert(query.value(1).toString(),
+                           {query.value(2).toString().trimmed(),
+                            query.value(4).isNull() ? QString() : query.value(4).toString().trimmed()});
+    return columns;
+}
+
+// A declared numeric default as the column's kind; other defaults are not used by the schema.
+QVariant defaultOf(ColumnInfo::Kind kind, const QString& sql) {
+    bool ok = false;
+    if (kind == ColumnInfo::Kind::Integer) {
+        const qlonglong value = sql.toLongLong(&ok);
+        return ok ? QVariant(value) : QVariant();
+    }
+    if (kind == ColumnInfo::Kind::Real) {
+        const double value = sql.toDouble(&ok);
+        return ok ? QVariant(value) : QVariant();
+    }
+    return {};
+}
+
+QStringList tableNames(const QSqlDatabase& db) {
+    QStringList names;
+    for (const QString& name : db.tables(QSql::Tables))
+        if (!name.startsWith(QStringLiteral("sqlite_")))
+            names << name;
     return names;
 }
 
@@ -562,13 +595,127 @@ void DataStore::applySchema() {
             throw std::runtime_error(QStringLiteral("Missing resource %1").arg(path).toStdString());
         return QString::fromUtf8(file.readAll());
     };
+    const QString schema = read(QStringLiteral(":/dataservice/schema.sql"));
     Transaction transaction(database());
-    runScript(read(QStringLiteral(":/dataservice/schema.sql")), QStringLiteral("schema.sql"));
+    runScript(schema, QStringLiteral("schema.sql"));
+    if (migrateDefaults(schema))
+        runScript(schema, QStringLiteral("schema.sql")); // the rebuilt tables' indexes
+    fillDefaults();
     // Every start, in name order, so that a store made before a view existed gets it.
     const QDir views(QStringLiteral(":/dataservice/views"));
     for (const QString& name : views.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
         runScript(read(views.filePath(name)), QStringLiteral("views/") + name);
     transaction.commit();
+}
+
+// CREATE TABLE IF NOT EXISTS leaves a table made before a column got its default as it was, and SQLite cannot
+// change a column's default in place: such a table is rebuilt from the declared schema, its rows copied. Gives
+// whether any table was rebuilt (their indexes are then gone, and the views dropped, until the scripts run).
+bool DataStore::migrateDefaults(const QString& schema) {
+    static std::atomic<int> counter{0};
+    const QString declaredName = QStringLiteral("flottaxis_dataservice_schema_%1").arg(++counter);
+    QHash<QString, QString> rebuild; // table -> declared CREATE statement
+    {
+        QSqlDatabase declared = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), declaredName);
+        declared.setDatabaseName(QStringLiteral(":memory:"));
+        const auto dropDeclared = qScopeGuard([&] {
+            declared.close();
+            declared = QSqlDatabase();
+            QSqlDatabase::removeDatabase(declaredName);
+        });
+        if (!declared.open())
+            throw storeFault(QStringLiteral("Cannot open a scratch database"), declared.lastError());
+        QSqlQuery query(declared);
+        for (const QString& statement : splitStatements(schema))
+            if (!query.exec(statement))
+                throw storeFault(QStringLiteral("schema.sql: cannot run %1").arg(statement), query.lastError());
+        const QSqlDatabase db = database();
+        const QStringList stored = tableNames(db);
+        for (const QString& table : tableNames(declared)) {
+            if (!stored.contains(table))
+                continue;
+            const QHash<QString, DeclaredColumn> wanted = declaredColumns(declared, table);
+            const QHash<QString, DeclaredColumn> present = declaredColumns(db, table);
+            bool differs = false;
+            bool kept = true; // every stored column is still declared, so that a copy loses nothing
+            for (auto it = present.constBegin(); it != present.constEnd(); ++it) {
+                const auto want = wanted.constFind(it.key());
+                if (want == wanted.constEnd())
+                    kept = false;
+                else if (want->defaultValue != it->defaultValue)
+                    differs = true;
+            }
+            if (!differs)
+                continue;
+            if (!kept) {
+                qWarning("flottaxis-dataservice: %s has columns the schema does not declare; its defaults stay",
+                         qPrintable(table));
+                continue;
+            }
+            if (!query.exec(
+                    QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(table)) ||
+                !query.next())
+                throw storeFault(QStringLiteral("Cannot read the declared %1").arg(table), query.lastError());
+            rebuild.insert(table, query.value(0).toString());
+        }
+        query.finish();
+    }
+    if (rebuild.isEmpty())
+        return false;
+    const QSqlDatabase db = database();
+    QSqlQuery query(db);
+    const auto run = [&](const QString& sql) {
+        if (!query.exec(sql))
+            throw storeFault(QStringLiteral("Cannot run %1").arg(sql), query.lastError());
+    };
+    // A view over a dropped table would stop the rename; the view scripts create them all again.
+    QStringList views;
+    run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'view'"));
+    while (query.next())
+        views << query.value(0).toString();
+    for (const QString& view : views)
+        run(QStringLiteral("DROP VIEW IF EXISTS %1").arg(view));
+    for (auto it = rebuild.constBegin(); it != rebuild.constEnd(); ++it) {
+        const QString& table = it.key();
+        const QString scratch = table + QStringLiteral("_REBUILT");
+        QString create = it.value();
+        const QString head = QStringLiteral("CREATE TABLE ") + table;
+        if (!create.startsWith(head))
+            throw std::runtime_error(QStringLiteral("Unexpected declaration of %1").arg(table).toStdString());
+        create.replace(0, head.size(), QStringLiteral("CREATE TABLE ") + scratch);
+        run(create);
+        const QStringList columns = declaredColumns(db, table).keys();
+        const QString list = columns.join(QStringLiteral(", "));
+        run(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(scratch, list, table));
+        run(QStringLiteral("DROP TABLE %1").arg(table));
+        run(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(scratch, table));
+    }
+    query.finish();
+    return true;
+}
+
+// A column with a default never reads NULL: rows stored before it had one, or by another writer, take it.
+void DataStore::fillDefaults() {
+    const QSqlDatabase db = database();
+    QSqlQuery query(db);
+    for (const QString& table : tableNames(db)) {
+        QStringList sets;
+        QStringList nulls;
+        const QHash<QString, DeclaredColumn> columns = declaredColumns(db, table);
+        for (auto it = columns.constBegin(); it != columns.constEnd(); ++it) {
+            if (it->defaultValue.isEmpty())
+                continue;
+            sets << QStringLiteral("%1 = COALESCE(%1, %2)").arg(it.key(), it->defaultValue);
+            nulls << it.key() + QStringLiteral(" IS NULL");
+        }
+        if (sets.isEmpty())
+            continue;
+        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                .arg(table, sets.join(QStringLiteral(", ")), nulls.join(QStringLiteral(" OR ")));
+        if (!query.exec(sql))
+            throw storeFault(QStringLiteral("Cannot run %1").arg(sql), query.lastError());
+    }
+    query.finish();
 }
 
 void DataStore::loadResources() {
@@ -581,13 +728,17 @@ void DataStore::loadResources() {
         info.name = name;
         info.isView = isView;
         const QSqlRecord record = db.record(name);
-        const QSet<QString> untyped = untypedColumns(db, name);
+        const QHash<QString, DeclaredColumn> declared = declaredColumns(db, name);
         for (int i = 0; i < record.count(); ++i) {
             ColumnInfo column;
             column.name = record.fieldName(i);
             column.jsonName = column.name.toStdString();
-            column.kind = untyped.contains(column.name) ? ColumnInfo::Kind::Any : kindOf(record.field(i));
+            const auto found = declared.constFind(column.name);
+            const bool untyped = found != declared.constEnd() && found->type.isEmpty();
+            column.kind = untyped ? ColumnInfo::Kind::Any : kindOf(record.field(i));
             column.isDateTime = column.kind == ColumnInfo::Kind::Text && column.name.contains(QStringLiteral("DATE"));
+            if (!isView && found != declared.constEnd() && !found->defaultValue.isEmpty())
+                column.defaultValue = defaultOf(column.kind, found->defaultValue);
             info.index.insert(column.name, int(info.columns.size()));
             info.columns << column;
         }
@@ -659,7 +810,7 @@ std::optional<std::string> DataStore::byId(const ResourceInfo& resource, qlonglo
     return body;
 }
 
-ordered_json DataStore::insertRow(const ResourceInfo& resource, const ordered_json& body) {
+ordered_json DataStore::insertRow(const ResourceInfo& resource, const ordered_json& body, Stamps stamps) {
     requireWritable(resource);
     requireObject(body);
     QStringList names;
@@ -694,7 +845,13 @@ ordered_json DataStore::insertRow(const ResourceInfo& resource, const ordered_js
     };
     const QString now = nowText();
     fill(code + QStringLiteral("_CREATION_DATE"), now);
-    fill(code + QStringLiteral("_CHANGE_DATE"), now);
+    const QString changeDate = code + QStringLiteral("_CHANGE_DATE");
+    if (stamps == Stamps::Service) {
+        // The service's own time: a client's clock, or the date it loaded, says nothing about this write.
+        if (const qsizetype at = names.indexOf(changeDate); at >= 0)
+            values[at] = now;
+    }
+    fill(changeDate, now);
     fill(code + QStringLiteral("_GUID"), QUuid::createUuid().toString(QUuid::WithoutBraces));
 
     QSqlQuery query(database());
@@ -728,7 +885,7 @@ ordered_json DataStore::insertRow(const ResourceInfo& resource, const ordered_js
 
 ordered_json DataStore::create(const ResourceInfo& resource, const ordered_json& body) {
     Transaction transaction(database());
-    ordered_json row = insertRow(resource, body);
+    ordered_json row = insertRow(resource, body, Stamps::Service);
     transaction.commit();
     return row;
 }
@@ -754,10 +911,15 @@ ordered_json DataStore::update(const ResourceInfo& resource, qlonglong id, const
         assignments << name + QStringLiteral(" = ?");
         values << converted;
     }
+    // Every update moves the change date to the service's time, also over one the client sent back.
     const QString changeDate = tableCode(resource) + QStringLiteral("_CHANGE_DATE");
-    if (resource.has(changeDate) && !names.contains(changeDate)) {
-        assignments << changeDate + QStringLiteral(" = ?");
-        values << nowText();
+    if (resource.has(changeDate)) {
+        if (const qsizetype at = names.indexOf(changeDate); at >= 0) {
+            values[at] = nowText();
+        } else {
+            assignments << changeDate + QStringLiteral(" = ?");
+            values << nowText();
+        }
     }
 
     Transaction transaction(database());
@@ -819,7 +981,7 @@ void DataStore::seed(const ordered_json& seed) {
         if (!rows.is_array())
             throw ServiceError(400, QStringLiteral("The rows of %1 must be a list").arg(code));
         for (const ordered_json& row : rows)
-            insertRow(*target, row);
+            insertRow(*target, row, Stamps::Kept);
     }
     transaction.commit();
 }

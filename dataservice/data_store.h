@@ -60,7 +60,11 @@ private:
     void applySchema();
     void loadResources();
     void runScript(const QString& script, const QString& origin);
-    nlohmann::ordered_json insertRow(const ResourceInfo& resource, const nlohmann::ordered_json& body);
+    // Service: the change date is the service's time; Kept: a seed's rows keep the dates they bring.
+    enum class Stamps { Service, Kept };
+    nlohmann::ordered_json insertRow(const ResourceInfo& resource, const nlohmann::ordered_json& body, Stamps stamps);
+    bool migrateDefaults(const QString& schema);
+    void fillDefaults();
     nlohmann::ordered_json selectRow(const ResourceInfo& resource, qlonglong id);
     QString selectList(const ResourceInfo& resource) const;
 

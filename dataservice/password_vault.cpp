@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <atomic>
+
 using nlohmann::ordered_json;
 
 const char* const PasswordVault::passwordColumn = "EM01_PASSWORD";
@@ -25,6 +27,19 @@ constexpr int kHashBytes = 32;
 QByteArray derive(const QString& password, const QByteArray& salt, int iterations) {
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
                                               kHashBytes);
+}
+
+std::atomic<int> standInRuns{0};
+
+QByteArray randomBytes(int size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+// Whether the stored value is one of our hashes, the only kind verify() spends its rounds on.
+bool holdsHash(const ordered_json& stored) {
+    return stored.is_string() && stored.get_ref<const std::string&>().rfind("pbkdf2-sha256$", 0) == 0;
 }
 
 bool sameBytes(const QByteArray& a, const QByteArray& b) {
@@ -47,11 +62,16 @@ bool PasswordVault::isPasswordColumn(const QString& name) {
     return name.endsWith(QLatin1String("_PASSWORD"));
 }
 
-PasswordVault::PasswordVault(int iterations) : _iterations(iterations < 1 ? 1 : iterations) {}
+PasswordVault::PasswordVault(int iterations)
+    : _iterations(iterations < 1 ? 1 : iterations),
+      _standInHash(QStringLiteral("%1$%2$%3$%4")
+                       .arg(kScheme)
+                       .arg(_iterations)
+                       .arg(QString::fromLatin1(randomBytes(kSaltBytes).toBase64()),
+                            QString::fromLatin1(randomBytes(kHashBytes).toBase64()))) {}
 
 QString PasswordVault::hash(const QString& received) const {
-    QByteArray salt(kSaltBytes, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), kSaltBytes / 4);
+    const QByteArray salt = randomBytes(kSaltBytes);
     return QStringLiteral("%1$%2$%3$%4")
         .arg(kScheme)
         .arg(_iterations)
@@ -71,6 +91,28 @@ bool PasswordVault::verify(const QString& received, const ordered_json& stored) 
     const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
     const QByteArray expected = QByteArray::fromBase64(parts[3].toLatin1());
     return !expected.isEmpty() && sameBytes(derive(received, salt, iterations), expected);
+}
+
+ordered_json PasswordVault::matching(const QString& received, ordered_json candidates) const {
+    ordered_json found = ordered_json::array();
+    bool verified = false;
+    for (auto& row : candidates) {
+        const auto stored = row.find(passwordColumn);
+        if (stored == row.end() || !holdsHash(*stored))
+            continue;
+        verified = true;
+        if (verify(received, *stored))
+            found.push_back(std::move(row));
+    }
+    if (!verified && !received.isEmpty()) {
+        ++standInRuns;
+        verify(received, ordered_json(_standInHash.toStdString()));
+    }
+    return found;
+}
+
+int PasswordVault::standInVerifications() {
+    return standInRuns.load();
 }
 
 QString PasswordVault::cleanPhone(const QString& number) {

@@ -32,6 +32,13 @@ public:
     // The empty password matches nothing, and so does a null stored value or one that is not one of our hashes.
     static bool verify(const QString& received, const nlohmann::ordered_json& stored);
 
+    // The login's check: the candidate rows whose stored hash the password matches. When no candidate holds a
+    // hash (an unknown number), the password is still verified against a made-up hash of the same rounds, so
+    // that the answer takes as long whether the number is registered or not.
+    nlohmann::ordered_json matching(const QString& received, nlohmann::ordered_json candidates) const;
+    // How many of those stand-in verifications ran in this process (for tests).
+    static int standInVerifications();
+
     // The number as it is stored and compared: blanks, "-", "(" and ")" removed.
     static QString cleanPhone(const QString& number);
 
@@ -55,4 +62,5 @@ public:
 
 private:
     int _iterations;
+    QString _standInHash; // matches no password
 };

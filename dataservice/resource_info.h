@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <string>
 
@@ -13,6 +14,7 @@ struct ColumnInfo {
     std::string jsonName; // the same name, ready for the encoder
     Kind kind = Kind::Text;
     bool isDateTime = false; // compared as a date-time by _between and _gt
+    QVariant defaultValue;   // a table column's declared default (the flags' 0), also stored for a sent null
 };
 
 // A table or view of the store as the routes see it.

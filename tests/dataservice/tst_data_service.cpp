@@ -269,7 +269,7 @@ void TestDataServiceRoutes::putMergesOnlySentKeys() {
     QCOMPARE(http.get(path).json(), row);
 
     const auto stamped = http.put(path, {{"VE01_CHANGE_DATE", "2024-01-02T03:04:05.000"}});
-    QCOMPARE(stamped.json()["VE01_CHANGE_DATE"], "2024-01-02T03:04:05.000"); // a given date is kept
+    QVERIFY(stamped.json()["VE01_CHANGE_DATE"] != "2024-01-02T03:04:05.000"); // a sent date gives way to the stamp
 }
 
 void TestDataServiceRoutes::keyIsChecked_data() {

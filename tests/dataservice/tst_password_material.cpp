@@ -63,6 +63,8 @@ class TestPasswordMaterial : public QObject {
 private slots:
     void requests_data();
     void requests();
+    void loginCostsTheSameForUnknownNumbers_data();
+    void loginCostsTheSameForUnknownNumbers();
 };
 
 void TestPasswordMaterial::requests_data() {
@@ -158,6 +160,36 @@ void TestPasswordMaterial::requests() {
     if (rows >= 0)
         QCOMPARE(answer.json().size(), size_t(rows));
     QCOMPARE(w.service.rows(QStringLiteral("EM01_EMPLOYEES")), before);
+}
+
+// An unknown number is answered only after a verification of the same rounds as a known one's, so the time of the
+// answer does not tell who is registered.
+void TestPasswordMaterial::loginCostsTheSameForUnknownNumbers_data() {
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("standIns"); // verifications against the made-up hash
+    QTest::newRow("unknown number") << "3339999999"
+                                    << "segreto" << 0 << 1;
+    QTest::newRow("known number, right password") << kPhone << "segreto" << 1 << 0;
+    QTest::newRow("known number, wrong password") << kPhone << "sbagliata" << 0 << 0;
+    QTest::newRow("known number without a password") << "3330000003"
+                                                     << "segreto" << 0 << 1;
+}
+
+void TestPasswordMaterial::loginCostsTheSameForUnknownNumbers() {
+    QFETCH(QString, phone);
+    QFETCH(QString, password);
+    QFETCH(int, rows);
+    QFETCH(int, standIns);
+    World& w = world();
+    HttpProbe http(w.service.baseUrl(), w.service.accessKey());
+    const int before = PasswordVault::standInVerifications();
+    const auto answer = http.get(kApi + QStringLiteral("VIEW_LOGIN_DETAILS?EM01_MOBILE_PHONE=") + phone +
+                                 QStringLiteral("&EM01_PASSWORD=") + w.login(password));
+    QVERIFY2(answer.status == 200, answer.body.constData());
+    QCOMPARE(answer.json().size(), size_t(rows));
+    QCOMPARE(PasswordVault::standInVerifications() - before, standIns);
 }
 
 QTEST_GUILESS_MAIN(TestPasswordMaterial)

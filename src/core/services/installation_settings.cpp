@@ -23,7 +23,8 @@ const Field kFields[] = {
     {"ACCESS_KEY", &InstallationSettings::accessKey, true, nullptr},
     {"SCRAMBLER_KEY", &InstallationSettings::scramblerKey, true, nullptr},
     {"HOLIDAY_BASE", &InstallationSettings::holidayBase, false, "https://date.nager.at"},
-    {"PUBLIC_IP_BASE", &InstallationSettings::publicIpBase, false, "https://api.ipify.org"},
+    // No echo host of our choosing: without one set, the login skips the lookup.
+    {"PUBLIC_IP_BASE", &InstallationSettings::publicIpBase, false, nullptr},
     {"MAP_BASE", &InstallationSettings::mapBase, false, "https://www.google.com/maps/search/?api=1&query="},
     {"PRODUCT_WEB_SITE", &InstallationSettings::productWebSite, false, ""},
     {"DRIVE_CLIENT_ID", &InstallationSettings::driveClientId, false, ""},

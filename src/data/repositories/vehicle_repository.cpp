@@ -115,8 +115,10 @@ QCoro::Task<Vehicle> VehicleRepository::createVehicle(Vehicle record) {
     co_return created;
 }
 
-QCoro::Task<Vehicle> VehicleRepository::updateVehicle(Vehicle record) {
+QCoro::Task<Vehicle> VehicleRepository::updateVehicle(Vehicle record, QStringList clearedColumns) {
     Row body = record.toJson();
+    for (const QString& column : clearedColumns)
+        body[column.toStdString()] = "";
     const QString endpoint = byId(record.id);
     auto request = _api->put(endpoint, body);
     const QString answer = co_await request;

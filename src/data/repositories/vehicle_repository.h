@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -26,7 +27,9 @@ public:
     // A calendarIds of null leaves the links alone; otherwise they are made to match it. A failure of the links
     // fails the operation after the record itself was written.
     QCoro::Task<Vehicle> createVehicle(Vehicle record);
-    QCoro::Task<Vehicle> updateVehicle(Vehicle record);
+    // clearedColumns: columns the user emptied; they go as the empty text, which the service stores as none (a
+    // null would be dropped from the body and the stored value kept).
+    QCoro::Task<Vehicle> updateVehicle(Vehicle record, QStringList clearedColumns = {});
     QCoro::Task<> softDeleteVehicle(int id, std::optional<QString> imageExtension);
     // A refused image removal fails and leaves the extension as it was.
     QCoro::Task<> deleteVehicleImage(int id, QString imageExtension);

@@ -36,6 +36,7 @@ void TestInstallationSettings::readsFileAndEnvironmentOverrides() {
     QCOMPARE(settings.scramblerKey, QString("ABCDEFGHIJKL"));
     QVERIFY(!settings.holidayBase.isEmpty());
     QVERIFY(settings.driveClientSecret.isEmpty());
+    QVERIFY(settings.publicIpBase.isEmpty()); // no echo host is built in
     QCOMPARE(settings.driveAuthBase, QString("https://accounts.google.com"));
     QCOMPARE(settings.driveTokenBase, QString("https://oauth2.googleapis.com"));
     QCOMPARE(settings.driveApiBase, QString("https://www.googleapis.com"));

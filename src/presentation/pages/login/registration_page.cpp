@@ -249,10 +249,13 @@ QCoro::Task<> RegistrationPage::_register() {
         record.name = _name->text();
         record.email = QString();
         record.isDeleted = false;
+        // The operator lists ask for HIDDEN 0; sent as the registers' creates send it, not left to the service.
+        record.hidden = false;
         record.position = 10.0;
         record.companyCreator = true;
         Company newCompany;
         newCompany.companyName = _companyName->text();
+        newCompany.isDeleted = false;
 
         auto check = employees.checkIfPhoneExists(mobile);
         const bool inUse = co_await check;

@@ -619,6 +619,22 @@ QCoro::Task<> VehicleDetailForm::_showCalendarPicker() {
     _refresh();
 }
 
+const QList<VehicleDetailForm::ClearableDate>& VehicleDetailForm::clearableDates() {
+    static const QList<ClearableDate> dates = {
+        {QStringLiteral("Data Ultima Revisione"), QStringLiteral("VE01_DATE_LAST_REV"), &Vehicle::dateLastRevision},
+        {QStringLiteral("Data Prossima Revisione"), QStringLiteral("VE01_DATE_NEXT_REV"), &Vehicle::dateNextRevision},
+        {QStringLiteral("Data Ultima ISPESL"), QStringLiteral("VE01_DATE_LAST_ISPESL"), &Vehicle::dateLastIspesl},
+        {QStringLiteral("Data Prossima ISPESL"), QStringLiteral("VE01_DATE_NEXT_ISPESL"), &Vehicle::dateNextIspesl},
+        {QStringLiteral("Data Ultimo Bollo"), QStringLiteral("VE01_DATE_LAST_BOLLO"), &Vehicle::dateLastBollo},
+        {QStringLiteral("Data Scadenza Bollo"), QStringLiteral("VE01_DATE_NEXT_BOLLO"), &Vehicle::dateNextBollo},
+        {QStringLiteral("Data Ultima Assicurazione"), QStringLiteral("VE01_DATE_LAST_INSURANCE"),
+         &Vehicle::dateLastInsurance},
+        {QStringLiteral("Data Scadenza Assicurazione"), QStringLiteral("VE01_DATE_NEXT_INSURANCE"),
+         &Vehicle::dateNextInsurance},
+    };
+    return dates;
+}
+
 void VehicleDetailForm::saveVehicle() {
     run(_save(), {.prefix = QStringLiteral("Errore durante il salvataggio: "), .color = QColor(0xEA2828)});
 }
@@ -675,6 +691,7 @@ QCoro::Task<> VehicleDetailForm::_save() {
     changes.calendarIds = calendarIds;
 
     std::exception_ptr failure;
+    QStringList kept; // emptied dates that the service still holds
     try {
         auto repos = context().repositories();
         auto vehicles = repos.make<VehicleRepository>();
@@ -710,11 +727,23 @@ QCoro::Task<> VehicleDetailForm::_save() {
                 record.calendarIds.reset();
             // The lists read only rows marked not deleted; the service leaves an unsent flag empty.
             record.isDeleted = false;
+            // copyWith keeps a date it is given none for: an emptied one is cleared here and sent as such.
+            QStringList cleared;
+            for (const ClearableDate& date : clearableDates())
+                if (!dateOf(date.label) && (*_vehicle).*date.member) {
+                    record.*date.member = std::nullopt;
+                    cleared << date.column;
+                }
             qInfo().noquote() << "--- JSON inviato per aggiornamento veicolo ---";
             qInfo().noquote() << QString::fromStdString(record.toJson().dump());
             qInfo().noquote() << QString(43, u'-');
-            auto update = vehicles.updateVehicle(record);
-            co_await update;
+            auto update = vehicles.updateVehicle(record, cleared);
+            Vehicle updated = co_await update;
+            if (!alive)
+                co_return;
+            for (const ClearableDate& date : clearableDates())
+                if (cleared.contains(date.column) && updated.*date.member)
+                    kept << date.label;
         }
     } catch (...) {
         failure = std::current_exception();
@@ -726,6 +755,10 @@ QCoro::Task<> VehicleDetailForm::_save() {
     if (failure) {
         notices().show(QStringLiteral("Errore durante il salvataggio: ") + Page::failureText(failure),
                        QColor(0xEA2828));
+    } else if (!kept.isEmpty()) {
+        notices().show(QStringLiteral("Veicolo salvato, ma queste date non sono state cancellate: ") +
+                           kept.join(QStringLiteral(", ")),
+                       Notices::orange());
     } else {
         notices().show(QStringLiteral("Veicolo salvato con successo!"), Notices::green());
     }

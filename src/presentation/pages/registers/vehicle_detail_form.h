@@ -92,6 +92,12 @@ private:
         NeumorphicInputField* field = nullptr;
         std::optional<QDateTime> date;
     };
+    struct ClearableDate {
+        QString label;
+        QString column;
+        std::optional<QDateTime> Vehicle::*member;
+    };
+    static const QList<ClearableDate>& clearableDates();
 
     bool _isAdmin() const { return _user.isAdmin == true; }
     bool _isEditing() const { return _vehicleId.has_value(); }

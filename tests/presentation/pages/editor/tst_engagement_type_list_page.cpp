@@ -7,6 +7,7 @@
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "support/page_test_context.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -111,13 +112,16 @@ private slots:
         dialog->descriptionField()->lineEdit()->selectAll();
         QTest::keyClicks(dialog->descriptionField()->lineEdit(), "Consegne");
         dialog->setColor(QColor::fromRgba(0xFF112233));
+        const QDateTime beforeSave = QDateTime::currentDateTime();
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(!stored(t, "Consegne").is_null());
         const Json r = stored(t, "Consegne");
         QCOMPARE(r["CM04_ID"].get<int>(), 1);
         QCOMPARE(r["CM04_GUID"].get<std::string>(), std::string("guid-1"));
         QVERIFY(QString::fromStdString(r["CM04_CREATION_DATE"].get<std::string>()).startsWith("2026-01-10T08:00"));
-        QVERIFY(QString::fromStdString(r["CM04_CHANGE_DATE"].get<std::string>()).startsWith("2026-03-16T09:30"));
+        // The service stamps the change with its own time, whatever the page's clock said.
+        QVERIFY(QDateTime::fromString(QString::fromStdString(r["CM04_CHANGE_DATE"].get<std::string>()),
+                                      Qt::ISODateWithMs) >= beforeSave);
         QCOMPARE(QString::fromStdString(r["CM04_COLOR"].get<std::string>()), QString("#112233"));
     }
 

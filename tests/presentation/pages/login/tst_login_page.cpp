@@ -321,17 +321,22 @@ void TestLoginPage::logoOnlyForACompanyWithAPicture() {
 
 void TestLoginPage::publicIpEcho_data() {
     QTest::addColumn<bool>("silent");
-    QTest::newRow("answers") << false;
-    QTest::newRow("never answers") << true;
+    QTest::addColumn<bool>("set"); // false: no public_ip_base, so no lookup at all
+    QTest::newRow("answers") << false << true;
+    QTest::newRow("never answers") << true << true;
+    QTest::newRow("no address set") << true << false;
 }
 
 void TestLoginPage::publicIpEcho() {
     QFETCH(bool, silent);
+    QFETCH(bool, set);
     PageTestContext t;
     RawHttpServer echo;
     echo.answerAll({200, "application/json", QByteArray(R"({"ip":"203.0.113.7"})")});
     SilentServer quiet;
-    t.changeInstallation([&](InstallationSettings& s) { s.publicIpBase = silent ? quiet.baseUrl() : echo.baseUrl(); });
+    t.changeInstallation([&](InstallationSettings& s) {
+        s.publicIpBase = !set ? QString() : silent ? quiet.baseUrl() : echo.baseUrl();
+    });
     OutsideRequests::setTimeLimit(std::chrono::milliseconds(300));
     t.service.service().seed({{"CM01", {company(1, "Alfa")}}, {"EM01", {employee(10, 1, "3331112222", "segreto")}}});
     ConsoleCapture console;
@@ -344,7 +349,11 @@ void TestLoginPage::publicIpEcho() {
             lastIp = QString::fromStdString(row.value("EM01_LAST_IP", std::string()));
     if (silent) {
         QCOMPARE(lastIp, QString());
-        QCOMPARE(console.startingWith("Errore recupero IP pubbllico: ").size(), 1);
+        const QStringList lines = console.startingWith("Errore recupero IP pubbllico: ");
+        QCOMPARE(lines.size(), 1);
+        if (!set)
+            QVERIFY2(lines.first().contains("non impostato"), qPrintable(lines.first()));
+        QVERIFY(echo.requests().isEmpty());
     } else {
         QCOMPARE(lastIp, QStringLiteral("203.0.113.7"));
         QCOMPARE(echo.requests().size(), 1);

@@ -3,6 +3,8 @@
 #include "presentation/pages/login/accent_button.h"
 #include "presentation/pages/login/login_page.h"
 #include "presentation/pages/login/registration_page.h"
+#include "presentation/pages/registers/employee_list_page.h"
+#include "presentation/pages/registers/register_list_view.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/controls/neumorphic_switch.h"
@@ -75,6 +77,7 @@ private slots:
     void phoneInUse();
     void failedOperatorTakesTheCompanyBack();
     void successLeavesOnlyTheDashboardAndTheNumberLogsIn();
+    void creatorIsListedAndMayAddOperators();
     void termsLink_data();
     void termsLink();
     void backReturnsToTheLogin();
@@ -211,6 +214,30 @@ void TestRegistrationPage::successLeavesOnlyTheDashboardAndTheNumberLogsIn() {
     QTest::keyClicks(login->passwordField()->lineEdit(), "segreta1");
     QTest::mouseClick(login->loginButton(), Qt::LeftButton);
     QTRY_COMPARE(t.currentPage()->routeName(), QStringLiteral("HomePage"));
+}
+
+// The operator lists ask for EM01_HIDDEN 0: the registration sends its flags itself, as the registers do.
+void TestRegistrationPage::creatorIsListedAndMayAddOperators() {
+    PageTestContext t;
+    t.service.faults().keepBodies(true);
+    RegistrationPage* page = openRegistration(t);
+    fill(page, Form{});
+    QTest::mouseClick(page->registerButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(t.currentPage()->routeName(), QStringLiteral("HomePage"), 30000);
+    const ordered_json sent = ordered_json::parse(t.service.faults().lastBody("POST", "EM01_EMPLOYEES").toStdString());
+    QCOMPARE(sent["EM01_HIDDEN"], 0);
+    QCOMPARE(sent["EM01_ISDELETED"], 0);
+    const ordered_json company = ordered_json::parse(t.service.faults().lastBody("POST", "CM01_COMPANY").toStdString());
+    QCOMPARE(company["CM01_ISDELETED"], 0);
+
+    t.window->resize(1200, 800);
+    auto* list = static_cast<EmployeeListPage*>(PageFactory::employeeListPage(*t.context, *t.context->employee()));
+    auto pushed = t.navigator().push(list);
+    QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading(), 30000);
+    QCOMPARE(list->filteredEmployees().size(), 1);
+    QCOMPARE(list->filteredEmployees()[0].id, t.context->employee()->id);
+    QVERIFY(list->panelAddButton()->isVisibleTo(list));
+    QCOMPARE(list->listView()->model()->rowCount(), 1);
 }
 
 void TestRegistrationPage::termsLink_data() {

@@ -1,4 +1,5 @@
 #include "core/services/connectivity_service.h"
+#include "data_store.h"
 #include "picture_files.h"
 #include "presentation/app/image_picker.h"
 #include "presentation/pages/registers/register_rules.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace RegisterFixture;
@@ -203,10 +205,58 @@ private slots:
         form->saveVehicle();
         QTRY_COMPARE(saved, QList<bool>{false});
         const auto row = t.service.rows("VE01_VEHICLES")[0];
-        QCOMPARE(row["VE01_DATE_NEXT_REV"].get<std::string>().substr(0, 10), std::string("2026-06-30"));
+        QVERIFY(row["VE01_DATE_NEXT_REV"].is_null()); // an emptied date is cleared, unlike an unreadable number
         QCOMPARE(row["VE01_ALERT_DAYS_BEF_REV"].get<int>(), 30);
         QCOMPARE(row["VE01_PLATE"].get<std::string>(), std::string(""));
         QCOMPARE(int(t.service.rows("LK04_LINKS_VE01_CM02").size()), 2); // links intact
+    }
+
+    void emptiedDateIsClearedOnTheService_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("serviceKeepsIt"); // a service that ignores the clearing
+        QTest::newRow("revision") << "Data Prossima Revisione"
+                                  << "VE01_DATE_NEXT_REV" << false;
+        QTest::newRow("road tax, a group the cache has no columns for") << "Data Scadenza Bollo"
+                                                                        << "VE01_DATE_NEXT_BOLLO" << false;
+        QTest::newRow("revision, kept by the service") << "Data Prossima Revisione"
+                                                       << "VE01_DATE_NEXT_REV" << true;
+    }
+    void emptiedDateIsClearedOnTheService() {
+        QFETCH(QString, label);
+        QFETCH(QString, column);
+        QFETCH(bool, serviceKeepsIt);
+        PageTestContext t(baseSeed());
+        t.service.exec("UPDATE VE01_VEHICLES SET VE01_DATE_NEXT_BOLLO = '2026-09-01T00:00:00.000', "
+                       "VE01_DATE_LAST_REV = '2025-06-30T00:00:00.000' WHERE VE01_ID = 1");
+        if (serviceKeepsIt) {
+            QSqlQuery trigger(t.service.service().store().database());
+            QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER KEEPS_DATE AFTER UPDATE ON VE01_VEHICLES WHEN "
+                                                "NEW.%1 IS NULL BEGIN UPDATE VE01_VEHICLES SET %1 = OLD.%1 WHERE "
+                                                "VE01_ID = NEW.VE01_ID; END")
+                                     .arg(column)));
+        }
+        QList<bool> saved;
+        auto* form = open(t, 1, true, 900, &saved);
+        QLineEdit* date = edit(form, label);
+        QVERIFY(!date->text().isEmpty());
+        date->setFocus();
+        date->selectAll();
+        QTest::keyClick(date, Qt::Key_Backspace);
+        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(saved, QList<bool>{false}, 30000);
+
+        const auto row = t.service.rows("VE01_VEHICLES")[0];
+        QCOMPARE(row[column.toStdString()].is_null(), !serviceKeepsIt);
+        QCOMPARE(row["VE01_DATE_LAST_REV"].get<std::string>(), std::string("2025-06-30T00:00:00.000"));
+        const QStringList notices = t.notices().historyTexts();
+        QCOMPARE(notices.contains("Veicolo salvato con successo!"), !serviceKeepsIt);
+        if (serviceKeepsIt)
+            QVERIFY(notices.contains("Veicolo salvato, ma queste date non sono state cancellate: " + label));
+
+        auto* reopened = open(t, 1, true, 900);
+        QCOMPARE(edit(reopened, label)->text().isEmpty(), !serviceKeepsIt);
+        QCOMPARE(edit(reopened, "Data Ultima Revisione")->text(), QStringLiteral("30/06/2025"));
     }
 
     void rights_data() {
