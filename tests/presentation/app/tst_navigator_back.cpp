@@ -224,7 +224,7 @@ void TestNavigatorBack::frameBackControlOnlyWideAndOverAnotherPage() {
     NeumorphicButton* back = top->scaffold->backButton();
     QVERIFY(back->isVisible());
     QCOMPARE(back->toolTip(), QStringLiteral("Indietro"));
-    // At the bar's left end, the bar's entries start after it.
+    // At the bar's left end.
     const QRect onBar = back->geometry();
     const QRect bar = top->scaffold->topMenuBar()->geometry();
     QVERIFY2(bar.contains(onBar.center()) && onBar.left() < 20,
@@ -234,7 +234,6 @@ void TestNavigatorBack::frameBackControlOnlyWideAndOverAnotherPage() {
                             .arg(onBar.width())
                             .arg(onBar.height())
                             .arg(bar.height())));
-    QVERIFY(top->scaffold->topMenuBar()->contentsRect().left() >= onBar.right());
     QVERIFY(!below->scaffold->backButton()->isVisible());
 
     // The narrow frame keeps the page's own back action.

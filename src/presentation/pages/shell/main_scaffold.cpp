@@ -15,9 +15,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace {
+const char* rowLeftProperty = "_flottaxisRowLeft";
+
 MainScaffold::Menus& menus() {
     static MainScaffold::Menus m;
     return m;
@@ -206,8 +209,17 @@ void MainScaffold::_relayout() {
         const int barHeight = qMax(_topMenuBar->sizeHint().height(), _topMenuBar->minimumHeight());
         const bool back = _hasPageBelow();
         const QSize backSize = _backButton->sizeHint();
-        // The bar's entries start after the control; its strip still runs under it.
-        _topMenuBar->setContentsMargins(back ? backSize.width() + 8 : 0, 0, 0, 0);
+        // The bar's entries start after the control (the row is the bar's scrolled one, when it has one).
+        if (auto* scroll = _topMenuBar->findChild<QScrollArea*>())
+            if (QWidget* row = scroll->widget(); row && row->layout()) {
+                const QVariant original = row->property(rowLeftProperty);
+                const int left = original.isValid() ? original.toInt() : row->layout()->contentsMargins().left();
+                row->setProperty(rowLeftProperty, left);
+                QMargins margins = row->layout()->contentsMargins();
+                margins.setLeft(back ? left + backSize.width() + 8 : left);
+                if (margins != row->layout()->contentsMargins())
+                    row->layout()->setContentsMargins(margins);
+            }
         _topMenuBar->setGeometry(0, 0, w, barHeight);
         _topMenuBar->show();
         _topMenuBar->raise();
