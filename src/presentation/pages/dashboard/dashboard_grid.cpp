@@ -6,12 +6,29 @@
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace {
+// Lies over the lifted card's own cell, in the page's colour, so that the cell shows faded.
+class Veil : public QWidget {
+public:
+    explicit Veil(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QColor veil = NeumorphicConstants::getBaseColor();
+        veil.setAlphaF(0.65);
+        p.fillRect(rect(), veil);
+    }
+};
+
 // Frames the cell where the lifted card would land.
 class DropMarker : public QWidget {
 public:
@@ -65,6 +82,7 @@ protected:
 } // namespace
 
 DashboardGrid::DashboardGrid(QWidget* parent) : QWidget(parent) {
+    _veil = new Veil(this);
     _marker = new DropMarker(this);
     _indicator = new PullIndicator(this);
 }
@@ -156,18 +174,19 @@ void DashboardGrid::_dragMoved(const QString& key, QWidget* card, QPoint global)
     if (!cell)
         return;
     if (!_lifted) {
-        // A picture of the cell rides under the pointer; the cell itself stays (it holds the pointer's grab), faded.
+        // A picture of the cell rides under the pointer; the cell itself stays (it holds the pointer's grab), veiled.
         _lifted = new QLabel(this);
         _lifted->setObjectName(QStringLiteral("dashboardLiftedCard"));
         _lifted->setAttribute(Qt::WA_TransparentForMouseEvents);
         _lifted->setPixmap(cell->grab());
         _lifted->resize(cell->size());
-        auto* fade = new QGraphicsOpacityEffect(_lifted);
-        fade->setOpacity(0.85);
-        _lifted->setGraphicsEffect(fade);
-        auto* dim = new QGraphicsOpacityEffect(cell);
-        dim->setOpacity(0.35);
-        cell->setGraphicsEffect(dim);
+        auto* shadow = new QGraphicsDropShadowEffect(_lifted);
+        shadow->setBlurRadius(24);
+        shadow->setOffset(0, 6);
+        shadow->setColor(QColor(0, 0, 0, 90));
+        _lifted->setGraphicsEffect(shadow);
+        _veil->setGeometry(cell->geometry());
+        _veil->show();
         _liftOffset = card->mapTo(cell, qobject_cast<DashboardCard*>(card)->pressPoint());
         _lifted->show();
     }
@@ -181,6 +200,7 @@ void DashboardGrid::_dragMoved(const QString& key, QWidget* card, QPoint global)
     } else {
         _marker->hide();
     }
+    _veil->raise();
     _marker->raise();
     _lifted->raise();
 }
@@ -198,8 +218,7 @@ void DashboardGrid::_endLift() {
         _lifted->deleteLater();
         _lifted = nullptr;
     }
-    for (QWidget* c : std::as_const(_cells))
-        c->setGraphicsEffect(nullptr);
+    _veil->hide();
     _marker->hide();
     _dropIndex = -1;
 }
@@ -209,7 +228,7 @@ void DashboardGrid::_pullMoved(int distance) {
     auto* indicator = static_cast<PullIndicator*>(_indicator);
     indicator->progress = _pullProgress;
     // Slides down with the pull, at most to the refresh's distance.
-    const int y = -indicator->height() + int(qMin(distance, pullDistance) * 0.9);
+    const int y = -indicator->height() + int(qMin(distance, pullDistance) * 1.2);
     indicator->move((width() - indicator->width()) / 2, qMax(0, y));
     indicator->setVisible(distance > 0);
     indicator->raise();

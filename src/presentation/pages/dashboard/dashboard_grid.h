@@ -8,7 +8,7 @@
 class QLabel;
 
 // The reorderable grid of the dashboard: one cell per card key in order, 1, 2 or 4 columns by the width, cells
-// 8 px apart. A lifted card follows the pointer, faded in its own place, and a marker frames the cell where it would
+// 8 px apart. A lifted card follows the pointer, veiled in its own place, and a marker frames the cell where it would
 // land; letting it go there reports the move once, and the cells then change places without being made again. A
 // downward pull of 80 px or more anywhere on the grid (on a card or between them) while its top is in view asks for
 // a refresh; an indicator follows the pull meanwhile.
@@ -67,6 +67,7 @@ private:
     QSize _cellSize;
     std::optional<QPoint> _pullStart;
     QLabel* _lifted = nullptr;
+    QWidget* _veil = nullptr;
     QWidget* _marker = nullptr;
     QWidget* _indicator = nullptr;
     QPoint _liftOffset;
