@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QStackedLayout>
 #include <QStackedWidget>
@@ -57,6 +59,16 @@ int MainWindow::themeFadeMilliseconds() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The back button reaches the widget under the pointer first, and most of ours take every press: seen here.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::BackButton && widget && widget->window() == this &&
+            !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
+            if (event->type() == QEvent::MouseButtonPress)
+                _navigator->back();
+            return true;
+        }
+    }
     if (event->type() == QEvent::Show) {
         auto* dialog = qobject_cast<NeumorphicDialogBase*>(watched);
         if (dialog && !dialog->property(watchedProperty).toBool() && dialog->parentWidget() &&
@@ -67,6 +79,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // Reached only when no widget of the page took the key.
+    const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
+    const bool altLeft = event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier;
+    if ((escape || altLeft) && _navigator->back()) {
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::_fadeTheme() {

@@ -15,6 +15,9 @@ class RouteObserver;
 //     window.navigator().replaceAll(PageFactory::loginPage(context));
 //
 // A change of theme cross-fades the old look into the new one over 200 ms (off while animations are off).
+//
+// Escape (when no field takes it), Alt+Left and the mouse's back button are the user's back: the Navigator pops the
+// page on top (Navigator::back). On the first page, or under a modal dialog, they do nothing.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -33,6 +36,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void _fadeTheme();

@@ -274,6 +274,14 @@ ConflictCheckResult sampleConflicts() {
 
 } // namespace
 
+GALLERY_ENTRY(VehicleCalendarPage_moving) {
+    auto* window = qobject_cast<MainWindow*>(board(BoardKind::vehicle, false));
+    auto* page = qobject_cast<PlanningBoardPage*>(window->navigator().currentPage());
+    page->state()->setMoving(true);
+    QEventLoop().processEvents();
+    return window;
+}
+
 GALLERY_ENTRY(VehicleCalendarPage_filterDrawer) {
     return boardWithDrawer(BoardKind::vehicle);
 }

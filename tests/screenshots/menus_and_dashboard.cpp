@@ -7,7 +7,12 @@
 #include "core/utils/clock.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/memory_credential_store.h"
+#include "presentation/app/navigator.h"
+#include "presentation/app/page_factory.h"
 #include "presentation/app/url_opener.h"
+#include "presentation/main_window.h"
+#include "presentation/pages/dashboard/dashboard_card.h"
+#include "presentation/pages/dashboard/dashboard_grid.h"
 #include "presentation/pages/dashboard/home_page.h"
 #include "presentation/pages/shell/app_drawer.h"
 #include "presentation/pages/shell/menu_model.h"
@@ -19,6 +24,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -190,4 +196,54 @@ GALLERY_ENTRY(HomePage_addDialog) {
     dialog->setFixedSize(dialog->panelWidth() + 80, dialog->sizeHint().height() + 40);
     page->deleteLater();
     return dialog;
+}
+
+namespace {
+// A press on the grid's card at `index` and moves by each of `steps`, left unreleased for the picture.
+void pressAndMove(HomePage* page, int index, const QList<QPoint>& steps) {
+    DashboardGrid* grid = page->grid();
+    QWidget* card = grid->cell(grid->keys().value(index));
+    if (!card)
+        return;
+    const QPoint start = card->rect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(start), card->mapToGlobal(QPointF(start)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(card, &press);
+    for (const QPoint& step : steps) {
+        const QPoint at = start + step;
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), card->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(card, &move);
+    }
+    settle(20);
+}
+} // namespace
+
+// The second card lifted half-way to the fourth cell: the faded card, the lifted one and the marker.
+GALLERY_ENTRY(HomePage_dragMarker) {
+    HomePage* page = home(1200, 800);
+    const QSize cell = page->grid()->cellSize();
+    pressAndMove(page, 1, {QPoint(30, 0), QPoint(2 * (cell.width() + 8) - 40, 30)});
+    return page;
+}
+
+// A pull from a card's middle, two thirds of the way to a refresh.
+GALLERY_ENTRY(HomePage_pullIndicator) {
+    HomePage* page = home(1200, 800);
+    pressAndMove(page, 1, {QPoint(0, 20), QPoint(0, 40), QPoint(0, 54)});
+    return page;
+}
+
+// A page pushed over the dashboard, in a wide window: the back control at the menu bar's left end.
+GALLERY_ENTRY(PageFrame_backControl) {
+    world();
+    MainWindow::setThemeFadeMilliseconds(0);
+    auto* window = new MainWindow(context());
+    window->navigator().replaceAll(new HomePage(context(), user(true)));
+    auto pushed = window->navigator().push(PageFactory::vehicleListPage(context(), user(true)));
+    window->setFixedSize(1200, 700);
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->show();
+    settle(400);
+    return window;
 }

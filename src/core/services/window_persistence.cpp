@@ -29,9 +29,15 @@ public:
     }
 
     std::function<void()> save;
+    // False until the restore has settled: its own moves are no user's.
+    std::function<bool()> listening;
+
+    bool isPending() const { return _timer.isActive(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (listening && !listening())
+            return QObject::eventFilter(watched, event);
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
@@ -59,6 +65,13 @@ private:
     QTimer _timer;
 };
 
+// What the window showed when it was last saved or when the restore settled.
+struct Shown {
+    bool maximized = false;
+    QPoint framePosition;
+    QSize size;
+};
+
 struct State {
     QPointer<QWindow> window;
     QString baseTitle;
@@ -66,7 +79,14 @@ struct State {
     PreferencesStore* store = nullptr;
     WindowPersistence::DisplayList displays;
     bool shown = false;
+    bool settled = false;
     bool maximizeOnShow = false;
+    // Where the restore puts the frame (none: centred), the content's size (none: as it is) and the area the frame
+    // is kept in.
+    std::optional<QPoint> targetFrame;
+    std::optional<QSize> targetSize;
+    std::optional<QRect> targetArea;
+    std::optional<Shown> lastShown;
 };
 
 State& state() {
@@ -99,8 +119,14 @@ void print(const QString& line) {
 QList<WindowPersistence::Display> screenDisplays() {
     QList<WindowPersistence::Display> list;
     for (QScreen* screen : QGuiApplication::screens())
-        list.append({screen->geometry().size(), screen->availableGeometry().topLeft()});
+        list.append({screen->geometry().size(), screen->availableGeometry().topLeft(), screen->availableGeometry()});
     return list;
+}
+
+QRect areaOf(const WindowPersistence::Display& d) {
+    if (d.availableArea)
+        return *d.availableArea;
+    return QRect(d.visiblePosition.value_or(QPoint(0, 0)), d.size);
 }
 
 void centre(QWindow& window) {
@@ -110,6 +136,15 @@ void centre(QWindow& window) {
     const QRect area = screen->availableGeometry();
     const QSize frame = window.frameGeometry().size();
     window.setFramePosition(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
+}
+
+// Only X11 frames a window after mapping it and reports the frame later; other platforms know it (or have none).
+bool frameComesLate() {
+    return QGuiApplication::platformName() == QStringLiteral("xcb");
+}
+
+Shown shownNow(const QWindow& window) {
+    return Shown{window.windowStates().testFlag(Qt::WindowMaximized), window.framePosition(), window.size()};
 }
 
 QCoro::Task<> sleep(int ms) {
@@ -143,12 +178,30 @@ bool WindowPersistence::isShown() {
     return state().shown;
 }
 
+bool WindowPersistence::isSavePending() {
+    return state().listener && state().listener->isPending();
+}
+
 void WindowPersistence::reset() {
     if (state().listener)
         delete state().listener.data();
     state().window = nullptr;
     state().shown = false;
+    state().settled = false;
     state().maximizeOnShow = false;
+    state().targetFrame.reset();
+    state().targetSize.reset();
+    state().targetArea.reset();
+    state().lastShown.reset();
+}
+
+QRect WindowPersistence::clampedInto(const QRect& frame, const QRect& area) {
+    if (!area.isValid())
+        return frame;
+    const QSize size = frame.size().boundedTo(area.size());
+    const int x = qBound(area.left(), frame.left(), area.left() + area.width() - size.width());
+    const int y = qBound(area.top(), frame.top(), area.top() + area.height() - size.height());
+    return QRect(QPoint(x, y), size);
 }
 
 bool WindowPersistence::isVisibleOn(const QRectF& bounds, const QList<Display>& displays) {
@@ -197,12 +250,62 @@ QCoro::Task<> WindowPersistence::_readyCallback() {
     // Some platforms drop a state set while the window was hidden.
     if (state().maximizeOnShow)
         window->setWindowStates(Qt::WindowMaximized);
+    auto apply = _applyFrameAware();
+    co_await apply;
+    if (!window)
+        co_return;
     auto secondWait = sleep(50);
     co_await secondWait;
     if (!window)
         co_return;
     window->requestActivate();
+    // From here on a change is the user's or the window manager's.
+    state().lastShown = shownNow(*window);
+    state().settled = true;
     state().shown = true;
+}
+
+QCoro::Task<> WindowPersistence::_applyFrameAware() {
+    QPointer<QWindow> window = state().window;
+    if (!window || state().maximizeOnShow)
+        co_return;
+    const bool late = frameComesLate();
+    // The window manager frames the window after mapping it; until then the frame is unknown (and without a window
+    // manager, or with frameless windows, it stays empty: then the wait ends by itself).
+    for (int waited = 0; late && waited < 1500; waited += 20) {
+        if (window->isExposed() && !window->frameMargins().isNull())
+            break;
+        auto poll = sleep(20);
+        co_await poll;
+        if (!window)
+            co_return;
+    }
+    const QMargins margins = window->frameMargins();
+    if (state().targetSize)
+        window->resize(*state().targetSize);
+    if (!state().targetFrame) {
+        centre(*window);
+    } else {
+        const QSize frameSize = window->size().grownBy(margins);
+        QRect frame(*state().targetFrame, frameSize);
+        if (state().targetArea)
+            frame = clampedInto(frame, *state().targetArea);
+        const QSize content = frame.size().shrunkBy(margins).expandedTo(minimumSize);
+        if (content != window->size())
+            window->resize(content);
+        window->setFramePosition(frame.topLeft());
+    }
+    const QPoint wantedFrame = window->framePosition();
+    const QSize wantedSize = window->size();
+    // The platform answers a move of a mapped window later; the state settles once it has.
+    for (int waited = 0; late && waited < 1000; waited += 20) {
+        auto poll = sleep(20);
+        co_await poll;
+        if (!window)
+            co_return;
+        if (window->framePosition() == wantedFrame && window->size() == wantedSize)
+            break;
+    }
 }
 
 QCoro::Task<> WindowPersistence::_restoreWindowState(PreferencesStore& prefs) {
@@ -229,8 +332,9 @@ QCoro::Task<> WindowPersistence::_restoreWindowState(PreferencesStore& prefs) {
     const QRectF bounds(x.value_or(0), y.value_or(0), width.value_or(initialSize.width()),
                         height.value_or(initialSize.height()));
     bool visible = true;
+    QList<Display> displays;
     try {
-        const QList<Display> displays = state().displays ? state().displays() : screenDisplays();
+        displays = state().displays ? state().displays() : screenDisplays();
         visible = isVisibleOn(bounds, displays);
     } catch (const std::exception& error) {
         print(QStringLiteral("WindowPersistence: error checking displays: ") + QString::fromUtf8(error.what()));
@@ -247,25 +351,42 @@ QCoro::Task<> WindowPersistence::_restoreWindowState(PreferencesStore& prefs) {
         if (width && height) {
             window->resize(storedSize);
             centre(*window);
+            state().targetSize = storedSize;
         }
         co_return;
     }
-    // The position is the frame's, as the window manager places windows; the size is the content's.
-    window->resize(storedSize);
-    window->setFramePosition(QPoint(qRound(*x), qRound(*y)));
+    // The position is the frame's, as the window manager places windows; the size is the content's. Applied now as
+    // a hint (the frame is not known yet) and again once the window is framed.
+    QRect frame(QPoint(qRound(*x), qRound(*y)), storedSize);
+    for (const Display& d : displays)
+        if (isVisibleOn(bounds, {d})) {
+            state().targetArea = areaOf(d);
+            frame = clampedInto(frame, *state().targetArea);
+            break;
+        }
+    state().targetFrame = frame.topLeft();
+    state().targetSize = frame.size().expandedTo(minimumSize);
+    window->resize(*state().targetSize);
+    window->setFramePosition(frame.topLeft());
 }
 
 void WindowPersistence::_saveWindowState() {
     QWindow* window = state().window;
-    if (!window)
+    if (!window || !state().settled)
         return;
+    const Shown now = shownNow(*window);
+    if (const std::optional<Shown>& last = state().lastShown)
+        if (last->maximized == now.maximized &&
+            (now.maximized || (last->framePosition == now.framePosition && last->size == now.size)))
+            return; // events, but nobody changed anything
     try {
         PreferencesStore& prefs = store();
-        const bool maximized = window->windowStates().testFlag(Qt::WindowMaximized);
+        const bool maximized = now.maximized;
         prefs.setBool(maximizedKey, maximized);
+        state().lastShown = now;
         if (maximized)
             return;
-        const QRect bounds(window->framePosition(), window->size());
+        const QRect bounds(now.framePosition, now.size);
         print(QStringLiteral("WindowPersistence: saving bounds x=%1, y=%2, w=%3, h=%4")
                   .arg(bounds.x())
                   .arg(bounds.y())
@@ -285,6 +406,7 @@ void WindowPersistence::_addListeners() {
         return;
     auto* listener = new WindowStateListener(state().window);
     listener->save = [] { _saveWindowState(); };
+    listener->listening = [] { return state().settled; };
     state().listener = listener;
 }
 

@@ -15,9 +15,15 @@ class QWindow;
 
 // The one window's title, size limits and remembered geometry. init() gives the window its title ("Flottaxis -
 // Vers. " and the version), 1200 x 800, the minimum 450 x 600, centres it when no complete geometry is stored, and
-// starts (without waiting) the restore of the saved state followed by showing and focusing the window. From then on
-// every move, resize, maximise and unmaximise saves the state 500 ms after the last of a burst; closing the window
-// saves at once, so the last geometry is never lost to the process ending.
+// starts (without waiting) the restore of the saved state followed by showing and focusing the window.
+//
+// The stored position is the frame's (where the window manager puts the title bar's corner), the size the content's.
+// The frame is known only once the window is mapped and the window manager has framed it, so the restore hints the
+// geometry before showing, then, after the platform reports the frame (on X11; elsewhere at once), applies it again
+// with the frame counted in, kept inside the visible area of its display. Until that has settled no event saves:
+// the hint's own moves would store a frameless, shifted geometry. From then on every move, resize, maximise and
+// unmaximise that changed the state saves it 500 ms after the last of a burst; closing the window saves at once, so
+// the last geometry is never lost to the process ending.
 //
 // Keys (doubles but the first): "window_maximized", "window_x", "window_y", "window_width", "window_height".
 // A stored width or height not above 0 counts as absent; a stored size below the minimum grows to it.
@@ -32,10 +38,12 @@ public:
     static constexpr QSize minimumSize{450, 600};
     static constexpr int saveDelayMs = 500;
 
-    // One display: its full size and where its visible area starts (none: the origin).
+    // One display: its full size and where its visible area starts (none: the origin); the area free of panels
+    // that a restored window is kept in (none: from the visible position over the full size).
     struct Display {
         QSize size;
         std::optional<QPoint> visiblePosition;
+        std::optional<QRect> availableArea;
     };
     // May throw; then the saved position counts as visible.
     using DisplayList = std::function<QList<Display>()>;
@@ -53,8 +61,12 @@ public:
     static QString baseTitle();
     // True when the centre of the rectangle lies on a display, left and top edges included.
     static bool isVisibleOn(const QRectF& bounds, const QList<Display>& displays);
-    // The window is being watched and its restore chain has shown it.
+    // The frame rectangle moved (and if need be shrunk) into the area, as far as its size allows.
+    static QRect clampedInto(const QRect& frame, const QRect& area);
+    // The window is being watched and its restore chain has shown it and settled.
     static bool isShown();
+    // A save waits for the end of a burst of window events.
+    static bool isSavePending();
     // Forgets the window (tests, or a window that goes away).
     static void reset();
 
@@ -63,4 +75,5 @@ private:
     static void _saveWindowState();
     static void _addListeners();
     static QCoro::Task<> _readyCallback();
+    static QCoro::Task<> _applyFrameAware();
 };

@@ -118,9 +118,23 @@ void Navigator::pop(QVariant result) {
     if (!canPop())
         return;
     Route top = _routes.takeLast();
-    _remove(top, result);
+    // The page below is made current while the old one is still there: the stack then hands the focus back to the
+    // field that had it, instead of the focus chain's next one (a line edit would select all its text).
     _showTop();
+    _remove(top, result);
     _observer.notifyUncovered(currentPage());
+}
+
+bool Navigator::canGoBack() const {
+    const Page* top = currentPage();
+    return canPop() && top && top->acceptsBack();
+}
+
+bool Navigator::back() {
+    if (!canGoBack())
+        return false;
+    pop();
+    return true;
 }
 
 void Navigator::replace(Page* page, QString name) {

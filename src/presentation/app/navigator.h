@@ -41,6 +41,9 @@ public:
     void replaceAll(Page* page, QString name = {});
 
     bool canPop() const { return _routes.size() > 1; }
+    // A user's back: pops the page on top as a plain back when there is a page below and the top one accepts it.
+    bool back();
+    bool canGoBack() const;
     int depth() const { return int(_routes.size()); }
     Page* currentPage() const;
     // The name the route on screen was pushed with; empty for an unnamed route.

@@ -97,6 +97,10 @@ public:
     // Called when a page pushed over this one popped, or a modal dialog shown over it closed, while subscribed.
     virtual void uncovered();
 
+    // Whether a user's back (Escape, Alt+Left, the mouse's back button, the frame's back control) may pop this page
+    // now. A page whose own back action is hidden for a while (a save runs) says no meanwhile.
+    virtual bool acceptsBack() const { return true; }
+
 signals:
     // Emitted after uncovered().
     void routeUncovered();

@@ -52,6 +52,9 @@ private slots:
     void closeSavesAtOnce();
     void maximisedKeepsTheLastBounds();
     void titleWithCompany();
+    void nothingSavedBeforeTheRestoreSettled_data();
+    void nothingSavedBeforeTheRestoreSettled();
+    void clampedIntoTheArea();
 };
 
 void TestWindowPersistence::restore_data() {
@@ -212,6 +215,57 @@ void TestWindowPersistence::titleWithCompany() {
     awaitTask(WindowPersistence::updateTitleWithCompany(QStringLiteral("Alfa")));
     awaitTask(WindowPersistence::updateTitleWithCompany(std::nullopt));
     QCOMPARE(world.window->title(), base);
+}
+
+void TestWindowPersistence::nothingSavedBeforeTheRestoreSettled_data() {
+    QTest::addColumn<std::optional<double>>("y");
+    QTest::addColumn<bool>("maximized");
+    QTest::addColumn<QPoint>("settledAt");
+    QTest::newRow("saved bounds") << std::optional(50.0) << false << QPoint(100, 50);
+    // The title bar above the display comes back on it; the clamp is the restore's, not the user's.
+    QTest::newRow("clamped into the display") << std::optional(-31.0) << false << QPoint(100, 0);
+    QTest::newRow("maximised") << std::optional(50.0) << true << QPoint();
+}
+
+void TestWindowPersistence::nothingSavedBeforeTheRestoreSettled() {
+    QFETCH(std::optional<double>, y);
+    QFETCH(bool, maximized);
+    QFETCH(QPoint, settledAt);
+    World world;
+    world.prefs.setDouble(WindowPersistence::xKey, 100);
+    world.prefs.setDouble(WindowPersistence::yKey, *y);
+    world.prefs.setDouble(WindowPersistence::widthKey, 1000);
+    world.prefs.setDouble(WindowPersistence::heightKey, 700);
+    if (maximized)
+        world.prefs.setBool(WindowPersistence::maximizedKey, true);
+    WindowPersistence::setDisplayList([] { return oneFullHd; });
+    QSignalSpy writes(&world.prefs, &PreferencesStore::changed);
+    awaitTask(WindowPersistence::init(world.window.get()));
+    // Moves while the restore runs (its own, or a stray one) are not the user's.
+    QVERIFY(!WindowPersistence::isShown());
+    world.window->setFramePosition(QPoint(300, 300));
+    QVERIFY(!WindowPersistence::isSavePending());
+    QTRY_VERIFY(WindowPersistence::isShown());
+    if (!maximized)
+        QCOMPARE(world.window->framePosition(), settledAt);
+    QVERIFY(!WindowPersistence::isSavePending());
+    QCOMPARE(writes.count(), 0);
+
+    // Events that change nothing write nothing, closing included.
+    world.window->setFramePosition(world.window->framePosition());
+    world.window->close();
+    QCOMPARE(writes.count(), 0);
+}
+
+void TestWindowPersistence::clampedIntoTheArea() {
+    const QRect area(0, 0, 1920, 1040);
+    QCOMPARE(WindowPersistence::clampedInto(QRect(38, 57, 900, 650), area), QRect(38, 57, 900, 650));
+    QCOMPARE(WindowPersistence::clampedInto(QRect(38, -31, 900, 650), area), QRect(38, 0, 900, 650));
+    QCOMPARE(WindowPersistence::clampedInto(QRect(1500, 900, 900, 650), area), QRect(1020, 390, 900, 650));
+    QCOMPARE(WindowPersistence::clampedInto(QRect(-200, 10, 900, 650), QRect(1920, 0, 1280, 1024)),
+             QRect(1920, 10, 900, 650));
+    // Larger than the area: as large as it.
+    QCOMPARE(WindowPersistence::clampedInto(QRect(10, 10, 2500, 1200), area), area);
 }
 
 int main(int argc, char** argv) {

@@ -180,12 +180,12 @@ private slots:
         QTest::keyClicks(boxes[3], "9");
         QCOMPARE(boxes[3]->text(), QString("1"));
 
-        // Clearing a box disables "Elimina" and moves the focus back.
+        // Clearing a full box disables "Elimina"; the focus stays in it.
         boxes[2]->setFocus();
         boxes[2]->end(false);
         QTest::keyClick(boxes[2], Qt::Key_Backspace);
         QVERIFY(!dialog.isCodeValid());
-        QVERIFY(boxes[1]->hasFocus());
+        QVERIFY(boxes[2]->hasFocus());
         QCOMPARE(dialog.confirmButton()->depth(), 0.0);
         QCOMPARE(dialog.confirmButton()->contentColor().rgba(), 0xFF9E9E9Eu);
         QTest::mouseClick(dialog.confirmButton(), Qt::LeftButton);
@@ -196,6 +196,51 @@ private slots:
         QTest::mouseClick(dialog.confirmButton(), Qt::LeftButton);
         QCOMPARE(confirms, 1);
         QCOMPARE(dialog.result(), std::optional<bool>(true));
+    }
+
+    // Backspace from a box (or from outside the boxes, after the last digit): which boxes are left and where the
+    // focus is. Digits are typed first, then the focus goes to `from` (-1: left where typing put it).
+    void codeDialogBackspace_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<int>("focus");
+        QTest::newRow("full box clears and stays") << "047" << 1 << 1 << "0_7_" << 1;
+        QTest::newRow("empty box goes back and clears") << "047" << 3 << 1 << "04__" << 2;
+        QTest::newRow("two presses from an empty box") << "047" << 3 << 2 << "0___" << 1;
+        QTest::newRow("full then empty") << "047" << 2 << 2 << "0___" << 1;
+        QTest::newRow("first box empty stays") << "" << 0 << 1 << "____" << 0;
+        QTest::newRow("after the last digit") << "0471" << -1 << 1 << "047_" << 3;
+        QTest::newRow("last digit corrected") << "0471" << -1 << 2 << "04__" << 2;
+    }
+
+    void codeDialogBackspace() {
+        QFETCH(QString, typed);
+        QFETCH(int, from);
+        QFETCH(int, presses);
+        QFETCH(QString, left);
+        QFETCH(int, focus);
+        NeumorphicConfirmCode dialog(codeOptions(4));
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const auto boxes = dialog.digitBoxes();
+        QTRY_VERIFY(boxes[0]->hasFocus());
+        for (QChar digit : typed)
+            QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, QString(digit));
+        if (from >= 0)
+            boxes[from]->setFocus();
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, Qt::Key_Backspace);
+        QString shown;
+        for (auto* box : boxes)
+            shown += box->text().isEmpty() ? QStringLiteral("_") : box->text();
+        QCOMPARE(shown, left);
+        QVERIFY(boxes[focus]->hasFocus());
+        QVERIFY(!dialog.isCodeValid());
+        // Typing again goes on from there.
+        QTest::keyClicks(boxes[focus], QString(QStringLiteral("0471")[focus]));
+        QCOMPARE(boxes[focus]->text(), QString(QStringLiteral("0471")[focus]));
     }
 
     void codeDialogWrongOrderOrGaps_data() {

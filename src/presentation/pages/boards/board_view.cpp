@@ -74,6 +74,36 @@ void BoardPagingButton::paintEvent(QPaintEvent*) {
         MaterialIcons::paint(p, QRectF(rect()), _icon, Qt::white, 24);
 }
 
+BoardMoveBar::BoardMoveBar(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    _run = new QPropertyAnimation(this, "phase", this);
+    _run->setStartValue(0.0);
+    _run->setEndValue(1.0);
+    _run->setDuration(1200);
+    _run->setLoopCount(-1);
+    connect(this, &BoardMoveBar::phaseChanged, this, [this] { update(); });
+    hide();
+}
+
+void BoardMoveBar::setRunning(bool running) {
+    setVisible(running);
+    if (running && NeumorphicAnimations::enabled())
+        _run->start();
+    else
+        _run->stop();
+}
+
+void BoardMoveBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QColor track = NeumorphicConstants::accentColor;
+    track.setAlphaF(0.25);
+    p.fillRect(rect(), track);
+    // A segment a third as wide as the bar, coming in at the left and leaving at the right.
+    const double segment = width() / 3.0;
+    const double left = -segment + _phase * (width() + segment);
+    p.fillRect(QRectF(left, 0, segment, height()), NeumorphicConstants::accentColor);
+}
+
 BoardView::BoardView(BoardState* state, QWidget* parent) : QWidget(parent), _state(state) {
     const bool vehicle = state->kind() == BoardKind::vehicle;
     _grid = new BoardGrid(state, this);
@@ -95,6 +125,7 @@ BoardView::BoardView(BoardState* state, QWidget* parent) : QWidget(parent), _sta
     _error->setAlignment(Qt::AlignCenter);
     _error->setWordWrap(true);
     _loader = new NeumorphicCircularLoader(40, this);
+    _moveBar = new BoardMoveBar(this);
     connect(state, &BoardState::changed, this, &BoardView::_update);
     connect(state, &BoardState::appearanceChanged, this, [this] { update(); });
     _update();
@@ -125,6 +156,9 @@ void BoardView::_update() {
     _more->setBusy(_state->_isLoadingMore);
     _previous->setShown(_state->_showLoadPreviousButton);
     _more->setShown(_state->_showLoadMoreButton);
+    // The move's flag drops after its reload stored the board: the bar goes in the paint that shows the result.
+    if (_moveBar->isVisible() != _state->_isMoving)
+        _moveBar->setRunning(_state->_isMoving);
     _place();
     update();
 }
@@ -155,6 +189,8 @@ void BoardView::_place() {
     }
     _previous->raise();
     _more->raise();
+    _moveBar->setGeometry(area.left(), area.top(), area.width(), BoardMoveBar::barHeight);
+    _moveBar->raise();
 }
 
 void BoardView::paintEvent(QPaintEvent*) {

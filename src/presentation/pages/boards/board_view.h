@@ -38,6 +38,28 @@ private:
     QPropertyAnimation* _fade;
 };
 
+// A thin bar across the top of the board whose accent segment runs from left to right while a move and the reload
+// after it run (standing still while animations are off).
+class BoardMoveBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit BoardMoveBar(QWidget* parent = nullptr);
+    static constexpr int barHeight = 3;
+
+    void setRunning(bool running);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPropertyAnimation* _run;
+    double _phase = 0.3;
+    Q_PROPERTY(double phase MEMBER _phase NOTIFY phaseChanged)
+
+signals:
+    void phaseChanged();
+};
+
 // The body of a planning board: the busy ring during a full load, the error text alone when the load failed, or
 // the grid with its two paging buttons (and the grey frame of the scroll bars when they always show).
 class BoardView : public QWidget {
@@ -50,6 +72,8 @@ public:
     BoardPagingButton* moreButton() const { return _more; }
     QLabel* errorLabel() const { return _error; }
     NeumorphicCircularLoader* loader() const { return _loader; }
+    // Shown from a drop until the reload after the move has painted, in every width.
+    BoardMoveBar* moveBar() const { return _moveBar; }
     // The window is narrow below 900 pixels: the month labels shorten.
     static constexpr int narrowWidth = 900;
 
@@ -68,4 +92,5 @@ private:
     BoardPagingButton* _more;
     QLabel* _error;
     NeumorphicCircularLoader* _loader;
+    BoardMoveBar* _moveBar;
 };

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -164,28 +165,65 @@ void DashboardCard::mousePressEvent(QMouseEvent* event) {
         return;
     _pressed = true;
     _dragging = false;
+    _pulling = false;
     _pressPos = event->globalPosition().toPoint();
+    _lastPos = _pressPos;
+    _pressPoint = event->position().toPoint();
+    if (!_liftTimer) {
+        _liftTimer = new QTimer(this);
+        _liftTimer->setSingleShot(true);
+        _liftTimer->setInterval(liftDelayMs);
+        connect(_liftTimer, &QTimer::timeout, this, &DashboardCard::_lift);
+    }
+    _liftTimer->start();
     update();
+}
+
+void DashboardCard::_lift() {
+    if (!_pressed || _dragging || _pulling)
+        return;
+    _dragging = true;
+    update();
+    emit dragMoved(_lastPos);
 }
 
 void DashboardCard::mouseMoveEvent(QMouseEvent* event) {
     if (!_pressed)
         return;
     const QPoint global = event->globalPosition().toPoint();
-    if (!_dragging && (global - _pressPos).manhattanLength() >= 12)
-        _dragging = true;
+    _lastPos = global;
+    const QPoint delta = global - _pressPos;
+    if (!_dragging && !_pulling && delta.manhattanLength() >= 12) {
+        _liftTimer->stop();
+        // Mostly downwards with the list at its top: the list is pulled, the tile stays.
+        if (delta.y() > 0 && delta.y() >= 2 * qAbs(delta.x()) && _pullAllowed && _pullAllowed())
+            _pulling = true;
+        else
+            _dragging = true;
+        update();
+    }
     if (_dragging)
         emit dragMoved(global);
+    else if (_pulling)
+        emit pullMoved(qMax(0, delta.y()));
 }
 
 void DashboardCard::mouseReleaseEvent(QMouseEvent* event) {
     if (!_pressed)
         return;
     _pressed = false;
+    if (_liftTimer)
+        _liftTimer->stop();
     update();
+    const QPoint global = event->globalPosition().toPoint();
     if (_dragging) {
         _dragging = false;
-        emit dragEnded(event->globalPosition().toPoint());
+        emit dragEnded(global);
+        return;
+    }
+    if (_pulling) {
+        _pulling = false;
+        emit pullEnded(qMax(0, global.y() - _pressPos.y()));
         return;
     }
     if (rect().contains(event->position().toPoint()) && _options.onTap)

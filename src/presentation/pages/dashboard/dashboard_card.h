@@ -12,10 +12,12 @@
 
 class QLabel;
 class QScrollArea;
+class QTimer;
 
 // One tile of the dashboard: a raised soft-shadow surface with its title and icon, an optional big value and an
 // optional detail body that scrolls inside the tile. A press runs onTap, the small close button onClose. A press
-// that moves further than a few pixels is a drag of the tile instead (the grid moves it).
+// held still for a moment lifts the tile; so does one that moves further than a few pixels, unless it moves mostly
+// downwards while the list may be pulled: that is a pull to refresh, reported to the grid.
 class DashboardCard : public QWidget {
     Q_OBJECT
 public:
@@ -41,9 +43,18 @@ public:
     QWidget* closeButton() const { return _closeButton; }
     QWidget* details() const { return _options.details; }
 
+    static constexpr int liftDelayMs = 400;
+    // Whether a downward move may start a pull now (the list shows its top); none: never.
+    void setPullAllowed(std::function<bool()> allowed) { _pullAllowed = std::move(allowed); }
+    // Where the press was, in the tile's coordinates (the lifted tile keeps it under the pointer).
+    QPoint pressPoint() const { return _pressPoint; }
+
 signals:
     void dragMoved(QPoint globalPos);
     void dragEnded(QPoint globalPos);
+    // A downward pull by `distance` pixels from the press.
+    void pullMoved(int distance);
+    void pullEnded(int distance);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,7 +68,14 @@ private:
     QLabel* _titleLabel = nullptr;
     QLabel* _valueLabel = nullptr;
     QWidget* _closeButton = nullptr;
+    void _lift();
+
     bool _pressed = false;
     bool _dragging = false;
+    bool _pulling = false;
     QPoint _pressPos;
+    QPoint _pressPoint;
+    QPoint _lastPos;
+    QTimer* _liftTimer = nullptr;
+    std::function<bool()> _pullAllowed;
 };

@@ -5,9 +5,13 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
+
 // The reorderable grid of the dashboard: one cell per card key in order, 1, 2 or 4 columns by the width, cells
-// 8 px apart. Dragging a card and letting it go over another cell reports the move; a downward drag on the grid
-// while it is scrolled to the top asks for a refresh.
+// 8 px apart. A lifted card follows the pointer, veiled in its own place, and a marker frames the cell where it would
+// land; letting it go there reports the move once, and the cells then change places without being made again. A
+// downward pull of 80 px or more anywhere on the grid (on a card or between them) while its top is in view asks for
+// a refresh; an indicator follows the pull meanwhile.
 class DashboardGrid : public QWidget {
     Q_OBJECT
 public:
@@ -24,8 +28,21 @@ public:
     // Places the cells for a width; gives the height needed.
     int layoutFor(int width);
 
-    // Hooks a card's drag signals to the grid.
+    // Hooks a cell's cards (the cell itself, or the cards inside it) to the grid's drag and pull.
     void trackDrag(QWidget* card, const QString& key);
+    // Moves a cell to another index in place: the cells are kept, only laid out again.
+    void moveCell(int from, int to);
+
+    static constexpr int pullDistance = 80;
+    // While a card is lifted: the copy under the pointer and the marker of the cell where it would land.
+    QWidget* liftedCard() const;
+    QWidget* dropMarker() const;
+    int dropIndex() const { return _dropIndex; }
+    // While pulling: the indicator and how far the pull has gone (0 to 1 at the refresh's distance).
+    QWidget* pullIndicator() const;
+    double pullProgress() const { return _pullProgress; }
+    // The grid's top is in view: a downward drag pulls.
+    bool canPull() const;
 
 signals:
     void moveRequested(int from, int to);
@@ -34,12 +51,26 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void _dragMoved(const QString& key, QWidget* card, QPoint global);
+    void _dragEnded(const QString& key, QPoint global);
+    void _pullMoved(int distance);
+    void _pullEnded(int distance);
+    void _endLift();
+
     QStringList _keys;
     QList<QWidget*> _cells;
     int _columns = 1;
     QSize _cellSize;
     std::optional<QPoint> _pullStart;
+    QLabel* _lifted = nullptr;
+    QWidget* _veil = nullptr;
+    QWidget* _marker = nullptr;
+    QWidget* _indicator = nullptr;
+    QPoint _liftOffset;
+    int _dropIndex = -1;
+    double _pullProgress = 0;
 };

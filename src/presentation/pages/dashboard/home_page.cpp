@@ -341,7 +341,8 @@ HomePage::HomePage(AppContext& context, Employee employee, QWidget* parent)
     _stack->addWidget(_scroll);
     connect(_grid, &DashboardGrid::moveRequested, this, [this](int from, int to) {
         _layout->move(from, to);
-        _rebuildGrid();
+        // The cells change places; made again they would lose the scroll position.
+        _grid->moveCell(from, to);
     });
     connect(_grid, &DashboardGrid::refreshRequested, this, &HomePage::refresh);
 

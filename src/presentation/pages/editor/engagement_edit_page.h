@@ -65,6 +65,8 @@ public:
     bool _isEditMode() const { return _engagementId.has_value(); }
     bool isLoading() const { return _isLoading; }
     bool isSaving() const { return _isSaving; }
+    // While a save runs the back action is a busy ring; a key or the mouse cannot leave either.
+    bool acceptsBack() const override { return !_isSaving; }
     bool isReadOnly() const { return _isReadOnly; }
     bool isLoadingCompany() const { return _isLoadingCompany; }
     bool saveAttempted() const { return _saveAttempted; }

@@ -47,6 +47,8 @@ public:
 
     bool isLoading() const { return _isLoading; }
     bool isSaving() const { return _isSaving; }
+    // While a save runs the back action is a busy ring; a key or the mouse cannot leave either.
+    bool acceptsBack() const override { return !_isSaving; }
     bool isWideLayout() const { return _wide; }
     std::optional<int> employeeId() const { return _employeeId; }
     const std::optional<Employee>& employee() const { return _employee; }

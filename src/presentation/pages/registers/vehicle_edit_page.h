@@ -20,6 +20,8 @@ public:
     VehicleDetailForm* form() const { return _form; }
     MainScaffold* scaffold() const { return _scaffold; }
     bool isSaving() const { return _isSaving; }
+    // While a save runs the back action is a busy ring; a key or the mouse cannot leave either.
+    bool acceptsBack() const override { return !_isSaving; }
     QWidget* backAction() const { return _back; }
     QWidget* savingAction() const { return _busy; }
 

@@ -4,17 +4,23 @@
 #include "core/services/connectivity_service.h"
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/app/app_context.h"
+#include "presentation/app/navigator.h"
+#include "presentation/app/page.h"
 #include "presentation/pages/shell/offline_banner.h"
 #include "presentation/pages/shell/page_icons.h"
 #include "presentation/pages/shell/side_drawer.h"
+#include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace {
+const char* rowLeftProperty = "_flottaxisRowLeft";
+
 MainScaffold::Menus& menus() {
     static MainScaffold::Menus m;
     return m;
@@ -45,6 +51,18 @@ MainScaffold::MainScaffold(AppContext& context, Employee employee, QWidget* body
     // Wide: the top menu bar over the body.
     _topMenuBar = menus().topMenuBar ? menus().topMenuBar(_context, _employee, this) : emptyBar(this, 60);
     _topMenuBar->setParent(this);
+    _backButton = new NeumorphicButton(PageIcons::arrow_back, QString(), this);
+    _backButton->setObjectName(QStringLiteral("frameBack"));
+    _backButton->setToolTip(QStringLiteral("Indietro"));
+    _backButton->setShape(SoftShadowStyle::Shape::Circle);
+    _backButton->setPadding(8, 8);
+    _backButton->hide();
+    connect(_backButton, &QAbstractButton::clicked, this, [this] {
+        if (_context.hasWindow())
+            _context.navigator().back();
+    });
+    if (_context.hasWindow())
+        connect(&_context.navigator(), &Navigator::routeChanged, this, &MainScaffold::_relayout);
 
     // Narrow: the app bar and the navigation drawer.
     _appBar = new NeumorphicContainer(this);
@@ -171,6 +189,15 @@ void MainScaffold::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), NeumorphicConstants::getBaseColor());
 }
 
+bool MainScaffold::_hasPageBelow() const {
+    if (!_context.hasWindow())
+        return false;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* page = qobject_cast<Page*>(w))
+            return _context.navigator().pages().indexOf(page) > 0;
+    return false;
+}
+
 void MainScaffold::_relayout() {
     const int w = width();
     const int h = height();
@@ -180,10 +207,29 @@ void MainScaffold::_relayout() {
         _appBar->hide();
         _body->setGeometry(0, topOffset, w, qMax(0, h - topOffset));
         const int barHeight = qMax(_topMenuBar->sizeHint().height(), _topMenuBar->minimumHeight());
+        const bool back = _hasPageBelow();
+        const QSize backSize = _backButton->sizeHint();
+        // The bar's entries start after the control (the row is the bar's scrolled one, when it has one).
+        if (auto* scroll = _topMenuBar->findChild<QScrollArea*>())
+            if (QWidget* row = scroll->widget(); row && row->layout()) {
+                const QVariant original = row->property(rowLeftProperty);
+                const int left = original.isValid() ? original.toInt() : row->layout()->contentsMargins().left();
+                row->setProperty(rowLeftProperty, left);
+                QMargins margins = row->layout()->contentsMargins();
+                margins.setLeft(back ? left + backSize.width() + 8 : left);
+                if (margins != row->layout()->contentsMargins())
+                    row->layout()->setContentsMargins(margins);
+            }
         _topMenuBar->setGeometry(0, 0, w, barHeight);
         _topMenuBar->show();
         _topMenuBar->raise();
+        _backButton->setVisible(back);
+        if (back) {
+            _backButton->setGeometry(QRect(QPoint(8, qMax(0, (barHeight - 4 - backSize.height()) / 2)), backSize));
+            _backButton->raise();
+        }
     } else {
+        _backButton->hide();
         _topMenuBar->hide();
         _appBar->setGeometry(0, 0, w, appBarHeight);
         _appBar->show();
@@ -208,6 +254,7 @@ void MainScaffold::_relayout() {
 void MainScaffold::_applyTheme() {
     const QColor text = NeumorphicConstants::getTextColor();
     _drawerButton->setIcon(MaterialIcons::icon(PageIcons::menu, text, 24));
+    _backButton->setContentColor(text);
     for (QLabel* label : {_iconLabel, _titleLabel}) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, text);

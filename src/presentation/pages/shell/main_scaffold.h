@@ -10,6 +10,7 @@
 #include <functional>
 
 class AppContext;
+class NeumorphicButton;
 class NeumorphicContainer;
 class OfflineBanner;
 class QLabel;
@@ -31,6 +32,10 @@ class SideDrawer;
 // drawer from the left. The body is one widget for the frame's whole life: crossing 700 px moves it, never builds
 // it again, so typed text and scroll positions stay. While the app is offline the offline badge lies in the
 // bottom-left corner; a tap on it clears the logical offline flag only.
+//
+// In the wide layout a round back control sits at the left end of the top menu bar whenever the frame's page has a
+// page below it on the Navigator; it is the user's back (Navigator::back). The narrow layout keeps the page's own
+// back action.
 //
 // The top menu bar and the navigation drawer are made by the menus (setMenus); until they are set, empty bars.
 class MainScaffold : public QWidget {
@@ -63,6 +68,7 @@ public:
     QWidget* body() const { return _body; }
     QString title() const { return _title; }
     QWidget* topMenuBar() const { return _topMenuBar; }
+    NeumorphicButton* backButton() const { return _backButton; }
     QWidget* appBar() const;
     QToolButton* drawerButton() const { return _drawerButton; }
     QLabel* titleLabel() const { return _titleLabel; }
@@ -87,6 +93,8 @@ private:
     void _handleBannerTap();
     void _relayout();
     void _applyTheme();
+    // The page below ours on the Navigator exists.
+    bool _hasPageBelow() const;
 
     AppContext& _context;
     Employee _employee;
@@ -96,6 +104,7 @@ private:
     bool _wide = true;
     bool _offline = false;
     QWidget* _topMenuBar = nullptr;
+    NeumorphicButton* _backButton = nullptr;
     NeumorphicContainer* _appBar = nullptr;
     QToolButton* _drawerButton = nullptr;
     QLabel* _iconLabel = nullptr;

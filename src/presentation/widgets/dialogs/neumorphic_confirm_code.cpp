@@ -9,6 +9,7 @@
 #include "presentation/widgets/dialogs/dialog_elements.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -94,6 +95,7 @@ NeumorphicConfirmCode::NeumorphicConfirmCode(Options options, QWidget* parent)
         f.setBold(true);
         box->setFont(f);
         wellLayout->addWidget(box);
+        box->installEventFilter(this);
         connect(box, &QLineEdit::textEdited, this, [this, i](const QString& text) { _onDigitChanged(i, text); });
         connect(box, &QLineEdit::textChanged, this, &NeumorphicConfirmCode::_checkValidation);
         _boxes.append(box);
@@ -164,14 +166,46 @@ QColor NeumorphicConfirmCode::cancelColor() const {
     return _cancelButtonColor.value_or(ButtonColorPreferences::fallbackCancel());
 }
 
+bool NeumorphicConfirmCode::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
+        const int index = int(_boxes.indexOf(static_cast<QLineEdit*>(watched)));
+        if (index >= 0) {
+            // A correction of one digit must not cost a click: a full box is cleared where it is.
+            if (!_boxes[index]->text().isEmpty()) {
+                _boxes[index]->clear();
+            } else if (index > 0) {
+                _boxes[index - 1]->setFocus();
+                _boxes[index - 1]->clear();
+            }
+            _checkValidation();
+            return true;
+        }
+    }
+    return NeumorphicDialog<bool>::eventFilter(watched, event);
+}
+
+void NeumorphicConfirmCode::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Backspace && !_boxes.isEmpty()) {
+        // Outside the boxes: back into the last digit typed.
+        QLineEdit* last = _boxes.first();
+        for (QLineEdit* box : std::as_const(_boxes))
+            if (!box->text().isEmpty())
+                last = box;
+        last->setFocus();
+        last->clear();
+        _checkValidation();
+        return;
+    }
+    NeumorphicDialog<bool>::keyPressEvent(event);
+}
+
 void NeumorphicConfirmCode::_onDigitChanged(int index, const QString& text) {
+    // Clearing is Backspace's (eventFilter); only a typed digit moves the focus.
     if (!text.isEmpty()) {
         if (index + 1 < _boxes.size())
             _boxes[index + 1]->setFocus();
         else
             _boxes[index]->clearFocus();
-    } else if (index > 0) {
-        _boxes[index - 1]->setFocus();
     }
     _checkValidation();
 }

@@ -13,7 +13,9 @@ class QLabel;
 class QLineEdit;
 
 // The deletion dialog that asks the user to retype a random code before "Elimina" can be pressed.
-// It closes itself: true after "Elimina", false after "Annulla", none when dismissed.
+// It closes itself: true after "Elimina", false after "Annulla", none when dismissed. A typed digit moves on to the
+// next box; Backspace clears a full box and stays in it, or in an empty box goes back one and clears that one. After
+// the last digit the focus leaves the boxes; Backspace then clears the last box and goes back into it.
 class NeumorphicConfirmCode : public NeumorphicDialog<bool> {
     Q_OBJECT
 public:
@@ -47,6 +49,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     static QString _generateRandomCode(int length);

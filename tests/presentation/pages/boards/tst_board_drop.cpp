@@ -7,6 +7,7 @@
 #include "presentation/pages/boards/board_grid.h"
 #include "presentation/pages/boards/board_view.h"
 #include "presentation/pages/boards/planning_board_page.h"
+#include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/dialogs/neumorphic_check_conflict.h"
 #include "support/page_test_context.h"
@@ -223,6 +224,8 @@ private slots:
     void noDropWhileAMoveRuns();
     void resourceAlreadyHoldingTheEngagement_data();
     void resourceAlreadyHoldingTheEngagement();
+    void moveShowsProgressInEveryWidth_data();
+    void moveShowsProgressInEveryWidth();
 };
 
 void TestBoardDrop::dropMovesTheEngagement_data() {
@@ -464,6 +467,39 @@ void TestBoardDrop::resourceAlreadyHoldingTheEngagement() {
     QCOMPARE(t.notices().historyTexts(), QStringList{notice});
     QCOMPARE(startOf(t, 107), stamp(kToday, 14));
     QCOMPARE(resourcesOf(t, vehicle, 107), (vehicle ? QList<int>{1, 2} : QList<int>{11, 12}));
+}
+
+void TestBoardDrop::moveShowsProgressInEveryWidth_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << 1200;
+    QTest::newRow("narrow") << 600;
+}
+
+void TestBoardDrop::moveShowsProgressInEveryWidth() {
+    QFETCH(int, width);
+    PageTestContext t(seed());
+    t.window->resize(width, 800);
+    PlanningBoardPage* board = showBoard(t, true);
+    QVERIFY(board);
+    QTRY_COMPARE(board->scaffold()->isWide(), width >= 700);
+    BoardMoveBar* bar = board->view()->moveBar();
+    QVERIFY(!bar->isVisible());
+    // The move's write waits on the service: the sign must show meanwhile.
+    t.service.faults().stall(EngagementRepository::resource, 1500); // under the requests' 2 s time-out
+    const DragOutcome outcome = drag(board, 100, 1, kToday, 2, kToday.addDays(3));
+    QVERIFY(outcome.dropAccepted);
+    QVERIFY(board->state()->_isMoving);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->geometry(), QRect(0, 0, board->view()->width(), BoardMoveBar::barHeight));
+    QVERIFY(bar->mapTo(board, QPoint(0, 0)).y() >= 0 && board->rect().contains(bar->mapTo(board, QPoint(0, 0))));
+    QCOMPARE(board->action()->currentIndex(), 1);
+    QVERIFY(moveEnded(board));
+    t.service.faults().clear();
+    // Gone with the reload, which shows the board again.
+    QVERIFY(!bar->isVisible());
+    QVERIFY(board->view()->grid()->isVisible());
+    QCOMPARE(resourcesOf(t, true, 100), QList<int>{2});
+    QCOMPARE(board->action()->currentIndex(), 0);
 }
 
 QTEST_MAIN(TestBoardDrop)

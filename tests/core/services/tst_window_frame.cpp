@@ -1,0 +1,265 @@
+// The window's geometry across real starts: each start is a process of its own on an X server with a window
+// manager (Xvfb and openbox), where the frame is only known after mapping. Skipped where either is missing.
+//
+// Three layers: the test (offscreen) runs xvfb-run with this program in session mode; the session starts openbox
+// and then this program five times in child mode (xcb); each child restores, shows and closes the window and prints
+// what it showed.
+#include "core/services/preferences_store.h"
+#include "core/services/window_persistence.h"
+#include "support/await_task.h"
+#include "support/temp_store.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWindow>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+const int starts = 5;
+
+void say(const QString& line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+// The client window's place on the root window as the X server has it, when xwininfo is there.
+QString serverGeometry(WId id) {
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
+    if (tool.isEmpty())
+        return QStringLiteral("none");
+    QProcess info;
+    info.start(tool, {QStringLiteral("-id"), QString::number(id)});
+    info.waitForFinished(10000);
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    auto field = [&](const QString& name) {
+        const QRegularExpression re(name + QStringLiteral(":\\s*(-?\\d+)"));
+        return re.match(out).captured(1);
+    };
+    return QStringLiteral("%1,%2,%3x%4")
+        .arg(field(QStringLiteral("Absolute upper-left X")), field(QStringLiteral("Absolute upper-left Y")),
+             field(QStringLiteral("Width")), field(QStringLiteral("Height")));
+}
+
+// One start of the app's window: restore, show, settle; when asked, a move as the user's; then close.
+int child(const QString& dir, std::optional<QPoint> moveTo) {
+    PreferencesStore prefs(QDir(dir).filePath(QStringLiteral("prefs.json")));
+    WindowPersistence::setStore(&prefs);
+    QWindow window;
+    window.create(); // as the app's window, which exists before init
+    QSignalSpy writes(&prefs, &PreferencesStore::changed);
+    awaitTask(WindowPersistence::init(&window));
+    if (!QTest::qWaitFor([] { return WindowPersistence::isShown(); }, 30000)) {
+        say(QStringLiteral("FAIL never shown"));
+        return 1;
+    }
+    if (moveTo) {
+        window.setFramePosition(*moveTo);
+        if (!QTest::qWaitFor([&] { return prefs.getDouble(WindowPersistence::yKey) == double(moveTo->y()); }, 30000)) {
+            say(QStringLiteral("FAIL move not saved"));
+            return 1;
+        }
+    } else {
+        // Nothing may be written after the restore: give a late event of the window manager the save's whole wait.
+        QTest::qWaitFor([&] { return writes.count() > 0; }, WindowPersistence::saveDelayMs * 3);
+        say(QStringLiteral("WRITES %1").arg(writes.count()));
+    }
+    const QPoint frame = window.framePosition();
+    say(QStringLiteral("SHOWN %1,%2,%3x%4 SERVER %5")
+            .arg(frame.x())
+            .arg(frame.y())
+            .arg(window.width())
+            .arg(window.height())
+            .arg(serverGeometry(window.winId())));
+    window.close();
+    WindowPersistence::reset();
+    WindowPersistence::setStore(nullptr);
+    return 0;
+}
+
+// Openbox on the display xvfb-run made, then the starts one after the other.
+int session(const QString& dir, const QStringList& moveArgs) {
+    const QString ready = QDir(dir).filePath(QStringLiteral("wm-ready"));
+    QProcess wm;
+    wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    wm.start(QStringLiteral("openbox"),
+             {QStringLiteral("--sm-disable"), QStringLiteral("--startup"), QStringLiteral("touch ") + ready});
+    if (!QTest::qWaitFor([&] { return QFile::exists(ready); }, 30000)) {
+        say(QStringLiteral("FAIL window manager did not start"));
+        return 1;
+    }
+    for (int i = 0; i < starts; ++i) {
+        QProcess start;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        start.setProcessEnvironment(env);
+        start.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList args{QStringLiteral("--child"), dir};
+        if (i == 0)
+            args << moveArgs;
+        start.start(QCoreApplication::applicationFilePath(), args);
+        if (!start.waitForFinished(60000)) {
+            say(QStringLiteral("FAIL start %1 hangs").arg(i));
+            start.kill();
+            start.waitForFinished();
+            return 1;
+        }
+        const QStringList lines = QString::fromUtf8(start.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        for (const QString& line : lines)
+            say(QStringLiteral("START %1 %2").arg(i).arg(line));
+    }
+    wm.terminate();
+    wm.waitForFinished(10000);
+    return 0;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<double>)
+
+class TestWindowFrame : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fiveStartsUnderAWindowManager_data();
+    void fiveStartsUnderAWindowManager();
+};
+
+void TestWindowFrame::fiveStartsUnderAWindowManager_data() {
+    QTest::addColumn<std::optional<double>>("x");
+    QTest::addColumn<std::optional<double>>("y");
+    QTest::addColumn<std::optional<QPoint>>("moveTo");
+    // Where the frame must be on every start (none: centred) and the content's size.
+    QTest::addColumn<std::optional<QPoint>>("frame");
+    QTest::addColumn<QSize>("size");
+    const std::optional<double> none;
+    const std::optional<QPoint> centred;
+    QTest::newRow("first start") << none << none << centred << centred << QSize(1200, 800);
+    QTest::newRow("saved bounds") << std::optional(38.0) << std::optional(57.0) << centred
+                                  << std::optional(QPoint(38, 57)) << QSize(900, 650);
+    QTest::newRow("title bar above the screen")
+        << std::optional(38.0) << std::optional(-31.0) << centred << std::optional(QPoint(38, 0)) << QSize(900, 650);
+    QTest::newRow("moved, then restarted")
+        << std::optional(38.0) << std::optional(57.0) << std::optional(QPoint(240, 130))
+        << std::optional(QPoint(240, 130)) << QSize(900, 650);
+}
+
+void TestWindowFrame::fiveStartsUnderAWindowManager() {
+    QFETCH(std::optional<double>, x);
+    QFETCH(std::optional<double>, y);
+    QFETCH(std::optional<QPoint>, moveTo);
+    QFETCH(std::optional<QPoint>, frame);
+    QFETCH(QSize, size);
+    for (const char* tool : {"xvfb-run", "Xvfb", "xauth", "openbox"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed: no X server with a window manager to start the "
+                                            "window under (tools/debian-packages.txt lists it)")
+                                 .arg(QString::fromLatin1(tool))));
+
+    TempStore dir;
+    {
+        PreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
+        if (x && y) {
+            prefs.setDouble(WindowPersistence::xKey, *x);
+            prefs.setDouble(WindowPersistence::yKey, *y);
+            prefs.setDouble(WindowPersistence::widthKey, size.width());
+            prefs.setDouble(WindowPersistence::heightKey, size.height());
+        }
+    }
+    QStringList args{QStringLiteral("-a"),
+                     QStringLiteral("-s"),
+                     QStringLiteral("-screen 0 1600x1000x24 -nolisten tcp"),
+                     QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--session"),
+                     dir.path()};
+    if (moveTo)
+        args << QString::number(moveTo->x()) << QString::number(moveTo->y());
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    run.start(QStringLiteral("xvfb-run"), args);
+    QVERIFY(run.waitForFinished(240000));
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    QVERIFY2(run.exitCode() == 0 && !out.contains(QStringLiteral("FAIL")), qPrintable(out));
+    qInfo().noquote() << out;
+
+    QStringList shown;
+    QStringList server;
+    QStringList writes;
+    const QRegularExpression line(QStringLiteral("^START (\\d) SHOWN (\\S+) SERVER (\\S+)$"),
+                                  QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(out); it.hasNext();) {
+        const auto m = it.next();
+        shown << m.captured(2);
+        server << m.captured(3);
+    }
+    const QRegularExpression written(QStringLiteral("^START (\\d) WRITES (\\d+)$"),
+                                     QRegularExpression::MultilineOption);
+    for (auto it = written.globalMatch(out); it.hasNext();)
+        writes << it.next().captured(2);
+    QVERIFY2(shown.size() == starts, qPrintable(out));
+
+    // Not one pixel of drift from one start to the next, as Qt and as the X server see it.
+    for (int i = 1; i < starts; ++i) {
+        QVERIFY2(shown[i] == shown[1], qPrintable(out));
+        QVERIFY2(server[i] == server[1], qPrintable(out));
+    }
+    // And nothing stored after a restore.
+    for (const QString& n : std::as_const(writes))
+        QVERIFY2(n == QStringLiteral("0"), qPrintable(out));
+    const QRegularExpression parts(QStringLiteral("(-?\\d+),(-?\\d+),(\\d+)x(\\d+)"));
+    const auto first = parts.match(shown[moveTo ? 1 : 0]);
+    QCOMPARE(QSize(first.captured(3).toInt(), first.captured(4).toInt()), size);
+    const QPoint at(first.captured(1).toInt(), first.captured(2).toInt());
+    if (frame) {
+        QCOMPARE(at, *frame);
+    } else {
+        // Centred on the 1600 x 1000 screen, the frame counted in (a title bar of a few tens of pixels).
+        const QPoint centre = at + QPoint(size.width() / 2, size.height() / 2);
+        QVERIFY2((centre - QPoint(800, 500)).manhattanLength() <= 40, qPrintable(out));
+    }
+    if (!moveTo)
+        QVERIFY2(shown[0] == shown[1] && server[0] == server[1], qPrintable(out));
+    PreferencesStore stored(dir.filePath(QStringLiteral("prefs.json")));
+    if (frame) {
+        // The stored frame is the one asked for, or the user's move; a clamp stays the restore's own.
+        const QPoint expectStored = moveTo ? *moveTo : QPoint(qRound(*x), qRound(*y));
+        QCOMPARE(stored.getDouble(WindowPersistence::xKey), std::optional(double(expectStored.x())));
+        QCOMPARE(stored.getDouble(WindowPersistence::yKey), std::optional(double(expectStored.y())));
+        QCOMPARE(stored.getDouble(WindowPersistence::widthKey), std::optional(double(size.width())));
+    } else {
+        QVERIFY(!stored.contains(WindowPersistence::xKey));
+    }
+}
+
+int main(int argc, char** argv) {
+    const QStringList args = [&] {
+        QStringList list;
+        for (int i = 1; i < argc; ++i)
+            list << QString::fromLocal8Bit(argv[i]);
+        return list;
+    }();
+    if (args.value(0) == QStringLiteral("--child")) {
+        QGuiApplication app(argc, argv);
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.4.2"));
+        std::optional<QPoint> moveTo;
+        if (args.size() >= 4)
+            moveTo = QPoint(args[2].toInt(), args[3].toInt());
+        return child(args.value(1), moveTo);
+    }
+    if (args.value(0) == QStringLiteral("--session")) {
+        QCoreApplication app(argc, argv);
+        return session(args.value(1), args.mid(2));
+    }
+    QGuiApplication app(argc, argv);
+    TestWindowFrame test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_window_frame.moc"
