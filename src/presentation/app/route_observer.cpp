@@ -6,18 +6,21 @@ void RouteObserver::subscribe(Page* page) {
     if (!page || isSubscribed(page))
         return;
     _subscribers.append(page);
-    connect(page, &QObject::destroyed, this, [this, page] {
-        _subscribers.removeIf([page](const QPointer<Page>& p) { return p.isNull() || p.data() == page; });
+    const QObject* object = page;
+    connect(page, &QObject::destroyed, this, [this, object] {
+        _subscribers.removeIf([object](const QPointer<QObject>& p) { return p.isNull() || p.data() == object; });
     });
 }
 
 void RouteObserver::unsubscribe(Page* page) {
-    _subscribers.removeIf([page](const QPointer<Page>& p) { return p.isNull() || p.data() == page; });
+    const QObject* object = page;
+    _subscribers.removeIf([object](const QPointer<QObject>& p) { return p.isNull() || p.data() == object; });
 }
 
 bool RouteObserver::isSubscribed(const Page* page) const {
+    const QObject* object = page;
     for (const auto& p : _subscribers)
-        if (p && p.data() == page)
+        if (p && p.data() == object)
             return true;
     return false;
 }

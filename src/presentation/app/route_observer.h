@@ -22,5 +22,7 @@ public:
     void notifyUncovered(Page* page);
 
 private:
-    QList<QPointer<Page>> _subscribers;
+    // Held as QObjects: QWidget's destructor signals destroyed() when the object is no longer a Page, and a
+    // QPointer<Page> would cast it back to one.
+    QList<QPointer<QObject>> _subscribers;
 };

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <memory>
+
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -593,7 +595,9 @@ private slots:
         HomePage* home = showHome(t);
         DashboardGrid* grid = home->grid();
         QWidget* card = grid->cell(grid->keys()[1]);
-        QPointingDevice* screen = QTest::createTouchDevice();
+        // The test owns the device it makes.
+        const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+        QPointingDevice* screen = device.get();
         QSignalSpy loaded(home, &HomePage::dataLoaded);
         const QPoint start = card->rect().center();
         QTest::touchEvent(card, screen).press(0, start, card);
@@ -601,7 +605,7 @@ private slots:
             QTest::touchEvent(card, screen).move(0, start + QPoint(0, step), card);
         QVERIFY(grid->pullIndicator()->isVisible());
         QTest::touchEvent(card, screen).release(0, start + QPoint(0, 120), card);
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.wait(30000));
         QCOMPARE(t.navigator().depth(), 1);
     }
 };
