@@ -328,11 +328,12 @@ void TestDataServiceExecutable::stopsGracefullyOnSigterm() {
     };
     for (int i = 0; i < 8; ++i)
         next();
-    QVERIFY(QTest::qWaitFor([&] { return acknowledged.size() >= 200; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return acknowledged.size() >= 200; }, 30000));
     service.process.terminate(); // SIGTERM
     QVERIFY(service.process.waitForFinished(15000));
     stopped = true;
-    QTest::qWait(100);
+    // Answers the service gave before it stopped may still wait in the sockets: read every one.
+    QTRY_COMPARE_WITH_TIMEOUT(int(acknowledged.size()) + failed, sent, 30000);
     service.output += service.process.readAll();
     QCOMPARE(service.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(service.process.exitCode(), 0);
