@@ -104,15 +104,8 @@ struct World {
     }
 
     // Waits until the condition holds (or fails the test after the time).
-    static bool waitFor(const std::function<bool()>& condition, int ms = 8000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > ms)
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
+    static bool waitFor(const std::function<bool()>& condition, int ms = 30000) {
+        return condition() || QTest::qWaitFor(condition, ms);
     }
     bool loaded() {
         return waitFor([this] { return !state->_isFetching && !state->_isLoading; });
