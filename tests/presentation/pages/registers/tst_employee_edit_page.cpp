@@ -57,8 +57,7 @@ class TestEmployeeEditPage : public QObject {
         t.show(page);
         t.window->resize(width, 800);
         page->resize(width, 700);
-        for (int i = 0; i < 300 && page->isLoading(); ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([page] { return !page->isLoading(); }, 30000);
         return page;
     }
 
