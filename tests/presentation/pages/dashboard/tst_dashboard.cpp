@@ -1,3 +1,4 @@
+#include "core/api/api_client.h"
 #include "core/services/window_persistence.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/dashboard/dashboard_card.h"
@@ -88,7 +89,7 @@ HomePage* showHome(PageTestContext& t) {
     auto* home = qobject_cast<HomePage*>(PageFactory::homePage(*t.context, admin()));
     QSignalSpy loaded(home, &HomePage::dataLoaded);
     t.show(home);
-    if (!loaded.wait(10000))
+    if (!loaded.wait(30000))
         qWarning("the dashboard did not load");
     return home;
 }
@@ -333,8 +334,11 @@ private slots:
         QTest::keyClick(home, Qt::Key_F5);
         QVERIFY(home->isLoading());
         QTest::keyClick(home, Qt::Key_F5);
-        QVERIFY(loaded.wait(5000));
-        QTest::qWait(100);
+        QVERIFY(loaded.wait(30000));
+        // A refresh held back for later would have started by the time the page has no task left.
+        QCoreApplication::sendPostedEvents();
+        QTRY_COMPARE_WITH_TIMEOUT(home->runningTasks(), 0, 30000);
+        QVERIFY(!home->isLoading());
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(t.service.requestCount("CM01_COMPANY"), 1);
     }
@@ -437,7 +441,10 @@ private slots:
         t.service.faults().resetCounts();
         t.navigator().pop();
         QCOMPARE(t.currentPage(), home);
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!home->isLoading());
+        // What the gone page still had under way ends; a reload would have reached the service by then.
+        QTRY_COMPARE_WITH_TIMEOUT(ApiClient::exchangesInFlight(), 0, 30000);
         QCOMPARE(t.service.requestCount("VIEW_TOTAL_COUNTS"), 0); // not reloaded
     }
 };

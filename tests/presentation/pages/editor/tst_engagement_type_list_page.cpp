@@ -36,15 +36,16 @@ Json world() {
 EngagementTypeListPage* open(PageTestContext& t, bool admin = true) {
     auto* page = new EngagementTypeListPage(*t.context, person(admin));
     t.show(page);
-    QTest::qWaitFor([page] { return !page->isLoading() && page->runningTasks() == 0; }, 5000);
+    (void)QTest::qWaitFor([page] { return !page->isLoading() && page->runningTasks() == 0; }, 30000);
     QCoreApplication::processEvents();
     return page;
 }
 
 EngagementTypeEditDialog* editDialog(PageTestContext& t) {
     EngagementTypeEditDialog* dialog = nullptr;
-    QTest::qWaitFor([&] { return (dialog = t.window->findChild<EngagementTypeEditDialog*>()) != nullptr; }, 3000);
-    QTest::qWait(20);
+    (void)QTest::qWaitFor(
+        [&] { return (dialog = t.window->findChild<EngagementTypeEditDialog*>()) != nullptr && dialog->isVisible(); },
+        30000);
     return dialog;
 }
 
