@@ -1,4 +1,3 @@
-#include "core/api/api_client.h"
 #include "core/services/window_persistence.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/dashboard/dashboard_card.h"
@@ -89,7 +88,8 @@ HomePage* showHome(PageTestContext& t) {
     auto* home = qobject_cast<HomePage*>(PageFactory::homePage(*t.context, admin()));
     QSignalSpy loaded(home, &HomePage::dataLoaded);
     t.show(home);
-    if (!loaded.wait(30000))
+    // Offline without a cached company the load ends without a dataLoaded(): the page's idle state tells too.
+    if (!QTest::qWaitFor([&] { return !loaded.isEmpty() || (!home->isLoading() && home->runningTasks() == 0); }, 30000))
         qWarning("the dashboard did not load");
     return home;
 }
@@ -441,10 +441,10 @@ private slots:
         t.service.faults().resetCounts();
         t.navigator().pop();
         QCOMPARE(t.currentPage(), home);
+        // A reload would be one of the home page's tasks, started as it is uncovered.
         QCoreApplication::sendPostedEvents();
         QVERIFY(!home->isLoading());
-        // What the gone page still had under way ends; a reload would have reached the service by then.
-        QTRY_COMPARE_WITH_TIMEOUT(ApiClient::exchangesInFlight(), 0, 30000);
+        QCOMPARE(home->runningTasks(), 0);
         QCOMPARE(t.service.requestCount("VIEW_TOTAL_COUNTS"), 0); // not reloaded
     }
 };
