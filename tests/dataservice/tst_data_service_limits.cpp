@@ -1,5 +1,6 @@
 #include "data_store.h"
 #include "support/test_data_service.h"
+#include "support/wait_until.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -27,7 +28,7 @@ public:
         _socket.connectToHost(QHostAddress::LocalHost, port);
     }
     bool connected(int ms = 30000) {
-        return QTest::qWaitFor([&] { return _socket.state() == QAbstractSocket::ConnectedState; }, ms);
+        return waitUntil([&] { return _socket.state() == QAbstractSocket::ConnectedState; }, ms);
     }
     void send(const QByteArray& bytes) { _socket.write(bytes); }
     void setReadBuffer(qint64 size) { _socket.setReadBufferSize(size); }
@@ -35,7 +36,7 @@ public:
     // The next answer, or nothing when the connection closes or ms pass first.
     std::optional<Answer> answer(int ms = 30000) {
         std::optional<Answer> found;
-        [[maybe_unused]] const bool done = QTest::qWaitFor(
+        [[maybe_unused]] const bool done = waitUntil(
             [&] {
                 _in += _socket.readAll();
                 found = take();
@@ -47,7 +48,7 @@ public:
         return found;
     }
     bool closedWithin(int ms) {
-        return QTest::qWaitFor(
+        return waitUntil(
             [&] {
                 _in += _socket.readAll();
                 return _socket.state() == QAbstractSocket::UnconnectedState;
@@ -308,7 +309,7 @@ void TestDataServiceLimits::connectionCapKeepsEstablishedClients() {
     std::vector<std::unique_ptr<RawClient>> crowd;
     for (int i = 0; i < 12; ++i)
         crowd.push_back(std::make_unique<RawClient>(service.port()));
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(waitUntil(
         [&] {
             int closed = 0;
             for (auto& client : crowd)

@@ -3,6 +3,7 @@
 #include "support/await_task.h"
 #include "support/console_capture.h"
 #include "support/temp_store.h"
+#include "support/wait_until.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -51,7 +52,7 @@ class TestWindowPersistence : public QObject {
         // Moves the window and waits until it has heard of the move.
         bool moveTo(const QPoint& position) {
             window->setFramePosition(position);
-            return QTest::qWaitFor([&] { return window->framePosition() == position; }, 30000);
+            return waitUntil([&] { return window->framePosition() == position; }, 30000);
         }
     };
 

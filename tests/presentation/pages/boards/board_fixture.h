@@ -5,6 +5,7 @@
 #include "presentation/pages/boards/board_state.h"
 #include "support/await_task.h"
 #include "support/repository_fixture.h"
+#include "support/wait_until.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -104,9 +105,7 @@ struct World {
     }
 
     // Waits until the condition holds (or fails the test after the time).
-    static bool waitFor(const std::function<bool()>& condition, int ms = 30000) {
-        return condition() || QTest::qWaitFor(condition, ms);
-    }
+    static bool waitFor(const std::function<bool()>& condition, int ms = 30000) { return waitUntil(condition, ms); }
     bool loaded() {
         return waitFor([this] { return !state->_isFetching && !state->_isLoading; });
     }

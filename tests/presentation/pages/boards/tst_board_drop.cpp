@@ -166,7 +166,7 @@ DragOutcome drag(PlanningBoardPage* board, int engagementId, int fromResource, c
     });
     QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, from);
     // The card lifts after the long press; the whole drag runs inside the lift.
-    (void)QTest::qWaitFor([&] { return outcome.started; }, 30000);
+    (void)waitUntil([&] { return outcome.started; });
     QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, from);
     BoardGrid::setDragRunner({});
     return outcome;

@@ -10,6 +10,7 @@
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -79,8 +80,7 @@ MonthlyCalendarPage* open(PageTestContext& t, const Employee& who) {
 EmployeePickerDialog* openPicker(PageTestContext& t, MonthlyCalendarPage* page) {
     QTest::mouseClick(page->employeeField()->lineEdit(), Qt::LeftButton);
     EmployeePickerDialog* dialog = nullptr;
-    (void)QTest::qWaitFor(
-        [&] { return (dialog = t.window->findChild<EmployeePickerDialog*>()) && dialog->isVisible(); }, 30000);
+    waitUntil([&] { return (dialog = t.window->findChild<EmployeePickerDialog*>()) && dialog->isVisible(); }, 30000);
     return dialog;
 }
 

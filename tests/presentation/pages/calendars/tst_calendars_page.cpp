@@ -8,6 +8,7 @@
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -41,7 +42,7 @@ CalendarsPage* showPage(PageTestContext& t, bool admin = true) {
     Page* page = PageFactory::calendarsPage(*t.context, user(admin));
     t.show(page);
     auto* calendars = qobject_cast<CalendarsPage*>(page);
-    (void)QTest::qWaitFor([calendars] { return !calendars->isLoading() && calendars->runningTasks() == 0; }, 30000);
+    waitUntil([calendars] { return !calendars->isLoading() && calendars->runningTasks() == 0; }, 30000);
     // The rows' buttons show on the event loop's next turn.
     QCoreApplication::processEvents();
     return calendars;
@@ -49,7 +50,7 @@ CalendarsPage* showPage(PageTestContext& t, bool admin = true) {
 
 template <class Dialog> Dialog* openDialog(PageTestContext& t) {
     Dialog* dialog = nullptr;
-    (void)QTest::qWaitFor([&] { return (dialog = t.window->findChild<Dialog*>()) != nullptr; }, 30000);
+    waitUntil([&] { return (dialog = t.window->findChild<Dialog*>()) != nullptr; }, 30000);
     return dialog;
 }
 

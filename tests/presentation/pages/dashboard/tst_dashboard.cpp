@@ -14,6 +14,7 @@
 #include "support/console_capture.h"
 #include "support/page_test_context.h"
 #include "support/temp_store.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -89,7 +90,7 @@ HomePage* showHome(PageTestContext& t) {
     QSignalSpy loaded(home, &HomePage::dataLoaded);
     t.show(home);
     // Offline without a cached company the load ends without a dataLoaded(): the page's idle state tells too.
-    if (!QTest::qWaitFor([&] { return !loaded.isEmpty() || (!home->isLoading() && home->runningTasks() == 0); }, 30000))
+    if (!waitUntil([&] { return !loaded.isEmpty() || (!home->isLoading() && home->runningTasks() == 0); }, 30000))
         qWarning("the dashboard did not load");
     return home;
 }

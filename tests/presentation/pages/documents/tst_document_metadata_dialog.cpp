@@ -5,6 +5,7 @@
 #include "presentation/widgets/pickers/month_grid.h"
 #include "presentation/widgets/pickers/neumorphic_date_selector.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -40,7 +41,7 @@ void tap(NeumorphicInputField* field) {
 
 NeumorphicDateSelector* openPicker() {
     NeumorphicDateSelector* found = nullptr;
-    (void)QTest::qWaitFor(
+    waitUntil(
         [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* s = w->findChild<NeumorphicDateSelector*>(); s && s->isVisible())

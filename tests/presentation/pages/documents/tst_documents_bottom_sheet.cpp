@@ -14,6 +14,7 @@
 #include "support/console_capture.h"
 #include "support/fake_drive_server.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -40,7 +41,7 @@ template <class Dialog> Dialog* waitForDialog(int timeoutMs = 30000) {
         return false;
     };
     if (!shown())
-        (void)QTest::qWaitFor(shown, timeoutMs);
+        waitUntil(shown, timeoutMs);
     return found;
 }
 
@@ -175,7 +176,7 @@ struct World {
         else
             auto shown = EngagementDocumentsBottomSheet::show(*t->context, parent, owner, company, who);
         auto* sheet = waitForDialog<DocumentsBottomSheet>();
-        if (sheet && !QTest::qWaitFor([&] { return !sheet->isBusy(); }, 30000))
+        if (sheet && !waitUntil([&] { return !sheet->isBusy(); }, 30000))
             qWarning("the sheet did not load");
         return sheet;
     }
@@ -191,7 +192,7 @@ struct World {
 };
 
 bool settled(DocumentsBottomSheet* sheet, int timeoutMs = 30000) {
-    return QTest::qWaitFor([&] { return sheet->runningTasks() == 0 && !sheet->isBusy(); }, timeoutMs);
+    return waitUntil([&] { return sheet->runningTasks() == 0 && !sheet->isBusy(); }, timeoutMs);
 }
 
 // Picks the file, keeps the proposed details and presses "Carica".
@@ -602,7 +603,7 @@ private slots:
         w.t->show(new Page(*w.t->context));
         auto* editor = new EngagementEditPage(*w.t->context, user(true), 12);
         auto pushed = w.t->navigator().push(editor);
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(waitUntil(
             [&] { return !editor->isLoading() && !editor->isLoadingCompany() && editor->runningTasks() == 0; }, 30000));
         QVERIFY(editor->documentsButton());
         QTest::mouseClick(editor->documentsButton(), Qt::LeftButton);

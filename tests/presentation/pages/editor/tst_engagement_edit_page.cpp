@@ -13,6 +13,7 @@
 #include "presentation/widgets/pickers/neumorphic_emp_veh_selector.h"
 #include "presentation/widgets/pickers/neumorphic_multi_date_selector.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -52,8 +53,7 @@ Opened open(PageTestContext& t, std::optional<int> id, std::optional<bool> admin
     auto pushed = t.navigator().push(o.page);
     o.waiter = keepResult(std::move(pushed), o.result);
     auto* page = o.page;
-    (void)QTest::qWaitFor(
-        [page] { return !page->isLoading() && !page->isLoadingCompany() && page->runningTasks() == 0; }, 30000);
+    waitUntil([page] { return !page->isLoading() && !page->isLoadingCompany() && page->runningTasks() == 0; }, 30000);
     QCoreApplication::processEvents();
     return o;
 }
@@ -82,8 +82,7 @@ QString titleOf(PageTestContext& t, int id) {
 
 template <class D> D* waitFor(PageTestContext& t) {
     D* dialog = nullptr;
-    (void)QTest::qWaitFor([&] { return (dialog = t.window->findChild<D*>()) != nullptr && dialog->isVisible(); },
-                          30000);
+    waitUntil([&] { return (dialog = t.window->findChild<D*>()) != nullptr && dialog->isVisible(); }, 30000);
     return dialog;
 }
 
@@ -95,7 +94,7 @@ bool toggleVehicle(PageTestContext& t, EngagementEditPage* page, int row) {
         return false;
     dialog->toggleRow(row);
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-    return QTest::qWaitFor([&] { return !t.window->findChild<NeumorphicEmpVehSelector*>(); }, 30000);
+    return waitUntil([&] { return !t.window->findChild<NeumorphicEmpVehSelector*>(); }, 30000);
 }
 
 // Clicks "Duplica", taps the days of March 2026 in the selector and confirms them.
@@ -847,7 +846,7 @@ private slots:
         // Engagement requests answer slowly, so the operator links can be made to fail after the first copy.
         t.service.faults().stall(QStringLiteral("EN01_ENGAGEMENTS"), 150);
         QVERIFY(chooseDays(t, o.page, {17, 18, 19}));
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(waitUntil(
             [&] {
                 const auto made = seriesRows(t, 100, 100);
                 return !made.isEmpty() && linksOf(t, "LK01_LINKS_EN01_EM01", made[0]["EN01_ID"].get<int>()) == 1;

@@ -6,6 +6,7 @@
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -36,14 +37,14 @@ Json world() {
 EngagementTypeListPage* open(PageTestContext& t, bool admin = true) {
     auto* page = new EngagementTypeListPage(*t.context, person(admin));
     t.show(page);
-    (void)QTest::qWaitFor([page] { return !page->isLoading() && page->runningTasks() == 0; }, 30000);
+    waitUntil([page] { return !page->isLoading() && page->runningTasks() == 0; }, 30000);
     QCoreApplication::processEvents();
     return page;
 }
 
 EngagementTypeEditDialog* editDialog(PageTestContext& t) {
     EngagementTypeEditDialog* dialog = nullptr;
-    (void)QTest::qWaitFor(
+    waitUntil(
         [&] { return (dialog = t.window->findChild<EngagementTypeEditDialog*>()) != nullptr && dialog->isVisible(); },
         30000);
     return dialog;

@@ -10,6 +10,7 @@
 #include "presentation/widgets/pickers/neumorphic_nations_selector.h"
 #include "support/fake_holiday_server.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -46,15 +47,14 @@ Json threeHolidays() {
 HolidaysPage* open(PageTestContext& t, bool admin = true) {
     auto* page = static_cast<HolidaysPage*>(PageFactory::holidaysPage(*t.context, person(1, admin)));
     t.show(page);
-    if (admin && !QTest::qWaitFor([&] { return !page->isLoading() && page->runningTasks() == 0; }, 30000))
+    if (admin && !waitUntil([&] { return !page->isLoading() && page->runningTasks() == 0; }, 30000))
         qWarning("the holidays did not load");
     return page;
 }
 
 template <class Dialog> Dialog* waitFor(PageTestContext& t) {
     Dialog* found = nullptr;
-    (void)QTest::qWaitFor([&] { return (found = t.window->findChild<Dialog*>()) != nullptr && found->isVisible(); },
-                          30000);
+    waitUntil([&] { return (found = t.window->findChild<Dialog*>()) != nullptr && found->isVisible(); }, 30000);
     return found;
 }
 

@@ -8,6 +8,7 @@
 #include "presentation/widgets/controls/neumorphic_switch.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -58,8 +59,7 @@ ordered_json rowsWhere(PageTestContext& t, const char* table, const char* column
 
 NeumorphicConfirmAlert* waitForAlert(QWidget* page) {
     NeumorphicConfirmAlert* alert = nullptr;
-    (void)QTest::qWaitFor([&] { return (alert = page->findChild<NeumorphicConfirmAlert*>()) && alert->isVisible(); },
-                          5000);
+    waitUntil([&] { return (alert = page->findChild<NeumorphicConfirmAlert*>()) && alert->isVisible(); }, 5000);
     return alert;
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "data/models/employee.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -107,7 +108,7 @@ template <class Dialog> Dialog* waitForDialog(int timeoutMs = 30000) {
         return false;
     };
     if (!shown())
-        (void)QTest::qWaitFor(shown, timeoutMs);
+        waitUntil(shown, timeoutMs);
     return found;
 }
 

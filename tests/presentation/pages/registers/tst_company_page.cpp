@@ -8,6 +8,7 @@
 #include "register_fixture.h"
 #include "support/fake_drive_server.h"
 #include "support/test_pictures.h"
+#include "support/wait_until.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -69,7 +70,7 @@ class TestCompanyPage : public QObject {
         t.window->resize(width, 800);
         auto* page = new CompanyPage(*t.context, user(admin, admin ? 1 : 2));
         t.show(page);
-        (void)QTest::qWaitFor([page] { return !page->isLoading(); }, 30000);
+        waitUntil([page] { return !page->isLoading(); }, 30000);
         return page;
     }
 

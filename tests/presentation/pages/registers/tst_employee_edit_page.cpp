@@ -10,6 +10,7 @@
 #include "presentation/widgets/pickers/neumorphic_calendar_selector.h"
 #include "register_fixture.h"
 #include "support/test_pictures.h"
+#include "support/wait_until.h"
 
 #include <QFileInfo>
 
@@ -57,7 +58,7 @@ class TestEmployeeEditPage : public QObject {
         t.show(page);
         t.window->resize(width, 800);
         page->resize(width, 700);
-        (void)QTest::qWaitFor([page] { return !page->isLoading(); }, 30000);
+        waitUntil([page] { return !page->isLoading(); }, 30000);
         return page;
     }
 

@@ -5,6 +5,7 @@
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "register_fixture.h"
+#include "support/wait_until.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -19,7 +20,7 @@ class TestEmployeeListPage : public QObject {
         t.window->resize(width, 800);
         auto* page = new EmployeeListPage(*t.context, user(admin, admin ? 1 : 2));
         t.show(page);
-        (void)QTest::qWaitFor([page] { return !page->isLoading(); }, 30000);
+        waitUntil([page] { return !page->isLoading(); }, 30000);
         return page;
     }
 

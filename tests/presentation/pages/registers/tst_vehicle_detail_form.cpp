@@ -11,6 +11,7 @@
 #include "presentation/widgets/pickers/neumorphic_calendar_selector.h"
 #include "register_fixture.h"
 #include "support/test_pictures.h"
+#include "support/wait_until.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -33,7 +34,7 @@ class TestVehicleDetailForm : public QObject {
         t.show(form);
         t.window->resize(width + 0, 800);
         form->resize(width, 700);
-        (void)QTest::qWaitFor([form] { return !form->isLoading(); }, 30000);
+        waitUntil([form] { return !form->isLoading(); }, 30000);
         return form;
     }
 

@@ -9,6 +9,7 @@
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
 #include "register_fixture.h"
+#include "support/wait_until.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +25,7 @@ class TestVehicleListPage : public QObject {
         t.window->resize(width, 800);
         auto* page = new VehicleListPage(*t.context, user(true));
         t.show(page);
-        (void)QTest::qWaitFor([page] { return !page->isLoading(); }, 30000);
+        waitUntil([page] { return !page->isLoading(); }, 30000);
         return page;
     }
 

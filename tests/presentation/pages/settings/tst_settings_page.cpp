@@ -12,6 +12,7 @@
 #include "presentation/widgets/pickers/neumorphic_color_picker_dialog.h"
 #include "support/fake_drive_server.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -67,15 +68,14 @@ Employee person(int id, int company, bool admin, bool creator = false) {
 SettingsPage* open(PageTestContext& t, const Employee& who) {
     auto* page = static_cast<SettingsPage*>(PageFactory::settingsPage(*t.context, who));
     t.show(page);
-    if (!QTest::qWaitFor([&] { return page->isLoaded() && page->runningTasks() == 0; }, 30000))
+    if (!waitUntil([&] { return page->isLoaded() && page->runningTasks() == 0; }, 30000))
         qWarning("the settings did not load");
     return page;
 }
 
 template <class Dialog> Dialog* waitFor(PageTestContext& t) {
     Dialog* found = nullptr;
-    (void)QTest::qWaitFor([&] { return (found = t.window->findChild<Dialog*>()) != nullptr && found->isVisible(); },
-                          30000);
+    waitUntil([&] { return (found = t.window->findChild<Dialog*>()) != nullptr && found->isVisible(); }, 30000);
     return found;
 }
 
