@@ -210,7 +210,8 @@ private slots:
             QVERIFY(!page->driveBusy()->isVisibleTo(page));
             QCOMPARE(text(row(), "CM01_GOOGLEDRIVE_ID"), QString());
             QCOMPARE(text(row(), "CM01_GOOGLEDRIVE_TOKEN"), QString());
-            QVERIFY(!waitForDialog<NeumorphicConfirmAlert>(300));
+            QTRY_COMPARE_WITH_TIMEOUT(page->runningTasks(), 0, 30000);
+            QVERIFY(!waitForDialog<NeumorphicConfirmAlert>(0));
             QVERIFY(t.notices().historyTexts().isEmpty());
             return;
         }

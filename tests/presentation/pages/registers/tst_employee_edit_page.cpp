@@ -290,7 +290,9 @@ private slots:
         auto* own = open(t, 4, all, user(true, 4));
         own->deleteEmployee();
         QTRY_COMPARE(t.notices().historyTexts(), QStringList{"Per eliminare il proprio account usare Impostazioni."});
-        QVERIFY(!waitForDialog<NeumorphicDialogBase>(100));
+        // The refusal is the notice, shown from the tap's task: no dialog came with it.
+        QTRY_COMPARE_WITH_TIMEOUT(own->runningTasks(), 0, 30000);
+        QVERIFY(!waitForDialog<NeumorphicDialogBase>(0));
         QCOMPARE(t.service.rows("EM01_EMPLOYEES")[3]["EM01_ISDELETED"].get<int>(), 0);
     }
 
