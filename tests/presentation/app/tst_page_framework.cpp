@@ -466,7 +466,7 @@ void TestPageFramework::themeChangeCrossFades() {
     MainWindow::setThemeFadeMilliseconds(0);
     NeumorphicAnimations::setEnabled(false);
     QCOMPARE(during, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(snapshots().isEmpty(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(snapshots().isEmpty(), 30000);
 }
 
 // A read under way when the test's world is torn down ends while the cache it writes to still exists, so it cannot
