@@ -7,7 +7,6 @@
 #include "support/repository_fixture.h"
 #include "support/wait_until.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <functional>

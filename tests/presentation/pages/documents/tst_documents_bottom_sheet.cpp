@@ -17,7 +17,6 @@
 #include "support/wait_until.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
