@@ -78,6 +78,8 @@ struct WindowTitled {
         WindowPersistence::setStore(&t.prefs);
         t.window->winId();
         awaitTask(WindowPersistence::init(t.window->windowHandle()));
+        // The showing goes on after init(); waited for, none of it outlives the test.
+        waitUntil([] { return WindowPersistence::isShown(); });
     }
     ~WindowTitled() {
         WindowPersistence::reset();
@@ -440,10 +442,11 @@ private slots:
             QCOMPARE(stats->state().selectedViewType(), ViewType(view));
         }
         t.service.faults().resetCounts();
+        const QPointer<Page> pushed = t.currentPage();
         t.navigator().pop();
         QCOMPARE(t.currentPage(), home);
-        // A reload would be one of the home page's tasks, started as it is uncovered.
-        QCoreApplication::sendPostedEvents();
+        // A reload would be one of the home page's tasks, started as it is uncovered, by the time the page has gone.
+        QTRY_VERIFY_WITH_TIMEOUT(!pushed, 30000);
         QVERIFY(!home->isLoading());
         QCOMPARE(home->runningTasks(), 0);
         QCOMPARE(t.service.requestCount("VIEW_TOTAL_COUNTS"), 0); // not reloaded

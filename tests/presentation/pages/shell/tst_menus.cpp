@@ -13,6 +13,7 @@
 #include "presentation/pages/statistics/statistics_state.h"
 #include "support/await_task.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -165,6 +166,8 @@ struct WindowTitled {
         WindowPersistence::setStore(&t.prefs);
         t.window->winId();
         awaitTask(WindowPersistence::init(t.window->windowHandle()));
+        // The showing goes on after init(); waited for, none of it outlives the test.
+        waitUntil([] { return WindowPersistence::isShown(); });
         awaitTask(WindowPersistence::updateTitleWithCompany(company));
     }
     ~WindowTitled() {
