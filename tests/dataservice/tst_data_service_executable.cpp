@@ -2,6 +2,7 @@
 #include "demo_credentials.h"
 #include "support/http_probe.h"
 #include "support/temp_store.h"
+#include "support/wait_until.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -66,7 +67,7 @@ struct RunningService {
                                          "--password-iterations", "1000"});
         if (!process.waitForStarted())
             return false;
-        return QTest::qWaitFor(
+        return waitUntil(
                    [&] {
                        output += process.readAll();
                        return output.contains("Flottaxis data service on") || process.state() == QProcess::NotRunning;
@@ -328,11 +329,12 @@ void TestDataServiceExecutable::stopsGracefullyOnSigterm() {
     };
     for (int i = 0; i < 8; ++i)
         next();
-    QVERIFY(QTest::qWaitFor([&] { return acknowledged.size() >= 200; }, 20000));
+    QVERIFY(waitUntil([&] { return acknowledged.size() >= 200; }, 30000));
     service.process.terminate(); // SIGTERM
     QVERIFY(service.process.waitForFinished(15000));
     stopped = true;
-    QTest::qWait(100);
+    // Answers the service gave before it stopped may still wait in the sockets: read every one.
+    QTRY_COMPARE_WITH_TIMEOUT(int(acknowledged.size()) + failed, sent, 30000);
     service.output += service.process.readAll();
     QCOMPARE(service.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(service.process.exitCode(), 0);

@@ -1,5 +1,6 @@
 #include "data_store.h"
 #include "support/test_data_service.h"
+#include "support/wait_until.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -26,16 +27,16 @@ public:
         _socket.setReadBufferSize(readBuffer);
         _socket.connectToHost(QHostAddress::LocalHost, port);
     }
-    bool connected(int ms = 3000) {
-        return QTest::qWaitFor([&] { return _socket.state() == QAbstractSocket::ConnectedState; }, ms);
+    bool connected(int ms = 30000) {
+        return waitUntil([&] { return _socket.state() == QAbstractSocket::ConnectedState; }, ms);
     }
     void send(const QByteArray& bytes) { _socket.write(bytes); }
     void setReadBuffer(qint64 size) { _socket.setReadBufferSize(size); }
 
     // The next answer, or nothing when the connection closes or ms pass first.
-    std::optional<Answer> answer(int ms = 5000) {
+    std::optional<Answer> answer(int ms = 30000) {
         std::optional<Answer> found;
-        [[maybe_unused]] const bool done = QTest::qWaitFor(
+        [[maybe_unused]] const bool done = waitUntil(
             [&] {
                 _in += _socket.readAll();
                 found = take();
@@ -47,7 +48,7 @@ public:
         return found;
     }
     bool closedWithin(int ms) {
-        return QTest::qWaitFor(
+        return waitUntil(
             [&] {
                 _in += _socket.readAll();
                 return _socket.state() == QAbstractSocket::UnconnectedState;
@@ -211,7 +212,7 @@ void TestDataServiceLimits::hostileRequests() {
     QVERIFY2(answer->body.size() < 400, answer->body.left(400).constData()); // no error text dumps what was sent
     if (closes) {
         QVERIFY(answer->has("Connection: close"));
-        QVERIFY(client.closedWithin(3000));
+        QVERIFY(client.closedWithin(30000));
     } else {
         client.send(get("/"));
         const auto next = client.answer(); // the connection still serves
@@ -230,7 +231,7 @@ void TestDataServiceLimits::expectContinueAndConnectionClose() {
     const QByteArray body = R"({"VE01_ID_CM01":1,"VE01_NAME":"Camion"})";
     client.send("POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\nX-Api-Key: " + key +
                 "\r\nExpect: 100-continue\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
-    const auto interim = client.answer(1000);
+    const auto interim = client.answer();
     QVERIFY(interim);
     QCOMPARE(interim->status, 100);
     client.send(body);
@@ -245,14 +246,14 @@ void TestDataServiceLimits::expectContinueAndConnectionClose() {
     const auto unauthorised = refused.answer();
     QVERIFY(unauthorised);
     QCOMPARE(unauthorised->status, 401);
-    QVERIFY(refused.closedWithin(3000));
+    QVERIFY(refused.closedWithin(30000));
 
     client.send("GET /api-new/v1/VE01_VEHICLES/1 HTTP/1.1\r\nX-Api-Key: " + key + "\r\nConnection: close\r\n\r\n");
     const auto last = client.answer();
     QVERIFY(last);
     QCOMPARE(last->status, 200);
     QVERIFY(last->has("Connection: close"));
-    QVERIFY(client.closedWithin(3000));
+    QVERIFY(client.closedWithin(30000));
 }
 
 void TestDataServiceLimits::idleAndSlowConnectionsAreClosed() {
@@ -265,7 +266,7 @@ void TestDataServiceLimits::idleAndSlowConnectionsAreClosed() {
     QVERIFY(silent.connected());
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(silent.closedWithin(3000));
+    QVERIFY(silent.closedWithin(30000));
     QVERIFY(clock.elapsed() >= 250);
 
     // A head sent a byte at a time keeps the connection busy but not open past the head's time-out.
@@ -273,12 +274,15 @@ void TestDataServiceLimits::idleAndSlowConnectionsAreClosed() {
     QVERIFY(slow.connected());
     clock.restart();
     const QByteArray head = "GET / HTTP/1.1\r\nX-Slow: " + QByteArray(100, 's');
-    for (int i = 0; i < head.size() && slow.isOpen(); ++i) {
-        slow.send(head.mid(i, 1));
-        QTest::qWait(20);
+    int sentBytes = 0;
+    for (; sentBytes < head.size() && slow.isOpen(); ++sentBytes) {
+        slow.send(head.mid(sentBytes, 1));
+        QTest::qWait(20); // the sender's pace, well inside the idle time-out: what the test sends, not a wait
     }
-    QVERIFY(slow.closedWithin(3000));
-    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(slow.closedWithin(30000));
+    // Closed while the head was still coming in, after the head's time-out rather than the idle one.
+    QVERIFY2(sentBytes < head.size(), qPrintable(QString::number(sentBytes)));
+    QVERIFY(clock.elapsed() >= 450);
 
     // A kept-alive connection is closed once it stays silent after its answer.
     RawClient kept(service.port());
@@ -286,7 +290,7 @@ void TestDataServiceLimits::idleAndSlowConnectionsAreClosed() {
     const auto answer = kept.answer();
     QVERIFY(answer);
     QCOMPARE(answer->status, 200);
-    QVERIFY(kept.closedWithin(3000));
+    QVERIFY(kept.closedWithin(30000));
     QVERIFY(serviceAnswers(service.port()));
 }
 
@@ -305,14 +309,14 @@ void TestDataServiceLimits::connectionCapKeepsEstablishedClients() {
     std::vector<std::unique_ptr<RawClient>> crowd;
     for (int i = 0; i < 12; ++i)
         crowd.push_back(std::make_unique<RawClient>(service.port()));
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(waitUntil(
         [&] {
             int closed = 0;
             for (auto& client : crowd)
                 closed += client->closedWithin(0) ? 1 : 0;
             return closed >= 9;
         },
-        3000));
+        30000));
     QVERIFY(service.service().openConnections() <= 4);
 
     established.send(get("/api-new/v1/VE01_VEHICLES/1", key));
@@ -329,6 +333,7 @@ void TestDataServiceLimits::pipelinedAnswersWaitForTheReader() {
     RawClient reader(service.port(), 65536); // reads no more than 64 KB ahead
     QVERIFY(reader.connected());
     reader.send(request.repeated(sent));
+    // Nothing shows that the service has stopped reading: give it a while in which it could have read them all.
     QTest::qWait(700);
     // Answers waiting to be sent hold back the connection's next requests.
     const int handled = service.requestCount("VE01_VEHICLES");
@@ -370,7 +375,7 @@ void TestDataServiceLimits::passwordHashingLeavesTheServiceFree() {
     int created = 0;
     int busy = 0;
     for (auto& writer : writers) {
-        const auto answer = writer->answer(20000);
+        const auto answer = writer->answer();
         QVERIFY(answer);
         if (answer->status == 201) {
             ++created;

@@ -15,9 +15,7 @@
 #include "support/fake_connectivity_monitor.h"
 #include "support/temp_store.h"
 #include "support/test_data_service.h"
-
-#include <QElapsedTimer>
-#include <QTest>
+#include "support/wait_until.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -105,11 +103,8 @@ QWidget* sheetShot(DocumentsBottomSheet* sheet) {
     sheet->setFixedSize(720, 760);
     sheet->setAttribute(Qt::WA_DontShowOnScreen);
     sheet->show();
-    QElapsedTimer timer;
-    timer.start();
-    while (sheet->isBusy() && timer.elapsed() < 5000)
-        QTest::qWait(20);
-    QTest::qWait(50);
+    waitUntil([sheet] { return !sheet->isBusy(); });
+    QCoreApplication::processEvents(); // the cards are laid out on the next turn
     return sheet;
 }
 

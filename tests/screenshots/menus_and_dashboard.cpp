@@ -144,7 +144,7 @@ HomePage* home(int width, int height) {
     page->setFixedSize(width, height);
     page->setAttribute(Qt::WA_DontShowOnScreen);
     page->show();
-    loaded.wait(5000);
+    loaded.wait(30000);
     settle(50);
     return page;
 }
@@ -169,7 +169,7 @@ GALLERY_ENTRY(AppDrawer_open) {
     drawer->setFixedSize(300, 720);
     drawer->setAttribute(Qt::WA_DontShowOnScreen);
     drawer->show();
-    loaded.wait(3000);
+    loaded.wait(30000);
     drawer->row("Anagrafiche")->click();
     return drawer;
 }

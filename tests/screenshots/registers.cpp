@@ -15,13 +15,16 @@
 #include "presentation/pages/registers/vehicle_detail_form.h"
 #include "presentation/pages/registers/vehicle_edit_page.h"
 #include "presentation/pages/registers/vehicle_list_page.h"
+#include "presentation/widgets/controls/network_image.h"
 #include "support/fake_connectivity_monitor.h"
 #include "support/temp_store.h"
 #include "support/test_data_service.h"
 #include "support/test_pictures.h"
+#include "support/wait_until.h"
 
-#include <QElapsedTimer>
-#include <QTest>
+#include <QApplication>
+
+#include <algorithm>
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -160,11 +163,15 @@ Employee admin() {
 template <class Done> void settle(Done done) {
     const InstallationSettings previous = InstallationSettings::instance();
     InstallationSettings::setInstance(world().service.installationSettings());
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 5000)
-        QTest::qWait(20);
-    QTest::qWait(300); // pictures
+    waitUntil(done);
+    // The rows' pictures, once every one has loaded or failed.
+    waitUntil([] {
+        const auto widgets = QApplication::allWidgets();
+        return std::none_of(widgets.begin(), widgets.end(), [](QWidget* w) {
+            auto* image = qobject_cast<NetworkImage*>(w);
+            return image && image->state() == NetworkImageLoader::State::Loading;
+        });
+    });
     InstallationSettings::setInstance(previous);
 }
 

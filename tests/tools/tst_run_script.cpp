@@ -25,7 +25,7 @@ bool listening(quint16 port) {
     return socket.waitForConnected(500);
 }
 
-// The app that run.sh started: its one child that is not the data service.
+// The app that run.sh started, once it runs: its child that has become the flottaxis executable.
 qint64 appOf(qint64 script) {
     QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(script));
     if (!children.open(QIODevice::ReadOnly))
@@ -33,7 +33,7 @@ qint64 appOf(qint64 script) {
     for (const QByteArray& pid : children.readAll().split(' ')) {
         QFile command(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(pid.trimmed())));
         if (!pid.trimmed().isEmpty() && command.open(QIODevice::ReadOnly) &&
-            !command.readAll().contains("flottaxis-dataservice"))
+            command.readAll().split('\0').value(0).endsWith("/flottaxis"))
             return pid.trimmed().toLongLong();
     }
     return 0;
@@ -84,8 +84,7 @@ void TestRunScript::startsShowsTheLoginAndEndsCleanly() {
         // At every start, while the service keeps the file.
         QVERIFY2(output.contains(loginLine.toUtf8()), output.constData());
         qint64 app = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((app = appOf(run.processId())) != 0, 10000);
-        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT((app = appOf(run.processId())) != 0, 30000);
         QVERIFY(listening(port));
 
         QCOMPARE(::kill(pid_t(-app), signal), 0);

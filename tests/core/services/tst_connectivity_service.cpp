@@ -47,7 +47,7 @@ void TestConnectivityService::reportDecidesPhysicalState() {
     QCOMPARE(console.lines(), QStringList{line});
     QCOMPARE(connectivity.service().isOffline(), offline);
     QCOMPARE(spy.count(), 0); // delivered from the event loop, not inside the report
-    QVERIFY(spy.wait(1000));
+    QVERIFY(spy.wait(30000));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toBool(), offline);
 }

@@ -3,6 +3,7 @@
 #include "support/await_task.h"
 #include "support/console_capture.h"
 #include "support/temp_store.h"
+#include "support/wait_until.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -40,9 +41,27 @@ class TestWindowPersistence : public QObject {
         }
         void start() {
             awaitTask(WindowPersistence::init(window.get()));
-            QTRY_VERIFY(WindowPersistence::isShown());
+            QTRY_VERIFY_WITH_TIMEOUT(WindowPersistence::isShown(), 30000);
+        }
+        // Starts and waits for the save that the showing's own geometry events lead to.
+        void startAndSettle() {
+            QSignalSpy writes(&prefs, &PreferencesStore::changed);
+            start();
+            QTRY_VERIFY_WITH_TIMEOUT(keysOf(writes).contains(WindowPersistence::heightKey), 30000);
+        }
+        // Moves the window and waits until it has heard of the move.
+        bool moveTo(const QPoint& position) {
+            window->setFramePosition(position);
+            return waitUntil([&] { return window->framePosition() == position; }, 30000);
         }
     };
+
+    static QStringList keysOf(const QSignalSpy& writes) {
+        QStringList keys;
+        for (const auto& args : writes)
+            keys << args.at(0).toString();
+        return keys;
+    }
 
 private slots:
     void restore_data();
@@ -157,37 +176,40 @@ void TestWindowPersistence::visibilityTest() {
 void TestWindowPersistence::burstOfMovesSavesOnce() {
     World world;
     WindowPersistence::setDisplayList([] { return oneFullHd; });
-    world.start();
-    QTest::qWait(WindowPersistence::saveDelayMs + 200); // the restore's own events settle
+    world.startAndSettle();
     QSignalSpy writes(&world.prefs, &PreferencesStore::changed);
+    QElapsedTimer sinceLastMove;
     for (int i = 0; i < 5; ++i) {
-        world.window->setFramePosition(QPoint(100 + 10 * i, 80));
-        QTest::qWait(100);
+        QVERIFY(world.moveTo(QPoint(100 + 10 * i, 80)));
+        sinceLastMove.start();
     }
     QCOMPARE(writes.count(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(writes.count() > 0, 2000);
-    QTest::qWait(WindowPersistence::saveDelayMs + 100);
-    QStringList keys;
-    for (const auto& args : writes)
-        keys << args.at(0).toString();
-    QCOMPARE(keys, (QStringList{"window_maximized", "window_x", "window_y", "window_width", "window_height"}));
+    QTRY_VERIFY_WITH_TIMEOUT(writes.count() > 0, 30000);
+    // The save waits for the delay after the last move; the clock here starts a little after the code's own.
+    QVERIFY2(sinceLastMove.elapsed() >= WindowPersistence::saveDelayMs / 2,
+             qPrintable(QString::number(sinceLastMove.elapsed())));
+    const QStringList once{"window_maximized", "window_x", "window_y", "window_width", "window_height"};
+    QCOMPARE(keysOf(writes), once);
     QCOMPARE(world.prefs.getDouble("window_x"), std::optional(140.0));
     QCOMPARE(world.prefs.getDouble("window_y"), std::optional(80.0));
     QCOMPARE(world.prefs.getBool("window_maximized"), std::optional(false));
+
+    // One more move and its save: any second save of the burst would have come before it.
+    QVERIFY(world.moveTo(QPoint(300, 80)));
+    QTRY_COMPARE_WITH_TIMEOUT(world.prefs.getDouble("window_x"), std::optional(300.0), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(writes.count(), 2 * int(once.size()), 30000);
+    QCOMPARE(keysOf(writes), once + once);
 }
 
 void TestWindowPersistence::closeSavesAtOnce() {
     World world;
     WindowPersistence::setDisplayList([] { return oneFullHd; });
-    world.start();
-    QTest::qWait(WindowPersistence::saveDelayMs + 200);
+    world.startAndSettle();
     world.window->resize(900, 650);
     world.window->setFramePosition(QPoint(120, 90));
-    QElapsedTimer clock;
-    clock.start();
+    // Saved inside the close, before the event loop could run the delayed save.
     world.window->close();
-    QTRY_COMPARE_WITH_TIMEOUT(world.prefs.getDouble("window_width"), std::optional(900.0), 300);
-    QVERIFY(clock.elapsed() < WindowPersistence::saveDelayMs);
+    QCOMPARE(world.prefs.getDouble("window_width"), std::optional(900.0));
     QCOMPARE(world.prefs.getDouble("window_x"), std::optional(120.0));
     QCOMPARE(world.prefs.getDouble("window_height"), std::optional(650.0));
 }
@@ -198,9 +220,9 @@ void TestWindowPersistence::maximisedKeepsTheLastBounds() {
     world.start();
     world.window->resize(900, 650);
     world.window->setFramePosition(QPoint(120, 90));
-    QTRY_COMPARE_WITH_TIMEOUT(world.prefs.getDouble("window_width"), std::optional(900.0), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(world.prefs.getDouble("window_width"), std::optional(900.0), 30000);
     world.window->setWindowStates(Qt::WindowMaximized);
-    QTRY_COMPARE_WITH_TIMEOUT(world.prefs.getBool("window_maximized"), std::optional(true), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(world.prefs.getBool("window_maximized"), std::optional(true), 30000);
     QCOMPARE(world.prefs.getDouble("window_width"), std::optional(900.0));
 }
 

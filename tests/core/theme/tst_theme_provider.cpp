@@ -3,6 +3,7 @@
 #include "core/theme/button_color_preferences.h"
 #include "core/theme/neumorphic_constants.h"
 #include "support/temp_store.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -23,8 +24,7 @@ private:
             _store->setString(it.key(), it.value());
         auto provider = std::make_unique<ThemeProvider>(_store.get());
         QSignalSpy spy(provider.get(), &ThemeProvider::changed);
-        if (!provider->isLoaded())
-            spy.wait(1000);
+        waitUntil([&] { return provider->isLoaded(); });
         if (notifications)
             *notifications = int(spy.count());
         return provider;

@@ -124,10 +124,10 @@ private:
 };
 
 // A task that fails after one turn of the event loop, or touches its page when it resumes.
-QCoro::Task<> failLater(QString message) {
+QCoro::Task<> failLater(QString message, int ms = 10) {
     QTimer timer;
     timer.setSingleShot(true);
-    timer.start(10);
+    timer.start(ms);
     // QCoro's timer wait, not qCoro(&timer, &QTimer::timeout): awaiting a signal with a private tag binds a
     // reference to the null tag, which the undefined-behaviour sanitizer reports.
     auto waiter = qCoro(&timer);
@@ -394,8 +394,10 @@ void TestPageFramework::runShowsFailuresOnlyWhileThePageLives() {
     auto pushed = t.navigator().push(gone);
     gone->run(failLater("tardi"));
     delete gone;
-    QTest::qWait(50);
-    QVERIFY(t.notices().historyTexts().isEmpty());
+    // A later failure on the page that stays: once it shows, the gone page's task has ended too.
+    page->run(failLater("dopo", 100), {.prefix = {}, .dropExceptionPrefix = true});
+    QTRY_COMPARE_WITH_TIMEOUT(page->runningTasks(), 0, 30000);
+    QCOMPARE(t.notices().historyTexts(), QStringList{"dopo"});
 }
 
 void TestPageFramework::noticesQueueInOrderAndOutliveThePage() {
@@ -464,7 +466,7 @@ void TestPageFramework::themeChangeCrossFades() {
     MainWindow::setThemeFadeMilliseconds(0);
     NeumorphicAnimations::setEnabled(false);
     QCOMPARE(during, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(snapshots().isEmpty(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(snapshots().isEmpty(), 30000);
 }
 
 // A read under way when the test's world is torn down ends while the cache it writes to still exists, so it cannot
@@ -478,7 +480,11 @@ void TestPageFramework::workOfAGonePageEndsBeforeItsServices() {
     }
     QCOMPARE(ApiClient::exchangesInFlight(), 0);
     PageTestContext next;
-    QTest::qWait(200);
+    // A whole read in the next world: anything left of the gone one has run by the time it ends.
+    auto* page = new LoadingPage(*next.context);
+    next.show(page);
+    QTRY_COMPARE_WITH_TIMEOUT(page->runningTasks(), 0, 30000);
+    QCOMPARE(next.service.requestCount("CM02_CALENDARS"), 1);
 }
 
 QTEST_MAIN(TestPageFramework)

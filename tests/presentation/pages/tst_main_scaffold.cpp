@@ -100,7 +100,7 @@ private slots:
         QTRY_VERIFY(badge->isVisible());
         QCOMPARE(badge->geometry(), QRect(0, 700 - 50, 50, 50));
         QTest::mouseClick(badge, Qt::LeftButton, {}, QPoint(45, 5)); // the unpainted half takes taps too
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();                        // an offline change is heard through a queued call
         QVERIFY(badge->isVisible());
         t.connectivity.monitor().report({FakeConnectivityMonitor::Kind::Wifi});
         QTRY_VERIFY(!badge->isVisible());

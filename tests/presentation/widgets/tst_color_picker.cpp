@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QMouseEvent>
 #include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -267,9 +268,12 @@ private slots:
         QTest::mouseClick(box, Qt::LeftButton, {}, arrow.center());
         QTRY_VERIFY(box->view()->isVisible());
         QAbstractItemView* list = box->view();
-        // The list ignores a release right after it opened (the end of the opening click).
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        // The list ignores a release right after it opened (the end of the opening click) until the pointer moves
+        // away from where it pressed, as it does on its way to a row.
         const QRect first = list->visualRect(list->model()->index(0, 0));
+        QMouseEvent move(QEvent::MouseMove, first.center(), list->viewport()->mapToGlobal(first.center()), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &move);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
         QTRY_VERIFY(!list->isVisible());
         QCOMPARE(dialog.selectedTypeIndex(), std::optional<int>(0));

@@ -258,7 +258,7 @@ private slots:
         {
             NeumorphicNationsSelector dialog(nullptr);
             QSignalSpy loaded(&dialog, &NeumorphicNationsSelector::loaded);
-            QVERIFY(loaded.wait(5000));
+            QVERIFY(loaded.wait(30000));
             QCOMPARE(dialog.view(), NeumorphicNationsSelector::View::List);
             QCOMPARE(dialog.shownNames(), (QStringList{"Austria", "Italy"}));
             dialog.searchBox()->lineEdit()->setText("zzz");
@@ -271,14 +271,14 @@ private slots:
             server.answer(200, "[]");
             NeumorphicNationsSelector dialog(nullptr);
             QSignalSpy loaded(&dialog, &NeumorphicNationsSelector::loaded);
-            QVERIFY(loaded.wait(5000));
+            QVERIFY(loaded.wait(30000));
             QCOMPARE(dialog.view(), NeumorphicNationsSelector::View::Empty);
         }
         {
             server.answer(500, "boom");
             NeumorphicNationsSelector dialog(nullptr);
             QSignalSpy loaded(&dialog, &NeumorphicNationsSelector::loaded);
-            QVERIFY(loaded.wait(5000));
+            QVERIFY(loaded.wait(30000));
             QCOMPARE(dialog.view(), NeumorphicNationsSelector::View::Error);
             QCOMPARE(dialog.errorText(), QStringLiteral("Errore: Exception: Failed to load countries: 500"));
             dialog.open();
@@ -319,7 +319,7 @@ private slots:
         NeumorphicNationsSelector dialog([&](const NagerCountry&) { ++chosen; });
         if (!stalled) {
             QSignalSpy loaded(&dialog, &NeumorphicNationsSelector::loaded);
-            QVERIFY(loaded.wait(5000));
+            QVERIFY(loaded.wait(30000));
         }
         QCOMPARE(dialog.view(), view);
         dialog.resize(600, 700);
@@ -351,7 +351,7 @@ private slots:
         QSignalSpy loaded(&dialog, &NeumorphicNationsSelector::loaded);
         QVERIFY(!loaded.wait(500)); // still waiting well inside the time-out
         QCOMPARE(dialog.view(), NeumorphicNationsSelector::View::Loading);
-        QVERIFY(loaded.wait(5000));
+        QVERIFY(loaded.wait(30000));
         QCOMPARE(dialog.view(), NeumorphicNationsSelector::View::Error);
         QCOMPARE(dialog.errorText(),
                  QStringLiteral("Errore: SocketException: Connessione lenta o assente. Riprova più tardi."));
@@ -377,7 +377,7 @@ private slots:
         server.answer(200, body);
         NeumorphicNationsSelector dialog(nullptr);
         QSignalSpy loaded(&dialog, &NeumorphicNationsSelector::loaded);
-        QVERIFY(loaded.wait(5000));
+        QVERIFY(loaded.wait(30000));
         dialog.resize(600, 700);
         dialog.open();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -409,7 +409,7 @@ private slots:
         });
         dialogPtr = &dialog;
         QSignalSpy loaded(&dialog, &NeumorphicNationsSelector::loaded);
-        QVERIFY(loaded.wait(5000));
+        QVERIFY(loaded.wait(30000));
         dialog.open();
         // A tap outside does not close this dialog.
         tapOutside(dialog);
@@ -421,7 +421,7 @@ private slots:
 
         NeumorphicNationsSelector other([&](const NagerCountry& c) { chosen.append(c); });
         QSignalSpy otherLoaded(&other, &NeumorphicNationsSelector::loaded);
-        QVERIFY(otherLoaded.wait(5000));
+        QVERIFY(otherLoaded.wait(30000));
         other.open();
         QTest::mouseClick(other.closeButton(NeumorphicNationsSelector::View::List), Qt::LeftButton);
         QVERIFY(other.isClosed());

@@ -5,8 +5,8 @@
 #include "presentation/pages/boards/board_state.h"
 #include "support/await_task.h"
 #include "support/repository_fixture.h"
+#include "support/wait_until.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <functional>
@@ -104,16 +104,7 @@ struct World {
     }
 
     // Waits until the condition holds (or fails the test after the time).
-    static bool waitFor(const std::function<bool()>& condition, int ms = 8000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > ms)
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
-    }
+    static bool waitFor(const std::function<bool()>& condition, int ms = 30000) { return waitUntil(condition, ms); }
     bool loaded() {
         return waitFor([this] { return !state->_isFetching && !state->_isLoading; });
     }

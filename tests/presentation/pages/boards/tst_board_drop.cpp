@@ -1,5 +1,6 @@
 #include "board_fixture.h"
 
+#include "core/api/api_client.h"
 #include "data/repositories/engagement_repository.h"
 #include "data/repositories/link_engagement_employee_repository.h"
 #include "data/repositories/link_engagement_vehicle_repository.h"
@@ -165,7 +166,8 @@ DragOutcome drag(PlanningBoardPage* board, int engagementId, int fromResource, c
         d->deleteLater();
     });
     QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, from);
-    QTest::qWait(550);
+    // The card lifts after the long press; the whole drag runs inside the lift.
+    (void)waitUntil([&] { return outcome.started; });
     QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, from);
     BoardGrid::setDragRunner({});
     return outcome;
@@ -345,9 +347,11 @@ void TestBoardDrop::refusedDrops() {
     });
     QVERIFY(outcome.started);
     QVERIFY(outcome.dropAccepted);
-    QTest::qWait(50);
-    QCOMPARE(t.service.requestCount(), 0);
+    // A refused drop decides inside the drop: no move runs and nothing is on its way.
+    QCoreApplication::sendPostedEvents();
     QVERIFY(!board->state()->_isMoving);
+    QCOMPARE(ApiClient::exchangesInFlight(), 0);
+    QCOMPARE(t.service.requestCount(), 0);
     QCOMPARE(t.notices().historyTexts(), notice.isEmpty() ? QStringList() : QStringList{notice});
     QCOMPARE(startOf(t, 100), stamp(kToday, 8));
 }
@@ -362,7 +366,8 @@ void TestBoardDrop::inactiveTargetNeverLightsUp() {
     QVERIFY(!outcome.hoverAccepted);
     QCOMPARE(outcome.litRow, -1);
     QVERIFY(!outcome.dropAccepted);
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(ApiClient::exchangesInFlight(), 0);
     QCOMPARE(t.service.requestCount(), 0);
     QVERIFY(t.notices().historyTexts().isEmpty());
 }

@@ -7,6 +7,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 using namespace BoardFixture;
 
@@ -150,7 +153,16 @@ void TestBoardGrid::tapOpensAndLongPressDragsOnlyWhenAllowed() {
 
     // A press held for 500 ms picks the card up only when dragging is allowed.
     QTest::mousePress(board.view(), Qt::LeftButton, {}, card);
-    QTest::qWait(650);
+    if (drags) {
+        QTRY_COMPARE_WITH_TIMEOUT(dragged.size(), 1, 30000);
+    } else {
+        // The hold is over once none of the grid's timers is left to lift the card.
+        const auto holding = [&] {
+            const auto timers = board.grid->findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+            return std::any_of(timers.begin(), timers.end(), [](QTimer* timer) { return timer->isActive(); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!holding(), 30000);
+    }
     QTest::mouseRelease(board.view(), Qt::LeftButton, {}, card);
     BoardGrid::setDragRunner({});
     QCOMPARE(dragged.size(), drags ? 1 : 0);
@@ -285,7 +297,7 @@ void TestBoardGrid::todayIsHighlighted() {
         layout.toViewport(board.rowOfDay(QDate(2025, 3, 5)), 0, layout.cellRect(board.rowOfDay(QDate(2025, 3, 5)), 0),
                           board.grid->scrollOffset());
     QCOMPARE(image.pixelColor(date.topLeft().toPoint() + QPoint(2, 2)).rgb(), QColor::fromRgba(0xFFFFE082).rgb());
-    QVERIFY(World::waitFor([&] { return board.world.state->_highlightedIndex == -1; }, 3000));
+    QVERIFY(World::waitFor([&] { return board.world.state->_highlightedIndex == -1; }));
 }
 
 QTEST_MAIN(TestBoardGrid)

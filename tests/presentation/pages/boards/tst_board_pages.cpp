@@ -131,7 +131,7 @@ void TestBoardPages::tapOpensEditorAndReloadsOnReturn() {
         t.navigator().pop();
     QTRY_COMPARE(t.currentPage(), static_cast<Page*>(board));
     const QString key = CellMap::key(vehicle ? 1 : 11, kToday.addDays(1));
-    QTRY_VERIFY_WITH_TIMEOUT(board->state()->_engagementsByCell.contains(key), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(board->state()->_engagementsByCell.contains(key), 30000);
     QTRY_VERIFY(!board->state()->_isFetching);
     // A save asks twice (the card's own reload and the return's); the second is skipped while the first runs.
     if (saved && vehicle)

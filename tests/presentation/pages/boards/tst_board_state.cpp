@@ -1,5 +1,6 @@
 #include "board_fixture.h"
 
+#include "core/api/api_client.h"
 #include "support/console_capture.h"
 
 #include <QSignalSpy>
@@ -93,7 +94,9 @@ void TestBoardState::filtersAreKeptPerUserAndCompany() {
     world.fixture.service.faults().resetCounts();
     awaitTask(world.state->_onCalendarFilterChanged(0));
     QCOMPARE(drawer.count(), 3);
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!world.state->_isFetching && !world.state->_isLoading);
+    QCOMPARE(ApiClient::exchangesInFlight(), 0);
     QCOMPARE(world.fixture.service.requestCount(), 0);
 }
 
@@ -251,9 +254,11 @@ void TestBoardState::refreshOvertakenByLoadIsDropped() {
     world.state->initState();
     QVERIFY(world.loaded());
     world.fixture.service.faults().stall("VE01_VEHICLES", 500);
+    world.fixture.service.faults().resetCounts();
     ConsoleCapture console;
     auto refresh = world.state->_refreshDataInBackground();
-    QTest::qWait(50);
+    // The refresh's read is at the service, held there.
+    QVERIFY(World::waitFor([&] { return world.fixture.service.requestCount("VE01_VEHICLES") > 0; }));
     auto load = world.state->_loadData();
     QVERIFY(World::waitFor([&] { return !world.state->_isRefreshing; }));
     QCOMPARE(console.count("CALENDAR_PAGE: aggiornamento in background scartato, dati più recenti in uso."), 1);
@@ -295,7 +300,8 @@ void TestBoardState::themeChangeRepaintsWithoutRequest() {
     QVERIFY(World::waitFor([&] { return world.state->_colors.normalRow.rgba() == 0xFF101010; }));
     QCOMPARE(world.state->_colors.alternateRow.rgba(), QRgb(0xFF2C2C2C));
     QVERIFY(repaint.count() >= 1);
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(ApiClient::exchangesInFlight(), 0);
     QCOMPARE(world.fixture.service.requestCount(), 0);
     QVERIFY(!world.state->_isLoading);
 }

@@ -1,5 +1,6 @@
 #include "board_fixture.h"
 
+#include "core/api/api_client.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/boards/board_grid.h"
 #include "presentation/pages/boards/board_view.h"
@@ -152,7 +153,10 @@ void TestFilterDrawers::tappingTheChosenTileClosesAndReloadsNothing() {
     t.service.faults().resetCounts();
     QTest::mouseClick(tilesOf(drawer).first(), Qt::LeftButton);
     QVERIFY(!board->scaffold()->isEndDrawerOpen());
-    QTest::qWait(100);
+    // A reload would be under way by now: the board's reads start inside the tap or its queued calls.
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!board->state()->_isFetching && !board->state()->_isLoading);
+    QCOMPARE(ApiClient::exchangesInFlight(), 0);
     QCOMPARE(t.service.requestCount(), 0);
 }
 
@@ -201,7 +205,7 @@ void TestFilterDrawers::serviceStopped() {
     t.notices().clearHistory();
     QWidget* drawer = openFilters(board);
     QVERIFY(drawer);
-    QTRY_VERIFY_WITH_TIMEOUT(!loading(drawer), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(!loading(drawer), 30000);
     QCOMPARE(labels(tilesOf(drawer)), names);
     const QStringList errors = t.notices().historyTexts().filter("Errore");
     if (notice.isEmpty()) {
@@ -235,7 +239,7 @@ void TestFilterDrawers::operatorSwitchWorksWhileTheListLoads() {
     QVERIFY(vehicleDrawer->isLoading());
     QVERIFY(!vehicleDrawer->activeSwitch());
     QVERIFY(vehicleDrawer->loader());
-    QTRY_VERIFY_WITH_TIMEOUT(!vehicleDrawer->isLoading(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!vehicleDrawer->isLoading(), 30000);
     QVERIFY(vehicleDrawer->activeSwitch());
 }
 

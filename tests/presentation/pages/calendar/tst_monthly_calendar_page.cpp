@@ -1,4 +1,5 @@
 #include "calendar_seed.h"
+#include "core/api/api_client.h"
 #include "core/api/app_exception.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/calendar/employee_picker_dialog.h"
@@ -9,10 +10,12 @@
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 
 using Json = nlohmann::ordered_json;
@@ -62,7 +65,7 @@ protected:
 };
 
 void settle(MonthlyCalendarPage* page) {
-    QTRY_VERIFY(!page->isLoading() && !page->isLoadingEngagements() && page->runningTasks() == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && !page->isLoadingEngagements() && page->runningTasks() == 0, 30000);
     QCoreApplication::processEvents();
 }
 
@@ -77,10 +80,7 @@ MonthlyCalendarPage* open(PageTestContext& t, const Employee& who) {
 EmployeePickerDialog* openPicker(PageTestContext& t, MonthlyCalendarPage* page) {
     QTest::mouseClick(page->employeeField()->lineEdit(), Qt::LeftButton);
     EmployeePickerDialog* dialog = nullptr;
-    for (int i = 0; i < 100 && !(dialog && dialog->isVisible()); ++i) {
-        QTest::qWait(10);
-        dialog = t.window->findChild<EmployeePickerDialog*>();
-    }
+    waitUntil([&] { return (dialog = t.window->findChild<EmployeePickerDialog*>()) && dialog->isVisible(); }, 30000);
     return dialog;
 }
 
@@ -146,7 +146,9 @@ private slots:
         // The field does nothing for him: no picker, an inactive arrow.
         QTest::mouseClick(page->employeeField()->lineEdit(), Qt::LeftButton);
         QTest::mouseClick(page->employeeField()->suffixButton(), Qt::LeftButton);
-        QTest::qWait(50);
+        // The picker opens from a task of the page's; the taps started none.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(page->runningTasks(), 0);
         QVERIFY(t.window->findChild<EmployeePickerDialog*>() == nullptr);
         QCOMPARE(page->employeeField()->suffixButton()->depth(), 0.0);
         // The chip: the engagement colour, the contrast colour; the company holiday of 19 March.
@@ -195,7 +197,8 @@ private slots:
         dialog = openPicker(t, page);
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         QTRY_VERIFY(t.window->findChild<EmployeePickerDialog*>() == nullptr);
-        QTest::qWait(50);
+        settle(page);
+        QCOMPARE(ApiClient::exchangesInFlight(), 0);
         QCOMPARE(t.service.requestCount(), before);
         QVERIFY(!page->isLoadingEngagements());
 
@@ -274,7 +277,7 @@ private slots:
         // Carla's load ends first and owns the maps; Bruno's answer comes later and is dropped.
         QTRY_VERIFY(!page->isLoadingEngagements());
         QCOMPARE(page->engagementsByDay().keys(), QList<QDate>{QDate(2026, 3, 17)});
-        QTest::qWait(1000);
+        // Bruno's load is one of the page's tasks: settled, his answer has come and gone.
         settle(page);
         QCOMPARE(page->selectedEmployee()->id, 3);
         QCOMPARE(page->engagementsByDay().keys(), QList<QDate>{QDate(2026, 3, 17)});
@@ -343,13 +346,13 @@ private slots:
         auto* page = open(t, bruno());
         setPageWidth(t, page, 500);
         QTest::mouseClick(page->cards().first()->mapButton(), Qt::LeftButton);
-        QTest::qWait(20);
         if (opens) {
-            QCOMPARE(t.urlOpener.opened, QList<QUrl>{QUrl(link)});
+            QTRY_COMPARE_WITH_TIMEOUT(t.urlOpener.opened, QList<QUrl>{QUrl(link)}, 30000);
             QVERIFY(t.notices().historyTexts().isEmpty());
         } else {
+            QTRY_COMPARE_WITH_TIMEOUT(t.notices().historyTexts(),
+                                      QStringList{"Impossibile aprire il link della mappa: " + link}, 30000);
             QVERIFY(t.urlOpener.opened.isEmpty());
-            QCOMPARE(t.notices().historyTexts(), QStringList{"Impossibile aprire il link della mappa: " + link});
         }
     }
 
@@ -382,7 +385,7 @@ private slots:
         QVERIFY(chipTitles(page, QDate(2026, 3, 31)).isEmpty());
         QVERIFY(page->nextMonthButton()->isHidden());
         QTest::mouseClick(page->grid()->cell(QDate(2026, 3, 31)), Qt::LeftButton);
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents(); // a tap is heard at once or through a queued call
         QCOMPARE(page->selectedDay(), QDate(2026, 3, 30));
         QTest::mouseClick(page->previousMonthButton(), Qt::LeftButton);
         QCOMPARE(page->monthTitle()->text(), QStringLiteral("FEBBRAIO 2026"));
@@ -443,7 +446,7 @@ private slots:
         QWidget* cell = page->grid()->cell(QDate(2020, 1, 15));
         QTest::mousePress(cell, Qt::LeftButton, {}, QPoint(10, 40));
         QTest::mouseRelease(cell, Qt::LeftButton, {}, QPoint(90, 40));
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents(); // a swipe is heard at once or through a queued call
         QCOMPARE(page->focusedDay(), QDate(2020, 1, 15));
     }
 
@@ -462,8 +465,11 @@ private slots:
             QCOMPARE(editor->employee().id, 2);
             t.navigator().pop(result);
             QTRY_COMPARE(t.navigator().currentPage(), static_cast<Page*>(page));
-            QTest::qWait(50);
+            if (result == QVariant(true))
+                QTRY_COMPARE_WITH_TIMEOUT(t.service.requestCount(engagements), before + 1, 30000);
+            QCoreApplication::sendPostedEvents();
             settle(page);
+            QCOMPARE(ApiClient::exchangesInFlight(), 0);
             QCOMPARE(t.service.requestCount(engagements), before + (result == QVariant(true) ? 1 : 0));
         }
     }
@@ -492,8 +498,9 @@ private slots:
 
         // A value of another kind is ignored: the colours stay.
         t.prefs.setInt("defaultTodayColor_dark", 3);
+        QSignalSpy themed(&t.theme, &ThemeProvider::changed);
         t.theme.setTheme(AppCustomTheme::carbon);
-        QTest::qWait(50);
+        QTRY_COMPARE_WITH_TIMEOUT(themed.count(), 1, 30000); // the page heard it first, connected before the spy
         settle(page);
         QCOMPARE(page->colors().today.rgba(), QRgb(0xFF4F4723));
     }

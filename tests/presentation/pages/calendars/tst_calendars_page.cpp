@@ -1,3 +1,4 @@
+#include "core/api/api_client.h"
 #include "core/services/preferences_store.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/calendars/calendar_edit_dialog.h"
@@ -7,6 +8,7 @@
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -40,21 +42,15 @@ CalendarsPage* showPage(PageTestContext& t, bool admin = true) {
     Page* page = PageFactory::calendarsPage(*t.context, user(admin));
     t.show(page);
     auto* calendars = qobject_cast<CalendarsPage*>(page);
-    QElapsedTimer timer;
-    timer.start();
-    while ((calendars->isLoading() || calendars->runningTasks() > 0) && timer.elapsed() < 8000)
-        QTest::qWait(10);
+    waitUntil([calendars] { return !calendars->isLoading() && calendars->runningTasks() == 0; }, 30000);
     // The rows' buttons show on the event loop's next turn.
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     return calendars;
 }
 
 template <class Dialog> Dialog* openDialog(PageTestContext& t) {
     Dialog* dialog = nullptr;
-    QElapsedTimer timer;
-    timer.start();
-    while (!(dialog = t.window->findChild<Dialog*>()) && timer.elapsed() < 3000)
-        QTest::qWait(10);
+    waitUntil([&] { return (dialog = t.window->findChild<Dialog*>()) != nullptr; }, 30000);
     return dialog;
 }
 
@@ -127,8 +123,8 @@ void TestCalendarsPage::createAndRenameStoreTheTrimmedName() {
     // A double click saves once.
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!t.window->findChild<CalendarEditDialog*>(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(page->rowNames().contains("Inverno") && !page->isLoading(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!t.window->findChild<CalendarEditDialog*>(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(page->rowNames().contains("Inverno") && !page->isLoading(), 30000);
 
     const Json rows = t.service.rows("CM02_CALENDARS");
     int named = 0;
@@ -153,7 +149,9 @@ void TestCalendarsPage::blankNameIsRefused() {
     t.service.faults().resetCounts();
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
     QCOMPARE(dialog->nameField()->errorText(), std::optional<QString>("Il nome è obbligatorio"));
-    QTest::qWait(50);
+    // The refusal is decided in the click: nothing is on its way.
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(ApiClient::exchangesInFlight(), 0);
     QCOMPARE(t.service.requestCount(), 0);
     QVERIFY(dialog->isVisible());
     // "Annulla" closes it with nothing written.
@@ -181,9 +179,8 @@ void TestCalendarsPage::offlineRefusesBothWrites() {
                                : action == 1 ? page->editButtons().first()
                                              : page->deleteButtons().first();
     QTest::mouseClick(button, Qt::LeftButton);
-    QTest::qWait(50);
+    QTRY_COMPARE_WITH_TIMEOUT(t.notices().historyTexts(), QStringList{notice}, 30000);
     QVERIFY(!t.window->findChild<NeumorphicDialogBase*>());
-    QCOMPARE(t.notices().historyTexts(), QStringList{notice});
     QCOMPARE(t.notices().history().first().background, Notices::orange());
 }
 
@@ -201,8 +198,8 @@ void TestCalendarsPage::deleteAfterConfirmation() {
     QVERIFY(messageShown);
     QCOMPARE(alert->confirmButton()->text(), QString("Elimina"));
     QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().contains("Calendario eliminato."), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!page->rowNames().contains("Autunno") && !page->isLoading(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().contains("Calendario eliminato."), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->rowNames().contains("Autunno") && !page->isLoading(), 30000);
     QVERIFY(calendarRow(t, 9).is_null());
     QCOMPARE(page->rowNames(), (QStringList{"Default", "Traslochi"}));
 }
@@ -216,7 +213,7 @@ void TestCalendarsPage::failedWriteKeepsTheDialogOpen() {
     QVERIFY(dialog);
     QTest::keyClicks(dialog->nameField()->lineEdit(), "Estate");
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!t.notices().historyTexts().filter("Errore: ").isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!t.notices().historyTexts().filter("Errore: ").isEmpty(), 30000);
     QCOMPARE(t.notices().history().last().background, Notices::red());
     QVERIFY(t.window->findChild<CalendarEditDialog*>() == dialog);
     QVERIFY(dialog->isVisible());

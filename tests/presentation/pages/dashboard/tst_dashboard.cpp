@@ -14,6 +14,7 @@
 #include "support/console_capture.h"
 #include "support/page_test_context.h"
 #include "support/temp_store.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -81,6 +82,8 @@ struct WindowTitled {
         WindowPersistence::setStore(&t.prefs);
         t.window->winId();
         awaitTask(WindowPersistence::init(t.window->windowHandle()));
+        // The showing goes on after init(); waited for, none of it outlives the test.
+        waitUntil([] { return WindowPersistence::isShown(); });
     }
     ~WindowTitled() {
         // The restore runs on after init; a test that ends first would leave it suspended when the process exits.
@@ -95,7 +98,8 @@ HomePage* showHome(PageTestContext& t) {
     auto* home = qobject_cast<HomePage*>(PageFactory::homePage(*t.context, admin()));
     QSignalSpy loaded(home, &HomePage::dataLoaded);
     t.show(home);
-    if (!loaded.wait(10000))
+    // Offline without a cached company the load ends without a dataLoaded(): the page's idle state tells too.
+    if (!waitUntil([&] { return !loaded.isEmpty() || (!home->isLoading() && home->runningTasks() == 0); }, 30000))
         qWarning("the dashboard did not load");
     return home;
 }
@@ -347,8 +351,11 @@ private slots:
         QTest::keyClick(home, Qt::Key_F5);
         QVERIFY(home->isLoading());
         QTest::keyClick(home, Qt::Key_F5);
-        QVERIFY(loaded.wait(5000));
-        QTest::qWait(100);
+        QVERIFY(loaded.wait(30000));
+        // A refresh held back for later would have started by the time the page has no task left.
+        QCoreApplication::sendPostedEvents();
+        QTRY_COMPARE_WITH_TIMEOUT(home->runningTasks(), 0, 30000);
+        QVERIFY(!home->isLoading());
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(t.service.requestCount("CM01_COMPANY"), 1);
     }
@@ -449,9 +456,13 @@ private slots:
             QCOMPARE(stats->state().selectedViewType(), ViewType(view));
         }
         t.service.faults().resetCounts();
+        const QPointer<Page> pushed = t.currentPage();
         t.navigator().pop();
         QCOMPARE(t.currentPage(), home);
-        QTest::qWait(20);
+        // A reload would be one of the home page's tasks, started as it is uncovered, by the time the page has gone.
+        QTRY_VERIFY_WITH_TIMEOUT(!pushed, 30000);
+        QVERIFY(!home->isLoading());
+        QCOMPARE(home->runningTasks(), 0);
         QCOMPARE(t.service.requestCount("VIEW_TOTAL_COUNTS"), 0); // not reloaded
     }
 

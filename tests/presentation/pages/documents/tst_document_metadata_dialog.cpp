@@ -5,6 +5,7 @@
 #include "presentation/widgets/pickers/month_grid.h"
 #include "presentation/widgets/pickers/neumorphic_date_selector.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -40,12 +41,14 @@ void tap(NeumorphicInputField* field) {
 
 NeumorphicDateSelector* openPicker() {
     NeumorphicDateSelector* found = nullptr;
-    QTest::qWaitFor([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* s = w->findChild<NeumorphicDateSelector*>(); s && s->isVisible())
-                found = s;
-        return found != nullptr;
-    });
+    waitUntil(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* s = w->findChild<NeumorphicDateSelector*>(); s && s->isVisible())
+                    found = s;
+            return found != nullptr;
+        },
+        30000);
     return found;
 }
 
@@ -108,7 +111,7 @@ private slots:
         if (!admin) {
             // A tap on a date does nothing; "Chiudi" answers nothing.
             tap(d->releaseField());
-            QTest::qWait(50);
+            QCoreApplication::sendPostedEvents(); // a picker opens inside the tap or from a queued call
             for (QWidget* w : QApplication::topLevelWidgets())
                 QVERIFY(!w->findChild<NeumorphicDateSelector*>() || !w->isVisible());
         }
@@ -136,7 +139,10 @@ private slots:
         if (!typed.isEmpty())
             QTest::keyClicks(d->nameField()->lineEdit(), typed);
         QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
-        QTest::qWait(20);
+        if (accepted)
+            QTRY_VERIFY_WITH_TIMEOUT(*shown.closed, 30000);
+        // A refused name is refused inside the click.
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(*shown.closed, accepted);
         if (!accepted) {
             QVERIFY(d->isVisible());

@@ -16,10 +16,10 @@
 #include "support/console_capture.h"
 #include "support/fake_drive_server.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -32,16 +32,19 @@ using Json = nlohmann::ordered_json;
 const QString kFolderType = QStringLiteral("application/vnd.google-apps.folder");
 
 // The topmost open dialog of the type, once it is shown.
-template <class Dialog> Dialog* waitForDialog(int timeoutMs = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
+template <class Dialog> Dialog* waitForDialog(int timeoutMs = 30000) {
+    Dialog* found = nullptr;
+    const auto shown = [&found] {
         for (QWidget* w : QApplication::allWidgets())
-            if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible() && !d->isClosed())
-                return d;
-        QTest::qWait(10);
-    }
-    return nullptr;
+            if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible() && !d->isClosed()) {
+                found = d;
+                return true;
+            }
+        return false;
+    };
+    if (!shown())
+        waitUntil(shown, timeoutMs);
+    return found;
 }
 
 QStringList labelTexts(QWidget* w) {
@@ -175,7 +178,7 @@ struct World {
         else
             auto shown = EngagementDocumentsBottomSheet::show(*t->context, parent, owner, company, who);
         auto* sheet = waitForDialog<DocumentsBottomSheet>();
-        if (sheet && !QTest::qWaitFor([&] { return !sheet->isBusy(); }, 5000))
+        if (sheet && !waitUntil([&] { return !sheet->isBusy(); }, 30000))
             qWarning("the sheet did not load");
         return sheet;
     }
@@ -190,8 +193,8 @@ struct World {
     }
 };
 
-bool settled(DocumentsBottomSheet* sheet, int timeoutMs = 8000) {
-    return QTest::qWaitFor([&] { return sheet->runningTasks() == 0 && !sheet->isBusy(); }, timeoutMs);
+bool settled(DocumentsBottomSheet* sheet, int timeoutMs = 30000) {
+    return waitUntil([&] { return sheet->runningTasks() == 0 && !sheet->isBusy(); }, timeoutMs);
 }
 
 // Picks the file, keeps the proposed details and presses "Carica".
@@ -243,7 +246,7 @@ private slots:
         QCOMPARE(sheet->titleLabel()->text(), titles.value(kind));
         QVERIFY(sheet->emptyLabel()->isVisibleTo(sheet));
         upload(w, sheet, w.pickable("Libretto Auto.PDF", "%PDF-1.4 bytes"), "Libretto Auto.PDF");
-        QTRY_COMPARE_WITH_TIMEOUT(sheet->cards().size(), 1, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->cards().size(), 1, 30000);
         QVERIFY(settled(sheet));
 
         const Json rows = w.t->service.rows(k.table);
@@ -307,7 +310,7 @@ private slots:
             };
         const int postsBefore = w.t->service.requestCount("VE02_DOCUMENTS");
         upload(w, sheet, w.pickable("Bolla.pdf", "content"));
-        auto* alert = waitForDialog<NeumorphicConfirmAlert>(8000);
+        auto* alert = waitForDialog<NeumorphicConfirmAlert>();
         QVERIFY(alert);
         const QStringList texts = labelTexts(alert);
         QVERIFY2(texts.contains("Errore Upload"), qPrintable(texts.join('|')));
@@ -707,14 +710,14 @@ private slots:
         auto* sheet = waitForDialog<DocumentsBottomSheet>();
         QVERIFY(sheet);
         QVERIFY(sheet->isBusy());
-        QTest::qWait(100); // the first read is at the service
+        QTRY_COMPARE_WITH_TIMEOUT(w.t->service.requestCount("VE02_DOCUMENTS"), 1, 30000); // held at the service
         w.t->service.faults().clear();
         upload(w, sheet, w.pickable("Nuovo.pdf", "n"));
-        QTRY_COMPARE_WITH_TIMEOUT(sheet->cards().size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->cards().size(), 1, 30000);
         // The first read is still stalled; it will answer what the table holds then.
         w.t->service.exec("DELETE FROM VE02_DOCUMENTS");
+        // The stalled read is one of the sheet's tasks: settled, it has answered and been dropped.
         QVERIFY(settled(sheet));
-        QTest::qWait(300);
         QCOMPARE(sheet->cards().size(), 1);
         QCOMPARE(sheet->documents().size(), 1);
     }
@@ -738,8 +741,8 @@ private slots:
         w.t->show(new Page(*w.t->context));
         auto* editor = new EngagementEditPage(*w.t->context, user(true), 12);
         auto pushed = w.t->navigator().push(editor);
-        QVERIFY(QTest::qWaitFor(
-            [&] { return !editor->isLoading() && !editor->isLoadingCompany() && editor->runningTasks() == 0; }, 5000));
+        QVERIFY(waitUntil(
+            [&] { return !editor->isLoading() && !editor->isLoadingCompany() && editor->runningTasks() == 0; }, 30000));
         QVERIFY(editor->documentsButton());
         QTest::mouseClick(editor->documentsButton(), Qt::LeftButton);
         auto* sheet = waitForDialog<DocumentsBottomSheet>();

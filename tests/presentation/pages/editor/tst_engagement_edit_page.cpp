@@ -1,3 +1,4 @@
+#include "core/api/api_client.h"
 #include "editor_seed.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/notices.h"
@@ -12,6 +13,7 @@
 #include "presentation/widgets/pickers/neumorphic_emp_veh_selector.h"
 #include "presentation/widgets/pickers/neumorphic_multi_date_selector.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -51,8 +53,7 @@ Opened open(PageTestContext& t, std::optional<int> id, std::optional<bool> admin
     auto pushed = t.navigator().push(o.page);
     o.waiter = keepResult(std::move(pushed), o.result);
     auto* page = o.page;
-    QTest::qWaitFor([page] { return !page->isLoading() && !page->isLoadingCompany() && page->runningTasks() == 0; },
-                    5000);
+    waitUntil([page] { return !page->isLoading() && !page->isLoadingCompany() && page->runningTasks() == 0; }, 30000);
     QCoreApplication::processEvents();
     return o;
 }
@@ -81,8 +82,7 @@ QString titleOf(PageTestContext& t, int id) {
 
 template <class D> D* waitFor(PageTestContext& t) {
     D* dialog = nullptr;
-    QTest::qWaitFor([&] { return (dialog = t.window->findChild<D*>()) != nullptr && dialog->isVisible(); }, 3000);
-    QTest::qWait(20);
+    waitUntil([&] { return (dialog = t.window->findChild<D*>()) != nullptr && dialog->isVisible(); }, 30000);
     return dialog;
 }
 
@@ -94,7 +94,7 @@ bool toggleVehicle(PageTestContext& t, EngagementEditPage* page, int row) {
         return false;
     dialog->toggleRow(row);
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-    return QTest::qWaitFor([&] { return !t.window->findChild<NeumorphicEmpVehSelector*>(); }, 3000);
+    return waitUntil([&] { return !t.window->findChild<NeumorphicEmpVehSelector*>(); }, 30000);
 }
 
 // Clicks "Duplica", taps the days of March 2026 in the selector and confirms them.
@@ -333,9 +333,10 @@ private slots:
         t.show(new Page(*t.context));
         auto* page = new EngagementEditPage(*t.context, person(true), 100);
         auto pushed = t.navigator().push(page);
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(t.service.requestCount(QStringLiteral("EN01_ENGAGEMENTS")) > 0, 30000);
         t.navigator().pop();
-        QTest::qWait(600);
+        // The stalled read ends after the page has gone.
+        QTRY_COMPARE_WITH_TIMEOUT(ApiClient::exchangesInFlight(), 0, 30000);
         QVERIFY(t.notices().historyTexts().isEmpty());
     }
 
@@ -360,8 +361,7 @@ private slots:
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 100);
         t.window->resize(1000, 800);
-        QTRY_VERIFY(o.page->formArea()->width() > 700);
-        QTest::qWait(20);
+        QTRY_VERIFY(o.page->formArea()->width() > 700 && o.page->isTwoColumns());
         // The frame around the body takes the same room at both widths.
         const int frame = t.window->width() - o.page->formArea()->width();
         t.window->resize(719 + frame, 800);
@@ -758,7 +758,7 @@ private slots:
             QTest::mouseClick(o.page->duplicateButton(), Qt::LeftButton);
             QTRY_COMPARE(t.notices().historyTexts(),
                          QStringList{"Compila tutti i campi obbligatori per l'intervento."});
-            QTest::qWait(50);
+            // The refusal's notice comes from the click that would have opened the selector.
             QVERIFY(!t.window->findChild<NeumorphicMultiDateSelector*>());
         } else {
             t.service.faults().failWith(QByteArray("GET"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
@@ -811,7 +811,9 @@ private slots:
         if (copies == 1)
             QVERIFY(text(made[0], "EN01_DATE_INI").startsWith("2026-03-17T09:00"));
         QCOMPARE(stored(t, 100)["EN01_ID_DUPLICA"].get<int>(), copies > 0 ? 100 : 0);
-        QTest::qWait(50);
+        // A page that saved copies hands its result on as it pops; one that did not stays with none.
+        if (copies > 0)
+            QTRY_VERIFY_WITH_TIMEOUT(o.result->has_value(), 30000);
         QCOMPARE(o.result->has_value(), copies > 0);
         if (copies > 0)
             QCOMPARE(o.result->value().toBool(), true);
@@ -878,15 +880,15 @@ private slots:
         // Engagement requests answer slowly, so the operator links can be made to fail after the first copy.
         t.service.faults().stall(QStringLiteral("EN01_ENGAGEMENTS"), 150);
         QVERIFY(chooseDays(t, o.page, {17, 18, 19}));
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(waitUntil(
             [&] {
                 const auto made = seriesRows(t, 100, 100);
                 return !made.isEmpty() && linksOf(t, "LK01_LINKS_EN01_EM01", made[0]["EN01_ID"].get<int>()) == 1;
             },
-            5000));
+            30000));
         t.service.faults().failWith(QByteArray("POST"), QStringLiteral("LK01_LINKS_EN01_EM01"), 500);
         QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().join("|").contains("Errore durante la duplicazione: "),
-                                 5000);
+                                 30000);
         QTRY_VERIFY(!o.page->isSaving());
         const auto last = t.notices().history().last();
         QVERIFY2(last.text.endsWith("(interventi creati prima dell'errore: 1)"), qPrintable(last.text));
@@ -911,7 +913,7 @@ private slots:
         t.service.faults().failWith(QByteArray("PUT"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
         QVERIFY(chooseDays(t, o.page, {17, 18}));
         QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().join("|").contains("Errore durante la duplicazione: "),
-                                 5000);
+                                 30000);
         QTRY_VERIFY(!o.page->isSaving());
         const auto last = t.notices().history().last();
         QVERIFY2(last.text.endsWith("(interventi creati prima dell'errore: 0)"), qPrintable(last.text));

@@ -6,6 +6,7 @@
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -37,15 +38,16 @@ Json world() {
 EngagementTypeListPage* open(PageTestContext& t, bool admin = true) {
     auto* page = new EngagementTypeListPage(*t.context, person(admin));
     t.show(page);
-    QTest::qWaitFor([page] { return !page->isLoading() && page->runningTasks() == 0; }, 5000);
+    waitUntil([page] { return !page->isLoading() && page->runningTasks() == 0; }, 30000);
     QCoreApplication::processEvents();
     return page;
 }
 
 EngagementTypeEditDialog* editDialog(PageTestContext& t) {
     EngagementTypeEditDialog* dialog = nullptr;
-    QTest::qWaitFor([&] { return (dialog = t.window->findChild<EngagementTypeEditDialog*>()) != nullptr; }, 3000);
-    QTest::qWait(20);
+    waitUntil(
+        [&] { return (dialog = t.window->findChild<EngagementTypeEditDialog*>()) != nullptr && dialog->isVisible(); },
+        30000);
     return dialog;
 }
 

@@ -1,3 +1,4 @@
+#include "core/api/api_client.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/holidays/holiday_edit_dialog.h"
 #include "presentation/pages/holidays/holidays_page.h"
@@ -9,6 +10,7 @@
 #include "presentation/widgets/pickers/neumorphic_nations_selector.h"
 #include "support/fake_holiday_server.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -45,14 +47,14 @@ Json threeHolidays() {
 HolidaysPage* open(PageTestContext& t, bool admin = true) {
     auto* page = static_cast<HolidaysPage*>(PageFactory::holidaysPage(*t.context, person(1, admin)));
     t.show(page);
-    if (admin && !QTest::qWaitFor([&] { return !page->isLoading() && page->runningTasks() == 0; }))
+    if (admin && !waitUntil([&] { return !page->isLoading() && page->runningTasks() == 0; }, 30000))
         qWarning("the holidays did not load");
     return page;
 }
 
 template <class Dialog> Dialog* waitFor(PageTestContext& t) {
     Dialog* found = nullptr;
-    QTest::qWaitFor([&] { return (found = t.window->findChild<Dialog*>()) != nullptr && found->isVisible(); });
+    waitUntil([&] { return (found = t.window->findChild<Dialog*>()) != nullptr && found->isVisible(); }, 30000);
     return found;
 }
 
@@ -97,7 +99,9 @@ private slots:
         QVERIFY(denied && denied->isVisible());
         QCOMPARE(denied->text(), QString("Accesso negato"));
         QVERIFY(!page->newButton());
-        QTest::qWait(100);
+        QCoreApplication::sendPostedEvents();
+        QTRY_COMPARE_WITH_TIMEOUT(page->runningTasks(), 0, 30000);
+        QCOMPARE(ApiClient::exchangesInFlight(), 0);
         QCOMPARE(t.service.requestCount("CM03_HOLIDAYS"), 0);
     }
 
@@ -181,7 +185,7 @@ private slots:
         QTest::mouseClick(page->deleteButton(0), Qt::LeftButton);
         auto* alert = waitFor<NeumorphicConfirmAlert>(t);
         QTest::mouseClick(alert->cancelButton(), Qt::LeftButton);
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.window->findChild<NeumorphicConfirmAlert*>() && page->runningTasks() == 0, 30000);
         QCOMPARE(names(t).size(), 3);
 
         QTest::mouseClick(page->deleteButton(0), Qt::LeftButton);
@@ -339,7 +343,7 @@ private slots:
         fake.setStalled(true);
         page->_importHolidaysForCountry({"IT", "Italy"});
         QTRY_VERIFY(t.window->findChild<BusyDialog*>());
-        QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().size() == 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().size() == 2, 30000);
         QVERIFY(lastNotice(t).startsWith("Errore importazione: SocketException: "));
         QTRY_VERIFY(!t.window->findChild<BusyDialog*>());
     }

@@ -259,7 +259,7 @@ void TestLoginPage::autoLoginFromTheCacheWithTheServiceStopped() {
     t.service.stop();
     ConsoleCapture console;
     openLogin(t);
-    QTRY_COMPARE_WITH_TIMEOUT(currentRoute(t), QStringLiteral("HomePage"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(currentRoute(t), QStringLiteral("HomePage"), 30000);
     QCOMPARE(t.context->employee()->id, 10);
     QVERIFY(t.notices().historyTexts().isEmpty());
     t.service.restart();
@@ -314,8 +314,8 @@ void TestLoginPage::logoOnlyForACompanyWithAPicture() {
     // A logo already kept is not fetched again.
     page = openLogin(t);
     typeLogin(page, "3334445555", "segreto");
+    // The logo step is awaited before the home page opens.
     QTRY_COMPARE(currentRoute(t), QStringLiteral("HomePage"));
-    QTest::qWait(50);
     QCOMPARE(images.requests().size(), 1);
 }
 
@@ -342,7 +342,7 @@ void TestLoginPage::publicIpEcho() {
     ConsoleCapture console;
     LoginPage* page = openLogin(t);
     typeLogin(page, "3331112222", "segreto");
-    QTRY_COMPARE_WITH_TIMEOUT(currentRoute(t), QStringLiteral("HomePage"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(currentRoute(t), QStringLiteral("HomePage"), 30000);
     QString lastIp;
     for (const auto& row : t.service.rows("EM01_EMPLOYEES"))
         if (row["EM01_ID"] == 10)

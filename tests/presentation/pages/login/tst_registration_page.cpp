@@ -10,6 +10,7 @@
 #include "presentation/widgets/controls/neumorphic_switch.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -60,8 +61,7 @@ ordered_json rowsWhere(PageTestContext& t, const char* table, const char* column
 
 NeumorphicConfirmAlert* waitForAlert(QWidget* page) {
     NeumorphicConfirmAlert* alert = nullptr;
-    (void)QTest::qWaitFor([&] { return (alert = page->findChild<NeumorphicConfirmAlert*>()) && alert->isVisible(); },
-                          5000);
+    waitUntil([&] { return (alert = page->findChild<NeumorphicConfirmAlert*>()) && alert->isVisible(); }, 30000);
     return alert;
 }
 } // namespace
@@ -178,7 +178,7 @@ void TestRegistrationPage::failedOperatorTakesTheCompanyBack() {
     RegistrationPage* page = openRegistration(t);
     fill(page, Form{});
     QTest::mouseClick(page->registerButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), 30000);
     QCOMPARE(t.notices().historyTexts().size(), 1);
     QVERIFY2(t.notices().historyTexts().first().startsWith("Errore durante la registrazione: Exception: "),
              qPrintable(t.notices().historyTexts().first()));

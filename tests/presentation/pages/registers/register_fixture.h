@@ -2,10 +2,10 @@
 
 #include "data/models/employee.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
@@ -96,16 +96,19 @@ inline Employee user(bool admin, int id = 1) {
 }
 
 // The topmost open dialog of the type, once it is shown.
-template <class Dialog> Dialog* waitForDialog(int timeoutMs = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
+template <class Dialog> Dialog* waitForDialog(int timeoutMs = 30000) {
+    Dialog* found = nullptr;
+    const auto shown = [&found] {
         for (QWidget* w : QApplication::allWidgets())
-            if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible() && !d->isClosed())
-                return d;
-        QTest::qWait(10);
-    }
-    return nullptr;
+            if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible() && !d->isClosed()) {
+                found = d;
+                return true;
+            }
+        return false;
+    };
+    if (!shown())
+        waitUntil(shown, timeoutMs);
+    return found;
 }
 
 inline void setText(QLineEdit* edit, const QString& text) {

@@ -9,6 +9,7 @@
 #include "register_fixture.h"
 #include "support/fake_drive_server.h"
 #include "support/test_pictures.h"
+#include "support/wait_until.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -70,8 +71,7 @@ class TestCompanyPage : public QObject {
         t.window->resize(width, 800);
         auto* page = new CompanyPage(*t.context, user(admin, admin ? 1 : 2));
         t.show(page);
-        for (int i = 0; i < 300 && page->isLoading(); ++i)
-            QTest::qWait(10);
+        waitUntil([page] { return !page->isLoading(); }, 30000);
         return page;
     }
 
@@ -255,15 +255,16 @@ private slots:
 
         const auto row = [&] { return t.service.rows("CM01_COMPANY")[0]; };
         if (!browserReturns) {
-            QTRY_VERIFY_WITH_TIMEOUT(page->connectDriveButton()->isVisibleTo(page), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(page->connectDriveButton()->isVisibleTo(page), 30000);
             QVERIFY(!page->driveBusy()->isVisibleTo(page));
             QCOMPARE(text(row(), "CM01_GOOGLEDRIVE_ID"), QString());
             QCOMPARE(text(row(), "CM01_GOOGLEDRIVE_TOKEN"), QString());
-            QVERIFY(!waitForDialog<NeumorphicConfirmAlert>(300));
+            QTRY_COMPARE_WITH_TIMEOUT(page->runningTasks(), 0, 30000);
+            QVERIFY(!waitForDialog<NeumorphicConfirmAlert>(0));
             QVERIFY(t.notices().historyTexts().isEmpty());
             return;
         }
-        auto* alert = waitForDialog<NeumorphicConfirmAlert>(8000);
+        auto* alert = waitForDialog<NeumorphicConfirmAlert>();
         QVERIFY(alert);
         if (companyUpdateFails) {
             QVERIFY(page->connectDriveButton()->isVisibleTo(page));

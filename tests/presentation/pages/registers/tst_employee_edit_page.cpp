@@ -11,6 +11,7 @@
 #include "presentation/widgets/pickers/neumorphic_calendar_selector.h"
 #include "register_fixture.h"
 #include "support/test_pictures.h"
+#include "support/wait_until.h"
 
 #include <QFileInfo>
 
@@ -58,8 +59,7 @@ class TestEmployeeEditPage : public QObject {
         t.show(page);
         t.window->resize(width, 800);
         page->resize(width, 700);
-        for (int i = 0; i < 300 && page->isLoading(); ++i)
-            QTest::qWait(10);
+        waitUntil([page] { return !page->isLoading(); }, 30000);
         return page;
     }
 
@@ -321,7 +321,9 @@ private slots:
         auto* own = open(t, 4, all, user(true, 4));
         own->deleteEmployee();
         QTRY_COMPARE(t.notices().historyTexts(), QStringList{"Per eliminare il proprio account usare Impostazioni."});
-        QVERIFY(!waitForDialog<NeumorphicDialogBase>(100));
+        // The refusal is the notice, shown from the tap's task: no dialog came with it.
+        QTRY_COMPARE_WITH_TIMEOUT(own->runningTasks(), 0, 30000);
+        QVERIFY(!waitForDialog<NeumorphicDialogBase>(0));
         QCOMPARE(t.service.rows("EM01_EMPLOYEES")[3]["EM01_ISDELETED"].get<int>(), 0);
     }
 

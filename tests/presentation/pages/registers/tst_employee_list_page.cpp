@@ -5,6 +5,7 @@
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "register_fixture.h"
+#include "support/wait_until.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -19,8 +20,7 @@ class TestEmployeeListPage : public QObject {
         t.window->resize(width, 800);
         auto* page = new EmployeeListPage(*t.context, user(admin, admin ? 1 : 2));
         t.show(page);
-        for (int i = 0; i < 500 && page->isLoading(); ++i)
-            QTest::qWait(10);
+        waitUntil([page] { return !page->isLoading(); }, 30000);
         return page;
     }
 
@@ -90,8 +90,10 @@ private slots:
         PageTestContext t(baseSeed());
         auto* page = open(t, true);
         t.service.faults().stall("EM01_EMPLOYEES", 500);
+        const int before = t.service.requestCount("EM01_EMPLOYEES");
         page->_onReorder(2, 0);
-        QTest::qWait(200);
+        // The save is at the service and waits there.
+        QTRY_VERIFY_WITH_TIMEOUT(t.service.requestCount("EM01_EMPLOYEES") > before, 30000);
         QCOMPARE(t.notices().historyTexts(), QStringList{});
         QTRY_COMPARE(t.notices().historyTexts(), QStringList{"Posizione operatore aggiornata."});
         QCOMPARE(t.service.rows("EM01_EMPLOYEES")[2]["EM01_POSITION"].get<double>(), 5.0);

@@ -13,6 +13,7 @@
 #include "presentation/widgets/pickers/neumorphic_calendar_selector.h"
 #include "register_fixture.h"
 #include "support/test_pictures.h"
+#include "support/wait_until.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -36,8 +37,7 @@ class TestVehicleDetailForm : public QObject {
         t.show(form);
         t.window->resize(width + 0, 800);
         form->resize(width, 700);
-        for (int i = 0; i < 300 && form->isLoading(); ++i)
-            QTest::qWait(10);
+        waitUntil([form] { return !form->isLoading(); }, 30000);
         return form;
     }
 
@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(typed ? typed->date() : QDate(), date);
         const int before = t.service.requestCount("VE01_VEHICLES");
         form->saveVehicle();
-        QTest::qWait(50);
+        QTRY_COMPARE_WITH_TIMEOUT(form->runningTasks(), 0, 30000);
         QCOMPARE(form->field(label)->errorText().value_or(QString()), error);
         if (!error.isEmpty())
             QCOMPARE(t.service.requestCount("VE01_VEHICLES"), before); // nothing sent
@@ -288,8 +288,13 @@ private slots:
         // The documents button is there for everyone (storage 1).
         QVERIFY(form->documentsButton());
         QTest::mouseClick(form->calendarField()->lineEdit(), Qt::LeftButton);
-        QTest::qWait(50);
-        QCOMPARE(waitForDialog<NeumorphicCalendarSelector>(200) != nullptr, admin);
+        if (admin) {
+            QVERIFY(waitForDialog<NeumorphicCalendarSelector>());
+        } else {
+            // The picker opens only from a task of the form's; the tap started none.
+            QCOMPARE(form->runningTasks(), 0);
+            QVERIFY(!waitForDialog<NeumorphicCalendarSelector>(0));
+        }
     }
 
     void deleteByTypingTheShownCode() {
@@ -324,7 +329,7 @@ private slots:
         form->saveVehicle();
         form->deleteVehicle();
         QTest::mouseClick(form->changePhotoButton(), Qt::LeftButton);
-        QTest::qWait(50);
+        QTRY_COMPARE_WITH_TIMEOUT(form->runningTasks(), 0, 30000);
         QCOMPARE(t.notices().historyTexts(), (QStringList{"     Sei offline. Impossibile salvare i dati.",
                                                           "     Sei offline. Impossibile eliminare il veicolo.",
                                                           "     Sei offline. Impossibile modificare l'immagine."}));

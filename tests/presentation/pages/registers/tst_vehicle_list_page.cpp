@@ -9,6 +9,7 @@
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
 #include "register_fixture.h"
+#include "support/wait_until.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,8 +25,7 @@ class TestVehicleListPage : public QObject {
         t.window->resize(width, 800);
         auto* page = new VehicleListPage(*t.context, user(true));
         t.show(page);
-        for (int i = 0; i < 500 && page->isLoading(); ++i)
-            QTest::qWait(10);
+        waitUntil([page] { return !page->isLoading(); }, 30000);
         return page;
     }
 
@@ -247,7 +247,7 @@ private slots:
         QTRY_VERIFY(!page->selectedVehicleId());
         QCOMPARE(names(page->allVehicles()), (QStringList{"Iveco Daily", "Gru Liebherr"}));
         QVERIFY(!page->detailEditor());
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 30000);
         QCOMPARE(page->filteredVehicles().size(), 2);
         NeumorphicConfirmCode::setCodeSource({});
     }
@@ -257,14 +257,14 @@ private slots:
         t.service.faults().stall("VE01_VEHICLES", 1200);
         auto* page = new VehicleListPage(*t.context, user(true));
         t.show(page);
-        QTest::qWait(100);
+        QTRY_COMPARE_WITH_TIMEOUT(t.service.requestCount("VE01_VEHICLES"), 1, 30000);
         t.service.faults().clear();
         page->_loadVehicles();
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(page->filteredVehicles()[0].name, std::optional<QString>("Iveco Daily"));
         // The first answer, read after this change, arrives last and must not replace the list.
         t.service.exec("UPDATE VE01_VEHICLES SET VE01_NAME = 'Tardivo' WHERE VE01_ID = 1");
-        QTest::qWait(1500);
+        QTRY_COMPARE_WITH_TIMEOUT(page->runningTasks(), 0, 30000);
         QCOMPARE(page->filteredVehicles()[0].name, std::optional<QString>("Iveco Daily"));
     }
 

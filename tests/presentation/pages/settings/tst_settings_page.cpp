@@ -1,3 +1,4 @@
+#include "core/api/api_client.h"
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/editor/engagement_type_list_page.h"
@@ -11,6 +12,7 @@
 #include "presentation/widgets/pickers/neumorphic_color_picker_dialog.h"
 #include "support/fake_drive_server.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -66,14 +68,14 @@ Employee person(int id, int company, bool admin, bool creator = false) {
 SettingsPage* open(PageTestContext& t, const Employee& who) {
     auto* page = static_cast<SettingsPage*>(PageFactory::settingsPage(*t.context, who));
     t.show(page);
-    if (!QTest::qWaitFor([&] { return page->isLoaded() && page->runningTasks() == 0; }))
+    if (!waitUntil([&] { return page->isLoaded() && page->runningTasks() == 0; }, 30000))
         qWarning("the settings did not load");
     return page;
 }
 
 template <class Dialog> Dialog* waitFor(PageTestContext& t) {
     Dialog* found = nullptr;
-    QTest::qWaitFor([&] { return (found = t.window->findChild<Dialog*>()) != nullptr && found->isVisible(); });
+    waitUntil([&] { return (found = t.window->findChild<Dialog*>()) != nullptr && found->isVisible(); }, 30000);
     return found;
 }
 
@@ -254,8 +256,8 @@ private slots:
             f.open(QIODevice::ReadOnly);
             return QString::fromUtf8(f.readAll());
         }();
+        // The tap sets the theme inside the click: a write would be in the file now.
         QTest::mouseClick(page->themeButton(AppCustomTheme::grey), Qt::LeftButton);
-        QTest::qWait(50);
         QFile after(t.prefs.filePath());
         after.open(QIODevice::ReadOnly);
         QCOMPARE(QString::fromUtf8(after.readAll()), before);
@@ -361,7 +363,7 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(dialog->marked(), (QList<bool>{false, false})); // only an exact "standard" or "rapido"
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.window->findChild<SettingsChoiceDialog*>() && page->runningTasks() == 0, 30000);
         QCOMPARE(t.prefs.getString("menu_type_preference"), std::optional<QString>("Rapido"));
     }
 
@@ -462,7 +464,7 @@ private slots:
         QVERIFY(ask);
         QTest::mouseClick(ask->confirmButton(), Qt::LeftButton);
         QTRY_VERIFY(t.window->findChild<BusyDialog*>());
-        QTRY_VERIFY_WITH_TIMEOUT(!t.window->findChild<BusyDialog*>(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.window->findChild<BusyDialog*>(), 30000);
         const auto row = [&] { return t.service.rows("CM01_COMPANY")[0]; };
         if (!grantRefreshToken) {
             QTRY_COMPARE(page->runningTasks(), 0);
@@ -510,7 +512,8 @@ private slots:
         QVERIFY(code);
         QCOMPARE(code->targetCode().size(), 5);
         QTest::mouseClick(code->cancelButton(), Qt::LeftButton);
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.window->findChild<NeumorphicConfirmCode*>() && page->runningTasks() == 0, 30000);
+        QCOMPARE(ApiClient::exchangesInFlight(), 0);
         QCOMPARE(t.service.rows("EM01_EMPLOYEES")[2]["EM01_ISDELETED"].get<int>(), 0);
         QCOMPARE(t.currentPage(), page);
     }

@@ -13,6 +13,7 @@
 #include "presentation/pages/statistics/statistics_state.h"
 #include "support/await_task.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -165,6 +166,8 @@ struct WindowTitled {
         WindowPersistence::setStore(&t.prefs);
         t.window->winId();
         awaitTask(WindowPersistence::init(t.window->windowHandle()));
+        // The showing goes on after init(); waited for, none of it outlives the test.
+        waitUntil([] { return WindowPersistence::isShown(); });
         awaitTask(WindowPersistence::updateTitleWithCompany(company));
     }
     ~WindowTitled() {
@@ -273,7 +276,10 @@ private slots:
         QTest::mouseClick(intervention, Qt::LeftButton);
         QVERIFY(bar->isNavigating());
         QTRY_COMPARE(t.navigator().depth(), 2);
-        QTest::qWait(50);
+        // Once the editor the first tap opened has loaded, a push of the second would have come too.
+        auto* editor = qobject_cast<EngagementEditPage*>(t.currentPage());
+        QVERIFY(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isLoading() && editor->runningTasks() == 0, 30000);
         QCOMPARE(t.navigator().depth(), 2);
         QCOMPARE(changes.count(), 1);
     }
@@ -294,8 +300,8 @@ private slots:
         QVERIFY(!dashboard->isSelected());
         QCOMPARE(dashboard->depth(), 0.0);
         QTest::mouseClick(own, Qt::LeftButton);
+        // The tap decides at once: it started no navigation.
         QVERIFY(!bar->isNavigating());
-        QTest::qWait(20);
         QCOMPARE(t.currentPage(), settings);
 
         // A group button is marked when it holds the page on screen.
@@ -351,8 +357,8 @@ private slots:
         QCOMPARE(t.navigator().depth(), 2);
         QVERIFY(bar->isNavigating());
         QTest::mouseClick(bar->button("Dashboard"), Qt::LeftButton); // still busy
-        QTest::qWait(20);
         QVERIFY(qobject_cast<EngagementEditPage*>(t.currentPage()));
+        QCOMPARE(t.navigator().depth(), 2);
 
         t.navigator().pop();
         QTRY_VERIFY(!bar->isNavigating());
@@ -419,8 +425,8 @@ private slots:
         openDrawer(company);
         AppDrawer* drawer = drawerOf(company);
         QTest::mouseClick(drawer->row("Dati Azienda"), Qt::LeftButton);
+        // A row's tap replaces the page inside the tap, or not at all.
         QVERIFY(!frame->isDrawerOpen());
-        QTest::qWait(20);
         QCOMPARE(t.currentPage(), company);
     }
 

@@ -6,9 +6,9 @@
 #include "presentation/utils/document_printer.h"
 #include "presentation/utils/share_sheet.h"
 #include "support/repository_fixture.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QStringList>
 #include <QTimeZone>
 
@@ -88,17 +88,6 @@ inline QStringList describe(const QList<StatisticsRow>& rows, EntityType entity)
                     .arg(row.totalEngagements)
                     .arg(row.totalHours, 0, 'f', 2);
     return list;
-}
-
-// Runs the event loop until the condition holds or the time is up.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 // The service, cache and preferences of one test, with the clock standing still.
