@@ -86,9 +86,6 @@ struct WindowTitled {
         waitUntil([] { return WindowPersistence::isShown(); });
     }
     ~WindowTitled() {
-        // The restore runs on after init; a test that ends first would leave it suspended when the process exits.
-        if (!QTest::qWaitFor([] { return WindowPersistence::isShown(); }, 30000))
-            qWarning("the window restore did not end");
         WindowPersistence::reset();
         WindowPersistence::setStore(nullptr);
     }

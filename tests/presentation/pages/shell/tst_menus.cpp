@@ -171,9 +171,6 @@ struct WindowTitled {
         awaitTask(WindowPersistence::updateTitleWithCompany(company));
     }
     ~WindowTitled() {
-        // The restore runs on after init; a test that ends first would leave it suspended when the process exits.
-        if (!QTest::qWaitFor([] { return WindowPersistence::isShown(); }, 30000))
-            qWarning("the window restore did not end");
         WindowPersistence::reset();
         WindowPersistence::setStore(nullptr);
     }
