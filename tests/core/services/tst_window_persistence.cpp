@@ -43,11 +43,11 @@ class TestWindowPersistence : public QObject {
             awaitTask(WindowPersistence::init(window.get()));
             QTRY_VERIFY_WITH_TIMEOUT(WindowPersistence::isShown(), 30000);
         }
-        // Starts and waits for the save that the showing's own geometry events lead to.
+        // Starts and waits until the showing's own geometry events have run their save's wait out; with nothing
+        // changed since the restore settled, that save writes nothing.
         void startAndSettle() {
-            QSignalSpy writes(&prefs, &PreferencesStore::changed);
             start();
-            QTRY_VERIFY_WITH_TIMEOUT(keysOf(writes).contains(WindowPersistence::heightKey), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!WindowPersistence::isSavePending(), 30000);
         }
         // Moves the window and waits until it has heard of the move.
         bool moveTo(const QPoint& position) {
