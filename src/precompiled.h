@@ -1,6 +1,7 @@
 // Precompiled for the core and the UI library: the Qt, JSON and coroutine headers that most of their files reach
 // through our own headers. The UI library is compiled with the Qt Widgets macros and gets the widget classes too.
-// Only headers that change with the toolchain belong here, never one of ours.
+// Only headers that change with the toolchain belong here, never one of ours. The service library has too few
+// files for a precompiled header to pay for its own compile.
 #pragma once
 
 #include <QByteArray>
