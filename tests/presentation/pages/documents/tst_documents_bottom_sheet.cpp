@@ -16,6 +16,7 @@
 #include "support/console_capture.h"
 #include "support/fake_drive_server.h"
 #include "support/page_test_context.h"
+#include "support/wait_for_dialog.h"
 #include "support/wait_until.h"
 
 #include <QApplication>
@@ -30,22 +31,6 @@
 namespace {
 using Json = nlohmann::ordered_json;
 const QString kFolderType = QStringLiteral("application/vnd.google-apps.folder");
-
-// The topmost open dialog of the type, once it is shown.
-template <class Dialog> Dialog* waitForDialog(int timeoutMs = 30000) {
-    Dialog* found = nullptr;
-    const auto shown = [&found] {
-        for (QWidget* w : QApplication::allWidgets())
-            if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible() && !d->isClosed()) {
-                found = d;
-                return true;
-            }
-        return false;
-    };
-    if (!shown())
-        waitUntil(shown, timeoutMs);
-    return found;
-}
 
 QStringList labelTexts(QWidget* w) {
     QStringList texts;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QString>
+#include <QTest>
 #include <QtEndian>
 
 #include <cstdint>
@@ -70,4 +71,21 @@ inline bool picture(const QString& path, int width, int height, const char* form
     image.fill(QColor(0xCC, 0x22, 0x11));
     return image.save(path, format);
 }
+// The refusals every photo picker makes, as `_data()` rows: the kind of file and the words of its notice.
+inline void addRefusalRows() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("30 MB PNG") << "30mb"
+                               << "L'immagine è troppo grande (30 MB): il limite è 24 MB.";
+    QTest::newRow("text named .jpg") << "text"
+                                     << "Il file scelto non è un'immagine.";
+}
+
+// Writes the file of a refusal row into `folder`; its path, or an empty text when it could not be written.
+inline QString writeRefused(const QString& file, const QString& folder) {
+    const QString path = folder + (file == "30mb" ? "/foto.png" : "/foto.jpg");
+    const bool written = file == "30mb" ? paddedPng(path, 30LL << 20) : write(path, "Questo non è un'immagine.\n");
+    return written ? path : QString();
+}
+
 } // namespace PictureFiles

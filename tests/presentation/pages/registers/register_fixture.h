@@ -2,6 +2,7 @@
 
 #include "data/models/employee.h"
 #include "support/page_test_context.h"
+#include "support/wait_for_dialog.h"
 #include "support/wait_until.h"
 
 #include <QApplication>
@@ -93,22 +94,6 @@ inline Employee user(bool admin, int id = 1) {
     e.isAdmin = admin;
     e.isActive = true;
     return e;
-}
-
-// The topmost open dialog of the type, once it is shown.
-template <class Dialog> Dialog* waitForDialog(int timeoutMs = 30000) {
-    Dialog* found = nullptr;
-    const auto shown = [&found] {
-        for (QWidget* w : QApplication::allWidgets())
-            if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible() && !d->isClosed()) {
-                found = d;
-                return true;
-            }
-        return false;
-    };
-    if (!shown())
-        waitUntil(shown, timeoutMs);
-    return found;
 }
 
 inline void setText(QLineEdit* edit, const QString& text) {

@@ -126,12 +126,9 @@ private slots:
         QFETCH(QString, words);
         PageTestContext t(baseSeed());
         QString picked;
-        if (file == "30mb") {
-            picked = t.dir.filePath("foto.png");
-            QVERIFY(PictureFiles::paddedPng(picked, 30LL << 20));
-        } else if (file == "text") {
-            picked = t.dir.filePath("foto.jpg");
-            QVERIFY(PictureFiles::write(picked, "Questo non è un'immagine, solo testo.\n"));
+        if (file == "30mb" || file == "text") {
+            picked = PictureFiles::writeRefused(file, t.dir.path());
+            QVERIFY(!picked.isEmpty());
         } else if (file == "bomb") {
             picked = t.dir.filePath("foto.png");
             QVERIFY(PictureFiles::bombPng(picked, 20000, 20000));

@@ -94,21 +94,13 @@ private slots:
     }
 
     // A file that is no picture or is too large is refused in the app's words; nothing reaches the image store.
-    void refusedPicturesStoreNothing_data() {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("words");
-        QTest::newRow("30 MB PNG") << "30mb"
-                                   << "L'immagine è troppo grande (30 MB): il limite è 24 MB.";
-        QTest::newRow("text named .jpg") << "text"
-                                         << "Il file scelto non è un'immagine.";
-    }
+    void refusedPicturesStoreNothing_data() { PictureFiles::addRefusalRows(); }
     void refusedPicturesStoreNothing() {
         QFETCH(QString, file);
         QFETCH(QString, words);
         PageTestContext t(seed());
-        const QString picked = t.dir.filePath(file == "30mb" ? "foto.png" : "foto.jpg");
-        QVERIFY(file == "30mb" ? PictureFiles::paddedPng(picked, 30LL << 20)
-                               : PictureFiles::write(picked, "Questo non è un'immagine.\n"));
+        const QString picked = PictureFiles::writeRefused(file, t.dir.path());
+        QVERIFY(!picked.isEmpty());
         auto* page = open(t, 4, {record(2, true), record(4, true)}, record(2, true));
         ImagePicker::setBackend([picked](QWidget*) { return picked; });
         t.service.faults().resetCounts();
