@@ -122,9 +122,19 @@ QWidget* DashboardGrid::cell(const QString& key) const {
     return i < 0 ? nullptr : _cells.value(i);
 }
 
+void DashboardGrid::setBreakpointWidth(int width) {
+    if (_breakpointWidth == width)
+        return;
+    _breakpointWidth = width;
+    const int h = layoutFor(this->width());
+    if (minimumHeight() != h)
+        setMinimumHeight(h);
+}
+
 int DashboardGrid::layoutFor(int w) {
-    _columns = DashboardLayout::columnsFor(w);
-    const double ratio = DashboardLayout::aspectRatioFor(w);
+    const int breakpoint = _breakpointWidth > 0 ? _breakpointWidth : w;
+    _columns = DashboardLayout::columnsFor(breakpoint);
+    const double ratio = DashboardLayout::aspectRatioFor(breakpoint);
     const int gap = DashboardLayout::gap;
     const int cellWidth = qMax(1, (w - gap * (_columns - 1)) / _columns);
     const int cellHeight = qMax(1, int(cellWidth / ratio));

@@ -27,6 +27,10 @@ public:
     int indexAt(const QPoint& pos) const;
     // Places the cells for a width; gives the height needed.
     int layoutFor(int width);
+    // The width whose breakpoints pick the columns and the cells' shape: the page's body, which is wider than the
+    // grid by its margins and the scroll bar. None (0): the grid's own width.
+    void setBreakpointWidth(int width);
+    int breakpointWidth() const { return _breakpointWidth; }
 
     // Hooks a cell's cards (the cell itself, or the cards inside it) to the grid's drag and pull.
     void trackDrag(QWidget* card, const QString& key);
@@ -64,6 +68,7 @@ private:
     QStringList _keys;
     QList<QWidget*> _cells;
     int _columns = 1;
+    int _breakpointWidth = 0;
     QSize _cellSize;
     std::optional<QPoint> _pullStart;
     QLabel* _lifted = nullptr;

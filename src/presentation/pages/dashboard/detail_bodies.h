@@ -8,16 +8,18 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QFont>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
-class QVBoxLayout;
-
-// The short lists under the dashboard's big numbers. Each body is a column of rows (left text, right text) or
-// its empty text; the texts are readable for tests through rows().
+// The short lists under the dashboard's big numbers. Each body is one widget that paints its rows (left text, right
+// text) or its empty text: a statistics card holds a row per operator or vehicle, thousands of them, and a widget per
+// row cost more to build and to tear down than the reads themselves. Only the rows in view are painted.
 class DetailBody : public QWidget {
     Q_OBJECT
 public:
@@ -40,16 +42,45 @@ public:
     // "12 int. / 30.5h".
     static QString totalsText(int engagements, double hours);
 
+    // What a row shows at the body's present width: the texts as cut and where each is drawn.
+    struct Shown {
+        QRect row;
+        QString left;
+        QRect leftRect;
+        QString leftBelow;
+        QRect leftBelowRect;
+        QString right;
+        QRect rightRect;
+        QString rightBelow;
+        QRect rightBelowRect;
+    };
+
     QList<Row> rows() const { return _rows; }
     QString emptyText() const { return _empty; }
+    Shown shown(int index) const;
+    // The row under a point of the body, or -1.
+    int rowAt(int y) const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    static constexpr int sidePadding = 8;
+    static constexpr int gap = 8;
 
 protected:
     explicit DetailBody(QWidget* parent);
-    void setRows(QList<Row> rows, const QString& emptyText, bool greyEmpty);
+    // leftWhole: the left text always shows whole and the right one fills the rest, cut (a date, then a title);
+    // otherwise the right text shows whole and the left one is cut.
+    void setRows(QList<Row> rows, const QString& emptyText, bool greyEmpty, bool leftWhole = false,
+                 bool leftBold = false);
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QList<Row> _rows;
     QString _empty;
+    bool _greyEmpty = false;
+    bool _leftWhole = false;
+    QFont _leftFont, _belowFont, _rightFont, _rightBoldFont;
+    std::vector<int> _tops; // each row's top, then the bottom of the last
 };
 
 class UpcomingEngagementsDetails : public DetailBody {

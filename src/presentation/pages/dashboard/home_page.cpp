@@ -346,6 +346,9 @@ HomePage::HomePage(AppContext& context, Employee employee, QWidget* parent)
     });
     connect(_grid, &DashboardGrid::refreshRequested, this, &HomePage::refresh);
 
+    _body = body;
+    body->installEventFilter(this);
+
     _scaffold =
         new MainScaffold(context, _employee, body, QStringLiteral("Dashboard"), DashboardIcons::dashboard, this);
     auto* layout = new QVBoxLayout(this);
@@ -382,6 +385,13 @@ void HomePage::refresh() {
     if (_loadRunning)
         return;
     run(_loadDashboardData());
+}
+
+bool HomePage::eventFilter(QObject* watched, QEvent* event) {
+    // The columns follow the width the body is given, not what is left inside its margins and scroll bar.
+    if (watched == _body && event->type() == QEvent::Resize)
+        _grid->setBreakpointWidth(_body->width());
+    return Page::eventFilter(watched, event);
 }
 
 void HomePage::keyPressEvent(QKeyEvent* event) {
@@ -453,6 +463,8 @@ QCoro::Task<> HomePage::_loadDashboardData() {
         QList<VehicleExpirationInsurance> insurance = co_await t13;
         QList<EmployeeExpirationLicense> licenses = co_await t14;
         QList<EmployeeExpirationMedical> medical = co_await t15;
+        if (alive)
+            emit readsEnded();
         if (first->error)
             std::rethrow_exception(first->error);
 

@@ -58,11 +58,14 @@ public:
     QWidget* buildWidgetByKey(const QString& key) { return _buildWidgetByKey(key); }
 
 signals:
+    // The fifteen reads of a load have answered; what follows is shaping and showing (benchmarks time it).
+    void readsEnded();
     // A data load ended (filled or reset).
     void dataLoaded();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCoro::Task<> _initializeDashboard();
@@ -79,6 +82,7 @@ private:
 
     Employee _employee;
     MainScaffold* _scaffold = nullptr;
+    QWidget* _body = nullptr;
 
     bool _isLoading = true;
     QList<Engagement> _upcomingEngagements;

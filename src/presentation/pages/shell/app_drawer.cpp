@@ -15,6 +15,7 @@
 #include "presentation/widgets/controls/network_image.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -22,6 +23,35 @@
 #include <QVBoxLayout>
 
 namespace {
+// A one-line label that cuts its text with an ellipsis at whatever width the header gives it.
+class ElidedLabel : public QLabel {
+public:
+    explicit ElidedLabel(QWidget* parent) : QLabel(parent) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(20);
+    }
+    void setFullText(const QString& text) {
+        _full = text;
+        setToolTip(text);
+        _elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        _elide();
+    }
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            _elide();
+    }
+
+private:
+    void _elide() { setText(fontMetrics().elidedText(_full, Qt::ElideRight, contentsRect().width())); }
+    QString _full;
+};
+
 const char* dividerName = "drawerDivider";
 const char* groupChildrenName = "drawerGroupChildren";
 
@@ -229,12 +259,12 @@ void AppDrawer::_buildHeader() {
         row->addWidget(_logoBox);
         auto* column = new QVBoxLayout;
         column->setSpacing(4);
-        _companyName = new QLabel(panel);
+        _companyName = new ElidedLabel(panel);
         QFont nameFont = _companyName->font();
         nameFont.setPixelSize(16);
         nameFont.setBold(true);
         _companyName->setFont(nameFont);
-        _userLabel = new QLabel(panel);
+        _userLabel = new ElidedLabel(panel);
         QFont userFont = _userLabel->font();
         userFont.setPixelSize(14);
         _userLabel->setFont(userFont);
@@ -270,10 +300,10 @@ void AppDrawer::_buildHeader() {
     const QString name = _company && _company->companyName && !_company->companyName->isEmpty()
                              ? *_company->companyName
                              : QStringLiteral("Menu");
-    _companyName->setText(QFontMetrics(_companyName->font()).elidedText(name, Qt::ElideRight, 200));
-    _companyName->setToolTip(name);
-    _userLabel->setText(QStringLiteral("Utente: ") + _employee.name.value_or(QString()) + QStringLiteral(" ") +
-                        _employee.surname.value_or(QString()));
+    static_cast<ElidedLabel*>(_companyName)->setFullText(name);
+    static_cast<ElidedLabel*>(_userLabel)
+        ->setFullText(QStringLiteral("Utente: ") + _employee.name.value_or(QString()) + QStringLiteral(" ") +
+                      _employee.surname.value_or(QString()));
     QPalette namePalette = _companyName->palette();
     namePalette.setColor(QPalette::WindowText, NeumorphicConstants::getTextColor());
     _companyName->setPalette(namePalette);
