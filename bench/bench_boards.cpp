@@ -1,6 +1,8 @@
 // The planning boards with 1,000 resources over 60 days and 10,000 engagements: (a) building the board from the
 // records (cell map, row extents, layout) and (b) painting one 1920 x 1080 viewport after a scroll step, against a
-// bare QPainter loop that draws the same rounded rectangles and the same texts, already elided, at the same places.
+// bare QPainter loop that draws what the frame shows at the same places: the row and cell backgrounds, the grid
+// lines, the header row and the pinned column with their fills and labels, the cards, badges and their texts,
+// already elided.
 #include "bench_common.h"
 
 #include "core/providers/theme_provider.h"
@@ -61,6 +63,11 @@ struct RectOp {
     double radius;
     QColor color;
 };
+// A straight fill: backgrounds and grid lines, whole pixels, no antialiasing.
+struct FillOp {
+    QRect rect;
+    QColor color;
+};
 struct TextOp {
     QPointF at;
     int font;
@@ -70,8 +77,9 @@ struct TextOp {
 
 // What the grid draws in one frame as plain operations: the cards and badges, and the card, header and date texts,
 // elided beforehand.
-void collect(BoardGrid& grid, BoardState& state, std::vector<RectOp>& rects, std::vector<TextOp>& texts,
-             std::vector<QFont>& fonts) {
+void collect(BoardGrid& grid, BoardState& state, std::vector<FillOp>& fills, std::vector<RectOp>& rects,
+             std::vector<TextOp>& texts, std::vector<QFont>& fonts) {
+    fills.clear();
     rects.clear();
     texts.clear();
     const BoardLayout& layout = grid.layout();
@@ -82,7 +90,8 @@ void collect(BoardGrid& grid, BoardState& state, std::vector<RectOp>& rects, std
              TextLayoutCache::font(vehicle ? TextLayoutCache::Style::cardLine : TextLayoutCache::Style::employeeLine),
              TextLayoutCache::font(vehicle ? TextLayoutCache::Style::cardNote : TextLayoutCache::Style::employeeNote),
              TextLayoutCache::font(TextLayoutCache::Style::badge),
-             TextLayoutCache::font(TextLayoutCache::Style::headerName)};
+             TextLayoutCache::font(TextLayoutCache::Style::headerName),
+             TextLayoutCache::font(vehicle ? TextLayoutCache::Style::dateLabel : TextLayoutCache::Style::defaultText)};
     std::vector<QFontMetricsF> metrics;
     for (const QFont& f : fonts)
         metrics.emplace_back(f);
@@ -92,6 +101,36 @@ void collect(BoardGrid& grid, BoardState& state, std::vector<RectOp>& rects, std
     const int firstColumn = std::max(1, layout.columnAt(scroll.x() + layout.headerWidth()));
     int lastColumn = layout.columnAt(scroll.x() + view.width());
     lastColumn = lastColumn < 0 ? layout.columnCount() - 1 : lastColumn;
+    const BoardColors& colors = state._colors;
+    QColor halfLine = colors.gridLine;
+    halfLine.setAlphaF(0.5f);
+    const QRect all(QPoint(0, 0), view.toSize());
+    // Backgrounds: a band per row, then the cells of inactive resources over it.
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const QRectF cell = layout.toViewport(row, firstColumn, layout.cellRect(row, firstColumn), scroll);
+        const QColor band = vehicle ? state.rowBackgrounds().value(row - 1, colors.normalRow)
+                                    : (row % 2 ? colors.normalRow : colors.alternateRow);
+        fills.push_back({QRect(int(layout.headerWidth()), int(cell.top()), all.width(), int(cell.height())), band});
+        fills.push_back({QRect(int(layout.headerWidth()), int(cell.bottom()) - 1, all.width(), 1),
+                         vehicle ? halfLine : colors.gridLine});
+    }
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+        const QRectF cell = layout.toViewport(firstRow, column, layout.cellRect(firstRow, column), scroll);
+        fills.push_back({QRect(int(cell.left()), int(layout.headerHeight()), 1, all.height()), halfLine});
+        const int resource = layout.resourceIndex(firstRow, column);
+        if (vehicle && state.resources()[resource].inactive)
+            fills.push_back({QRect(int(cell.left()), int(layout.headerHeight()), int(cell.width()), all.height()),
+                             colors.inactive});
+    }
+    // The pinned column: its fill, line and label per row.
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const QRectF cell = layout.toViewport(row, 0, layout.cellRect(row, 0), scroll);
+        fills.push_back({cell.toRect(), colors.alternateRow});
+        fills.push_back({QRect(int(cell.left()), int(cell.bottom()) - 1, int(cell.width()), 1), colors.gridLine});
+        const QString label = vehicle ? state._calendarRows[row - 1].day.toString("ddd d/M")
+                                      : state.resources()[row - 1].label.section(u'\n', 0, 0);
+        texts.push_back({cell.topLeft() + QPointF(4, cell.height() / 2 - 8), 5, label, Qt::black});
+    }
     for (int row = firstRow; row <= lastRow; ++row) {
         for (int column = firstColumn; column <= lastColumn; ++column) {
             const QList<Engagement>* list = layout.engagementsAt(row, column);
@@ -116,20 +155,28 @@ void collect(BoardGrid& grid, BoardState& state, std::vector<RectOp>& rects, std
             }
         }
     }
-    // Header labels of the visible resources or days.
+    // The header row: its fill, resize handle and label per column, and the corner.
     for (int column = firstColumn; column <= lastColumn; ++column) {
         const QRectF cell = layout.toViewport(0, column, layout.cellRect(0, column), scroll);
-        texts.push_back({cell.topLeft() + QPointF(8, 18), 4, QStringLiteral("Risorsa %1").arg(column), Qt::black});
+        fills.push_back({cell.toRect(), colors.header});
+        fills.push_back(
+            {QRect(int(cell.right()) - 5, int(cell.top()), 1, int(cell.height())), QColor(255, 255, 255, 26)});
+        const QString label =
+            vehicle ? state.resources()[column - 1].label : state._calendarRows[column - 1].day.toString("ddd d/M");
+        texts.push_back({cell.topLeft() + QPointF(8, 18), 4, label, Qt::black});
     }
+    fills.push_back({layout.cellRect(0, 0).toRect(), colors.header});
 }
 
-double baselineFrame(QImage& image, const std::vector<RectOp>& rects, const std::vector<TextOp>& texts,
-                     const std::vector<QFont>& fonts) {
+double baselineFrame(QImage& image, const std::vector<FillOp>& fills, const std::vector<RectOp>& rects,
+                     const std::vector<TextOp>& texts, const std::vector<QFont>& fonts) {
     QElapsedTimer timer;
     timer.start();
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(image.rect(), Qt::white);
+    for (const FillOp& op : fills)
+        p.fillRect(op.rect, op.color);
+    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     for (const RectOp& op : rects) {
         p.setBrush(op.color);
@@ -200,6 +247,7 @@ void run(BoardKind kind, const Records& data) {
         grid.paintViewport(warm, image.rect());
     }
     std::vector<double> frames, baseline;
+    std::vector<FillOp> fills;
     std::vector<RectOp> rects;
     std::vector<TextOp> texts;
     std::vector<QFont> fonts;
@@ -211,13 +259,13 @@ void run(BoardKind kind, const Records& data) {
         grid.paintViewport(p, image.rect());
         p.end();
         frames.push_back(BenchCommon::elapsedMs(timer));
-        collect(grid, state, rects, texts, fonts);
-        baseline.push_back(baselineFrame(baseImage, rects, texts, fonts));
+        collect(grid, state, fills, rects, texts, fonts);
+        baseline.push_back(baselineFrame(baseImage, fills, rects, texts, fonts));
     }
     const double frame = BenchCommon::median(frames);
     const double base = BenchCommon::median(baseline);
     std::printf("%s board, frame after a scroll step: median %.2f ms, baseline %.2f ms, ratio %.2f "
-                "(targets: ratio <= 2, frame < 16 ms)\n",
+                "(targets: ratio <= 1.5, frame < 16 ms)\n",
                 vehicle ? "vehicle" : "operator", frame, base, frame / base);
 }
 

@@ -40,6 +40,21 @@ QColor withOpacity(QColor color, double opacity) {
     return color;
 }
 
+// A line of at most a pixel's thickness starting at `at` across, from `from` along for `length`: one pixel row or
+// column at the strength that antialiasing would give a line starting on a pixel edge, without its cost.
+void hairline(QPainter& p, double at, double from, double length, double thickness, Qt::Orientation orientation,
+              QColor color) {
+    if (thickness < 1)
+        color.setAlphaF(float(color.alphaF() * thickness));
+    const int across = int(std::floor(at + 1e-6));
+    const int start = int(std::lround(from));
+    const int span = int(std::lround(from + length)) - start;
+    if (orientation == Qt::Vertical)
+        p.fillRect(QRect(across, start, 1, span), color);
+    else
+        p.fillRect(QRect(start, across, span, 1), color);
+}
+
 QRectF lockRect(const QRectF& header, bool topLeft) {
     return topLeft ? QRectF(header.left() + 4, header.top() + 4, 16, 16)
                    : QRectF(header.right() - 20, header.top() + 4, 16, 16);
@@ -265,23 +280,39 @@ void BoardGrid::paintEvent(QPaintEvent* event) {
     paintViewport(painter, event->rect());
 }
 
-void BoardGrid::paintViewport(QPainter& p, const QRect& area) {
+void BoardGrid::_readFrameColors() {
     const ThemeData theme = NeumorphicConstants::currentTheme();
-    p.fillRect(area, theme.scaffoldBackground);
+    _frame.page = theme.scaffoldBackground;
+    _frame.text = theme.textColor;
+    _frame.toolbar = NeumorphicConstants::getToolbarColor(theme);
+    _frame.inactiveText = CalendarColors::inactiveText();
+    _frame.dragTarget = CalendarColors::dragTargetHighlight();
+    _frame.whitePage = theme.scaffoldBackground.rgba() == kWhiteThemePage;
+}
+
+void BoardGrid::paintViewport(QPainter& p, const QRect& area) {
+    _readFrameColors();
+    // Straight fills and lines go without antialiasing; the cards' rounded corners turn it on for themselves.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(area, _frame.page);
     if (_layout.rowCount() == 0 || _layout.columnCount() == 0)
         return;
-    p.setRenderHint(QPainter::Antialiasing, true);
     const QPointF scroll = _scroll();
     const double headerW = _layout.headerWidth();
     const double headerH = _layout.headerHeight();
-    const QSizeF view = area.size();
-    // The scrolled rows and columns in view.
-    int firstRow = std::max(1, _layout.rowAt(scroll.y() + headerH));
-    int lastRow = _layout.rowAt(scroll.y() + view.height());
+    // The layout is the whole viewport's, whatever part of it is repainted (a notice going away exposes a strip).
+    const QSizeF view = viewport()->size();
+    const QRectF dirty = QRectF(area).intersected(QRectF(QPointF(0, 0), view));
+    if (dirty.isEmpty())
+        return;
+    p.setClipRect(dirty);
+    // The scrolled rows and columns in the repainted part.
+    int firstRow = std::max(1, _layout.rowAt(scroll.y() + std::max(headerH, dirty.top())));
+    int lastRow = _layout.rowAt(scroll.y() + dirty.bottom());
     if (lastRow < 0)
         lastRow = _layout.rowCount() - 1;
-    int firstColumn = std::max(1, _layout.columnAt(scroll.x() + headerW));
-    int lastColumn = _layout.columnAt(scroll.x() + view.width());
+    int firstColumn = std::max(1, _layout.columnAt(scroll.x() + std::max(headerW, dirty.left())));
+    int lastColumn = _layout.columnAt(scroll.x() + dirty.right());
     if (lastColumn < 0)
         lastColumn = _layout.columnCount() - 1;
     if (_layout.rowCount() <= 1)
@@ -290,58 +321,63 @@ void BoardGrid::paintViewport(QPainter& p, const QRect& area) {
         firstColumn = 1, lastColumn = 0;
 
     p.save();
-    p.setClipRect(QRectF(headerW, headerH, view.width() - headerW, view.height() - headerH));
+    p.setClipRect(QRectF(headerW, headerH, view.width() - headerW, view.height() - headerH), Qt::IntersectClip);
     _paintBackgrounds(p, firstRow, lastRow, firstColumn, lastColumn, QRectF(QPointF(0, 0), view));
     _frameCards.clear();
     for (int row = firstRow; row <= lastRow; ++row)
         for (int column = firstColumn; column <= lastColumn; ++column)
             _paintCell(p, row, column, _layout.toViewport(row, column, _layout.cellRect(row, column), scroll));
+    p.setRenderHint(QPainter::Antialiasing, true);
     _paintCards(p, _frameCards);
+    p.setRenderHint(QPainter::Antialiasing, false);
     _frameCards.clear();
     p.restore();
 
     // The pinned header column, then the pinned header row, then the corner over both.
-    p.save();
-    p.setClipRect(QRectF(0, headerH, headerW, view.height() - headerH));
-    for (int row = firstRow; row <= lastRow; ++row)
-        _paintFirstColumnCell(p, row, _layout.toViewport(row, 0, _layout.cellRect(row, 0), scroll));
-    p.restore();
-    p.save();
-    p.setClipRect(QRectF(headerW, 0, view.width() - headerW, headerH));
-    for (int column = firstColumn; column <= lastColumn; ++column)
-        _paintHeaderCell(p, column, _layout.toViewport(0, column, _layout.cellRect(0, column), scroll));
-    p.restore();
-    _paintCorner(p, _layout.cellRect(0, 0));
+    if (dirty.left() < headerW && dirty.bottom() > headerH) {
+        p.save();
+        p.setClipRect(QRectF(0, headerH, headerW, view.height() - headerH), Qt::IntersectClip);
+        for (int row = firstRow; row <= lastRow; ++row)
+            _paintFirstColumnCell(p, row, _layout.toViewport(row, 0, _layout.cellRect(row, 0), scroll));
+        p.restore();
+    }
+    if (dirty.top() < headerH && dirty.right() > headerW) {
+        p.save();
+        p.setClipRect(QRectF(headerW, 0, view.width() - headerW, headerH), Qt::IntersectClip);
+        for (int column = firstColumn; column <= lastColumn; ++column)
+            _paintHeaderCell(p, column, _layout.toViewport(0, column, _layout.cellRect(0, column), scroll));
+        p.restore();
+    }
+    if (dirty.left() < headerW && dirty.top() < headerH)
+        _paintCorner(p, _layout.cellRect(0, 0));
 }
 
 void BoardGrid::_paintCorner(QPainter& p, const QRectF& rect) {
-    const ThemeData theme = NeumorphicConstants::currentTheme();
-    QColor background = NeumorphicConstants::getToolbarColor(theme);
+    QColor background = _frame.toolbar;
     if (_state->kind() == BoardKind::employee)
-        background =
-            theme.scaffoldBackground.rgba() == kWhiteThemePage ? theme.scaffoldBackground : _state->_colors.header;
+        background = _frame.whitePage ? _frame.page : _state->_colors.header;
     p.fillRect(rect, background);
-    const QColor icon = theme.textColor;
+    const QColor icon = _frame.text;
     MaterialIcons::paint(p, _layout.filterButtonRect(), kTune, icon, 22);
     MaterialIcons::paint(p, _layout.todayButtonRect(), kToday, icon, 22);
 }
 
 void BoardGrid::_paintResizeHandle(QPainter& p, const QRectF& header) {
     const QColor line = _state->isDarkTheme() ? QColor(0, 0, 0, 26) : QColor(255, 255, 255, 26);
-    const double x = header.right() - BoardLayout::resizeHandleWidth / 2;
-    p.fillRect(QRectF(x - 0.5, header.top(), 1, header.height()), line);
+    // One whole pixel column: a line centred on a pixel edge would be smeared over two by antialiasing.
+    const int x = int(std::floor(header.right() - BoardLayout::resizeHandleWidth / 2.0));
+    p.fillRect(QRect(x, int(std::floor(header.top())), 1, int(std::ceil(header.height()))), line);
 }
 
 void BoardGrid::_paintHeaderCell(QPainter& p, int column, const QRectF& rect) {
-    const ThemeData theme = NeumorphicConstants::currentTheme();
     const BoardColors& colors = _state->_colors;
     if (_state->kind() == BoardKind::vehicle) {
         const BoardResource& resource = _state->resources()[column - 1];
-        p.fillRect(rect, resource.inactive ? colors.inactive : NeumorphicConstants::getToolbarColor(theme));
+        p.fillRect(rect, resource.inactive ? colors.inactive : _frame.toolbar);
         const QStaticText& name =
-            _texts.wrapped(resource.label, TextLayoutCache::Style::headerName, rect.width() - 16, 2, true);
+            _texts.wrappedWords(resource.label, TextLayoutCache::Style::headerName, rect.width() - 16, 2, true);
         const QSizeF size = name.size();
-        p.setPen(resource.inactive ? CalendarColors::inactiveText() : theme.textColor);
+        p.setPen(resource.inactive ? _frame.inactiveText : _frame.text);
         p.setFont(TextLayoutCache::font(TextLayoutCache::Style::headerName));
         p.drawStaticText(QPointF(rect.left() + 8, rect.center().y() - size.height() / 2), name);
         if (resource.inactive)
@@ -355,7 +391,7 @@ void BoardGrid::_paintHeaderCell(QPainter& p, int column, const QRectF& rect) {
         p.save();
         p.translate(rect.center());
         p.rotate(-90);
-        p.setPen(theme.textColor);
+        p.setPen(_frame.text);
         p.setFont(TextLayoutCache::font(TextLayoutCache::Style::separatorLabel));
         p.drawText(QRectF(-rect.height() / 2, -rect.width() / 2, rect.height(), rect.width()), Qt::AlignCenter,
                    DayWindow::monthName(entry.month));
@@ -373,13 +409,13 @@ void BoardGrid::_paintHeaderCell(QPainter& p, int column, const QRectF& rect) {
     else if (holiday)
         background = BoardColors::_darken(colors.holiday, 0.1);
     else
-        background = theme.scaffoldBackground.rgba() == kWhiteThemePage ? theme.scaffoldBackground : colors.header;
+        background = _frame.whitePage ? _frame.page : colors.header;
     p.fillRect(rect, background);
     using S = TextLayoutCache::Style;
     const S style =
         today ? (holiday ? S::defaultBoldItalic : S::defaultBold) : (holiday ? S::defaultItalic : S::defaultText);
     const QStaticText& label = _texts.elided(info.label, style, rect.width() - 8);
-    p.setPen(theme.textColor);
+    p.setPen(_frame.text);
     p.setFont(TextLayoutCache::font(style));
     const QSizeF size = label.size();
     p.drawStaticText(QPointF(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2), label);
@@ -387,7 +423,6 @@ void BoardGrid::_paintHeaderCell(QPainter& p, int column, const QRectF& rect) {
 }
 
 void BoardGrid::_paintFirstColumnCell(QPainter& p, int row, const QRectF& rect) {
-    const ThemeData theme = NeumorphicConstants::currentTheme();
     const BoardColors& colors = _state->_colors;
     using S = TextLayoutCache::Style;
     if (_state->kind() == BoardKind::vehicle) {
@@ -395,7 +430,7 @@ void BoardGrid::_paintFirstColumnCell(QPainter& p, int row, const QRectF& rect) 
         const QColor rowBackground = _state->rowBackgrounds().value(row - 1, colors.normalRow);
         if (entry.isSeparator) {
             p.fillRect(rect, rowBackground);
-            p.setPen(theme.textColor);
+            p.setPen(_frame.text);
             p.setFont(TextLayoutCache::font(S::separatorLabel));
             p.drawText(rect.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter,
                        DayWindow::separatorLabel(entry, _narrow));
@@ -415,12 +450,12 @@ void BoardGrid::_paintFirstColumnCell(QPainter& p, int row, const QRectF& rect) 
         else
             background = BoardColors::_darken(rowBackground, 0.05);
         p.fillRect(rect, background);
-        p.fillRect(QRectF(rect.left(), rect.bottom() - 0.5, rect.width(), 0.5), colors.gridLine);
+        hairline(p, rect.bottom() - 0.5, rect.left(), rect.width(), 0.5, Qt::Horizontal, colors.gridLine);
         const bool bold = today || highlighted;
         const S style = bold ? (holiday ? S::dateLabelBoldItalic : S::dateLabelBold)
                              : (holiday ? S::dateLabelItalic : S::dateLabel);
         const QStaticText& label = _texts.elided(info.label, style, rect.width() - 4);
-        p.setPen(highlighted ? QColor(Qt::black) : theme.textColor);
+        p.setPen(highlighted ? QColor(Qt::black) : _frame.text);
         p.setFont(TextLayoutCache::font(style));
         const QSizeF size = label.size();
         p.drawStaticText(QPointF(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2), label);
@@ -429,9 +464,12 @@ void BoardGrid::_paintFirstColumnCell(QPainter& p, int row, const QRectF& rect) 
     const BoardResource& resource = _state->resources()[row - 1];
     const QColor base = resource.inactive ? colors.inactive : (row % 2 == 1 ? colors.normalRow : colors.alternateRow);
     p.fillRect(rect, BoardColors::_darken(base, 0.05));
-    p.fillRect(QRectF(rect.left(), rect.bottom() - 1, rect.width(), 1), colors.gridLine);
-    const QStaticText& name = _texts.wrapped(resource.label, S::defaultText, rect.width() - 8, 0, true);
-    p.setPen(resource.inactive ? CalendarColors::inactiveText() : theme.textColor);
+    hairline(p, rect.bottom() - 1, rect.left(), rect.width(), 1, Qt::Horizontal, colors.gridLine);
+    // As many lines as the row holds; the rest is cut, so a long name never reaches the next row.
+    static const double lineHeight = QFontMetricsF(TextLayoutCache::font(S::defaultText)).lineSpacing();
+    const int lines = std::max(1, int((rect.height() - 4) / lineHeight));
+    const QStaticText& name = _texts.wrappedWords(resource.label, S::defaultText, rect.width() - 8, lines, true);
+    p.setPen(resource.inactive ? _frame.inactiveText : _frame.text);
     p.setFont(TextLayoutCache::font(S::defaultText));
     p.drawStaticText(QPointF(rect.left() + 4, rect.center().y() - name.size().height() / 2), name);
     if (resource.inactive)
@@ -446,7 +484,7 @@ void BoardGrid::_paintBackgrounds(QPainter& p, int firstRow, int lastRow, int fi
     const BoardColors& colors = _state->_colors;
     const QList<CalendarEntry>& entries = _state->_calendarRows;
     const QList<BoardResource>& resources = _state->resources();
-    const QColor page = NeumorphicConstants::currentTheme().scaffoldBackground;
+    const QColor page = _frame.page;
     const QColor amber = QColor::fromRgba(BoardColors::highlightAmber);
     const QColor inactive = withOpacity(colors.inactive, 0.4);
     const double left = _layout.columnOffset(firstColumn) - scroll.x();
@@ -482,7 +520,7 @@ void BoardGrid::_paintBackgrounds(QPainter& p, int firstRow, int lastRow, int fi
         }
         if (_dropRow >= firstRow && _dropRow <= lastRow && _dropRow - 1 != _state->_highlightedIndex &&
             !resources[_dropColumn - 1].inactive)
-            translucent(cell(_dropRow, _dropColumn), CalendarColors::dragTargetHighlight());
+            translucent(cell(_dropRow, _dropColumn), _frame.dragTarget);
     } else {
         for (int row = firstRow; row <= lastRow; ++row) {
             if (resources[row - 1].inactive)
@@ -511,22 +549,21 @@ void BoardGrid::_paintBackgrounds(QPainter& p, int firstRow, int lastRow, int fi
                     p.fillRect(cell(row, column), special);
         }
         if (_dropRow >= firstRow && _dropRow <= lastRow && !resources[_dropRow - 1].inactive)
-            translucent(cell(_dropRow, _dropColumn), CalendarColors::dragTargetHighlight());
+            translucent(cell(_dropRow, _dropColumn), _frame.dragTarget);
     }
     // The grid lines: each day cell's left side and bottom.
-    p.setRenderHint(QPainter::Antialiasing, true);
     const double bottomLine = vehicle ? 0.5 : 1;
     for (int column = firstColumn; column <= lastColumn; ++column) {
         if (!vehicle && entries[column - 1].isSeparator)
             continue;
         const QRectF band = columnBand(column);
-        p.fillRect(QRectF(band.left(), band.top(), 0.5, band.height()), colors.gridLine);
+        hairline(p, band.left(), band.top(), band.height(), 0.5, Qt::Vertical, colors.gridLine);
     }
     for (int row = firstRow; row <= lastRow; ++row) {
         if (vehicle && entries[row - 1].isSeparator)
             continue;
         const QRectF band = rowBand(row);
-        p.fillRect(QRectF(band.left(), band.bottom() - bottomLine, band.width(), bottomLine), colors.gridLine);
+        hairline(p, band.bottom() - bottomLine, band.left(), band.width(), bottomLine, Qt::Horizontal, colors.gridLine);
     }
 }
 
@@ -538,7 +575,7 @@ void BoardGrid::_paintCell(QPainter& p, int row, int column, const QRectF& rect)
             p.save();
             p.translate(rect.center());
             p.rotate(-90);
-            p.setPen(NeumorphicConstants::currentTheme().textColor);
+            p.setPen(_frame.text);
             p.setFont(TextLayoutCache::font(TextLayoutCache::Style::separatorLabel));
             p.drawText(QRectF(-rect.height() / 2, -rect.width() / 2, rect.height(), rect.width()), Qt::AlignCenter,
                        QString::number(entry.year));
@@ -589,14 +626,27 @@ void BoardGrid::_paintCards(QPainter& p, const std::vector<CardItem>& items) {
         p.setBrush(item.placeholder ? QColor::fromRgba(kPlaceholder) : item.look.fill);
         p.drawRoundedRect(item.box, 4, 4);
     }
+    // The time badges reach 3 pixels beyond the cards' top and right edges; the titles keep to the room beside them.
+    // Held by value: a later lookup may grow the cache and move the entries a pointer would point into.
+    std::vector<std::pair<QRectF, QStaticText>> badges;
+    badges.reserve(items.size());
     p.setFont(TextLayoutCache::font(titleStyle));
     for (const CardItem& item : items) {
         if (item.placeholder)
             continue;
         const QRectF c = content(item);
+        double titleWidth = c.width();
+        if (!item.look.time.isEmpty()) {
+            const QStaticText& badge = _texts.elided(item.look.time, S::badge, 200);
+            const QSizeF size = badge.size();
+            const QRectF rect(item.box.right() + 3 - size.width() - 8, item.box.top() - 3, size.width() + 8,
+                              size.height() + 2);
+            badges.emplace_back(rect, badge);
+            titleWidth = std::max(0.0, rect.left() - 4 - c.left());
+        }
         p.setPen(item.look.text);
         const QString& title = item.engagement->title ? *item.engagement->title : _untitled;
-        p.drawStaticText(c.topLeft(), _texts.elided(title, titleStyle, c.width()));
+        p.drawStaticText(c.topLeft(), _texts.elided(title, titleStyle, titleWidth));
     }
     p.setFont(TextLayoutCache::font(lineStyle));
     for (const CardItem& item : items) {
@@ -634,19 +684,7 @@ void BoardGrid::_paintCards(QPainter& p, const std::vector<CardItem>& items) {
         p.setPen(withOpacity(item.look.text, 0.7));
         _drawGlyph(p, BoardLayout::foldButtonRect(item.box), glyph);
     }
-    // The time badges reach 3 pixels beyond the cards' top and right edges.
     const QColor badgeColor = withOpacity(QColor(Qt::black), _state->_colors.engagementBackgroundOpacity);
-    // Held by value: a later lookup may grow the cache and move the entries a pointer would point into.
-    std::vector<std::pair<QRectF, QStaticText>> badges;
-    for (const CardItem& item : items) {
-        if (item.placeholder || item.look.time.isEmpty())
-            continue;
-        const QStaticText& badge = _texts.elided(item.look.time, S::badge, 200);
-        const QSizeF size = badge.size();
-        badges.emplace_back(
-            QRectF(item.box.right() + 3 - size.width() - 8, item.box.top() - 3, size.width() + 8, size.height() + 2),
-            badge);
-    }
     p.setPen(Qt::NoPen);
     p.setBrush(badgeColor);
     for (const auto& badge : badges)

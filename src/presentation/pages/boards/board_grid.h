@@ -141,6 +141,18 @@ private:
     // Draws a glyph with the painter's font already set to _iconFont of its size.
     static void _drawGlyph(QPainter& p, const QRectF& rect, const QStaticText& glyph);
 
+    // The theme's colours for the frame being painted, read once at its start.
+    struct FrameColors {
+        QColor page;
+        QColor text;
+        QColor toolbar;
+        QColor inactiveText;
+        QColor dragTarget;
+        bool whitePage = false;
+    };
+    FrameColors _frame;
+    void _readFrameColors();
+
     BoardState* _state;
     BoardLayout _layout;
     QHash<quint64, CardLook> _looks; // by engagement id and column width

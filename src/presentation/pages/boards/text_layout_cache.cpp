@@ -125,6 +125,51 @@ const QStaticText& TextLayoutCache::wrapped(const QString& text, Style style, do
     return entry.text;
 }
 
+const QStaticText& TextLayoutCache::wrappedWords(const QString& text, Style style, double width, int maxLines,
+                                                 bool centred) {
+    bool created = false;
+    // Negative modes: the other kinds are all zero or above.
+    Entry& entry = _lookup(
+        Key{text, int(style), int(std::lround(width * 4)), -(1 + 2 * std::max(0, maxLines) + (centred ? 1 : 0))},
+        created);
+    if (created) {
+        const QFont f = font(style);
+        const QFontMetricsF metrics(f);
+        QString source = text;
+        source.replace(u'\n', QChar::LineSeparator);
+        QTextLayout layout(source, f);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QStringList lines;
+        qsizetype end = 0;
+        while (maxLines <= 0 || lines.size() < maxLines) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            QString shown = source.mid(line.textStart(), line.textLength()).trimmed();
+            if (metrics.horizontalAdvance(shown) > width)
+                shown = metrics.elidedText(shown, Qt::ElideRight, width);
+            lines << shown;
+            end = line.textStart() + line.textLength();
+        }
+        layout.endLayout();
+        if (!source.mid(end).trimmed().isEmpty() && !lines.isEmpty())
+            lines.last() = metrics.elidedText(lines.last() + QChar(0x2026), Qt::ElideRight, width);
+        entry.text = QStaticText(lines.join(QChar::LineSeparator));
+        entry.text.setTextFormat(Qt::PlainText);
+        entry.text.setTextWidth(std::max(1.0, width));
+        // The lines are made above; the static text only stacks them.
+        QTextOption stacked(centred ? Qt::AlignHCenter : Qt::AlignLeft);
+        stacked.setWrapMode(QTextOption::ManualWrap);
+        entry.text.setTextOption(stacked);
+        entry.text.prepare(QTransform(), f);
+    }
+    return entry.text;
+}
+
 double TextLayoutCache::wrappedHeight(const QString& text, Style style, double width) {
     bool created = false;
     Entry& entry = _lookup(Key{text, int(style), int(std::lround(width * 4)), heightMode}, created);

@@ -37,6 +37,9 @@ public:
     const QStaticText& elided(const QString& text, Style style, double width);
     // Up to maxLines lines of the width, the last one cut with an ellipsis; centred when asked.
     const QStaticText& wrapped(const QString& text, Style style, double width, int maxLines = 0, bool centred = false);
+    // Names: broken only between words, up to maxLines lines (0: no limit); a word wider than the line and the last
+    // line of a text that goes on are cut with an ellipsis, so a name never breaks inside a word.
+    const QStaticText& wrappedWords(const QString& text, Style style, double width, int maxLines, bool centred = false);
     // The height of the text laid out on as many lines as it takes within the width.
     double wrappedHeight(const QString& text, Style style, double width);
     // Whether the text fits on one line of the width.

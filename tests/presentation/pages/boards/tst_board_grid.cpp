@@ -1,9 +1,14 @@
 #include "board_fixture.h"
 
+#include "presentation/app/notices.h"
 #include "presentation/pages/boards/board_grid.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
 
 #include <QDrag>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,7 +22,7 @@ namespace {
 
 // A loaded board with its grid on screen.
 struct Board {
-    explicit Board(BoardKind kind, int calendar = 0) : world(kind) {
+    explicit Board(BoardKind kind, int calendar = 0, const Json& data = seed()) : world(kind, data) {
         const QString key = kind == BoardKind::vehicle ? "vehicle_calendar_selectedCalendarId_7_1"
                                                        : "employee_calendar_selectedCalendarId_7_1";
         world.fixture.prefs.setInt(key, calendar);
@@ -80,6 +85,10 @@ private slots:
     void unreadableColourIsGreyOnBothBoards_data();
     void unreadableColourIsGreyOnBothBoards();
     void todayIsHighlighted();
+    void noticeStripRepaintedAfterItGoes();
+    void namesBreakBetweenWords_data();
+    void namesBreakBetweenWords();
+    void longOperatorNameStaysInItsHeader();
 };
 
 void TestBoardGrid::resizeDragStopsAtMinimumAndSaves() {
@@ -302,3 +311,97 @@ void TestBoardGrid::todayIsHighlighted() {
 
 QTEST_MAIN(TestBoardGrid)
 #include "tst_board_grid.moc"
+
+void TestBoardGrid::noticeStripRepaintedAfterItGoes() {
+    Board board(BoardKind::vehicle);
+    QVERIFY(board.ok);
+    QVERIFY(QTest::qWaitForWindowExposed(board.grid.get()));
+    // What the viewport shows, painted whole.
+    const QImage whole = board.view()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+    // A strip repainted alone (what a notice leaving exposes) is painted as in the whole frame.
+    const QRect strip(16, board.view()->height() - 80, board.view()->width() - 32, 60);
+    QImage part(strip.size(), QImage::Format_ARGB32_Premultiplied);
+    part.fill(Qt::magenta);
+    board.view()->render(&part, QPoint(), QRegion(strip));
+    QCOMPARE(part, whole.copy(strip));
+
+    // The real thing: a notice over the board, gone; the window's pixels are the board's again.
+    Notices notices(board.grid.get());
+    notices.show("Intervento spostato", Notices::red());
+    QTRY_VERIFY(notices.bar()->isVisible());
+    notices.dismissCurrent();
+    QVERIFY(!notices.bar()->isVisible());
+    const QRect area = notices.bar()->geometry();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const auto onScreen = [&] {
+        const QImage shown = screen->grabWindow(board.grid->winId()).toImage().convertToFormat(whole.format());
+        const QRect inView = area.translated(-board.view()->pos());
+        return !shown.isNull() && shown.copy(area) == whole.copy(inView);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(onScreen(), 30000);
+}
+
+void TestBoardGrid::namesBreakBetweenWords_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("ten-letter surname") << "Mario\nBartolomei" << 92.0 << 3;
+    QTest::newRow("two long surnames") << "Anna Maria\nCastellammare Bartolomeoni" << 92.0 << 3;
+    QTest::newRow("one word wider than the line") << "Pierfrancescomaria\nRossi" << 92.0 << 3;
+    QTest::newRow("more than the lines") << "Giovanni Battista Maria\nDella Valle Spinola" << 92.0 << 2;
+    QTest::newRow("vehicle header") << "Furgone grande con sponda idraulica" << 134.0 << 2;
+}
+
+void TestBoardGrid::namesBreakBetweenWords() {
+    QFETCH(QString, name);
+    QFETCH(double, width);
+    QFETCH(int, lines);
+    TextLayoutCache texts;
+    const auto style = TextLayoutCache::Style::defaultText;
+    const QStringList shown = texts.wrappedWords(name, style, width, lines, true).text().split(QChar::LineSeparator);
+    const QFontMetricsF metrics(TextLayoutCache::font(style));
+    const QStringList words = QString(name).replace(u'\n', u' ').split(u' ', Qt::SkipEmptyParts);
+    QVERIFY(shown.size() <= lines);
+    for (const QString& line : shown) {
+        QVERIFY2(metrics.horizontalAdvance(line) <= width + 0.01, qPrintable(line));
+        // Whole words only; a cut one shows its ellipsis.
+        QStringList lineWords = line.split(u' ', Qt::SkipEmptyParts);
+        if (line.endsWith(QChar(0x2026)))
+            lineWords.removeLast();
+        for (const QString& word : std::as_const(lineWords))
+            QVERIFY2(words.contains(word), qPrintable(line));
+    }
+    const int shownWords = int(shown.join(u' ').split(u' ', Qt::SkipEmptyParts).size());
+    if (shownWords < words.size() || shown.join(QString()).size() < QString(words.join(QString())).size())
+        QVERIFY2(shown.join(QString()).contains(QChar(0x2026)), qPrintable(shown.join(u'|')));
+}
+
+void TestBoardGrid::longOperatorNameStaysInItsHeader() {
+    // The same board twice, once with a very long first operator: nothing of it reaches past its own header cell.
+    auto render = [](const char* name, const char* surname, QRect* firstHeader) {
+        Json data = seed();
+        data["EM01"][0]["EM01_NAME"] = name;
+        data["EM01"][0]["EM01_SURNAME"] = surname;
+        Board board(BoardKind::employee, 0, data);
+        if (!board.ok)
+            qWarning("the board did not load");
+        const BoardLayout& layout = board.grid->layout();
+        *firstHeader = layout.toViewport(1, 0, layout.cellRect(1, 0), board.grid->scrollOffset()).toAlignedRect();
+        return board.view()->grab().toImage();
+    };
+    QRect header;
+    const QImage shortName = render("Mario", "Rossi", &header);
+    QRect longHeader;
+    const QImage longName =
+        render("Massimiliano Alessandro Giuseppe", "Bartolomeoni Castellammare Dellavalle", &longHeader);
+    QCOMPARE(longHeader, header);
+    QVERIFY(longName.copy(header) != shortName.copy(header));
+    // Every pixel of the header column outside the first operator's cell is the same in both.
+    for (int y = 0; y < longName.height(); ++y) {
+        if (y >= header.top() && y <= header.bottom())
+            continue;
+        for (int x = 0; x < header.right(); ++x)
+            QCOMPARE(longName.pixel(x, y), shortName.pixel(x, y));
+    }
+}

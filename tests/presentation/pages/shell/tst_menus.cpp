@@ -469,6 +469,41 @@ private slots:
         QVERIFY(!drawer.isCalendarExpanded());
     }
 
+    void drawerHeaderElides_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 200;
+        QTest::newRow("drawer") << 260;
+        QTest::newRow("wide") << 420;
+    }
+    void drawerHeaderElides() {
+        QFETCH(int, width);
+        const QString company = "Trasporti Demo Srl Logistica Integrata";
+        const Json data{{"CM01", Json::array({{{"CM01_ID", 3}, {"CM01_COMPANY_NAME", company.toStdString()}}})}};
+        PageTestContext t(data);
+        AppDrawer drawer(*t.context, operatorOf(3, true, QStringLiteral("Luca"), QStringLiteral("Bianchi Castellani")));
+        QSignalSpy loaded(&drawer, &AppDrawer::companyLoaded);
+        drawer.resize(width, 800);
+        drawer.show();
+        QTRY_COMPARE(loaded.count(), 1);
+        QCoreApplication::processEvents();
+        const QString user = "Utente: Luca Bianchi Castellani";
+        for (auto [label, full] :
+             {std::pair{drawer.companyNameLabel(), company}, std::pair{drawer.userLabel(), user}}) {
+            // Whole when it fits, else cut with an ellipsis; never wider than the label.
+            const QString shown = label->text();
+            QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width(), qPrintable(shown));
+            if (label->fontMetrics().horizontalAdvance(full) <= label->contentsRect().width()) {
+                QCOMPARE(shown, full);
+            } else {
+                QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+                QVERIFY(full.startsWith(shown.chopped(1)));
+            }
+            QCOMPARE(label->toolTip(), full);
+        }
+        if (width <= 260)
+            QVERIFY(drawer.companyNameLabel()->text().endsWith(QChar(0x2026)));
+    }
+
     void drawerHeader_data() {
         QTest::addColumn<int>("company");
         QTest::addColumn<std::optional<QString>>("name");

@@ -1,0 +1,203 @@
+// The home dashboard of a company with 1,000 operators and 1,000 vehicles, each with engagements this month, so that
+// the six statistics cards hold 1,000 rows each: (a) from the end of its fifteen reads to the painted window, against
+// a floor that paints the same tiles with their titles, values and the rows in view with plain QPainter calls; (b) what
+// leaving it costs the next page: replacing it and painting the next page, against replacing an empty page.
+#include "bench_common.h"
+
+#include "presentation/app/page.h"
+#include "presentation/app/page_factory.h"
+#include "presentation/pages/dashboard/dashboard_grid.h"
+#include "presentation/pages/dashboard/home_page.h"
+#include "support/page_test_context.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdio>
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+constexpr int kResources = 1000;
+constexpr int kEngagements = 10000;
+constexpr int kRounds = 7;
+
+// The page test context's clock stands in March 2026: the engagements fall in that month.
+Json seed() {
+    Json employees = Json::array();
+    Json vehicles = Json::array();
+    for (int id = 1; id <= kResources; ++id) {
+        employees.push_back({{"EM01_ID", id},
+                             {"EM01_ID_CM01", 1},
+                             {"EM01_NAME", "Nome" + std::to_string(id)},
+                             {"EM01_SURNAME", "Cognome" + std::to_string(id)},
+                             {"EM01_ISACTIVE", 1},
+                             {"EM01_ISDELETED", 0}});
+        vehicles.push_back({{"VE01_ID", id},
+                            {"VE01_ID_CM01", 1},
+                            {"VE01_NAME", "Furgone grande " + std::to_string(id)},
+                            {"VE01_PLATE", "AB" + std::to_string(100000 + id)},
+                            {"VE01_ISACTIVE", 1},
+                            {"VE01_ISDELETED", 0}});
+    }
+    Json engagements = Json::array();
+    Json employeeLinks = Json::array();
+    Json vehicleLinks = Json::array();
+    const QDateTime monthStart(QDate(2026, 3, 1), QTime(8, 0));
+    for (int id = 1; id <= kEngagements; ++id) {
+        const QDateTime start = monthStart.addSecs(qint64(id % 700) * 3600);
+        engagements.push_back({{"EN01_ID", id},
+                               {"EN01_ID_CM01", 1},
+                               {"EN01_TITLE", "Intervento " + std::to_string(id)},
+                               {"EN01_DATE_INI", start.toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString()},
+                               {"EN01_DATE_END", start.addSecs(7200).toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString()},
+                               {"EN01_ISDELETED", 0}});
+        employeeLinks.push_back({{"LK01_ID", id},
+                                 {"LK01_ID_CM01", 1},
+                                 {"LK01_ID_EN01", id},
+                                 {"LK01_ID_EM01", 1 + id % kResources},
+                                 {"LK01_ISDELETED", 0}});
+        vehicleLinks.push_back({{"LK02_ID", id},
+                                {"LK02_ID_CM01", 1},
+                                {"LK02_ID_EN01", id},
+                                {"LK02_ID_VE01", 1 + (id * 7) % kResources},
+                                {"LK02_ISDELETED", 0}});
+    }
+    return {{"CM01", Json::array({{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Bench"}, {"CM01_ISDELETED", 0}}})},
+            {"EM01", employees},
+            {"VE01", vehicles},
+            {"EN01", engagements},
+            {"LK01", employeeLinks},
+            {"LK02", vehicleLinks}};
+}
+
+Employee admin() {
+    Employee e;
+    e.id = 1;
+    e.companyId = 1;
+    e.isAdmin = true;
+    return e;
+}
+
+class BlankPage : public Page {
+public:
+    using Page::Page;
+};
+
+void waitFor(const std::function<bool()>& done) {
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+// The floor of the painted dashboard: the same tiles in the same grid, each a rounded panel with its title, its value
+// and as many rows of two texts as its body shows, drawn with plain QPainter calls into the window's size.
+double floorPaint(const QSize& size, const HomePage& home, int columns, const QSize& cell) {
+    QElapsedTimer timer;
+    timer.start();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.fillRect(image.rect(), QColor(0xE0, 0xE5, 0xEC));
+    QFont title = QApplication::font();
+    title.setPixelSize(14);
+    title.setBold(true);
+    QFont value = QApplication::font();
+    value.setPixelSize(32);
+    value.setWeight(QFont::ExtraBold);
+    QFont row = QApplication::font();
+    row.setPixelSize(13);
+    const QFontMetrics rowMetrics(row);
+    const QList<StatEmployeeTotal>& stats = home.employeeTotalStats();
+    const QStringList keys = home.grid()->keys();
+    for (int i = 0; i < keys.size(); ++i) {
+        const QRect tile(12 + (i % columns) * (cell.width() + 8), 12 + (i / columns) * (cell.height() + 8),
+                         cell.width(), cell.height());
+        if (!tile.intersects(image.rect()))
+            continue;
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xE0, 0xE5, 0xEC));
+        p.drawRoundedRect(QRectF(tile).adjusted(4, 4, -4, -4), 6, 6);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(Qt::black);
+        p.setFont(title);
+        p.drawText(QRect(tile.left() + 20, tile.top() + 20, tile.width() - 72, 20), Qt::AlignLeft, keys[i]);
+        p.setFont(value);
+        p.drawText(QRect(tile.left() + 20, tile.top() + 48, tile.width() - 40, 40), Qt::AlignLeft, QString::number(i));
+        p.setFont(row);
+        const int rowHeight = rowMetrics.height() + 8;
+        const int top = tile.top() + 100;
+        const int shown = std::max(0, (tile.bottom() - 20 - top) / rowHeight);
+        for (int r = 0; r < shown && r < stats.size(); ++r) {
+            const QRect line(tile.left() + 28, top + r * rowHeight, tile.width() - 56, rowHeight);
+            const QString left =
+                rowMetrics.elidedText(stats[r].name.value_or(QString()) + u' ' + stats[r].surname.value_or(QString()),
+                                      Qt::ElideRight, line.width() / 2);
+            p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, left);
+            p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("12 int. / 24.0h"));
+        }
+    }
+    p.end();
+    return BenchCommon::elapsedMs(timer);
+}
+
+// Replaces the current page with a blank one and paints it; gives the time.
+double leave(PageTestContext& t) {
+    QElapsedTimer timer;
+    timer.start();
+    auto* next = new BlankPage(*t.context);
+    t.navigator().replace(next);
+    // The old page goes at the next turn of the event loop, on the new page's time.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents();
+    t.window->repaint();
+    return BenchCommon::elapsedMs(timer);
+}
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    PageTestContext t(seed());
+    t.prefs.setInt("api_timeout_seconds", 60);
+    t.window->resize(1400, 900);
+
+    std::vector<double> painted, floors, leaving, leavingBlank;
+    for (int round = 0; round < kRounds; ++round) {
+        auto* home = qobject_cast<HomePage*>(PageFactory::homePage(*t.context, admin()));
+        QElapsedTimer timer;
+        bool readsEnded = false, loaded = false;
+        QObject::connect(home, &HomePage::readsEnded, [&] {
+            readsEnded = true;
+            timer.start();
+        });
+        QObject::connect(home, &HomePage::dataLoaded, [&] { loaded = true; });
+        t.show(home);
+        waitFor([&] { return loaded; });
+        QCoreApplication::sendPostedEvents();
+        t.window->repaint();
+        if (readsEnded)
+            painted.push_back(BenchCommon::elapsedMs(timer));
+        if (home->employeeTotalStats().size() != kResources)
+            std::fprintf(stderr, "the dashboard holds %lld operator rows\n",
+                         static_cast<long long>(home->employeeTotalStats().size()));
+        floors.push_back(floorPaint(t.window->size(), *home, home->grid()->columns(), home->grid()->cellSize()));
+        leaving.push_back(leave(t));
+        // The same leave from a page with nothing on it.
+        t.show(new BlankPage(*t.context));
+        QCoreApplication::sendPostedEvents();
+        t.window->repaint();
+        leavingBlank.push_back(leave(t));
+    }
+    const double paintedMs = BenchCommon::median(painted);
+    const double floorMs = BenchCommon::median(floors);
+    const double leavingMs = BenchCommon::median(leaving);
+    const double blankMs = BenchCommon::median(leavingBlank);
+    std::printf("dashboard, %d operators and %d vehicles: reads done to painted %.1f ms, floor %.1f ms, ratio %.2f "
+                "(target < 100 ms)\n",
+                kResources, kResources, paintedMs, floorMs, paintedMs / floorMs);
+    std::printf("dashboard, leaving it: next page painted %.2f ms, after a blank page %.2f ms, cost %.2f ms, ratio "
+                "%.2f (target: cost < 10 ms)\n",
+                leavingMs, blankMs, leavingMs - blankMs, leavingMs / blankMs);
+    return 0;
+}
