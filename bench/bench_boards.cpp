@@ -116,7 +116,9 @@ void collect(BoardGrid& grid, BoardState& state, std::vector<FillOp>& fills, std
     }
     for (int column = firstColumn; column <= lastColumn; ++column) {
         const QRectF cell = layout.toViewport(firstRow, column, layout.cellRect(firstRow, column), scroll);
-        fills.push_back({QRect(int(cell.left()), int(layout.headerHeight()), 1, all.height()), halfLine});
+        // The vertical line in pieces of 64 rows, as the grid draws it: a taller fill goes to Qt's thread pool.
+        for (int y = int(layout.headerHeight()); y < all.height(); y += 64)
+            fills.push_back({QRect(int(cell.left()), y, 1, std::min(64, all.height() - y)), halfLine});
         const int resource = layout.resourceIndex(firstRow, column);
         if (vehicle && state.resources()[resource].inactive)
             fills.push_back({QRect(int(cell.left()), int(layout.headerHeight()), int(cell.width()), all.height()),

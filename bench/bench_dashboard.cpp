@@ -163,6 +163,7 @@ int main(int argc, char* argv[]) {
     t.window->resize(1400, 900);
 
     std::vector<double> painted, floors, leaving, leavingBlank;
+    qsizetype widgets = 0;
     for (int round = 0; round < kRounds; ++round) {
         auto* home = qobject_cast<HomePage*>(PageFactory::homePage(*t.context, admin()));
         QElapsedTimer timer;
@@ -181,6 +182,7 @@ int main(int argc, char* argv[]) {
         if (home->employeeTotalStats().size() != kResources)
             std::fprintf(stderr, "the dashboard holds %lld operator rows\n",
                          static_cast<long long>(home->employeeTotalStats().size()));
+        widgets = home->findChildren<QWidget*>().size();
         floors.push_back(floorPaint(t.window->size(), *home, home->grid()->columns(), home->grid()->cellSize()));
         leaving.push_back(leave(t));
         // The same leave from a page with nothing on it.
@@ -196,6 +198,7 @@ int main(int argc, char* argv[]) {
     std::printf("dashboard, %d operators and %d vehicles: reads done to painted %.1f ms, floor %.1f ms, ratio %.2f "
                 "(target < 100 ms)\n",
                 kResources, kResources, paintedMs, floorMs, paintedMs / floorMs);
+    std::printf("dashboard, widgets on the page: %lld\n", static_cast<long long>(widgets));
     std::printf("dashboard, leaving it: next page painted %.2f ms, after a blank page %.2f ms, cost %.2f ms, ratio "
                 "%.2f (target: cost < 10 ms)\n",
                 leavingMs, blankMs, leavingMs - blankMs, leavingMs / blankMs);

@@ -8,6 +8,7 @@
 #include "presentation/app/app_context.h"
 #include "presentation/app/memory_credential_store.h"
 #include "presentation/app/navigator.h"
+#include "presentation/app/notices.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/app/url_opener.h"
 #include "presentation/main_window.h"
@@ -27,6 +28,9 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -53,8 +57,12 @@ Json boardSeed() {
                             {"VE01_ISACTIVE", i == 6 ? 0 : 1},
                             {"VE01_POSITION", i},
                             {"VE01_ID_CM02", 0}});
-    const char* names[][2] = {{"Mario", "Rossi"}, {"Luca", "Bianchi"}, {"Giulia", "Verdi"},
-                              {"Anna", "Neri"},   {"Paolo", "Gallo"},  {"Sara", "Conti"}};
+    const char* names[][2] = {{"Mario", "Rossi"},
+                              {"Luca", "Bianchi"},
+                              {"Giulia", "Verdi"},
+                              {"Anna", "Neri"},
+                              {"Pierfrancesco", "Bartolomei Castellammare"},
+                              {"Sara", "Conti"}};
     for (int i = 0; i < 6; ++i)
         employees.push_back({{"EM01_ID", 11 + i},
                              {"EM01_ID_CM01", 1},
@@ -168,7 +176,8 @@ AppContext& context() {
 }
 
 // The board page, framed, in a window of 1200 x 700 once its first load has ended.
-QWidget* board(BoardKind kind, bool unfold) {
+// onScreen: a real (offscreen) window whose own pixels can be read back, not only rendered anew.
+QWidget* board(BoardKind kind, bool unfold, bool onScreen = false) {
     world().service.installSettings();
     Employee user;
     user.id = 7;
@@ -185,7 +194,8 @@ QWidget* board(BoardKind kind, bool unfold) {
         state->_expandedEngagements.insert(102);
     window->navigator().replaceAll(page);
     window->setFixedSize(1200, 700);
-    window->setAttribute(Qt::WA_DontShowOnScreen);
+    if (!onScreen)
+        window->setAttribute(Qt::WA_DontShowOnScreen);
     window->show();
     QEventLoop loop;
     QElapsedTimer timer;
@@ -306,4 +316,28 @@ GALLERY_ENTRY(VehicleCalendarPage_board) {
 }
 GALLERY_ENTRY(EmployeeCalendarPage_board) {
     return board(BoardKind::employee, false);
+}
+
+// A notice over the board, gone again: what the window's pixels show afterwards.
+GALLERY_ENTRY(VehicleCalendarPage_noticeFaded) {
+    auto* window = qobject_cast<MainWindow*>(board(BoardKind::vehicle, false, true));
+    const auto run = [](int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    window->notices().show(QStringLiteral("Intervento spostato"), Notices::red());
+    run(300);
+    window->notices().dismissCurrent();
+    run(300);
+    // The window's pixels as they stand: only the strip the notice left was painted again.
+    const QPixmap shown = QGuiApplication::primaryScreen()->grabWindow(window->winId());
+    if (shown.isNull())
+        return window;
+    auto* picture = new QLabel;
+    picture->setPixmap(shown);
+    picture->setFixedSize(shown.size());
+    delete window;
+    return picture;
 }

@@ -37,7 +37,8 @@ std::string dayFromToday(int days) {
 
 Json menuSeed() {
     Json vehicles = Json::array(), employees = Json::array();
-    const char* vehicleNames[] = {"Iveco Daily", "Fiat Ducato", "Gru 30 t", "Renault Master", "Ford Transit"};
+    const char* vehicleNames[] = {"Iveco Daily", "Furgone grande con sponda idraulica", "Gru 30 t", "Renault Master",
+                                  "Ford Transit"};
     for (int i = 0; i < 5; ++i)
         vehicles.push_back({{"VE01_ID", i + 1},
                             {"VE01_ID_CM01", 1},
@@ -59,9 +60,29 @@ Json menuSeed() {
                              {"EM01_ISACTIVE", 1},
                              {"EM01_DATE_NEXT_LICENSE", dayFromToday(i * 12 + 1)},
                              {"EM01_ALERT_NEXT_LICENSE", 1}});
+    // Upcoming engagements with long titles, each on an operator and a vehicle so that the statistics fill too.
+    const char* titles[] = {"Trasloco ufficio e magazzino con furgone grande", "Consegna materiale edile in cantiere",
+                            "Montaggio gru a torre"};
+    Json engagements = Json::array(), employeeLinks = Json::array(), vehicleLinks = Json::array();
+    for (int i = 0; i < 3; ++i) {
+        const std::string day = QDate::currentDate().addDays(i + 1).toString("yyyy-MM-dd").toStdString();
+        engagements.push_back({{"EN01_ID", 100 + i},
+                               {"EN01_ID_CM01", 1},
+                               {"EN01_TITLE", titles[i]},
+                               {"EN01_DATE_INI", day + "T19:45:00.000"},
+                               {"EN01_DATE_END", day + "T22:00:00.000"},
+                               {"EN01_ISDELETED", 0}});
+        employeeLinks.push_back(
+            {{"LK01_ID", i + 1}, {"LK01_ID_CM01", 1}, {"LK01_ID_EN01", 100 + i}, {"LK01_ID_EM01", 11 + i}});
+        vehicleLinks.push_back(
+            {{"LK02_ID", i + 1}, {"LK02_ID_CM01", 1}, {"LK02_ID_EN01", 100 + i}, {"LK02_ID_VE01", 1 + i}});
+    }
     return Json{{"CM01", {{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Trasporti Rossi"}, {"CM01_ISDELETED", 0}}}},
                 {"VE01", vehicles},
-                {"EM01", employees}};
+                {"EM01", employees},
+                {"EN01", engagements},
+                {"LK01", employeeLinks},
+                {"LK02", vehicleLinks}};
 }
 
 struct MenuWorld {
@@ -176,6 +197,14 @@ GALLERY_ENTRY(AppDrawer_open) {
 
 GALLERY_ENTRY(HomePage_wide) {
     return home(1200, 800);
+}
+
+GALLERY_ENTRY(HomePage_600_longTitles) {
+    return home(600, 800);
+}
+
+GALLERY_ENTRY(HomePage_900_longTitles) {
+    return home(900, 800);
 }
 
 GALLERY_ENTRY(HomePage_narrow) {

@@ -29,6 +29,7 @@ constexpr IconData kLock{0xe897};
 constexpr int kLongPressMs = 500;
 constexpr QRgb kPlaceholder = 0xFFEEEEEE;
 constexpr QRgb kWhiteThemePage = 0xFFECEADD;
+constexpr int kLinePiece = 64;
 
 BoardGrid::DragRunner& dragRunner() {
     static BoardGrid::DragRunner runner = [](QDrag* drag) { drag->exec(Qt::MoveAction); };
@@ -49,10 +50,14 @@ void hairline(QPainter& p, double at, double from, double length, double thickne
     const int across = int(std::floor(at + 1e-6));
     const int start = int(std::lround(from));
     const int span = int(std::lround(from + length)) - start;
-    if (orientation == Qt::Vertical)
-        p.fillRect(QRect(across, start, 1, span), color);
-    else
+    if (orientation == Qt::Horizontal) {
         p.fillRect(QRect(start, across, span, 1), color);
+        return;
+    }
+    // In pieces: Qt hands a fill of more than about a hundred pixel rows to its thread pool, and for a line one
+    // pixel wide the hand-over costs some forty times the filling.
+    for (int y = start; y < start + span; y += kLinePiece)
+        p.fillRect(QRect(across, y, 1, std::min(kLinePiece, start + span - y)), color);
 }
 
 QRectF lockRect(const QRectF& header, bool topLeft) {
