@@ -89,6 +89,8 @@ private slots:
     void namesBreakBetweenWords_data();
     void namesBreakBetweenWords();
     void longOperatorNameStaysInItsHeader();
+    void titleKeepsClearOfTheTimeBadge_data();
+    void titleKeepsClearOfTheTimeBadge();
 };
 
 void TestBoardGrid::resizeDragStopsAtMinimumAndSaves() {
@@ -404,4 +406,40 @@ void TestBoardGrid::longOperatorNameStaysInItsHeader() {
         for (int x = 0; x < header.right(); ++x)
             QCOMPARE(longName.pixel(x, y), shortName.pixel(x, y));
     }
+}
+
+void TestBoardGrid::titleKeepsClearOfTheTimeBadge_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("resource");
+    QTest::newRow("vehicles") << int(BoardKind::vehicle) << 1;
+    QTest::newRow("operators") << int(BoardKind::employee) << 11;
+}
+
+void TestBoardGrid::titleKeepsClearOfTheTimeBadge() {
+    QFETCH(int, kind);
+    QFETCH(int, resource);
+    Json data = seed();
+    data["EN01"][0]["EN01_TITLE"] = "Trasloco ufficio e magazzino centrale";
+    Board board(BoardKind(kind), 0, data);
+    QVERIFY(board.ok);
+    // Engagement 100 is the first card of today's cell; the badge reaches above the card, the title does not.
+    const QPoint topLeft = board.cardPoint(resource, QDate(2025, 3, 5), 0, QPointF(0, 0));
+    const QImage image = board.view()->grab().toImage();
+    const QRgb fill = image.pixel(topLeft + QPoint(6, 1));
+    const QRgb cell = image.pixel(topLeft + QPoint(6, -2));
+    QVERIFY(fill != cell);
+    int badgeLeft = -1;
+    for (int x = topLeft.x(); x < image.width() && badgeLeft < 0; ++x)
+        if (image.pixel(x, topLeft.y() - 2) != cell)
+            badgeLeft = x;
+    QVERIFY(badgeLeft > topLeft.x() + 20);
+    // The title's line holds ink left of the badge, and none in the four pixels just before it.
+    int ink = 0;
+    for (int y = topLeft.y() + 2; y < topLeft.y() + 18; ++y) {
+        for (int x = topLeft.x() + 4; x < badgeLeft - 4; ++x)
+            ink += image.pixel(x, y) != fill;
+        for (int x = badgeLeft - 4; x < badgeLeft; ++x)
+            QCOMPARE(image.pixel(x, y), fill);
+    }
+    QVERIFY(ink > 20);
 }
