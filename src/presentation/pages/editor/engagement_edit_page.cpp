@@ -174,8 +174,25 @@ QString EngagementEditPage::_colorToHex(const QColor& color) {
         .toUpper();
 }
 
-QString EngagementEditPage::_timeText(const QTime& time) {
-    const QString format = QLocale().timeFormat(QLocale::ShortFormat);
+namespace {
+std::optional<QLocale>& standInSystem() {
+    static std::optional<QLocale> locale;
+    return locale;
+}
+} // namespace
+
+QLocale EngagementEditPage::systemLocale() {
+    return standInSystem().value_or(QLocale::system());
+}
+
+void EngagementEditPage::setSystemLocale(std::optional<QLocale> locale) {
+    standInSystem() = std::move(locale);
+}
+
+QString EngagementEditPage::_timeText(const QTime& time, const QLocale& system) {
+    // The AM/PM marker of the format, outside its quoted literal texts, is what makes a clock 12-hour.
+    static const QRegularExpression quoted(QStringLiteral("'[^']*'"));
+    const QString format = system.timeFormat(QLocale::ShortFormat).remove(quoted);
     const bool twelveHour = format.contains(QLatin1Char('a'), Qt::CaseInsensitive);
     if (!twelveHour)
         return time.toString(QStringLiteral("HH:mm"));

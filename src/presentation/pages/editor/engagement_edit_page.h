@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QList>
+#include <QLocale>
 #include <QPointer>
 #include <QTime>
 
@@ -54,8 +55,12 @@ public:
     static QString _colorToHex(const QColor& color);
     // A time typed or written by the editor; none when it cannot be read.
     static std::optional<QTime> _parseTimeFromString(const QString& text);
-    // The editor's time text: "HH:mm" under a 24-hour clock, else the 12-hour form with its marker.
-    static QString _timeText(const QTime& time);
+    // The editor's time text: "HH:mm" when the system's clock has 24 hours, else the 12-hour form with its marker.
+    static QString _timeText(const QTime& time, const QLocale& system = systemLocale());
+    // The locale whose time format tells a 12-hour clock from a 24-hour one: the system's, since the app's own
+    // locale is en_US whatever the system is set to. Tests stand in another system; none gives the real one back.
+    static QLocale systemLocale();
+    static void setSystemLocale(std::optional<QLocale> locale);
     // The minute brought to the nearest multiple of five (60 goes to the next hour).
     static QTime _roundToFive(const QTime& time);
     // "d/m/y" read leniently, values beyond their range rolling over; none for any other text.
