@@ -120,6 +120,8 @@ public:
     QScrollArea* leftScroll() const { return _leftScroll; }
     QScrollArea* rightScroll() const { return _rightScroll; }
     bool isTwoColumns() const { return _twoColumns; }
+    // Whether the start and end fields stand side by side (else one under the other).
+    bool timesSideBySide() const;
     // The action bar's buttons; null where the bar's shape shows none.
     NeumorphicButton* backButton() const { return _backButton; }
     NeumorphicButton* documentsButton() const { return _documentsButton; }
@@ -168,6 +170,9 @@ private:
     void _refreshActionBar();
     void _refreshInfo();
     void _relayout();
+    // The time fields never narrower than their widest text; side by side only where two of them fit.
+    void _fitTimeFields();
+    void _arrangeTimes();
     void _setLoading(bool loading);
     void _setSaving(bool saving);
     QTime _getRoundedNow() const;
@@ -252,6 +257,7 @@ private:
     NeumorphicInputField* _dateField = nullptr;
     NeumorphicInputField* _startTimeField = nullptr;
     NeumorphicInputField* _endTimeField = nullptr;
+    QBoxLayout* _timesRow = nullptr;
     NeumorphicInputField* _destinationNameField = nullptr;
     NeumorphicInputField* _destinationPhoneField = nullptr;
     NeumorphicInputField* _addressField = nullptr;
