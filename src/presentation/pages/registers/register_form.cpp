@@ -32,6 +32,73 @@ NetworkImage* picture(const QString& url, IconData fallback, const QColor& fallb
 }
 } // namespace
 
+FlowRow::FlowRow(int horizontalSpacing, int verticalSpacing)
+    : _horizontal(horizontalSpacing), _vertical(verticalSpacing) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+FlowRow::~FlowRow() {
+    qDeleteAll(_items);
+}
+
+void FlowRow::addItem(QLayoutItem* item) {
+    _items.append(item);
+}
+
+QLayoutItem* FlowRow::takeAt(int index) {
+    return index >= 0 && index < _items.size() ? _items.takeAt(index) : nullptr;
+}
+
+int FlowRow::heightForWidth(int width) const {
+    return arrange(QRect(0, 0, width, 0), false);
+}
+
+QSize FlowRow::sizeHint() const {
+    QSize size;
+    for (const QLayoutItem* item : _items) {
+        if (item->isEmpty())
+            continue;
+        const QSize hint = item->sizeHint();
+        size.setWidth(size.width() + (size.width() > 0 ? _horizontal : 0) + hint.width());
+        size.setHeight(std::max(size.height(), hint.height()));
+    }
+    return size;
+}
+
+QSize FlowRow::minimumSize() const {
+    QSize size;
+    for (const QLayoutItem* item : _items)
+        if (!item->isEmpty())
+            size = size.expandedTo(item->minimumSize());
+    return size;
+}
+
+void FlowRow::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int FlowRow::arrange(const QRect& rect, bool place) const {
+    int x = rect.x();
+    int y = rect.y();
+    int lineHeight = 0;
+    for (QLayoutItem* item : _items) {
+        if (item->isEmpty())
+            continue;
+        const QSize hint = item->sizeHint();
+        if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+            x = rect.x();
+            y += lineHeight + _vertical;
+            lineHeight = 0;
+        }
+        if (place)
+            item->setGeometry(QRect(QPoint(x, y), hint));
+        x += hint.width() + _horizontal;
+        lineHeight = std::max(lineHeight, hint.height());
+    }
+    return y + lineHeight - rect.y();
+}
+
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     QFont font = label->font();
@@ -47,7 +114,10 @@ QWidget* labelled(const QString& label, QWidget* field) {
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 8);
     layout->setSpacing(4);
-    layout->addWidget(caption(label, box));
+    // A long caption wraps rather than widening a narrow column.
+    QLabel* above = caption(label, box);
+    above->setWordWrap(true);
+    layout->addWidget(above);
     layout->addWidget(field);
     return box;
 }
@@ -56,7 +126,9 @@ QWidget* switchRow(const QString& label, AppNeumorphicSwitch* toggle) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
-    layout->addWidget(caption(label, row), 1);
+    QLabel* text = caption(label, row);
+    text->setWordWrap(true);
+    layout->addWidget(text, 1);
     toggle->setSwitchHeight(28);
     layout->addWidget(toggle);
     return row;
@@ -67,9 +139,12 @@ QWidget* infoTile(const QString& label, const QString& value) {
     auto* layout = new QVBoxLayout(tile);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(2);
-    layout->addWidget(caption(label, tile));
+    QLabel* title = caption(label, tile);
+    title->setWordWrap(true);
+    layout->addWidget(title);
     auto* valueLabel = new QLabel(value, tile);
     valueLabel->setObjectName(QStringLiteral("value"));
+    valueLabel->setWordWrap(true);
     QFont font = valueLabel->font();
     font.setPixelSize(16);
     valueLabel->setFont(font);
