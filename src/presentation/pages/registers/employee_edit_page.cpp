@@ -19,6 +19,7 @@
 #include "presentation/pages/registers/register_rules.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/base_color_widget.h"
+#include "presentation/widgets/controls/flow_row.h"
 #include "presentation/widgets/controls/network_image.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
@@ -234,7 +235,7 @@ QWidget* EmployeeEditPage::_buildImageManagementSection() {
     auto* column = new QVBoxLayout(buttons);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    auto* first = new RegisterForm::FlowRow(12, 16);
+    auto* first = new FlowRow(12, 16);
     auto* camera = RegisterForm::iconTile(Icons::photo_camera, 22, NeumorphicConstants::getTextColor());
     camera->setFixedSize(40, 40);
     auto* change =

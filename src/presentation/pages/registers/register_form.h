@@ -54,38 +54,9 @@ inline constexpr IconData pin{0xf045};
 inline constexpr IconData visibility_off{0xe8f5};
 } // namespace RegisterIcons
 
-#include <QLayout>
-
 // Small building blocks of the register forms: captions, labelled fields, switch rows, read-only tiles, lines and
 // the sticky action bar, all in the colours of the current theme.
 namespace RegisterForm {
-// A row of buttons that goes on in a new line where its width runs out, as the photo buttons beside a picture
-// must in a narrow column; the buttons keep their order and their size.
-class FlowRow : public QLayout {
-public:
-    FlowRow(int horizontalSpacing, int verticalSpacing);
-    ~FlowRow() override;
-
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return int(_items.size()); }
-    QLayoutItem* itemAt(int index) const override { return _items.value(index); }
-    QLayoutItem* takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSize() const override;
-    void setGeometry(const QRect& rect) override;
-
-private:
-    // Places the items in rect (or only measures); the height they take.
-    int arrange(const QRect& rect, bool place) const;
-
-    QList<QLayoutItem*> _items;
-    int _horizontal;
-    int _vertical;
-};
-
 QLabel* caption(const QString& text, QWidget* parent = nullptr);
 // The bold caption above the field.
 QWidget* labelled(const QString& label, QWidget* field);
