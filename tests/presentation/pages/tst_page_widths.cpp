@@ -117,19 +117,6 @@ QStringList overflows(const QWidget* root) {
         const bool scrolled = isScrollViewport(parent);
         const bool sideways = box.left() < inside.left() || box.right() > inside.right();
         const bool vertical = !scrolled && (box.top() < inside.top() || box.bottom() > inside.bottom());
-        if (sideways && qEnvironmentVariableIsSet("DUMP_MIN")) {
-            std::function<void(const QWidget*, int)> dump = [&](const QWidget* x, int depth) {
-                if (depth > 9)
-                    return;
-                for (const QWidget* c : x->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-                    if (c->isVisibleTo(root) && c->minimumSizeHint().width() + 0 > 100) {
-                        qDebug().noquote() << QString(depth * 2, ' ') + describe(c) << c->minimumSizeHint().width()
-                                           << c->minimumWidth() << c->width() << c->layout();
-                        dump(c, depth + 1);
-                    }
-            };
-            dump(w, 0);
-        }
         if (sideways || vertical)
             found << QStringLiteral("%1 %2,%3 %4x%5 in %6 %7x%8")
                          .arg(describe(w))
