@@ -251,6 +251,11 @@ private slots:
             }
             const QStringList out = overflows(page);
             QVERIFY2(out.isEmpty(), qPrintable(QString::number(width) + ": " + out.join(QStringLiteral("\n"))));
+            // Wide, the two halves of the Part; in the narrow two-column range one under the other.
+            if (width >= 1024)
+                QVERIFY(page->timesSideBySide());
+            if (width == 720)
+                QVERIFY(!page->timesSideBySide());
         }
     }
 };
