@@ -122,6 +122,19 @@ GALLERY_ENTRY(EngagementEditPage_readonly_narrow) {
     return editor(100, false, 480, 1000);
 }
 
+// The editor at the widths of the layout checks: one column, two columns in the narrow range, two wide.
+GALLERY_ENTRY(EngagementEditPage_450) {
+    return editor(100, true, 450, 900);
+}
+
+GALLERY_ENTRY(EngagementEditPage_800) {
+    return editor(100, true, 800, 760);
+}
+
+GALLERY_ENTRY(EngagementEditPage_1200) {
+    return editor(100, true, 1200, 760);
+}
+
 GALLERY_ENTRY(DuplicateConflictsDialog) {
     QList<DuplicateConflictsDialog::Day> days{{QDate(2026, 3, 18), 2, 1}, {QDate(2026, 3, 20), 0, 1}};
     return new DuplicateConflictsDialog(days, 2);

@@ -217,6 +217,14 @@ GALLERY_ENTRY(VehicleEditPage_narrow) {
     return page;
 }
 
+GALLERY_ENTRY(VehicleEditPage_1200) {
+    InstallationSettings::setInstance(world().service.installationSettings());
+    auto* page = new VehicleEditPage(*world().context, 1, 1, std::nullopt, admin());
+    shown(page, QSize(1200, 760));
+    settle([page] { return !page->form()->isLoading(); });
+    return page;
+}
+
 GALLERY_ENTRY(EmployeeEditPage_narrow) {
     InstallationSettings::setInstance(world().service.installationSettings());
     auto* page = new EmployeeEditPage(*world().context, 1, 1, std::nullopt, {}, admin(), false);

@@ -66,7 +66,8 @@ QCoro::Task<> startUp(Root& root) {
     auto init = WindowPersistence::init(root.window->windowHandle());
     co_await init;
 
-    // Qt carries every locale's date formats; the app speaks en_US, the pages format with it_IT.
+    // Qt carries every locale's date formats; the app speaks en_US, the pages format with it_IT. Clock times
+    // follow the system's 12- or 24-hour setting, which QLocale::system() keeps whatever the default is.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     // After the window, so that the theme cross-fade grabs the old look before the palette changes.

@@ -89,8 +89,23 @@ void MonthDayCell::setEngagements(const QList<Engagement>& engagements, bool for
     }
     column->addStretch(1);
     _area->setWidget(list);
+    _area->installEventFilter(this);
+    _area->viewport()->installEventFilter(this);
     _area->show();
     resizeEvent(nullptr);
+}
+
+bool MonthDayCell::eventFilter(QObject* watched, QEvent* event) {
+    // The chip list would page on Ctrl+wheel: that and the sideways wheel step the month in the grid instead.
+    if (event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint delta = wheel->angleDelta();
+        if (wheel->modifiers().testFlag(Qt::ControlModifier) || std::abs(delta.x()) > std::abs(delta.y())) {
+            wheel->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 std::optional<QColor> MonthDayCell::fillColor() const {
@@ -283,7 +298,15 @@ void MonthCalendarGrid::resizeEvent(QResizeEvent*) {
 
 void MonthCalendarGrid::wheelEvent(QWheelEvent* event) {
     const QPoint delta = event->angleDelta();
-    _wheel += std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+    const bool sideways = std::abs(delta.x()) > std::abs(delta.y());
+    // The plain wheel goes on to the scroll view around the grid, which reaches the lower weeks of a low window;
+    // Ctrl+wheel and a sideways wheel (a touchpad's swipe) step the month.
+    if (!sideways && !event->modifiers().testFlag(Qt::ControlModifier)) {
+        _wheel = 0;
+        event->ignore();
+        return;
+    }
+    _wheel += sideways ? delta.x() : delta.y();
     event->accept();
     if (std::abs(_wheel) < 120)
         return;

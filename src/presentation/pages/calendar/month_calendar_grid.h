@@ -71,6 +71,7 @@ signals:
     void engagementTapped(int engagementId);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -89,8 +90,9 @@ private:
 };
 
 // The month grid of the monthly calendar: the weekday row (Monday first) and one row of 90 px per week that
-// the month touches, the neighbouring months' days included. A horizontal drag or the wheel asks for another
-// month; what each day shows comes from the owner.
+// the month touches, the neighbouring months' days included. A horizontal drag, a sideways wheel or Ctrl+wheel
+// asks for another month (the plain wheel is left to the scroll view around it); what each day shows comes from
+// the owner.
 class MonthCalendarGrid : public QWidget {
     Q_OBJECT
 public:

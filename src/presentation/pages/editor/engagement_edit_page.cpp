@@ -174,8 +174,25 @@ QString EngagementEditPage::_colorToHex(const QColor& color) {
         .toUpper();
 }
 
-QString EngagementEditPage::_timeText(const QTime& time) {
-    const QString format = QLocale().timeFormat(QLocale::ShortFormat);
+namespace {
+std::optional<QLocale>& standInSystem() {
+    static std::optional<QLocale> locale;
+    return locale;
+}
+} // namespace
+
+QLocale EngagementEditPage::systemLocale() {
+    return standInSystem().value_or(QLocale::system());
+}
+
+void EngagementEditPage::setSystemLocale(std::optional<QLocale> locale) {
+    standInSystem() = std::move(locale);
+}
+
+QString EngagementEditPage::_timeText(const QTime& time, const QLocale& system) {
+    // The AM/PM marker of the format, outside its quoted literal texts, is what makes a clock 12-hour.
+    static const QRegularExpression quoted(QStringLiteral("'[^']*'"));
+    const QString format = system.timeFormat(QLocale::ShortFormat).remove(quoted);
     const bool twelveHour = format.contains(QLatin1Char('a'), Qt::CaseInsensitive);
     if (!twelveHour)
         return time.toString(QStringLiteral("HH:mm"));
@@ -685,10 +702,10 @@ void EngagementEditPage::_buildScreen() {
 
     first->addWidget(_labelled(QStringLiteral("Titolo"), _titleField));
     first->addWidget(_labelled(QStringLiteral("Data Intervento"), _dateField));
-    auto* times = new QHBoxLayout;
-    times->addWidget(_labelled(QStringLiteral("Ora Inizio"), _startTimeField), 1);
-    times->addWidget(_labelled(QStringLiteral("Ora Fine"), _endTimeField), 1);
-    first->addLayout(times);
+    _timesRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    _timesRow->addWidget(_labelled(QStringLiteral("Ora Inizio"), _startTimeField), 1);
+    _timesRow->addWidget(_labelled(QStringLiteral("Ora Fine"), _endTimeField), 1);
+    first->addLayout(_timesRow);
     first->addWidget(boldLabel(QStringLiteral("Risorse Assegnate"), _firstPart));
     auto* divider = new QFrame(_firstPart);
     divider->setFrameShape(QFrame::HLine);
@@ -815,6 +832,8 @@ void EngagementEditPage::_buildScreen() {
     _leftContent->addWidget(_firstPart);
     _twoColumns = true; // forces the first layout
     _relayout();
+    _leftScroll->viewport()->installEventFilter(this);
+    _fitTimeFields();
 
     _bodyStack->setCurrentIndex(0);
 
@@ -855,7 +874,40 @@ bool EngagementEditPage::eventFilter(QObject* watched, QEvent* event) {
     // The body's own width chooses between one and two columns.
     if (watched == _bodyStack && event->type() == QEvent::Resize)
         _relayout();
+    if (_leftScroll && watched == _leftScroll->viewport() && event->type() == QEvent::Resize)
+        _arrangeTimes();
     return Page::eventFilter(watched, event);
+}
+
+bool EngagementEditPage::timesSideBySide() const {
+    return _timesRow->direction() == QBoxLayout::LeftToRight;
+}
+
+void EngagementEditPage::_fitTimeFields() {
+    // The widest text the editor can write in the system's form, so that no width of the page cuts a time.
+    int widest = 0;
+    const QFontMetrics metrics(_startTimeField->lineEdit()->font());
+    for (int hour = 0; hour < 24; ++hour)
+        for (int minute : {0, 55})
+            widest = std::max(widest, metrics.horizontalAdvance(_timeText(QTime(hour, minute))));
+    for (auto* field : {_startTimeField, _endTimeField}) {
+        QLineEdit* edit = field->lineEdit();
+        const QMargins margins = edit->textMargins();
+        // Qt keeps 2 px of its own on each side of a line edit's text.
+        edit->setMinimumWidth(widest + margins.left() + margins.right() + 4);
+    }
+    _arrangeTimes();
+}
+
+void EngagementEditPage::_arrangeTimes() {
+    // Side by side in two halves while both show their time whole, else one under the other.
+    const QMargins margins = _firstPart->layout()->contentsMargins();
+    const int room = _leftScroll->viewport()->width() - margins.left() - margins.right();
+    const int sideBySide = _startTimeField->minimumSizeHint().width() + _endTimeField->minimumSizeHint().width() +
+                           std::max(0, _timesRow->spacing());
+    const auto direction = sideBySide <= room ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (_timesRow->direction() != direction)
+        _timesRow->setDirection(direction);
 }
 
 void EngagementEditPage::_relayout() {

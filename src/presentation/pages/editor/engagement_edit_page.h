@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QList>
+#include <QLocale>
 #include <QPointer>
 #include <QTime>
 
@@ -54,8 +55,12 @@ public:
     static QString _colorToHex(const QColor& color);
     // A time typed or written by the editor; none when it cannot be read.
     static std::optional<QTime> _parseTimeFromString(const QString& text);
-    // The editor's time text: "HH:mm" under a 24-hour clock, else the 12-hour form with its marker.
-    static QString _timeText(const QTime& time);
+    // The editor's time text: "HH:mm" when the system's clock has 24 hours, else the 12-hour form with its marker.
+    static QString _timeText(const QTime& time, const QLocale& system = systemLocale());
+    // The locale whose time format tells a 12-hour clock from a 24-hour one: the system's, since the app's own
+    // locale is en_US whatever the system is set to. Tests stand in another system; none gives the real one back.
+    static QLocale systemLocale();
+    static void setSystemLocale(std::optional<QLocale> locale);
     // The minute brought to the nearest multiple of five (60 goes to the next hour).
     static QTime _roundToFive(const QTime& time);
     // "d/m/y" read leniently, values beyond their range rolling over; none for any other text.
@@ -115,6 +120,8 @@ public:
     QScrollArea* leftScroll() const { return _leftScroll; }
     QScrollArea* rightScroll() const { return _rightScroll; }
     bool isTwoColumns() const { return _twoColumns; }
+    // Whether the start and end fields stand side by side (else one under the other).
+    bool timesSideBySide() const;
     // The action bar's buttons; null where the bar's shape shows none.
     NeumorphicButton* backButton() const { return _backButton; }
     NeumorphicButton* documentsButton() const { return _documentsButton; }
@@ -163,6 +170,9 @@ private:
     void _refreshActionBar();
     void _refreshInfo();
     void _relayout();
+    // The time fields never narrower than their widest text; side by side only where two of them fit.
+    void _fitTimeFields();
+    void _arrangeTimes();
     void _setLoading(bool loading);
     void _setSaving(bool saving);
     QTime _getRoundedNow() const;
@@ -247,6 +257,7 @@ private:
     NeumorphicInputField* _dateField = nullptr;
     NeumorphicInputField* _startTimeField = nullptr;
     NeumorphicInputField* _endTimeField = nullptr;
+    QBoxLayout* _timesRow = nullptr;
     NeumorphicInputField* _destinationNameField = nullptr;
     NeumorphicInputField* _destinationPhoneField = nullptr;
     NeumorphicInputField* _addressField = nullptr;

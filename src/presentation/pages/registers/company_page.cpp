@@ -17,6 +17,7 @@
 #include "presentation/pages/registers/register_rules.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/base_color_widget.h"
+#include "presentation/widgets/controls/flow_row.h"
 #include "presentation/widgets/controls/network_image.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
@@ -136,8 +137,7 @@ void CompanyPage::_buildWidgets() {
         auto* column = new QVBoxLayout(_photoButtons);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(16);
-        auto* first = new QHBoxLayout;
-        first->setSpacing(12);
+        auto* first = new FlowRow(12, 16);
         auto* camera = RegisterForm::iconTile(Icons::photo_camera, 22, NeumorphicConstants::getTextColor());
         camera->setFixedSize(40, 40);
         _changePhotoButton =
@@ -177,7 +177,6 @@ void CompanyPage::_buildWidgets() {
                                                    QStringLiteral("Collega Drive"));
         _connectButton->setObjectName(QStringLiteral("connectDriveButton"));
         first->addWidget(_connectButton);
-        first->addStretch(1);
         column->addLayout(first);
         auto* bin = RegisterForm::iconTile(Icons::delete_, 22, QColor(0xEA2828));
         bin->setFixedSize(40, 40);

@@ -19,6 +19,7 @@
 #include "presentation/pages/registers/register_rules.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/base_color_widget.h"
+#include "presentation/widgets/controls/flow_row.h"
 #include "presentation/widgets/controls/network_image.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
@@ -234,15 +235,13 @@ QWidget* EmployeeEditPage::_buildImageManagementSection() {
     auto* column = new QVBoxLayout(buttons);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    auto* first = new QHBoxLayout;
-    first->setSpacing(12);
+    auto* first = new FlowRow(12, 16);
     auto* camera = RegisterForm::iconTile(Icons::photo_camera, 22, NeumorphicConstants::getTextColor());
     camera->setFixedSize(40, 40);
     auto* change =
         new NeumorphicImageButton([this] { run(_handleChangeImage()); }, camera, QStringLiteral("Modifica foto"));
     _changePhotoButton = change;
     first->addWidget(change);
-    first->addStretch(1);
     column->addLayout(first);
     auto* bin = RegisterForm::iconTile(Icons::delete_, 22, QColor(0xEA2828));
     bin->setFixedSize(40, 40);
@@ -451,8 +450,7 @@ void EmployeeEditPage::_refresh() {
                 content, QStringLiteral("Documenti Operatore"));
             documents->setObjectName(QStringLiteral("documentsButton"));
             _documentsButton = documents;
-            auto* first = static_cast<QBoxLayout*>(_photoButtons->layout()->itemAt(0)->layout());
-            first->insertWidget(first->count() - 1, documents);
+            _photoButtons->layout()->itemAt(0)->layout()->addWidget(documents);
         }
     }
     if (_infoBlock && _employee) {

@@ -47,7 +47,10 @@ QWidget* labelled(const QString& label, QWidget* field) {
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 8);
     layout->setSpacing(4);
-    layout->addWidget(caption(label, box));
+    // A long caption wraps rather than widening a narrow column.
+    QLabel* above = caption(label, box);
+    above->setWordWrap(true);
+    layout->addWidget(above);
     layout->addWidget(field);
     return box;
 }
@@ -56,7 +59,9 @@ QWidget* switchRow(const QString& label, AppNeumorphicSwitch* toggle) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
-    layout->addWidget(caption(label, row), 1);
+    QLabel* text = caption(label, row);
+    text->setWordWrap(true);
+    layout->addWidget(text, 1);
     toggle->setSwitchHeight(28);
     layout->addWidget(toggle);
     return row;
@@ -67,9 +72,12 @@ QWidget* infoTile(const QString& label, const QString& value) {
     auto* layout = new QVBoxLayout(tile);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(2);
-    layout->addWidget(caption(label, tile));
+    QLabel* title = caption(label, tile);
+    title->setWordWrap(true);
+    layout->addWidget(title);
     auto* valueLabel = new QLabel(value, tile);
     valueLabel->setObjectName(QStringLiteral("value"));
+    valueLabel->setWordWrap(true);
     QFont font = valueLabel->font();
     font.setPixelSize(16);
     valueLabel->setFont(font);

@@ -18,6 +18,7 @@
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/pages/registers/register_rules.h"
 #include "presentation/widgets/controls/base_color_widget.h"
+#include "presentation/widgets/controls/flow_row.h"
 #include "presentation/widgets/controls/network_image.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
@@ -214,8 +215,7 @@ QWidget* VehicleDetailForm::_buildImageManagementSection() {
     auto* column = new QVBoxLayout(buttons);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    auto* first = new QHBoxLayout;
-    first->setSpacing(12);
+    auto* first = new FlowRow(12, 16);
     if (_isAdmin()) {
         auto* camera = RegisterForm::iconTile(Icons::photo_camera, 22, NeumorphicConstants::getTextColor());
         camera->setFixedSize(40, 40);
@@ -225,7 +225,6 @@ QWidget* VehicleDetailForm::_buildImageManagementSection() {
         _changePhotoButton = change;
         first->addWidget(change);
     }
-    first->addStretch(1);
     column->addLayout(first);
     if (_isAdmin()) {
         auto* bin = RegisterForm::iconTile(RegisterIcons::delete_outline, 22, QColor(0xEA2828));
@@ -421,8 +420,7 @@ void VehicleDetailForm::_refresh() {
                 content, QStringLiteral("Documenti Veicolo"));
             documents->setObjectName(QStringLiteral("documentsButton"));
             _documentsButton = documents;
-            auto* first = static_cast<QBoxLayout*>(_photoButtons->layout()->itemAt(0)->layout());
-            first->insertWidget(first->count() - 1, documents);
+            _photoButtons->layout()->itemAt(0)->layout()->addWidget(documents);
         } else if (!drive && _documentsButton) {
             delete _documentsButton;
             _documentsButton = nullptr;

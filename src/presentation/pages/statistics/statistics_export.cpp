@@ -68,5 +68,11 @@ QString StatisticsExportData::workbookFileName() const {
 }
 
 QString StatisticsExportData::sheetName() const {
-    return replaced(workbookTitle(), QStringLiteral("[]:*?/\\")).left(31);
+    constexpr int longest = 31;
+    QString name = replaced(workbookTitle(), QStringLiteral("[]:*?/\\"));
+    // Cut at the end, a long title would lose its year: the word is shortened as the monthly titles have it.
+    const QString word = QStringLiteral("Statistiche");
+    if (name.size() > longest && name.startsWith(word))
+        name.replace(0, word.size(), QStringLiteral("Stat."));
+    return name.left(longest);
 }

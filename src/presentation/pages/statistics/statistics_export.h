@@ -35,6 +35,7 @@ struct StatisticsExportData {
     QString pdfHeading() const;
     // The workbook title with \ / * ? : " < > | as "-", and ".xlsx".
     QString workbookFileName() const;
-    // The workbook title with [ ] : * ? / \ as "-", cut to 31 characters: what a sheet name may hold.
+    // The workbook title with [ ] : * ? / \ as "-" in the 31 characters a sheet name may hold; a longer title
+    // shortens "Statistiche" to "Stat." ("Stat. operatori - Anno 2025").
     QString sheetName() const;
 };

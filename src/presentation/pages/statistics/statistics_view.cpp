@@ -7,6 +7,7 @@
 #include "presentation/pages/statistics/statistics_model.h"
 #include "presentation/pages/statistics/statistics_state.h"
 #include "presentation/pages/statistics/statistics_table.h"
+#include "presentation/widgets/controls/flow_row.h"
 #include "presentation/widgets/controls/network_image.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
@@ -64,18 +65,12 @@ StatisticsView::StatisticsView(StatisticsState& state, QWidget* parent) : QWidge
 }
 
 void StatisticsView::_buildFilters() {
-    _filtersRow = new QScrollArea(this);
-    _filtersRow->setFrameShape(QFrame::NoFrame);
-    _filtersRow->setWidgetResizable(true);
-    _filtersRow->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _filtersRow->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    _filtersRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto* inner = new QWidget(_filtersRow);
-    inner->setAutoFillBackground(false);
-    auto* row = new QHBoxLayout(inner);
+    // Centred, and in more lines where the window is too narrow for one: the page never scrolls sideways.
+    _filtersRow = new QWidget(this);
+    auto* inner = _filtersRow;
+    auto* row = new FlowRow(16, 8, inner);
+    row->setCentred(true);
     row->setContentsMargins(16, 4, 16, 4);
-    row->setSpacing(16);
-    row->addStretch(1);
 
     const bool admin = _state.isAdmin();
     if (admin) {
@@ -127,9 +122,6 @@ void StatisticsView::_buildFilters() {
         connect(_filter, &NeumorphicInputField::suffixPressed, this, [this] { _filter->setText(QString()); });
         row->addWidget(_filter);
     }
-    row->addStretch(1);
-    _filtersRow->setWidget(inner);
-    _filtersRow->setFixedHeight(inner->sizeHint().height() + _filtersRow->horizontalScrollBar()->sizeHint().height());
 }
 
 void StatisticsView::_buildContent() {
@@ -275,8 +267,12 @@ void StatisticsView::_applyMeasures() {
         widths[c] = int(std::ceil(content[c] + padding.left[c] + padding.right[c]));
         total += widths[c];
     }
-    // At least as wide as the panel: what is left is shared out evenly.
-    const int room = _table->viewport()->width();
+    // At least as wide as the panel: what is left is shared out evenly. The room is the view's less the vertical
+    // bar that the rows will need, or a table that fills the view exactly would scroll sideways once the bar shows.
+    const QSize view = _table->maximumViewportSize();
+    int room = view.width();
+    if (int(rows.size()) * _table->verticalHeader()->defaultSectionSize() > view.height())
+        room -= _table->verticalScrollBar()->sizeHint().width();
     if (total < room) {
         const int extra = (room - total) / 3;
         for (int c = 0; c < 3; ++c)

@@ -33,7 +33,7 @@ public:
     // The three column headers of the current window width.
     QStringList _getColumns() const;
 
-    QScrollArea* filtersRow() const { return _filtersRow; }
+    QWidget* filtersRow() const { return _filtersRow; }
     QComboBox* entityTypeSelector() const { return _entity; }
     QComboBox* viewTypeSelector() const { return _view; }
     QComboBox* yearSelector() const { return _year; }
@@ -66,7 +66,7 @@ private:
     void _applyTheme();
 
     StatisticsState& _state;
-    QScrollArea* _filtersRow = nullptr;
+    QWidget* _filtersRow = nullptr;
     QComboBox* _entity = nullptr;
     QComboBox* _view = nullptr;
     QComboBox* _year = nullptr;

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -109,6 +110,21 @@ QStringList chipTitles(MonthlyCalendarPage* page, const QDate& day) {
         for (auto* chip : cell->chips())
             titles << chip->title();
     return titles;
+}
+
+// A wheel turned over the widget, as the window system's would travel: from the widget under the pointer up to
+// the first one that handles and accepts it (a sent event goes to its receiver alone).
+void rollWheel(QWidget* target, QPoint delta, Qt::KeyboardModifiers modifiers) {
+    QPointF at(5, 5);
+    const QPointF global = target->mapToGlobal(at);
+    for (QWidget* w = target; w; w = w->parentWidget()) {
+        QWheelEvent wheel(at, global, QPoint(), delta, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        wheel.setAccepted(true);
+        const bool handled = QCoreApplication::sendEvent(w, &wheel);
+        if ((handled && wheel.isAccepted()) || w->isWindow())
+            return;
+        at += w->pos();
+    }
 }
 
 int chipCount(MonthlyCalendarPage* page) {
@@ -428,13 +444,82 @@ private slots:
         QTest::mouseRelease(cell, Qt::LeftButton, {}, QPoint(90, 40));
         QTRY_COMPARE(page->monthTitle()->text(), QStringLiteral("FEBBRAIO 2026"));
         QWheelEvent wheel(QPointF(50, 50), page->grid()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(page->grid(), &wheel);
         QTRY_COMPARE(page->monthTitle()->text(), QStringLiteral("MARZO 2026"));
         // A tap on a day of the next month selects it and shows its month.
         QTest::mouseClick(page->grid()->cell(QDate(2026, 4, 2)), Qt::LeftButton);
         QTRY_COMPARE(page->monthTitle()->text(), QStringLiteral("APRILE 2026"));
         QCOMPARE(page->selectedDay(), QDate(2026, 4, 2));
+    }
+
+    // In a low window the wheel scrolls down to the lower weeks and back, over a day or over its chips;
+    // Ctrl+wheel and the sideways wheel step the month.
+    void wheelScrollsTheGridAndCtrlWheelStepsTheMonth_data() {
+        QTest::addColumn<bool>("overChips");
+        QTest::newRow("over a day") << false;
+        QTest::newRow("over a day's chips") << true;
+    }
+    void wheelScrollsTheGridAndCtrlWheelStepsTheMonth() {
+        QFETCH(bool, overChips);
+        PageTestContext t(CalendarSeed::company());
+        t.clock->set(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+        t.window->resize(1000, 600);
+        auto* page = open(t, bruno());
+        QTRY_VERIFY_WITH_TIMEOUT(page->showsMonthGrid(), 30000);
+        QScrollBar* bar = page->gridScroll()->verticalScrollBar();
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0, 30000);
+        QCOMPARE(bar->value(), 0);
+        QWidget* target = page->grid()->cell(QDate(2026, 3, 11));
+        if (overChips) {
+            auto* cell = page->grid()->cell(QDate(2026, 3, 16));
+            QVERIFY(cell->chipArea());
+            target = cell->chipArea()->viewport();
+        }
+        rollWheel(target, QPoint(0, -120), Qt::NoModifier);
+        QVERIFY(bar->value() > 0);
+        rollWheel(target, QPoint(0, -1200), Qt::NoModifier);
+        QCOMPARE(bar->value(), bar->maximum());
+        // The last week is in the view now.
+        const QWidget* lastWeek = page->grid()->cells().last();
+        const QPoint lastBottom = lastWeek->mapTo(page->gridScroll()->viewport(), QPoint(0, lastWeek->height() - 1));
+        QVERIFY(page->gridScroll()->viewport()->rect().contains(lastBottom));
+        rollWheel(target, QPoint(0, 240), Qt::NoModifier);
+        QVERIFY(bar->value() < bar->maximum());
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(page->focusedDay(), QDate(2026, 3, 10));
+
+        rollWheel(target, QPoint(0, -120), Qt::ControlModifier);
+        QTRY_COMPARE(page->monthTitle()->text(), QStringLiteral("APRILE 2026"));
+        rollWheel(page->grid()->cell(QDate(2026, 4, 15)), QPoint(0, 120), Qt::ControlModifier);
+        QTRY_COMPARE(page->monthTitle()->text(), QStringLiteral("MARZO 2026"));
+        rollWheel(page->grid()->cell(QDate(2026, 3, 11)), QPoint(120, 0), Qt::NoModifier);
+        QTRY_COMPARE(page->monthTitle()->text(), QStringLiteral("FEBBRAIO 2026"));
+    }
+
+    // A day with more chips than fit scrolls them on the wheel, but Ctrl+wheel there steps the month all the same.
+    void ctrlWheelOverAFullDayStepsTheMonth() {
+        Json seed = CalendarSeed::company();
+        for (int i = 0; i < 5; ++i) {
+            const int id = 110 + i;
+            seed["EN01"].push_back(CalendarSeed::engagement(id, 5, "Extra", "2026-03-18T08:00:00.000",
+                                                            "2026-03-18T09:00:00.000", "&h0000FF00", "", ""));
+            seed["LK01"].push_back(CalendarSeed::link("LK01", 10 + i, 5, id, 2));
+        }
+        PageTestContext t(seed);
+        t.clock->set(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+        auto* page = open(t, bruno());
+        QTRY_VERIFY_WITH_TIMEOUT(page->showsMonthGrid(), 30000);
+        QScrollArea* chips = page->grid()->cell(QDate(2026, 3, 18))->chipArea();
+        QVERIFY(chips);
+        QTRY_VERIFY(chips->verticalScrollBar()->maximum() > 0);
+        rollWheel(chips->viewport(), QPoint(0, -120), Qt::NoModifier);
+        QVERIFY(chips->verticalScrollBar()->value() > 0);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(page->monthTitle()->text(), QStringLiteral("MARZO 2026"));
+        // Up, where the list itself could page back.
+        rollWheel(chips->viewport(), QPoint(0, 120), Qt::ControlModifier);
+        QTRY_COMPARE(page->monthTitle()->text(), QStringLiteral("FEBBRAIO 2026"));
     }
 
     void monthArrowsStopAtTheRange() {

@@ -144,6 +144,11 @@ void bookVehicle(PageTestContext& t, int id, int day) {
 class TestEngagementEditPage : public QObject {
     Q_OBJECT
 private slots:
+    // As the app runs: its own locale en_US (a 12-hour one), the system's clock on 24 hours unless a test says.
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void init() { EngagementEditPage::setSystemLocale(QLocale(QLocale::Italian, QLocale::Italy)); }
+    void cleanup() { EngagementEditPage::setSystemLocale(std::nullopt); }
+
     void hexToColor_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<quint32>("argb");
@@ -186,19 +191,56 @@ private slots:
     // Every text the editor writes reads back, under a 24-hour and a 12-hour clock.
     void timeTextsReadBack_data() {
         QTest::addColumn<QString>("locale");
-        QTest::newRow("24h") << "it_IT";
-        QTest::newRow("12h") << "en_US";
+        QTest::addColumn<QString>("evening");
+        QTest::newRow("24h, it_IT") << "it_IT"
+                                    << "18:05";
+        QTest::newRow("24h, en_GB") << "en_GB"
+                                    << "18:05";
+        QTest::newRow("24h, C") << "C"
+                                << "18:05";
+        QTest::newRow("12h, en_US") << "en_US"
+                                    << "6:05 PM";
+        QTest::newRow("12h, en_AU") << "en_AU"
+                                    << "6:05 PM";
     }
     void timeTextsReadBack() {
         QFETCH(QString, locale);
-        const QLocale before;
-        QLocale::setDefault(QLocale(locale));
+        QFETCH(QString, evening);
+        const QLocale system(locale);
+        QCOMPARE(EngagementEditPage::_timeText(QTime(18, 5), system), evening);
         for (int minutes = 0; minutes < 24 * 60; minutes += 5) {
             const QTime time(minutes / 60, minutes % 60);
-            const QString text = EngagementEditPage::_timeText(time);
+            const QString text = EngagementEditPage::_timeText(time, system);
             QCOMPARE(EngagementEditPage::_parseTimeFromString(text).value_or(QTime()), time);
         }
-        QLocale::setDefault(before);
+    }
+
+    // The fields follow the system's clock, not the app's en_US; a save of what they show keeps the stored times.
+    void timesFollowTheSystemClock_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("24h") << "it_IT"
+                             << "09:00"
+                             << "11:00";
+        QTest::newRow("12h") << "en_US"
+                             << "9:00 AM"
+                             << "11:00 AM";
+    }
+    void timesFollowTheSystemClock() {
+        QFETCH(QString, locale);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        EngagementEditPage::setSystemLocale(QLocale(locale));
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 100);
+        QCOMPARE(o.page->startTimeField()->text(), start);
+        QCOMPARE(o.page->endTimeField()->text(), end);
+        QCOMPARE(o.page->startTime(), QTime(9, 0));
+        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(o.result->has_value());
+        QCOMPARE(text(stored(t, 100), "EN01_DATE_INI"), QString("2026-03-16T09:00:00.000"));
+        QCOMPARE(text(stored(t, 100), "EN01_DATE_END"), QString("2026-03-16T11:00:00.000"));
     }
 
     void rounding() {
@@ -231,19 +273,25 @@ private slots:
     }
 
     void newEngagementDefaults_data() {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<QTime>("now");
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("end");
-        QTest::newRow("afternoon") << QTime(14, 20) << "15:00"
+        QTest::newRow("afternoon") << "it_IT" << QTime(14, 20) << "15:00"
                                    << "16:00";
-        QTest::newRow("late") << QTime(23, 40) << "00:00"
+        QTest::newRow("late") << "it_IT" << QTime(23, 40) << "00:00"
                               << "01:00";
+        QTest::newRow("afternoon, 12h") << "en_US" << QTime(14, 20) << "3:00 PM"
+                                        << "4:00 PM";
+        QTest::newRow("late, 12h") << "en_US" << QTime(23, 40) << "12:00 AM"
+                                   << "1:00 AM";
     }
     void newEngagementDefaults() {
+        QFETCH(QString, locale);
         QFETCH(QTime, now);
         QFETCH(QString, start);
         QFETCH(QString, end);
-        QLocale::setDefault(QLocale(QStringLiteral("it_IT")));
+        EngagementEditPage::setSystemLocale(QLocale(locale));
         PageTestContext t(EditorSeed::world());
         t.clock->set(QDateTime(QDate(2026, 3, 16), now));
         auto o = open(t, std::nullopt);
@@ -257,7 +305,6 @@ private slots:
     }
 
     void existingEngagementLoads() {
-        QLocale::setDefault(QLocale(QStringLiteral("it_IT")));
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 100);
         QCOMPARE(o.page->titleField()->text(), QString("Consegna"));
@@ -449,7 +496,6 @@ private slots:
     // ---- save ----
 
     void timeOrderRefused() {
-        QLocale::setDefault(QLocale(QStringLiteral("it_IT")));
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 100);
         type(o.page->endTimeField(), "09:00");

@@ -46,6 +46,8 @@ class TestStatisticsExport : public QObject {
 private slots:
     void titlesAndFileNames_data();
     void titlesAndFileNames();
+    void sheetNamesKeepTheirYear_data();
+    void sheetNamesKeepTheirYear();
     void workbookLayout();
     void workbookOfVehiclesWithNarrowHeaders();
     void workbookReplacesTheFileOfTheSameName();
@@ -71,10 +73,10 @@ void TestStatisticsExport::titlesAndFileNames_data() {
                                       << "Statistiche operatori Totali"
                                       << "Statistiche operatori Totali"
                                       << "Vista: Totale";
-    // 33 characters: the sheet's name is cut to 31.
+    // 33 characters: too long for a sheet, whose name is shortened.
     QTest::newRow("operators, yearly") << e << ViewType::yearly << "Statistiche operatori - Anno 2025"
                                        << "Statistiche operatori - Anno 2025.xlsx"
-                                       << "Statistiche operatori - Anno 20"
+                                       << "Stat. operatori - Anno 2025"
                                        << "Statistiche operatori - Anno 2025"
                                        << "Vista: Annuale - Anno: 2025";
     QTest::newRow("operators, monthly") << e << ViewType::monthly << "Stat. operatori - 03/2025"
@@ -127,6 +129,37 @@ void TestStatisticsExport::titlesAndFileNames() {
     QCOMPARE(book.sheetNames, QStringList{sheetName});
     QCOMPARE(book.text("A1"), workbookTitle);
     QCOMPARE(book.text("A2"), viewLine);
+}
+
+// A sheet name holds 31 characters at most and never loses the year or the month it was made for.
+void TestStatisticsExport::sheetNamesKeepTheirYear_data() {
+    QTest::addColumn<EntityType>("entity");
+    QTest::addColumn<ViewType>("view");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<QString>("sheetName");
+    const auto e = EntityType::employee;
+    const auto v = EntityType::vehicle;
+    QTest::newRow("operators, 33 characters") << e << ViewType::yearly << 2025 << "Stat. operatori - Anno 2025";
+    QTest::newRow("vehicles, exactly 31") << v << ViewType::yearly << 2025 << "Statistiche veicoli - Anno 2025";
+    QTest::newRow("vehicles, five-digit year") << v << ViewType::yearly << 10000 << "Stat. veicoli - Anno 10000";
+    QTest::newRow("operators, monthly") << e << ViewType::monthly << 2031 << "Stat. operatori - 03-2031";
+    QTest::newRow("operators, total") << e << ViewType::total << 0 << "Statistiche operatori Totali";
+}
+
+void TestStatisticsExport::sheetNamesKeepTheirYear() {
+    QFETCH(EntityType, entity);
+    QFETCH(ViewType, view);
+    QFETCH(int, year);
+    QFETCH(QString, sheetName);
+    StatisticsExportData data = twoOperators();
+    data.entity = entity;
+    data.view = view;
+    data.year = year;
+    QCOMPARE(data.sheetName(), sheetName);
+    QVERIFY(data.sheetName().size() <= 31);
+    // The workbook's own title stays whole.
+    if (view == ViewType::yearly)
+        QVERIFY(data.workbookTitle().endsWith(QStringLiteral("Anno ") + QString::number(year)));
 }
 
 void TestStatisticsExport::workbookLayout() {
