@@ -98,7 +98,8 @@ int DialogButtonRow::arrange(const QRect& rect, bool apply) const {
                 x += hint.width() + gap;
             }
         }
-        y += rowHeight + (r + 1 < rows.size() ? gap : 0);
+        // Rows need no gap of their own: each button's shadow room already parts them.
+        y += rowHeight;
     }
     const QMargins m = contentsMargins();
     return y - area.top() + m.top() + m.bottom();

@@ -123,12 +123,13 @@ NeumorphicDialogBase::NeumorphicDialogBase(QWidget* parent)
     frame->setContentsMargins(0, 0, 0, 0);
     _scroll = new ContentScrollArea(_panel);
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     _panelLayout = new QVBoxLayout(content);
     // The panel's padding is the only margin: the style's layout margin would push fixed-width content off-centre.
     _panelLayout->setContentsMargins(0, 0, 0, 0);
     _panelLayout->setSpacing(16);
     _scroll->setWidget(content);
+    // setWidget turns the fill on; the panel paints the surface, with its rounded corners.
+    content->setAutoFillBackground(false);
     content->installEventFilter(this);
     frame->addWidget(_scroll);
     outer->addWidget(_panel, 0, Qt::AlignHCenter);
@@ -245,6 +246,11 @@ bool NeumorphicDialogBase::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool NeumorphicDialogBase::event(QEvent* event) {
+    // Moved to another parent: the old window is no longer the one to cover.
+    if (event->type() == QEvent::ParentChange && _owner) {
+        _owner->removeEventFilter(this);
+        _owner = nullptr;
+    }
     // Enter must not press the first button by accident.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
