@@ -1,5 +1,7 @@
 #include "gallery.h"
 
+#include "presentation/pages/settings/busy_dialog.h"
+#include "presentation/widgets/dialogs/neumorphic_check_conflict.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
 #include "presentation/widgets/dialogs/neumorphic_duplicate_delete_alert.h"
@@ -14,6 +16,47 @@ QWidget* sized(NeumorphicDialogBase* dialog) {
     dialog->setWindowFlags(Qt::Widget);
     dialog->setFixedSize(dialog->panelWidth() + 80, dialog->sizeHint().height() + 40);
     return dialog;
+}
+
+// Dialogs over a window of a given size, as they open over the application's smallest window or a low one.
+QWidget* inWindow(NeumorphicDialogBase* dialog, QSize window) {
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->setFixedSize(window);
+    return dialog;
+}
+
+NeumorphicConfirmAlert* phoneInUse() {
+    NeumorphicConfirmAlert::Options o;
+    o.title = "Numero di cellulare già in uso";
+    o.message = "Questo numero di cellulare risulta già associato a un altro account. Vuoi continuare lo stesso e "
+                "creare una nuova azienda?";
+    o.confirmText = "Continua";
+    o.cancelText = "Annulla";
+    o.confirmIcon = Icons::check;
+    o.confirmTextColor = QColor::fromRgba(0xFF6674C4);
+    return new NeumorphicConfirmAlert(o);
+}
+
+NeumorphicConfirmAlert* reconnect() {
+    NeumorphicConfirmAlert::Options o;
+    o.title = "Ricollega o Cambia Account";
+    o.message = "Stai per ricollegare l'account Google Drive.\n\nATTENZIONE: Se cambi account Google, i documenti "
+                "caricati in precedenza potrebbero non essere più accessibili tramite l'app.\n\nVuoi procedere?";
+    o.confirmText = "Procedi";
+    o.cancelText = "Annulla";
+    o.confirmIcon = IconData{0xe002}; // warning
+    o.confirmTextColor = QColor(Qt::darkYellow);
+    return new NeumorphicConfirmAlert(o);
+}
+
+NeumorphicConfirmCode* deleteCompany() {
+    NeumorphicConfirmCode::Options o;
+    o.title = "Elimina Azienda";
+    o.message = "ATTENZIONE: L'azienda verrà eliminata. Di conseguenza tutti i dati relativi all'azienda saranno "
+                "eliminati definitivamente.\nQuesta azione è irreversibile.";
+    o.codeLength = 5;
+    o.confirmColor = QColor(Qt::red);
+    return new NeumorphicConfirmCode(o);
 }
 } // namespace
 
@@ -61,4 +104,85 @@ GALLERY_ENTRY(NeumorphicConfirmCode_valid) {
 
 GALLERY_ENTRY(NeumorphicDuplicateDeleteAlert) {
     return sized(new NeumorphicDuplicateDeleteAlert());
+}
+
+// Long texts over the smallest window: titles and messages wrap and are shown whole, buttons keep their height.
+GALLERY_ENTRY(NeumorphicConfirmAlert_long) {
+    return inWindow(phoneInUse(), QSize(450, 520));
+}
+
+GALLERY_ENTRY(NeumorphicConfirmAlert_longButtons) {
+    NeumorphicConfirmAlert::Options o;
+    o.title = "Aggiorna Duplicati";
+    o.message = "Questo intervento fa parte di una serie duplicata.\nVuoi applicare le modifiche anche a tutti gli "
+                "altri interventi della serie?";
+    o.confirmText = "Si, tutti gli interventi della serie";
+    o.cancelText = "No, solo questo";
+    return inWindow(new NeumorphicConfirmAlert(o), QSize(450, 520));
+}
+
+GALLERY_ENTRY(NeumorphicConfirmAlert_reconnect) {
+    return inWindow(reconnect(), QSize(450, 600));
+}
+
+// A window lower than the message: the content scrolls inside the panel.
+GALLERY_ENTRY(NeumorphicConfirmAlert_lowWindow) {
+    return inWindow(reconnect(), QSize(450, 300));
+}
+
+GALLERY_ENTRY(NeumorphicConfirmAlert_infoLong) {
+    NeumorphicConfirmAlert::Options o;
+    o.title = "Numero di cellulare già in uso";
+    o.message = "Il numero di cellulare 3331234567 è già utilizzato dall'operatore \"Mario Rossi\".\n\nNon è "
+                "possibile avere due operatori con lo stesso numero di cellulare.";
+    o.confirmText = "Ok";
+    o.showCancel = false;
+    return inWindow(new NeumorphicConfirmAlert(o), QSize(450, 480));
+}
+
+GALLERY_ENTRY(NeumorphicConfirmAlert_holidaysClear) {
+    NeumorphicConfirmAlert::Options o;
+    o.title = "Attenzione";
+    o.message = "Sei sicuro di voler eliminare TUTTE le festività ricorrenti? Questa azione non può essere annullata.";
+    o.confirmText = "Svuota";
+    o.cancelText = "Annulla";
+    o.confirmIcon = Icons::delete_forever;
+    return inWindow(new NeumorphicConfirmAlert(o), QSize(700, 420));
+}
+
+// Wider than the smallest window: the panel narrows to it.
+GALLERY_ENTRY(NeumorphicConfirmCode_long) {
+    return inWindow(deleteCompany(), QSize(450, 620));
+}
+
+GALLERY_ENTRY(NeumorphicDuplicateDeleteAlert_450) {
+    return inWindow(new NeumorphicDuplicateDeleteAlert(), QSize(450, 480));
+}
+
+GALLERY_ENTRY(NeumorphicCheckConflict_long) {
+    QList<ConflictCheckResult::EmployeeConflict> employees;
+    QList<ConflictCheckResult::VehicleConflict> vehicles;
+    Engagement move;
+    move.title = QStringLiteral("Trasloco uffici Bianchi e figli, secondo piano");
+    move.dateIni = QDateTime(QDate(2025, 3, 5), QTime(8, 0));
+    move.dateEnd = QDateTime(QDate(2025, 3, 5), QTime(12, 30));
+    for (int i = 0; i < 6; ++i) {
+        Employee person;
+        person.id = i + 1;
+        person.name = QStringLiteral("Mario");
+        person.surname = QStringLiteral("Rossi Ferraresi %1").arg(i + 1);
+        employees.append({person, move});
+    }
+    Vehicle van;
+    van.id = 2;
+    van.name = QStringLiteral("Furgone Iveco Daily 35");
+    vehicles.append({van, move});
+    auto* dialog =
+        new NeumorphicCheckConflict(ConflictCheckResult(employees, vehicles), {}, QColor::fromRgba(0xFF495AB9));
+    return inWindow(dialog, QSize(450, 520));
+}
+
+// The modal busy dialog: a narrow panel, the ring's shadow whole.
+GALLERY_ENTRY(BusyDialog) {
+    return inWindow(new BusyDialog(), QSize(450, 300));
 }

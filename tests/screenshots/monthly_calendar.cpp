@@ -141,7 +141,7 @@ GALLERY_ENTRY(MonthlyCalendar_picker) {
     const QList<Employee> employees{person(1, "Anna", "Admin"), person(2, "Bruno", "Rossi"),
                                     person(3, "Carla", "Verdi"), person(6, "Elena", "Neri"),
                                     person(7, "Franco", "Bianchi con un cognome molto lungo")};
-    auto* dialog = new EmployeePickerDialog(employees, 2, std::nullopt, 700);
+    auto* dialog = new EmployeePickerDialog(employees, 2, std::nullopt, 600);
     dialog->setWindowFlags(Qt::Widget);
     dialog->setFixedSize(dialog->panelWidth() + 80, 600);
     return dialog;

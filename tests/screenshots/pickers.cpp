@@ -93,3 +93,25 @@ GALLERY_ENTRY(NeumorphicColorPickerDialog_types) {
     }
     return sized(new NeumorphicColorPickerDialog(QColor::fromRgba(0xFF1E88E5), types));
 }
+
+// Opened over a tall window, as "Seleziona Data" and "Duplica Intervento" are: centred at their own height.
+GALLERY_ENTRY(NeumorphicDateSelector_tallWindow) {
+    fixToday();
+    auto* dialog = new Holder("Seleziona Data", 360);
+    dialog->panelLayout()->addWidget(new NeumorphicDateSelector(
+        QDateTime(QDate(2025, 3, 20), QTime(15, 40)), [](const QDateTime&) {}, dialog->panel()));
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->setFixedSize(800, 1000);
+    return dialog;
+}
+
+GALLERY_ENTRY(NeumorphicMultiDateSelector_tallWindow) {
+    fixToday();
+    auto* dialog = new Holder("Duplica Intervento", 360);
+    dialog->panelLayout()->addWidget(new NeumorphicMultiDateSelector(
+        {QDateTime(QDate(2025, 3, 18), QTime())}, {QDateTime(QDate(2025, 3, 12), QTime(8, 0))},
+        [](const QList<QDateTime>&) {}, dialog->panel()));
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->setFixedSize(800, 1000);
+    return dialog;
+}

@@ -96,7 +96,8 @@ EmployeePickerDialog::EmployeePickerDialog(QList<Employee> employees, std::optio
         auto* button = new PickerRow(selected, content);
         button->setObjectName(QStringLiteral("employeeRow"));
         auto* line = new QHBoxLayout(button);
-        line->setContentsMargins(12, 10, 12, 10);
+        // Inside the raised surface, not the shadow's room around it.
+        line->setContentsMargins(button->surfaceMargins() + QMargins(12, 8, 12, 8));
         line->setSpacing(12);
         const bool hasPicture = employee.imageExtension && !employee.imageExtension->isEmpty();
         const QString url = hasPicture ? ApiClient::getImageUrl(QStringLiteral("employees/%1").arg(employee.id),

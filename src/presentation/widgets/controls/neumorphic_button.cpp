@@ -2,6 +2,7 @@
 
 #include "core/providers/theme_provider.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -75,6 +76,34 @@ int NeumorphicButton::room() const {
     return int(std::ceil(SoftShadowPainter::shadowExtent(2)));
 }
 
+QMargins NeumorphicButton::surfaceMargins() const {
+    const int r = room();
+    return {r, r, r, r};
+}
+
+QColor NeumorphicButton::disabledContentColor() {
+    return QColor::fromRgba(0xFF9E9E9E);
+}
+
+QColor NeumorphicButton::shownContentColor() const {
+    return isEnabled() ? _contentColor : disabledContentColor();
+}
+
+double NeumorphicButton::shownDepth() const {
+    // A disabled button lies flat, as the code dialog's "Elimina" does until the code is right.
+    if (!isEnabled() || isDown())
+        return 0;
+    return _depth;
+}
+
+void NeumorphicButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) {
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update();
+    }
+    QAbstractButton::changeEvent(event);
+}
+
 QSize NeumorphicButton::sizeHint() const {
     const QFontMetrics fm(labelFont());
     int w = 0;
@@ -95,7 +124,7 @@ void NeumorphicButton::paintEvent(QPaintEvent*) {
     const int r = room();
     const QRectF surface = QRectF(rect()).adjusted(r, r, -r, -r);
     SoftShadowStyle s;
-    s.depth = isDown() ? 0 : _depth;
+    s.depth = shownDepth();
     s.color = NeumorphicConstants::getBaseColor();
     s.lightShadow = ThemeColors::resolve(_shadowRole, _customShadow);
     s.shape = _shape;
@@ -106,14 +135,15 @@ void NeumorphicButton::paintEvent(QPaintEvent*) {
     const int textWidth = text().isEmpty() ? 0 : fm.horizontalAdvance(text());
     const int contentWidth = (_icon ? _iconSize : 0) + (_icon && textWidth ? 8 : 0) + textWidth;
     double x = surface.center().x() - contentWidth / 2.0;
+    const QColor content = shownContentColor();
     if (_icon) {
         MaterialIcons::paint(painter, QRectF(x, surface.center().y() - _iconSize / 2.0, _iconSize, _iconSize), *_icon,
-                             _contentColor, _iconSize);
+                             content, _iconSize);
         x += _iconSize + (textWidth ? 8 : 0);
     }
     if (textWidth) {
         painter.setFont(labelFont());
-        painter.setPen(_contentColor);
+        painter.setPen(content);
         painter.drawText(QRectF(x, surface.top(), textWidth + 1, surface.height()), Qt::AlignVCenter | Qt::AlignLeft,
                          text());
     }

@@ -9,7 +9,7 @@
 #include <optional>
 
 // A soft-shadow button holding an optional icon and an optional label, both in its content colour.
-// It sinks flat while held.
+// It sinks flat while held. Disabled, it lies flat with its icon and label in grey.
 class NeumorphicButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -20,8 +20,14 @@ public:
     void setDepth(double depth);
     std::optional<IconData> iconData() const { return _icon; }
     void setIconData(std::optional<IconData> icon);
-    // Colour of the icon and the label.
+    // Colour of the icon and the label while enabled.
     QColor contentColor() const { return _contentColor; }
+    // What is painted now: the disabled look wins over depth and content colour.
+    QColor shownContentColor() const;
+    double shownDepth() const;
+    static QColor disabledContentColor();
+    // The room left around the surface for the shadows: content laid inside the button keeps within it.
+    QMargins surfaceMargins() const;
     void setContentColor(const QColor& color);
     void setIconSize(int pixelSize);
     void setBold(bool bold);
@@ -34,6 +40,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QFont labelFont() const;

@@ -5,6 +5,7 @@
 #include "presentation/widgets/controls/neumorphic_animations.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,8 +35,36 @@ NeumorphicImageButton::NeumorphicImageButton(std::function<void()> onPressed, QW
     connect(&ThemeProvider::instance(), &ThemeProvider::changed, this, qOverload<>(&QWidget::update));
 }
 
+double NeumorphicImageButton::depth() const {
+    if (!isEnabled())
+        return 0;
+    return _isPressed ? 0 : 2;
+}
+
+void NeumorphicImageButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) {
+        _tracking = false;
+        _isPressed = false;
+        if (_animation)
+            _animation->stop();
+        _shownDepth = depth();
+        // The content is any widget, often a glyph in a fixed colour: fading it is the one way to mute them all.
+        if (_child) {
+            if (isEnabled()) {
+                _child->setGraphicsEffect(nullptr);
+            } else {
+                auto* faded = new QGraphicsOpacityEffect(_child);
+                faded->setOpacity(0.38);
+                _child->setGraphicsEffect(faded);
+            }
+        }
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
 void NeumorphicImageButton::_onPointerDown() {
-    if (!_onPressed)
+    if (!_onPressed || !isEnabled())
         return;
     _isPressed = true;
     animateTo(0);
@@ -93,7 +122,7 @@ void NeumorphicImageButton::mouseReleaseEvent(QMouseEvent* event) {
     _tracking = false;
     _resetState();
     event->accept();
-    if (tap && _onPressed)
+    if (tap && _onPressed && isEnabled())
         _onPressed();
 }
 

@@ -8,7 +8,7 @@
 class QVariantAnimation;
 
 // A raised button around any content (an icon, or an icon and a label); it sinks flat while a pointer is held
-// on it, and only when it has an action.
+// on it, and only when it has an action. Disabled, it lies flat with its content faded and ignores the pointer.
 class NeumorphicImageButton : public QWidget {
     Q_OBJECT
 public:
@@ -17,8 +17,8 @@ public:
 
     void setOnPressed(std::function<void()> onPressed) { _onPressed = std::move(onPressed); }
     bool isPressed() const { return _isPressed; }
-    // The depth the button shows at the end of its animation: 0 while pressed, 2 otherwise.
-    double depth() const { return _isPressed ? 0 : 2; }
+    // The depth the button shows at the end of its animation: 0 while pressed or disabled, 2 otherwise.
+    double depth() const;
     QWidget* child() const { return _child; }
 
 protected:
@@ -28,6 +28,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void _onPointerDown();

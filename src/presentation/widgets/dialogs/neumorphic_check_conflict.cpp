@@ -6,13 +6,29 @@
 #include "presentation/widgets/controls/neumorphic_container.h"
 
 #include <QLabel>
-#include <QResizeEvent>
+#include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
 constexpr IconData kThumbUp{0xe8dc};
+
+// One line at its font's height, cut with an ellipsis when the panel is too narrow for it.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect box = contentsRect();
+        painter.drawText(box, int(alignment()) | Qt::TextSingleLine,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
+    }
+};
 
 QString htmlLines(const QString& first, const QString& second) {
     // Line height 1.4 times the font size.
@@ -28,34 +44,25 @@ NeumorphicCheckConflict::NeumorphicCheckConflict(ConflictCheckResult conflictRes
       _confirmColor(confirmColor) {
     setPanelWidth(380);
     panel()->setShape(SoftShadowStyle::Shape::RoundRect, 12);
-    panel()->setPadding(0);
-
-    _scroll = new QScrollArea(panel());
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
+    // The panel's own content column scrolls when the list is taller than the window; the button ends the list.
+    auto* column = panelLayout();
     column->setSpacing(0);
+    QWidget* content = scrollArea()->widget();
 
-    auto* title = new QLabel(QStringLiteral("Conflitto di Programmazione"), content);
-    title->setAlignment(Qt::AlignCenter);
-    QFont titleFont = title->font();
-    titleFont.setPointSize(18);
+    _title = new ElidedLabel(QStringLiteral("Conflitto di Programmazione"), content);
+    _title->setAlignment(Qt::AlignCenter);
+    QFont titleFont = _title->font();
+    titleFont.setPixelSize(18);
     titleFont.setBold(true);
-    title->setFont(titleFont);
-    title->setWordWrap(true);
-    column->addWidget(title);
+    _title->setFont(titleFont);
+    column->addWidget(_title);
     column->addSpacing(16);
     auto* explanation = new QLabel(
         QStringLiteral("Le seguenti risorse sono già impegnate in un altro intervento in questo orario:"), content);
     explanation->setWordWrap(true);
     column->addWidget(explanation);
     column->addSpacing(16);
-    _texts << title << explanation;
+    _texts << _title << explanation;
 
     for (const auto& busy : _result.conflictingEmployees()) {
         const QString name =
@@ -88,10 +95,12 @@ NeumorphicCheckConflict::NeumorphicCheckConflict(ConflictCheckResult conflictRes
             _onConfirm();
     });
 
-    _scroll->setWidget(content);
-    panelLayout()->addWidget(_scroll);
     _applyColors();
     connect(&ThemeProvider::instance(), &ThemeProvider::changed, this, &NeumorphicCheckConflict::_applyColors);
+}
+
+QScrollArea* NeumorphicCheckConflict::scrollArea() const {
+    return contentScrollArea();
 }
 
 QLabel* NeumorphicCheckConflict::_entry(const QString& first, const Engagement& engagement) {
@@ -123,15 +132,6 @@ void NeumorphicCheckConflict::_applyColors() {
         label->setPalette(p);
     }
     _button->setContentColor(buttonColor());
-}
-
-void NeumorphicCheckConflict::resizeEvent(QResizeEvent* event) {
-    // The panel never grows past the window: its content scrolls instead.
-    NeumorphicDialog<bool>::resizeEvent(event);
-    const int room = std::max(160, event->size().height() - 96);
-    QWidget* content = _scroll->widget();
-    const int wanted = content->heightForWidth(_scroll->viewport()->width() > 0 ? _scroll->viewport()->width() : 380);
-    _scroll->setFixedHeight(std::min(room, wanted > 0 ? wanted : content->sizeHint().height()));
 }
 
 QCoro::Task<> NeumorphicCheckConflict::showConflicts(QWidget* parent, ConflictCheckResult conflictResult,

@@ -30,15 +30,14 @@ public:
     static QString engagementLine(const Engagement& engagement);
 
     NeumorphicButton* confirmButton() const { return _button; }
-    QScrollArea* scrollArea() const { return _scroll; }
+    QScrollArea* scrollArea() const;
+    // The title: one line, elided rather than wrapped when the panel is narrower than it.
+    QLabel* titleLabel() const { return _title; }
     // The entry labels, operators first, as shown.
     QList<QLabel*> entries() const { return _entries; }
     // The gap between the operators and the vehicles, when both are listed.
     QWidget* gap() const { return _gap; }
     QColor buttonColor() const;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void _applyColors();
@@ -47,7 +46,7 @@ private:
     ConflictCheckResult _result;
     std::function<void()> _onConfirm;
     std::optional<QColor> _confirmColor;
-    QScrollArea* _scroll;
+    QLabel* _title;
     QList<QLabel*> _texts;
     QList<QLabel*> _entries;
     QWidget* _gap = nullptr;

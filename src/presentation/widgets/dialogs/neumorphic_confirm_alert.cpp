@@ -6,9 +6,9 @@
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_text.h"
+#include "presentation/widgets/dialogs/dialog_button_row.h"
 #include "presentation/widgets/dialogs/dialog_elements.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -20,9 +20,7 @@ NeumorphicConfirmAlert::NeumorphicConfirmAlert(Options options, QWidget* parent)
     _message = DialogElements::message(_options.message, panel(), false);
     column->addWidget(_message);
 
-    auto* row = new QHBoxLayout();
-    row->setSpacing(12);
-    row->addStretch(1);
+    auto* row = new DialogButtonRow();
     if (_options.showCancel) {
         _cancelButton = DialogElements::button(Icons::close, _options.cancelText, panel());
         connect(_cancelButton, &QAbstractButton::clicked, this, [this] {

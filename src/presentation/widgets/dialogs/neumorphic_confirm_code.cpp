@@ -6,6 +6,7 @@
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_text.h"
+#include "presentation/widgets/dialogs/dialog_button_row.h"
 #include "presentation/widgets/dialogs/dialog_elements.h"
 
 #include <QHBoxLayout>
@@ -104,9 +105,7 @@ NeumorphicConfirmCode::NeumorphicConfirmCode(Options options, QWidget* parent)
     boxes->addStretch(1);
     column->addLayout(boxes);
 
-    auto* row = new QHBoxLayout();
-    row->setSpacing(12);
-    row->addStretch(1);
+    auto* row = new DialogButtonRow();
     _cancelButton = DialogElements::button(Icons::close, QStringLiteral("Annulla"), panel());
     connect(_cancelButton, &QAbstractButton::clicked, this, [this] { closeWith(false); });
     row->addWidget(_cancelButton);

@@ -8,8 +8,11 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 struct NeumorphicDialogBase::Closing::State {
@@ -43,6 +46,60 @@ public:
 private:
     std::shared_ptr<NeumorphicDialogBase::Closing::State> _state;
 };
+
+// Room around the panel, so that the barrier shows on every side.
+constexpr int kBarrierMargin = 24;
+// A window lower than the content still shows this much of it before the scrolling starts.
+constexpr int kLeastContentHeight = 120;
+
+// The panel's content area: as tall as its content at the panel's width (the height that wrapped texts need, not
+// the one-line guess of a size hint), and willing to shrink and scroll when the window is lower than that.
+class ContentScrollArea : public QScrollArea {
+public:
+    explicit ContentScrollArea(QWidget* panel) : QScrollArea(panel) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        // A click on the panel's background must leave the focus where it is (in a digit box, say).
+        setFocusPolicy(Qt::NoFocus);
+        viewport()->setAutoFillBackground(false);
+        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        // A thin neutral bar that sits well on every theme.
+        verticalScrollBar()->setStyleSheet(QStringLiteral(
+            "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
+            "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 3px; "
+            "min-height: 24px; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    }
+
+    QSize sizeHint() const override {
+        const int w = contentWidth();
+        return {w, contentHeight(w)};
+    }
+    QSize minimumSizeHint() const override {
+        const int w = contentWidth();
+        return {w, std::min(contentHeight(w), kLeastContentHeight)};
+    }
+
+private:
+    // The width the content gets: the panel's, less its padding, before the panel has taken it.
+    int contentWidth() const {
+        const QWidget* panel = parentWidget();
+        const int panelWidth = panel->minimumWidth() == panel->maximumWidth() ? panel->maximumWidth() : panel->width();
+        const QMargins m = panel->contentsMargins();
+        return std::max(1, panelWidth - m.left() - m.right());
+    }
+    int contentHeight(int width) const {
+        const QWidget* content = widget();
+        if (!content)
+            return 0;
+        if (QLayout* column = content->layout())
+            return column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalSizeHint().height();
+        return content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+    }
+};
 } // namespace
 
 NeumorphicDialogBase::NeumorphicDialogBase(QWidget* parent)
@@ -51,17 +108,30 @@ NeumorphicDialogBase::NeumorphicDialogBase(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 24, 24, 24);
+    // The dialog takes the window's size whatever its content: the panel narrows to fit, or its content scrolls.
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
+    outer->setContentsMargins(kBarrierMargin, kBarrierMargin, kBarrierMargin, kBarrierMargin);
     outer->addStretch(1);
     _panel = new NeumorphicContainer(this);
     _panel->setDepth(0);
     _panel->setShadowRoom(0);
     _panel->setPadding(24);
     _panel->setFixedWidth(_panelWidth);
-    _panelLayout = new QVBoxLayout(_panel);
+    // Never taller than the content: a picker's expanding grid must not stretch the panel to the window.
+    _panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto* frame = new QVBoxLayout(_panel);
+    frame->setContentsMargins(0, 0, 0, 0);
+    _scroll = new ContentScrollArea(_panel);
+    auto* content = new QWidget;
+    _panelLayout = new QVBoxLayout(content);
     // The panel's padding is the only margin: the style's layout margin would push fixed-width content off-centre.
     _panelLayout->setContentsMargins(0, 0, 0, 0);
     _panelLayout->setSpacing(16);
+    _scroll->setWidget(content);
+    // setWidget turns the fill on; the panel paints the surface, with its rounded corners.
+    content->setAutoFillBackground(false);
+    content->installEventFilter(this);
+    frame->addWidget(_scroll);
     outer->addWidget(_panel, 0, Qt::AlignHCenter);
     outer->addStretch(1);
 }
@@ -95,6 +165,23 @@ void NeumorphicDialogBase::_markClosed() {
 void NeumorphicDialogBase::setPanelWidth(int width) {
     _panelWidth = width;
     _panel->setFixedWidth(width);
+    fitPanelWidth();
+}
+
+void NeumorphicDialogBase::fitPanelWidth() {
+    // A panel that a subclass lets grow keeps its own width rules.
+    if (_panel->minimumWidth() != _panel->maximumWidth())
+        return;
+    // Never narrower than what the content cannot do without (a busy ring's shadow, a button's label), and never
+    // wider than the window.
+    const QMargins padding = _panel->contentsMargins();
+    const int least = _panelLayout->totalMinimumSize().width() + padding.left() + padding.right();
+    int width = std::max(_panelWidth, least);
+    if (isVisible() || testAttribute(Qt::WA_Resized))
+        width = std::min(width, std::max(least, this->width() - 2 * kBarrierMargin));
+    if (_panel->maximumWidth() != width)
+        _panel->setFixedWidth(width);
+    _scroll->updateGeometry();
 }
 
 void NeumorphicDialogBase::dismiss() {
@@ -136,6 +223,7 @@ void NeumorphicDialogBase::mousePressEvent(QMouseEvent* event) {
 
 void NeumorphicDialogBase::showEvent(QShowEvent* event) {
     fitToWindow();
+    fitPanelWidth();
     QDialog::showEvent(event);
     // Otherwise the first button in the tab order takes the focus, and for the series question that is "Tutta la
     // serie".
@@ -143,7 +231,26 @@ void NeumorphicDialogBase::showEvent(QShowEvent* event) {
         _safeButton->setFocus(Qt::OtherFocusReason);
 }
 
+void NeumorphicDialogBase::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    fitPanelWidth();
+}
+
+bool NeumorphicDialogBase::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _owner && !_closed && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        fitToWindow();
+    // The content's new height (a text set, a month of six weeks) must reach the panel's size.
+    if (watched == _scroll->widget() && event->type() == QEvent::LayoutRequest)
+        fitPanelWidth();
+    return QDialog::eventFilter(watched, event);
+}
+
 bool NeumorphicDialogBase::event(QEvent* event) {
+    // Moved to another parent: the old window is no longer the one to cover.
+    if (event->type() == QEvent::ParentChange && _owner) {
+        _owner->removeEventFilter(this);
+        _owner = nullptr;
+    }
     // Enter must not press the first button by accident.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -159,6 +266,13 @@ bool NeumorphicDialogBase::event(QEvent* event) {
 void NeumorphicDialogBase::fitToWindow() {
     // Covers the window it belongs to, so the barrier dims it.
     if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
+        // And follows it while open.
+        if (isWindow() && _owner != owner) {
+            if (_owner)
+                _owner->removeEventFilter(this);
+            _owner = owner;
+            owner->installEventFilter(this);
+        }
         setGeometry(owner->geometry());
         return;
     }

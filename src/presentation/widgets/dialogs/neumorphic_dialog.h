@@ -12,10 +12,13 @@
 #include <optional>
 
 class NeumorphicContainer;
+class QScrollArea;
 class QVBoxLayout;
 
 // A modal dialog over the window: a dimmed barrier and a flat soft-shadow panel of fixed width in its middle.
-// A click on the barrier dismisses it when allowed. The typed result lives in NeumorphicDialog<T>.
+// The panel is as tall as its content at that width; in a window too low for it the content scrolls inside the
+// panel, and in a window too narrow the panel narrows to fit. A click on the barrier dismisses it when allowed.
+// The typed result lives in NeumorphicDialog<T>.
 class NeumorphicDialogBase : public QDialog {
     Q_OBJECT
 public:
@@ -27,7 +30,9 @@ public:
     void setBarrierDismissible(bool dismissible) { _barrierDismissible = dismissible; }
     bool barrierDismissible() const { return _barrierDismissible; }
     NeumorphicContainer* panel() const { return _panel; }
+    // The column of the content; its widget scrolls inside the panel when the window is too low.
     QVBoxLayout* panelLayout() const { return _panelLayout; }
+    QScrollArea* contentScrollArea() const { return _scroll; }
     bool isClosed() const { return _closed; }
     // The button that a fresh dialog holds the focus on, so that Enter, like Escape, changes nothing: the one that
     // answers "no" in a question that destroys or overwrites data.
@@ -67,19 +72,24 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     virtual void clearResult() = 0;
     // Closes a dialog being destroyed unclosed, without a result.
     void closeOnDestruction();
 
 private:
     void fitToWindow();
+    void fitPanelWidth();
     // Marks the dialog closed and wakes the coroutine awaiting closing(), if any.
     void _markClosed();
 
     std::shared_ptr<Closing::State> _closing;
     NeumorphicContainer* _panel;
+    QScrollArea* _scroll;
     QVBoxLayout* _panelLayout;
+    QPointer<QWidget> _owner;
     QPointer<QAbstractButton> _safeButton;
     int _panelWidth = 380;
     bool _barrierDismissible = true;
