@@ -15,7 +15,8 @@ class NeumorphicButton;
 class NeumorphicContainer;
 
 // The inset text field of forms, logins and search boxes: a leading icon, the text and an optional trailing part
-// (a small soft-shadow button, or a widget of the caller's).
+// (a small soft-shadow button, or a widget of the caller's). Its height is fixed by the font and the number of lines:
+// a trailing part that comes and goes while typing never changes it. The caret is drawn in the accent colour.
 class NeumorphicInputField : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +60,8 @@ protected:
 private:
     void applyTheme();
     void rebuildTrailing();
+    // Height of the row inside the panel: the editor's, or the suffix button's when that is taller.
+    int rowHeight() const;
 
     QString _hintText;
     IconData _prefixIcon;
@@ -73,6 +76,7 @@ private:
     bool _suffixActive = false;
     bool _readOnly = false;
     int _maxLines = 1;
+    int _suffixButtonHeight = 0;
     Validator _validator;
     std::optional<QString> _error;
 };
