@@ -168,6 +168,7 @@ NeumorphicInputField::NeumorphicInputField(const QString& hintText, IconData pre
     _lineEdit->setFrame(false);
     _lineEdit->setPlaceholderText(hintText);
     _lineEdit->installEventFilter(this);
+    _panel->installEventFilter(this);
     connect(_lineEdit, &QLineEdit::textChanged, this, &NeumorphicInputField::changed);
     row->addWidget(_lineEdit, 1);
 
@@ -289,7 +290,10 @@ void NeumorphicInputField::rebuildTrailing() {
             _suffixButton->setPadding(4, 4);
             _suffixButton->setShape(SoftShadowStyle::Shape::RoundRect, 8);
             connect(_suffixButton, &QAbstractButton::clicked, this, &NeumorphicInputField::suffixPressed);
-            row->addWidget(_suffixButton, 0, Qt::AlignVCenter);
+            // Placed by hand over a slot of its width: its shadow room may reach into the panel's padding, which a
+            // layout would not allow without making the field taller.
+            _suffixSlot = new QSpacerItem(_suffixButton->sizeHint().width(), 0, QSizePolicy::Fixed);
+            row->addSpacerItem(_suffixSlot);
             // A child added to a panel already on screen stays hidden until shown.
             _suffixButton->show();
         }
@@ -301,7 +305,10 @@ void NeumorphicInputField::rebuildTrailing() {
         }
     } else {
         if (_suffixButton) {
-            row->removeWidget(_suffixButton);
+            row->removeItem(_suffixSlot);
+            delete _suffixSlot;
+            _suffixSlot = nullptr;
+            _suffixButton->hide();
             _suffixButton->deleteLater();
             _suffixButton = nullptr;
         }
@@ -313,8 +320,20 @@ void NeumorphicInputField::rebuildTrailing() {
     applyTheme();
 }
 
+void NeumorphicInputField::placeSuffixButton() {
+    if (!_suffixButton)
+        return;
+    const QSize size = _suffixButton->sizeHint();
+    const int right = _panel->contentsRect().right() - _panel->layout()->contentsMargins().right();
+    _suffixButton->setGeometry(right + 1 - size.width(), (_panel->height() - size.height()) / 2, size.width(),
+                               size.height());
+}
+
 int NeumorphicInputField::rowHeight() const {
-    return std::max(editor()->minimumHeight(), _suffixButtonHeight);
+    const QMargins row = _panel->layout()->contentsMargins();
+    const QMargins panel = _panel->contentsMargins();
+    const int chrome = row.top() + row.bottom() + panel.top() + panel.bottom();
+    return std::max(editor()->minimumHeight(), _suffixButtonHeight - chrome);
 }
 
 void NeumorphicInputField::applyTheme() {
@@ -339,8 +358,6 @@ void NeumorphicInputField::applyTheme() {
     else
         _lineEdit->setFixedHeight(_lineEdit->sizeHint().height());
     const int row = rowHeight();
-    if (_suffixButton)
-        _suffixButton->setFixedHeight(std::min(_suffixButton->sizeHint().height(), row));
     if (_suffixWidget)
         _suffixWidget->setMaximumHeight(row);
     const QMargins rowMargins = _panel->layout()->contentsMargins();
@@ -356,6 +373,8 @@ void NeumorphicInputField::applyTheme() {
 }
 
 bool NeumorphicInputField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _panel && event->type() == QEvent::Resize)
+        placeSuffixButton();
     const bool onEditor =
         watched == _lineEdit || watched == _textEdit || (_textEdit && watched == _textEdit->viewport());
     if (onEditor && event->type() == QEvent::MouseButtonRelease) {

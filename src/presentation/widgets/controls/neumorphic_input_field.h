@@ -11,6 +11,7 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QSpacerItem;
 class NeumorphicButton;
 class NeumorphicContainer;
 
@@ -60,8 +61,10 @@ protected:
 private:
     void applyTheme();
     void rebuildTrailing();
-    // Height of the row inside the panel: the editor's, or the suffix button's when that is taller.
+    // Height of the row inside the panel: the editor's, or what the suffix button needs when that is more; the same
+    // with and without the button.
     int rowHeight() const;
+    void placeSuffixButton();
 
     QString _hintText;
     IconData _prefixIcon;
@@ -72,6 +75,7 @@ private:
     QLabel* _errorLabel;
     QPointer<QWidget> _suffixWidget;
     NeumorphicButton* _suffixButton = nullptr;
+    QSpacerItem* _suffixSlot = nullptr;
     std::optional<IconData> _suffixIcon;
     bool _suffixActive = false;
     bool _readOnly = false;
