@@ -267,9 +267,12 @@ SettingsTile::SettingsTile(QWidget* parent) : QWidget(parent) {
     QFont small = _subtitle->font();
     small.setPixelSize(14);
     _subtitle->setFont(small);
+    // Centred beside a taller trailing control, title and subtitle kept together.
+    texts->addStretch(1);
     texts->addWidget(_title);
     texts->addWidget(_subtitle);
-    _grid->addLayout(texts, 0, 1, Qt::AlignVCenter);
+    texts->addStretch(1);
+    _grid->addLayout(texts, 0, 1);
     _grid->setColumnStretch(1, 1);
     connect(&ThemeProvider::instance(), &ThemeProvider::changed, this, &SettingsTile::_applyColors);
     _placeTrailing();
