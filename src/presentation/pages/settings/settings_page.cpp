@@ -178,7 +178,6 @@ public:
         _columns = 0;
         reflow();
     }
-    int columns() const { return _columns; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -294,20 +293,20 @@ void SettingsTile::setTrailing(QWidget* trailing) {
     _placeTrailing();
 }
 
-int SettingsTile::_contentWidth(int tileWidth) const {
+int SettingsTile::_chromeWidth() const {
     const QMargins panel = _panel->contentsMargins();
     const QMargins grid = _grid->contentsMargins();
-    return tileWidth - panel.left() - panel.right() - grid.left() - grid.right();
+    return panel.left() + panel.right() + grid.left() + grid.right();
 }
 
 void SettingsTile::_placeTrailing() {
     const int trailingWidth = _trailing ? _trailing->sizeHint().expandedTo(_trailing->minimumSize()).width() : 0;
     const int markColumn = markSize + markSpacing;
-    // Narrow enough for the content below, never so narrow that the trailing control is cut.
-    setMinimumWidth(width() - _contentWidth(width()) + markColumn + std::max(trailingWidth, minTextWidth / 2));
+    // Narrow enough for the control under the texts, never so narrow that it is cut.
+    setMinimumWidth(_chromeWidth() + markColumn + std::max(trailingWidth, minTextWidth / 2));
     if (!_trailing)
         return;
-    const int textRoom = _contentWidth(width()) - markColumn - markSpacing - trailingWidth;
+    const int textRoom = width() - _chromeWidth() - markColumn - markSpacing - trailingWidth;
     const bool below = textRoom < minTextWidth;
     if (below == _trailingBelow)
         return;

@@ -60,7 +60,8 @@ private:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void setTrailing(QWidget* trailing);
     void _placeTrailing();
-    int _contentWidth(int tileWidth) const;
+    // Margins around the tile's content.
+    int _chromeWidth() const;
     // Mark and subtitle in the current theme's colours, unless a colour of their own was given.
     void _applyColors();
 
