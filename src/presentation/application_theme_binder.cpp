@@ -2,6 +2,7 @@
 
 #include "core/providers/theme_provider.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/neumorphic_constants.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -19,7 +20,11 @@ ApplicationThemeBinder::ApplicationThemeBinder(ThemeProvider& provider, QObject*
 
 void ApplicationThemeBinder::apply() {
     const ThemeData theme = AppTheme::forCustomTheme(_provider.customTheme());
-    QApplication::setPalette(theme.toPalette());
+    QPalette palette = theme.toPalette();
+    // Selections, slider grooves and drop-down highlights take the accent, not the theme's primary colour.
+    palette.setColor(QPalette::Highlight, NeumorphicConstants::accentColor);
+    palette.setColor(QPalette::HighlightedText, QColor(Qt::white));
+    QApplication::setPalette(palette);
     for (QWidget* widget : QApplication::allWidgets())
         widget->update();
 }

@@ -5,7 +5,8 @@
 class ThemeProvider;
 
 // Makes the application's palette and style follow the theme provider: on every change the light theme
-// (white or grey) or the dark one (black or carbon) is applied and every widget repaints.
+// (white or grey) or the dark one (black or carbon) is applied, with the accent as the highlight, and every widget
+// repaints.
 class ApplicationThemeBinder : public QObject {
     Q_OBJECT
 public:

@@ -16,6 +16,7 @@
 #include "presentation/pages/settings/settings_choice_dialog.h"
 #include "presentation/pages/settings/settings_page.h"
 #include "presentation/pages/settings/settings_rules.h"
+#include "presentation/pages/shell/menu_model.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_switch.h"
@@ -130,6 +131,12 @@ QWidget* settings(bool admin, double scrolled) {
     return framed([admin] { return PageFactory::settingsPage(*world().context, user(admin)); }, 1000, 900, scrolled);
 }
 
+// The administrator's page framed with its menus at the given width.
+QWidget* settingsAt(int width, int height, double scrolled = 0) {
+    MenuModel::installMenus();
+    return framed([] { return PageFactory::settingsPage(*world().context, user(true)); }, width, height, scrolled);
+}
+
 QWidget* sizedDialog(NeumorphicDialogBase* dialog) {
     dialog->setWindowFlags(Qt::Widget);
     dialog->setFixedSize(dialog->panelWidth() + 80, dialog->sizeHint().height() + 40);
@@ -177,6 +184,33 @@ GALLERY_ENTRY(SettingsPage_other_top) {
 
 GALLERY_ENTRY(SettingsPage_other_bottom) {
     return settings(false, 1.0);
+}
+
+GALLERY_ENTRY(SettingsPage_450) {
+    return settingsAt(450, 1000);
+}
+
+GALLERY_ENTRY(SettingsPage_450_bottom) {
+    return settingsAt(450, 1000, 1.0);
+}
+
+GALLERY_ENTRY(SettingsPage_800) {
+    return settingsAt(800, 900);
+}
+
+GALLERY_ENTRY(SettingsPage_1200) {
+    return settingsAt(1200, 900);
+}
+
+// Opened in a theme of the other brightness, then switched to this one with a click on its preview.
+GALLERY_ENTRY(SettingsPage_themeSwitched) {
+    ThemeProvider& provider = ThemeProvider::instance();
+    provider.setTheme(AppCustomThemes::isDark(theme) ? AppCustomTheme::white : AppCustomTheme::carbon);
+    auto* window = static_cast<MainWindow*>(settingsAt(1000, 900));
+    auto* page = static_cast<SettingsPage*>(window->navigator().currentPage());
+    page->themeButton(theme)->click();
+    settle([page] { return page->runningTasks() == 0; });
+    return window;
 }
 
 GALLERY_ENTRY(SettingsChoiceDialog_page) {

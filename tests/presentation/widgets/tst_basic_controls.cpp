@@ -8,10 +8,86 @@
 #include "presentation/widgets/painting/no_left_shadow_clipper.h"
 #include "support/widget_theme_fixture.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+// How the pages set their fields up; the filter gains its clear button with the first letter, as the statistics
+// page's does.
+enum class FieldKind { plain, password, clearButtonWhileTyped, suffixButton, callersWidget, twoLines };
+
+NeumorphicInputField* makeField(FieldKind kind, QWidget* parent) {
+    auto* field = new NeumorphicInputField("Filtra per nome...", Icons::search, parent);
+    switch (kind) {
+    case FieldKind::plain:
+        break;
+    case FieldKind::password:
+        field->setObscureText(true);
+        field->setSuffixIconData(Icons::visibility);
+        break;
+    case FieldKind::clearButtonWhileTyped:
+        QObject::connect(field, &NeumorphicInputField::changed, field, [field](const QString& text) {
+            field->setSuffixIconData(text.isEmpty() ? std::nullopt : std::optional<IconData>(Icons::close));
+            field->setSuffixActive(!text.isEmpty());
+        });
+        break;
+    case FieldKind::suffixButton:
+        field->setSuffixIconData(Icons::calendar_today);
+        break;
+    case FieldKind::callersWidget: {
+        auto* swatch = new QLabel;
+        swatch->setFixedSize(24, 24);
+        field->setSuffixWidget(swatch);
+        break;
+    }
+    case FieldKind::twoLines:
+        field->setMaxLines(2);
+        break;
+    }
+    return field;
+}
+
+// A field in a window of its own, on screen and with the keyboard focus in its editor.
+struct FocusedField {
+    explicit FocusedField(FieldKind kind) {
+        window.resize(360, 200);
+        auto* layout = new QVBoxLayout(&window);
+        field = makeField(kind, &window);
+        layout->addWidget(field);
+        layout->addStretch(1);
+        window.show();
+        window.activateWindow();
+    }
+    bool focus() {
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        field->editor()->setFocus();
+        return QTest::qWaitFor([this] { return field->editor()->hasFocus(); }, 30000);
+    }
+    QWidget window;
+    NeumorphicInputField* field;
+};
+
+int pixelsOf(const QImage& image, const QColor& color) {
+    int count = 0;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x)
+            if (argb.pixel(x, y) == color.rgba())
+                ++count;
+    return count;
+}
+} // namespace
 
 class TestBasicControls : public QObject {
     Q_OBJECT
@@ -85,6 +161,99 @@ private slots:
         field.setMaxLines(3);
         QCOMPARE(field.text(), QString("Ada"));
         QVERIFY(field.editor() != nullptr && field.lineEdit() == nullptr);
+    }
+
+    void inputFieldKeepsItsHeightWhileTyped_data() {
+        QTest::addColumn<FieldKind>("kind");
+        QTest::newRow("plain") << FieldKind::plain;
+        QTest::newRow("password with its eye") << FieldKind::password;
+        QTest::newRow("filter gaining a clear button") << FieldKind::clearButtonWhileTyped;
+        QTest::newRow("date with its button") << FieldKind::suffixButton;
+        QTest::newRow("caller's trailing widget") << FieldKind::callersWidget;
+        QTest::newRow("two lines") << FieldKind::twoLines;
+    }
+
+    void inputFieldKeepsItsHeightWhileTyped() {
+        QFETCH(FieldKind, kind);
+        FocusedField shown(kind);
+        FocusedField plain(FieldKind::plain);
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        NeumorphicInputField* field = shown.field;
+        const int before = field->height();
+        QVERIFY(before > 0);
+        if (kind != FieldKind::twoLines)
+            QCOMPARE(before, plain.field->height()); // a trailing part costs no height
+
+        QTest::keyClicks(field->editor(), "Mario Rossi");
+        QCOMPARE(field->text(), QString("Mario Rossi"));
+        QCoreApplication::processEvents();
+        QCOMPARE(field->height(), before);
+        if (QWidget* trailing = field->trailingWidget()) {
+            // Whole inside the field: neither cut nor spilling out.
+            const QRect inField(trailing->mapTo(field, QPoint(0, 0)), trailing->size());
+            QVERIFY2(field->rect().contains(inField), qPrintable(QString("%1,%2 %3x%4")
+                                                                     .arg(inField.x())
+                                                                     .arg(inField.y())
+                                                                     .arg(inField.width())
+                                                                     .arg(inField.height())));
+        }
+
+        field->setText(QString());
+        QCoreApplication::processEvents();
+        QCOMPARE(field->height(), before);
+    }
+
+    void multiLineFieldShowsWholeLines_data() {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("description, two lines") << 2;
+        QTest::newRow("note, four lines") << 4;
+    }
+
+    void multiLineFieldShowsWholeLines() {
+        QFETCH(int, lines);
+        NeumorphicInputField field("Descrizione / Note", Icons::edit);
+        field.setMaxLines(lines);
+        field.resize(320, field.sizeHint().height());
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        auto* edit = qobject_cast<QPlainTextEdit*>(field.editor());
+        QVERIFY(edit);
+        // More lines than shown: the view scrolls by whole lines, so its height is what can be seen.
+        edit->setPlainText("uno\ndue\ntre\nquattro\ncinque\nsei");
+        const double line =
+            edit->document()->documentLayout()->blockBoundingRect(edit->document()->firstBlock()).height();
+        QVERIFY(line > 10);
+        const int visible = edit->viewport()->height();
+        QVERIFY2(visible >= lines * line - 1, qPrintable(QString::number(visible)));
+        QVERIFY2(visible < lines * line + 2,
+                 qPrintable(QString("%1 px for %2 lines of %3").arg(visible).arg(lines).arg(line)));
+    }
+
+    void caretInTheAccentColour_data() {
+        QTest::addColumn<FieldKind>("kind");
+        QTest::newRow("one line") << FieldKind::plain;
+        QTest::newRow("two lines") << FieldKind::twoLines;
+    }
+
+    void caretInTheAccentColour() {
+        QFETCH(FieldKind, kind);
+        const QColor accent = QColor::fromRgba(0xFF00C853);
+        NeumorphicConstants::accentColor = accent;
+        QGuiApplication::styleHints()->setCursorFlashTime(0); // no blinking: the caret is always drawn
+        FocusedField shown(kind);
+        QVERIFY(shown.focus());
+        QTest::keyClicks(shown.field->editor(), "abc");
+
+        // A caret of 2 px across the line's height, and nothing else in the accent.
+        const int painted = pixelsOf(shown.field->editor()->grab().toImage(), accent);
+        QVERIFY2(painted >= 2 * 15, qPrintable(QString::number(painted)));
+        QVERIFY2(painted <= 2 * 40, qPrintable(QString::number(painted)));
+
+        // Without the focus there is no caret at all, neither ours nor Qt's in the text colour.
+        shown.field->editor()->clearFocus();
+        QTRY_VERIFY(!shown.field->editor()->hasFocus());
+        QCOMPARE(pixelsOf(shown.field->editor()->grab().toImage(), accent), 0);
+        NeumorphicConstants::accentColor = NeumorphicConstants::defaultAccentColor();
     }
 
     void switchIsControlled_data() {

@@ -29,12 +29,14 @@
 #include "presentation/widgets/controls/neumorphic_switch.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
+#include "presentation/widgets/painting/theme_colors.h"
 #include "presentation/widgets/pickers/neumorphic_color_picker_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDebug>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -84,9 +86,21 @@ void setTextColor(QWidget* widget, const QColor& color) {
     widget->setPalette(palette);
 }
 
-QLabel* iconLabel(IconData icon, const QColor& color, int size, QWidget* parent) {
+// An icon in the theme's icon colour, redrawn on every theme change.
+QLabel* iconLabel(IconData icon, int size, QWidget* parent) {
     auto* label = new QLabel(parent);
-    label->setPixmap(MaterialIcons::icon(icon, color, size).pixmap(size, size));
+    ThemeColors::bindIcon(label, icon, ContentColor::Icon, size);
+    return label;
+}
+
+// The value beside a slider: bold 14 in the icon colour.
+QLabel* valueLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    QFont font = label->font();
+    font.setPixelSize(14);
+    font.setBold(true);
+    label->setFont(font);
+    ThemeColors::bindText(label, ContentColor::Icon);
     return label;
 }
 
@@ -109,6 +123,95 @@ QString themePreview(AppCustomTheme theme) {
     }
     return {};
 }
+
+// A theme's picture: a thin edge that shows on every background (the black picture on the black theme too), and a
+// ring in the accent colour around it while its theme is the current one.
+class ThemePreview : public QWidget {
+public:
+    static constexpr int ringRoom = 5;
+
+    ThemePreview(const QPixmap& picture, QWidget* parent) : QWidget(parent), _picture(picture) {
+        setFixedSize(picture.width() + 2 * ringRoom, picture.height() + 2 * ringRoom);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setCurrent(bool current) {
+        _current = current;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF image = QRectF(rect()).adjusted(ringRoom, ringRoom, -ringRoom, -ringRoom);
+        painter.drawPixmap(image.topLeft(), _picture);
+        QColor edge = NeumorphicConstants::getTextColor();
+        edge.setAlphaF(0.3);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(edge, 1));
+        painter.drawRoundedRect(image.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        if (_current) {
+            painter.setPen(QPen(NeumorphicConstants::accentColor, 3));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 15, 15);
+        }
+    }
+
+private:
+    QPixmap _picture;
+    bool _current = false;
+};
+
+// The theme entries 16 apart in one row, or in rows of half as many where one row does not fit: the page never
+// scrolls sideways and no entry is cut.
+class ThemeStrip : public QWidget {
+public:
+    static constexpr int spacing = 16;
+
+    explicit ThemeStrip(QWidget* parent = nullptr) : QWidget(parent) {
+        _grid = new QGridLayout(this);
+        _grid->setContentsMargins(0, 0, 0, 0);
+        _grid->setSpacing(spacing);
+    }
+    void addEntry(QWidget* entry) {
+        _entries.append(entry);
+        setMinimumWidth(entryWidth());
+        _columns = 0;
+        reflow();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        reflow();
+    }
+
+private:
+    int entryWidth() const {
+        int widest = 0;
+        for (QWidget* entry : _entries)
+            widest = std::max(widest, entry->sizeHint().width());
+        return widest;
+    }
+    void reflow() {
+        int columns = int(_entries.size());
+        while (columns > 1 && columns * entryWidth() + (columns - 1) * spacing > width())
+            columns = (columns + 1) / 2;
+        if (columns == _columns)
+            return;
+        _columns = columns;
+        for (QWidget* entry : _entries)
+            _grid->removeWidget(entry);
+        for (int column = 0; column <= int(_entries.size()); ++column)
+            _grid->setColumnStretch(column, 0);
+        for (int i = 0; i < _entries.size(); ++i)
+            _grid->addWidget(_entries[i], i / columns, i % columns);
+        _grid->setColumnStretch(columns, 1);
+    }
+
+    QGridLayout* _grid;
+    QList<QWidget*> _entries;
+    int _columns = 0;
+};
 
 QPixmap roundedPreview(const QString& path, int size) {
     QPixmap source(path);
@@ -138,31 +241,40 @@ SettingsTile::SettingsTile(QWidget* parent) : QWidget(parent) {
     _panel->setDepth(3);
     _panel->setPadding(14);
     outer->addWidget(_panel);
-    auto* row = new QHBoxLayout(_panel);
-    row->setSpacing(16);
+    _grid = new QGridLayout(_panel);
+    _grid->setHorizontalSpacing(markSpacing);
+    _grid->setVerticalSpacing(10);
     _swatch = new NeumorphicContainer(_panel);
     _swatch->setDepth(-2);
     _swatch->setShape(SoftShadowStyle::Shape::RoundRect, 6);
-    _swatch->setFixedSize(28, 28);
+    _swatch->setFixedSize(markSize, markSize);
     _icon = new QLabel(_panel);
-    _icon->setFixedSize(28, 28);
-    row->addWidget(_swatch);
-    row->addWidget(_icon);
+    _icon->setFixedSize(markSize, markSize);
+    _grid->addWidget(_swatch, 0, 0, Qt::AlignVCenter);
+    _grid->addWidget(_icon, 0, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     _title = new QLabel(_panel);
+    _title->setWordWrap(true);
     QFont font = _title->font();
     font.setPixelSize(16);
     font.setBold(true);
     _title->setFont(font);
+    ThemeColors::bindText(_title, ContentColor::Text);
     _subtitle = new QLabel(_panel);
     _subtitle->setWordWrap(true);
     QFont small = _subtitle->font();
     small.setPixelSize(14);
     _subtitle->setFont(small);
+    // Centred beside a taller trailing control, title and subtitle kept together.
+    texts->addStretch(1);
     texts->addWidget(_title);
     texts->addWidget(_subtitle);
-    row->addLayout(texts, 1);
+    texts->addStretch(1);
+    _grid->addLayout(texts, 0, 1);
+    _grid->setColumnStretch(1, 1);
+    connect(&ThemeProvider::instance(), &ThemeProvider::changed, this, &SettingsTile::_applyColors);
+    _placeTrailing();
 }
 
 QString SettingsTile::title() const {
@@ -170,26 +282,78 @@ QString SettingsTile::title() const {
 }
 
 QString SettingsTile::subtitle() const {
-    return _subtitle->text();
+    return _subtitleText;
+}
+
+void SettingsTile::setTrailing(QWidget* trailing) {
+    _trailing = trailing;
+    trailing->setParent(_panel);
+    _trailingBelow = false;
+    _grid->addWidget(trailing, 0, 2, Qt::AlignVCenter);
+    _placeTrailing();
+}
+
+int SettingsTile::_chromeWidth() const {
+    const QMargins panel = _panel->contentsMargins();
+    const QMargins grid = _grid->contentsMargins();
+    return panel.left() + panel.right() + grid.left() + grid.right();
+}
+
+void SettingsTile::_placeTrailing() {
+    const int trailingWidth = _trailing ? _trailing->sizeHint().expandedTo(_trailing->minimumSize()).width() : 0;
+    const int markColumn = markSize + markSpacing;
+    // Narrow enough for the control under the texts, never so narrow that it is cut.
+    setMinimumWidth(_chromeWidth() + markColumn + std::max(trailingWidth, minTextWidth / 2));
+    if (!_trailing)
+        return;
+    const int textRoom = width() - _chromeWidth() - markColumn - markSpacing - trailingWidth;
+    const bool below = textRoom < minTextWidth;
+    if (below == _trailingBelow)
+        return;
+    _trailingBelow = below;
+    _grid->removeWidget(_trailing);
+    if (below)
+        _grid->addWidget(_trailing, 1, 1, Qt::AlignRight);
+    else
+        _grid->addWidget(_trailing, 0, 2, Qt::AlignVCenter);
+}
+
+void SettingsTile::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _placeTrailing();
 }
 
 void SettingsTile::setMark(IconData icon, std::optional<QColor> iconColor) {
+    _markIcon = icon;
+    _iconColor = iconColor;
     const bool swatch = icon == circle && iconColor.has_value();
     _swatch->setVisible(swatch);
     _icon->setVisible(!swatch);
-    _markColor = iconColor.value_or(NeumorphicConstants::getIconColor());
-    if (swatch)
-        _swatch->setColor(PaletteColor::Custom, _markColor);
-    else
-        _icon->setPixmap(MaterialIcons::icon(icon, _markColor, 28).pixmap(28, 28));
+    _applyColors();
 }
 
 void SettingsTile::setSubtitle(const QString& text, std::optional<QColor> color) {
-    _subtitle->setText(text);
+    _subtitleText = text;
+    // Addresses have no spaces: a break is allowed after each of their separators, so a long one wraps too.
+    QString shown = text;
+    if (!text.contains(QLatin1Char(' ')))
+        for (const QString& separator : {QStringLiteral("/"), QStringLiteral("-"), QStringLiteral(".")})
+            shown.replace(separator, separator + QChar(0x200B));
+    _subtitle->setText(shown);
     QFont font = _subtitle->font();
     font.setBold(color.has_value());
     _subtitle->setFont(font);
-    setTextColor(_subtitle, color.value_or(NeumorphicConstants::getSubtitleColor()));
+    _subtitleColor = color;
+    _applyColors();
+}
+
+void SettingsTile::_applyColors() {
+    _markColor = _iconColor.value_or(NeumorphicConstants::getIconColor());
+    if (_markIcon == circle && _iconColor)
+        _swatch->setColor(PaletteColor::Custom, _markColor);
+    else
+        _icon->setPixmap(MaterialIcons::icon(_markIcon, _markColor, 28).pixmap(28, 28));
+    setTextColor(_subtitle, _subtitleColor.value_or(NeumorphicConstants::getSubtitleColor()));
 }
 
 void SettingsTile::mouseReleaseEvent(QMouseEvent* event) {
@@ -210,6 +374,7 @@ SettingsPage::SettingsPage(AppContext& context, Employee employee, QWidget* pare
     // Every change of the theme or the accent reloads the colours for the mode then current.
     connect(&context.theme(), &ThemeProvider::changed, this, [this] {
         _refreshThemeChoice();
+        _applyThemeColors();
         run(_loadColorSettings(), quiet());
     });
 }
@@ -251,6 +416,7 @@ QLabel* SettingsPage::_buildSectionTitle(const QString& text) {
     font.setBold(true);
     label->setFont(font);
     label->setContentsMargins(0, 16, 0, 4);
+    ThemeColors::bindText(label, ContentColor::Text);
     _sections.append(label);
     _list->addWidget(label);
     return label;
@@ -263,10 +429,8 @@ SettingsTile* SettingsPage::_buildNeumorphicTile(IconData icon, const QString& t
     tile->_title->setText(title);
     tile->setMark(icon, iconColor);
     tile->setSubtitle(subtitle, subtitleColor);
-    if (trailing) {
-        trailing->setParent(tile->_panel);
-        static_cast<QHBoxLayout*>(tile->_panel->layout())->addWidget(trailing);
-    }
+    if (trailing)
+        tile->setTrailing(trailing);
     tile->_onTap = std::move(onTap);
     if (tile->_onTap)
         tile->setCursor(Qt::PointingHandCursor);
@@ -282,9 +446,9 @@ NeumorphicButton* SettingsPage::_buildChoiceButton() {
     button->setBold(true);
     button->setDepth(3);
     auto* row = new QHBoxLayout(button);
-    row->setContentsMargins(0, 0, 8, 0);
+    row->setContentsMargins(0, 0, 16, 0);
     row->addStretch();
-    row->addWidget(iconLabel(Icons::arrow_drop_down, NeumorphicConstants::getIconColor(), 20, button));
+    row->addWidget(iconLabel(Icons::arrow_drop_down, 20, button));
     return button;
 }
 
@@ -297,15 +461,9 @@ QWidget* SettingsPage::_buildThemeChoice() {
     font.setPixelSize(16);
     font.setBold(true);
     heading->setFont(font);
+    ThemeColors::bindText(heading, ContentColor::Text);
     layout->addWidget(heading);
-    auto* scroll = new QScrollArea(box);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedHeight(140);
-    auto* strip = new BaseColorWidget(scroll);
-    auto* row = new QHBoxLayout(strip);
-    row->setSpacing(16);
+    auto* strip = new ThemeStrip(box);
     const QList<QPair<AppCustomTheme, QString>> entries{{AppCustomTheme::white, QStringLiteral("White")},
                                                         {AppCustomTheme::grey, QStringLiteral("Grey")},
                                                         {AppCustomTheme::black, QStringLiteral("Black")},
@@ -313,27 +471,27 @@ QWidget* SettingsPage::_buildThemeChoice() {
     for (const auto& [theme, label] : entries) {
         auto* option = new QWidget(strip);
         auto* column = new QVBoxLayout(option);
+        column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(6);
         auto* button = new NeumorphicButton(std::nullopt, QString(), option);
-        button->setFixedSize(92, 92);
+        // Room between the picture and the button's edge, where the pressed-in shadow shows.
+        button->setFixedSize(112, 112);
         auto* imageLayout = new QVBoxLayout(button);
-        imageLayout->setContentsMargins(6, 6, 6, 6);
-        auto* image = new QLabel(button);
-        image->setPixmap(roundedPreview(themePreview(theme), 80));
+        imageLayout->setContentsMargins(0, 0, 0, 0);
+        auto* image = new ThemePreview(roundedPreview(themePreview(theme), 80), button);
         imageLayout->addWidget(image, 0, Qt::AlignCenter);
         auto* name = new QLabel(label, option);
         name->setAlignment(Qt::AlignCenter);
         column->addWidget(button, 0, Qt::AlignCenter);
         column->addWidget(name);
-        row->addWidget(option);
+        strip->addEntry(option);
         _themeButtons.insert(int(theme), button);
+        _themePreviews.insert(int(theme), image);
         _themeLabels.insert(int(theme), name);
         const AppCustomTheme chosen = theme;
         connect(button, &QAbstractButton::clicked, this, [this, chosen] { context().theme().setTheme(chosen); });
     }
-    row->addStretch();
-    scroll->setWidget(strip);
-    layout->addWidget(scroll);
+    layout->addWidget(strip);
     return box;
 }
 
@@ -342,6 +500,7 @@ void SettingsPage::_refreshThemeChoice() {
     for (auto it = _themeButtons.begin(); it != _themeButtons.end(); ++it) {
         const bool isCurrent = it.key() == int(current);
         it.value()->setDepth(isCurrent ? -3 : 3);
+        static_cast<ThemePreview*>(_themePreviews.value(it.key()))->setCurrent(isCurrent);
         QLabel* label = _themeLabels.value(it.key());
         QFont font = label->font();
         font.setBold(isCurrent);
@@ -356,7 +515,7 @@ QWidget* SettingsPage::_buildStoragePanel() {
     panel->setPadding(14);
     auto* row = new QHBoxLayout(panel);
     row->setSpacing(16);
-    row->addWidget(iconLabel(Icons::cloud, NeumorphicConstants::getIconColor(), 28, panel));
+    row->addWidget(iconLabel(Icons::cloud, 28, panel));
     _storageBox = new QComboBox(panel);
     _storageBox->setFrame(false);
     _storageBox->addItem(QStringLiteral("Nessuno"), 0);
@@ -367,7 +526,6 @@ QWidget* SettingsPage::_buildStoragePanel() {
     _reconnectButton = new NeumorphicButton(syncIcon, QString(), panel);
     _reconnectButton->setToolTip(QStringLiteral("Ricollega Account Google"));
     _reconnectButton->setPadding(8, 6);
-    _reconnectButton->setContentColor(NeumorphicConstants::accentColor);
     _reconnectButton->setVisible(false);
     row->addWidget(_reconnectButton);
     connect(_storageBox, &QComboBox::activated, this,
@@ -381,6 +539,8 @@ void SettingsPage::_buildScreen() {
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // A list that scrolls down only: every tile fits the width.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new BaseColorWidget(scroll);
     _list = new QVBoxLayout(content);
     _list->setContentsMargins(16, 16, 16, 16);
@@ -433,7 +593,7 @@ void SettingsPage::_buildScreen() {
         timeout->setFixedWidth(130);
         auto* timeoutRow = new QHBoxLayout(timeout);
         timeoutRow->setContentsMargins(0, 0, 0, 0);
-        _timeoutLabel = new QLabel(timeout);
+        _timeoutLabel = valueLabel(timeout);
         _timeoutSlider = new QSlider(Qt::Horizontal, timeout);
         // Tenths of a second: the slider runs continuously, the stored value is rounded.
         _timeoutSlider->setRange(50, 300);
@@ -456,7 +616,7 @@ void SettingsPage::_buildScreen() {
         opacityBox->setFixedWidth(130);
         auto* opacityRow = new QHBoxLayout(opacityBox);
         opacityRow->setContentsMargins(0, 0, 0, 0);
-        _opacityLabel = new QLabel(opacityBox);
+        _opacityLabel = valueLabel(opacityBox);
         _opacitySlider = new QSlider(Qt::Horizontal, opacityBox);
         _opacitySlider->setRange(0, 1000);
         opacityRow->addWidget(_opacityLabel);
@@ -469,14 +629,14 @@ void SettingsPage::_buildScreen() {
             opacityIcon, QStringLiteral("Trasparenza sfondo orario"),
             QStringLiteral("Imposta la trasparenza dello sfondo negli intervalli orari dei calendari."), std::nullopt,
             std::nullopt, opacityBox, {});
-        _buildNeumorphicTile(
-            category, QStringLiteral("Gestione Tipologie Intervento"),
-            QStringLiteral("Configura le tipologie di intervento e i colori associati."), std::nullopt, std::nullopt,
-            iconLabel(arrowForward, NeumorphicConstants::getIconColor(), 24, nullptr), [this] {
-                // Nothing comes back from the register.
-                auto pushed = navigator().push(PageFactory::engagementTypeListPage(context(), _employee));
-                Q_UNUSED(pushed);
-            });
+        _buildNeumorphicTile(category, QStringLiteral("Gestione Tipologie Intervento"),
+                             QStringLiteral("Configura le tipologie di intervento e i colori associati."), std::nullopt,
+                             std::nullopt, iconLabel(arrowForward, 24, nullptr), [this] {
+                                 // Nothing comes back from the register.
+                                 auto pushed =
+                                     navigator().push(PageFactory::engagementTypeListPage(context(), _employee));
+                                 Q_UNUSED(pushed);
+                             });
     }
 
     // Stile Griglia Calendari
@@ -535,8 +695,7 @@ void SettingsPage::_buildScreen() {
     _buildNeumorphicTile(Icons::info, QStringLiteral("Versione Installata"), _currentVersion, std::nullopt,
                          std::nullopt, nullptr, {});
     const auto linkTile = [this](IconData icon, const QString& title, const QString& subtitle, const QString& address) {
-        _buildNeumorphicTile(icon, title, subtitle, std::nullopt, std::nullopt,
-                             iconLabel(openInNew, NeumorphicConstants::getIconColor(), 22, nullptr),
+        _buildNeumorphicTile(icon, title, subtitle, std::nullopt, std::nullopt, iconLabel(openInNew, 22, nullptr),
                              [this, address] { _launchURL(address); });
     };
     linkTile(language, QStringLiteral("Sito Web"), site, site);
@@ -573,7 +732,15 @@ void SettingsPage::_buildScreen() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_scaffold);
     _refreshThemeChoice();
+    _applyThemeColors();
     _refreshTiles();
+}
+
+void SettingsPage::_applyThemeColors() {
+    for (NeumorphicButton* button : {_defaultPageButton, _menuTypeButton})
+        if (button)
+            button->setContentColor(NeumorphicConstants::getTextColor());
+    _reconnectButton->setContentColor(NeumorphicConstants::accentColor);
 }
 
 // Puts the state into the controls.

@@ -22,12 +22,14 @@ class MainScaffold;
 class NeumorphicButton;
 class NeumorphicContainer;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QSlider;
 class QVBoxLayout;
 
 // One row of the settings page: a raised panel with a leading mark, a bold title over a subtitle and an optional
-// trailing control; a tile with an action runs it when clicked.
+// trailing control; a tile with an action runs it when clicked. When the tile is too narrow to give the texts
+// room beside the trailing control, the control moves under them.
 class SettingsTile : public QWidget {
     Q_OBJECT
 public:
@@ -41,17 +43,41 @@ public:
     // The mark's colour now: the swatch's fill or the icon's colour.
     QColor markColor() const { return _markColor; }
     QLabel* subtitleLabel() const { return _subtitle; }
+    QLabel* markLabel() const { return _icon; }
+    QWidget* trailing() const { return _trailing; }
+    bool isTrailingBelow() const { return _trailingBelow; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     friend class SettingsPage;
+    static constexpr int markSize = 28;
+    static constexpr int markSpacing = 16;
+    // The least width the title and subtitle keep beside a trailing control.
+    static constexpr int minTextWidth = 180;
+
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void setTrailing(QWidget* trailing);
+    void _placeTrailing();
+    // Margins around the tile's content.
+    int _chromeWidth() const;
+    // Mark and subtitle in the current theme's colours, unless a colour of their own was given.
+    void _applyColors();
 
     NeumorphicContainer* _panel;
+    QGridLayout* _grid;
+    QWidget* _trailing = nullptr;
+    bool _trailingBelow = false;
+    QString _subtitleText;
     NeumorphicContainer* _swatch;
     QLabel* _icon;
     QLabel* _title;
     QLabel* _subtitle;
     QColor _markColor;
+    IconData _markIcon;
+    std::optional<QColor> _iconColor;
+    std::optional<QColor> _subtitleColor;
     std::function<void()> _onTap;
 };
 
@@ -113,6 +139,8 @@ private:
     NeumorphicButton* _buildChoiceButton();
     QWidget* _buildStoragePanel();
     void _refreshThemeChoice();
+    // The colours the page's own controls hold rather than read when they paint, given again for the current theme.
+    void _applyThemeColors();
     void _refreshTiles();
     void _startTask(QCoro::Task<> task);
 
@@ -162,6 +190,7 @@ private:
     QHash<QString, QString> _tileOfKey; // key base -> tile title
     QHash<int, NeumorphicButton*> _themeButtons;
     QHash<int, QLabel*> _themeLabels;
+    QHash<int, QWidget*> _themePreviews;
     AppNeumorphicSwitch* _forceDarkSwitch = nullptr;
     AppNeumorphicSwitch* _dragSwitch = nullptr;
     AppNeumorphicSwitch* _scrollbarSwitch = nullptr;

@@ -267,14 +267,15 @@ TopMenuBar::TopMenuBar(AppContext& context, Employee employee, QWidget* parent)
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setWidgetResizable(true);
-    _scroll->viewport()->setAutoFillBackground(false);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     _row = new QWidget;
-    _row->setAutoFillBackground(false);
     _rowLayout = new QHBoxLayout(_row);
     _rowLayout->setContentsMargins(8, 0, 8, 0);
     _rowLayout->setSpacing(0);
     _scroll->setWidget(_row);
+    // The bar paints its own surface, read at paint time; a filled row or viewport (setWidget turns the row's fill
+    // on) would lay the palette's window colour over it, and keep an old one after a theme change.
+    _scroll->viewport()->setAutoFillBackground(false);
+    _row->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 6);
     layout->addWidget(_scroll);

@@ -5,18 +5,143 @@
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QStyleHints>
+#include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 QColor withOpacity(QColor c, double opacity) {
     c.setAlphaF(opacity);
     return c;
+}
+
+constexpr int caretWidth = 2;
+
+// Qt draws the caret of a line edit in the text colour and offers no other: its own is drawn zero wide.
+class NoCaretStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_TextCursorWidth)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+// The blinking of our caret, with the platform's flash time (none when it is 0); it restarts visible on every
+// change, as Qt's own does.
+class CaretBlink : public QObject {
+public:
+    CaretBlink(QWidget* editor, QWidget* surface) : QObject(editor), _editor(editor), _surface(surface) {
+        _timer.setParent(this);
+        connect(&_timer, &QTimer::timeout, this, [this] {
+            _on = !_on;
+            _surface->update();
+        });
+    }
+    bool shown() const { return _on && _editor->hasFocus(); }
+    void restart() {
+        _on = true;
+        const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+        if (flash > 0 && _editor->hasFocus())
+            _timer.start(flash / 2);
+        else
+            _timer.stop();
+        _surface->update();
+    }
+
+private:
+    QWidget* _editor;
+    QWidget* _surface;
+    QTimer _timer;
+    bool _on = true;
+};
+
+class CaretLineEdit : public QLineEdit {
+public:
+    explicit CaretLineEdit(QWidget* parent) : QLineEdit(parent) {
+        auto* style = new NoCaretStyle;
+        style->setParent(this);
+        setStyle(style);
+        _blink = new CaretBlink(this, this);
+        connect(this, &QLineEdit::cursorPositionChanged, _blink, &CaretBlink::restart);
+        connect(this, &QLineEdit::textChanged, _blink, &CaretBlink::restart);
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QLineEdit::focusInEvent(event);
+        _blink->restart();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QLineEdit::focusOutEvent(event);
+        _blink->restart();
+    }
+    void paintEvent(QPaintEvent* event) override {
+        QLineEdit::paintEvent(event);
+        if (isReadOnly() || !_blink->shown())
+            return;
+        // The rectangle Qt reserves around a zero-wide caret is centred on it.
+        const QRect around = cursorRect();
+        QPainter painter(this);
+        painter.fillRect(QRect(around.center().x(), around.top(), caretWidth, around.height()),
+                         NeumorphicConstants::accentColor);
+    }
+
+private:
+    CaretBlink* _blink;
+};
+
+class CaretTextEdit : public QPlainTextEdit {
+public:
+    explicit CaretTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
+        setCursorWidth(0);
+        _blink = new CaretBlink(this, viewport());
+        connect(this, &QPlainTextEdit::cursorPositionChanged, _blink, &CaretBlink::restart);
+        connect(this, &QPlainTextEdit::textChanged, _blink, &CaretBlink::restart);
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QPlainTextEdit::focusInEvent(event);
+        _blink->restart();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QPlainTextEdit::focusOutEvent(event);
+        _blink->restart();
+    }
+    void paintEvent(QPaintEvent* event) override {
+        QPlainTextEdit::paintEvent(event);
+        if (isReadOnly() || !_blink->shown())
+            return;
+        const QRect at = cursorRect();
+        QPainter painter(viewport());
+        painter.fillRect(QRect(at.left(), at.top(), caretWidth, at.height()), NeumorphicConstants::accentColor);
+    }
+
+private:
+    CaretBlink* _blink;
+};
+
+// The height of one line as the plain-text editor lays it out.
+double lineHeight(QPlainTextEdit* edit) {
+    const QTextBlock first = edit->document()->firstBlock();
+    const double height = edit->document()->documentLayout()->blockBoundingRect(first).height();
+    if (first.lineCount() == 1 && height > 0)
+        return height;
+    return QFontMetricsF(edit->font()).lineSpacing();
 }
 } // namespace
 
@@ -39,14 +164,19 @@ NeumorphicInputField::NeumorphicInputField(const QString& hintText, IconData pre
     _prefixLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(_prefixLabel, 0, Qt::AlignVCenter);
 
-    _lineEdit = new QLineEdit(_panel);
+    _lineEdit = new CaretLineEdit(_panel);
     _lineEdit->setFrame(false);
     _lineEdit->setPlaceholderText(hintText);
     _lineEdit->installEventFilter(this);
+    _panel->installEventFilter(this);
     connect(_lineEdit, &QLineEdit::textChanged, this, &NeumorphicInputField::changed);
     row->addWidget(_lineEdit, 1);
 
     outer->addWidget(_panel);
+    // The suffix button may come with the first typed letter: its room is kept from the start.
+    NeumorphicButton probe(Icons::close, QString());
+    probe.setPadding(4, 4);
+    _suffixButtonHeight = probe.sizeHint().height();
     _errorLabel = new QLabel(this);
     _errorLabel->setVisible(false);
     _errorLabel->setContentsMargins(14, 0, 0, 0);
@@ -116,14 +246,16 @@ void NeumorphicInputField::setMaxLines(int lines) {
     auto* row = static_cast<QHBoxLayout*>(_panel->layout());
     if (_maxLines > 1 && !_textEdit) {
         const QString current = _lineEdit->text();
-        _textEdit = new QPlainTextEdit(_panel);
+        _textEdit = new CaretTextEdit(_panel);
         _textEdit->setFrameShape(QFrame::NoFrame);
+        // No margin inside the editor: the field shows whole lines only.
+        _textEdit->document()->setDocumentMargin(0);
+        _textEdit->viewport()->setAutoFillBackground(false);
         _textEdit->setPlaceholderText(_hintText);
         _textEdit->setPlainText(current);
         _textEdit->setReadOnly(_readOnly);
         _textEdit->viewport()->installEventFilter(this);
         _textEdit->installEventFilter(this);
-        _textEdit->setStyleSheet(QStringLiteral("background: transparent;"));
         connect(_textEdit, &QPlainTextEdit::textChanged, this, [this] { emit changed(_textEdit->toPlainText()); });
         // replaceWidget hands back the layout item that held the line edit; it is ours to delete.
         delete row->replaceWidget(_lineEdit, _textEdit);
@@ -158,7 +290,12 @@ void NeumorphicInputField::rebuildTrailing() {
             _suffixButton->setPadding(4, 4);
             _suffixButton->setShape(SoftShadowStyle::Shape::RoundRect, 8);
             connect(_suffixButton, &QAbstractButton::clicked, this, &NeumorphicInputField::suffixPressed);
-            row->addWidget(_suffixButton, 0, Qt::AlignVCenter);
+            // Placed by hand over a slot of its width: its shadow room may reach into the panel's padding, which a
+            // layout would not allow without making the field taller.
+            _suffixSlot = new QSpacerItem(_suffixButton->sizeHint().width(), 0, QSizePolicy::Fixed);
+            row->addSpacerItem(_suffixSlot);
+            // A child added to a panel already on screen stays hidden until shown.
+            _suffixButton->show();
         }
         _suffixButton->setIconData(_suffixIcon);
         _suffixButton->setDepth(_suffixActive ? 2 : 0);
@@ -168,7 +305,10 @@ void NeumorphicInputField::rebuildTrailing() {
         }
     } else {
         if (_suffixButton) {
-            row->removeWidget(_suffixButton);
+            row->removeItem(_suffixSlot);
+            delete _suffixSlot;
+            _suffixSlot = nullptr;
+            _suffixButton->hide();
             _suffixButton->deleteLater();
             _suffixButton = nullptr;
         }
@@ -178,6 +318,22 @@ void NeumorphicInputField::rebuildTrailing() {
         }
     }
     applyTheme();
+}
+
+void NeumorphicInputField::placeSuffixButton() {
+    if (!_suffixButton)
+        return;
+    const QSize size = _suffixButton->sizeHint();
+    const int right = _panel->contentsRect().right() - _panel->layout()->contentsMargins().right();
+    _suffixButton->setGeometry(right + 1 - size.width(), (_panel->height() - size.height()) / 2, size.width(),
+                               size.height());
+}
+
+int NeumorphicInputField::rowHeight() const {
+    const QMargins row = _panel->layout()->contentsMargins();
+    const QMargins panel = _panel->contentsMargins();
+    const int chrome = row.top() + row.bottom() + panel.top() + panel.bottom();
+    return std::max(editor()->minimumHeight(), _suffixButtonHeight - chrome);
 }
 
 void NeumorphicInputField::applyTheme() {
@@ -196,12 +352,17 @@ void NeumorphicInputField::applyTheme() {
     QFont f = editor()->font();
     f.setPixelSize(20);
     editor()->setFont(f);
-    if (_textEdit) {
-        const int lineHeight = QFontMetrics(f).lineSpacing();
-        _textEdit->setFixedHeight(lineHeight * _maxLines + 12);
-    }
-    editor()->setStyleSheet(
-        QStringLiteral("background: transparent; border: none; color: %1;").arg(text.name(QColor::HexArgb)));
+    // Fixed heights all the way out, so neither typing nor a trailing part that comes and goes moves the field.
+    if (_textEdit)
+        _textEdit->setFixedHeight(int(std::ceil(lineHeight(_textEdit) * _maxLines)));
+    else
+        _lineEdit->setFixedHeight(_lineEdit->sizeHint().height());
+    const int row = rowHeight();
+    if (_suffixWidget)
+        _suffixWidget->setMaximumHeight(row);
+    const QMargins rowMargins = _panel->layout()->contentsMargins();
+    const QMargins panelMargins = _panel->contentsMargins();
+    _panel->setFixedHeight(row + rowMargins.top() + rowMargins.bottom() + panelMargins.top() + panelMargins.bottom());
 
     if (_suffixButton) {
         _suffixButton->setContentColor(_suffixActive ? NeumorphicConstants::accentColor : withOpacity(icon, 0.5));
@@ -212,6 +373,8 @@ void NeumorphicInputField::applyTheme() {
 }
 
 bool NeumorphicInputField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _panel && event->type() == QEvent::Resize)
+        placeSuffixButton();
     const bool onEditor =
         watched == _lineEdit || watched == _textEdit || (_textEdit && watched == _textEdit->viewport());
     if (onEditor && event->type() == QEvent::MouseButtonRelease) {

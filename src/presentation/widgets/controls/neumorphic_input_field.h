@@ -11,11 +11,13 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QSpacerItem;
 class NeumorphicButton;
 class NeumorphicContainer;
 
 // The inset text field of forms, logins and search boxes: a leading icon, the text and an optional trailing part
-// (a small soft-shadow button, or a widget of the caller's).
+// (a small soft-shadow button, or a widget of the caller's). Its height is fixed by the font and the number of lines:
+// a trailing part that comes and goes while typing never changes it. The caret is drawn in the accent colour.
 class NeumorphicInputField : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +61,10 @@ protected:
 private:
     void applyTheme();
     void rebuildTrailing();
+    // Height of the row inside the panel: the editor's, or what the suffix button needs when that is more; the same
+    // with and without the button.
+    int rowHeight() const;
+    void placeSuffixButton();
 
     QString _hintText;
     IconData _prefixIcon;
@@ -69,10 +75,12 @@ private:
     QLabel* _errorLabel;
     QPointer<QWidget> _suffixWidget;
     NeumorphicButton* _suffixButton = nullptr;
+    QSpacerItem* _suffixSlot = nullptr;
     std::optional<IconData> _suffixIcon;
     bool _suffixActive = false;
     bool _readOnly = false;
     int _maxLines = 1;
+    int _suffixButtonHeight = 0;
     Validator _validator;
     std::optional<QString> _error;
 };

@@ -1,5 +1,40 @@
 #include "presentation/widgets/painting/theme_colors.h"
 
+#include "core/providers/theme_provider.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QWidget>
+
+#include <functional>
+
+namespace {
+// Lives as a child of the widget it colours, so the connection goes with the widget.
+class Rebinding : public QObject {
+public:
+    Rebinding(QWidget* target, const char* name) : QObject(target) {
+        setObjectName(QString::fromLatin1(name));
+        connect(&ThemeProvider::instance(), &ThemeProvider::changed, this, [this] {
+            if (apply)
+                apply();
+        });
+    }
+    std::function<void()> apply;
+};
+
+void rebind(QWidget* widget, const char* name, std::function<void()> apply) {
+    Rebinding* binding = nullptr;
+    for (QObject* child : widget->children())
+        if (child->objectName() == QLatin1String(name))
+            if ((binding = dynamic_cast<Rebinding*>(child)))
+                break;
+    if (!binding)
+        binding = new Rebinding(widget, name);
+    binding->apply = std::move(apply);
+    binding->apply();
+}
+} // namespace
+
 QColor ThemeColors::resolve(PaletteColor role, const QColor& custom) {
     switch (role) {
     case PaletteColor::Base:
@@ -30,4 +65,34 @@ std::optional<QColor> ThemeColors::resolve(ShadowColor role, const std::optional
         return QColor(Qt::white);
     }
     return custom;
+}
+
+QColor ThemeColors::resolve(ContentColor role) {
+    switch (role) {
+    case ContentColor::Text:
+        return NeumorphicConstants::getTextColor();
+    case ContentColor::Subtitle:
+        return NeumorphicConstants::getSubtitleColor();
+    case ContentColor::Icon:
+        return NeumorphicConstants::getIconColor();
+    case ContentColor::Accent:
+        return NeumorphicConstants::accentColor;
+    }
+    return NeumorphicConstants::getTextColor();
+}
+
+void ThemeColors::bindText(QWidget* widget, ContentColor role) {
+    rebind(widget, "_flottaxisTextColor", [widget, role] {
+        const QColor color = resolve(role);
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, color);
+        palette.setColor(QPalette::Text, color);
+        widget->setPalette(palette);
+    });
+}
+
+void ThemeColors::bindIcon(QLabel* label, IconData icon, ContentColor role, int size) {
+    rebind(label, "_flottaxisIconColor", [label, icon, role, size] {
+        label->setPixmap(MaterialIcons::icon(icon, resolve(role), size).pixmap(size, size));
+    });
 }

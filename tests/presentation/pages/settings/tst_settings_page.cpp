@@ -1,11 +1,16 @@
 #include "core/api/api_client.h"
+#include "core/theme/color_preferences.h"
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/app/page_factory.h"
+#include "presentation/application_theme_binder.h"
 #include "presentation/pages/editor/engagement_type_list_page.h"
 #include "presentation/pages/settings/busy_dialog.h"
 #include "presentation/pages/settings/settings_choice_dialog.h"
 #include "presentation/pages/settings/settings_page.h"
 #include "presentation/pages/settings/settings_rules.h"
+#include "presentation/pages/shell/main_scaffold.h"
+#include "presentation/pages/shell/menu_model.h"
+#include "presentation/pages/shell/top_menu_bar.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
@@ -14,11 +19,14 @@
 #include "support/page_test_context.h"
 #include "support/wait_until.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -99,6 +107,68 @@ void pickColor(PageTestContext& t, SettingsPage* page, const QString& title, con
                 !t.window->findChild<NeumorphicColorPickerDialog*>()->isVisible());
     QCoreApplication::processEvents();
 }
+bool near(QRgb a, QRgb b, int tolerance = 3) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// Every opaque pixel of a label's pixmap has this colour (give or take the scaling of the icon): an icon drawn in
+// it.
+bool drawnIn(const QLabel* label, const QColor& color) {
+    const QImage image = label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) < 250)
+                continue;
+            ++opaque;
+            if (!near(pixel, color.rgb(), 10))
+                return false;
+        }
+    return opaque > 0;
+}
+
+int pixelsOf(const QImage& image, const QColor& color) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    int count = 0;
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x)
+            count += argb.pixel(x, y) == color.rgba() ? 1 : 0;
+    return count;
+}
+
+QString describe(const QWidget* widget) {
+    QString text;
+    if (auto* label = qobject_cast<const QLabel*>(widget))
+        text = label->text();
+    return QStringLiteral("%1 '%2' %3,%4 %5x%6")
+        .arg(QString::fromLatin1(widget->metaObject()->className()), text)
+        .arg(widget->x())
+        .arg(widget->y())
+        .arg(widget->width())
+        .arg(widget->height());
+}
+
+// The frame's top menu bar, in the toolbar colour of `theme` beside its buttons, its entries in the theme's text
+// colour (the current page's in the accent).
+void checkTopMenuBar(Page* page, const ThemeData& theme) {
+    auto* scaffold = page->findChild<MainScaffold*>();
+    QVERIFY(scaffold);
+    auto* bar = qobject_cast<TopMenuBar*>(scaffold->topMenuBar());
+    QVERIFY(bar);
+    const QImage image = bar->grab().toImage();
+    const QRgb beside = image.pixel(12, TopMenuBar::barHeight / 2);
+    const QColor toolbar = NeumorphicConstants::getToolbarColor(theme);
+    QVERIFY2(near(beside, toolbar.rgb()), qPrintable(QColor(beside).name() + " for " + toolbar.name()));
+    for (HoverToolbarButton* button : bar->buttons()) {
+        if (button->entry().kind == MenuEntry::Kind::logoutButton)
+            continue;
+        QCOMPARE(button->contentColor(),
+                 button->isSelected() ? NeumorphicConstants::accentColor : NeumorphicConstants::getTextColor(theme));
+    }
+}
+
 // A settings page whose reconnection logs in to the fake drive through a browser that follows every redirect.
 class DriveSettingsPage : public SettingsPage {
 public:
@@ -136,6 +206,196 @@ class TestSettingsPage : public QObject {
 
 private slots:
     void init() { NeumorphicConstants::accentColor = NeumorphicConstants::defaultAccentColor(); }
+
+    // The user picks a theme on the page: every text, icon and surface of the page, of its frame and of the page
+    // below it takes the new theme's colours, none keeps the old one.
+    void themeSwitchRecoloursEverything_data() {
+        QTest::addColumn<AppCustomTheme>("from");
+        QTest::addColumn<AppCustomTheme>("to");
+        QTest::addColumn<int>("width");
+        QTest::newRow("black to white") << AppCustomTheme::black << AppCustomTheme::white << 1200;
+        QTest::newRow("carbon to grey") << AppCustomTheme::carbon << AppCustomTheme::grey << 1200;
+        QTest::newRow("white to black") << AppCustomTheme::white << AppCustomTheme::black << 1200;
+        QTest::newRow("grey to carbon") << AppCustomTheme::grey << AppCustomTheme::carbon << 1200;
+        // The narrow frame: its app bar's title and icons instead of the top menu bar.
+        QTest::newRow("white to carbon, narrow") << AppCustomTheme::white << AppCustomTheme::carbon << 450;
+    }
+
+    void themeSwitchRecoloursEverything() {
+        QFETCH(AppCustomTheme, from);
+        QFETCH(AppCustomTheme, to);
+        QFETCH(int, width);
+        PageTestContext t(seed());
+        ApplicationThemeBinder binder(t.theme);
+        MenuModel::installMenus();
+        t.theme.setTheme(from);
+        t.window->resize(width, 800);
+        // An accent found in no picture, so that the ring of the current preview can be told by its pixels.
+        const QColor accent = QColor::fromRgba(0xFF00C853);
+        t.theme.updateAccentColor(accent);
+        const Employee admin = person(1, 5, true, true);
+        Page* below = PageFactory::holidaysPage(*t.context, admin);
+        t.show(below);
+        auto* page = static_cast<SettingsPage*>(PageFactory::settingsPage(*t.context, admin));
+        auto pushed = t.navigator().push(page);
+        Q_UNUSED(pushed);
+        QTRY_VERIFY_WITH_TIMEOUT(page->isLoaded() && page->runningTasks() == 0, 30000);
+
+        QTest::mouseClick(page->themeButton(to), Qt::LeftButton);
+        QTRY_COMPARE(t.theme.customTheme(), to);
+        QTRY_VERIFY_WITH_TIMEOUT(page->runningTasks() == 0, 30000);
+        QCoreApplication::processEvents();
+
+        const ThemeData theme = AppTheme::forCustomTheme(to);
+        const QColor text = NeumorphicConstants::getTextColor(theme);
+        const QColor subtitle = NeumorphicConstants::getSubtitleColor(theme);
+        const QColor icon = NeumorphicConstants::getIconColor(theme);
+        const QColor red = QColor::fromRgba(0xFFF44336);
+        const QColor orange = QColor::fromRgba(0xFFFF9800);
+        const QHash<QString, QColor> ownMarks{
+            {"Ripristina impostazioni", orange},
+            {"Elimina Azienda", red},
+            {"Colore Generico Selettori", accent},
+            {"Conferma/Salva/Seleziona", page->colorOf(ColorPreferences::btnTextColorConfirm)},
+            {"Elimina", page->colorOf(ColorPreferences::btnTextColorDelete)},
+            {"Modifica", page->colorOf(ColorPreferences::btnTextColorEdit)},
+            {"Annulla/Indietro", page->colorOf(ColorPreferences::btnTextColorCancel)},
+            {"Duplica", page->colorOf(ColorPreferences::btnTextColorDuplicate)}};
+        const bool update = SettingsRules::isUpdateAvailable(page->currentVersion(), page->latestVersion());
+        const QString note("Questi colori si applicano alle griglie dei calendari veicoli e operatori.");
+        const QStringList themeNames{"White", "Grey", "Black", "Carbon"};
+
+        int texts = 0;
+        int icons = 0;
+        for (QLabel* label : page->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(page))
+                continue;
+            SettingsTile* tile = nullptr;
+            for (const QString& title : page->tileTitles())
+                if (page->tile(title)->isAncestorOf(label))
+                    tile = page->tile(title);
+            if (!label->text().isEmpty()) {
+                QColor expected = text;
+                if (label->text() == note)
+                    expected = QColor::fromRgba(0xFF9E9E9E);
+                else if (themeNames.contains(label->text()))
+                    expected = label->text() == themeNames[int(to)] ? accent : text;
+                else if (label == page->timeoutValueLabel() || label == page->opacityValueLabel())
+                    expected = icon;
+                else if (tile && label == tile->subtitleLabel())
+                    expected = tile->title() == "Elimina Azienda" || (tile->title() == "Versione Scaricabile" && update)
+                                   ? red
+                                   : subtitle;
+                QVERIFY2(label->palette().color(QPalette::WindowText) == expected,
+                         qPrintable(label->text() + ": " +
+                                    label->palette().color(QPalette::WindowText).name(QColor::HexArgb) + " for " +
+                                    expected.name(QColor::HexArgb)));
+                ++texts;
+            } else if (!label->pixmap().isNull()) {
+                const QColor expected = tile && label == tile->markLabel() ? ownMarks.value(tile->title(), icon) : icon;
+                QVERIFY2(drawnIn(label, expected),
+                         qPrintable((tile ? tile->title() : QString("icon")) + " for " + expected.name()));
+                ++icons;
+            }
+        }
+        QVERIFY(texts > 60);
+        QVERIFY(icons > 25);
+        QCOMPARE(page->defaultPageButton()->contentColor(), text);
+        QCOMPARE(page->menuTypeButton()->contentColor(), text);
+        QCOMPARE(page->reconnectButton()->contentColor(), accent);
+        // The current theme's preview, and only it, ringed in the accent.
+        for (AppCustomTheme each :
+             {AppCustomTheme::white, AppCustomTheme::grey, AppCustomTheme::black, AppCustomTheme::carbon}) {
+            const int ring = pixelsOf(page->themeButton(each)->grab().toImage(), accent);
+            QVERIFY2(each == to ? ring > 200 : ring == 0, qPrintable(QString::number(ring)));
+        }
+        if (width < MainScaffold::wideBreakpoint)
+            return;
+        checkTopMenuBar(page, theme);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The page below, uncovered, shows the new theme as well.
+        QVERIFY(t.navigator().back());
+        QTRY_COMPARE(t.currentPage(), below);
+        checkTopMenuBar(below, theme);
+    }
+
+    // Sliders, drop-down lists and selections take the accent, not the theme's primary colour.
+    void accentReachesSlidersAndDropDowns() {
+        PageTestContext t(seed());
+        ApplicationThemeBinder binder(t.theme);
+        SettingsPage* page = open(t, person(1, 5, true, true));
+        const QColor green = QColor::fromRgba(0xFF2E7D32);
+        t.theme.updateAccentColor(green);
+        QCoreApplication::processEvents();
+        QCOMPARE(page->opacitySlider()->palette().color(QPalette::Highlight), green);
+        QCOMPARE(page->timeoutSlider()->palette().color(QPalette::Highlight), green);
+        QCOMPARE(page->storageBox()->view()->palette().color(QPalette::Highlight), green);
+        // The filled part of the groove is drawn in it.
+        const QImage slider = page->opacitySlider()->grab().toImage();
+        int greenish = 0;
+        for (int y = 0; y < slider.height(); ++y)
+            for (int x = 0; x < slider.width(); ++x) {
+                const QColor c = slider.pixelColor(x, y);
+                greenish += std::abs(c.hue() - green.hue()) < 12 && c.saturation() > 100 ? 1 : 0;
+            }
+        QVERIFY2(greenish > 20, qPrintable(QString::number(greenish)));
+    }
+
+    // The page from the smallest window up: nothing is cut or spills out of its parent, no sideways scrolling,
+    // every text shown whole.
+    void fitsEveryWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("450") << 450;
+        QTest::newRow("700") << 700;
+        QTest::newRow("800") << 800;
+        QTest::newRow("1200") << 1200;
+    }
+
+    void fitsEveryWidth() {
+        QFETCH(int, width);
+        PageTestContext t(seed());
+        MenuModel::installMenus();
+        t.window->resize(width, 800);
+        SettingsPage* page = open(t, person(1, 5, true, true));
+        QTRY_COMPARE(page->width(), width);
+        QCoreApplication::processEvents();
+
+        // The top menu bar's row scrolls sideways without a scroll bar by design where it does not fit.
+        const QWidget* topMenuRow = page->findChild<TopMenuBar*>()->scrollArea()->widget();
+        for (QScrollArea* area : page->findChildren<QScrollArea*>()) {
+            if (!area->isVisibleTo(page) || area->widget() == topMenuRow)
+                continue;
+            QVERIFY(!area->horizontalScrollBar()->isVisible());
+            QVERIFY2(area->widget()->width() <= area->viewport()->width(), qPrintable(describe(area->widget())));
+        }
+        int checked = 0;
+        for (QWidget* child : page->findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(page) || child->isWindow() || child == topMenuRow ||
+                topMenuRow->isAncestorOf(child))
+                continue;
+            QWidget* parent = child->parentWidget();
+            const bool scrolled = parent->parentWidget() && qobject_cast<QScrollArea*>(parent->parentWidget()) &&
+                                  qobject_cast<QScrollArea*>(parent->parentWidget())->viewport() == parent;
+            const QRect inside = parent->rect();
+            const QRect at = child->geometry();
+            // The content of a scroll area is taller than its view by design; across it must fit.
+            const bool fits = scrolled ? at.left() >= 0 && at.right() <= inside.right() : inside.contains(at);
+            QVERIFY2(fits, qPrintable(describe(child) + " in " + describe(parent)));
+            if (auto* label = qobject_cast<QLabel*>(child); label && !label->text().isEmpty()) {
+                if (label->wordWrap())
+                    QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(describe(label)));
+                else
+                    QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(describe(label)));
+            }
+            ++checked;
+        }
+        QVERIFY(checked > 100);
+        for (const QString& title : page->tileTitles())
+            if (QWidget* trailing = page->tile(title)->trailing())
+                QVERIFY2(trailing->width() >= trailing->minimumSizeHint().width(), qPrintable(title));
+    }
 
     void timeoutRounding_data() {
         QTest::addColumn<double>("slider");
