@@ -312,7 +312,7 @@ void TestApiClient::createsCarryOneKeyUntilAnswered_data() {
         << int(FaultProxy::Kind::dropAfterForwarding) << -1 << 0;
     QTest::newRow("answer too late") << int(FaultProxy::Kind::delayAnswer) << 1 << 1500;
     QTest::newRow("request too late") << int(FaultProxy::Kind::delayRequest) << 1 << 1500;
-    QTest::newRow("answer cut short") << int(FaultProxy::Kind::truncateAnswer) << 1 << 0;
+    QTest::newRow("answer cut short, every time") << int(FaultProxy::Kind::truncateAnswer) << -1 << 0;
 }
 
 // Every create goes out with a key of its own; one whose outcome the client never learnt keeps its key for the
@@ -322,7 +322,7 @@ void TestApiClient::createsCarryOneKeyUntilAnswered() {
     QFETCH(int, times);
     QFETCH(int, ms);
     RawHttpServer capture;
-    capture.answerAll({201, "application/json", R"({"CM03_ID":1})"});
+    capture.answerAll({200, "application/json", R"({"CM03_ID":1})"});
     FaultProxy proxy("127.0.0.1", QUrl(capture.baseUrl()).port());
     pointAt(proxy.baseUrl());
     const auto keysOf = [&](const QByteArray& method) {

@@ -9,9 +9,11 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 class TestPreferencesStore : public QObject {
     Q_OBJECT
@@ -139,13 +141,27 @@ void TestPreferencesStore::waitsForAnotherInstancesLock() {
     TempStore dir;
     const QString path = dir.filePath("prefs.json");
     PreferencesStore store(path);
-    QLockFile other(path + ".lock");
-    QVERIFY(other.tryLock(0));
-    // The other instance's write ends while ours waits for the lock.
-    QTimer::singleShot(200, [&other] { other.unlock(); });
+    // The other instance writes while ours starts its write: ours waits for the lock, then merges.
+    std::atomic<bool> held = false;
+    bool locked = false;
+    std::thread other([&] {
+        QLockFile lock(path + ".lock");
+        locked = lock.tryLock(0);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(R"({"theirs":{"kind":"bool","value":true}})");
+        file.close();
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    while (!held)
+        std::this_thread::yield();
     store.setInt("x", 1);
-    QVERIFY(!other.isLocked());
-    QCOMPARE(PreferencesStore(path).getInt("x"), std::optional<qint64>(1));
+    other.join();
+    QVERIFY(locked);
+    PreferencesStore later(path);
+    QCOMPARE(later.getInt("x"), std::optional<qint64>(1));
+    QCOMPARE(later.getBool("theirs"), std::optional<bool>(true));
 }
 
 void TestPreferencesStore::fileAndFolderAreOwnerOnly() {

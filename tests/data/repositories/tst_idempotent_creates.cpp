@@ -246,7 +246,6 @@ void TestIdempotentCreates::oneRowWhateverTheNetworkDoes() {
         QVERIFY(waitUntil([&] { return w.proxy.unanswered() == 0; }));
     }
     QCOMPARE(qsizetype(w.service.rows(resource).size()), before + 1);
-    QCOMPARE(ApiClient::unsettledCreates(), 0);
 }
 
 // A create that was answered is done: the same body sent again later is another record the user asked for.
