@@ -545,7 +545,7 @@ void TestBoardDrop::moveShowsProgressInEveryWidth() {
     BoardMoveBar* bar = board->view()->moveBar();
     QVERIFY(!bar->isVisible());
     // The move's write waits on the service: the sign must show meanwhile.
-    t.service.faults().stall(EngagementRepository::resource, 1500); // under the requests' 2 s time-out
+    t.service.faults().stall(EngagementRepository::resource, 1500); // well under the requests' time-out
     const DragOutcome outcome = drag(board, 100, 1, kToday, 2, kToday.addDays(3));
     QVERIFY(outcome.dropAccepted);
     QVERIFY(board->state()->_isMoving);
