@@ -6,6 +6,7 @@
 #include "installation_file.h"
 #include "service_error.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -21,11 +22,13 @@ using nlohmann::ordered_json;
 
 struct DataService::ApiRequest {
     QByteArray method;
+    QByteArray target; // path and query as sent
     QString resource;
     QString id; // empty: the whole resource
     QByteArray query;
     QByteArray body;
     QByteArray apiKey;
+    QList<QByteArray> idempotencyKeys; // every Idempotency-Key field sent
 };
 
 // Where a request goes, from its raw path: segments are split before they are decoded, so an escaped slash stays
@@ -128,6 +131,48 @@ bool isApiMethod(const QByteArray& method) {
 
 QString decoded(const QByteArray& segment) {
     return QUrl::fromPercentEncoding(segment);
+}
+
+constexpr qsizetype kMaxIdempotencyKey = 255;
+
+// An Idempotency-Key value: an opaque text of printable ASCII, bare or as a quoted string (the draft's form).
+QByteArray idempotencyKeyValue(const QList<QByteArray>& fields) {
+    const auto refuse = [] {
+        return ServiceError(400, QStringLiteral("Idempotency-Key must be one text of 1 to %1 printable ASCII "
+                                                "characters, bare or in double quotes")
+                                     .arg(kMaxIdempotencyKey));
+    };
+    if (fields.size() != 1)
+        throw refuse();
+    const QByteArray& sent = fields.first();
+    QByteArray key;
+    const bool quoted = sent.size() >= 2 && sent.startsWith('"') && sent.endsWith('"');
+    if (quoted) {
+        for (qsizetype i = 1; i + 1 < sent.size(); ++i) {
+            char c = sent[i];
+            if (c == '"')
+                throw refuse();
+            if (c == '\\') {
+                c = ++i + 1 < sent.size() ? sent[i] : '\0';
+                if (c != '"' && c != '\\')
+                    throw refuse();
+            }
+            key += c;
+        }
+    } else {
+        key = sent;
+    }
+    if (key.isEmpty() || key.size() > kMaxIdempotencyKey)
+        throw refuse();
+    // Bare, a blank, comma or quote would mean several values joined into one field.
+    for (const char c : key)
+        if (c < 0x20 || c > 0x7e || (!quoted && (c == ' ' || c == ',' || c == '"')))
+            throw refuse();
+    return key;
+}
+
+QByteArray digest(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
 } // namespace
@@ -346,6 +391,10 @@ void DataService::handle(HttpRequest&& request, const HttpResponder& responder) 
     case Route::Kind::Api: {
         ApiRequest api;
         api.method = request.method;
+        api.target = request.target;
+        for (const auto& [name, value] : request.headers)
+            if (name.compare("Idempotency-Key", Qt::CaseInsensitive) == 0)
+                api.idempotencyKeys << value;
         api.resource = target.first;
         api.id = target.second;
         api.query = request.query;
@@ -403,9 +452,17 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
             if (!request.id.isEmpty())
                 throw ServiceError(404, QStringLiteral("IMAGES has no records"));
             if (request.method == "POST") {
+                const std::optional<DataStore::IdempotencyKey> key = idempotencyKey(request);
+                if (const auto kept = key ? _store->keptAnswer(*key) : std::nullopt) {
+                    writeJson(responder, kept->status, kept->body);
+                    return;
+                }
                 const QString path = _images->upload(parseBody(request.body));
-                writeJson(responder, 201,
-                          QByteArray::fromStdString(ordered_json{{"filePath", path.toStdString()}}.dump()));
+                const QByteArray body =
+                    QByteArray::fromStdString(ordered_json{{"filePath", path.toStdString()}}.dump());
+                if (key)
+                    _store->keepAnswer(*key, {201, body});
+                writeJson(responder, 201, body);
             } else if (request.method == "DELETE") {
                 _images->remove(parseBody(request.body));
                 writeNoContent(responder);
@@ -447,6 +504,12 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
             } else if (request.method == "GET") {
                 writeJson(responder, 200, QByteArray::fromStdString(_store->list(*resource, request.query)));
             } else if (request.method == "POST") {
+                if (const std::optional<DataStore::IdempotencyKey> key = idempotencyKey(request)) {
+                    if (const auto kept = _store->keptAnswer(*key)) {
+                        writeJson(responder, kept->status, kept->body);
+                        return;
+                    }
+                }
                 write(request, parseBody(request.body), responder);
             } else {
                 throw ServiceError(
@@ -490,14 +553,22 @@ void DataService::write(const ApiRequest& request, ordered_json body, const Http
             const ResourceInfo* resource = _store->resource(request.resource);
             if (!resource)
                 throw ServiceError(404, QStringLiteral("Unknown resource '%1'").arg(shown(request.resource)));
-            ordered_json row = request.method == "POST" ? _store->create(*resource, prepared)
-                                                        : _store->update(*resource, parseId(request.id), prepared);
-            if (resource->has(QLatin1String(PasswordVault::passwordColumn))) {
-                PasswordVault::strip(row);
-                if (request.method == "PUT")
-                    DemoCredentials::review(_options.dataDir, *_store);
-            }
-            writeJson(responder, request.method == "POST" ? 201 : 200, QByteArray::fromStdString(row.dump()));
+            const bool holdsPasswords = resource->has(QLatin1String(PasswordVault::passwordColumn));
+            const auto answerOf = [holdsPasswords, &request](ordered_json row) {
+                if (holdsPasswords)
+                    PasswordVault::strip(row);
+                return DataStore::KeptAnswer{request.method == "POST" ? 201 : 200,
+                                             QByteArray::fromStdString(row.dump())};
+            };
+            const std::optional<DataStore::IdempotencyKey> key =
+                request.method == "POST" ? idempotencyKey(request) : std::nullopt;
+            const DataStore::KeptAnswer answer =
+                key ? _store->create(*resource, prepared, *key, answerOf)
+                    : answerOf(request.method == "POST" ? _store->create(*resource, prepared)
+                                                        : _store->update(*resource, parseId(request.id), prepared));
+            if (holdsPasswords && request.method == "PUT")
+                DemoCredentials::review(_options.dataDir, *_store);
+            writeJson(responder, answer.status, answer.body);
         } catch (const ServiceError& error) {
             writeError(responder, error.status(), error.message());
         } catch (const std::exception& error) {
@@ -543,6 +614,18 @@ void DataService::write(const ApiRequest& request, ordered_json body, const Http
         });
     if (!queued)
         answerBusy(responder);
+}
+
+std::optional<DataStore::IdempotencyKey> DataService::idempotencyKey(const ApiRequest& request) {
+    if (request.idempotencyKeys.isEmpty())
+        return std::nullopt;
+    DataStore::IdempotencyKey key;
+    key.key = idempotencyKeyValue(request.idempotencyKeys);
+    key.owner = digest(request.apiKey);
+    key.method = request.method;
+    key.target = request.target;
+    key.bodyDigest = digest(request.body);
+    return key;
 }
 
 bool DataService::runHashing(std::function<void()> work, std::function<void()> then) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data_service_faults.h"
+#include "data_store.h"
 #include "http_server.h"
 #include "password_vault.h"
 
@@ -15,7 +16,6 @@
 #include <functional>
 #include <memory>
 
-class DataStore;
 struct ResourceInfo;
 class ImageStore;
 
@@ -84,6 +84,8 @@ private:
     void write(const ApiRequest& request, nlohmann::ordered_json body, const HttpResponder& responder);
     void servePicture(const QString& folder, const QString& fileName, const HttpResponder& responder);
     bool keyMatches(const QByteArray& sent) const;
+    // The request's Idempotency-Key (a create's), or none; ServiceError 400 when it is malformed or sent twice.
+    static std::optional<DataStore::IdempotencyKey> idempotencyKey(const ApiRequest& request);
     void answerVerified(const ResourceInfo& resource, const PasswordVault::SplitQuery& query,
                         const HttpResponder& responder);
     // Runs work on the hashing pool, then `then` on this thread; false when the pool's queue is full.

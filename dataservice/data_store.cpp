@@ -453,6 +453,24 @@ void requireObject(const ordered_json& body) {
         throw ServiceError(400, QStringLiteral("The body must be a JSON object"));
 }
 
+// The service's own bookkeeping, never a resource: its tables' names start with the prefix.
+constexpr char kServiceTablePrefix[] = "service_";
+constexpr char kServiceTables[] = R"(
+CREATE TABLE IF NOT EXISTS service_idempotency_keys (
+    owner TEXT NOT NULL,
+    idempotency_key TEXT NOT NULL,
+    method TEXT NOT NULL,
+    target TEXT NOT NULL,
+    body_digest TEXT NOT NULL,
+    status INTEGER NOT NULL,
+    answer BLOB NOT NULL,
+    created_ms INTEGER NOT NULL,
+    PRIMARY KEY (owner, idempotency_key)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS service_idempotency_keys_by_age ON service_idempotency_keys (created_ms);
+)";
+constexpr qint64 kKeyPurgeEveryMs = 60 * 1000;
+
 } // namespace
 
 DataStore::DataStore(const QString& filePath, bool initialised) {
@@ -598,6 +616,7 @@ void DataStore::applySchema() {
     const QString schema = read(QStringLiteral(":/dataservice/schema.sql"));
     Transaction transaction(database());
     runScript(schema, QStringLiteral("schema.sql"));
+    runScript(QLatin1String(kServiceTables), QStringLiteral("the service's tables"));
     if (migrateDefaults(schema))
         runScript(schema, QStringLiteral("schema.sql")); // the rebuilt tables' indexes
     fillDefaults();
@@ -722,7 +741,7 @@ void DataStore::loadResources() {
     _resources.clear();
     const QSqlDatabase db = database();
     const auto add = [&](const QString& name, bool isView) {
-        if (name.startsWith(QStringLiteral("sqlite_")))
+        if (name.startsWith(QStringLiteral("sqlite_")) || name.startsWith(QLatin1String(kServiceTablePrefix)))
             return;
         ResourceInfo info;
         info.name = name;
@@ -888,6 +907,69 @@ ordered_json DataStore::create(const ResourceInfo& resource, const ordered_json&
     ordered_json row = insertRow(resource, body, Stamps::Service);
     transaction.commit();
     return row;
+}
+
+std::optional<DataStore::KeptAnswer> DataStore::keptAnswer(const IdempotencyKey& key) {
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    prepareOrThrow(query, QStringLiteral("SELECT method, target, body_digest, status, answer FROM "
+                                         "service_idempotency_keys WHERE owner = ? AND idempotency_key = ? AND "
+                                         "created_ms >= ?"));
+    query.addBindValue(QString::fromLatin1(key.owner));
+    query.addBindValue(QString::fromLatin1(key.key));
+    query.addBindValue(QDateTime::currentMSecsSinceEpoch() - keyLifetimeMs);
+    execOrThrow(query);
+    if (!query.next())
+        return std::nullopt;
+    if (query.value(0).toString().toLatin1() != key.method || query.value(1).toString().toLatin1() != key.target ||
+        query.value(2).toString().toLatin1() != key.bodyDigest)
+        throw ServiceError(422, QStringLiteral("This Idempotency-Key came with another request (another method, "
+                                               "target or body); a new request needs a new key"));
+    return KeptAnswer{query.value(3).toInt(), query.value(4).toByteArray()};
+}
+
+void DataStore::storeKey(const IdempotencyKey& key, const KeptAnswer& answer) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QSqlQuery query(database());
+    if (now - _lastKeyPurge >= kKeyPurgeEveryMs) {
+        prepareOrThrow(query, QStringLiteral("DELETE FROM service_idempotency_keys WHERE created_ms < ?"));
+        query.addBindValue(now - keyLifetimeMs);
+        execOrThrow(query);
+        _lastKeyPurge = now;
+    }
+    // An expired key that the purge has not reached yet is replaced.
+    prepareOrThrow(query, QStringLiteral("INSERT OR REPLACE INTO service_idempotency_keys (owner, idempotency_key, "
+                                         "method, target, body_digest, status, answer, created_ms) VALUES (?, ?, ?, "
+                                         "?, ?, ?, ?, ?)"));
+    query.addBindValue(QString::fromLatin1(key.owner));
+    query.addBindValue(QString::fromLatin1(key.key));
+    query.addBindValue(QString::fromLatin1(key.method));
+    query.addBindValue(QString::fromLatin1(key.target));
+    query.addBindValue(QString::fromLatin1(key.bodyDigest));
+    query.addBindValue(answer.status);
+    query.addBindValue(answer.body);
+    query.addBindValue(now);
+    execOrThrow(query);
+}
+
+DataStore::KeptAnswer DataStore::create(const ResourceInfo& resource, const ordered_json& body,
+                                        const IdempotencyKey& key,
+                                        const std::function<KeptAnswer(ordered_json row)>& answerOf) {
+    Transaction transaction(database());
+    // Looked up again inside the transaction: a repeat that overtook this one (while its password was hashed)
+    // may have made the row meanwhile.
+    if (std::optional<KeptAnswer> kept = keptAnswer(key))
+        return *kept;
+    KeptAnswer answer = answerOf(insertRow(resource, body, Stamps::Service));
+    storeKey(key, answer);
+    transaction.commit();
+    return answer;
+}
+
+void DataStore::keepAnswer(const IdempotencyKey& key, const KeptAnswer& answer) {
+    Transaction transaction(database());
+    storeKey(key, answer);
+    transaction.commit();
 }
 
 ordered_json DataStore::update(const ResourceInfo& resource, qlonglong id, const ordered_json& body) {

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,6 +39,28 @@ public:
     std::optional<std::string> byId(const ResourceInfo& resource, qlonglong id);
     // The stored row after the write.
     nlohmann::ordered_json create(const ResourceInfo& resource, const nlohmann::ordered_json& body);
+
+    // A create's Idempotency-Key and what its request was, so that a repeat is told from a reuse.
+    struct IdempotencyKey {
+        QByteArray key;
+        QByteArray owner; // a digest of the access key that came with it
+        QByteArray method;
+        QByteArray target;
+        QByteArray bodyDigest;
+    };
+    struct KeptAnswer {
+        int status = 0;
+        QByteArray body;
+    };
+    static constexpr qint64 keyLifetimeMs = 24LL * 60 * 60 * 1000;
+    // The answer kept for the key, or none; ServiceError 422 when the key came with another request.
+    std::optional<KeptAnswer> keptAnswer(const IdempotencyKey& key);
+    // A create whose answer (made from the stored row by answerOf) is kept with the key in the transaction that
+    // makes the row; a key kept already gives its answer again and makes no row.
+    KeptAnswer create(const ResourceInfo& resource, const nlohmann::ordered_json& body, const IdempotencyKey& key,
+                      const std::function<KeptAnswer(nlohmann::ordered_json row)>& answerOf);
+    // Keeps the answer of a create that made no row (a picture upload).
+    void keepAnswer(const IdempotencyKey& key, const KeptAnswer& answer);
     nlohmann::ordered_json update(const ResourceInfo& resource, qlonglong id, const nlohmann::ordered_json& body);
     void remove(const ResourceInfo& resource, qlonglong id);
 
@@ -68,6 +91,9 @@ private:
     nlohmann::ordered_json selectRow(const ResourceInfo& resource, qlonglong id);
     QString selectList(const ResourceInfo& resource) const;
 
+    void storeKey(const IdempotencyKey& key, const KeptAnswer& answer);
+
     QString _connectionName;
+    qint64 _lastKeyPurge = 0;
     std::map<QString, ResourceInfo> _resources;
 };

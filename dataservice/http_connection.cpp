@@ -42,6 +42,8 @@ QByteArray reasonPhrase(int status) {
         return "URI Too Long";
     case 417:
         return "Expectation Failed";
+    case 422:
+        return "Unprocessable Content";
     case 431:
         return "Request Header Fields Too Large";
     case 500:

@@ -110,6 +110,13 @@ QCoro::Task<EngagementChangeResult> EngagementChanger::moveEngagement(Move move)
         co_return result;
 
     // The dates went through but the resource did not: the engagement goes back to its old time.
+    bool onBoth = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const VehicleLinkMoveIncomplete&) {
+        onBoth = true;
+    } catch (...) {
+    }
     std::exception_ptr undoFailure;
     try {
         EngagementRepository engagements(_api, _db);
@@ -119,14 +126,43 @@ QCoro::Task<EngagementChangeResult> EngagementChanger::moveEngagement(Move move)
     } catch (...) {
         undoFailure = std::current_exception();
     }
+    std::optional<QDateTime> newStart;
     if (undoFailure) {
         result.undoFailure = undoFailure;
+        newStart = result.engagement ? result.engagement->dateIni : std::nullopt;
     } else {
         result.done.removeAll(EngagementChangeResult::Write::engagement);
         result.undone.append(EngagementChangeResult::Write::engagement);
         result.engagement = before;
     }
+    if (onBoth)
+        result.done.append(vehicleMove ? EngagementChangeResult::Write::vehicleLink
+                                       : EngagementChangeResult::Write::employeeLink);
+    if (onBoth || undoFailure)
+        result.storedText = halfMoveText(move, before->title.value_or(QString()), onBoth, newStart);
     co_return result;
+}
+
+QString EngagementChanger::halfMoveText(const Move& move, const QString& title, bool onBoth,
+                                        const std::optional<QDateTime>& newStart) {
+    const bool vehicle = move.resource == Move::Resource::vehicle;
+    const auto to = [vehicle](const QString& name, bool source) {
+        if (!name.isEmpty())
+            return QStringLiteral("a ") + name;
+        if (vehicle)
+            return source ? QStringLiteral("al veicolo di partenza") : QStringLiteral("al veicolo di arrivo");
+        return source ? QStringLiteral("all'operatore di partenza") : QStringLiteral("all'operatore di arrivo");
+    };
+    const QString engagement =
+        title.isEmpty() ? QStringLiteral("L'intervento") : QStringLiteral("L'intervento «%1»").arg(title);
+    const QString where =
+        onBoth
+            ? QStringLiteral("è ora assegnato sia %1 sia %2").arg(to(move.sourceName, true), to(move.targetName, false))
+            : QStringLiteral("è ancora assegnato %1").arg(to(move.sourceName, true));
+    const QString when = newStart ? QStringLiteral("ma con il nuovo orario, %1")
+                                        .arg(newStart->toString(QStringLiteral("dd/MM/yyyy 'alle' HH:mm")))
+                                  : QStringLiteral("con l'orario di prima");
+    return engagement + QLatin1Char(' ') + where + QStringLiteral(", ") + when + QLatin1Char('.');
 }
 
 QCoro::Task<> EngagementChanger::_moveLink(Move move) {

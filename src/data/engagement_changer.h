@@ -68,10 +68,14 @@ public:
         QDate targetDay;
         int sourceResourceId = 0;
         int targetResourceId = 0;
+        // The names the board shows for the two resources, for the account of a move that stopped half-way.
+        QString sourceName;
+        QString targetName;
     };
 
     // The engagement is read again first, so the move changes only its two dates and keeps whatever was changed
-    // since the board loaded it. A failed link move writes the old dates back.
+    // since the board loaded it. A failed link move writes the old dates back; when the failure leaves the
+    // engagement otherwise than before the move, the result's storedText says how it stands.
     QCoro::Task<EngagementChangeResult> moveEngagement(Move move);
 
     // The start on the target day at the old start's hour and minute, and the end after the exact old length.
@@ -116,6 +120,11 @@ public:
 
     // A series id of an engagement: absent or 0 is none.
     static std::optional<int> seriesOf(const Engagement& engagement);
+
+    // One sentence on how a half-done move left the engagement: on both resources or on the source, at the old or
+    // the new time.
+    static QString halfMoveText(const Move& move, const QString& title, bool onBoth,
+                                const std::optional<QDateTime>& newStart);
 
 private:
     QCoro::Task<> _moveLink(Move move);

@@ -18,9 +18,15 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <set>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 QByteArray settingsKeyOf(const QString& iniPath) {
@@ -32,6 +38,59 @@ QString serviceProgram() {
     // Tests are built in build/tests, the service next to it in build.
     return QDir(QCoreApplication::applicationDirPath()).filePath("../flottaxis-dataservice");
 }
+
+// A service started here goes when the test goes, however it goes (a failed check, a time-out, a kill or a
+// sanitizer's abort, which run no destructor): the kernel sends it SIGKILL when the test's thread ends.
+void diesWithTheTest(QProcess& process) {
+    const pid_t test = ::getpid();
+    process.setChildProcessModifier([test] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != test) // the test ended before the line above
+            ::_exit(1);
+    });
+}
+
+// The data folders of one run, under one folder named after the test's process id. A run that ended without its
+// destructors leaves its folder behind; the next run removes every such folder whose process is gone.
+class RunFolder {
+public:
+    static QString prefix() { return QDir::tempPath() + QStringLiteral("/flottaxis-service-exec-"); }
+
+    RunFolder() : _path(prefix() + QString::number(::getpid())) {
+        const QFileInfo template_(prefix());
+        const QDir parent(template_.absolutePath());
+        for (const QString& name : parent.entryList({template_.fileName() + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool number = false;
+            const qint64 pid = name.mid(template_.fileName().size()).toLongLong(&number);
+            if (number && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+                QDir(parent.filePath(name)).removeRecursively();
+        }
+        QDir().mkpath(_path);
+        QFile::setPermissions(_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ~RunFolder() { QDir(_path).removeRecursively(); }
+    QString path() const { return _path; }
+
+private:
+    QString _path;
+};
+
+RunFolder& runFolder() {
+    static RunFolder folder;
+    return folder;
+}
+
+// One test's data folder, inside the run's folder.
+class ServiceFolder {
+public:
+    ServiceFolder() : _dir(runFolder().path() + QStringLiteral("/data-XXXXXX")) {}
+    bool isValid() const { return _dir.isValid(); }
+    QString path() const { return _dir.path(); }
+    QString filePath(const QString& name) const { return _dir.filePath(name); }
+
+private:
+    QTemporaryDir _dir;
+};
 
 quint16 freePort() {
     QTcpServer probe;
@@ -62,6 +121,7 @@ struct RunningService {
 
     bool start(const QString& dataDir) {
         port = freePort();
+        diesWithTheTest(process);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(serviceProgram(), {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--data", dataDir,
                                          "--password-iterations", "1000"});
@@ -78,7 +138,7 @@ struct RunningService {
     ~RunningService() {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
-            process.waitForFinished(3000);
+            process.waitForFinished(30000);
         }
     }
 };
@@ -88,6 +148,7 @@ class TestDataServiceExecutable : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase() { QDir(runFolder().path()).removeRecursively(); }
     void startsSeedsAndAnswers();
     void refusesToStartOverABrokenFolder_data();
     void refusesToStartOverABrokenFolder();
@@ -107,16 +168,19 @@ void TestDataServiceExecutable::startsSeedsAndAnswers() {
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         port = probe.serverPort();
     }
-    TempStore data;
+    ServiceFolder data;
     QProcess process;
+    diesWithTheTest(process);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--data", data.path(), "--seed", seed,
                             "--password-iterations", "1000"});
     QVERIFY(process.waitForStarted());
     const auto cleanup = qScopeGuard([&] {
         process.terminate();
-        if (!process.waitForFinished(3000))
+        if (!process.waitForFinished(30000)) {
             process.kill();
+            process.waitForFinished(30000);
+        }
     });
     QByteArray output;
     QTRY_VERIFY_WITH_TIMEOUT((output += process.readAll()).contains("Flottaxis data service on") ||
@@ -211,7 +275,7 @@ void TestDataServiceExecutable::refusesToStartOverABrokenFolder() {
     QFETCH(QByteArray, bytes);
     QFETCH(int, exitCode);
     QFETCH(QString, message);
-    TempStore data;
+    ServiceFolder data;
     const QString ini = data.filePath("installation.ini");
     if (file.startsWith("flottaxis_service.db"))
         writeFile(ini, kValidIni); // an installation set up before
@@ -254,7 +318,7 @@ void TestDataServiceExecutable::refusesToStartOverABrokenFolder() {
 }
 
 void TestDataServiceExecutable::picturesFollowNoLink() {
-    TempStore data;
+    ServiceFolder data;
     RunningService first; // sets up the store
     QVERIFY(first.start(data.path()));
     first.process.terminate();
@@ -294,7 +358,7 @@ void TestDataServiceExecutable::picturesFollowNoLink() {
 }
 
 void TestDataServiceExecutable::stopsGracefullyOnSigterm() {
-    TempStore data;
+    ServiceFolder data;
     RunningService service;
     QVERIFY2(service.start(data.path()), service.output.constData());
     const QString key = InstallationSettings::loadFrom(data.filePath("installation.ini"), [](const QString&) {
@@ -341,7 +405,7 @@ void TestDataServiceExecutable::stopsGracefullyOnSigterm() {
     QVERIFY2(service.output.contains("Stopped"), service.output.constData());
 
     // The .db file alone, copied elsewhere, holds every acknowledged row.
-    TempStore elsewhere;
+    ServiceFolder elsewhere;
     const QString copy = elsewhere.filePath("copy.db");
     QVERIFY(QFile::copy(data.filePath("flottaxis_service.db"), copy));
     std::set<int> stored;

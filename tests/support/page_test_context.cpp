@@ -17,7 +17,8 @@ PageTestContext::PageTestContext(const nlohmann::ordered_json& seed)
     // The strong default would make every login of a page test take a second of hashing.
     PasswordHasher::setIterations(1000);
     PreferencesStore::setInstance(&prefs);
-    prefs.setInt("api_timeout_seconds", 2);
+    // Far above what a loaded machine or a sanitizer needs; a test of time-outs sets a short one itself.
+    prefs.setInt("api_timeout_seconds", 30);
     service.installSettings();
     DatabaseHelper::setInstance(&db);
     Clock::setInstance(clock);

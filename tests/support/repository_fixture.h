@@ -13,12 +13,13 @@
 
 // One test's world for the repository tests: the stand-in service over real HTTP with
 // the given seed, a cache file and preferences in a temporary folder, a connectivity the test can switch off, and
-// one client pointing at the service. A short request time-out keeps stall tests quick.
+// one client pointing at the service. Requests run under a time-out far above what a loaded machine or a sanitizer
+// needs; a test of time-outs sets a short one on its client (ApiClient::setRequestTimeout).
 struct RepositoryFixture {
     explicit RepositoryFixture(const nlohmann::ordered_json& seed = nlohmann::ordered_json::object())
         : prefs(dir.filePath("prefs.json")), service(seed), db(dir.filePath("cache/flottaxis_cache.db")) {
         PreferencesStore::setInstance(&prefs);
-        prefs.setInt("api_timeout_seconds", 1);
+        prefs.setInt("api_timeout_seconds", 30);
         service.installSettings();
     }
     explicit RepositoryFixture(nlohmann::ordered_json::initializer_list_t seed)

@@ -13,6 +13,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
+#include <QUuid>
 
 namespace {
 
@@ -110,7 +111,48 @@ QString answerText(const ApiClient::Answer& answer) {
     return HttpText::decode(answer.body, answer.contentType);
 }
 
+// Creates sent whose outcome is unknown, with the key they went out under. Kept for the process's life at most
+// (well within the time the service keeps its keys), and only the last few: a retry follows its failure closely.
+namespace UnsettledCreates {
+
+struct Create {
+    QString url;
+    QByteArray body;
+    QByteArray key;
+};
+
+constexpr qsizetype kKept = 64;
+
+QList<Create>& creates() {
+    static QList<Create> list;
+    return list;
+}
+
+QByteArray keyFor(const QString& url, const QByteArray& body) {
+    for (const Create& create : creates())
+        if (create.url == url && create.body == body)
+            return create.key;
+    return QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+}
+
+void settle(const QByteArray& key) {
+    creates().removeIf([&key](const Create& create) { return create.key == key; });
+}
+
+void keep(const QString& url, const QByteArray& body, const QByteArray& key) {
+    settle(key);
+    creates().append({url, body, key});
+    while (creates().size() > kKept)
+        creates().removeFirst();
+}
+
+} // namespace UnsettledCreates
+
 } // namespace
+
+int ApiClient::unsettledCreates() {
+    return int(UnsettledCreates::creates().size());
+}
 
 ApiClient::ApiClient() : _http(std::make_shared<QNetworkAccessManager>()) {}
 
@@ -160,8 +202,13 @@ int ApiClient::exchangesInFlight() {
 QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAccessManager> http, Outgoing outgoing) {
     const InFlight inFlight;
     _checkOfflineMode();
-    auto timeoutTask = requestTimeout();
-    const std::chrono::seconds timeout = co_await timeoutTask;
+    std::chrono::milliseconds timeout{};
+    if (outgoing.timeout) {
+        timeout = *outgoing.timeout;
+    } else {
+        auto timeoutTask = requestTimeout();
+        timeout = co_await timeoutTask;
+    }
 
     // The endpoint's written query goes out as written, with only what a query cannot hold percent-encoded;
     // a query built from parameters is already encoded and must not be touched again.
@@ -169,6 +216,8 @@ QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAcces
     QNetworkRequest request(target);
     for (const auto& [name, value] : _headers())
         request.setRawHeader(name, value);
+    if (!outgoing.idempotencyKey.isEmpty())
+        request.setRawHeader(idempotencyHeader, outgoing.idempotencyKey);
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(send(*http, request, outgoing));
     bool timedOut = false;
@@ -224,6 +273,7 @@ QCoro::Task<QString> ApiClient::get(QString endpoint, std::optional<QueryParamet
         encodeQuery = false;
     }
     Outgoing outgoing{url, encodeQuery, "GET", {}, false};
+    outgoing.timeout = _timeout;
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
     if (answer.status != 200)
@@ -236,9 +286,27 @@ QCoro::Task<QString> ApiClient::get(QString endpoint, std::optional<QueryParamet
 QCoro::Task<QString> ApiClient::post(QString endpoint, nlohmann::ordered_json& body) {
     removeNulls(body);
     const QByteArray data = jsonBytes(body);
-    Outgoing outgoing{restRoot() + QLatin1Char('/') + endpoint, true, "POST", data, true};
-    auto task = _execute(_http, std::move(outgoing));
-    const Answer answer = co_await task;
+    const QString url = restRoot() + QLatin1Char('/') + endpoint;
+    const QByteArray key = UnsettledCreates::keyFor(url, data);
+    Outgoing outgoing{url, true, "POST", data, true};
+    outgoing.idempotencyKey = key;
+    outgoing.timeout = _timeout;
+    Answer answer;
+    std::exception_ptr failure;
+    try {
+        auto task = _execute(_http, std::move(outgoing));
+        answer = co_await task;
+    } catch (const SocketException&) {
+        // Refused while offline: nothing was sent.
+        failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+        UnsettledCreates::keep(url, data, key);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    // Whatever the status, the service has answered this key: a later create of the same body is a new one.
+    UnsettledCreates::settle(key);
     if (answer.status != 200 && answer.status != 201)
         throw ServiceAnswerException(QStringLiteral("Errore nell'inviare i dati a ") + endpoint + QStringLiteral(": ") +
                                          QString::number(answer.status) + QLatin1Char(' ') + answerText(answer),
@@ -250,6 +318,7 @@ QCoro::Task<QString> ApiClient::put(QString endpoint, nlohmann::ordered_json& bo
     removeNulls(body);
     const QByteArray data = jsonBytes(body);
     Outgoing outgoing{restRoot() + QLatin1Char('/') + endpoint, true, "PUT", data, true};
+    outgoing.timeout = _timeout;
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
     if (answer.status != 200)
@@ -262,6 +331,7 @@ QCoro::Task<QString> ApiClient::put(QString endpoint, nlohmann::ordered_json& bo
 
 QCoro::Task<> ApiClient::delete_(QString endpoint) {
     Outgoing outgoing{restRoot() + QLatin1Char('/') + endpoint, true, "DELETE", {}, false};
+    outgoing.timeout = _timeout;
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
     if (answer.status != 200 && answer.status != 204)
@@ -274,6 +344,7 @@ QCoro::Task<> ApiClient::postImage(nlohmann::ordered_json& body) {
     removeNulls(body);
     const QByteArray data = jsonBytes(body);
     Outgoing outgoing{restRoot() + QStringLiteral("/IMAGES"), true, "POST", data, true};
+    outgoing.timeout = _timeout;
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
     if (answer.status != 200 && answer.status != 201)
@@ -285,6 +356,7 @@ QCoro::Task<> ApiClient::postImage(nlohmann::ordered_json& body) {
 QCoro::Task<> ApiClient::deleteImage(nlohmann::ordered_json body) {
     const QByteArray data = jsonBytes(body);
     Outgoing outgoing{restRoot() + QStringLiteral("/IMAGES"), true, "DELETE", data, true};
+    outgoing.timeout = _timeout;
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
     if (answer.status != 200 && answer.status != 204)

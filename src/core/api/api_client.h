@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QList>
@@ -42,6 +43,12 @@ public:
     QCoro::Task<QString> get(QString endpoint, std::optional<QueryParameters> queryParameters = std::nullopt);
     // post, put and postImage drop the null entries of the caller's body (the caller's object is changed), so an
     // update never clears a field.
+    //
+    // post is how every create is sent, and each carries an Idempotency-Key: the service answers a key it has seen
+    // with the row it made then, so a POST that Qt's network layer sends again after a dropped connection makes one
+    // row. A create whose outcome is unknown (it timed out or its connection failed after it was sent) is kept with
+    // its key; the next create of the same body to the same resource (the user's retry) goes out under that key and
+    // so gives the row the first one made, if it made one.
     QCoro::Task<QString> post(QString endpoint, nlohmann::ordered_json& body);
     QCoro::Task<QString> put(QString endpoint, nlohmann::ordered_json& body);
     // DELETE of the endpoint ("delete" is a C++ keyword).
@@ -57,6 +64,12 @@ public:
 
     // The time-out the next request will run under, from the behaviour settings.
     static QCoro::Task<std::chrono::seconds> requestTimeout();
+    // Replaces the behaviour setting for this client's requests (tests of time-outs, which need one far below the
+    // setting's one second); none goes back to the setting.
+    void setRequestTimeout(std::optional<std::chrono::milliseconds> timeout) { _timeout = timeout; }
+    // The header that carries a create's key, and how many creates of unknown outcome are kept for a retry.
+    static inline const QByteArray idempotencyHeader = QByteArrayLiteral("Idempotency-Key");
+    static int unsettledCreates();
     // How many HTTP exchanges of any client are under way (tests wait for none before tearing down).
     static int exchangesInFlight();
 
@@ -74,6 +87,8 @@ public:
         QByteArray verb;
         QByteArray body;
         bool hasBody = false;
+        QByteArray idempotencyKey;                        // creates only
+        std::optional<std::chrono::milliseconds> timeout; // none: the behaviour setting
     };
 
 private:
@@ -82,4 +97,5 @@ private:
     static QList<QPair<QByteArray, QByteArray>> _headers();
 
     std::shared_ptr<QNetworkAccessManager> _http;
+    std::optional<std::chrono::milliseconds> _timeout;
 };

@@ -1,6 +1,7 @@
 #include "core/services/image_cache_service.h"
 
 #include "core/api/app_exception.h"
+#include "core/utils/owner_only_files.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QDebug>
@@ -74,9 +75,13 @@ QCoro::Task<std::optional<QString>> ImageCacheService::cacheImage(QString url, Q
         if (status != 200)
             co_return std::nullopt;
         const QByteArray bytes = reply->readAll();
+        // The documents folder is the user's own: only the picture is made owner-only.
         QDir().mkpath(QFileInfo(target).absolutePath());
         QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        const bool opened = file.open(QIODevice::WriteOnly);
+        if (opened)
+            OwnerOnlyFiles::restrictFile(file);
+        if (!opened || file.write(bytes) != bytes.size() || !file.commit())
             throw GeneralException(file.errorString());
         co_return target;
     } catch (...) {
@@ -91,8 +96,11 @@ QCoro::Task<std::optional<QString>> ImageCacheService::getCachedImage(QString fi
     try {
         auto local = _getLocalFile(fileName);
         const QString path = co_await local;
-        if (QFileInfo(path).isFile())
+        if (QFileInfo(path).isFile()) {
+            // A picture an older version cached readable by all is mended when it is first asked for.
+            OwnerOnlyFiles::restrictFile(path);
             co_return path;
+        }
         co_return std::nullopt;
     } catch (...) {
         failure = std::current_exception();

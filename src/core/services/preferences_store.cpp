@@ -1,11 +1,14 @@
 #include "core/services/preferences_store.h"
 
+#include "core/utils/owner_only_files.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -63,13 +66,16 @@ void PreferencesStore::setInstance(PreferencesStore* store) {
 }
 
 void PreferencesStore::reload() {
-    _values = {};
+    _values = readFile().value_or(QJsonObject());
+}
+
+std::optional<QJsonObject> PreferencesStore::readFile() const {
     QFile file(_filePath);
     if (!file.exists())
-        return;
+        return QJsonObject();
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning() << "Preferences: cannot read" << _filePath << file.errorString();
-        return;
+        return std::nullopt;
     }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
@@ -78,14 +84,17 @@ void PreferencesStore::reload() {
         qWarning() << "Preferences: ignoring unreadable file" << _filePath << error.errorString();
         QFile::remove(_filePath + ".bad");
         QFile::copy(_filePath, _filePath + ".bad");
-        return;
+        OwnerOnlyFiles::restrictFile(_filePath + ".bad");
+        return std::nullopt;
     }
+    QJsonObject values;
     const QJsonObject root = doc.object();
     for (auto it = root.begin(); it != root.end(); ++it) {
         const QJsonObject entry = it.value().toObject();
         if (kindFromName(entry.value("kind").toString()) && entry.contains("value"))
-            _values.insert(it.key(), entry);
+            values.insert(it.key(), entry);
     }
+    return values;
 }
 
 std::optional<PreferencesStore::Kind> PreferencesStore::kindOf(const QString& key) const {
@@ -152,36 +161,56 @@ void PreferencesStore::setStringList(const QString& key, const QStringList& valu
 }
 
 void PreferencesStore::store(const QString& key, Kind kind, const QJsonValue& value) {
-    QJsonObject next = _values;
-    next.insert(key, QJsonObject{{"kind", kindName(kind)}, {"value", value}});
-    writeFile(next);
-    _values = next;
+    const QJsonObject entry{{"kind", kindName(kind)}, {"value", value}};
+    update([&](QJsonObject& values) { values.insert(key, entry); });
     emit changed(key);
 }
 
 void PreferencesStore::remove(const QString& key) {
-    if (!_values.contains(key))
-        return;
-    QJsonObject next = _values;
-    next.remove(key);
-    writeFile(next);
-    _values = next;
-    emit changed(key);
+    bool had = _values.contains(key);
+    update([&](QJsonObject& values) {
+        had = had || values.contains(key);
+        values.remove(key);
+    });
+    if (had)
+        emit changed(key);
 }
 
 void PreferencesStore::clear() {
-    const QStringList old = _values.keys();
-    writeFile({});
-    _values = {};
+    QStringList old = _values.keys();
+    update([&](QJsonObject& values) {
+        for (const QString& key : values.keys())
+            if (!old.contains(key))
+                old << key;
+        values = {};
+    });
     for (const QString& key : old)
         emit changed(key);
 }
 
+void PreferencesStore::update(const std::function<void(QJsonObject&)>& change) {
+    OwnerOnlyFiles::makeFolder(QFileInfo(_filePath).absolutePath());
+    // Another instance of the app may write the same file: the change is made to what the file holds now, under
+    // the lock, so that its keys survive ours.
+    QLockFile lock(_filePath + ".lock");
+    if (!lock.tryLock(kLockWaitMs)) {
+        const QString why = lock.error() == QLockFile::LockFailedError
+                                ? QStringLiteral("another instance holds its lock")
+                                : QStringLiteral("its lock file cannot be made");
+        throw WriteError(QStringLiteral("Cannot write preferences %1: %2").arg(_filePath, why));
+    }
+    // A file that cannot be read is not the other instance's work to keep: our own copy is the best base left.
+    QJsonObject values = readFile().value_or(_values);
+    change(values);
+    writeFile(values);
+    _values = values;
+}
+
 void PreferencesStore::writeFile(const QJsonObject& values) const {
-    QDir().mkpath(QFileInfo(_filePath).absolutePath());
     QSaveFile file(_filePath);
     if (!file.open(QIODevice::WriteOnly))
         throw WriteError(QStringLiteral("Cannot write preferences %1: %2").arg(_filePath, file.errorString()));
+    OwnerOnlyFiles::restrictFile(file);
     file.write(QJsonDocument(values).toJson(QJsonDocument::Indented));
     if (!file.commit())
         throw WriteError(QStringLiteral("Cannot write preferences %1: %2").arg(_filePath, file.errorString()));

@@ -7,11 +7,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The user's preferences: one typed key-value store kept as a JSON file in the app config folder.
 // Every value remembers its kind (boolean, integer, double, text, text list), an absent key reads as
-// nothing, and a read of the wrong kind fails. Each write replaces the file atomically.
+// nothing, and a read of the wrong kind fails. Each write changes its one key in what the file holds at that moment
+// (read, merge, atomic replace, under a lock file), so two instances of the app on one profile keep each other's
+// changes; the file is owner-only. A write also brings in the keys another instance changed.
 class PreferencesStore : public QObject {
     Q_OBJECT
 public:
@@ -61,8 +64,14 @@ signals:
     void changed(const QString& key);
 
 private:
+    // How long a write waits for another instance's write to end.
+    static constexpr int kLockWaitMs = 10000;
+
     QJsonValue valueOf(const QString& key, Kind kind) const;
     void store(const QString& key, Kind kind, const QJsonValue& value);
+    // The file's valid entries; none when it is there but cannot be read or parsed.
+    std::optional<QJsonObject> readFile() const;
+    void update(const std::function<void(QJsonObject&)>& change);
     void writeFile(const QJsonObject& values) const;
 
     QString _filePath;

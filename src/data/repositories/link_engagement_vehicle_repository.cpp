@@ -98,11 +98,5 @@ QCoro::Task<> LinkEngagementVehicleRepository::moveEngagement(int companyId, int
     }
     if (undone)
         std::rethrow_exception(failure);
-    throw GeneralException(
-        QString::fromUtf8("Spostamento non completato: l'intervento %1 resta assegnato sia al veicolo "
-                          "%2 sia al veicolo %3: %4")
-            .arg(engagementId)
-            .arg(sourceVehicleId)
-            .arg(newVehicleId)
-            .arg(AppException::describe(failure)));
+    throw VehicleLinkMoveIncomplete(failure);
 }

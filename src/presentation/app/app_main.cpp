@@ -8,6 +8,7 @@
 #include "core/services/preferences_store.h"
 #include "core/services/window_persistence.h"
 #include "core/utils/clock.h"
+#include "core/utils/owner_only_files.h"
 #include "core/utils/termination_signals.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/keychain_credential_store.h"
@@ -94,6 +95,7 @@ int AppMain::run(QApplication& app) {
         return 2;
     }
 
+    OwnerOnlyFiles::mendAppFolders();
     Root root;
     auto start = startUp(root);
     const int code = app.exec();

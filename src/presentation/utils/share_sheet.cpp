@@ -1,6 +1,7 @@
 #include "presentation/utils/share_sheet.h"
 
 #include "core/api/app_exception.h"
+#include "core/utils/owner_only_files.h"
 #include "presentation/utils/dialog_waiter.h"
 
 #include <QDesktopServices>
@@ -57,8 +58,12 @@ QCoro::Task<> SaveAsShareSheet::shareFiles(QStringList files, QString text, QStr
     if (!in.open(QIODevice::ReadOnly))
         throw GeneralException(QStringLiteral("Impossibile leggere ") + source + QStringLiteral(": ") +
                                in.errorString());
+    // The company's figures stay the user's own wherever they are saved.
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 || !out.commit())
+    const bool opened = out.open(QIODevice::WriteOnly);
+    if (opened)
+        OwnerOnlyFiles::restrictFile(out);
+    if (!opened || out.write(in.readAll()) < 0 || !out.commit())
         throw GeneralException(QStringLiteral("Impossibile salvare ") + target + QStringLiteral(": ") +
                                out.errorString());
     const QUrl shown = QUrl::fromLocalFile(QFileInfo(target).absolutePath());

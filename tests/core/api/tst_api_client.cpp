@@ -6,6 +6,7 @@
 #include "support/console_capture.h"
 #include "support/failure_of.h"
 #include "support/fake_connectivity_monitor.h"
+#include "support/fault_proxy.h"
 #include "support/raw_http_server.h"
 #include "support/temp_store.h"
 #include "support/test_data_service.h"
@@ -14,6 +15,9 @@
 #include <QFloat16> // QCOMPARE of JSON values looks at the qfloat16 overloads
 #include <QImage>
 #include <QTest>
+#include <QUuid>
+
+#include <chrono>
 
 using Json = nlohmann::ordered_json;
 using Kind = FakeConnectivityMonitor::Kind;
@@ -51,6 +55,8 @@ private slots:
     void physicallyOfflineSendsNothing();
     void headersAndQueryEncodings();
     void nullRemoval();
+    void createsCarryOneKeyUntilAnswered_data();
+    void createsCarryOneKeyUntilAnswered();
     void answerCharsets_data();
     void answerCharsets();
     void imageUrls_data();
@@ -296,6 +302,75 @@ void TestApiClient::nullRemoval() {
     QCOMPARE(removal.method, QByteArray("DELETE"));
     QCOMPARE(removal.target, QByteArray("/api-new/v1/IMAGES"));
     QCOMPARE(removal.body, QByteArray(R"({"filePath":"/images/vehicles/7.jpg","extra":null})"));
+}
+
+void TestApiClient::createsCarryOneKeyUntilAnswered_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("times"); // -1: every POST
+    QTest::addColumn<int>("ms");
+    QTest::newRow("connection dropped after the request, every time")
+        << int(FaultProxy::Kind::dropAfterForwarding) << -1 << 0;
+    QTest::newRow("answer too late") << int(FaultProxy::Kind::delayAnswer) << 1 << 1500;
+    QTest::newRow("request too late") << int(FaultProxy::Kind::delayRequest) << 1 << 1500;
+    QTest::newRow("answer cut short, every time") << int(FaultProxy::Kind::truncateAnswer) << -1 << 0;
+}
+
+// Every create goes out with a key of its own; one whose outcome the client never learnt keeps its key for the
+// retry of the same body, Qt's own resends included, until the service has answered it.
+void TestApiClient::createsCarryOneKeyUntilAnswered() {
+    QFETCH(int, kind);
+    QFETCH(int, times);
+    QFETCH(int, ms);
+    RawHttpServer capture;
+    capture.answerAll({200, "application/json", R"({"CM03_ID":1})"});
+    FaultProxy proxy("127.0.0.1", QUrl(capture.baseUrl()).port());
+    pointAt(proxy.baseUrl());
+    const auto keysOf = [&](const QByteArray& method) {
+        QByteArrayList keys;
+        for (const auto& request : capture.requests())
+            if (request.method == method)
+                keys << request.header(ApiClient::idempotencyHeader);
+        return keys;
+    };
+
+    ApiClient api;
+    Json first = {{"CM03_NAME", "Natale"}};
+    awaitTask(api.post("CM03_HOLIDAYS", first));
+    awaitTask(api.post("CM03_HOLIDAYS", first));
+    awaitTask(api.get("CM03_HOLIDAYS"));
+    Json changed = {{"CM03_NAME", "Nuovo"}};
+    awaitTask(api.put("CM03_HOLIDAYS/1", changed));
+    const QByteArrayList answered = keysOf("POST");
+    QCOMPARE(answered.size(), 2);
+    QVERIFY(!QUuid::fromString(QString::fromLatin1(answered[0])).isNull());
+    QVERIFY2(answered[0] != answered[1], "an answered create is done: the same body again is a new one");
+    QCOMPARE(keysOf("GET"), QByteArrayList{QByteArray()});
+    QCOMPARE(keysOf("PUT"), QByteArrayList{QByteArray()});
+    capture.clearRequests();
+
+    proxy.add({FaultProxy::Kind(kind), "POST", "/api-new/v1/CM03_HOLIDAYS", ms, 20, times});
+    api.setRequestTimeout(std::chrono::milliseconds(300));
+    Json lost = {{"CM03_NAME", "Santo Stefano"}};
+    QVERIFY(!failureOf(api.post("CM03_HOLIDAYS", lost)).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(proxy.unanswered(), 0, 30000);
+    QCOMPARE(ApiClient::unsettledCreates(), 1);
+
+    proxy.clear();
+    _connectivity->service().resetLogicalOffline();
+    api.setRequestTimeout(std::nullopt);
+    Json other = {{"CM03_NAME", "Epifania"}};
+    awaitTask(api.post("CM03_HOLIDAYS", other));
+    Json retried = {{"CM03_NAME", "Santo Stefano"}};
+    awaitTask(api.post("CM03_HOLIDAYS", retried));
+    QCOMPARE(ApiClient::unsettledCreates(), 0);
+
+    const QByteArrayList keys = keysOf("POST");
+    QVERIFY(keys.size() >= 3);
+    const QByteArray lostKey = keys.first();
+    // Every sending of the lost create, Qt's resends and the retry, under one key; the other body under its own.
+    QCOMPARE(keys.last(), lostKey);
+    QCOMPARE(keys.count(lostKey), keys.size() - 1);
+    QVERIFY(!answered.contains(lostKey));
 }
 
 void TestApiClient::answerCharsets_data() {

@@ -77,6 +77,21 @@ void TestImageCacheService::cachesOnceAndFindsIt() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(QImage::fromData(file.readAll()).size() == QSize(8, 8));
     QCOMPARE(awaitTask(_cache->getCachedImage("company_4_logo.jpg")), written);
+
+    // The picture is the owner's only; the documents folder is the user's and keeps its mode.
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFile::permissions(*written) & others, QFile::Permissions());
+    QVERIFY(QFile::setPermissions(_dir->filePath("Documents"), QFile::Permissions(0x7755)));
+    // One an older version left readable by all is mended when it is asked for, and when it is written again.
+    QVERIFY(QFile::setPermissions(*written, QFile::Permissions(0x6644)));
+    QCOMPARE(awaitTask(_cache->getCachedImage("company_4_logo.jpg")), written);
+    QCOMPARE(QFile::permissions(*written) & others, QFile::Permissions());
+    QVERIFY(QFile::setPermissions(*written, QFile::Permissions(0x6644)));
+    QCOMPARE(awaitTask(_cache->cacheImage(url, "company_4_logo.jpg")), written);
+    QCOMPARE(QFile::permissions(*written) & others, QFile::Permissions());
+    QCOMPARE(QFile::permissions(_dir->filePath("Documents")) & others,
+             QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
 }
 
 void TestImageCacheService::missingPictureLeavesNoFile() {

@@ -1,8 +1,19 @@
 #include "core/services/preferences_store.h"
+#include "core/utils/owner_only_files.h"
 #include "support/temp_store.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 class TestPreferencesStore : public QObject {
     Q_OBJECT
@@ -11,7 +22,22 @@ private slots:
     void wrongKindFails();
     void absentKeyIsNothing();
     void failedWriteKeepsOldValue();
+    void twoInstancesKeepEachOthersChanges_data();
+    void twoInstancesKeepEachOthersChanges();
+    void waitsForAnotherInstancesLock();
+    void fileAndFolderAreOwnerOnly();
+    void startMendsExistingModes();
 };
+
+namespace {
+using Change = std::function<void(PreferencesStore&)>;
+
+// What anyone but the owner may do with the file or folder.
+QFile::Permissions modeOf(const QString& path) {
+    return QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                            QFile::WriteOther | QFile::ExeOther);
+}
+} // namespace
 
 void TestPreferencesStore::keepsKindsAcrossReload() {
     TempStore dir;
@@ -64,6 +90,149 @@ void TestPreferencesStore::failedWriteKeepsOldValue() {
     PreferencesStore store(dir.filePath("blocked/prefs.json"));
     QVERIFY_THROWS_EXCEPTION(PreferencesStore::WriteError, store.setInt("k", 1));
     QVERIFY(!store.contains("k"));
+}
+
+// Two app instances open the same file, each with its own copy in memory, then change it one after the other.
+void TestPreferencesStore::twoInstancesKeepEachOthersChanges_data() {
+    QTest::addColumn<Change>("first");
+    QTest::addColumn<Change>("second");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<qint64>("x");
+
+    QTest::newRow("different keys") << Change([](PreferencesStore& s) { s.setInt("x", 7); })
+                                    << Change([](PreferencesStore& s) { s.setBool("y", true); })
+                                    << QStringList{"kept", "x", "y"} << qint64(7);
+    QTest::newRow("a removal is not undone by the other's write")
+        << Change([](PreferencesStore& s) { s.remove("kept"); })
+        << Change([](PreferencesStore& s) { s.setInt("x", 7); }) << QStringList{"x"} << qint64(7);
+    QTest::newRow("a key the other instance wrote is removed")
+        << Change([](PreferencesStore& s) { s.setInt("x", 7); }) << Change([](PreferencesStore& s) { s.remove("x"); })
+        << QStringList{"kept"} << qint64(-1);
+    QTest::newRow("same key: the later write wins")
+        << Change([](PreferencesStore& s) { s.setInt("x", 7); })
+        << Change([](PreferencesStore& s) { s.setInt("x", 8); }) << QStringList{"kept", "x"} << qint64(8);
+}
+
+void TestPreferencesStore::twoInstancesKeepEachOthersChanges() {
+    QFETCH(Change, first);
+    QFETCH(Change, second);
+    QFETCH(QStringList, keys);
+    QFETCH(qint64, x);
+    TempStore dir;
+    const QString path = dir.filePath("prefs.json");
+    PreferencesStore(path).setString("kept", "before both");
+    PreferencesStore one(path);
+    PreferencesStore two(path);
+    first(one);
+    second(two);
+
+    PreferencesStore later(path);
+    QStringList stored = later.keys();
+    stored.sort();
+    QCOMPARE(stored, keys);
+    QCOMPARE(later.getInt("x").value_or(-1), x);
+    // The instance that wrote last holds what the file holds.
+    QStringList inMemory = two.keys();
+    inMemory.sort();
+    QCOMPARE(inMemory, keys);
+}
+
+void TestPreferencesStore::waitsForAnotherInstancesLock() {
+    TempStore dir;
+    const QString path = dir.filePath("prefs.json");
+    PreferencesStore store(path);
+    // The other instance writes while ours starts its write: ours waits for the lock, then merges.
+    std::atomic<bool> held = false;
+    bool locked = false;
+    std::thread other([&] {
+        QLockFile lock(path + ".lock");
+        locked = lock.tryLock(0);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(R"({"theirs":{"kind":"bool","value":true}})");
+        file.close();
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    while (!held)
+        std::this_thread::yield();
+    store.setInt("x", 1);
+    other.join();
+    QVERIFY(locked);
+    PreferencesStore later(path);
+    QCOMPARE(later.getInt("x"), std::optional<qint64>(1));
+    QCOMPARE(later.getBool("theirs"), std::optional<bool>(true));
+}
+
+void TestPreferencesStore::fileAndFolderAreOwnerOnly() {
+    TempStore dir;
+    const QString folder = dir.filePath("config/Flottaxis");
+    const QString path = folder + "/prefs.json";
+    PreferencesStore store(path);
+    store.setInt("x", 1);
+    QCOMPARE(modeOf(folder), QFile::Permissions());
+    QCOMPARE(QFileInfo(folder).permissions() & QFile::ExeOwner, QFile::ExeOwner);
+    QCOMPARE(modeOf(path), QFile::Permissions());
+    QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadOwner | QFile::WriteOwner),
+             QFile::ReadOwner | QFile::WriteOwner);
+
+    // A file and folder another version left readable by all are narrowed by the next write.
+    QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7755)));
+    QVERIFY(QFile::setPermissions(path, QFile::Permissions(0x6644)));
+    QVERIFY(modeOf(path) != QFile::Permissions());
+    store.setInt("x", 2);
+    QCOMPARE(modeOf(folder), QFile::Permissions());
+    QCOMPARE(modeOf(path), QFile::Permissions());
+
+    // A damaged file is set aside owner-only as well.
+    {
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("{ not json");
+    }
+    QVERIFY(QFile::setPermissions(path, QFile::Permissions(0x6644)));
+    PreferencesStore reopened(path);
+    QVERIFY(QFileInfo::exists(path + ".bad"));
+    QCOMPARE(modeOf(path + ".bad"), QFile::Permissions());
+}
+
+void TestPreferencesStore::startMendsExistingModes() {
+    TempStore dir;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        qputenv("XDG_DATA_HOME", oldData);
+    });
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QVERIFY(config.startsWith(dir.path()));
+    QVERIFY(data.startsWith(dir.path()));
+    const QStringList files{config + "/preferences.json", config + "/installation.ini", data + "/flottaxis_cache.db",
+                            data + "/flottaxis_cache.db-wal"};
+    for (const QString& folder : {config, data}) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7755)));
+    }
+    QVERIFY(QFile::setPermissions(dir.filePath("config"), QFile::Permissions(0x7755)));
+    for (const QString& path : files) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setPermissions(QFile::Permissions(0x6644)));
+    }
+
+    OwnerOnlyFiles::mendAppFolders();
+
+    for (const QString& folder : {config, data}) {
+        QCOMPARE(modeOf(folder), QFile::Permissions());
+        QVERIFY(QFileInfo(folder).isExecutable());
+    }
+    for (const QString& path : files)
+        QCOMPARE(modeOf(path), QFile::Permissions());
+    // The parents are the user's own and stay as they were.
+    QVERIFY(modeOf(dir.filePath("config")) & QFile::ReadOther);
 }
 
 QTEST_GUILESS_MAIN(TestPreferencesStore)

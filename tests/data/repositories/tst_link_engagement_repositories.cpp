@@ -210,10 +210,9 @@ void TestLinkEngagementRepositories::vehicleMove_data() {
         << before;
     QTest::newRow("the new link cannot be made")
         << 22 << 20 << QStringList{"POST LK02_LINKS_EN01_VE01"} << false << "Exception: " << before;
-    QTest::newRow("the old link cannot be removed: both stay, and the error says so")
+    QTest::newRow("the old link cannot be removed: both stay, and the removal's error is raised")
         << 22 << 20 << QStringList{"DELETE LK02_LINKS_EN01_VE01"} << false
-        << "Exception: Spostamento non completato: l'intervento 5 resta assegnato sia al veicolo 20 sia al veicolo 22"
-        << QStringList{"5:20", "5:22", "6:20"};
+        << "Exception: Errore nell'eliminare i dati da LK02_LINKS_EN01_VE01/" << QStringList{"5:20", "5:22", "6:20"};
     QTest::newRow("offline: read from the cache, then refused")
         << 22 << 20 << QStringList{} << true << "SocketException: App is in Offline Mode" << before;
 }

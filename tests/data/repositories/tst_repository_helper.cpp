@@ -229,6 +229,7 @@ void TestRepositoryHelper::offlineOnlyFallbackRaisesOtherErrors() {
 
     _f->service.faults().clear();
     _f->service.faults().stall("VE01_VEHICLES", 1300);
+    api.setRequestTimeout(std::chrono::milliseconds(300));
     try {
         awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, read));
         QFAIL("a time-out is not answered from the cache here");

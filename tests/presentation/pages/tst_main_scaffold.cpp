@@ -108,6 +108,7 @@ private slots:
         // A stalled request turns logical offline on; a tap clears it.
         t.service.faults().stall("CM01_COMPANY", 4000);
         ApiClient api;
+        api.setRequestTimeout(std::chrono::milliseconds(500));
         CompanyRepository companies(api, t.db);
         try {
             awaitTask(companies.createCompany(Company{.companyName = QString("Beta")}));

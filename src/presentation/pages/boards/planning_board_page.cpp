@@ -164,6 +164,12 @@ QCoro::Task<> PlanningBoardPage::_moveEngagement(Engagement engagement, int sour
     move.targetDay = day;
     move.sourceResourceId = sourceId;
     move.targetResourceId = targetId;
+    for (const BoardResource& resource : _state->resources()) {
+        if (resource.id == sourceId)
+            move.sourceName = resource.label;
+        if (resource.id == targetId)
+            move.targetName = resource.label;
+    }
     auto moving = changer.moveEngagement(move);
     const EngagementChangeResult result = co_await moving;
     if (!alive)
@@ -189,9 +195,8 @@ QCoro::Task<> PlanningBoardPage::_moveEngagement(Engagement engagement, int sour
         co_return;
     case EngagementChangeResult::Outcome::failed: {
         QString text = QStringLiteral("Errore durante lo spostamento: ") + result.failureText();
-        if (result.undoFailure)
-            text += vehicle ? QStringLiteral(" L'orario dell'intervento è stato cambiato, il veicolo no.")
-                            : QStringLiteral(" L'orario dell'intervento è stato cambiato, l'operatore no.");
+        if (!result.storedText.isEmpty())
+            text += QStringLiteral(". ") + result.storedText;
         notices().show(text, Notices::red());
         _state->setMoving(false);
         co_return;

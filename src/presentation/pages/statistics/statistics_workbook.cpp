@@ -1,5 +1,6 @@
 #include "presentation/pages/statistics/statistics_workbook.h"
 
+#include "core/utils/owner_only_files.h"
 #include "presentation/pages/statistics/statistics_state.h"
 
 #include <QDir>
@@ -116,7 +117,10 @@ std::optional<QString> StatisticsWorkbook::writeFile(const StatisticsExportData&
         return std::nullopt;
     const QString path = dir.filePath(data.workbookFileName());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    const bool opened = file.open(QIODevice::WriteOnly);
+    if (opened)
+        OwnerOnlyFiles::restrictFile(file);
+    if (!opened || file.write(bytes) != bytes.size() || !file.commit()) {
         qWarning().noquote() << "Workbook not saved as" << path << ":" << file.errorString();
         return std::nullopt;
     }

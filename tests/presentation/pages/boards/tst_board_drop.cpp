@@ -11,6 +11,7 @@
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/dialogs/neumorphic_check_conflict.h"
+#include "support/fault_proxy.h"
 #include "support/page_test_context.h"
 
 #include <QApplication>
@@ -222,6 +223,8 @@ private slots:
     void inactiveTargetNeverLightsUp();
     void clashShowsTheDialogAndSavesNothing();
     void failedLinkMovePutsTheDatesBack();
+    void halfDoneMoveSaysWhatIsStored_data();
+    void halfDoneMoveSaysWhatIsStored();
     void changeMadeSinceTheLoadSurvives();
     void noDropWhileAMoveRuns();
     void resourceAlreadyHoldingTheEngagement_data();
@@ -418,6 +421,58 @@ void TestBoardDrop::failedLinkMovePutsTheDatesBack() {
     QVERIFY(!texts.first().contains("cambiato"));
 }
 
+// A move that stops half-way, with its taking back failing too: the notice names the vehicles as the board shows
+// them and says in one sentence how the engagement stands, which is what the service holds.
+void TestBoardDrop::halfDoneMoveSaysWhatIsStored_data() {
+    QTest::addColumn<QString>("failingMethod"); // answered 500 by the service for the vehicle links
+    QTest::addColumn<bool>("restoreRefused");   // the dates cannot be written back
+    QTest::addColumn<QList<int>>("vehicles");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("stored");
+    const QDate target = kToday.addDays(3);
+    QTest::newRow("on both vehicles, at the old time")
+        << "DELETE" << false << QList<int>{1, 2} << stamp(kToday, 8)
+        << "L'intervento «Trasloco» è ora assegnato sia a Furgone 1 sia a Furgone 2, con l'orario di prima.";
+    QTest::newRow("on both vehicles, at the new time")
+        << "DELETE" << true << QList<int>{1, 2} << stamp(target, 8)
+        << "L'intervento «Trasloco» è ora assegnato sia a Furgone 1 sia a Furgone 2, ma con il nuovo orario, "
+           "19/03/2026 alle 08:00.";
+    QTest::newRow("on the old vehicle, at the new time")
+        << "POST" << true << QList<int>{1} << stamp(target, 8)
+        << "L'intervento «Trasloco» è ancora assegnato a Furgone 1, ma con il nuovo orario, 19/03/2026 alle 08:00.";
+}
+
+void TestBoardDrop::halfDoneMoveSaysWhatIsStored() {
+    QFETCH(QString, failingMethod);
+    QFETCH(bool, restoreRefused);
+    QFETCH(QList<int>, vehicles);
+    QFETCH(QString, start);
+    QFETCH(QString, stored);
+    PageTestContext t(seed());
+    FaultProxy proxy("127.0.0.1", t.service.port());
+    InstallationSettings settings = InstallationSettings::instance();
+    settings.dataServiceBase = proxy.baseUrl();
+    InstallationSettings::setInstance(settings);
+    PlanningBoardPage* board = showBoard(t, true);
+    QVERIFY(board);
+    t.service.faults().failWith(failingMethod.toLatin1(), LinkEngagementVehicleRepository::resource, 500);
+    if (restoreRefused) {
+        const QByteArray engagements = "/api-new/v1/" + EngagementRepository::resource.toLatin1();
+        proxy.add({FaultProxy::Kind::refuse, "PUT", engagements, 0, 0, 1, 1}); // the move's own PUT passes
+    }
+    const DragOutcome outcome = drag(board, 100, 1, kToday, 2, kToday.addDays(3));
+    QVERIFY(outcome.dropAccepted);
+    QVERIFY(moveEnded(board));
+
+    QCOMPARE(resourcesOf(t, true, 100), vehicles);
+    QCOMPARE(startOf(t, 100), start);
+    const QStringList texts = t.notices().historyTexts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().startsWith("Errore durante lo spostamento: Exception: "), qPrintable(texts.first()));
+    QVERIFY2(texts.first().endsWith(". " + stored), qPrintable(texts.first()));
+    QVERIFY2(!texts.first().contains("veicolo 1") && !texts.first().contains("veicolo 2"), qPrintable(texts.first()));
+}
+
 void TestBoardDrop::changeMadeSinceTheLoadSurvives() {
     PageTestContext t(seed());
     PlanningBoardPage* board = showBoard(t, true);
@@ -490,7 +545,7 @@ void TestBoardDrop::moveShowsProgressInEveryWidth() {
     BoardMoveBar* bar = board->view()->moveBar();
     QVERIFY(!bar->isVisible());
     // The move's write waits on the service: the sign must show meanwhile.
-    t.service.faults().stall(EngagementRepository::resource, 1500); // under the requests' 2 s time-out
+    t.service.faults().stall(EngagementRepository::resource, 1500); // well under the requests' time-out
     const DragOutcome outcome = drag(board, 100, 1, kToday, 2, kToday.addDays(3));
     QVERIFY(outcome.dropAccepted);
     QVERIFY(board->state()->_isMoving);

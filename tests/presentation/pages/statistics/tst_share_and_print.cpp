@@ -14,6 +14,10 @@
 
 namespace {
 
+// What anyone but the owner may do with a file.
+const QFile::Permissions kOthers =
+    QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+
 template <class Dialog> Dialog* waitForDialog() {
     QDeadlineTimer deadline(5000);
     while (!deadline.hasExpired()) {
@@ -47,6 +51,7 @@ void TestShareAndPrint::shareSavesACopyAndOpensItsFolder() {
     QVERIFY(source.open(QIODevice::WriteOnly));
     source.write("workbook bytes");
     source.close();
+    QVERIFY(source.setPermissions(QFile::Permissions(0x6644)));
     QList<QUrl> opened;
     SaveAsShareSheet sheet([&](const QUrl& folder) { opened << folder; });
     bool done = false;
@@ -74,6 +79,9 @@ void TestShareAndPrint::shareSavesACopyAndOpensItsFolder() {
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), QByteArray("workbook bytes"));
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(target.path()).absoluteFilePath())});
+    // The company's figures are the user's own, even from a source anyone could read.
+    QCOMPARE(copy.permissions() & kOthers, QFile::Permissions());
+    QCOMPARE(copy.permissions() & (QFile::ReadOwner | QFile::WriteOwner), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void TestShareAndPrint::cancelledShareCopiesNothing() {

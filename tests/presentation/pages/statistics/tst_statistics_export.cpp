@@ -168,6 +168,13 @@ void TestStatisticsExport::workbookLayout() {
     QVERIFY(path);
     // Only the workbook is left in the folder: the writer's scratch file is gone.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Stat. operatori - 03-2025.xlsx"});
+    // Owner-only, also when it replaces a file others could read.
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFile::permissions(*path) & others, QFile::Permissions());
+    QVERIFY(QFile::setPermissions(*path, QFile::Permissions(0x6644)));
+    QCOMPARE(StatisticsWorkbook::writeFile(twoOperators(), dir.path()), path);
+    QCOMPARE(QFile::permissions(*path) & others, QFile::Permissions());
     const Workbook book(*path);
     QCOMPARE(book.sheetNames.size(), 1);
     QCOMPARE(book.merges, (QStringList{"A1:C1", "A2:C2", "A3:C3", "A5:C5", "A6:C6", "A7:C7"}));
