@@ -1,5 +1,6 @@
 #include "data_service.h"
 
+#include "data_folder_lock.h"
 #include "data_store.h"
 #include "demo_credentials.h"
 #include "image_store.h"
@@ -215,6 +216,11 @@ void DataService::start() {
     if (_options.dataDir.isEmpty() || !QDir().mkpath(_options.dataDir))
         throw std::runtime_error(QStringLiteral("Cannot use the data folder '%1'").arg(_options.dataDir).toStdString());
     const QDir dir(_options.dataDir);
+    if (!_lock) {
+        auto lock = std::make_unique<DataFolderLock>(_options.dataDir);
+        lock->publish(QString()); // the previous holder's address, if any, is no longer true
+        _lock = std::move(lock);
+    }
     // Checked before anything is written: a damaged installation is reported, never replaced.
     const bool initialised = InstallationFile::read(_options.dataDir).has_value();
     if (!_images) {
@@ -227,8 +233,10 @@ void DataService::start() {
     QFile::setPermissions(_options.dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     _stopping = false;
+    HttpLimits limits = _options.limits;
+    limits.retryAfterSeconds = _options.retryAfterSeconds;
     _server = new HttpServer(
-        _options.limits, [this](const HttpRequest& request) { return checkHead(request); },
+        limits, [this](const HttpRequest& request) { return checkHead(request); },
         [this](HttpRequest&& request, const HttpResponder& responder) { handle(std::move(request), responder); },
         errorAnswer, this);
     const quint16 bound = _server->listen(_options.address, _port ? _port : _options.port);
@@ -241,6 +249,7 @@ void DataService::start() {
                                      .toStdString());
     }
     _port = bound;
+    _lock->publish(baseUrl());
     const InstallationFile file = InstallationFile::prepare(_options.dataDir, baseUrl());
     _accessKey = file.accessKey;
     _scramblerKey = file.scramblerKey;
@@ -264,6 +273,11 @@ void DataService::readAppVersion() {
 }
 
 void DataService::stop() {
+    stopServing();
+    _lock.reset(); // a stopped service writes nothing more: another may take the folder
+}
+
+void DataService::stopServing() {
     // Deleting the server closes its listening socket and every open connection; stalled answers then
     // find their connection gone and are dropped.
     delete _server;
@@ -284,9 +298,10 @@ void DataService::finishStop() {
     if (!_stopping)
         return;
     _stopping = false;
-    stop();
+    stopServing();
     if (_store)
         _store->checkpoint();
+    _lock.reset();
     emit stopped();
 }
 
@@ -371,9 +386,13 @@ HttpServer::HeadVerdict DataService::checkHead(const HttpRequest& request) const
     verdict.bodyLimit = images ? _options.maxImageBodyBytes : _options.maxBodyBytes;
     if (!request.announcesBody())
         return verdict;
-    // A body is read only for a client that holds the key and announces a size the service accepts.
-    if (target.kind == Route::Kind::Api && !keyMatches(request.header("X-Api-Key")))
+    // A body is read only for a client that holds the key, on a route that takes one, and announces a size the
+    // service accepts.
+    if (!keyMatches(request.header("X-Api-Key")))
         verdict.refusal = errorAnswer(401, QStringLiteral("Missing or wrong X-Api-Key"));
+    else if (target.kind != Route::Kind::Api)
+        verdict.refusal = errorAnswer(
+            404, QStringLiteral("No route takes a body at %1").arg(shown(QUrl::fromPercentEncoding(request.path))));
     else if (request.announcedLength > verdict.bodyLimit)
         verdict.refusal = errorAnswer(413, QStringLiteral("The body is larger than the service accepts"));
     return verdict;
@@ -500,9 +519,10 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
                     answerVerified(*resource, split, responder);
                     return;
                 }
-                answer(200, ordered_json::parse(_store->list(*resource, query)));
+                const QByteArray rows = _store->listBody(*resource, query);
+                answer(200, ordered_json::parse(rows.begin(), rows.end()));
             } else if (request.method == "GET") {
-                writeJson(responder, 200, QByteArray::fromStdString(_store->list(*resource, request.query)));
+                writeJson(responder, 200, _store->listBody(*resource, request.query));
             } else if (request.method == "POST") {
                 if (const std::optional<DataStore::IdempotencyKey> key = idempotencyKey(request)) {
                     if (const auto kept = _store->keptAnswer(*key)) {
@@ -521,13 +541,13 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
             throw ServiceError(405, QStringLiteral("%1 is a view and cannot be written").arg(resource->name));
         const qlonglong id = parseId(request.id);
         if (request.method == "GET") {
-            const auto row = _store->byId(*resource, id);
+            const auto row = _store->byIdBody(*resource, id);
             if (!row)
                 throw ServiceError(404, QStringLiteral("%1 %2 not found").arg(resource->name).arg(id));
             if (holdsPasswords)
-                answer(200, ordered_json::parse(*row));
+                answer(200, ordered_json::parse(row->begin(), row->end()));
             else
-                writeJson(responder, 200, QByteArray::fromStdString(*row));
+                writeJson(responder, 200, *row);
         } else if (request.method == "PUT") {
             write(request, parseBody(request.body), responder);
         } else if (request.method == "DELETE") {
@@ -670,7 +690,8 @@ void DataService::servePicture(const QString& folder, const QString& fileName, c
 void DataService::answerVerified(const ResourceInfo& resource, const PasswordVault::SplitQuery& query,
                                  const HttpResponder& responder) {
     // The slow hash runs on the pool so that other requests are still served meanwhile.
-    auto candidates = std::make_shared<ordered_json>(ordered_json::parse(_store->list(resource, query.rest)));
+    const QByteArray listed = _store->listBody(resource, query.rest);
+    auto candidates = std::make_shared<ordered_json>(ordered_json::parse(listed.begin(), listed.end()));
     const QString password = *query.password;
     const PasswordVault vault = _vault;
     const bool queued =

@@ -191,7 +191,7 @@ bool isWellFormedUtf8(const unsigned char* s, size_t size) {
 
 // A JSON string as nlohmann's dump() writes it: control characters escaped (short forms where JSON has them, else
 // \u00xx in lower case), everything else as it is.
-void appendString(std::string& out, const char* text, size_t size) {
+void appendString(QByteArray& out, const char* text, size_t size) {
     static const char hex[] = "0123456789abcdef";
     out += '"';
     size_t plain = 0;
@@ -199,7 +199,7 @@ void appendString(std::string& out, const char* text, size_t size) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c != '"' && c != '\\')
             continue;
-        out.append(text + plain, i - plain);
+        out.append(text + plain, qsizetype(i - plain));
         plain = i + 1;
         switch (c) {
         case '"':
@@ -229,13 +229,13 @@ void appendString(std::string& out, const char* text, size_t size) {
             out += hex[c & 0xF];
         }
     }
-    out.append(text + plain, size - plain);
+    out.append(text + plain, qsizetype(size - plain));
     out += '"';
 }
 
 // One value of the current row, with the kind SQLite holds it in, written as the JSON tree of the same value would
 // be dumped (texts that are not well-formed UTF-8 take the way they always took: through SQLite's UTF-16 reading).
-void appendValue(std::string& out, sqlite3_stmt* statement, int i) {
+void appendValue(QByteArray& out, sqlite3_stmt* statement, int i) {
     switch (sqlite3_column_type(statement, i)) {
     case SQLITE_NULL:
         out += "null";
@@ -243,16 +243,17 @@ void appendValue(std::string& out, sqlite3_stmt* statement, int i) {
     case SQLITE_INTEGER: {
         char buffer[24];
         const auto written = std::to_chars(buffer, buffer + sizeof buffer, sqlite3_column_int64(statement, i));
-        out.append(buffer, written.ptr);
+        out.append(buffer, written.ptr - buffer);
         return;
     }
     case SQLITE_FLOAT:
-        out += nlohmann::json(sqlite3_column_double(statement, i)).dump();
+        out += nlohmann::json(sqlite3_column_double(statement, i)).dump().c_str();
         return;
     case SQLITE_BLOB: {
         const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, i));
         const int size = sqlite3_column_bytes(statement, i);
-        out += nlohmann::json(std::string(bytes ? bytes : "", size_t(size))).dump();
+        const std::string text = nlohmann::json(std::string(bytes ? bytes : "", size_t(size))).dump();
+        out.append(text.data(), qsizetype(text.size()));
         return;
     }
     default: {
@@ -271,11 +272,11 @@ void appendValue(std::string& out, sqlite3_stmt* statement, int i) {
 
 // The rows of a statement as JSON objects separated by commas, keys in the order of the selected columns; gives the
 // number of rows written.
-size_t appendRows(std::string& out, sqlite3* connection, sqlite3_stmt* statement, const QList<ColumnInfo>& columns) {
-    std::vector<std::string> keys;
+size_t appendRows(QByteArray& out, sqlite3* connection, sqlite3_stmt* statement, const QList<ColumnInfo>& columns) {
+    std::vector<QByteArray> keys;
     keys.reserve(size_t(columns.size()));
     for (const ColumnInfo& column : columns) {
-        std::string key;
+        QByteArray key;
         appendString(key, column.jsonName.data(), column.jsonName.size());
         key += ':';
         keys.push_back(std::move(key));
@@ -794,13 +795,20 @@ QString DataStore::selectList(const ResourceInfo& resource) const {
 }
 
 std::string DataStore::list(const ResourceInfo& resource, const QByteArray& rawQuery) {
+    return listBody(resource, rawQuery).toStdString();
+}
+
+QByteArray DataStore::listBody(const ResourceInfo& resource, const QByteArray& rawQuery) {
     const QueryTranslator::Result clauses = QueryTranslator::translate(resource, rawQuery);
     sqlite3* connection = sqliteHandle(database());
     const Statement statement = prepareSqlite(
         connection, selectList(resource) + clauses.where + clauses.orderBy + clauses.limit, clauses.values);
-    std::string body = "[";
+    QByteArray body = "[";
     appendRows(body, connection, statement.get(), resource.columns);
     body += ']';
+    // The answer may wait in a socket for long: it keeps no room from its growth (shrunk in place, not copied).
+    if (body.capacity() - body.size() > body.size() / 8)
+        body.squeeze();
     return body;
 }
 
@@ -816,6 +824,11 @@ ordered_json DataStore::selectRow(const ResourceInfo& resource, qlonglong id) {
 }
 
 std::optional<std::string> DataStore::byId(const ResourceInfo& resource, qlonglong id) {
+    const std::optional<QByteArray> body = byIdBody(resource, id);
+    return body ? std::optional<std::string>(body->toStdString()) : std::nullopt;
+}
+
+std::optional<QByteArray> DataStore::byIdBody(const ResourceInfo& resource, qlonglong id) {
     if (resource.primaryKey.isEmpty())
         throw ServiceError(400, QStringLiteral("%1 is read with a query, not by id").arg(resource.name));
     sqlite3* connection = sqliteHandle(database());
@@ -823,7 +836,7 @@ std::optional<std::string> DataStore::byId(const ResourceInfo& resource, qlonglo
     const Statement statement = prepareSqlite(
         connection, selectList(resource) + QStringLiteral(" WHERE ") + resource.primaryKey + QStringLiteral(" = ?"),
         key);
-    std::string body;
+    QByteArray body;
     if (appendRows(body, connection, statement.get(), resource.columns) == 0)
         return std::nullopt;
     return body;
