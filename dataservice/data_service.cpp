@@ -278,6 +278,7 @@ void DataService::stop() {
 }
 
 void DataService::stopServing() {
+    commitWrites();
     // Deleting the server closes its listening socket and every open connection; stalled answers then
     // find their connection gone and are dropped.
     delete _server;
@@ -306,6 +307,7 @@ void DataService::finishStop() {
 }
 
 void DataService::seed(const ordered_json& seed) {
+    commitWrites();
     ordered_json rows = seed;
     if (rows.is_object())
         for (const char* code : {"EM01", "EM01_EMPLOYEES"})
@@ -463,6 +465,9 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
     try {
         if (!keyMatches(request.apiKey))
             throw ServiceError(401, QStringLiteral("Missing or wrong X-Api-Key"));
+        // A read sees only what is durable and acknowledged: the writes before it are committed first.
+        if (request.method == "GET")
+            commitWrites();
         const bool images = request.resource == u"IMAGES";
         if (request.body.size() > (images ? _options.maxImageBodyBytes : _options.maxBodyBytes))
             throw ServiceError(413, QStringLiteral("The body is larger than the service accepts"));
@@ -473,15 +478,17 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
             if (request.method == "POST") {
                 const std::optional<DataStore::IdempotencyKey> key = idempotencyKey(request);
                 if (const auto kept = key ? _store->keptAnswer(*key) : std::nullopt) {
-                    writeJson(responder, kept->status, kept->body);
+                    acknowledge(responder, jsonAnswer(kept->status, kept->body));
                     return;
                 }
                 const QString path = _images->upload(parseBody(request.body));
                 const QByteArray body =
                     QByteArray::fromStdString(ordered_json{{"filePath", path.toStdString()}}.dump());
-                if (key)
+                if (key) {
+                    openGroup();
                     _store->keepAnswer(*key, {201, body});
-                writeJson(responder, 201, body);
+                }
+                acknowledge(responder, jsonAnswer(201, body));
             } else if (request.method == "DELETE") {
                 _images->remove(parseBody(request.body));
                 writeNoContent(responder);
@@ -526,7 +533,7 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
             } else if (request.method == "POST") {
                 if (const std::optional<DataStore::IdempotencyKey> key = idempotencyKey(request)) {
                     if (const auto kept = _store->keptAnswer(*key)) {
-                        writeJson(responder, kept->status, kept->body);
+                        acknowledge(responder, jsonAnswer(kept->status, kept->body));
                         return;
                     }
                 }
@@ -551,10 +558,16 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
         } else if (request.method == "PUT") {
             write(request, parseBody(request.body), responder);
         } else if (request.method == "DELETE") {
+            openGroup();
             _store->remove(*resource, id);
-            if (holdsPasswords)
+            HttpAnswer removed;
+            removed.status = 204;
+            removed.contentType = QByteArrayLiteral("application/x-empty");
+            acknowledge(responder, removed);
+            if (holdsPasswords) {
+                commitWrites(); // the demo's password file follows only what is stored
                 DemoCredentials::review(_options.dataDir, *_store);
-            writeNoContent(responder);
+            }
         } else {
             throw ServiceError(405, QStringLiteral("POST goes to %1 without an id").arg(resource->name));
         }
@@ -582,13 +595,16 @@ void DataService::write(const ApiRequest& request, ordered_json body, const Http
             };
             const std::optional<DataStore::IdempotencyKey> key =
                 request.method == "POST" ? idempotencyKey(request) : std::nullopt;
+            openGroup();
             const DataStore::KeptAnswer answer =
                 key ? _store->create(*resource, prepared, *key, answerOf)
                     : answerOf(request.method == "POST" ? _store->create(*resource, prepared)
                                                         : _store->update(*resource, parseId(request.id), prepared));
-            if (holdsPasswords && request.method == "PUT")
+            acknowledge(responder, jsonAnswer(answer.status, answer.body));
+            if (holdsPasswords && request.method == "PUT") {
+                commitWrites();
                 DemoCredentials::review(_options.dataDir, *_store);
-            writeJson(responder, answer.status, answer.body);
+            }
         } catch (const ServiceError& error) {
             writeError(responder, error.status(), error.message());
         } catch (const std::exception& error) {
@@ -646,6 +662,37 @@ std::optional<DataStore::IdempotencyKey> DataService::idempotencyKey(const ApiRe
     key.target = request.target;
     key.bodyDigest = digest(request.body);
     return key;
+}
+
+void DataService::openGroup() {
+    if (_store->inGroup())
+        return;
+    _store->beginGroup();
+    // Posted, so it runs once the requests that arrived with this one have been read and written too.
+    QMetaObject::invokeMethod(this, &DataService::commitWrites, Qt::QueuedConnection);
+}
+
+void DataService::acknowledge(const HttpResponder& responder, const HttpAnswer& answer) {
+    if (_store && _store->inGroup())
+        _awaitingCommit.emplace_back(responder, answer);
+    else
+        responder.write(answer);
+}
+
+void DataService::commitWrites() {
+    if (!_store || !_store->inGroup())
+        return;
+    std::vector<std::pair<HttpResponder, HttpAnswer>> waiting = std::exchange(_awaitingCommit, {});
+    try {
+        _store->commitGroup();
+    } catch (const std::exception& error) {
+        qWarning("flottaxis-dataservice: %s", error.what());
+        for (const auto& [responder, answer] : waiting)
+            writeError(responder, 500, QStringLiteral("The write could not be stored"));
+        return;
+    }
+    for (const auto& [responder, answer] : waiting)
+        responder.write(answer);
 }
 
 bool DataService::runHashing(std::function<void()> work, std::function<void()> then) {

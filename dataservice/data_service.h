@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 struct ResourceInfo;
 class DataFolderLock;
@@ -95,6 +97,10 @@ private:
     bool runHashing(std::function<void()> work, std::function<void()> then);
     void answerBusy(const HttpResponder& responder) const;
     void stopServing();
+    // Writes of one pass of the event loop share a commit; their answers go out once it is durable.
+    void openGroup();
+    void acknowledge(const HttpResponder& responder, const HttpAnswer& answer);
+    void commitWrites();
     void finishStop();
     void readAppVersion();
 
@@ -113,5 +119,6 @@ private:
     QString _versionDate;
     QThreadPool _hashPool; // password hashing and checks, off the serving thread
     int _hashJobs = 0;     // queued or running on the pool
+    std::vector<std::pair<HttpResponder, HttpAnswer>> _awaitingCommit;
     bool _stopping = false;
 };

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -64,6 +65,13 @@ public:
                       const std::function<KeptAnswer(nlohmann::ordered_json row)>& answerOf);
     // Keeps the answer of a create that made no row (a picture upload).
     void keepAnswer(const IdempotencyKey& key, const KeptAnswer& answer);
+
+    // Writes between these share one transaction, each in a savepoint of its own (a refused one leaves nothing),
+    // so that the group costs one sync of the journal; none is durable before commitGroup() returns. A failed
+    // commit throws, and the whole group is undone.
+    void beginGroup();
+    void commitGroup();
+    bool inGroup() const { return _grouped; }
     nlohmann::ordered_json update(const ResourceInfo& resource, qlonglong id, const nlohmann::ordered_json& body);
     void remove(const ResourceInfo& resource, qlonglong id);
 
@@ -82,6 +90,8 @@ public:
     // Splits a script into statements (semicolons outside quotes and comments).
     static QStringList splitStatements(const QString& script);
 
+    struct StatementCache;
+
 private:
     void applySchema();
     void loadResources();
@@ -97,6 +107,8 @@ private:
     void storeKey(const IdempotencyKey& key, const KeptAnswer& answer);
 
     QString _connectionName;
+    std::unique_ptr<StatementCache> _statements;
     qint64 _lastKeyPurge = 0;
+    bool _grouped = false;
     std::map<QString, ResourceInfo> _resources;
 };
