@@ -1,12 +1,16 @@
 // Requests per second of the in-process data service at concurrency 1 and 8 (kept-alive connections on 127.0.0.1,
-// each sending its next request when the answer is in): GET of one vehicle by id and POST of one link, against the
-// service's own status answer (GET /) as the floor. Bounded: 3,000 requests or 5 s per run.
+// each sending its next request when the answer is in): GET of one vehicle by id, GET of the 1,000 vehicles and
+// POST of one link. The floor of each is a minimal QTcpServer on the same thread that frames requests just enough
+// to find their ends and answers each with fixed bytes, the very bytes the service answered to the first such
+// request (a POST's floor writes nothing to disk: the service's POST waits for its commit to be durable).
+// Bounded: 3,000 requests or 5 s per run.
 #include "bench_common.h"
 #include "support/test_data_service.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <cstdio>
@@ -24,22 +28,72 @@ struct Client {
     QByteArray in;
 };
 
-// Whole answers at the front of in (Content-Length framed), removed; the statuses seen go to bad when not 2xx.
+// The length of the first whole message (head and Content-Length body) at the front of bytes, or 0.
+qsizetype messageLength(const QByteArray& bytes) {
+    const qsizetype end = bytes.indexOf("\r\n\r\n");
+    if (end < 0)
+        return 0;
+    qint64 length = 0;
+    const qsizetype at = bytes.indexOf("Content-Length: ");
+    if (at >= 0 && at < end)
+        length = bytes.mid(at + 16, bytes.indexOf('\r', at) - at - 16).toLongLong();
+    return bytes.size() < end + 4 + length ? 0 : end + 4 + length;
+}
+
+// Whole answers at the front of in, removed; those that are not 2xx are counted in bad.
 int takeAnswers(QByteArray& in, int* bad) {
     int count = 0;
-    for (;;) {
-        const qsizetype end = in.indexOf("\r\n\r\n");
-        if (end < 0)
-            return count;
-        const qsizetype at = in.indexOf("Content-Length: ");
-        const qint64 length = at >= 0 && at < end ? in.mid(at + 16, in.indexOf('\r', at) - at - 16).toLongLong() : 0;
-        if (in.size() < end + 4 + length)
-            return count;
+    while (const qsizetype length = messageLength(in)) {
         if (in.mid(9, 1) != "2")
             ++*bad;
-        in.remove(0, end + 4 + length);
+        in.remove(0, length);
         ++count;
     }
+    return count;
+}
+
+// The floor: answers every request with the same bytes.
+class FixedAnswerServer {
+public:
+    explicit FixedAnswerServer(QByteArray answer) : _answer(std::move(answer)) {
+        _server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = _server.nextPendingConnection()) {
+                socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                    *buffer += socket->readAll();
+                    while (const qsizetype length = messageLength(*buffer)) {
+                        buffer->remove(0, length);
+                        socket->write(_answer);
+                    }
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    quint16 port() const { return _server.serverPort(); }
+
+private:
+    QTcpServer _server;
+    QByteArray _answer;
+};
+
+// The service's whole answer (head and body) to one request; the event loop runs, as the service is on this thread.
+QByteArray answerOf(quint16 port, const QByteArray& request) {
+    QTcpSocket socket;
+    QByteArray in;
+    QEventLoop loop;
+    QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] { socket.write(request); });
+    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] {
+        in += socket.readAll();
+        if (messageLength(in) > 0)
+            loop.quit();
+    });
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    loop.exec();
+    return in.left(messageLength(in));
 }
 
 // Requests per second with `connections` clients, each request made by make(n).
@@ -48,8 +102,9 @@ double run(quint16 port, int connections, const std::function<QByteArray(int)>& 
     for (Client& c : clients) {
         c.socket = std::make_unique<QTcpSocket>();
         c.socket->connectToHost(QStringLiteral("127.0.0.1"), port);
-        if (!c.socket->waitForConnected(2000))
+        if (!c.socket->waitForConnected(2000)) // a connect needs no answer from this thread
             return 0;
+        c.socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     }
     int sent = 0;
     int answered = 0;
@@ -94,10 +149,14 @@ int main(int argc, char* argv[]) {
     TestDataService service({{"VE01", vehicles}});
     const QByteArray key = service.accessKey().toUtf8();
     const quint16 port = service.port();
-    const auto status = [](int) { return QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"); };
     const auto byId = [key](int n) {
         return "GET /api-new/v1/VE01_VEHICLES/" + QByteArray::number(1 + n % 1000) +
                " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Api-Key: " + key + "\r\n\r\n";
+    };
+    const auto list = [key](int) {
+        return "GET /api-new/v1/VE01_VEHICLES?VE01_ID_CM01=1&VE01_ISDELETED=0 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+               "X-Api-Key: " +
+               key + "\r\n\r\n";
     };
     const auto post = [key](int n) {
         const QByteArray body = "{\"LK02_ID_CM01\":1,\"LK02_ID_EN01\":" + QByteArray::number(n) +
@@ -106,14 +165,31 @@ int main(int argc, char* argv[]) {
                "\r\nContent-Type: application/json; charset=UTF-8\r\nContent-Length: " +
                QByteArray::number(body.size()) + "\r\n\r\n" + body;
     };
-    std::printf("bench_dataservice_requests: requests/s, at most %d requests or %d ms per run\n", kMaxRequests, kMaxMs);
-    for (int connections : {1, 8}) {
-        const double floor = run(port, connections, status);
-        const double get = run(port, connections, byId);
-        const double create = run(port, connections, post);
-        std::printf("  concurrency %d: GET / %8.0f  GET by id %8.0f (%.2f of the floor)  POST %8.0f (%.2f of the "
-                    "floor)\n",
-                    connections, floor, get, get / floor, create, create / floor);
+    struct Case {
+        const char* name;
+        std::function<QByteArray(int)> make;
+        double target; // the least share of the floor we aim at
+    };
+    const std::vector<Case> cases = {{"GET one vehicle by id", byId, 0.5},
+                                     {"GET 1,000 vehicles (96 KB)", list, 0.5},
+                                     {"POST one link (durable)", post, 0.1}};
+    std::printf("bench_dataservice_requests: requests/s, at most %d requests or %d ms per run; floor: a QTcpServer "
+                "answering the service's own answer bytes\n",
+                kMaxRequests, kMaxMs);
+    for (const Case& c : cases) {
+        const QByteArray answer = answerOf(port, c.make(1 << 20));
+        if (answer.isEmpty()) {
+            std::fprintf(stderr, "no answer from the service to %s\n", c.name);
+            return 1;
+        }
+        FixedAnswerServer floor(answer);
+        for (int connections : {1, 8}) {
+            const double floorRate = run(floor.port(), connections, c.make);
+            const double rate = run(port, connections, c.make);
+            std::printf("  %-28s concurrency %d: %8.0f/s  floor %8.0f/s  ratio %.2f  target >= %.2f%s\n", c.name,
+                        connections, rate, floorRate, rate / floorRate, c.target,
+                        rate / floorRate >= c.target ? "" : "  (missed)");
+        }
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "data_service.h"
 
+#include "data_folder_lock.h"
 #include "data_store.h"
 #include "demo_credentials.h"
 #include "image_store.h"
@@ -215,6 +216,11 @@ void DataService::start() {
     if (_options.dataDir.isEmpty() || !QDir().mkpath(_options.dataDir))
         throw std::runtime_error(QStringLiteral("Cannot use the data folder '%1'").arg(_options.dataDir).toStdString());
     const QDir dir(_options.dataDir);
+    if (!_lock) {
+        auto lock = std::make_unique<DataFolderLock>(_options.dataDir);
+        lock->publish(QString()); // the previous holder's address, if any, is no longer true
+        _lock = std::move(lock);
+    }
     // Checked before anything is written: a damaged installation is reported, never replaced.
     const bool initialised = InstallationFile::read(_options.dataDir).has_value();
     if (!_images) {
@@ -227,8 +233,10 @@ void DataService::start() {
     QFile::setPermissions(_options.dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     _stopping = false;
+    HttpLimits limits = _options.limits;
+    limits.retryAfterSeconds = _options.retryAfterSeconds;
     _server = new HttpServer(
-        _options.limits, [this](const HttpRequest& request) { return checkHead(request); },
+        limits, [this](const HttpRequest& request) { return checkHead(request); },
         [this](HttpRequest&& request, const HttpResponder& responder) { handle(std::move(request), responder); },
         errorAnswer, this);
     const quint16 bound = _server->listen(_options.address, _port ? _port : _options.port);
@@ -241,6 +249,7 @@ void DataService::start() {
                                      .toStdString());
     }
     _port = bound;
+    _lock->publish(baseUrl());
     const InstallationFile file = InstallationFile::prepare(_options.dataDir, baseUrl());
     _accessKey = file.accessKey;
     _scramblerKey = file.scramblerKey;
@@ -264,6 +273,12 @@ void DataService::readAppVersion() {
 }
 
 void DataService::stop() {
+    stopServing();
+    _lock.reset(); // a stopped service writes nothing more: another may take the folder
+}
+
+void DataService::stopServing() {
+    commitWrites();
     // Deleting the server closes its listening socket and every open connection; stalled answers then
     // find their connection gone and are dropped.
     delete _server;
@@ -284,13 +299,15 @@ void DataService::finishStop() {
     if (!_stopping)
         return;
     _stopping = false;
-    stop();
+    stopServing();
     if (_store)
         _store->checkpoint();
+    _lock.reset();
     emit stopped();
 }
 
 void DataService::seed(const ordered_json& seed) {
+    commitWrites();
     ordered_json rows = seed;
     if (rows.is_object())
         for (const char* code : {"EM01", "EM01_EMPLOYEES"})
@@ -371,9 +388,13 @@ HttpServer::HeadVerdict DataService::checkHead(const HttpRequest& request) const
     verdict.bodyLimit = images ? _options.maxImageBodyBytes : _options.maxBodyBytes;
     if (!request.announcesBody())
         return verdict;
-    // A body is read only for a client that holds the key and announces a size the service accepts.
-    if (target.kind == Route::Kind::Api && !keyMatches(request.header("X-Api-Key")))
+    // A body is read only for a client that holds the key, on a route that takes one, and announces a size the
+    // service accepts.
+    if (!keyMatches(request.header("X-Api-Key")))
         verdict.refusal = errorAnswer(401, QStringLiteral("Missing or wrong X-Api-Key"));
+    else if (target.kind != Route::Kind::Api)
+        verdict.refusal = errorAnswer(
+            404, QStringLiteral("No route takes a body at %1").arg(shown(QUrl::fromPercentEncoding(request.path))));
     else if (request.announcedLength > verdict.bodyLimit)
         verdict.refusal = errorAnswer(413, QStringLiteral("The body is larger than the service accepts"));
     return verdict;
@@ -444,6 +465,9 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
     try {
         if (!keyMatches(request.apiKey))
             throw ServiceError(401, QStringLiteral("Missing or wrong X-Api-Key"));
+        // A read sees only what is durable and acknowledged: the writes before it are committed first.
+        if (request.method == "GET")
+            commitWrites();
         const bool images = request.resource == u"IMAGES";
         if (request.body.size() > (images ? _options.maxImageBodyBytes : _options.maxBodyBytes))
             throw ServiceError(413, QStringLiteral("The body is larger than the service accepts"));
@@ -454,15 +478,17 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
             if (request.method == "POST") {
                 const std::optional<DataStore::IdempotencyKey> key = idempotencyKey(request);
                 if (const auto kept = key ? _store->keptAnswer(*key) : std::nullopt) {
-                    writeJson(responder, kept->status, kept->body);
+                    acknowledge(responder, jsonAnswer(kept->status, kept->body));
                     return;
                 }
                 const QString path = _images->upload(parseBody(request.body));
                 const QByteArray body =
                     QByteArray::fromStdString(ordered_json{{"filePath", path.toStdString()}}.dump());
-                if (key)
+                if (key) {
+                    openGroup();
                     _store->keepAnswer(*key, {201, body});
-                writeJson(responder, 201, body);
+                }
+                acknowledge(responder, jsonAnswer(201, body));
             } else if (request.method == "DELETE") {
                 _images->remove(parseBody(request.body));
                 writeNoContent(responder);
@@ -500,13 +526,14 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
                     answerVerified(*resource, split, responder);
                     return;
                 }
-                answer(200, ordered_json::parse(_store->list(*resource, query)));
+                const QByteArray rows = _store->listBody(*resource, query);
+                answer(200, ordered_json::parse(rows.begin(), rows.end()));
             } else if (request.method == "GET") {
-                writeJson(responder, 200, QByteArray::fromStdString(_store->list(*resource, request.query)));
+                writeJson(responder, 200, _store->listBody(*resource, request.query));
             } else if (request.method == "POST") {
                 if (const std::optional<DataStore::IdempotencyKey> key = idempotencyKey(request)) {
                     if (const auto kept = _store->keptAnswer(*key)) {
-                        writeJson(responder, kept->status, kept->body);
+                        acknowledge(responder, jsonAnswer(kept->status, kept->body));
                         return;
                     }
                 }
@@ -521,20 +548,26 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
             throw ServiceError(405, QStringLiteral("%1 is a view and cannot be written").arg(resource->name));
         const qlonglong id = parseId(request.id);
         if (request.method == "GET") {
-            const auto row = _store->byId(*resource, id);
+            const auto row = _store->byIdBody(*resource, id);
             if (!row)
                 throw ServiceError(404, QStringLiteral("%1 %2 not found").arg(resource->name).arg(id));
             if (holdsPasswords)
-                answer(200, ordered_json::parse(*row));
+                answer(200, ordered_json::parse(row->begin(), row->end()));
             else
-                writeJson(responder, 200, QByteArray::fromStdString(*row));
+                writeJson(responder, 200, *row);
         } else if (request.method == "PUT") {
             write(request, parseBody(request.body), responder);
         } else if (request.method == "DELETE") {
+            openGroup();
             _store->remove(*resource, id);
-            if (holdsPasswords)
+            HttpAnswer removed;
+            removed.status = 204;
+            removed.contentType = QByteArrayLiteral("application/x-empty");
+            acknowledge(responder, removed);
+            if (holdsPasswords) {
+                commitWrites(); // the demo's password file follows only what is stored
                 DemoCredentials::review(_options.dataDir, *_store);
-            writeNoContent(responder);
+            }
         } else {
             throw ServiceError(405, QStringLiteral("POST goes to %1 without an id").arg(resource->name));
         }
@@ -562,13 +595,16 @@ void DataService::write(const ApiRequest& request, ordered_json body, const Http
             };
             const std::optional<DataStore::IdempotencyKey> key =
                 request.method == "POST" ? idempotencyKey(request) : std::nullopt;
+            openGroup();
             const DataStore::KeptAnswer answer =
                 key ? _store->create(*resource, prepared, *key, answerOf)
                     : answerOf(request.method == "POST" ? _store->create(*resource, prepared)
                                                         : _store->update(*resource, parseId(request.id), prepared));
-            if (holdsPasswords && request.method == "PUT")
+            acknowledge(responder, jsonAnswer(answer.status, answer.body));
+            if (holdsPasswords && request.method == "PUT") {
+                commitWrites();
                 DemoCredentials::review(_options.dataDir, *_store);
-            writeJson(responder, answer.status, answer.body);
+            }
         } catch (const ServiceError& error) {
             writeError(responder, error.status(), error.message());
         } catch (const std::exception& error) {
@@ -628,6 +664,37 @@ std::optional<DataStore::IdempotencyKey> DataService::idempotencyKey(const ApiRe
     return key;
 }
 
+void DataService::openGroup() {
+    if (_store->inGroup())
+        return;
+    _store->beginGroup();
+    // Posted, so it runs once the requests that arrived with this one have been read and written too.
+    QMetaObject::invokeMethod(this, &DataService::commitWrites, Qt::QueuedConnection);
+}
+
+void DataService::acknowledge(const HttpResponder& responder, const HttpAnswer& answer) {
+    if (_store && _store->inGroup())
+        _awaitingCommit.emplace_back(responder, answer);
+    else
+        responder.write(answer);
+}
+
+void DataService::commitWrites() {
+    if (!_store || !_store->inGroup())
+        return;
+    std::vector<std::pair<HttpResponder, HttpAnswer>> waiting = std::exchange(_awaitingCommit, {});
+    try {
+        _store->commitGroup();
+    } catch (const std::exception& error) {
+        qWarning("flottaxis-dataservice: %s", error.what());
+        for (const auto& [responder, answer] : waiting)
+            writeError(responder, 500, QStringLiteral("The write could not be stored"));
+        return;
+    }
+    for (const auto& [responder, answer] : waiting)
+        responder.write(answer);
+}
+
 bool DataService::runHashing(std::function<void()> work, std::function<void()> then) {
     if (_hashJobs >= _options.hashQueueLimit)
         return false;
@@ -670,7 +737,8 @@ void DataService::servePicture(const QString& folder, const QString& fileName, c
 void DataService::answerVerified(const ResourceInfo& resource, const PasswordVault::SplitQuery& query,
                                  const HttpResponder& responder) {
     // The slow hash runs on the pool so that other requests are still served meanwhile.
-    auto candidates = std::make_shared<ordered_json>(ordered_json::parse(_store->list(resource, query.rest)));
+    const QByteArray listed = _store->listBody(resource, query.rest);
+    auto candidates = std::make_shared<ordered_json>(ordered_json::parse(listed.begin(), listed.end()));
     const QString password = *query.password;
     const PasswordVault vault = _vault;
     const bool queued =

@@ -15,8 +15,11 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 struct ResourceInfo;
+class DataFolderLock;
 class ImageStore;
 
 // The stand-in data service: the REST resources /api-new/v1/<RES>[/<id>] over the SQL store, the IMAGES
@@ -46,13 +49,15 @@ public:
     // Opens the store (creating it, the keys and installation.ini on a first start) and starts listening.
     // Throws std::runtime_error when the store cannot be opened or the address cannot be bound.
     void start();
-    // Stops listening and drops open connections; the store stays as it is.
+    // Stops listening and drops open connections; the store stays as it is, the data folder's lock is released.
     void stop();
     // Stops listening, lets the requests under way finish (for at most graceMs), then stops, moves the journal
     // into the store's file and emits stopped().
     void stopGracefully(int graceMs = 10000);
     bool isRunning() const;
     int openConnections() const;
+    // Unsent answers and bodies held across all connections (what the memory budget bounds).
+    qint64 bufferedBytes() const { return _server ? _server->bufferedBytes() : 0; }
 
     quint16 port() const { return _port; }
     QString baseUrl() const;
@@ -91,11 +96,17 @@ private:
     // Runs work on the hashing pool, then `then` on this thread; false when the pool's queue is full.
     bool runHashing(std::function<void()> work, std::function<void()> then);
     void answerBusy(const HttpResponder& responder) const;
+    void stopServing();
+    // Writes of one pass of the event loop share a commit; their answers go out once it is durable.
+    void openGroup();
+    void acknowledge(const HttpResponder& responder, const HttpAnswer& answer);
+    void commitWrites();
     void finishStop();
     void readAppVersion();
 
     Options _options;
     DataServiceFaults _faults;
+    std::unique_ptr<DataFolderLock> _lock; // taken before anything in the folder is read or written
     std::unique_ptr<DataStore> _store;
     std::unique_ptr<ImageStore> _images;
     HttpServer* _server = nullptr;
@@ -108,5 +119,6 @@ private:
     QString _versionDate;
     QThreadPool _hashPool; // password hashing and checks, off the serving thread
     int _hashJobs = 0;     // queued or running on the pool
+    std::vector<std::pair<HttpResponder, HttpAnswer>> _awaitingCommit;
     bool _stopping = false;
 };

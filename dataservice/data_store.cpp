@@ -23,6 +23,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -36,25 +37,36 @@ std::runtime_error storeFault(const QString& what, const QSqlError& error) {
     return std::runtime_error(QStringLiteral("%1: %2").arg(what, error.text()).toStdString());
 }
 
-// Rolls back unless committed, so a refused write leaves nothing behind.
+// Rolls back unless committed, so a refused write leaves nothing behind. Inside a group of writes it is a
+// savepoint of the group's transaction: the group's commit makes it durable.
 class Transaction {
 public:
-    explicit Transaction(QSqlDatabase db) : _db(std::move(db)) {
-        if (!_db.transaction())
+    explicit Transaction(QSqlDatabase db, bool nested = false) : _db(std::move(db)), _nested(nested) {
+        if (_nested ? !run(QStringLiteral("SAVEPOINT write")) : !_db.transaction())
             throw storeFault(QStringLiteral("Cannot begin a transaction"), _db.lastError());
     }
     ~Transaction() {
-        if (!_done)
+        if (_done)
+            return;
+        if (_nested)
+            run(QStringLiteral("ROLLBACK TO write")) && run(QStringLiteral("RELEASE write"));
+        else
             _db.rollback();
     }
     void commit() {
-        if (!_db.commit())
+        if (_nested ? !run(QStringLiteral("RELEASE write")) : !_db.commit())
             throw storeFault(QStringLiteral("Cannot commit"), _db.lastError());
         _done = true;
     }
 
 private:
+    bool run(const QString& sql) {
+        QSqlQuery query(_db);
+        return query.exec(sql);
+    }
+
     QSqlDatabase _db;
+    bool _nested;
     bool _done = false;
 };
 
@@ -114,19 +126,59 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
     return connection;
 }
 
+// A statement of the cache goes back to it reset; any other is finalized.
 struct StatementDeleter {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+    bool cached = false;
+    void operator()(sqlite3_stmt* statement) const {
+        if (cached) {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        } else {
+            sqlite3_finalize(statement);
+        }
+    }
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
-Statement prepareSqlite(sqlite3* connection, const QString& sql, const QVariantList& values) {
+} // namespace
+
+// Reads are prepared once per SQL text: preparing a select of thirty columns costs more than running it by id.
+struct DataStore::StatementCache {
+    static constexpr size_t maxEntries = 128; // texts with in-lists vary; past this they are prepared each time
+    std::map<QByteArray, sqlite3_stmt*> statements;
+    ~StatementCache() { clear(); }
+    void clear() {
+        for (const auto& entry : statements)
+            sqlite3_finalize(entry.second);
+        statements.clear();
+    }
+};
+
+namespace {
+
+Statement prepareSqlite(sqlite3* connection, const QString& sql, const QVariantList& values,
+                        DataStore::StatementCache* cache = nullptr) {
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)
-        throw std::runtime_error(QStringLiteral("Cannot prepare %1: %2")
-                                     .arg(sql, QString::fromUtf8(sqlite3_errmsg(connection)))
-                                     .toStdString());
-    Statement statement(raw);
+    bool cached = false;
+    if (cache) {
+        const auto found = cache->statements.find(text);
+        if (found != cache->statements.end()) {
+            raw = found->second;
+            cached = true;
+        }
+    }
+    if (!raw) {
+        if (sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)
+            throw std::runtime_error(QStringLiteral("Cannot prepare %1: %2")
+                                         .arg(sql, QString::fromUtf8(sqlite3_errmsg(connection)))
+                                         .toStdString());
+        if (cache && cache->statements.size() < DataStore::StatementCache::maxEntries) {
+            cache->statements.emplace(text, raw);
+            cached = true;
+        }
+    }
+    Statement statement(raw, StatementDeleter{cached});
     for (int i = 0; i < int(values.size()); ++i) {
         const QVariant& value = values[i];
         int rc = SQLITE_OK;
@@ -189,9 +241,50 @@ bool isWellFormedUtf8(const unsigned char* s, size_t size) {
     return true;
 }
 
+// An answer body written in place: appends are a bounds check and a copy, the buffer grows geometrically, and the
+// bytes end up in a QByteArray that the socket can take as it is.
+class BodyWriter {
+public:
+    BodyWriter& operator+=(char c) {
+        reserve(1);
+        *_at++ = c;
+        return *this;
+    }
+    BodyWriter& operator+=(const char* text) { return append(text, qsizetype(std::strlen(text))); }
+    BodyWriter& operator+=(const QByteArray& bytes) { return append(bytes.constData(), bytes.size()); }
+    BodyWriter& append(const char* bytes, qsizetype size) {
+        reserve(size);
+        std::memcpy(_at, bytes, size_t(size));
+        _at += size;
+        return *this;
+    }
+    QByteArray take() {
+        _bytes.resize(_at ? _at - _bytes.data() : 0);
+        // The answer may wait in a socket for long: it keeps no room from its growth (shrunk in place).
+        if (_bytes.capacity() - _bytes.size() > _bytes.size() / 8)
+            _bytes.squeeze();
+        _at = _end = nullptr;
+        return std::move(_bytes);
+    }
+
+private:
+    void reserve(qsizetype size) {
+        if (_end - _at >= size)
+            return;
+        const qsizetype used = _at ? _at - _bytes.data() : 0;
+        _bytes.resize(qMax<qsizetype>(qMax<qsizetype>(256, (used + size) * 2), used + size));
+        _at = _bytes.data() + used;
+        _end = _bytes.data() + _bytes.size();
+    }
+
+    QByteArray _bytes;
+    char* _at = nullptr;
+    char* _end = nullptr;
+};
+
 // A JSON string as nlohmann's dump() writes it: control characters escaped (short forms where JSON has them, else
 // \u00xx in lower case), everything else as it is.
-void appendString(std::string& out, const char* text, size_t size) {
+template <class Out> void appendString(Out& out, const char* text, size_t size) {
     static const char hex[] = "0123456789abcdef";
     out += '"';
     size_t plain = 0;
@@ -199,7 +292,7 @@ void appendString(std::string& out, const char* text, size_t size) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c != '"' && c != '\\')
             continue;
-        out.append(text + plain, i - plain);
+        out.append(text + plain, qsizetype(i - plain));
         plain = i + 1;
         switch (c) {
         case '"':
@@ -229,13 +322,13 @@ void appendString(std::string& out, const char* text, size_t size) {
             out += hex[c & 0xF];
         }
     }
-    out.append(text + plain, size - plain);
+    out.append(text + plain, qsizetype(size - plain));
     out += '"';
 }
 
 // One value of the current row, with the kind SQLite holds it in, written as the JSON tree of the same value would
 // be dumped (texts that are not well-formed UTF-8 take the way they always took: through SQLite's UTF-16 reading).
-void appendValue(std::string& out, sqlite3_stmt* statement, int i) {
+void appendValue(BodyWriter& out, sqlite3_stmt* statement, int i) {
     switch (sqlite3_column_type(statement, i)) {
     case SQLITE_NULL:
         out += "null";
@@ -243,16 +336,17 @@ void appendValue(std::string& out, sqlite3_stmt* statement, int i) {
     case SQLITE_INTEGER: {
         char buffer[24];
         const auto written = std::to_chars(buffer, buffer + sizeof buffer, sqlite3_column_int64(statement, i));
-        out.append(buffer, written.ptr);
+        out.append(buffer, written.ptr - buffer);
         return;
     }
     case SQLITE_FLOAT:
-        out += nlohmann::json(sqlite3_column_double(statement, i)).dump();
+        out += nlohmann::json(sqlite3_column_double(statement, i)).dump().c_str();
         return;
     case SQLITE_BLOB: {
         const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, i));
         const int size = sqlite3_column_bytes(statement, i);
-        out += nlohmann::json(std::string(bytes ? bytes : "", size_t(size))).dump();
+        const std::string text = nlohmann::json(std::string(bytes ? bytes : "", size_t(size))).dump();
+        out.append(text.data(), qsizetype(text.size()));
         return;
     }
     default: {
@@ -271,11 +365,11 @@ void appendValue(std::string& out, sqlite3_stmt* statement, int i) {
 
 // The rows of a statement as JSON objects separated by commas, keys in the order of the selected columns; gives the
 // number of rows written.
-size_t appendRows(std::string& out, sqlite3* connection, sqlite3_stmt* statement, const QList<ColumnInfo>& columns) {
-    std::vector<std::string> keys;
+size_t appendRows(BodyWriter& out, sqlite3* connection, sqlite3_stmt* statement, const QList<ColumnInfo>& columns) {
+    std::vector<QByteArray> keys;
     keys.reserve(size_t(columns.size()));
     for (const ColumnInfo& column : columns) {
-        std::string key;
+        QByteArray key;
         appendString(key, column.jsonName.data(), column.jsonName.size());
         key += ':';
         keys.push_back(std::move(key));
@@ -473,7 +567,7 @@ constexpr qint64 kKeyPurgeEveryMs = 60 * 1000;
 
 } // namespace
 
-DataStore::DataStore(const QString& filePath, bool initialised) {
+DataStore::DataStore(const QString& filePath, bool initialised) : _statements(std::make_unique<StatementCache>()) {
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     const QFileInfo info(filePath);
     if (initialised && (!info.exists() || info.size() == 0))
@@ -554,6 +648,7 @@ void DataStore::checkpoint() {
 }
 
 DataStore::~DataStore() {
+    _statements.reset(); // finalized before the close, which would otherwise leave the file open
     {
         QSqlDatabase db = QSqlDatabase::database(_connectionName, false);
         db.close();
@@ -614,7 +709,7 @@ void DataStore::applySchema() {
         return QString::fromUtf8(file.readAll());
     };
     const QString schema = read(QStringLiteral(":/dataservice/schema.sql"));
-    Transaction transaction(database());
+    Transaction transaction(database(), _grouped);
     runScript(schema, QStringLiteral("schema.sql"));
     runScript(QLatin1String(kServiceTables), QStringLiteral("the service's tables"));
     if (migrateDefaults(schema))
@@ -794,14 +889,20 @@ QString DataStore::selectList(const ResourceInfo& resource) const {
 }
 
 std::string DataStore::list(const ResourceInfo& resource, const QByteArray& rawQuery) {
+    return listBody(resource, rawQuery).toStdString();
+}
+
+QByteArray DataStore::listBody(const ResourceInfo& resource, const QByteArray& rawQuery) {
     const QueryTranslator::Result clauses = QueryTranslator::translate(resource, rawQuery);
     sqlite3* connection = sqliteHandle(database());
-    const Statement statement = prepareSqlite(
-        connection, selectList(resource) + clauses.where + clauses.orderBy + clauses.limit, clauses.values);
-    std::string body = "[";
+    const Statement statement =
+        prepareSqlite(connection, selectList(resource) + clauses.where + clauses.orderBy + clauses.limit,
+                      clauses.values, _statements.get());
+    BodyWriter body;
+    body += '[';
     appendRows(body, connection, statement.get(), resource.columns);
     body += ']';
-    return body;
+    return body.take();
 }
 
 ordered_json DataStore::selectRow(const ResourceInfo& resource, qlonglong id) {
@@ -816,17 +917,22 @@ ordered_json DataStore::selectRow(const ResourceInfo& resource, qlonglong id) {
 }
 
 std::optional<std::string> DataStore::byId(const ResourceInfo& resource, qlonglong id) {
+    const std::optional<QByteArray> body = byIdBody(resource, id);
+    return body ? std::optional<std::string>(body->toStdString()) : std::nullopt;
+}
+
+std::optional<QByteArray> DataStore::byIdBody(const ResourceInfo& resource, qlonglong id) {
     if (resource.primaryKey.isEmpty())
         throw ServiceError(400, QStringLiteral("%1 is read with a query, not by id").arg(resource.name));
     sqlite3* connection = sqliteHandle(database());
     const QVariantList key{id};
     const Statement statement = prepareSqlite(
         connection, selectList(resource) + QStringLiteral(" WHERE ") + resource.primaryKey + QStringLiteral(" = ?"),
-        key);
-    std::string body;
+        key, _statements.get());
+    BodyWriter body;
     if (appendRows(body, connection, statement.get(), resource.columns) == 0)
         return std::nullopt;
-    return body;
+    return body.take();
 }
 
 ordered_json DataStore::insertRow(const ResourceInfo& resource, const ordered_json& body, Stamps stamps) {
@@ -903,7 +1009,7 @@ ordered_json DataStore::insertRow(const ResourceInfo& resource, const ordered_js
 }
 
 ordered_json DataStore::create(const ResourceInfo& resource, const ordered_json& body) {
-    Transaction transaction(database());
+    Transaction transaction(database(), _grouped);
     ordered_json row = insertRow(resource, body, Stamps::Service);
     transaction.commit();
     return row;
@@ -955,7 +1061,7 @@ void DataStore::storeKey(const IdempotencyKey& key, const KeptAnswer& answer) {
 DataStore::KeptAnswer DataStore::create(const ResourceInfo& resource, const ordered_json& body,
                                         const IdempotencyKey& key,
                                         const std::function<KeptAnswer(ordered_json row)>& answerOf) {
-    Transaction transaction(database());
+    Transaction transaction(database(), _grouped);
     // Looked up again inside the transaction: a repeat that overtook this one (while its password was hashed)
     // may have made the row meanwhile.
     if (std::optional<KeptAnswer> kept = keptAnswer(key))
@@ -966,8 +1072,29 @@ DataStore::KeptAnswer DataStore::create(const ResourceInfo& resource, const orde
     return answer;
 }
 
+void DataStore::beginGroup() {
+    if (_grouped)
+        return;
+    QSqlDatabase db = database();
+    if (!db.transaction())
+        throw storeFault(QStringLiteral("Cannot begin a transaction"), db.lastError());
+    _grouped = true;
+}
+
+void DataStore::commitGroup() {
+    if (!_grouped)
+        return;
+    _grouped = false;
+    QSqlDatabase db = database();
+    if (!db.commit()) {
+        const QSqlError error = db.lastError();
+        db.rollback();
+        throw storeFault(QStringLiteral("Cannot commit"), error);
+    }
+}
+
 void DataStore::keepAnswer(const IdempotencyKey& key, const KeptAnswer& answer) {
-    Transaction transaction(database());
+    Transaction transaction(database(), _grouped);
     storeKey(key, answer);
     transaction.commit();
 }
@@ -1004,7 +1131,7 @@ ordered_json DataStore::update(const ResourceInfo& resource, qlonglong id, const
         }
     }
 
-    Transaction transaction(database());
+    Transaction transaction(database(), _grouped);
     if (selectRow(resource, id).is_null())
         throw ServiceError(404, QStringLiteral("%1 %2 not found").arg(resource.name).arg(id));
     if (!assignments.isEmpty()) {
@@ -1023,7 +1150,7 @@ ordered_json DataStore::update(const ResourceInfo& resource, qlonglong id, const
 
 void DataStore::remove(const ResourceInfo& resource, qlonglong id) {
     requireWritable(resource);
-    Transaction transaction(database());
+    Transaction transaction(database(), _grouped);
     QSqlQuery query(database());
     prepareOrThrow(query, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(resource.name, resource.primaryKey));
     query.addBindValue(id);
@@ -1051,7 +1178,7 @@ void DataStore::seed(const ordered_json& seed) {
         throw ServiceError(400, QStringLiteral("A seed is an object of table code to a list of rows"));
     if (!isEmpty())
         throw ServiceError(409, QStringLiteral("The store already holds rows; a seed loads into an empty store only"));
-    Transaction transaction(database());
+    Transaction transaction(database(), _grouped);
     for (const auto& [key, rows] : seed.items()) {
         const QString code = QString::fromStdString(key);
         const ResourceInfo* target = resource(code);
@@ -1083,6 +1210,7 @@ ordered_json DataStore::rows(const QString& table) {
 }
 
 void DataStore::exec(const QString& sql) {
+    _statements->clear();
     runScript(sql, QStringLiteral("exec"));
     loadResources();
 }

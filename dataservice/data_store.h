@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,10 +34,13 @@ public:
     const ResourceInfo* resource(const QString& name) const;
     QStringList resourceNames() const;
 
-    // JSON text of the rows that the query selects, in the column order of the resource.
+    // JSON text of the rows that the query selects, in the column order of the resource; the Body forms are the
+    // answer's bytes as they go to the socket.
     std::string list(const ResourceInfo& resource, const QByteArray& rawQuery);
+    QByteArray listBody(const ResourceInfo& resource, const QByteArray& rawQuery);
     // JSON text of one row, or empty when there is none.
     std::optional<std::string> byId(const ResourceInfo& resource, qlonglong id);
+    std::optional<QByteArray> byIdBody(const ResourceInfo& resource, qlonglong id);
     // The stored row after the write.
     nlohmann::ordered_json create(const ResourceInfo& resource, const nlohmann::ordered_json& body);
 
@@ -61,6 +65,13 @@ public:
                       const std::function<KeptAnswer(nlohmann::ordered_json row)>& answerOf);
     // Keeps the answer of a create that made no row (a picture upload).
     void keepAnswer(const IdempotencyKey& key, const KeptAnswer& answer);
+
+    // Writes between these share one transaction, each in a savepoint of its own (a refused one leaves nothing),
+    // so that the group costs one sync of the journal; none is durable before commitGroup() returns. A failed
+    // commit throws, and the whole group is undone.
+    void beginGroup();
+    void commitGroup();
+    bool inGroup() const { return _grouped; }
     nlohmann::ordered_json update(const ResourceInfo& resource, qlonglong id, const nlohmann::ordered_json& body);
     void remove(const ResourceInfo& resource, qlonglong id);
 
@@ -79,6 +90,8 @@ public:
     // Splits a script into statements (semicolons outside quotes and comments).
     static QStringList splitStatements(const QString& script);
 
+    struct StatementCache;
+
 private:
     void applySchema();
     void loadResources();
@@ -94,6 +107,8 @@ private:
     void storeKey(const IdempotencyKey& key, const KeptAnswer& answer);
 
     QString _connectionName;
+    std::unique_ptr<StatementCache> _statements;
     qint64 _lastKeyPurge = 0;
+    bool _grouped = false;
     std::map<QString, ResourceInfo> _resources;
 };

@@ -8,6 +8,7 @@ namespace {
 
 constexpr qint64 kReadChunk = 64 * 1024;
 constexpr qint64 kMaxChunkLine = 1024;
+constexpr qsizetype kSeparateBodyBytes = 16 * 1024; // smaller bodies go out in one write with their head
 constexpr int kLingerMs = 2000; // after a closing answer, how long unread input is drained before the close
 
 QByteArray reasonPhrase(int status) {
@@ -122,6 +123,35 @@ std::optional<qint64> lengthValue(const QByteArray& text) {
     return text.toLongLong();
 }
 
+// A Host value: a host name, an IPv4 address or an IPv6 one in brackets, with an optional port (or empty).
+bool isHostValue(const QByteArray& value) {
+    for (const char c : value)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && !QByteArrayView("-._~!$&'()*+,;=%:[]").contains(c))
+            return false;
+    return true;
+}
+
+// The target in origin form (path and query): the absolute form's scheme and authority are dropped, as the
+// service serves one host only; empty when it is neither.
+std::optional<QByteArray> originForm(const QByteArray& target) {
+    if (target.startsWith('/'))
+        return target;
+    const qsizetype scheme = target.indexOf("://");
+    if (scheme <= 0)
+        return std::nullopt;
+    const QByteArray name = target.left(scheme).toLower();
+    if (name != "http" && name != "https")
+        return std::nullopt;
+    const qsizetype from = scheme + 3;
+    qsizetype to = from;
+    while (to < target.size() && target[to] != '/' && target[to] != '?')
+        ++to;
+    if (to == from || !isHostValue(target.mid(from, to - from)))
+        return std::nullopt;
+    const QByteArray rest = target.mid(to);
+    return rest.startsWith('/') ? rest : '/' + rest;
+}
+
 } // namespace
 
 HttpConnection::HttpConnection(QTcpSocket* socket, HttpServer* server)
@@ -144,6 +174,7 @@ HttpConnection::HttpConnection(QTcpSocket* socket, HttpServer* server)
             lingerThenClose();
             return;
         }
+        account();
         if (_state == State::Head)
             process();
         updateTimer(true);
@@ -165,6 +196,7 @@ bool HttpConnection::awaits(quint64 serial) const {
 void HttpConnection::answer(quint64 serial, const HttpAnswer& answer) {
     if (!awaits(serial))
         return;
+    releaseBody();
     send(answer, _headOnly, _requestWantsClose || _closeAfterAnswer);
     if (!_processing)
         process();
@@ -194,6 +226,8 @@ void HttpConnection::finish() {
     _state = State::Closing;
     _deadline = -1;
     _timer.stop();
+    releaseBody();
+    _server->_buffered -= std::exchange(_accounted, 0);
     emit finished(this);
 }
 
@@ -205,8 +239,11 @@ void HttpConnection::process() {
         if (_finished || _state == State::Handling || _state == State::Closing)
             break;
         if (_state == State::Head) {
-            // Back-pressure: the next request waits until the answers before it are mostly sent.
-            if (_socket->bytesToWrite() > _limits.maxPendingAnswerBytes)
+            // Back-pressure: the next request waits until the answers before it are mostly sent, or all of them
+            // while the server holds more than its budget.
+            const qint64 pending = _socket->bytesToWrite();
+            if (pending > _limits.maxPendingAnswerBytes ||
+                (pending > 0 && _server->_buffered > _limits.maxBufferedBytes))
                 break;
             if (!readHead())
                 break;
@@ -237,7 +274,8 @@ bool HttpConnection::readHead() {
             _buffer.remove(0, blank);
             _scanned = 0;
         }
-        if (!_buffer.isEmpty() && !_headClock.isValid())
+        // Blank lines count as the head's first bytes: else a client could hold the connection with them forever.
+        if ((blank > 0 || !_buffer.isEmpty()) && !_headClock.isValid())
             _headClock.start();
         firstLf = _buffer.indexOf('\n');
         if (firstLf < 0 ? _buffer.size() > _limits.maxRequestLineBytes : firstLf > _limits.maxRequestLineBytes + 1) {
@@ -292,10 +330,22 @@ bool HttpConnection::readHead() {
     request.method = parts[0];
     request.target = parts[1];
     const QByteArray& version = parts[2];
-    if (version != "HTTP/1.1" && version != "HTTP/1.0") {
-        const bool http = version.startsWith("HTTP/");
-        refuse(http ? 505 : 400, http ? QStringLiteral("Only HTTP/1.1 and HTTP/1.0 are spoken here")
-                                      : QStringLiteral("Malformed request line"));
+    const bool wellFormedVersion = version.size() == 8 && version.startsWith("HTTP/") && std::isdigit(version[5]) &&
+                                   version[6] == '.' && std::isdigit(version[7]);
+    if (!wellFormedVersion) {
+        refuse(400, QStringLiteral("Malformed request line"));
+        return false;
+    }
+    if (version[5] != '1') {
+        refuse(505, QStringLiteral("Only HTTP/1.x is spoken here"));
+        return false;
+    }
+    // A later 1.x minor version is served as the 1.1 it must be compatible with.
+    const bool http10 = version == "HTTP/1.0";
+    if (const auto origin = originForm(request.target)) {
+        request.target = *origin;
+    } else {
+        refuse(400, QStringLiteral("Malformed request target"));
         return false;
     }
     const qsizetype question = request.target.indexOf('?');
@@ -309,6 +359,7 @@ bool HttpConnection::readHead() {
     QByteArray transferEncoding;
     QByteArray connection;
     QByteArray expect;
+    int hosts = 0;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray& line = lines[i];
         if (line.isEmpty())
@@ -337,10 +388,19 @@ bool HttpConnection::readHead() {
             connection += (connection.isEmpty() ? "" : ",") + value;
         } else if (name.compare("Expect", Qt::CaseInsensitive) == 0) {
             expect = value;
+        } else if (name.compare("Host", Qt::CaseInsensitive) == 0) {
+            ++hosts;
+            if (!isHostValue(value)) {
+                refuse(400, QStringLiteral("Malformed Host field"));
+                return false;
+            }
         }
         request.headers.append({name, value});
     }
-    const bool http10 = version == "HTTP/1.0";
+    if (hosts > 1 || (hosts == 0 && !http10)) {
+        refuse(400, hosts ? QStringLiteral("More than one Host field") : QStringLiteral("No Host field"));
+        return false;
+    }
     request.closeAfter = http10 ? !hasToken(connection, "keep-alive") : hasToken(connection, "close");
     if (!transferEncoding.isEmpty()) {
         if (length || http10) {
@@ -367,6 +427,22 @@ bool HttpConnection::readHead() {
     if (request.announcedLength > verdict.bodyLimit) {
         refuse(413, QStringLiteral("The body is larger than the service accepts"));
         return false;
+    }
+    if (request.announcesBody()) {
+        const bool large = request.announcedLength > _limits.largeBodyBytes ||
+                           (request.chunked && verdict.bodyLimit > _limits.largeBodyBytes);
+        if (large && _server->_largeBodies >= _limits.maxLargeBodies) {
+            refuseBusy(QStringLiteral("The service is reading as many large uploads as it takes at once"));
+            return false;
+        }
+        if (_server->_buffered + request.announcedLength > _limits.maxBufferedBytes) {
+            refuseBusy(QStringLiteral("The service holds as much as it takes; try again shortly"));
+            return false;
+        }
+        _largeBody = large;
+        _server->_largeBodies += large ? 1 : 0;
+        _bodyReserved = request.announcedLength;
+        account();
     }
     if (!expect.isEmpty()) {
         if (expect.compare("100-continue", Qt::CaseInsensitive) != 0) {
@@ -421,6 +497,10 @@ bool HttpConnection::readChunked() {
                     return false;
                 continue;
             }
+            if (!_inTrailer && lf > kMaxChunkLine) {
+                refuse(400, QStringLiteral("Malformed chunked body"));
+                return false;
+            }
             QByteArray line = _buffer.left(lf);
             _buffer.remove(0, lf + 1);
             if (line.endsWith('\r'))
@@ -454,6 +534,12 @@ bool HttpConnection::readChunked() {
                 refuse(413, QStringLiteral("The body is larger than the service accepts"));
                 return false;
             }
+            if (_server->_buffered + size > _limits.maxBufferedBytes) {
+                refuseBusy(QStringLiteral("The service holds as much as it takes; try again shortly"));
+                return false;
+            }
+            _bodyReserved += size;
+            account();
             _chunkLeft = size;
             continue;
         }
@@ -493,8 +579,29 @@ void HttpConnection::dispatch() {
 }
 
 void HttpConnection::refuse(int status, const QString& message) {
+    releaseBody();
     _headOnly = false;
     send(_server->_errorAnswer(status, message), false, true);
+}
+
+void HttpConnection::refuseBusy(const QString& message) {
+    releaseBody();
+    _headOnly = false;
+    HttpAnswer answer = _server->_errorAnswer(503, message);
+    answer.headers.append({QByteArrayLiteral("Retry-After"), QByteArray::number(_limits.retryAfterSeconds)});
+    send(answer, false, true);
+}
+
+void HttpConnection::account() {
+    const qint64 now = _finished ? 0 : _socket->bytesToWrite() + _bodyReserved;
+    _server->_buffered += now - _accounted;
+    _accounted = now;
+}
+
+void HttpConnection::releaseBody() {
+    _server->_largeBodies -= std::exchange(_largeBody, false) ? 1 : 0;
+    _bodyReserved = 0;
+    account();
 }
 
 void HttpConnection::send(const HttpAnswer& answer, bool headOnly, bool close) {
@@ -509,9 +616,17 @@ void HttpConnection::send(const HttpAnswer& answer, bool headOnly, bool close) {
     if (close)
         out += "Connection: close\r\n";
     out += "\r\n";
-    if (!headOnly)
+    // A large body goes to the socket as it is: the socket keeps a shared reference to it rather than a copy.
+    const bool withBody = !headOnly && !answer.body.isEmpty();
+    if (withBody && answer.body.size() < kSeparateBodyBytes) {
         out += answer.body;
-    _socket->write(out);
+        _socket->write(out);
+    } else {
+        _socket->write(out);
+        if (withBody)
+            _socket->write(answer.body);
+    }
+    account();
     if (close)
         beginClose();
     else

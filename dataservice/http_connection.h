@@ -35,6 +35,10 @@ private:
     bool readChunked(); // the same, for a chunked body
     void dispatch();
     void refuse(int status, const QString& message);
+    void refuseBusy(const QString& message);
+    // Brings the server's count of buffered bytes up to date with this connection's.
+    void account();
+    void releaseBody();
     void send(const HttpAnswer& answer, bool head, bool close);
     void updateTimer(bool progress);
     void timedOut();
@@ -68,4 +72,7 @@ private:
     qint64 _deadline = -1; // monotonic ms; -1: none
     qint64 _timerDue = 0;
     QElapsedTimer _headClock; // runs from the first byte of a request head
+    qint64 _bodyReserved = 0; // of the server's budget, for the body being read or handled
+    qint64 _accounted = 0;    // what this connection adds to the server's buffered bytes
+    bool _largeBody = false;  // counts as one of the server's large uploads
 };

@@ -21,6 +21,13 @@ int connectionCap(int asked) {
     return qMax(1, asked);
 }
 
+// An IPv4 client seen through an IPv6 socket counts as the same address.
+QHostAddress clientAddress(const QHostAddress& peer) {
+    bool v4 = false;
+    const quint32 ipv4 = peer.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ipv4) : peer;
+}
+
 } // namespace
 
 HttpResponder::HttpResponder(HttpConnection* connection, quint64 serial) : _connection(connection), _serial(serial) {}
@@ -44,6 +51,7 @@ HttpServer::HttpServer(HttpLimits limits, HeadCheck headCheck, Handler handler, 
     : QObject(parent), _limits(limits), _headCheck(std::move(headCheck)), _handler(std::move(handler)),
       _errorAnswer(std::move(errorAnswer)) {
     _limits.maxConnections = connectionCap(_limits.maxConnections);
+    _limits.maxConnectionsPerAddress = qBound(1, _limits.maxConnectionsPerAddress, _limits.maxConnections);
 }
 
 HttpServer::~HttpServer() {
@@ -66,7 +74,9 @@ quint16 HttpServer::listen(const QHostAddress& address, quint16 port) {
 void HttpServer::accept() {
     while (_listener && _listener->hasPendingConnections()) {
         QTcpSocket* socket = _listener->nextPendingConnection();
-        if (_closing || _connections.size() >= _limits.maxConnections) {
+        const QHostAddress address = clientAddress(socket->peerAddress());
+        if (_closing || _connections.size() >= _limits.maxConnections ||
+            _perAddress.value(address) >= _limits.maxConnectionsPerAddress) {
             // Past the cap a connection is closed at once: accepting it keeps the listener from spinning.
             socket->abort();
             socket->deleteLater();
@@ -74,12 +84,15 @@ void HttpServer::accept() {
         }
         auto* connection = new HttpConnection(socket, this);
         _connections << connection;
+        ++_perAddress[address];
+        _addressOf.insert(connection, address);
         connect(connection, &HttpConnection::finished, this, &HttpServer::forget);
     }
 }
 
 void HttpServer::forget(HttpConnection* connection) {
     _connections.removeOne(connection);
+    release(connection);
     connection->deleteLater();
     if (_closing && _connections.isEmpty())
         emit drained();
@@ -92,8 +105,18 @@ void HttpServer::close() {
     for (HttpConnection* connection : open) {
         disconnect(connection, nullptr, this, nullptr);
         connection->abort();
+        release(connection);
         delete connection;
     }
+}
+
+void HttpServer::release(HttpConnection* connection) {
+    const auto it = _addressOf.constFind(connection);
+    if (it == _addressOf.constEnd())
+        return;
+    if (--_perAddress[*it] <= 0)
+        _perAddress.remove(*it);
+    _addressOf.erase(it);
 }
 
 void HttpServer::closeGracefully() {

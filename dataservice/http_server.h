@@ -2,6 +2,7 @@
 
 #include "http_request.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -17,12 +18,19 @@ class QTcpServer;
 // What the HTTP layer tolerates of one client before it refuses or closes.
 struct HttpLimits {
     int maxConnections = 1000;              // open connections; kept below the process's open-file limit
+    int maxConnectionsPerAddress = 250;     // of them from one client address, so that one never locks out the rest
     int idleTimeoutMs = 60000;              // no byte received (between requests or inside a body) or sent
     int headerTimeoutMs = 15000;            // the whole request head, from its first byte
     qint64 maxRequestLineBytes = 65536;     // method, target and version: past it 414
     qint64 maxHeaderBytes = 65536;          // the header fields together: past it 431
     int maxHeaderCount = 100;               // past it 431
     qint64 maxPendingAnswerBytes = 1 << 20; // a connection's next request waits while this much is unsent
+    // Across all connections: answers waiting to be sent and bodies being read. Past it a connection with an
+    // unsent answer reads no further request, and a body that does not fit is refused with 503.
+    qint64 maxBufferedBytes = 256 << 20;
+    qint64 largeBodyBytes = 1 << 20; // bodies above this are large uploads
+    int maxLargeBodies = 4;          // large uploads read or handled at once; past it 503
+    int retryAfterSeconds = 2;       // with a 503
 };
 
 // One answer: status, Content-Type (none for an empty answer) and body, plus any other header fields.
@@ -79,6 +87,8 @@ public:
     void closeGracefully();
     int connectionCount() const { return int(_connections.size()); }
     const HttpLimits& limits() const { return _limits; }
+    // Unsent answers and bodies held, across all connections.
+    qint64 bufferedBytes() const { return _buffered; }
 
 signals:
     void drained();
@@ -87,6 +97,7 @@ private:
     friend class HttpConnection;
     void accept();
     void forget(HttpConnection* connection);
+    void release(HttpConnection* connection); // its share of its address
 
     HttpLimits _limits;
     HeadCheck _headCheck;
@@ -94,5 +105,9 @@ private:
     ErrorAnswer _errorAnswer;
     QTcpServer* _listener = nullptr;
     QList<HttpConnection*> _connections;
+    QHash<QHostAddress, int> _perAddress;
+    QHash<HttpConnection*, QHostAddress> _addressOf;
     bool _closing = false;
+    qint64 _buffered = 0;
+    int _largeBodies = 0;
 };

@@ -58,10 +58,13 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption maxConnections(QStringLiteral("max-connections"),
                                             QStringLiteral("Open connections at most (kept below the file limit)."),
                                             QStringLiteral("N"), QString::number(HttpLimits().maxConnections));
+    const QCommandLineOption perAddress(QStringLiteral("max-connections-per-address"),
+                                        QStringLiteral("Open connections from one client address at most."),
+                                        QStringLiteral("N"), QString::number(HttpLimits().maxConnectionsPerAddress));
     const QCommandLineOption idleTimeout(QStringLiteral("idle-timeout"),
                                          QStringLiteral("Seconds after which a silent connection is closed."),
                                          QStringLiteral("S"), QString::number(HttpLimits().idleTimeoutMs / 1000));
-    parser.addOptions({listen, data, seed, iterations, maxConnections, idleTimeout});
+    parser.addOptions({listen, data, seed, iterations, maxConnections, perAddress, idleTimeout});
     parser.process(app);
 
     DataService::Options options;
@@ -90,6 +93,11 @@ int main(int argc, char* argv[]) {
     options.limits.maxConnections = parser.value(maxConnections).toInt(&limitOk);
     if (!limitOk || options.limits.maxConnections < 1) {
         std::fprintf(stderr, "--max-connections wants a positive number\n");
+        return 2;
+    }
+    options.limits.maxConnectionsPerAddress = parser.value(perAddress).toInt(&limitOk);
+    if (!limitOk || options.limits.maxConnectionsPerAddress < 1) {
+        std::fprintf(stderr, "--max-connections-per-address wants a positive number\n");
         return 2;
     }
     const int idleSeconds = parser.value(idleTimeout).toInt(&limitOk);

@@ -66,6 +66,7 @@ private slots:
     void installationFileKeepsKeys();
     void seedPlaceholdersAndEmptyStoreOnly();
     void viewsAreReadOnly();
+    void writesArrivingTogetherStayApart();
 };
 
 void TestDataServiceRoutes::queries_data() {
@@ -449,6 +450,38 @@ void TestDataServiceRoutes::viewsAreReadOnly() {
     QCOMPARE(http.post(kApi + "VIEW_TEST_TITLES", {{"EN01_TITLE", "X"}}).status, 405);
     QCOMPARE(http.put(kApi + "VIEW_TEST_TITLES/1", {{"EN01_TITLE", "X"}}).status, 405);
     QCOMPARE(http.del(kApi + "VIEW_TEST_TITLES/1").status, 405);
+}
+
+void TestDataServiceRoutes::writesArrivingTogetherStayApart() {
+    TestDataService service(vehicleSeed());
+    HttpProbe http(service.baseUrl(), service.accessKey());
+    // Sent at once over several connections, so that the service takes them in one pass and one commit; the
+    // refused ones (an unknown column, a missing row) must leave the others whole.
+    QList<QNetworkReply*> replies;
+    QList<int> expected;
+    for (int i = 0; i < 12; ++i) {
+        const bool bad = i % 4 == 3;
+        const QByteArray body =
+            bad ? R"({"CM03_NOPE":1})" : R"({"CM03_ID_CM01":1,"CM03_DAY":)" + QByteArray::number(i) + "}";
+        replies << http.start("POST", kApi + "CM03_HOLIDAYS", body);
+        expected << (bad ? 400 : 201);
+    }
+    replies << http.start("PUT", kApi + "VE01_VEHICLES/1", R"({"VE01_NAME":"Camion"})");
+    expected << 200;
+    replies << http.start("PUT", kApi + "VE01_VEHICLES/99", R"({"VE01_NAME":"Nessuno"})");
+    expected << 404;
+    replies << http.start("DELETE", kApi + "VE01_VEHICLES/98");
+    expected << 404;
+    QList<int> statuses;
+    for (QNetworkReply* reply : replies)
+        statuses << HttpProbe::wait(reply).status;
+    QCOMPARE(statuses, expected);
+    const auto holidays = http.get(kApi + "CM03_HOLIDAYS?order_by=CM03_DAY%20ASC");
+    QList<int> days;
+    for (const auto& row : holidays.json())
+        days << row["CM03_DAY"].get<int>();
+    QCOMPARE(days, (QList<int>{0, 1, 2, 4, 5, 6, 8, 9, 10}));
+    QCOMPARE(http.get(kApi + "VE01_VEHICLES/1").json()["VE01_NAME"], "Camion");
 }
 
 QTEST_GUILESS_MAIN(TestDataServiceRoutes)

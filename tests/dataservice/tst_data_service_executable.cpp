@@ -1,4 +1,5 @@
 #include "core/services/installation_settings.h"
+#include "data_folder_lock.h"
 #include "demo_credentials.h"
 #include "support/http_probe.h"
 #include "support/temp_store.h"
@@ -154,6 +155,7 @@ private slots:
     void refusesToStartOverABrokenFolder();
     void picturesFollowNoLink();
     void stopsGracefullyOnSigterm();
+    void secondServiceOnOneFolderIsRefused();
 };
 
 void TestDataServiceExecutable::startsSeedsAndAnswers() {
@@ -312,9 +314,11 @@ void TestDataServiceExecutable::refusesToStartOverABrokenFolder() {
     QCOMPARE(service.process.exitCode(), exitCode);
     QVERIFY2(service.output.contains(message.toUtf8()), service.output.constData());
     QVERIFY2(service.output.contains(data.path().toUtf8()), service.output.constData()); // names the file
-    // Nothing was touched: no new keys, no new files.
+    // Nothing was touched: no new keys, no new files but the folder's lock.
     QCOMPARE(readFile(ini), iniBefore);
-    QCOMPARE(QDir(data.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), before);
+    QStringList after = QDir(data.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    after.removeOne(DataFolderLock::fileName());
+    QCOMPARE(after, before);
 }
 
 void TestDataServiceExecutable::picturesFollowNoLink() {
@@ -425,6 +429,31 @@ void TestDataServiceExecutable::stopsGracefullyOnSigterm() {
     for (int id : acknowledged)
         QVERIFY2(stored.count(id), qPrintable(QString::number(id)));
     QVERIFY(acknowledged.size() >= 200);
+}
+
+void TestDataServiceExecutable::secondServiceOnOneFolderIsRefused() {
+    TempStore data;
+    RunningService first;
+    QVERIFY2(first.start(data.path()), first.output.constData());
+    const QByteArray ini = readFile(data.filePath("installation.ini"));
+    const QByteArray firstAddress = QByteArray("http://127.0.0.1:") + QByteArray::number(first.port);
+    QVERIFY(ini.contains(firstAddress));
+
+    RunningService second;
+    QVERIFY(!second.start(data.path()));
+    second.output += second.process.readAll();
+    QCOMPARE(second.process.exitCode(), 1);
+    QVERIFY2(second.output.contains(data.path().toUtf8()), second.output.constData());
+    QVERIFY2(second.output.contains(firstAddress), second.output.constData());
+    // The running one's settings stay as they were, and it still serves.
+    QCOMPARE(readFile(data.filePath("installation.ini")), ini);
+    QCOMPARE(HttpProbe(QString::fromLatin1(firstAddress)).get("/").status, 200);
+
+    // Once the first has stopped, the folder is free again.
+    first.process.terminate();
+    QVERIFY(first.process.waitForFinished(15000));
+    RunningService third;
+    QVERIFY2(third.start(data.path()), third.output.constData());
 }
 
 QTEST_GUILESS_MAIN(TestDataServiceExecutable)

@@ -2,7 +2,9 @@
 #include "support/test_data_service.h"
 #include "support/wait_until.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -23,8 +25,10 @@ public:
         bool has(const QByteArray& field) const { return head.toLower().contains(field.toLower()); }
     };
 
-    explicit RawClient(quint16 port, qint64 readBuffer = 0) {
+    explicit RawClient(quint16 port, qint64 readBuffer = 0, const QHostAddress& from = {}) {
         _socket.setReadBufferSize(readBuffer);
+        if (!from.isNull())
+            _socket.bind(from);
         _socket.connectToHost(QHostAddress::LocalHost, port);
     }
     bool connected(int ms = 30000) {
@@ -111,6 +115,35 @@ QByteArray get(const QByteArray& target, const QByteArray& extra = kKey) {
     return "GET " + target + " HTTP/1.1\r\nHost: t\r\n" + extra + "\r\n";
 }
 
+// The resident memory of this process (service and clients), in bytes.
+qint64 residentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+// Runs the event loop until the condition has not changed for settleMs (or 20 s pass): for a service that stops
+// reading, a stop can only be seen as nothing more happening.
+template <class Value> void waitUntilSettled(Value value, int settleMs) {
+    auto last = value();
+    QElapsedTimer unchanged;
+    unchanged.start();
+    waitUntil(
+        [&] {
+            const auto now = value();
+            if (now != last) {
+                last = now;
+                unchanged.restart();
+            }
+            return unchanged.elapsed() >= settleMs;
+        },
+        20000);
+}
+
 bool serviceAnswers(quint16 port) {
     RawClient probe(port);
     probe.send(get("/", {}));
@@ -130,6 +163,13 @@ private slots:
     void idleAndSlowConnectionsAreClosed();
     void connectionCapKeepsEstablishedClients();
     void pipelinedAnswersWaitForTheReader();
+    void lenientForms_data();
+    void lenientForms();
+    void blankLinesStartTheHeadClock();
+    void oneAddressNeverTakesEveryConnection();
+    void unreadAnswersStayWithinTheBudget();
+    void heldBodiesStayWithinTheBudget();
+    void largeUploadsAreLimited();
     void passwordHashingLeavesTheServiceFree();
 };
 
@@ -141,20 +181,21 @@ void TestDataServiceLimits::hostileRequests_data() {
     const QByteArray deep = QByteArray(70000, '[') + QByteArray(70000, ']');
     QTest::newRow("value nested 70,000 deep") << post("VE01_VEHICLES", R"({"VE01_NAME":)" + deep + "}") << 400 << false;
     QTest::newRow("huge announced body without key")
-        << "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\nContent-Length: 314572800\r\n\r\n" + QByteArray(65536, 'x')
+        << "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\nHost: t\r\nContent-Length: 314572800\r\n\r\n" +
+               QByteArray(65536, 'x')
         << 401 << true;
-    QTest::newRow("huge announced body with key") << "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\n" + kKey +
+    QTest::newRow("huge announced body with key") << "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\nHost: t\r\n" + kKey +
                                                          "Content-Length: 314572800\r\n\r\n" + QByteArray(65536, 'x')
                                                   << 413 << true;
     QTest::newRow("huge announced picture with key")
-        << "POST /api-new/v1/IMAGES HTTP/1.1\r\n" + kKey + "Content-Length: 419430400\r\n\r\n"
+        << "POST /api-new/v1/IMAGES HTTP/1.1\r\nHost: t\r\n" + kKey + "Content-Length: 419430400\r\n\r\n"
         << 413 << true;
     QByteArray chunks;
     for (int i = 0; i < 5; ++i)
         chunks += "40000\r\n" + QByteArray(0x40000, 'x') + "\r\n";
-    QTest::newRow("chunked body growing past the limit")
-        << "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\n" + kKey + "Transfer-Encoding: chunked\r\n\r\n" + chunks << 413
-        << true;
+    QTest::newRow("chunked body growing past the limit") << "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\nHost: t\r\n" +
+                                                                kKey + "Transfer-Encoding: chunked\r\n\r\n" + chunks
+                                                         << 413 << true;
     QTest::newRow("URL of 300 KB without key")
         << get("/api-new/v1/VE01_VEHICLES?VE01_NAME=" + QByteArray(300 * 1024, 'a'), {}) << 414 << true;
     QTest::newRow("header field of 100 KB")
@@ -163,22 +204,38 @@ void TestDataServiceLimits::hostileRequests_data() {
     for (int i = 0; i < 100; ++i)
         fields += "X-Field-" + QByteArray::number(i) + ": 1\r\n";
     QTest::newRow("101 header fields, Content-Length last")
-        << "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\n" + kKey + fields + "Content-Length: 50\r\n\r\n" +
+        << "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\nHost: t\r\n" + kKey + fields + "Content-Length: 50\r\n\r\n" +
                get("/api-new/v1/VE01_VEHICLES/1").left(50)
         << 431 << true;
     QTest::newRow("two different Content-Lengths")
-        << "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\n" + kKey + "Content-Length: 2\r\nContent-Length: 41\r\n\r\n{}" +
-               R"({"VE01_ID_CM01":1,"VE01_NAME":"smuggled"})"
+        << "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\nHost: t\r\n" + kKey +
+               "Content-Length: 2\r\nContent-Length: 41\r\n\r\n{}" + R"({"VE01_ID_CM01":1,"VE01_NAME":"smuggled"})"
         << 400 << true;
     QTest::newRow("Content-Length with chunked")
-        << "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\n" + kKey +
+        << "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\nHost: t\r\n" + kKey +
                "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"
         << 400 << true;
     QTest::newRow("negative Content-Length")
-        << "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\n" + kKey + "Content-Length: -1\r\n\r\n"
+        << "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\nHost: t\r\n" + kKey + "Content-Length: -1\r\n\r\n"
         << 400 << true;
     QTest::newRow("folded header line") << get("/", "X-One: a\r\n  folded\r\n") << 400 << true;
     QTest::newRow("unknown HTTP version") << QByteArray("GET / HTTP/2.0\r\n\r\n") << 505 << true;
+    QTest::newRow("malformed HTTP version") << QByteArray("GET / HTTP/1.10\r\nHost: t\r\n\r\n") << 400 << true;
+    QTest::newRow("no Host") << QByteArray("GET / HTTP/1.1\r\n\r\n") << 400 << true;
+    QTest::newRow("two Host fields") << get("/", "Host: u\r\n") << 400 << true;
+    QTest::newRow("Host with a path") << QByteArray("GET / HTTP/1.1\r\nHost: t/x\r\n\r\n") << 400 << true;
+    QTest::newRow("absolute form of another scheme") << get("ftp://t/") << 400 << true;
+    QTest::newRow("absolute form without a host") << get("http:///api-new/v1/VE01_VEHICLES/1") << 400 << true;
+    QTest::newRow("chunk-size line of 2 KiB in one piece")
+        << "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\nHost: t\r\n" + kKey + "Transfer-Encoding: chunked\r\n\r\n2;" +
+               QByteArray(2048, 'e') + "\r\n{}\r\n0\r\n\r\n"
+        << 400 << true;
+    QTest::newRow("keyless body on a route that takes none")
+        << "POST /x HTTP/1.1\r\nHost: t\r\nContent-Length: 1048576\r\n\r\n" + QByteArray(65536, 'x') << 401 << true;
+    QTest::newRow("body with the key on a route that takes none")
+        << "POST /images/vehicles/1.jpg HTTP/1.1\r\nHost: t\r\n" + kKey + "Content-Length: 1000\r\n\r\n" +
+               QByteArray(1000, 'x')
+        << 404 << true;
     QTest::newRow("garbage request line") << QByteArray("\x16\x03\x01 hello\r\n\r\n") << 400 << true;
     QTest::newRow("escaped slash stays in its segment") << get("/api-new/v1/VE01_VEHICLES%2F1") << 404 << false;
     QTest::newRow("escaped climb out of the pictures")
@@ -229,7 +286,7 @@ void TestDataServiceLimits::expectContinueAndConnectionClose() {
     RawClient client(service.port());
     QVERIFY(client.connected());
     const QByteArray body = R"({"VE01_ID_CM01":1,"VE01_NAME":"Camion"})";
-    client.send("POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\nX-Api-Key: " + key +
+    client.send("POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\nHost: t\r\nX-Api-Key: " + key +
                 "\r\nExpect: 100-continue\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
     const auto interim = client.answer();
     QVERIFY(interim);
@@ -242,13 +299,15 @@ void TestDataServiceLimits::expectContinueAndConnectionClose() {
 
     // Refused before the body: no 100 Continue, the answer, and the connection closed.
     RawClient refused(service.port());
-    refused.send("POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 10\r\n\r\n");
+    refused.send(
+        "POST /api-new/v1/VE01_VEHICLES HTTP/1.1\r\nHost: t\r\nExpect: 100-continue\r\nContent-Length: 10\r\n\r\n");
     const auto unauthorised = refused.answer();
     QVERIFY(unauthorised);
     QCOMPARE(unauthorised->status, 401);
     QVERIFY(refused.closedWithin(30000));
 
-    client.send("GET /api-new/v1/VE01_VEHICLES/1 HTTP/1.1\r\nX-Api-Key: " + key + "\r\nConnection: close\r\n\r\n");
+    client.send("GET /api-new/v1/VE01_VEHICLES/1 HTTP/1.1\r\nHost: t\r\nX-Api-Key: " + key +
+                "\r\nConnection: close\r\n\r\n");
     const auto last = client.answer();
     QVERIFY(last);
     QCOMPARE(last->status, 200);
@@ -273,7 +332,7 @@ void TestDataServiceLimits::idleAndSlowConnectionsAreClosed() {
     RawClient slow(service.port());
     QVERIFY(slow.connected());
     clock.restart();
-    const QByteArray head = "GET / HTTP/1.1\r\nX-Slow: " + QByteArray(100, 's');
+    const QByteArray head = "GET / HTTP/1.1\r\nHost: t\r\nX-Slow: " + QByteArray(100, 's');
     int sentBytes = 0;
     for (; sentBytes < head.size() && slow.isOpen(); ++sentBytes) {
         slow.send(head.mid(sentBytes, 1));
@@ -346,6 +405,200 @@ void TestDataServiceLimits::pipelinedAnswersWaitForTheReader() {
         QCOMPARE(answer->status, 200);
     }
     QCOMPARE(service.requestCount("VE01_VEHICLES"), sent);
+}
+
+void TestDataServiceLimits::lenientForms_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("HTTP/1.2 is served as 1.1")
+        << QByteArray("GET /api-new/v1/VE01_VEHICLES/1 HTTP/1.2\r\nHost: t\r\n" + kKey + "\r\n") << false;
+    QTest::newRow("HTTP/1.0 without Host")
+        << QByteArray("GET /api-new/v1/VE01_VEHICLES/1 HTTP/1.0\r\n" + kKey + "\r\n") << true;
+    QTest::newRow("absolute form") << get("http://t:8787/api-new/v1/VE01_VEHICLES/1") << false;
+    QTest::newRow("absolute form, upper-case scheme, its own host")
+        << get("HTTPS://[::1]:1/api-new/v1/VE01_VEHICLES/1", kKey + "Host: other\r\n").replace("Host: t\r\n", "")
+        << false;
+    QTest::newRow("chunk-size line with an extension, in one piece")
+        << "POST /api-new/v1/VE01_VEHICLES/1 HTTP/1.1\r\nHost: t\r\n" + kKey + "Transfer-Encoding: chunked\r\n\r\n2;" +
+               QByteArray(900, 'e') + "\r\n{}\r\n0\r\n\r\n"
+        << false;
+}
+
+void TestDataServiceLimits::lenientForms() {
+    QFETCH(QByteArray, request);
+    QFETCH(bool, closes);
+    TestDataService service(vehicleSeed());
+    RawClient client(service.port());
+    QVERIFY(client.connected());
+    client.send(request.replace("{KEY}", service.accessKey().toLatin1())
+                    .replace("POST /api-new/v1/VE01_VEHICLES/1", "PUT /api-new/v1/VE01_VEHICLES/1"));
+    const auto answer = client.answer();
+    QVERIFY(answer);
+    QCOMPARE(answer->status, 200);
+    QVERIFY(answer->head.startsWith("HTTP/1.1 200"));
+    QCOMPARE(ordered_json::parse(answer->body.begin(), answer->body.end())["VE01_ID"], 1);
+    QCOMPARE(answer->has("Connection: close"), closes);
+}
+
+void TestDataServiceLimits::blankLinesStartTheHeadClock() {
+    DataService::Options options;
+    options.limits.headerTimeoutMs = 1000;
+    options.limits.idleTimeoutMs = 60000;
+    TestDataService service(options);
+
+    RawClient blanks(service.port());
+    QVERIFY(blanks.connected());
+    QElapsedTimer clock;
+    clock.start();
+    // Each blank line is progress to the idle clock; only the head's clock can close this connection.
+    while (blanks.isOpen() && clock.elapsed() < 30000) {
+        blanks.send("\r\n");
+        QTest::qWait(100); // the sender's pace: what the test sends, not a wait for the service
+    }
+    QVERIFY(!blanks.isOpen());
+    QVERIFY2(clock.elapsed() >= 900, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(serviceAnswers(service.port()));
+}
+
+void TestDataServiceLimits::oneAddressNeverTakesEveryConnection() {
+    DataService::Options options;
+    options.limits.maxConnections = 10;
+    options.limits.maxConnectionsPerAddress = 3;
+    TestDataService service(options, vehicleSeed());
+    const QByteArray key = "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n";
+
+    std::vector<std::unique_ptr<RawClient>> crowd;
+    for (int i = 0; i < 10; ++i)
+        crowd.push_back(std::make_unique<RawClient>(service.port()));
+    QVERIFY(waitUntil(
+        [&] {
+            int closed = 0;
+            for (auto& client : crowd)
+                closed += client->closedWithin(0) ? 1 : 0;
+            return closed >= 7;
+        },
+        30000));
+    QVERIFY(service.service().openConnections() <= 3);
+
+    // Another address of this machine is still served while the first holds its whole share.
+    RawClient other(service.port(), 0, QHostAddress(QStringLiteral("127.0.0.2")));
+    QVERIFY(other.connected());
+    other.send(get("/api-new/v1/VE01_VEHICLES/1", key));
+    const auto answer = other.answer();
+    QVERIFY(answer);
+    QCOMPARE(answer->status, 200);
+}
+
+void TestDataServiceLimits::unreadAnswersStayWithinTheBudget() {
+    DataService::Options options;
+    options.limits.maxBufferedBytes = 4 << 20;
+    TestDataService service(options, vehicleSeed(100, 1000)); // each list answer is about 110 KB
+    const QByteArray request =
+        get("/api-new/v1/VE01_VEHICLES", "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n");
+    const qint64 before = residentBytes();
+    QVERIFY(before > 0);
+
+    // Clients that pipeline 50 reads each and never read an answer.
+    const int clients = 100;
+    std::vector<std::unique_ptr<RawClient>> readers;
+    for (int i = 0; i < clients; ++i) {
+        readers.push_back(std::make_unique<RawClient>(service.port(), 1024));
+        readers.back()->send(request.repeated(50));
+    }
+    QVERIFY(waitUntil([&] { return service.requestCount("VE01_VEHICLES") >= clients; }, 30000));
+    waitUntilSettled([&] { return service.requestCount("VE01_VEHICLES"); }, 700);
+
+    // Past the budget each connection holds at most the one answer it was writing.
+    DataStore& store = service.service().store();
+    const qint64 answer = store.listBody(*store.resource("VE01_VEHICLES"), {}).size();
+    QVERIFY2(service.service().bufferedBytes() <= options.limits.maxBufferedBytes + clients * answer,
+             qPrintable(QString::number(service.service().bufferedBytes())));
+    const qint64 grown = residentBytes() - before;
+#ifndef __SANITIZE_ADDRESS__ // its quarantine keeps every freed answer resident
+    // Without the budget each connection held up to 1 MiB of answers on top of what the kernel takes: 150 MB here.
+    QVERIFY2(grown < 64 << 20, qPrintable(QString::number(grown >> 20) + " MiB"));
+#endif
+    QVERIFY(serviceAnswers(service.port()));
+}
+
+void TestDataServiceLimits::heldBodiesStayWithinTheBudget() {
+    DataService::Options options;
+    options.limits.maxBufferedBytes = 4 << 20;
+    TestDataService service(options);
+    const QByteArray key = "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n";
+    const qint64 before = residentBytes();
+    const QByteArray almostAll(1048575, ' '); // one byte short of the announced body: held open
+
+    // Without the key no body is read on any route; with it, bodies beyond the budget are refused.
+    std::vector<std::unique_ptr<RawClient>> keyless;
+    std::vector<std::unique_ptr<RawClient>> keyed;
+    for (int i = 0; i < 40; ++i) {
+        keyless.push_back(std::make_unique<RawClient>(service.port()));
+        keyless.back()->send("POST /x HTTP/1.1\r\nHost: t\r\nExpect: 100-continue\r\nContent-Length: 1048576\r\n\r\n");
+        keyed.push_back(std::make_unique<RawClient>(service.port()));
+        keyed.back()->send(post("VE01_VEHICLES", "", key + "Expect: 100-continue\r\n")
+                               .replace("Content-Length: 0", "Content-Length: 1048576"));
+    }
+    int held = 0;
+    int busy = 0;
+    for (auto& client : keyless) {
+        const auto answer = client->answer();
+        QVERIFY(answer);
+        QCOMPARE(answer->status, 401);
+    }
+    for (auto& client : keyed) {
+        const auto answer = client->answer();
+        QVERIFY(answer);
+        if (answer->status == 100) {
+            ++held;
+            client->send(almostAll);
+        } else {
+            QCOMPARE(answer->status, 503);
+            QVERIFY(answer->has("Retry-After: 2"));
+            ++busy;
+        }
+    }
+    QCOMPARE(held, 4);
+    QCOMPARE(busy, 36);
+    QVERIFY(waitUntil([&] { return service.service().bufferedBytes() == 4 << 20; }, 30000));
+    const qint64 grown = residentBytes() - before;
+    // Without the checks every body would have been read: 80 MiB.
+    QVERIFY2(grown < 32 << 20, qPrintable(QString::number(grown >> 20) + " MiB"));
+    QVERIFY(serviceAnswers(service.port()));
+}
+
+void TestDataServiceLimits::largeUploadsAreLimited() {
+    TestDataService service;
+    const QByteArray key = "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n";
+    const auto upload = [&](RawClient& client) {
+        client.send("POST /api-new/v1/IMAGES HTTP/1.1\r\nHost: t\r\n" + key +
+                    "Expect: 100-continue\r\nContent-Length: 2097152\r\n\r\n");
+        return client.answer();
+    };
+    std::vector<std::unique_ptr<RawClient>> uploads;
+    QList<int> statuses;
+    for (int i = 0; i < 6; ++i) {
+        uploads.push_back(std::make_unique<RawClient>(service.port()));
+        const auto answer = upload(*uploads.back());
+        QVERIFY(answer);
+        statuses << answer->status;
+        if (answer->status == 503)
+            QVERIFY(answer->has("Retry-After: 2"));
+    }
+    QCOMPARE(statuses, (QList<int>{100, 100, 100, 100, 503, 503}));
+
+    // An upload that ends makes room for the next.
+    const QByteArray body =
+        R"({"path":"/images/vehicles/","filename":"1.jpg","base64_image":")" + QByteArray(2097152 - 64, 'A');
+    uploads.front()->send(body + QByteArray(2097152 - body.size() - 2, 'A') + "\"}");
+    const auto stored = uploads.front()->answer();
+    QVERIFY(stored);
+    QCOMPARE(stored->status, 400); // read whole, and found not to be a picture
+    RawClient next(service.port());
+    const auto accepted = upload(next);
+    QVERIFY(accepted);
+    QCOMPARE(accepted->status, 100);
 }
 
 void TestDataServiceLimits::passwordHashingLeavesTheServiceFree() {
