@@ -12,6 +12,7 @@
 #include "presentation/app/app_context.h"
 #include "presentation/app/keychain_credential_store.h"
 #include "presentation/app/navigator.h"
+#include "presentation/app/page.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/app/url_opener.h"
 #include "presentation/application_theme_binder.h"
@@ -21,8 +22,11 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QEvent>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -37,6 +41,31 @@ struct Root {
     std::unique_ptr<AppContext> context;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<ApplicationThemeBinder> themeBinder;
+};
+
+// For the start-up benchmark: prints "painted" once the login page has painted, then ends the app.
+class FirstPaintExit : public QObject {
+public:
+    explicit FirstPaintExit(QWidget* page) : QObject(page), _page(page) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !_done && watched->isWidgetType() && _page &&
+            (watched == _page || _page->isAncestorOf(static_cast<QWidget*>(watched)))) {
+            _done = true;
+            // After this paint has been delivered.
+            QTimer::singleShot(0, qApp, [] {
+                std::fputs("painted\n", stdout);
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> _page;
+    bool _done = false;
 };
 
 // The start-up steps, each finished before the next: the window's title, size and restore (which then shows the
@@ -71,7 +100,10 @@ QCoro::Task<> startUp(Root& root) {
 
     // After the window, so that the theme cross-fade grabs the old look before the palette changes.
     root.themeBinder = std::make_unique<ApplicationThemeBinder>(*root.themeProvider);
-    root.window->navigator().replaceAll(PageFactory::loginPage(*root.context));
+    Page* login = PageFactory::loginPage(*root.context);
+    if (qEnvironmentVariableIsSet("FLOTTAXIS_EXIT_AFTER_FIRST_PAINT"))
+        new FirstPaintExit(login);
+    root.window->navigator().replaceAll(login);
 }
 
 } // namespace
