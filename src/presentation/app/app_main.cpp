@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QEvent>
+#include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
@@ -43,21 +44,30 @@ struct Root {
     std::unique_ptr<ApplicationThemeBinder> themeBinder;
 };
 
-// For the start-up benchmark: prints "painted" once the login page has painted, then ends the app.
-class FirstPaintExit : public QObject {
+// What the login page does not need waits until it has painted: the window icon (a decode of the large PNG). With
+// FLOTTAXIS_EXIT_AFTER_FIRST_PAINT set (the start-up benchmark) it then prints "painted" and ends the app.
+class AfterFirstPaint : public QObject {
 public:
-    explicit FirstPaintExit(QWidget* page) : QObject(page), _page(page) { qApp->installEventFilter(this); }
+    explicit AfterFirstPaint(QWidget* page)
+        : QObject(page), _page(page), _exit(qEnvironmentVariableIsSet("FLOTTAXIS_EXIT_AFTER_FIRST_PAINT")) {
+        qApp->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !_done && watched->isWidgetType() && _page &&
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && _page &&
             (watched == _page || _page->isAncestorOf(static_cast<QWidget*>(watched)))) {
-            _done = true;
+            qApp->removeEventFilter(this);
+            const bool exit = _exit;
             // After this paint has been delivered.
-            QTimer::singleShot(0, qApp, [] {
-                std::fputs("painted\n", stdout);
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
+            QTimer::singleShot(0, qApp, [exit] {
+                if (exit) {
+                    std::fputs("painted\n", stdout);
+                    std::fflush(stdout);
+                    QCoreApplication::exit(0);
+                    return;
+                }
+                QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon/icon.png")));
             });
         }
         return false;
@@ -65,7 +75,7 @@ protected:
 
 private:
     QPointer<QWidget> _page;
-    bool _done = false;
+    bool _exit;
 };
 
 // The start-up steps, each finished before the next: the window's title, size and restore (which then shows the
@@ -101,8 +111,7 @@ QCoro::Task<> startUp(Root& root) {
     // After the window, so that the theme cross-fade grabs the old look before the palette changes.
     root.themeBinder = std::make_unique<ApplicationThemeBinder>(*root.themeProvider);
     Page* login = PageFactory::loginPage(*root.context);
-    if (qEnvironmentVariableIsSet("FLOTTAXIS_EXIT_AFTER_FIRST_PAINT"))
-        new FirstPaintExit(login);
+    new AfterFirstPaint(login);
     root.window->navigator().replaceAll(login);
 }
 
