@@ -1,6 +1,7 @@
 // The vehicle register over 5,000 vehicles: from the start of the load to the first painted list, against a floor
 // of the same two GETs (the vehicles and their calendar links) over a plain QNetworkAccessManager, one parse of the
-// vehicles' answer into the texts of a plain QListView and that view's first paint. Target: within 1.5 times.
+// vehicles' answer (Qt's JSON reader) into the texts of a plain QListView and that view's first paint. Target:
+// within 1.5 times.
 #include "bench_common.h"
 
 #include "data/repositories/vehicle_repository.h"
@@ -12,6 +13,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QListView>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -65,14 +69,17 @@ qsizetype floorList(QNetworkAccessManager& http) {
     QNetworkReply* links = send(http, "LK04_LINKS_VE01_CM02?LK04_ID_CM01=1");
     const QByteArray body = rawGet(vehicles);
     rawGet(links);
-    const auto rows = nlohmann::json::parse(body.begin(), body.end());
+    const QJsonArray rows = QJsonDocument::fromJson(body).array();
     QStringList texts;
-    texts.reserve(qsizetype(rows.size()));
-    for (const auto& row : rows)
-        texts << QString::fromStdString(row["VE01_NAME"].get<std::string>()) + "  " +
-                     QString::fromStdString(row["VE01_PLATE"].get<std::string>());
+    texts.reserve(rows.size());
+    for (const QJsonValue& row : rows) {
+        const QJsonObject vehicle = row.toObject();
+        texts << vehicle.value(QLatin1String("VE01_NAME")).toString() + QLatin1String("  ") +
+                     vehicle.value(QLatin1String("VE01_PLATE")).toString();
+    }
     auto* model = new QStringListModel(texts);
     auto* view = new QListView;
+    view->setUniformItemSizes(true);
     view->setModel(model);
     model->setParent(view);
     view->resize(1200, 800);
