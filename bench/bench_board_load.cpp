@@ -1,14 +1,20 @@
 // A planning board's full load at 1,000 resources x 60 days x 10,000 engagements (one link each, every 25th a second
-// one), from the start of _loadData to the cell map ready, through the real repositories and the in-process service,
-// against a floor of the same two reads (the engagement window and the links of those engagements) run as SQL
-// through the sqlite3 C API on the service's file, writing the JSON text. Targets: the load under 200 ms and within
-// 4x of the floor. Also the service's link read by ids at 1,000, 10,000 and 20,000 ids, which must grow linearly.
+// one), from the start of _loadData to the built cell map, through the real repositories and cache, over HTTP to the
+// data service running as its own process (as it runs beside the app), against a floor that sends the same GETs to
+// the same service with plain QNetworkAccessManager requests, reads each answer into plain structs and builds the
+// sorted cell map (board_load_floor.h); and the same floor writing the rows into a SQLite file, as the app's cache
+// does. Targets: the load under 200 ms and at most 3x the floor. Also the service's link read by ids at 1,000, 10,000
+// and 20,000 ids, which must grow linearly.
 #include "bench_common.h"
+#include "board_load_floor.h"
 #include "data_store.h"
 #include "presentation/pages/boards/board_fixture.h"
 #include "query_translator.h"
 
 #include <QApplication>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -70,31 +76,58 @@ void fill(TestDataService& service) {
     service.service().store().checkpoint();
 }
 
-std::string selectOf(const ResourceInfo& resource, const QueryTranslator::Result& clauses) {
-    QStringList names;
-    for (const ColumnInfo& column : resource.columns)
-        names << column.name;
-    return ("SELECT " + names.join(", ") + " FROM " + resource.name + clauses.where + clauses.orderBy + clauses.limit)
-        .toStdString();
+// The data service's executable on the store the in-process service filled, on a port of its own.
+class ServiceProcess {
+public:
+    explicit ServiceProcess(const QString& dataDir) {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        _process.setProgram(QCoreApplication::applicationDirPath() + "/../flottaxis-dataservice");
+        _process.setArguments({"--listen", "127.0.0.1:" + QString::number(port), "--data", dataDir});
+        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        _process.start();
+        while (_process.state() != QProcess::NotRunning && !_ready) {
+            _process.waitForReadyRead(30000);
+            _ready = _process.readAllStandardOutput().contains("Flottaxis data service on");
+        }
+    }
+    ~ServiceProcess() {
+        _process.terminate();
+        _process.waitForFinished(30000);
+    }
+    bool ready() const { return _ready; }
+
+private:
+    QProcess _process;
+    bool _ready = false;
+};
+
+// The floor's cache: a file with the app's cache tables.
+sqlite3* floorCache(const QString& appCache, const QString& path) {
+    sqlite3* source = nullptr;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(appCache.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open(path.toUtf8().constData(), &db);
+    // As the app's cache is kept.
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_stmt* tables = nullptr;
+    sqlite3_prepare_v2(source, "SELECT sql FROM sqlite_master WHERE type = 'table' AND sql IS NOT NULL", -1, &tables,
+                       nullptr);
+    while (sqlite3_step(tables) == SQLITE_ROW)
+        sqlite3_exec(db, reinterpret_cast<const char*>(sqlite3_column_text(tables, 0)), nullptr, nullptr, nullptr);
+    sqlite3_finalize(tables);
+    sqlite3_close(source);
+    return db;
 }
 
-// The floor of the board's two reads: the engagement window as the repository asks it, then the links of every
-// engagement it answered in one query.
-double floorMs(DataStore& store, sqlite3* db, const char* linkTable, const char* prefix, size_t* linkRows) {
-    QElapsedTimer timer;
-    timer.start();
-    const ResourceInfo& engagements = *store.resource("EN01_ENGAGEMENTS");
-    const QueryTranslator::Result window = QueryTranslator::translate(
-        engagements, "EN01_ID_CM01=1&EN01_ISDELETED=0&EN01_DATE_INI_between=2025-03-03,2025-05-02");
-    std::string body;
-    QByteArray ids;
-    BenchCommon::floorRead(db, selectOf(engagements, window), window.values, body, &ids);
-    const ResourceInfo& links = *store.resource(QString::fromLatin1(linkTable));
-    const QByteArray p(prefix);
-    const QueryTranslator::Result byIds =
-        QueryTranslator::translate(links, p + "_ID_CM01=1&" + p + "_ISDELETED=0&" + p + "_ID_EN01_in=" + ids);
-    *linkRows = BenchCommon::floorRead(db, selectOf(links, byIds), byIds.values, body);
-    return elapsedMs(timer);
+size_t placedIn(const CellMap& map) {
+    size_t placed = 0;
+    for (const CellMap::Cell& cell : map.cells())
+        placed += size_t(cell.engagements.size());
+    return placed;
 }
 
 int run(BoardKind kind) {
@@ -103,43 +136,69 @@ int run(BoardKind kind) {
     world.fixture.prefs.setInt("api_timeout_seconds", 60);
     fill(world.fixture.service);
     DataStore& store = world.fixture.service.service().store();
-    sqlite3* db = nullptr;
-    const QByteArray file = store.database().databaseName().toUtf8();
-    sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    world.fixture.service.stop();
+    ServiceProcess service(world.fixture.service.dataDir());
+    if (!service.ready()) {
+        std::fprintf(stderr, "the data service did not start\n");
+        return 1;
+    }
+    const InstallationSettings settings = InstallationSettings::loadFrom(
+        world.fixture.service.service().installationFilePath(), [](const QString&) { return QString(); });
+    InstallationSettings::setInstance(settings);
+
+    BoardLoadFloor::Requests requests;
+    requests.root = settings.dataServiceBase + "/api-new/v1";
+    requests.key = settings.accessKey;
+    requests.vehicle = vehicle;
+    const QDate today = BoardFixture::now().date();
+    requests.windowFirst = DayWindow::startDay(today, 0).toString("yyyy-MM-dd");
+    requests.windowLast = DayWindow::startDay(today, 0).addDays(DayWindow::pageDays - 1).toString("yyyy-MM-dd");
+    QNetworkAccessManager http;
+    QTemporaryDir floorDir;
+    awaitTask(world.fixture.db.query("EN01_ENGAGEMENTS")); // the app's cache file and its tables exist
+    sqlite3* cache = floorCache(world.fixture.dir.filePath("cache/flottaxis_cache.db"), floorDir.filePath("floor.db"));
 
     world.state->initState();
     if (!world.loaded()) {
         std::fprintf(stderr, "the first load did not end\n");
         return 1;
     }
-    std::vector<double> loads;
-    std::vector<double> floors;
-    size_t placed = 0;
-    size_t linkRows = 0;
-    for (int round = 0; round < 9; ++round) {
+    std::vector<double> loads, floors, cachedFloors;
+    size_t placed = 0, floorPlaced = 0;
+    int floorRequests = 0;
+    for (int round = 0; round < 11; ++round) {
         QElapsedTimer timer;
         timer.start();
         awaitTask(world.state->_loadData());
         const double loadMs = elapsedMs(timer);
-        placed = 0;
-        QSet<int> ids;
-        for (const CellMap::Cell& cell : world.state->_engagementsByCell.cells())
-            for (const Engagement& e : cell.engagements)
-                ids.insert(e.id);
-        placed = size_t(ids.size());
-        const double f = floorMs(store, db, vehicle ? "LK02_LINKS_EN01_VE01" : "LK01_LINKS_EN01_EM01",
-                                 vehicle ? "LK02" : "LK01", &linkRows);
+        placed = placedIn(world.state->_engagementsByCell);
+
+        timer.restart();
+        const BoardLoadFloor::Result floor = BoardLoadFloor::load(http, requests);
+        const double floorMs = elapsedMs(timer);
+        floorPlaced = floor.cells.placed;
+        floorRequests = floor.requests;
+
+        timer.restart();
+        BoardLoadFloor::load(http, requests, cache);
+        const double cachedMs = elapsedMs(timer);
         if (round >= 2) {
             loads.push_back(loadMs);
-            floors.push_back(f);
+            floors.push_back(floorMs);
+            cachedFloors.push_back(cachedMs);
         }
     }
+    sqlite3_close(cache);
+    if (placed != floorPlaced)
+        std::fprintf(stderr, "the board placed %zu engagements in cells, the floor %zu\n", placed, floorPlaced);
     const double l = median(loads);
     const double f = median(floors);
-    std::printf("  %s board: %zu engagements placed, %zu links; load %.1f ms (target < 200 %s), floor %.1f ms, "
-                "ratio %.2f (target <= 4 %s)\n",
-                vehicle ? "vehicle " : "operator", placed, linkRows, l, l < 200 ? "OK" : "OVER TARGET", f, l / f,
-                l / f <= 4 ? "OK" : "OVER TARGET");
+    const double c = median(cachedFloors);
+    std::printf("  %s board: %zu engagements in cells, %d requests\n", vehicle ? "vehicle " : "operator", placed,
+                floorRequests);
+    std::printf("    load %.1f ms (target < 200: %s)\n", l, l < 200 ? "OK" : "OVER TARGET");
+    std::printf("    floor %.1f ms, ratio %.2f (target <= 3: %s)\n", f, l / f, l / f <= 3 ? "OK" : "OVER TARGET");
+    std::printf("    floor with the cache write %.1f ms, ratio %.2f\n", c, l / c);
 
     if (vehicle) {
         // The service's own link read by ids (no HTTP: a request line of 20,000 ids is past its limit).
@@ -160,7 +219,6 @@ int run(BoardKind kind) {
         }
         std::printf("\n");
     }
-    sqlite3_close(db);
     return 0;
 }
 
@@ -172,7 +230,7 @@ int main(int argc, char* argv[]) {
         if (type != QtInfoMsg && type != QtDebugMsg)
             std::fprintf(stderr, "%s\n", qPrintable(text));
     });
-    std::printf("bench_board_load: %d resources x 60 days x %d engagements, medians of 7 loads\n", kResources,
+    std::printf("bench_board_load: %d resources x 60 days x %d engagements, medians of 9 loads\n", kResources,
                 kEngagements);
     if (run(BoardKind::vehicle) != 0)
         return 1;

@@ -1,6 +1,6 @@
 // A conflict check against a company with 500 engagements in the proposed span and 50 asked resources (25 operators,
-// 25 vehicles, all busy), through the stand-in service over HTTP, against the same GETs issued back to back with
-// the bodies left undecoded. Target: the check within 1.5x of the raw requests.
+// 25 vehicles, all busy), through the stand-in service over HTTP, against the same GETs issued back to back over a
+// plain QNetworkAccessManager with the bodies left unread. Target: the check within 1.5x of the raw requests.
 #include "bench_common.h"
 #include "data/repositories/conflict_repository.h"
 #include "support/await_task.h"
@@ -8,6 +8,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QStringList>
 
 #include <algorithm>
@@ -70,14 +73,25 @@ QString joined(int from, int count) {
     return ids.join(',');
 }
 
-QCoro::Task<qsizetype> rawRequests(ApiClient& api, QStringList endpoints) {
+// The same GETs back to back over a plain QNetworkAccessManager, with the client's headers and nothing read from
+// the bodies.
+qsizetype rawRequests(QNetworkAccessManager& http, const QStringList& endpoints) {
+    const InstallationSettings& settings = InstallationSettings::instance();
     qsizetype bytes = 0;
     for (const QString& endpoint : endpoints) {
-        auto request = api.get(endpoint);
-        const QString body = co_await request;
-        bytes += body.size();
+        QNetworkRequest request(QUrl(settings.dataServiceBase + "/api-new/v1/" + endpoint, QUrl::TolerantMode));
+        request.setRawHeader("Content-Type", "application/json; charset=UTF-8");
+        request.setRawHeader("X-Api-Key", settings.accessKey.toUtf8());
+        QNetworkReply* reply = http.get(request);
+        if (!reply->isFinished()) {
+            QEventLoop loop;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        bytes += reply->readAll().size();
+        reply->deleteLater();
     }
-    co_return bytes;
+    return bytes;
 }
 
 } // namespace
@@ -87,6 +101,7 @@ int main(int argc, char* argv[]) {
     RepositoryFixture world(seed());
     world.prefs.setInt("api_timeout_seconds", 30);
     ConflictRepository conflicts(world.api);
+    QNetworkAccessManager http;
 
     const QDateTime start(QDate(2024, 5, 10), QTime(0, 0));
     const QDateTime end(QDate(2024, 5, 13), QTime(0, 0));
@@ -123,7 +138,7 @@ int main(int argc, char* argv[]) {
         busyVehicles = int(result.conflictingVehicles().size());
 
         timer.restart();
-        bytes = awaitTask(rawRequests(world.api, endpoints), 60000);
+        bytes = rawRequests(http, endpoints);
         const double raw = elapsedMs(timer);
         if (sent != endpoints.size()) {
             std::fprintf(stderr, "the check sent %d requests, expected %lld\n", sent, (long long)endpoints.size());
@@ -140,11 +155,10 @@ int main(int argc, char* argv[]) {
     }
     const double check = median(checkMs);
     const double raw = median(rawMs);
-    std::printf(
-        "conflict check, %d engagements in the span, %d resources, %lld requests (%lld k characters of answers)\n",
-        engagements, operators + vehicles, (long long)endpoints.size(), (long long)(bytes / 1000));
+    std::printf("conflict check, %d engagements in the span, %d resources, %lld requests (%lld kB of answers)\n",
+                engagements, operators + vehicles, (long long)endpoints.size(), (long long)(bytes / 1000));
     std::printf("  check:        %8.2f ms (median of %d)\n", check, rounds);
-    std::printf("  raw requests: %8.2f ms (median of %d)\n", raw, rounds);
+    std::printf("  raw QNetworkAccessManager GETs: %8.2f ms (median of %d)\n", raw, rounds);
     std::printf("  ratio:        %8.2fx (target <= 1.5x)\n", check / raw);
     return 0;
 }

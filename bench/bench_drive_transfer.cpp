@@ -80,11 +80,13 @@ int main(int argc, char* argv[]) {
 
     std::vector<double> serviceUp, bareUp, serviceDown, bareDown;
     QString fileId;
+    int uploadRequests = 0;
     for (int run = 0; run <= kRuns; ++run) { // run 0 warms up
         QElapsedTimer timer;
         timer.start();
         fileId = awaitTask(service.uploadVehicleFile(7, bytes, QStringLiteral("1.bin"), std::nullopt, root), 60000);
         const double up = BenchCommon::elapsedMs(timer);
+        uploadRequests = int(drive.requests().size());
         drive.clearRequests();
 
         QNetworkRequest post(QUrl(drive.baseUrl() + "/upload/drive/v3/files?uploadType=media"));
@@ -120,6 +122,9 @@ int main(int argc, char* argv[]) {
     const double sd = BenchCommon::median(serviceDown), bd = BenchCommon::median(bareDown);
     std::printf("bench_drive_transfer: 20 MiB against the fake drive, median of %d runs (target within 1.5x)\n", kRuns);
     std::printf("  upload:   service %8.1f ms  bare POST %8.1f ms  ratio %.2f\n", su, bu, su / bu);
+    // What sets the upload's ratio: the exchanges before the transfer, each a round trip the bare POST does not make
+    // (the token's on a client of its own, so on a new connection).
+    std::printf("  the upload made %d requests (token, folder lookups, the upload)\n", uploadRequests);
     std::printf("  download: service %8.1f ms  bare GET  %8.1f ms  ratio %.2f\n", sd, bd, sd / bd);
     return 0;
 }

@@ -1,6 +1,7 @@
-// The vehicle register over 5,000 vehicles: from the start of the load to the first painted list, against the
-// bare read of the same rows through the repository. The page adds building the rows and painting the visible
-// ones, so it should stay within 1.5 times the read.
+// The vehicle register over 5,000 vehicles: from the start of the load to the first painted list, against a floor
+// of the same two GETs (the vehicles and their calendar links) over a plain QNetworkAccessManager, one parse of the
+// vehicles' answer (Qt's JSON reader) into the texts of a plain QListView and that view's first paint. Target:
+// within 1.5 times.
 #include "bench_common.h"
 
 #include "data/repositories/vehicle_repository.h"
@@ -11,6 +12,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListView>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStringListModel>
 #include <QTest>
 
 #include <cstdio>
@@ -34,6 +43,54 @@ nlohmann::ordered_json seed(int count) {
                             {"VE01_ALERT_DAYS_BEF_REV", 30}});
     return {{"CM01", {{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Bench"}, {"CM01_ISDELETED", 0}}}}, {"VE01", vehicles}};
 }
+QByteArray rawGet(QNetworkReply* reply) {
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    return body;
+}
+
+QNetworkReply* send(QNetworkAccessManager& http, const QString& endpoint) {
+    const InstallationSettings& settings = InstallationSettings::instance();
+    QNetworkRequest request(QUrl(settings.dataServiceBase + "/api-new/v1/" + endpoint, QUrl::TolerantMode));
+    request.setRawHeader("Content-Type", "application/json; charset=UTF-8");
+    request.setRawHeader("X-Api-Key", settings.accessKey.toUtf8());
+    return http.get(request);
+}
+
+// The floor: the page's two reads, one parse, a plain list of "name  plate" texts, painted once.
+qsizetype floorList(QNetworkAccessManager& http) {
+    QNetworkReply* vehicles =
+        send(http, "VE01_VEHICLES?VE01_ID_CM01=1&VE01_ISDELETED=0&order_by=VE01_POSITION+ASC&limit=9999");
+    QNetworkReply* links = send(http, "LK04_LINKS_VE01_CM02?LK04_ID_CM01=1");
+    const QByteArray body = rawGet(vehicles);
+    rawGet(links);
+    const QJsonArray rows = QJsonDocument::fromJson(body).array();
+    QStringList texts;
+    texts.reserve(rows.size());
+    for (const QJsonValue& row : rows) {
+        const QJsonObject vehicle = row.toObject();
+        texts << vehicle.value(QLatin1String("VE01_NAME")).toString() + QLatin1String("  ") +
+                     vehicle.value(QLatin1String("VE01_PLATE")).toString();
+    }
+    auto* model = new QStringListModel(texts);
+    auto* view = new QListView;
+    view->setUniformItemSizes(true);
+    view->setModel(model);
+    model->setParent(view);
+    view->resize(1200, 800);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->show();
+    view->viewport()->grab();
+    const qsizetype shown = model->rowCount();
+    view->close();
+    return shown;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -48,18 +105,15 @@ int main(int argc, char* argv[]) {
     t.show(new VehicleListPage(*t.context, admin)); // warms the service, the cache and the fonts
     QTest::qWait(2000);
 
-    std::vector<double> page, read;
-    for (int round = 0; round < 5; ++round) {
+    QNetworkAccessManager http;
+    std::vector<double> page, floor;
+    for (int round = 0; round < 7; ++round) {
         QElapsedTimer timer;
         timer.start();
-        {
-            auto repos = t.context->repositories();
-            auto vehicles = repos.make<VehicleRepository>();
-            const QList<Vehicle> rows = awaitTask(vehicles.getVehiclesByCompany(1), 60000);
-            if (rows.size() != count)
-                std::fprintf(stderr, "read %lld rows\n", static_cast<long long>(rows.size()));
-        }
-        read.push_back(BenchCommon::elapsedMs(timer));
+        const qsizetype listed = floorList(http);
+        if (listed != count)
+            std::fprintf(stderr, "the floor listed %lld rows\n", static_cast<long long>(listed));
+        const double floorMs = BenchCommon::elapsedMs(timer);
 
         timer.restart();
         auto* list = new VehicleListPage(*t.context, admin);
@@ -67,14 +121,19 @@ int main(int argc, char* argv[]) {
         while (list->isLoading())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         list->listView()->viewport()->grab(); // the first painted list
-        page.push_back(BenchCommon::elapsedMs(timer));
+        const double pageMs = BenchCommon::elapsedMs(timer);
         if (list->filteredVehicles().size() != count)
             std::fprintf(stderr, "page shows %lld rows\n", static_cast<long long>(list->filteredVehicles().size()));
+        QCoreApplication::processEvents();
+        if (round >= 2) {
+            floor.push_back(floorMs);
+            page.push_back(pageMs);
+        }
     }
     const double pageMs = BenchCommon::median(page);
-    const double readMs = BenchCommon::median(read);
-    std::printf("vehicle list, %d vehicles: page to first painted list %.1f ms, bare read %.1f ms, ratio %.2f "
-                "(target <= 1.50)\n",
-                count, pageMs, readMs, pageMs / readMs);
+    const double floorMs = BenchCommon::median(floor);
+    std::printf("vehicle list, %d vehicles: page to first painted list %.1f ms, plain QListView floor %.1f ms, "
+                "ratio %.2f (target <= 1.50: %s)\n",
+                count, pageMs, floorMs, pageMs / floorMs, pageMs / floorMs <= 1.5 ? "OK" : "OVER TARGET");
     return 0;
 }

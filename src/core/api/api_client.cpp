@@ -255,7 +255,7 @@ QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAcces
     co_return answer;
 }
 
-QCoro::Task<QString> ApiClient::get(QString endpoint, std::optional<QueryParameters> queryParameters) {
+QCoro::Task<ApiClient::Answer> ApiClient::_get(QString endpoint, std::optional<QueryParameters> queryParameters) {
     QString url = restRoot() + QLatin1Char('/') + endpoint;
     bool encodeQuery = true;
     if (queryParameters) {
@@ -280,7 +280,20 @@ QCoro::Task<QString> ApiClient::get(QString endpoint, std::optional<QueryParamet
         throw ServiceAnswerException(QStringLiteral("Errore nel caricare i dati da ") + endpoint +
                                          QStringLiteral(": ") + QString::number(answer.status),
                                      answer.status);
+    co_return answer;
+}
+
+QCoro::Task<QString> ApiClient::get(QString endpoint, std::optional<QueryParameters> queryParameters) {
+    auto task = _get(std::move(endpoint), std::move(queryParameters));
+    const Answer answer = co_await task;
     co_return answerText(answer);
+}
+
+QCoro::Task<QByteArray> ApiClient::getBytes(QString endpoint, std::optional<QueryParameters> queryParameters) {
+    auto task = _get(std::move(endpoint), std::move(queryParameters));
+    const Answer answer = co_await task;
+    QByteArray bytes = HttpText::utf8(answer.body, answer.contentType);
+    co_return bytes;
 }
 
 QCoro::Task<QString> ApiClient::post(QString endpoint, nlohmann::ordered_json& body) {

@@ -41,6 +41,9 @@ public:
     // Endpoints are a resource ("VE01_VEHICLES"), a resource and id ("VE01_VEHICLES/12"), or a resource with a
     // query written into it; error messages quote the endpoint as given.
     QCoro::Task<QString> get(QString endpoint, std::optional<QueryParameters> queryParameters = std::nullopt);
+    // The same read with the body as UTF-8 bytes, for callers that decode JSON: a UTF-8 answer is only checked,
+    // never widened to text and back.
+    QCoro::Task<QByteArray> getBytes(QString endpoint, std::optional<QueryParameters> queryParameters = std::nullopt);
     // post, put and postImage drop the null entries of the caller's body (the caller's object is changed), so an
     // update never clears a field.
     //
@@ -93,6 +96,8 @@ public:
 
 private:
     static QCoro::Task<Answer> _execute(std::shared_ptr<QNetworkAccessManager> http, Outgoing outgoing);
+    // A GET whose status was accepted.
+    QCoro::Task<Answer> _get(QString endpoint, std::optional<QueryParameters> queryParameters);
     static void _checkOfflineMode();
     static QList<QPair<QByteArray, QByteArray>> _headers();
 

@@ -46,6 +46,56 @@ Charset charsetOf(const QByteArray& contentType) {
     return Charset::Latin1;
 }
 
+[[noreturn]] void malformedUtf8() {
+    throw GeneralException(QStringLiteral("Risposta non valida: testo UTF-8 malformato"));
+}
+
+[[noreturn]] void notAscii() {
+    throw GeneralException(QStringLiteral("Risposta non valida: byte non ASCII nel testo"));
+}
+
+// Whether the bytes are UTF-8 as the decoder accepts it: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool isUtf8(const QByteArray& bytes) {
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* end = at + bytes.size();
+    while (at != end) {
+        if (*at < 0x80) {
+            ++at;
+            continue;
+        }
+        const unsigned char lead = *at;
+        int length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (end - at < length || at[1] < low || at[1] > high)
+            return false;
+        for (int i = 2; i < length; ++i)
+            if (at[i] < 0x80 || at[i] > 0xBF)
+                return false;
+        at += length;
+    }
+    return true;
+}
+
+void requireAscii(const QByteArray& body) {
+    for (const char c : body) {
+        if (static_cast<unsigned char>(c) > 0x7f)
+            notAscii();
+    }
+}
+
 } // namespace
 
 QString HttpText::decode(const QByteArray& body, const QByteArray& contentType) {
@@ -53,10 +103,7 @@ QString HttpText::decode(const QByteArray& body, const QByteArray& contentType) 
     case Charset::Latin1:
         return QString::fromLatin1(body);
     case Charset::Ascii:
-        for (const char c : body) {
-            if (static_cast<unsigned char>(c) > 0x7f)
-                throw GeneralException(QStringLiteral("Risposta non valida: byte non ASCII nel testo"));
-        }
+        requireAscii(body);
         return QString::fromLatin1(body);
     case Charset::Utf8:
         break;
@@ -64,6 +111,24 @@ QString HttpText::decode(const QByteArray& body, const QByteArray& contentType) 
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(body);
     if (decoder.hasError())
-        throw GeneralException(QStringLiteral("Risposta non valida: testo UTF-8 malformato"));
+        malformedUtf8();
     return text;
+}
+
+QByteArray HttpText::utf8(const QByteArray& body, const QByteArray& contentType) {
+    switch (charsetOf(contentType)) {
+    case Charset::Latin1:
+        return QString::fromLatin1(body).toUtf8();
+    case Charset::Ascii:
+        requireAscii(body);
+        return body;
+    case Charset::Utf8:
+        break;
+    }
+    if (!isUtf8(body))
+        malformedUtf8();
+    // The decoder drops a leading byte-order mark too.
+    if (body.startsWith("\xEF\xBB\xBF"))
+        return body.mid(3);
+    return body;
 }

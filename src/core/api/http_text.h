@@ -8,4 +8,7 @@
 // encoding throw GeneralException, so a damaged answer is never read as text.
 namespace HttpText {
 QString decode(const QByteArray& body, const QByteArray& contentType);
-}
+// The same text as UTF-8 bytes, by the same rules: a UTF-8 answer is checked and handed on as it came (without a
+// leading byte-order mark), the others are converted.
+QByteArray utf8(const QByteArray& body, const QByteArray& contentType);
+} // namespace HttpText

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace JsonText {
 
@@ -16,7 +17,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // The last object key the parser read before it stopped. Only run once a parse has failed.
-std::optional<std::string> lastKeyBefore(const std::string& bytes) {
+std::optional<std::string> lastKeyBefore(std::string_view bytes) {
     std::optional<std::string> key;
     const Json::parser_callback_t track = [&key](int, Json::parse_event_t event, Json& parsed) {
         if (event == Json::parse_event_t::key && parsed.is_string())
@@ -24,7 +25,7 @@ std::optional<std::string> lastKeyBefore(const std::string& bytes) {
         return true;
     };
     try {
-        Json::parse(bytes, track);
+        [[maybe_unused]] const Json read = Json::parse(bytes, track);
     } catch (const Json::exception&) {
     }
     return key;
@@ -375,10 +376,7 @@ private:
     const char* _end;
 };
 
-} // namespace
-
-Json parse(const QString& text, const QString& prefix) {
-    const std::string bytes = text.toStdString();
+Json parseBytes(std::string_view bytes, const QString& prefix) {
     {
         Json read;
         FastReader reader(bytes.data(), bytes.data() + bytes.size());
@@ -400,6 +398,17 @@ Json parse(const QString& text, const QString& prefix) {
     if (key && key->size() <= 64)
         where += QStringLiteral(", dopo la chiave \"%1\"").arg(QString::fromStdString(*key));
     throw GeneralException(prefix + where);
+}
+
+} // namespace
+
+Json parse(const QString& text, const QString& prefix) {
+    const std::string bytes = text.toStdString();
+    return parseBytes(bytes, prefix);
+}
+
+Json parse(const QByteArray& bytes, const QString& prefix) {
+    return parseBytes(std::string_view(bytes.constData(), std::size_t(bytes.size())), prefix);
 }
 
 } // namespace JsonText

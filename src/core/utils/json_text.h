@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -10,5 +11,7 @@
 namespace JsonText {
 
 nlohmann::ordered_json parse(const QString& text, const QString& prefix);
+// The same for UTF-8 bytes as they came from the socket.
+nlohmann::ordered_json parse(const QByteArray& bytes, const QString& prefix);
 
 } // namespace JsonText

@@ -46,8 +46,8 @@ QCoro::Task<Company> CompanyRepository::getCompanyById(int id) {
     std::exception_ptr failure;
     try {
         const QString endpoint = byId(id);
-        auto request = _api->get(endpoint);
-        const QString body = co_await request;
+        auto request = _api->getBytes(endpoint);
+        const QByteArray body = co_await request;
         const Row row = RepositoryHelper::decodeRow(body);
         Company record = Company::fromJson(row);
         Row cacheable = row;

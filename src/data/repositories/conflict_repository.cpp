@@ -38,9 +38,9 @@ QString joined(const QList<int>& ids) {
 
 // Candidates and links are many and only a few of their fields matter, so they are read with Qt's parser (answers
 // only; bodies keep their key order through nlohmann) and whole records are built just for what the result holds.
-QJsonArray jsonList(const QString& body) {
+QJsonArray jsonList(const QByteArray& body) {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
         throw GeneralException(QString::fromUtf8("Risposta del server non valida: ") + error.errorString());
     if (!document.isArray())
@@ -55,7 +55,7 @@ QString limitText() {
 }
 
 // A list read of the check: an answer cut at the row limit would hide clashes, so it fails instead.
-QJsonArray fullList(const QString& body) {
+QJsonArray fullList(const QByteArray& body) {
     QJsonArray rows = jsonList(body);
     RepositoryHelper::checkLimit(kMethod, rows.size());
     return rows;
@@ -130,7 +130,7 @@ struct Booking {
     int resourceId = 0;
 };
 
-QList<Booking> bookings(const QString& body, const QString& prefix, const QString& resourceKey) {
+QList<Booking> bookings(const QByteArray& body, const QString& prefix, const QString& resourceKey) {
     QList<Booking> list;
     const QJsonArray rows = fullList(body);
     list.reserve(rows.size());
@@ -144,7 +144,7 @@ QList<Booking> bookings(const QString& body, const QString& prefix, const QStrin
     return list;
 }
 
-template <class Record> QList<Record> records(const QString& body) {
+template <class Record> QList<Record> records(const QByteArray& body) {
     const RepositoryHelper::Row rows = RepositoryHelper::decodeList(body);
     RepositoryHelper::checkLimit(kMethod, qsizetype(rows.size()));
     QList<Record> list;
@@ -206,15 +206,15 @@ ConflictRepository::checkResourceConflicts(int companyId, std::optional<int> exc
 
     ApiClient& api = _api;
     const QList<QString> endpoints = candidateEndpoints(companyId, start, end);
-    QList<QString> bodies;
+    QList<QByteArray> bodies;
     {
-        std::vector<QCoro::Task<QString>> reads;
+        std::vector<QCoro::Task<QByteArray>> reads;
         for (const QString& endpoint : endpoints)
-            reads.push_back(api.get(endpoint));
+            reads.push_back(api.getBytes(endpoint));
         std::exception_ptr failure;
         for (auto& read : reads) {
             try {
-                const QString body = co_await read;
+                const QByteArray body = co_await read;
                 bodies.append(body);
             } catch (...) {
                 if (!failure)
@@ -231,7 +231,7 @@ ConflictRepository::checkResourceConflicts(int companyId, std::optional<int> exc
     const QString deletedKey = QString::fromUtf8("EN01_ISDELETED");
     QList<Candidate> clashing;
     QSet<int> seen;
-    for (const QString& body : bodies) {
+    for (const QByteArray& body : bodies) {
         const QJsonArray rows = fullList(body);
         for (const QJsonValue& value : rows) {
             const QJsonObject row = objectOf(value);
@@ -267,24 +267,24 @@ ConflictRepository::checkResourceConflicts(int companyId, std::optional<int> exc
     };
 
     const QString ids = joined(clashingIds);
-    QString employeeLinksBody;
-    QString vehicleLinksBody;
+    QByteArray employeeLinksBody;
+    QByteArray vehicleLinksBody;
     {
         const QString employeeLinksEndpoint = QString::fromUtf8("LK01_LINKS_EN01_EM01?LK01_ID_EN01_in=") + ids +
                                               QString::fromUtf8("&LK01_ISDELETED=0") + limitText();
         const QString vehicleLinksEndpoint = QString::fromUtf8("LK02_LINKS_EN01_VE01?LK02_ID_EN01_in=") + ids +
                                              QString::fromUtf8("&LK02_ISDELETED=0") + limitText();
-        auto employeeLinksRead = api.get(employeeLinksEndpoint);
-        auto vehicleLinksRead = api.get(vehicleLinksEndpoint);
+        auto employeeLinksRead = api.getBytes(employeeLinksEndpoint);
+        auto vehicleLinksRead = api.getBytes(vehicleLinksEndpoint);
         std::exception_ptr failure;
         try {
-            const QString body = co_await employeeLinksRead;
+            const QByteArray body = co_await employeeLinksRead;
             employeeLinksBody = body;
         } catch (...) {
             failure = std::current_exception();
         }
         try {
-            const QString body = co_await vehicleLinksRead;
+            const QByteArray body = co_await vehicleLinksRead;
             vehicleLinksBody = body;
         } catch (...) {
             if (!failure)
@@ -318,8 +318,8 @@ ConflictRepository::checkResourceConflicts(int companyId, std::optional<int> exc
         const QSet<int> busy(busyEmployees.begin(), busyEmployees.end());
         QHash<int, Employee> employees;
         const QString endpoint = QString::fromUtf8("EM01_EMPLOYEES?EM01_ID_in=") + joined(busyEmployees) + limitText();
-        auto read = api.get(endpoint);
-        const QString body = co_await read;
+        auto read = api.getBytes(endpoint);
+        const QByteArray body = co_await read;
         for (Employee& employee : records<Employee>(body))
             employees.insert(employee.id, std::move(employee));
         QSet<int> found;
@@ -335,8 +335,8 @@ ConflictRepository::checkResourceConflicts(int companyId, std::optional<int> exc
         const QSet<int> busy(busyVehicles.begin(), busyVehicles.end());
         QHash<int, Vehicle> vehicles;
         const QString endpoint = QString::fromUtf8("VE01_VEHICLES?VE01_ID_in=") + joined(busyVehicles) + limitText();
-        auto read = api.get(endpoint);
-        const QString body = co_await read;
+        auto read = api.getBytes(endpoint);
+        const QByteArray body = co_await read;
         for (Vehicle& vehicle : records<Vehicle>(body))
             vehicles.insert(vehicle.id, std::move(vehicle));
         QSet<int> found;

@@ -144,8 +144,8 @@ QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int compa
 
     std::exception_ptr failure;
     try {
-        auto request = _api->get(endpoint);
-        const QString body = co_await request;
+        auto request = _api->getBytes(endpoint);
+        const QByteArray body = co_await request;
         Row rows = RepositoryHelper::decodeList(body);
         // Before the hashes of operators missing from the answer are forgotten.
         RepositoryHelper::checkLimit(QStringLiteral("getEmployeesByCompany"), qsizetype(rows.size()));

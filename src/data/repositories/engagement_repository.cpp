@@ -40,6 +40,12 @@ QString placeholders(qsizetype count) {
     return marks.join(QLatin1Char(','));
 }
 
+// The last day a window reaches. The service takes in the whole day of a date-only end bound, and a window that
+// ends at a midnight holds nothing of that day: asking it would read one day too many.
+QDate lastDayOf(const QDateTime& end) {
+    return end.time() == QTime(0, 0) ? end.date().addDays(-1) : end.date();
+}
+
 QString describe(const std::exception_ptr& failure) {
     return AppException::describe(failure);
 }
@@ -153,15 +159,15 @@ EngagementRepository::_getEngagementsByCompanyImplementation(int companyId, std:
     if (startDate && endDate)
         endpoint += QString::fromUtf8("&EN01_DATE_INI_between=") +
                     startDate->toString(QString::fromUtf8("yyyy-MM-dd")) + QLatin1Char(',') +
-                    endDate->toString(QString::fromUtf8("yyyy-MM-dd"));
+                    lastDayOf(*endDate).toString(QString::fromUtf8("yyyy-MM-dd"));
     else if (startDate)
         endpoint +=
             QString::fromUtf8("&EN01_DATE_INI_gt=") + startDate->toString(QString::fromUtf8("yyyy-MM-dd HH:mm:ss"));
 
     std::exception_ptr failure;
     try {
-        auto request = _api.get(endpoint);
-        const QString body = co_await request;
+        auto request = _api.getBytes(endpoint);
+        const QByteArray body = co_await request;
         print(QString::fromUtf8("ENGAGEMENT REPO: Risposta API ricevuta."));
         const Row rows = RepositoryHelper::decodeList(body);
         print(QString::fromUtf8("ENGAGEMENT REPO: Decodificati %1 interventi dal server.").arg(rows.size()));

@@ -25,9 +25,9 @@ public:
 
     EngagementRepository(ApiClient& api, DatabaseHelper& db) : _api(api), _db(db) {}
 
-    // The company's engagements whose start lies in the window (whole days online, from the start's instant up to
-    // the end day's 23:59:59 offline). Identical reads still running share one request and its outcome. Never
-    // fails: the worst outcome is an empty list.
+    // The company's engagements whose start lies in the window (whole days online, the last one the day before an
+    // end at midnight; from the start's instant up to the end day's 23:59:59 offline). Identical reads still running
+    // share one request and its outcome. Never fails: the worst outcome is an empty list.
     QCoro::Task<QList<Engagement>> getEngagementsByCompany(int companyId,
                                                            std::optional<QDateTime> startDate = std::nullopt,
                                                            std::optional<QDateTime> endDate = std::nullopt);

@@ -36,8 +36,8 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::getVehiclesByCompany(int companyI
 
     std::exception_ptr failure;
     try {
-        auto request = _api->get(kResource, query);
-        const QString body = co_await request;
+        auto request = _api->getBytes(kResource, query);
+        const QByteArray body = co_await request;
         const Row rows = RepositoryHelper::decodeList(body);
         RepositoryHelper::checkLimit(QStringLiteral("getVehiclesByCompany"), qsizetype(rows.size()));
         auto linksRead = CalendarLinks::byOwner(*_api, CalendarLinks::vehicles, companyId, linkFailure);

@@ -13,6 +13,7 @@
 #include "presentation/app/app_context.h"
 #include "presentation/app/keychain_credential_store.h"
 #include "presentation/app/navigator.h"
+#include "presentation/app/page.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/app/url_opener.h"
 #include "presentation/application_theme_binder.h"
@@ -22,8 +23,12 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QEvent>
+#include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -38,6 +43,55 @@ struct Root {
     std::unique_ptr<AppContext> context;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<ApplicationThemeBinder> themeBinder;
+};
+
+// What the login page does not need waits until it has painted: the keychain (the automatic login's read loads its
+// backend) and the window icon (a decode of the large PNG). With
+// FLOTTAXIS_EXIT_AFTER_FIRST_PAINT set (the start-up benchmark) it then prints "painted" and ends the app.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* page, KeychainCredentialStore& credentials)
+        : QObject(qApp), _page(page), _credentials(credentials),
+          _exit(qEnvironmentVariableIsSet("FLOTTAXIS_EXIT_AFTER_FIRST_PAINT")) {
+        qApp->installEventFilter(this);
+        // A window that is never shown (or a page that goes first) must not keep the keychain waiting.
+        if (!_exit)
+            QTimer::singleShot(backstopMs, this, [this] { _finish(); });
+    }
+
+    static constexpr int backstopMs = 2000;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && _page &&
+            (watched == _page || _page->isAncestorOf(static_cast<QWidget*>(watched)))) {
+            qApp->removeEventFilter(this);
+            // After this paint has been delivered.
+            QTimer::singleShot(0, this, [this] { _finish(); });
+        }
+        return false;
+    }
+
+private:
+    void _finish() {
+        if (_done)
+            return;
+        _done = true;
+        qApp->removeEventFilter(this);
+        if (_exit) {
+            std::fputs("painted\n", stdout);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+            return;
+        }
+        _credentials.release();
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon/icon.png")));
+    }
+
+    QPointer<QWidget> _page;
+    KeychainCredentialStore& _credentials;
+    bool _exit;
+    bool _done = false;
 };
 
 // The start-up steps, each finished before the next: the window's title, size and restore (which then shows the
@@ -73,7 +127,9 @@ QCoro::Task<> startUp(Root& root) {
 
     // After the window, so that the theme cross-fade grabs the old look before the palette changes.
     root.themeBinder = std::make_unique<ApplicationThemeBinder>(*root.themeProvider);
-    root.window->navigator().replaceAll(PageFactory::loginPage(*root.context));
+    Page* login = PageFactory::loginPage(*root.context);
+    new AfterFirstPaint(login, root.credentials);
+    root.window->navigator().replaceAll(login);
 }
 
 } // namespace
@@ -97,6 +153,7 @@ int AppMain::run(QApplication& app) {
 
     OwnerOnlyFiles::mendAppFolders();
     Root root;
+    root.credentials.hold();
     auto start = startUp(root);
     const int code = app.exec();
     root.themeBinder.reset();

@@ -20,7 +20,17 @@ void report(const char* what, const QString& key, const QKeychain::Job& job) {
 
 KeychainCredentialStore::KeychainCredentialStore(QString service) : _service(std::move(service)) {}
 
+void KeychainCredentialStore::release() {
+    _held = false;
+    const std::vector<std::coroutine_handle<>> ready = std::move(_waiting);
+    _waiting.clear();
+    for (std::coroutine_handle<> waiter : ready)
+        waiter.resume();
+}
+
 QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key) {
+    Gate gate{this};
+    co_await gate;
     QKeychain::ReadPasswordJob job(_service);
     prepare(job, key);
     auto finished = qCoro(&job, &QKeychain::Job::finished);
@@ -35,6 +45,8 @@ QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key) {
 }
 
 QCoro::Task<> KeychainCredentialStore::write(QString key, QString value) {
+    Gate gate{this};
+    co_await gate;
     QKeychain::WritePasswordJob job(_service);
     prepare(job, key);
     job.setTextData(value);
@@ -46,6 +58,8 @@ QCoro::Task<> KeychainCredentialStore::write(QString key, QString value) {
 }
 
 QCoro::Task<> KeychainCredentialStore::remove(QString key) {
+    Gate gate{this};
+    co_await gate;
     QKeychain::DeletePasswordJob job(_service);
     prepare(job, key);
     auto finished = qCoro(&job, &QKeychain::Job::finished);

@@ -2,6 +2,9 @@
 
 #include "presentation/app/credential_store.h"
 
+#include <coroutine>
+#include <vector>
+
 // The credential store of the desktop session (Secret Service or KWallet) through QtKeychain, under the service
 // name "Flottaxis". QtKeychain's clear-text fallback is never allowed.
 class KeychainCredentialStore : public CredentialStore {
@@ -12,6 +15,20 @@ public:
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;
 
+    // Jobs wait from hold() until release(): the first one loads the keychain's backend (tens of milliseconds of
+    // library lookups), which the login window's first paint need not wait for.
+    void hold() { _held = true; }
+    void release();
+
 private:
+    struct Gate {
+        KeychainCredentialStore* store;
+        bool await_ready() const noexcept { return !store->_held; }
+        void await_suspend(std::coroutine_handle<> waiter) { store->_waiting.push_back(waiter); }
+        void await_resume() const noexcept {}
+    };
+
     QString _service;
+    bool _held = false;
+    std::vector<std::coroutine_handle<>> _waiting;
 };

@@ -390,6 +390,15 @@ void TestApiClient::answerCharsets_data() {
     QTest::newRow("bad UTF-8 fails") << QByteArray("application/json") << QByteArray("\"\xe8\"") << QString();
     QTest::newRow("8-bit in ascii fails")
         << QByteArray("text/plain; charset=US-ASCII") << QByteArray("\"\xe8\"") << QString();
+    QTest::newRow("four-byte UTF-8") << QByteArray("application/json") << QByteArray("\"\xf0\x9f\x9a\x90\"")
+                                     << QString::fromUtf8("\"\xf0\x9f\x9a\x90\"");
+    QTest::newRow("a leading byte-order mark is dropped")
+        << QByteArray("application/json") << QByteArray("\xef\xbb\xbf[1]") << QStringLiteral("[1]");
+    QTest::newRow("overlong form fails") << QByteArray("application/json") << QByteArray("\"\xc0\xaf\"") << QString();
+    QTest::newRow("surrogate fails") << QByteArray("application/json") << QByteArray("\"\xed\xa0\x80\"") << QString();
+    QTest::newRow("past U+10FFFF fails") << QByteArray("application/json") << QByteArray("\"\xf4\x90\x80\x80\"")
+                                         << QString();
+    QTest::newRow("cut sequence fails") << QByteArray("application/json") << QByteArray("\"\xe2\x82") << QString();
 }
 
 void TestApiClient::answerCharsets() {
@@ -400,11 +409,14 @@ void TestApiClient::answerCharsets() {
     capture.answerAll({200, contentType, body, contentType.isEmpty()});
     pointAt(capture.baseUrl());
     ApiClient api;
+    // The bytes read decides as the text read does and gives the same text as UTF-8.
     if (text.isEmpty()) {
         QVERIFY_THROWS_EXCEPTION(GeneralException, awaitTask(api.get("CM01_COMPANY/1")));
+        QVERIFY_THROWS_EXCEPTION(GeneralException, awaitTask(api.getBytes("CM01_COMPANY/1")));
         QVERIFY(!_connectivity->service().isOffline());
     } else {
         QCOMPARE(awaitTask(api.get("CM01_COMPANY/1")), text);
+        QCOMPARE(awaitTask(api.getBytes("CM01_COMPANY/1")), text.toUtf8());
     }
 }
 

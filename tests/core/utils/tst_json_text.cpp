@@ -41,6 +41,15 @@ QString failureOf(const QString& text) {
     return QString();
 }
 
+QString failureOfBytes(const QByteArray& bytes) {
+    try {
+        JsonText::parse(bytes, QStringLiteral("X: "));
+    } catch (const GeneralException& error) {
+        return error.message();
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestJsonText : public QObject {
@@ -76,6 +85,9 @@ void TestJsonText::sameValueAsTheLibrary() {
     const Json expected = Json::parse(text.toStdString());
     const Json read = JsonText::parse(text, QStringLiteral("X: "));
     QVERIFY2(same(read, expected), read.dump().c_str());
+    // The socket's bytes read the same.
+    const Json fromBytes = JsonText::parse(text.toUtf8(), QStringLiteral("X: "));
+    QVERIFY2(same(fromBytes, expected), fromBytes.dump().c_str());
 }
 
 void TestJsonText::faultsReportedWhereTheTextBreaks_data() {
@@ -98,6 +110,7 @@ void TestJsonText::faultsReportedWhereTheTextBreaks() {
     QFETCH(QString, text);
     QFETCH(QString, message);
     QCOMPARE(failureOf(text), message);
+    QCOMPARE(failureOfBytes(text.toUtf8()), message);
 }
 
 QTEST_GUILESS_MAIN(TestJsonText)

@@ -118,6 +118,12 @@ void TestEngagementRepository::serviceDateRules_data() {
     // 1: 9 May 23:00, 2: 10 May 00:00, 3: 10 May 09:00:00, 4: 10 May 09:00:01, 5: 12 May 23:30, 6: 13 May 00:00
     QTest::newRow("two dates take in the whole end day")
         << local("2024-05-10T15:00:00") << local("2024-05-12T08:00:00") << QList<int>{2, 3, 4, 5};
+    // A board's window ends at the midnight after its last day: the request asks its days only.
+    QTest::newRow("an end at midnight closes the day before")
+        << local("2024-05-10T00:00:00") << local("2024-05-13T00:00:00") << QList<int>{2, 3, 4, 5};
+    QTest::newRow("one day's window") << local("2024-05-12T00:00:00") << local("2024-05-13T00:00:00") << QList<int>{5};
+    QTest::newRow("a window ending at its start asks no day")
+        << local("2024-05-13T00:00:00") << local("2024-05-13T00:00:00") << QList<int>{};
     QTest::newRow("start only compares as a date-time")
         << local("2024-05-10T09:00:00") << QDateTime() << QList<int>{4, 5, 6};
     QTest::newRow("end only asks no date condition")

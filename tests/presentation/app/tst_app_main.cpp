@@ -53,6 +53,26 @@ int runTheApp(int argc, char* argv[]) {
     return AppMain::run(app);
 }
 
+const char kDeferredChildFlag[] = "--run-the-app-and-watch-its-start";
+
+// The child: the app's start-up, printing "ICON" once the window icon (held until the login page has painted) is set.
+int runTheAppWatchingItsStart(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Flottaxis");
+    QApplication::setOrganizationName("Flottaxis");
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&poll] {
+        if (QApplication::windowIcon().isNull())
+            return;
+        poll.stop();
+        std::printf("ICON\n");
+        std::fflush(stdout);
+    });
+    poll.start();
+    return AppMain::run(app);
+}
+
 quint16 closedPort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -67,6 +87,8 @@ class TestAppMain : public QObject {
 private slots:
     void signalEndsTheAppThroughTheQuitPath_data();
     void signalEndsTheAppThroughTheQuitPath();
+    void whatTheLoginPageDoesNotNeedFollowsItsFirstPaint_data();
+    void whatTheLoginPageDoesNotNeedFollowsItsFirstPaint();
 };
 
 void TestAppMain::signalEndsTheAppThroughTheQuitPath_data() {
@@ -134,9 +156,64 @@ void TestAppMain::signalEndsTheAppThroughTheQuitPath() {
     QCOMPARE(stored.value(WindowPersistence::heightKey).toObject().value("value").toDouble(), 700.0);
 }
 
+void TestAppMain::whatTheLoginPageDoesNotNeedFollowsItsFirstPaint_data() {
+    QTest::addColumn<bool>("exitAfterFirstPaint");
+    QTest::newRow("the window icon and the keychain's read follow") << false;
+    QTest::newRow("the start-up benchmark's exit") << true;
+}
+
+void TestAppMain::whatTheLoginPageDoesNotNeedFollowsItsFirstPaint() {
+    QFETCH(bool, exitAfterFirstPaint);
+    TempStore home;
+    for (const char* folder : {"tmp", "config", "data", "cache"})
+        QVERIFY(QDir(home.path()).mkpath(folder));
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", home.filePath("tmp"));
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("XDG_DATA_HOME", home.filePath("data"));
+    environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    environment.insert("FLOTTAXIS_INSTALLATION_FILE", home.filePath("none.ini"));
+    environment.insert("FLOTTAXIS_DATA_SERVICE_BASE", base);
+    environment.insert("FLOTTAXIS_IMAGE_STORE_BASE", base);
+    environment.insert("FLOTTAXIS_ACCESS_KEY", "test-key");
+    environment.insert("FLOTTAXIS_SCRAMBLER_KEY", "test-scrambler-key-text");
+    if (exitAfterFirstPaint)
+        environment.insert("FLOTTAXIS_EXIT_AFTER_FIRST_PAINT", "1");
+
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::SeparateChannels);
+    app.start(QCoreApplication::applicationFilePath(), {kDeferredChildFlag});
+    QVERIFY(app.waitForStarted());
+    QByteArray output, errors;
+    if (exitAfterFirstPaint) {
+        // It paints, says so and ends by itself, before anything was deferred.
+        QVERIFY(app.waitForFinished(30000));
+        output = app.readAllStandardOutput();
+        QCOMPARE(output, QByteArray("painted\n"));
+        QCOMPARE(app.exitCode(), 0);
+        return;
+    }
+    // The automatic login's read reaches the keychain (which, without a session bus, refuses it), and the icon is set.
+    QTRY_VERIFY_WITH_TIMEOUT(((output += app.readAllStandardOutput()).contains("ICON") &&
+                              (errors += app.readAllStandardError()).contains("CredentialStore: read of")) ||
+                                 app.state() != QProcess::Running,
+                             30000);
+    QVERIFY2(output.contains("ICON"), (output + errors).constData());
+    QVERIFY2(errors.contains("CredentialStore: read of"), (output + errors).constData());
+    QCOMPARE(::kill(pid_t(app.processId()), SIGTERM), 0);
+    QVERIFY(app.waitForFinished(30000));
+    QCOMPARE(app.exitCode(), 0);
+}
+
 int main(int argc, char* argv[]) {
     if (argc > 1 && qstrcmp(argv[1], kChildFlag) == 0)
         return runTheApp(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], kDeferredChildFlag) == 0)
+        return runTheAppWatchingItsStart(argc, argv);
     QCoreApplication app(argc, argv);
     TestAppMain test;
     return QTest::qExec(&test, argc, argv);

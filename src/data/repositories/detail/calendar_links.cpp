@@ -60,8 +60,8 @@ QCoro::Task<QHash<int, QList<int>>> CalendarLinks::byOwner(ApiClient& api, Table
     try {
         const QString endpoint =
             table.resource + QLatin1Char('?') + table.companyKey + QLatin1Char('=') + QString::number(companyId);
-        auto request = api.get(endpoint);
-        const QString body = co_await request;
+        auto request = api.getBytes(endpoint);
+        const QByteArray body = co_await request;
         const Row rows = RepositoryHelper::decodeList(body);
         for (const Row& row : rows) {
             if (!row.is_object() || !row.contains(key(table.ownerKey)) || !row.contains(key(table.calendarKey)))

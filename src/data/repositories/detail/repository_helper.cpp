@@ -12,20 +12,38 @@ RepositoryHelper::Row parse(const QString& body) {
     return JsonText::parse(body, QStringLiteral("Risposta del server non valida: "));
 }
 
-} // namespace
+RepositoryHelper::Row parse(const QByteArray& body) {
+    return JsonText::parse(body, QStringLiteral("Risposta del server non valida: "));
+}
 
-RepositoryHelper::Row RepositoryHelper::decodeList(const QString& body) {
-    Row rows = parse(body);
+RepositoryHelper::Row requireList(RepositoryHelper::Row rows) {
     if (!rows.is_array())
         throw GeneralException(QStringLiteral("Risposta del server non valida: attesa una lista"));
     return rows;
 }
 
-RepositoryHelper::Row RepositoryHelper::decodeRow(const QString& body) {
-    Row row = parse(body);
+RepositoryHelper::Row requireObject(RepositoryHelper::Row row) {
     if (!row.is_object())
         throw GeneralException(QStringLiteral("Risposta del server non valida: atteso un oggetto"));
     return row;
+}
+
+} // namespace
+
+RepositoryHelper::Row RepositoryHelper::decodeList(const QString& body) {
+    return requireList(parse(body));
+}
+
+RepositoryHelper::Row RepositoryHelper::decodeRow(const QString& body) {
+    return requireObject(parse(body));
+}
+
+RepositoryHelper::Row RepositoryHelper::decodeList(const QByteArray& body) {
+    return requireList(parse(body));
+}
+
+RepositoryHelper::Row RepositoryHelper::decodeRow(const QByteArray& body) {
+    return requireObject(parse(body));
 }
 
 void RepositoryHelper::print(const QString& line) {

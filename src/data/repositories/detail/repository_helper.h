@@ -99,6 +99,9 @@ public:
     // Building blocks for reads that need their own steps.
     static Row decodeList(const QString& body); // throws GeneralException unless the body is a JSON list
     static Row decodeRow(const QString& body);  // throws GeneralException unless the body is a JSON object
+    // The same for the UTF-8 bytes of ApiClient::getBytes.
+    static Row decodeList(const QByteArray& body);
+    static Row decodeRow(const QByteArray& body);
     // The flavour's write: a snapshot's delete and insert are one transaction, so a failed write keeps the old rows.
     static QCoro::Task<> writeThrough(DatabaseHelper& db, const CachedRead& read, const Row& rows);
     static void print(const QString& line);
@@ -161,8 +164,8 @@ template <class Record>
 QCoro::Task<QList<Record>> RepositoryHelper::readList(ApiClient& api, DatabaseHelper& db, CachedRead read) {
     std::exception_ptr failure;
     try {
-        auto request = api.get(read.endpoint, read.queryParameters);
-        const QString body = co_await request;
+        auto request = api.getBytes(read.endpoint, read.queryParameters);
+        const QByteArray body = co_await request;
         const Row rows = decodeList(body);
         QList<Record> records = _buildAll<Record>(rows, false);
         std::exception_ptr writeFailure;
@@ -195,8 +198,8 @@ template <class Record>
 QCoro::Task<Record> RepositoryHelper::readOne(ApiClient& api, DatabaseHelper& db, CachedRead read) {
     std::exception_ptr failure;
     try {
-        auto request = api.get(read.endpoint, read.queryParameters);
-        const QString body = co_await request;
+        auto request = api.getBytes(read.endpoint, read.queryParameters);
+        const QByteArray body = co_await request;
         const Row row = decodeRow(body);
         Record record = build<Record>(row);
         const Row rows = Row::array({row});
@@ -228,8 +231,8 @@ QCoro::Task<Record> RepositoryHelper::readOne(ApiClient& api, DatabaseHelper& db
 template <class Record>
 QCoro::Task<QList<Record>> RepositoryHelper::getList(ApiClient& api, QString endpoint,
                                                      std::optional<ApiClient::QueryParameters> queryParameters) {
-    auto request = api.get(endpoint, queryParameters);
-    const QString body = co_await request;
+    auto request = api.getBytes(endpoint, queryParameters);
+    const QByteArray body = co_await request;
     const Row rows = decodeList(body);
     co_return _buildAll<Record>(rows, false);
 }
@@ -237,8 +240,8 @@ QCoro::Task<QList<Record>> RepositoryHelper::getList(ApiClient& api, QString end
 template <class Record>
 QCoro::Task<Record> RepositoryHelper::getOne(ApiClient& api, QString endpoint,
                                              std::optional<ApiClient::QueryParameters> queryParameters) {
-    auto request = api.get(endpoint, queryParameters);
-    const QString answer = co_await request;
+    auto request = api.getBytes(endpoint, queryParameters);
+    const QByteArray answer = co_await request;
     co_return build<Record>(decodeRow(answer));
 }
 

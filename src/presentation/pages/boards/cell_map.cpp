@@ -1,5 +1,7 @@
 #include "presentation/pages/boards/cell_map.h"
 
+#include <QTime>
+
 #include <algorithm>
 
 namespace {
@@ -26,10 +28,39 @@ QString CellMap::key(int resourceId, const QDate& day) {
     return text;
 }
 
+const LocalInstants::Day& LocalInstants::_day(const QDate& date) {
+    const qint64 julian = date.toJulianDay();
+    auto it = _days.find(julian);
+    if (it == _days.end()) {
+        const QDateTime first = date.startOfDay();
+        const qint64 start = first.toMSecsSinceEpoch();
+        const qint64 next = date.addDays(1).startOfDay().toMSecsSinceEpoch();
+        // A day of 24 hours that begins at midnight has no clock change in it (zones change at most once a day).
+        const bool uniform = next - start == kDayMs && first.time() == QTime(0, 0);
+        it = _days.insert(julian, Day{start, uniform});
+    }
+    return *it;
+}
+
+qint64 LocalInstants::msecsSinceEpoch(const QDateTime& value) {
+    if (value.timeSpec() != Qt::LocalTime)
+        return value.toMSecsSinceEpoch(); // no zone to look up
+    // date() and time() of a local value are its wall time as stored: no conversion.
+    const Day& day = _day(value.date());
+    if (!day.uniform)
+        return value.toMSecsSinceEpoch();
+    return day.startMs + value.time().msecsSinceStartOfDay();
+}
+
 int CellMap::lastDayIndex(const Engagement& engagement) {
+    LocalInstants instants;
+    return lastDayIndex(engagement, instants);
+}
+
+int CellMap::lastDayIndex(const Engagement& engagement, LocalInstants& instants) {
     if (!engagement.dateIni || !engagement.dateEnd || !engagement.dateIni->isValid() || !engagement.dateEnd->isValid())
         return -1;
-    const qint64 ms = engagement.dateIni->msecsTo(*engagement.dateEnd);
+    const qint64 ms = instants.msecsSinceEpoch(*engagement.dateEnd) - instants.msecsSinceEpoch(*engagement.dateIni);
     const qint64 periods = ms / kDayMs; // C++ division truncates toward zero
     return periods < 0 ? -1 : int(periods);
 }
@@ -65,6 +96,7 @@ void CellMap::merge(const QList<Engagement>& engagements, const QList<BoardLink>
         int last = -2; // not yet worked out
     };
     QHash<int, Span> byId;
+    LocalInstants instants;
     byId.reserve(engagements.size());
     for (const Engagement& engagement : engagements)
         byId.insert(engagement.id, Span{&engagement});
@@ -76,7 +108,7 @@ void CellMap::merge(const QList<Engagement>& engagements, const QList<BoardLink>
         Span& span = *found;
         const Engagement* engagement = span.engagement;
         if (span.last == -2)
-            span.last = lastDayIndex(*engagement);
+            span.last = lastDayIndex(*engagement, instants);
         const int last = span.last;
         if (last < 0)
             continue;

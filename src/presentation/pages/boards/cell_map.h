@@ -12,6 +12,24 @@
 #include <utility>
 #include <vector>
 
+// Instants of date-times, with one time-zone lookup per distinct local day. Qt asks the C library for the zone on
+// every conversion of a local value, and glibc checks the zone file each time: per engagement that was a tenth of a
+// board's load. A day whose offset is the same from midnight to midnight maps a wall time by plain addition; the
+// days of a clock change are left to Qt.
+class LocalInstants {
+public:
+    qint64 msecsSinceEpoch(const QDateTime& value);
+
+private:
+    struct Day {
+        qint64 startMs = 0;
+        bool uniform = false;
+    };
+    const Day& _day(const QDate& date);
+
+    QHash<qint64, Day> _days;
+};
+
 // A link of an engagement to the board's resource (a vehicle or an operator).
 struct BoardLink {
     int engagementId = 0;
@@ -33,6 +51,7 @@ public:
     // The last day index (from 0) of an engagement's span: the whole periods of 24 hours of real time from its start
     // to its end, truncated toward zero; -1 when it has no start or no end (or ends a day or more before its start).
     static int lastDayIndex(const Engagement& engagement);
+    static int lastDayIndex(const Engagement& engagement, LocalInstants& instants);
 
     // Places each link's engagement on the start day and the following calendar days of its span. A later
     // engagement with an id already seen in the same list replaces the earlier one; links to engagements that are

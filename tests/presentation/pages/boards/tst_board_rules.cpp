@@ -38,9 +38,14 @@ QString dayList(const QList<CalendarEntry>& entries) {
 class TestBoardRules : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void cellKeys();
     void cellMapSpans_data();
     void cellMapSpans();
+    void cellMapAcrossClockChanges_data();
+    void cellMapAcrossClockChanges();
+    void spanAgreesWithTheZoneEverywhereAroundAChange_data();
+    void spanAgreesWithTheZoneEverywhereAroundAChange();
     void cellMapKeepsOneEngagementPerCell();
     void cellMapSortsNoStartLast();
     void windowStartsInCalendarDays_data();
@@ -60,6 +65,12 @@ private slots:
     void noteNeedsFold();
     void badgeText();
 };
+
+void TestBoardRules::initTestCase() {
+    // The clock-change cases below are Rome's: 30 March 2025 02:00 -> 03:00, 26 October 2025 03:00 -> 02:00.
+    qputenv("TZ", "Europe/Rome");
+    tzset();
+}
 
 void TestBoardRules::cellKeys() {
     QCOMPARE(CellMap::key(12, QDate(2025, 3, 7)), QStringLiteral("12-2025-03-07"));
@@ -95,6 +106,83 @@ void TestBoardRules::cellMapSpans() {
     CellMap map;
     map.merge({engagement(1, start, end)}, {BoardLink{1, 5}});
     QCOMPARE(map.keys(), keys);
+}
+
+void TestBoardRules::cellMapAcrossClockChanges_data() {
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("end");
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("spring: across the skipped 02:00")
+        << at(2025, 3, 30, 1, 30) << at(2025, 3, 30, 3, 30) << QStringList{"5-2025-03-30"};
+    QTest::newRow("spring: 03:00 to 03:00 is 23 hours")
+        << at(2025, 3, 29, 3) << at(2025, 3, 30, 3) << QStringList{"5-2025-03-29"};
+    QTest::newRow("spring: midnight to midnight before the change")
+        << at(2025, 3, 29, 0) << at(2025, 3, 30, 0) << QStringList{"5-2025-03-29", "5-2025-03-30"};
+    QTest::newRow("spring: the short day ending at midnight")
+        << at(2025, 3, 30, 0) << at(2025, 3, 31, 0) << QStringList{"5-2025-03-30"};
+    QTest::newRow("spring: four days over the change")
+        << at(2025, 3, 28, 10) << at(2025, 4, 1, 9, 30)
+        << QStringList{"5-2025-03-28", "5-2025-03-29", "5-2025-03-30", "5-2025-03-31"};
+    QTest::newRow("autumn: across the repeated hour")
+        << at(2025, 10, 26, 1) << at(2025, 10, 26, 4) << QStringList{"5-2025-10-26"};
+    QTest::newRow("autumn: 12:00 to 11:00 is 24 hours")
+        << at(2025, 10, 25, 12) << at(2025, 10, 26, 11) << QStringList{"5-2025-10-25", "5-2025-10-26"};
+    QTest::newRow("autumn: the long day ending at midnight")
+        << at(2025, 10, 26, 0) << at(2025, 10, 27, 0) << QStringList{"5-2025-10-26", "5-2025-10-27"};
+    QTest::newRow("autumn: ending at midnight after 16 hours")
+        << at(2025, 10, 26, 8) << at(2025, 10, 27, 0) << QStringList{"5-2025-10-26"};
+    QTest::newRow("autumn: four days over the change")
+        << at(2025, 10, 24, 10) << at(2025, 10, 28, 9, 30)
+        << QStringList{"5-2025-10-24", "5-2025-10-25", "5-2025-10-26", "5-2025-10-27", "5-2025-10-28"};
+    // 00:30 UTC is 01:30 in Rome before the change; 24 hours later it is the next day.
+    QTest::newRow("a UTC end against a local start")
+        << at(2025, 3, 30, 1, 30) << QDateTime(QDate(2025, 3, 31), QTime(0, 30), Qt::UTC)
+        << QStringList{"5-2025-03-30", "5-2025-03-31"};
+}
+
+void TestBoardRules::cellMapAcrossClockChanges() {
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, end);
+    QFETCH(QStringList, keys);
+    CellMap map;
+    // Another engagement first, so that the days' offsets are already known when this one is placed.
+    map.merge({engagement(2, at(2025, 3, 29, 8), at(2025, 10, 27, 9)), engagement(1, start, end)},
+              {BoardLink{2, 6}, BoardLink{1, 5}});
+    QStringList placed;
+    for (const QString& key : map.keys())
+        if (key.startsWith(u"5-"))
+            placed << key;
+    QCOMPARE(placed, keys);
+}
+
+void TestBoardRules::spanAgreesWithTheZoneEverywhereAroundAChange_data() {
+    QTest::addColumn<QDate>("change");
+    QTest::newRow("spring") << QDate(2025, 3, 30);
+    QTest::newRow("autumn") << QDate(2025, 10, 26);
+}
+
+void TestBoardRules::spanAgreesWithTheZoneEverywhereAroundAChange() {
+    // Every half-hour start in the four days around the change and every end from a day before it to three days
+    // after: the spans worked out with one lookup per day are those of Qt's own conversion of each value.
+    QFETCH(QDate, change);
+    const QDate first = change.addDays(-2);
+    const auto wallTime = [&](int halfHours) {
+        return QDateTime(first.addDays(halfHours / 48), QTime(0, 0).addSecs(halfHours % 48 * 1800));
+    };
+    LocalInstants instants;
+    int checked = 0;
+    for (int s = 48; s < 5 * 48; ++s) {
+        const QDateTime start = wallTime(s);
+        for (int e = s - 48; e < s + 3 * 48; ++e) {
+            const QDateTime end = wallTime(e);
+            if (!start.isValid() || !end.isValid())
+                continue; // inside the skipped hour
+            const qint64 periods = start.msecsTo(end) / (24LL * 3600 * 1000);
+            QCOMPARE(CellMap::lastDayIndex(engagement(1, start, end), instants), periods < 0 ? -1 : int(periods));
+            ++checked;
+        }
+    }
+    QVERIFY(checked > 30000);
 }
 
 void TestBoardRules::cellMapKeepsOneEngagementPerCell() {

@@ -1,0 +1,46 @@
+// The start-up benchmark's reference: a Qt Widgets window with one label, which prints "painted" once it has painted
+// and ends, as the app does under FLOTTAXIS_EXIT_AFTER_FIRST_PAINT.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+class FirstPaintExit : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !_done) {
+            _done = true;
+            QTimer::singleShot(0, qApp, [] {
+                std::fputs("painted\n", stdout);
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    bool _done = false;
+};
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    FirstPaintExit exit;
+    app.installEventFilter(&exit);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel(QStringLiteral("Hello, world")));
+    window.resize(1200, 800);
+    window.show();
+    return app.exec();
+}
