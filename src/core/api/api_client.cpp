@@ -272,7 +272,10 @@ QCoro::Task<ApiClient::Answer> ApiClient::_get(QString endpoint, std::optional<Q
             url += QLatin1Char('?') + QString::fromLatin1(query);
         encodeQuery = false;
     }
-    Outgoing outgoing{url, encodeQuery, "GET", {}, false};
+    Outgoing outgoing;
+    outgoing.url = url;
+    outgoing.encodeQuery = encodeQuery;
+    outgoing.verb = "GET";
     outgoing.timeout = _timeout;
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
@@ -301,7 +304,11 @@ QCoro::Task<QString> ApiClient::post(QString endpoint, nlohmann::ordered_json& b
     const QByteArray data = jsonBytes(body);
     const QString url = restRoot() + QLatin1Char('/') + endpoint;
     const QByteArray key = UnsettledCreates::keyFor(url, data);
-    Outgoing outgoing{url, true, "POST", data, true};
+    Outgoing outgoing;
+    outgoing.url = url;
+    outgoing.verb = "POST";
+    outgoing.body = data;
+    outgoing.hasBody = true;
     outgoing.idempotencyKey = key;
     outgoing.timeout = _timeout;
     Answer answer;
@@ -330,7 +337,11 @@ QCoro::Task<QString> ApiClient::post(QString endpoint, nlohmann::ordered_json& b
 QCoro::Task<QString> ApiClient::put(QString endpoint, nlohmann::ordered_json& body) {
     removeNulls(body);
     const QByteArray data = jsonBytes(body);
-    Outgoing outgoing{restRoot() + QLatin1Char('/') + endpoint, true, "PUT", data, true};
+    Outgoing outgoing;
+    outgoing.url = restRoot() + QLatin1Char('/') + endpoint;
+    outgoing.verb = "PUT";
+    outgoing.body = data;
+    outgoing.hasBody = true;
     outgoing.timeout = _timeout;
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
@@ -343,7 +354,9 @@ QCoro::Task<QString> ApiClient::put(QString endpoint, nlohmann::ordered_json& bo
 }
 
 QCoro::Task<> ApiClient::delete_(QString endpoint) {
-    Outgoing outgoing{restRoot() + QLatin1Char('/') + endpoint, true, "DELETE", {}, false};
+    Outgoing outgoing;
+    outgoing.url = restRoot() + QLatin1Char('/') + endpoint;
+    outgoing.verb = "DELETE";
     outgoing.timeout = _timeout;
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
@@ -356,7 +369,11 @@ QCoro::Task<> ApiClient::delete_(QString endpoint) {
 QCoro::Task<> ApiClient::postImage(nlohmann::ordered_json& body) {
     removeNulls(body);
     const QByteArray data = jsonBytes(body);
-    Outgoing outgoing{restRoot() + QStringLiteral("/IMAGES"), true, "POST", data, true};
+    Outgoing outgoing;
+    outgoing.url = restRoot() + QStringLiteral("/IMAGES");
+    outgoing.verb = "POST";
+    outgoing.body = data;
+    outgoing.hasBody = true;
     outgoing.timeout = _timeout;
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
@@ -368,7 +385,11 @@ QCoro::Task<> ApiClient::postImage(nlohmann::ordered_json& body) {
 
 QCoro::Task<> ApiClient::deleteImage(nlohmann::ordered_json body) {
     const QByteArray data = jsonBytes(body);
-    Outgoing outgoing{restRoot() + QStringLiteral("/IMAGES"), true, "DELETE", data, true};
+    Outgoing outgoing;
+    outgoing.url = restRoot() + QStringLiteral("/IMAGES");
+    outgoing.verb = "DELETE";
+    outgoing.body = data;
+    outgoing.hasBody = true;
     outgoing.timeout = _timeout;
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
