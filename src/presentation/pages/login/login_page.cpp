@@ -114,8 +114,13 @@ QWidget* LoginPage::_buildForm() {
     auto* iconLayout = new QVBoxLayout(iconFrame);
     auto* icon = new QLabel(iconFrame);
     icon->setObjectName(QStringLiteral("appIcon"));
-    icon->setPixmap(QPixmap(QStringLiteral(":/assets/icon/icon.png"))
-                        .scaled(160, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // Scaled from the large icon ahead of time: its decode and smooth scaling took milliseconds at every start.
+    const bool sharp = icon->devicePixelRatioF() > 1;
+    QPixmap logo(sharp ? QStringLiteral(":/assets/icon/icon_160@2x.png")
+                       : QStringLiteral(":/assets/icon/icon_160.png"));
+    if (sharp)
+        logo.setDevicePixelRatio(2);
+    icon->setPixmap(logo);
     icon->setFixedSize(160, 160);
     iconLayout->addWidget(icon);
     column->addWidget(iconFrame, 0, Qt::AlignHCenter);
