@@ -38,6 +38,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QSysInfo>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <vector>
@@ -206,6 +207,15 @@ void LoginPage::_refresh() {
     if (_banner->isVisible())
         _banner->place();
     update();
+    // At start-up the window waits hidden before it shows: the form is drawn once off screen meanwhile, so that its
+    // first frame on screen finds its shadows and glyphs ready.
+    if (!_isAutoLogin && !_formDrawnOffScreen && !window()->isVisible()) {
+        _formDrawnOffScreen = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!window()->isVisible())
+                _views->currentWidget()->grab();
+        });
+    }
 }
 
 void LoginPage::resizeEvent(QResizeEvent* event) {
