@@ -1,7 +1,8 @@
 // Start to the painted login window: the app binary started under FLOTTAXIS_EXIT_AFTER_FIRST_PAINT (it prints
 // "painted" once the login page has painted, then ends), against a Qt Widgets hello-world window that does the same,
 // both under the same platform (offscreen unless QT_QPA_PLATFORM says otherwise), alternating, from the process's
-// start to the line. Target: at most 1.3x the hello-world window.
+// start to the line. Target: at most 1.3x the hello-world window. Also printed: the same hello-world window shown
+// after the wait that the window restore keeps before showing the app's window, the least the app can take.
 #include "bench_common.h"
 
 #include <QCoreApplication>
@@ -16,9 +17,10 @@
 namespace {
 
 // Milliseconds from the start of the process to its "painted" line; -1 when it never came.
-double toPainted(const QString& program, const QProcessEnvironment& environment) {
+double toPainted(const QString& program, const QProcessEnvironment& environment, const QStringList& arguments = {}) {
     QProcess process;
     process.setProgram(program);
+    process.setArguments(arguments);
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardErrorFile(QProcess::nullDevice());
@@ -67,24 +69,31 @@ int main(int argc, char* argv[]) {
     environment.insert("FLOTTAXIS_INSTALLATION_FILE", ini.fileName());
     environment.insert("FLOTTAXIS_EXIT_AFTER_FIRST_PAINT", "1");
 
-    std::vector<double> appMs, helloMs;
+    // WindowPersistence's wait between restoring the window and showing it.
+    const int restoreWaitMs = 100;
+    std::vector<double> appMs, helloMs, waitingMs;
     for (int round = 0; round < 13; ++round) {
         const double a = toPainted(dir + "/../flottaxis", environment);
         const double h = toPainted(dir + "/startup_hello_window", environment);
-        if (a < 0 || h < 0) {
+        const double w = toPainted(dir + "/startup_hello_window", environment, {QString::number(restoreWaitMs)});
+        if (a < 0 || h < 0 || w < 0) {
             std::fprintf(stderr, "%s never painted\n", a < 0 ? "the app" : "the hello-world window");
             return 1;
         }
         if (round >= 2) { // the first starts fill the disk cache
             appMs.push_back(a);
             helloMs.push_back(h);
+            waitingMs.push_back(w);
         }
     }
     const double a = BenchCommon::median(appMs);
     const double h = BenchCommon::median(helloMs);
+    const double w = BenchCommon::median(waitingMs);
     std::printf("bench_startup: start to the painted window, median of %zu starts (%s)\n", appMs.size(),
                 qPrintable(environment.value("QT_QPA_PLATFORM")));
     std::printf("  login window %.1f ms, hello-world window %.1f ms, ratio %.2f (target <= 1.30: %s)\n", a, h, a / h,
                 a / h <= 1.3 ? "OK" : "OVER TARGET");
+    std::printf("  hello-world window shown after the restore's %d ms wait %.1f ms: the login window is %.2fx it\n",
+                restoreWaitMs, w, a / w);
     return 0;
 }

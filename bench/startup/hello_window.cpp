@@ -1,6 +1,8 @@
 // The start-up benchmark's reference: a Qt Widgets window with one label, which prints "painted" once it has painted
-// and ends, as the app does under FLOTTAXIS_EXIT_AFTER_FIRST_PAINT.
+// and ends, as the app does under FLOTTAXIS_EXIT_AFTER_FIRST_PAINT. A number as the argument shows the window that
+// many milliseconds after the event loop starts (as the app's window restore waits before showing its window).
 #include <QApplication>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
@@ -41,6 +43,10 @@ int main(int argc, char* argv[]) {
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel(QStringLiteral("Hello, world")));
     window.resize(1200, 800);
-    window.show();
+    const int showAfterMs = argc > 1 ? QByteArray(argv[1]).toInt() : 0;
+    if (showAfterMs > 0)
+        QTimer::singleShot(showAfterMs, &window, &QWidget::show);
+    else
+        window.show();
     return app.exec();
 }

@@ -46,14 +46,21 @@ struct Root {
 };
 
 // What the login page does not need waits until it has painted: the keychain (the automatic login's read loads its
-// backend) and the window icon (a decode of the large PNG). With
-// FLOTTAXIS_EXIT_AFTER_FIRST_PAINT set (the start-up benchmark) it then prints "painted" and ends the app.
+// backend) and the window icon (a decode of the large PNG). While the window is still hidden (its restore waits before
+// showing it) the event loop idles, so the keychain goes at once: the automatic login's answer, and with it the form,
+// is then ready when the window shows. With FLOTTAXIS_EXIT_AFTER_FIRST_PAINT set (the start-up benchmark) the first
+// paint prints "painted" and ends the app.
 class AfterFirstPaint : public QObject {
 public:
     AfterFirstPaint(QWidget* page, KeychainCredentialStore& credentials)
         : QObject(qApp), _page(page), _credentials(credentials),
           _exit(qEnvironmentVariableIsSet("FLOTTAXIS_EXIT_AFTER_FIRST_PAINT")) {
         qApp->installEventFilter(this);
+        // At the first turn of the event loop, after the start-up's steps.
+        QTimer::singleShot(0, this, [this] {
+            if (_page && !_page->window()->isVisible())
+                _releaseKeychain();
+        });
         // A window that is never shown (or a page that goes first) must not keep the keychain waiting.
         if (!_exit)
             QTimer::singleShot(backstopMs, this, [this] { _finish(); });
@@ -63,7 +70,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() && _page &&
+        // Paints while the window is hidden are drawings off screen (a grab), not the window's.
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && _page && _page->window()->isVisible() &&
             (watched == _page || _page->isAncestorOf(static_cast<QWidget*>(watched)))) {
             qApp->removeEventFilter(this);
             // After this paint has been delivered.
@@ -84,14 +92,22 @@ private:
             QCoreApplication::exit(0);
             return;
         }
-        _credentials.release();
+        _releaseKeychain();
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon/icon.png")));
+    }
+
+    void _releaseKeychain() {
+        if (_released)
+            return;
+        _released = true;
+        _credentials.release();
     }
 
     QPointer<QWidget> _page;
     KeychainCredentialStore& _credentials;
     bool _exit;
     bool _done = false;
+    bool _released = false;
 };
 
 // The start-up steps, each finished before the next: the window's title, size and restore (which then shows the

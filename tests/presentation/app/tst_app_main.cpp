@@ -1,5 +1,6 @@
 #include "core/services/window_persistence.h"
 #include "presentation/app/app_main.h"
+#include "presentation/pages/login/login_page.h"
 #include "presentation/utils/private_temp_folder.h"
 #include "support/temp_store.h"
 
@@ -73,6 +74,30 @@ int runTheAppWatchingItsStart(int argc, char* argv[]) {
     return AppMain::run(app);
 }
 
+const char kShowChildFlag[] = "--run-the-app-and-report-its-showing";
+
+// The child: the app's start-up, printing what the login page shows ("FORM" or "BUSY") when the window shows.
+int runTheAppReportingItsShowing(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Flottaxis");
+    QApplication::setOrganizationName("Flottaxis");
+    struct ShowWatch : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (event->type() == QEvent::Show && widget && widget->isWindow()) {
+                if (auto* login = widget->findChild<LoginPage*>()) {
+                    qApp->removeEventFilter(this);
+                    std::printf("%s\n", login->isAutoLogin() ? "BUSY" : "FORM");
+                    std::fflush(stdout);
+                }
+            }
+            return false;
+        }
+    } watch;
+    app.installEventFilter(&watch);
+    return AppMain::run(app);
+}
+
 quint16 closedPort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -89,6 +114,7 @@ private slots:
     void signalEndsTheAppThroughTheQuitPath();
     void whatTheLoginPageDoesNotNeedFollowsItsFirstPaint_data();
     void whatTheLoginPageDoesNotNeedFollowsItsFirstPaint();
+    void theLoginFormIsReadyWhenTheWindowShows();
 };
 
 void TestAppMain::signalEndsTheAppThroughTheQuitPath_data() {
@@ -209,7 +235,43 @@ void TestAppMain::whatTheLoginPageDoesNotNeedFollowsItsFirstPaint() {
     QCOMPARE(app.exitCode(), 0);
 }
 
+void TestAppMain::theLoginFormIsReadyWhenTheWindowShows() {
+    // Nothing remembered: the automatic login ends at the keychain's answer, which comes while the window still waits
+    // hidden to be shown, so the window shows the form and not the busy ring first.
+    TempStore home;
+    for (const char* folder : {"tmp", "config", "data", "cache"})
+        QVERIFY(QDir(home.path()).mkpath(folder));
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", home.filePath("tmp"));
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("XDG_DATA_HOME", home.filePath("data"));
+    environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    environment.insert("FLOTTAXIS_INSTALLATION_FILE", home.filePath("none.ini"));
+    environment.insert("FLOTTAXIS_DATA_SERVICE_BASE", base);
+    environment.insert("FLOTTAXIS_IMAGE_STORE_BASE", base);
+    environment.insert("FLOTTAXIS_ACCESS_KEY", "test-key");
+    environment.insert("FLOTTAXIS_SCRAMBLER_KEY", "test-scrambler-key-text");
+
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::SeparateChannels);
+    app.start(QCoreApplication::applicationFilePath(), {kShowChildFlag});
+    QVERIFY(app.waitForStarted());
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += app.readAllStandardOutput()).contains('\n') || app.state() != QProcess::Running,
+                             30000);
+    QCOMPARE(output, QByteArray("FORM\n"));
+    QCOMPARE(::kill(pid_t(app.processId()), SIGTERM), 0);
+    QVERIFY(app.waitForFinished(30000));
+    QCOMPARE(app.exitCode(), 0);
+}
+
 int main(int argc, char* argv[]) {
+    if (argc > 1 && qstrcmp(argv[1], kShowChildFlag) == 0)
+        return runTheAppReportingItsShowing(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], kChildFlag) == 0)
         return runTheApp(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], kDeferredChildFlag) == 0)

@@ -38,6 +38,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QSysInfo>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <vector>
@@ -114,8 +115,13 @@ QWidget* LoginPage::_buildForm() {
     auto* iconLayout = new QVBoxLayout(iconFrame);
     auto* icon = new QLabel(iconFrame);
     icon->setObjectName(QStringLiteral("appIcon"));
-    icon->setPixmap(QPixmap(QStringLiteral(":/assets/icon/icon.png"))
-                        .scaled(160, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // Scaled from the large icon ahead of time: its decode and smooth scaling took milliseconds at every start.
+    const bool sharp = icon->devicePixelRatioF() > 1;
+    QPixmap logo(sharp ? QStringLiteral(":/assets/icon/icon_160@2x.png")
+                       : QStringLiteral(":/assets/icon/icon_160.png"));
+    if (sharp)
+        logo.setDevicePixelRatio(2);
+    icon->setPixmap(logo);
     icon->setFixedSize(160, 160);
     iconLayout->addWidget(icon);
     column->addWidget(iconFrame, 0, Qt::AlignHCenter);
@@ -201,6 +207,15 @@ void LoginPage::_refresh() {
     if (_banner->isVisible())
         _banner->place();
     update();
+    // At start-up the window waits hidden before it shows: the form is drawn once off screen meanwhile, so that its
+    // first frame on screen finds its shadows and glyphs ready.
+    if (!_isAutoLogin && !_formDrawnOffScreen && !window()->isVisible()) {
+        _formDrawnOffScreen = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!window()->isVisible())
+                _views->currentWidget()->grab();
+        });
+    }
 }
 
 void LoginPage::resizeEvent(QResizeEvent* event) {

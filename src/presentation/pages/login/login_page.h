@@ -72,6 +72,7 @@ private:
     bool _isAutoLogin = true;
     bool _isOffline = false;
     bool _passwordFromStore = false;
+    bool _formDrawnOffScreen = false;
 
     QStackedWidget* _views;
     NeumorphicCircularLoader* _autoLoginRing;

@@ -39,29 +39,63 @@ QPainterPath shapePath(const QRectF& r, const SoftShadowStyle& style) {
     return path;
 }
 
-// Three box passes per direction approximate a Gaussian blur of the alpha mask.
+// Three box passes per direction approximate a Gaussian blur of the alpha mask. Each pass repeats the edge pixels
+// beyond the border and truncates the mean; the columns are summed row by row, which keeps the memory access
+// sequential (a shadow is drawn at every start, so this sits on the way to the first paint).
 void blurAlpha(QImage& mask, int radius) {
     if (radius < 1)
         return;
     const int w = mask.width(), h = mask.height();
-    std::vector<int> line(std::max(w, h));
-    auto pass = [&](uchar* data, int count, int stride) {
-        int sum = 0;
-        const int window = 2 * radius + 1;
-        for (int i = 0; i < count; ++i)
-            line[i] = data[i * stride];
-        for (int i = -radius; i <= radius; ++i)
-            sum += line[std::clamp(i, 0, count - 1)];
-        for (int i = 0; i < count; ++i) {
-            data[i * stride] = uchar(sum / window);
-            sum += line[std::clamp(i + radius + 1, 0, count - 1)] - line[std::clamp(i - radius, 0, count - 1)];
+    if (w < 1 || h < 1)
+        return;
+    const int window = 2 * radius + 1;
+    std::vector<uchar> mean(std::size_t(255 * window + 1));
+    for (std::size_t sum = 0; sum < mean.size(); ++sum)
+        mean[sum] = uchar(int(sum) / window);
+
+    std::vector<uchar> padded(std::size_t(w + 2 * radius + 1));
+    auto rows = [&] {
+        for (int y = 0; y < h; ++y) {
+            uchar* row = mask.scanLine(y);
+            std::fill_n(padded.begin(), radius, row[0]);
+            std::copy_n(row, w, padded.begin() + radius);
+            std::fill_n(padded.begin() + radius + w, radius + 1, row[w - 1]);
+            int sum = 0;
+            for (int i = 0; i < window; ++i)
+                sum += padded[i];
+            for (int x = 0; x < w; ++x) {
+                row[x] = mean[sum];
+                sum += padded[x + window] - padded[x];
+            }
         }
     };
+
+    const qsizetype stride = mask.bytesPerLine();
+    std::vector<uchar> source(std::size_t(stride) * h);
+    std::vector<int> sums(w);
+    auto columns = [&] {
+        std::copy_n(mask.constBits(), source.size(), source.begin());
+        auto sourceRow = [&](int y) { return source.data() + std::clamp(y, 0, h - 1) * stride; };
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int i = -radius; i <= radius; ++i) {
+            const uchar* in = sourceRow(i);
+            for (int x = 0; x < w; ++x)
+                sums[x] += in[x];
+        }
+        for (int y = 0; y < h; ++y) {
+            uchar* out = mask.scanLine(y);
+            const uchar* entering = sourceRow(y + radius + 1);
+            const uchar* leaving = sourceRow(y - radius);
+            for (int x = 0; x < w; ++x) {
+                out[x] = mean[sums[x]];
+                sums[x] += entering[x] - leaving[x];
+            }
+        }
+    };
+
     for (int round = 0; round < 3; ++round) {
-        for (int y = 0; y < h; ++y)
-            pass(mask.scanLine(y), w, 1);
-        for (int x = 0; x < w; ++x)
-            pass(mask.bits() + x, h, int(mask.bytesPerLine()));
+        rows();
+        columns();
     }
 }
 
