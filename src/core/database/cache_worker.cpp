@@ -31,10 +31,6 @@ void ownerOnly(const QString& path) {
         ::chmod(name.constData(), mode & ~mode_t(077));
 }
 
-void print(const QString& line) {
-    qInfo().noquote() << line;
-}
-
 } // namespace
 
 std::shared_ptr<CacheWorker> CacheWorker::forFile(const QString& filePath) {
@@ -196,9 +192,14 @@ void CacheWorker::_setAside(const QString& reason) {
         if (QFileInfo::exists(from) && !QFile::rename(from, aside + QLatin1String(suffix)))
             moved = false;
     }
-    print(QStringLiteral("Cache locale danneggiata (") + reason + QStringLiteral("): ") +
-          (moved ? QStringLiteral("spostata in ") + aside + QStringLiteral(", ne creo una nuova.")
-                 : QStringLiteral("impossibile spostarla in ") + aside + QLatin1Char('.')));
+    say(QStringLiteral("Cache locale danneggiata (") + reason + QStringLiteral("): ") +
+        (moved ? QStringLiteral("spostata in ") + aside + QStringLiteral(", ne creo una nuova.")
+               : QStringLiteral("impossibile spostarla in ") + aside + QLatin1Char('.')));
+}
+
+void CacheWorker::say(const QString& line) {
+    QMetaObject::invokeMethod(
+        &_events, [line] { qInfo().noquote() << line; }, Qt::QueuedConnection);
 }
 
 void CacheWorker::_notifyUnavailable() {

@@ -45,6 +45,8 @@ public:
     void setConnectionSetup(std::function<void(sqlite3*)> setup);
 
     CacheEvents& events() { return _events; }
+    // A console line from a job, printed on the thread that made the worker, among that thread's own lines.
+    void say(const QString& line);
     QString filePath() const { return _filePath; }
     QString setAsidePath() const { return _filePath + QStringLiteral(".bad"); }
 

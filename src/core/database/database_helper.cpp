@@ -401,10 +401,6 @@ int deleteRows(sqlite3* handle, const QString& table, const QString& where, cons
     return sqlite3_changes(handle);
 }
 
-void print(const QString& line) {
-    qInfo().noquote() << line;
-}
-
 } // namespace
 
 const QString DatabaseHelper::fileName = QStringLiteral("flottaxis_cache.db");
@@ -602,7 +598,10 @@ void DatabaseHelper::_later(std::function<void(sqlite3*)> work, QString failureL
     CacheWorker::Job job;
     job.kind = CacheWorker::Kind::Write;
     job.run = std::move(work);
-    job.failed = [failureLine](std::exception_ptr failure) { print(failureLine + AppException::describe(failure)); };
+    CacheWorker* worker = _worker.get(); // outlives its queue
+    job.failed = [worker, failureLine](std::exception_ptr failure) {
+        worker->say(failureLine + AppException::describe(failure));
+    };
     _worker->submit(std::move(job));
 }
 
@@ -610,15 +609,16 @@ void DatabaseHelper::batchInsertLater(QString table, nlohmann::ordered_json rows
                                       QString doneLine) {
     if (rows.empty()) {
         if (!doneLine.isEmpty())
-            print(doneLine);
+            qInfo().noquote() << doneLine;
         return;
     }
     auto shared = std::make_shared<const nlohmann::ordered_json>(std::move(rows));
+    CacheWorker* worker = _worker.get(); // outlives its queue
     _later(
-        [table, shared, doneLine](sqlite3* handle) {
+        [table, shared, doneLine, worker](sqlite3* handle) {
             SqliteCalls::inTransaction(handle, "BEGIN IMMEDIATE", [&] { insertRows(handle, table, *shared); });
             if (!doneLine.isEmpty())
-                print(doneLine);
+                worker->say(doneLine);
         },
         std::move(failureLine));
 }
