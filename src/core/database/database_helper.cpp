@@ -440,9 +440,18 @@ void DatabaseHelper::_initDatabase(sqlite3* handle) {
         SqliteCalls::Statement version(handle, QStringLiteral("PRAGMA user_version"));
         return version.step() ? sqlite3_column_int(version.get(), 0) : 0;
     };
+    // The offline board read asks a company's engagements by start; a file that cannot take the index is still read.
+    const auto indexed = [handle] {
+        sqlite3_exec(handle,
+                     "CREATE INDEX IF NOT EXISTS EN01_COMPANY_START ON EN01_ENGAGEMENTS (EN01_ID_CM01, EN01_ISDELETED, "
+                     "EN01_DATE_INI)",
+                     nullptr, nullptr, nullptr);
+    };
     // Read outside a transaction first: a read-only file of the right version is still read.
-    if (storedVersion() == schemaVersion)
+    if (storedVersion() == schemaVersion) {
+        indexed();
         return;
+    }
     SqliteCalls::inTransaction(handle, "BEGIN EXCLUSIVE", [&] {
         const int stored = storedVersion();
         if (stored == schemaVersion)
@@ -453,6 +462,7 @@ void DatabaseHelper::_initDatabase(sqlite3* handle) {
             _onUpgrade(handle, stored, schemaVersion);
         SqliteCalls::exec(handle, QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
     });
+    indexed();
 }
 
 void DatabaseHelper::_onCreate(sqlite3* handle, int) {

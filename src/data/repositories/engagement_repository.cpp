@@ -12,6 +12,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <limits>
 
 #include <coroutine>
 #include <exception>
@@ -100,13 +101,14 @@ bool EngagementRepository::inOfflineWindow(const Engagement& engagement, const s
         return false;
     if (startDate && *engagement.dateIni < *startDate)
         return false;
-    if (endDate) {
-        // The end day as it reads in the end's own zone, closing one second before local midnight.
-        const QDateTime lastMoment(endDate->date(), QTime(23, 59, 59), Qt::LocalTime);
-        if (!(*engagement.dateIni < lastMoment))
-            return false;
-    }
+    if (endDate && !(*engagement.dateIni < lastOfflineMoment(*endDate)))
+        return false;
     return true;
+}
+
+QDateTime EngagementRepository::lastOfflineMoment(const QDateTime& endDate) {
+    // The end day as it reads in the end's own zone, closing one second before local midnight.
+    return QDateTime(endDate.date(), QTime(23, 59, 59), Qt::LocalTime);
 }
 
 QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByCompany(int companyId,
@@ -239,12 +241,17 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_offlineEngagementsByCompan
                   QString::fromUtf8(", End=") + dateText(endDate));
             // The query's bounds are whole days with a day to spare for dates written in another zone; the rule
             // itself is exact on the few rows at the edges.
-            QList<Engagement> inWindow;
-            inWindow.reserve(engagements.size());
-            for (const Engagement& engagement : std::as_const(engagements))
-                if (inOfflineWindow(engagement, startDate, endDate))
-                    inWindow.append(engagement);
-            engagements = std::move(inWindow);
+            // inOfflineWindow with its bounds worked out once: one zone lookup each, not one per engagement.
+            const qint64 from = startDate ? startDate->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+            const qint64 until =
+                endDate ? lastOfflineMoment(*endDate).toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+            const auto outside = [from, until](const Engagement& engagement) {
+                if (!engagement.dateIni)
+                    return true;
+                const qint64 at = engagement.dateIni->toMSecsSinceEpoch();
+                return at < from || at >= until;
+            };
+            engagements.removeIf(outside);
             print(QString::fromUtf8("OFFLINE ENGAGEMENT: Dopo filtro date rimasti: %1").arg(engagements.size()));
         }
         co_return engagements;
