@@ -8,9 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QMetaObject>
 
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,15 +45,43 @@ std::shared_ptr<CacheWorker> CacheWorker::forFile(const QString& filePath) {
     return worker;
 }
 
-CacheWorker::CacheWorker(QString filePath) : _filePath(std::move(filePath)), _thread([this] { _loop(); }) {}
+CacheWorker::CacheWorker(QString filePath)
+    : _filePath(std::move(filePath)), _wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      _wake(std::make_unique<QSocketNotifier>(_wakeFd, QSocketNotifier::Read)), _thread([this] { _loop(); }) {
+    QObject::connect(_wake.get(), &QSocketNotifier::activated, &_events, [this] { _deliver(); });
+}
 
 CacheWorker::~CacheWorker() {
     {
         const std::lock_guard<std::mutex> lock(_mutex);
         _stopping = true;
     }
-    _wake.notify_one();
+    _queued.notify_one();
     _thread.join();
+    // What the jobs handed back and nobody took goes unread.
+    _wake.reset();
+    ::close(_wakeFd);
+}
+
+void CacheWorker::post(std::function<void()> fn) {
+    {
+        const std::lock_guard<std::mutex> lock(_outboxMutex);
+        _outbox.push_back(std::move(fn));
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(_wakeFd, &one, sizeof one);
+}
+
+void CacheWorker::_deliver() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t taken = ::read(_wakeFd, &count, sizeof count);
+    std::deque<std::function<void()>> ready;
+    {
+        const std::lock_guard<std::mutex> lock(_outboxMutex);
+        ready.swap(_outbox);
+    }
+    for (auto& fn : ready)
+        fn();
 }
 
 void CacheWorker::submit(Job job) {
@@ -61,7 +89,7 @@ void CacheWorker::submit(Job job) {
         const std::lock_guard<std::mutex> lock(_mutex);
         _queue.push_back(std::move(job));
     }
-    _wake.notify_one();
+    _queued.notify_one();
 }
 
 void CacheWorker::setConnectionSetup(std::function<void(sqlite3*)> setup) {
@@ -77,7 +105,7 @@ void CacheWorker::setConnectionSetup(std::function<void(sqlite3*)> setup) {
         const std::lock_guard<std::mutex> lock(_mutex);
         _queue.push_back(std::move(job));
     }
-    _wake.notify_one();
+    _queued.notify_one();
 }
 
 void CacheWorker::_loop() {
@@ -85,7 +113,7 @@ void CacheWorker::_loop() {
         Job job;
         {
             std::unique_lock<std::mutex> lock(_mutex);
-            _wake.wait(lock, [this] { return _stopping || !_queue.empty(); });
+            _queued.wait(lock, [this] { return _stopping || !_queue.empty(); });
             if (_queue.empty())
                 break;
             job = std::move(_queue.front());
@@ -198,8 +226,7 @@ void CacheWorker::_setAside(const QString& reason) {
 }
 
 void CacheWorker::say(const QString& line) {
-    QMetaObject::invokeMethod(
-        &_events, [line] { qInfo().noquote() << line; }, Qt::QueuedConnection);
+    post([line] { qInfo().noquote() << line; });
 }
 
 void CacheWorker::_notifyUnavailable() {
@@ -208,6 +235,5 @@ void CacheWorker::_notifyUnavailable() {
     _notified = true;
     const QString text = QStringLiteral("Impossibile salvare i dati sul disco: la modalità offline non è disponibile.");
     CacheEvents* events = &_events;
-    QMetaObject::invokeMethod(
-        events, [events, text] { emit events->offlineUnavailable(text); }, Qt::QueuedConnection);
+    post([events, text] { emit events->offlineUnavailable(text); });
 }

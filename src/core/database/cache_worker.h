@@ -2,6 +2,7 @@
 
 #include "core/database/cache_events.h"
 
+#include <QSocketNotifier>
 #include <QString>
 
 #include <condition_variable>
@@ -45,6 +46,9 @@ public:
     void setConnectionSetup(std::function<void(sqlite3*)> setup);
 
     CacheEvents& events() { return _events; }
+    // Runs fn on the thread that made the worker, from its event loop: how jobs hand back results, console lines and
+    // notices. The hand-over is a locked queue and an eventfd, nothing shared behind it.
+    void post(std::function<void()> fn);
     // A console line from a job, printed on the thread that made the worker, among that thread's own lines.
     void say(const QString& line);
     QString filePath() const { return _filePath; }
@@ -58,14 +62,20 @@ private:
     void _setAside(const QString& reason);
     void _mendModes() const;
     void _notifyUnavailable();
+    void _deliver();
 
     const QString _filePath;
     CacheEvents _events;
 
     std::mutex _mutex;
-    std::condition_variable _wake;
+    std::condition_variable _queued;
     std::deque<Job> _queue;
     bool _stopping = false;
+
+    std::mutex _outboxMutex;
+    std::deque<std::function<void()>> _outbox;
+    int _wakeFd = -1;
+    std::unique_ptr<QSocketNotifier> _wake;
 
     // Worker thread only.
     sqlite3* _handle = nullptr;

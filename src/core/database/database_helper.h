@@ -3,10 +3,7 @@
 #include "core/database/cache_events.h"
 #include "core/database/cache_worker.h"
 
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
-#include <QFuture>
-#include <QPromise>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -14,8 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <coroutine>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 struct sqlite3;
 
@@ -103,24 +104,41 @@ private:
 };
 
 template <class T> QCoro::Task<T> DatabaseHelper::_run(CacheWorker::Kind kind, std::function<T(sqlite3*)> work) {
-    // The value travels boxed: a future hands out copies, and a list of rows is worth moving.
-    using Box = std::shared_ptr<T>;
-    auto promise = std::make_shared<QPromise<Box>>();
-    QFuture<Box> future = promise->future();
-    promise->start();
+    // Written by the worker, read here once the worker's post has been delivered on this thread.
+    struct Outcome {
+        std::optional<T> value;
+        std::exception_ptr failure;
+        bool done = false;
+        std::coroutine_handle<> waiter;
+    };
+    struct Awaiter {
+        std::shared_ptr<Outcome> outcome;
+        bool await_ready() const noexcept { return outcome->done; }
+        void await_suspend(std::coroutine_handle<> waiter) { outcome->waiter = waiter; }
+        void await_resume() const {}
+    };
+    auto outcome = std::make_shared<Outcome>();
+    CacheWorker* worker = _worker.get(); // outlives its queue
+    const auto finish = [outcome] {
+        outcome->done = true;
+        if (auto waiter = std::exchange(outcome->waiter, {}))
+            waiter.resume();
+    };
     CacheWorker::Job job;
     job.kind = kind;
-    job.run = [promise, work](sqlite3* handle) {
-        Box value = std::make_shared<T>(work(handle));
-        promise->addResult(std::move(value));
-        promise->finish();
+    job.run = [outcome, work, worker, finish](sqlite3* handle) {
+        outcome->value.emplace(work(handle));
+        worker->post(finish);
     };
-    job.failed = [promise](std::exception_ptr failure) {
-        promise->setException(failure);
-        promise->finish();
+    job.failed = [outcome, worker, finish](std::exception_ptr failure) {
+        outcome->failure = failure;
+        worker->post(finish);
     };
     _worker->submit(std::move(job));
-    const Box outcome = co_await future;
-    T value = std::move(*outcome);
+    Awaiter wait{outcome};
+    co_await wait;
+    if (outcome->failure)
+        std::rethrow_exception(outcome->failure);
+    T value = std::move(*outcome->value);
     co_return value;
 }
