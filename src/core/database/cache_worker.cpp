@@ -101,11 +101,7 @@ void CacheWorker::setConnectionSetup(std::function<void(sqlite3*)> setup) {
     job.failed = [](std::exception_ptr) {};
     // Runs without opening: the next job opens with the setup.
     job.needsConnection = false;
-    {
-        const std::lock_guard<std::mutex> lock(_mutex);
-        _queue.push_back(std::move(job));
-    }
-    _queued.notify_one();
+    submit(std::move(job));
 }
 
 void CacheWorker::_loop() {

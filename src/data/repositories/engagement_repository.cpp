@@ -207,18 +207,18 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_offlineEngagementsByCompan
         const QVariantList company{companyId};
         const QString ofCompany = QString::fromUtf8("EN01_ID_CM01 = ?");
         const QString liveOfCompany = QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ISDELETED = 0");
+        // One after the other: a failing step leaves no started one behind, and the worker runs them in turn anyway.
         auto allCount = _db.count(resource, ofCompany, company);
+        const qint64 all = co_await allCount;
+        print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record totali per azienda nel DB.").arg(all));
         auto liveCount = _db.count(resource, liveOfCompany, company);
+        const qint64 live = co_await liveCount;
+        print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record non cancellati.").arg(live));
         QString where;
         QVariantList arguments;
         offlineWindowQuery(companyId, startDate, endDate, where, arguments);
         const QString byStart = QString::fromUtf8("EN01_DATE_INI ASC");
         auto windowQuery = _db.query(resource, where, arguments, byStart);
-
-        const qint64 all = co_await allCount;
-        print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record totali per azienda nel DB.").arg(all));
-        const qint64 live = co_await liveCount;
-        print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record non cancellati.").arg(live));
         const Row rows = co_await windowQuery;
         if (!rows.empty())
             print(QString::fromUtf8("OFFLINE ENGAGEMENT: Primo record raw: ") + QString::fromStdString(rows[0].dump()));
