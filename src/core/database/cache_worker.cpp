@@ -3,6 +3,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/sqlite_calls.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -49,6 +50,13 @@ CacheWorker::CacheWorker(QString filePath)
     : _filePath(std::move(filePath)), _wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       _wake(std::make_unique<QSocketNotifier>(_wakeFd, QSocketNotifier::Read)), _thread([this] { _loop(); }) {
     QObject::connect(_wake.get(), &QSocketNotifier::activated, &_events, [this] { _deliver(); });
+    if (QCoreApplication::instance())
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &_events, [this] { drain(); });
+}
+
+void CacheWorker::drain() {
+    std::unique_lock<std::mutex> lock(_mutex);
+    _idle.wait(lock, [this] { return _queue.empty() && !_busy; });
 }
 
 CacheWorker::~CacheWorker() {
@@ -114,8 +122,15 @@ void CacheWorker::_loop() {
                 break;
             job = std::move(_queue.front());
             _queue.pop_front();
+            _busy = true;
         }
         _runOne(job);
+        job = Job();
+        {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            _busy = false;
+        }
+        _idle.notify_all();
     }
     _close();
 }

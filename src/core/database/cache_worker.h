@@ -41,6 +41,9 @@ public:
     CacheWorker& operator=(const CacheWorker&) = delete;
 
     void submit(Job job);
+    // Blocks until every job queued so far has run. Only for the application's end, whose write-throughs would
+    // otherwise be cut off with the process.
+    void drain();
     // Run on the connection each time it opens, after the cache's own settings (tests: a size cap, no writes, the
     // functions their triggers call). Takes effect from the next job on.
     void setConnectionSetup(std::function<void(sqlite3*)> setup);
@@ -71,6 +74,8 @@ private:
     std::condition_variable _queued;
     std::deque<Job> _queue;
     bool _stopping = false;
+    bool _busy = false;
+    std::condition_variable _idle;
 
     std::mutex _outboxMutex;
     std::deque<std::function<void()>> _outbox;
