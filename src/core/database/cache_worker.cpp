@@ -59,6 +59,16 @@ void CacheWorker::drain() {
     _idle.wait(lock, [this] { return _queue.empty() && !_busy; });
 }
 
+bool CacheWorker::idle() {
+    {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        if (!_queue.empty() || _busy)
+            return false;
+    }
+    const std::lock_guard<std::mutex> lock(_outboxMutex);
+    return _outbox.empty();
+}
+
 CacheWorker::~CacheWorker() {
     {
         const std::lock_guard<std::mutex> lock(_mutex);

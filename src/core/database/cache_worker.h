@@ -44,6 +44,9 @@ public:
     // Blocks until every job queued so far has run. Only for the application's end, whose write-throughs would
     // otherwise be cut off with the process.
     void drain();
+    // Nothing queued, running or waiting to be handed back: what a test waits for before it takes the cache away
+    // from coroutines that still await it.
+    bool idle();
     // Run on the connection each time it opens, after the cache's own settings (tests: a size cap, no writes, the
     // functions their triggers call). Takes effect from the next job on.
     void setConnectionSetup(std::function<void(sqlite3*)> setup);

@@ -83,6 +83,8 @@ public:
                           QString failureLine);
     // Ends once every operation called before has run.
     QCoro::Task<> settled();
+    // No operation queued, running or waiting for its caller to be resumed (see CacheWorker::idle).
+    bool idle() const { return _worker->idle(); }
 
     CacheEvents& events() { return _worker->events(); }
     // See CacheWorker::setConnectionSetup.
