@@ -1,5 +1,6 @@
 #include "presentation/main_window.h"
 
+#include "core/database/database_helper.h"
 #include "core/providers/theme_provider.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/navigator.h"
@@ -39,6 +40,9 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent) : QMainWindow(paren
     qApp->installEventFilter(this);
     // Connected before the application's theme binder, so the old look can be grabbed before it changes.
     connect(&_context.theme(), &ThemeProvider::changed, this, &MainWindow::_fadeTheme);
+    // The cache reports from data code, where no page is at hand; the window is the one place that shows it.
+    connect(&_context.database().events(), &CacheEvents::offlineUnavailable, this,
+            [this](const QString& text) { _notices->show(text, Notices::orange()); });
 }
 
 MainWindow::~MainWindow() {

@@ -54,7 +54,9 @@ PageTestContext::~PageTestContext() {
     while (quietRounds < 3 && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        quietRounds = ApiClient::exchangesInFlight() == 0 ? quietRounds + 1 : 0;
+        // The cache hands its results back through the event loop too: a coroutine still waiting for one would be
+        // left suspended for good once the cache is gone.
+        quietRounds = ApiClient::exchangesInFlight() == 0 && db.idle() ? quietRounds + 1 : 0;
     }
     context.reset();
     ThemeProvider::setInstance(nullptr);

@@ -2,9 +2,19 @@
 
 #include "core/api/app_exception.h"
 
-// A failure of the local cache database, with the engine's own text.
+// A failure of the local cache database, with the engine's own text and, when the engine gave one, its result code
+// (SQLite's extended code; 0 when the failure is ours).
 class DatabaseException : public AppException {
 public:
-    using AppException::AppException;
+    explicit DatabaseException(QString message, int code = 0) : AppException(std::move(message)), _code(code) {}
     QString toString() const override { return QStringLiteral("DatabaseException: ") + message(); }
+
+    int code() const { return _code; }
+    // The file is not a database or is corrupt: nothing in it can be trusted, so it is set aside.
+    bool damaged() const;
+    // The disk refuses: full, read-only, failing, or the file cannot be opened. The file itself may be sound.
+    bool unavailable() const;
+
+private:
+    int _code;
 };

@@ -1,24 +1,23 @@
 #include "core/database/database_helper.h"
 
 #include "core/database/database_exception.h"
+#include "core/database/sqlite_calls.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSet>
-#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -105,107 +104,6 @@ const TableSchema tables[] = {
      "CM05_RELEASE_DATE TEXT, CM05_EXPIRATION_DATE TEXT, CM05_FILE_EXT TEXT, CM05_GDRIVE_FILE_ID TEXT"},
 };
 
-DatabaseHelper*& current() {
-    static DatabaseHelper* helper = nullptr;
-    return helper;
-}
-
-[[noreturn]] void fail(const QSqlError& error) {
-    // The engine's own words; the driver's ("Unable to fetch row") only when the engine gave none.
-    QString text = error.databaseText().trimmed();
-    if (text.isEmpty())
-        text = error.driverText().trimmed();
-    throw DatabaseException(text.isEmpty() ? QStringLiteral("errore del database") : text);
-}
-
-// Table names end up in SQL text, so only plain identifiers pass.
-void checkIdentifier(const QString& name) {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!identifier.match(name).hasMatch())
-        throw DatabaseException(QStringLiteral("nome di tabella non valido: ") + name);
-}
-
-void exec(QSqlDatabase& db, const QString& sql) {
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        fail(q.lastError());
-}
-
-QVariant toVariant(const nlohmann::ordered_json& value) {
-    switch (value.type()) {
-    case nlohmann::ordered_json::value_t::null:
-    case nlohmann::ordered_json::value_t::discarded:
-        return QVariant(QMetaType::fromType<qint64>());
-    case nlohmann::ordered_json::value_t::boolean:
-        return qint64(value.get<bool>() ? 1 : 0);
-    case nlohmann::ordered_json::value_t::number_integer:
-        return qint64(value.get<std::int64_t>());
-    case nlohmann::ordered_json::value_t::number_unsigned: {
-        const auto u = value.get<std::uint64_t>();
-        if (u <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
-            return qint64(u);
-        return double(u);
-    }
-    case nlohmann::ordered_json::value_t::number_float:
-        return value.get<double>();
-    case nlohmann::ordered_json::value_t::string:
-        return QString::fromStdString(value.get_ref<const std::string&>());
-    case nlohmann::ordered_json::value_t::array:
-    case nlohmann::ordered_json::value_t::object:
-    case nlohmann::ordered_json::value_t::binary:
-        return QString::fromStdString(value.dump());
-    }
-    return {};
-}
-
-nlohmann::ordered_json fromVariant(const QVariant& value) {
-    if (value.isNull())
-        return nullptr;
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::Short:
-        return value.toLongLong();
-    case QMetaType::ULongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-        return value.toULongLong();
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble();
-    case QMetaType::Bool:
-        return qint64(value.toBool() ? 1 : 0);
-    default:
-        return value.toString().toStdString();
-    }
-}
-
-void bindAll(QSqlQuery& q, const QVariantList& arguments) {
-    for (qsizetype i = 0; i < arguments.size(); ++i)
-        q.bindValue(int(i), arguments.at(i));
-}
-
-// The engine's own words for the last failure on the connection.
-[[noreturn]] void failSqlite(sqlite3* handle) {
-    const QString text = QString::fromUtf8(sqlite3_errmsg(handle)).trimmed();
-    throw DatabaseException(text.isEmpty() ? QStringLiteral("errore del database") : text);
-}
-
-sqlite3* sqliteHandle(const QSqlDatabase& db) {
-    const QVariant handle = db.driver()->handle();
-    sqlite3* connection = nullptr;
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        connection = *static_cast<sqlite3* const*>(handle.constData());
-    if (!connection)
-        throw DatabaseException(QStringLiteral("errore del database"));
-    return connection;
-}
-
-struct StatementDeleter {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-
 bool isWellFormedUtf8(const std::string& text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
@@ -279,17 +177,228 @@ int bindJson(sqlite3_stmt* statement, int position, const nlohmann::ordered_json
     return sqlite3_bind_null(statement, position);
 }
 
-// Runs fn inside BEGIN/COMMIT; anything thrown rolls the whole of it back.
-template <class Fn> void inTransaction(QSqlDatabase& db, const QString& begin, Fn&& fn) {
-    exec(db, begin);
-    try {
-        fn();
-        exec(db, QStringLiteral("COMMIT"));
-    } catch (...) {
-        QSqlQuery rollback(db);
-        rollback.exec(QStringLiteral("ROLLBACK"));
-        throw;
+DatabaseHelper*& current() {
+    static DatabaseHelper* helper = nullptr;
+    return helper;
+}
+
+// Table names end up in SQL text, so only plain identifiers pass.
+void checkIdentifier(const QString& name) {
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(name).hasMatch())
+        throw DatabaseException(QStringLiteral("nome di tabella non valido: ") + name);
+}
+
+QString whereClause(const QString& where) {
+    return where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
+}
+
+void bindVariant(sqlite3_stmt* statement, int position, const QVariant& value) {
+    int result = SQLITE_OK;
+    if (value.isNull()) {
+        result = sqlite3_bind_null(statement, position);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            result = sqlite3_bind_int64(statement, position, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UInt:
+        case QMetaType::UShort:
+            result = sqlite3_bind_int64(statement, position, value.toLongLong());
+            break;
+        case QMetaType::ULong:
+        case QMetaType::ULongLong: {
+            const qulonglong u = value.toULongLong();
+            result = u <= qulonglong(std::numeric_limits<qint64>::max())
+                         ? sqlite3_bind_int64(statement, position, qint64(u))
+                         : sqlite3_bind_double(statement, position, double(u));
+            break;
+        }
+        case QMetaType::Double:
+        case QMetaType::Float:
+            result = sqlite3_bind_double(statement, position, value.toDouble());
+            break;
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            result = sqlite3_bind_text(statement, position, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        }
     }
+    if (result != SQLITE_OK)
+        SqliteCalls::fail(sqlite3_db_handle(statement));
+}
+
+void bindAll(sqlite3_stmt* statement, const QVariantList& arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i)
+        bindVariant(statement, int(i) + 1, arguments.at(i));
+}
+
+nlohmann::ordered_json columnValue(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return std::int64_t(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement, column);
+    case SQLITE_NULL:
+        return nullptr;
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return std::string(text ? text : "", std::size_t(sqlite3_column_bytes(statement, column)));
+    }
+    }
+}
+
+nlohmann::ordered_json selectRows(sqlite3* handle, const QString& sql, const QVariantList& arguments) {
+    SqliteCalls::Statement statement(handle, sql);
+    bindAll(statement.get(), arguments);
+    const int columns = sqlite3_column_count(statement.get());
+    std::vector<std::string> names;
+    for (int i = 0; i < columns; ++i)
+        names.emplace_back(sqlite3_column_name(statement.get(), i));
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    auto& list = rows.get_ref<nlohmann::ordered_json::array_t&>();
+    while (statement.step()) {
+        nlohmann::ordered_json row = nlohmann::ordered_json::object();
+        // A result's names are distinct: appended without the per-key search of operator[].
+        auto& fields = static_cast<std::vector<std::pair<const std::string, nlohmann::ordered_json>>&>(
+            row.get_ref<nlohmann::ordered_json::object_t&>());
+        fields.reserve(std::size_t(columns));
+        for (int i = 0; i < columns; ++i)
+            fields.emplace_back(names[std::size_t(i)], columnValue(statement.get(), i));
+        list.push_back(std::move(row));
+    }
+    return rows;
+}
+
+struct TableColumns {
+    std::vector<std::string> names;
+    std::vector<std::string> key; // the primary key's columns, in key order
+};
+
+TableColumns tableColumns(sqlite3* handle, const QString& table) {
+    checkIdentifier(table);
+    SqliteCalls::Statement statement(handle, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    TableColumns columns;
+    std::vector<std::pair<int, std::string>> key;
+    while (statement.step()) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 1));
+        columns.names.emplace_back(name ? name : "");
+        if (const int position = sqlite3_column_int(statement.get(), 5); position > 0)
+            key.emplace_back(position, columns.names.back());
+    }
+    if (columns.names.empty())
+        throw DatabaseException(QStringLiteral("no such table: ") + table, SQLITE_ERROR);
+    std::sort(key.begin(), key.end());
+    for (auto& [position, name] : key)
+        columns.key.push_back(std::move(name));
+    return columns;
+}
+
+// Inserts a row or replaces the one with its key, but only when some column would change: a row that reads the same
+// as the stored one is not written again (no page, no WAL frame). Columns the row does not give become NULL, as
+// INSERT OR REPLACE would leave them.
+std::string upsertSql(const QString& table, const TableColumns& columns, const std::vector<std::string>& given) {
+    std::string sql = "INSERT INTO " + table.toStdString() + " (";
+    std::string marks;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        sql += (i ? "," : "") + given[i];
+        marks += i ? ",?" : "?";
+    }
+    sql += ") VALUES (" + marks + ")";
+    if (columns.key.empty())
+        return sql;
+    sql += " ON CONFLICT (";
+    for (std::size_t i = 0; i < columns.key.size(); ++i)
+        sql += (i ? "," : "") + columns.key[i];
+    sql += ") DO ";
+    std::string set;
+    std::string differs;
+    for (const std::string& name : columns.names) {
+        if (std::find(columns.key.begin(), columns.key.end(), name) != columns.key.end())
+            continue;
+        set += (set.empty() ? "" : ",") + name + "=excluded." + name;
+        differs += (differs.empty() ? "" : " OR ") + name + " IS NOT excluded." + name;
+    }
+    if (set.empty())
+        return sql + "NOTHING";
+    return sql + "UPDATE SET " + set + " WHERE " + differs;
+}
+
+void insertRows(sqlite3* handle, const QString& table, const nlohmann::ordered_json& rows) {
+    if (!rows.is_array())
+        throw DatabaseException(QStringLiteral("le righe per ") + table + QStringLiteral(" non sono una lista"));
+    const TableColumns columns = tableColumns(handle, table);
+    std::unordered_map<std::string, bool> isColumn;
+    for (const std::string& name : columns.names)
+        isColumn.emplace(name, true);
+
+    // Rows of one read nearly always carry the same keys in the same order: the kept keys and the prepared
+    // statement are worked out again only when a row's keys differ from the row before.
+    std::vector<const std::string*> previousKeys;
+    std::vector<bool> keep;
+    QHash<QString, std::shared_ptr<SqliteCalls::Statement>> statements;
+    SqliteCalls::Statement* statement = nullptr;
+    for (const auto& row : rows) {
+        if (!row.is_object())
+            throw DatabaseException(QStringLiteral("riga non valida per ") + table);
+        bool same = row.size() == previousKeys.size();
+        if (same) {
+            std::size_t i = 0;
+            for (auto it = row.begin(); it != row.end() && same; ++it, ++i)
+                same = it.key() == *previousKeys[i];
+        }
+        if (!same) {
+            previousKeys.clear();
+            keep.clear();
+            std::vector<std::string> given;
+            for (auto it = row.begin(); it != row.end(); ++it) {
+                previousKeys.push_back(&it.key());
+                const bool kept = isColumn.count(it.key()) > 0;
+                keep.push_back(kept);
+                if (kept)
+                    given.push_back(it.key());
+            }
+            statement = nullptr;
+            if (!given.empty()) {
+                QString signature;
+                for (const std::string& name : given)
+                    signature += QString::fromStdString(name) + QLatin1Char(',');
+                auto found = statements.find(signature);
+                if (found == statements.end())
+                    found = statements.insert(signature,
+                                              std::make_shared<SqliteCalls::Statement>(
+                                                  handle, QString::fromStdString(upsertSql(table, columns, given))));
+                statement = found.value().get();
+            }
+        }
+        if (!statement)
+            continue; // nothing of this row is a column
+        int position = 0;
+        std::size_t i = 0;
+        for (auto it = row.begin(); it != row.end(); ++it, ++i) {
+            if (keep[i] && bindJson(statement->get(), ++position, it.value()) != SQLITE_OK)
+                SqliteCalls::fail(handle);
+        }
+        try {
+            statement->step();
+        } catch (...) {
+            statement->reset();
+            throw;
+        }
+        statement->reset();
+    }
+}
+
+int deleteRows(sqlite3* handle, const QString& table, const QString& where, const QVariantList& arguments) {
+    checkIdentifier(table);
+    SqliteCalls::Statement statement(handle, QStringLiteral("DELETE FROM ") + table + whereClause(where));
+    bindAll(statement.get(), arguments);
+    statement.step();
+    return sqlite3_changes(handle);
 }
 
 } // namespace
@@ -300,7 +409,8 @@ DatabaseHelper::DatabaseHelper() : DatabaseHelper(defaultFilePath()) {}
 
 DatabaseHelper::DatabaseHelper(QString filePath)
     : _filePath(QFileInfo(filePath).absoluteFilePath()),
-      _connectionName(QStringLiteral("flottaxis_cache:") + QFileInfo(filePath).absoluteFilePath()) {}
+      _connectionName(QStringLiteral("flottaxis_cache:") + QFileInfo(filePath).absoluteFilePath()),
+      _worker(CacheWorker::forFile(_filePath)) {}
 
 QString DatabaseHelper::defaultFilePath() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(fileName);
@@ -325,250 +435,214 @@ QStringList DatabaseHelper::tableNames() {
     return names;
 }
 
-QCoro::Task<QSqlDatabase> DatabaseHelper::database() {
-    co_return _open();
-}
-
-QSqlDatabase DatabaseHelper::_open() {
-    if (QSqlDatabase::contains(_connectionName)) {
-        QSqlDatabase db = QSqlDatabase::database(_connectionName, false);
-        if (db.isOpen())
-            return db;
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(_connectionName);
+void DatabaseHelper::_initDatabase(sqlite3* handle) {
+    const auto storedVersion = [handle] {
+        SqliteCalls::Statement version(handle, QStringLiteral("PRAGMA user_version"));
+        return version.step() ? sqlite3_column_int(version.get(), 0) : 0;
+    };
+    // The offline board read asks a company's engagements by start; a file that cannot take the index is still read.
+    const auto indexed = [handle] {
+        sqlite3_exec(handle,
+                     "CREATE INDEX IF NOT EXISTS EN01_COMPANY_START ON EN01_ENGAGEMENTS (EN01_ID_CM01, EN01_ISDELETED, "
+                     "EN01_DATE_INI)",
+                     nullptr, nullptr, nullptr);
+    };
+    // Read outside a transaction first: a read-only file of the right version is still read.
+    if (storedVersion() == schemaVersion) {
+        indexed();
+        return;
     }
-    const QString folder = QFileInfo(_filePath).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw DatabaseException(QStringLiteral("impossibile creare la cartella ") + folder);
-    std::exception_ptr failure;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), _connectionName);
-        db.setDatabaseName(_filePath);
-        try {
-            if (!db.open())
-                fail(db.lastError());
-            // A cache can be rebuilt from the service: cheap commits matter more than surviving a power cut.
-            exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
-            exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
-            _initDatabase(db);
-            return db;
-        } catch (...) {
-            failure = std::current_exception();
-            db.close();
-        }
-    }
-    // Left unopened: the next operation tries again.
-    QSqlDatabase::removeDatabase(_connectionName);
-    std::rethrow_exception(failure);
-}
-
-void DatabaseHelper::_initDatabase(QSqlDatabase& db) {
-    inTransaction(db, QStringLiteral("BEGIN EXCLUSIVE"), [&] {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-            fail(q.lastError());
-        const int stored = q.value(0).toInt();
-        q.finish();
+    SqliteCalls::inTransaction(handle, "BEGIN EXCLUSIVE", [&] {
+        const int stored = storedVersion();
         if (stored == schemaVersion)
             return;
         if (stored == 0)
-            _onCreate(db, schemaVersion);
+            _onCreate(handle, schemaVersion);
         else if (stored < schemaVersion)
-            _onUpgrade(db, stored, schemaVersion);
-        exec(db, QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
+            _onUpgrade(handle, stored, schemaVersion);
+        SqliteCalls::exec(handle, QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
     });
+    indexed();
 }
 
-void DatabaseHelper::_onCreate(QSqlDatabase& db, int) {
+void DatabaseHelper::_onCreate(sqlite3* handle, int) {
     for (const auto& table : tables)
-        exec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(table.name), QLatin1String(table.columns)));
+        SqliteCalls::exec(
+            handle,
+            QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(table.name), QLatin1String(table.columns)));
 }
 
-void DatabaseHelper::_onUpgrade(QSqlDatabase& db, int, int newVersion) {
+void DatabaseHelper::_onUpgrade(sqlite3* handle, int, int newVersion) {
     // The cache only holds copies of the service's rows, so an older layout is thrown away.
     for (const auto& table : tables)
-        exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table.name)));
-    _onCreate(db, newVersion);
+        SqliteCalls::exec(handle, QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table.name)));
+    _onCreate(handle, newVersion);
 }
 
-QStringList DatabaseHelper::_columns(QSqlDatabase& db, const QString& table) {
-    checkIdentifier(table);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
-        fail(q.lastError());
-    QStringList columns;
-    const int nameField = q.record().indexOf(QStringLiteral("name"));
-    while (q.next())
-        columns << q.value(nameField).toString();
-    if (columns.isEmpty())
-        throw DatabaseException(QStringLiteral("no such table: ") + table);
-    return columns;
-}
-
-void DatabaseHelper::_insertRows(QSqlDatabase& db, const QString& table, const nlohmann::ordered_json& rows) {
-    if (!rows.is_array())
-        throw DatabaseException(QStringLiteral("le righe per ") + table + QStringLiteral(" non sono una lista"));
-    std::unordered_set<std::string> columns;
-    for (const QString& column : _columns(db, table))
-        columns.insert(column.toStdString());
-
-    // Rows of one read nearly always carry the same keys in the same order: the kept keys and the prepared
-    // statement are worked out again only when a row's keys differ from the row before.
-    std::vector<const std::string*> previousKeys;
-    std::vector<bool> keep;
-    // Statements straight on SQLite: binding through QVariant was most of the write.
-    sqlite3* handle = sqliteHandle(db);
-    QHash<QString, std::shared_ptr<sqlite3_stmt>> statements;
-    sqlite3_stmt* statement = nullptr;
-    for (const auto& row : rows) {
-        if (!row.is_object())
-            throw DatabaseException(QStringLiteral("riga non valida per ") + table);
-        bool same = row.size() == previousKeys.size();
-        if (same) {
-            std::size_t i = 0;
-            for (auto it = row.begin(); it != row.end() && same; ++it, ++i)
-                same = it.key() == *previousKeys[i];
-        }
-        if (!same) {
-            previousKeys.clear();
-            keep.clear();
-            QStringList kept;
-            for (auto it = row.begin(); it != row.end(); ++it) {
-                previousKeys.push_back(&it.key());
-                const bool isColumn = columns.count(it.key()) > 0;
-                keep.push_back(isColumn);
-                if (isColumn)
-                    kept << QString::fromStdString(it.key());
-            }
-            statement = nullptr;
-            if (!kept.isEmpty()) {
-                const QString signature = kept.join(QLatin1Char(','));
-                auto found = statements.find(signature);
-                if (found == statements.end()) {
-                    QStringList marks;
-                    marks.fill(QStringLiteral("?"), kept.size());
-                    const QByteArray sql = QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
-                                               .arg(table, signature, marks.join(QLatin1Char(',')))
-                                               .toUtf8();
-                    sqlite3_stmt* prepared = nullptr;
-                    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &prepared, nullptr) != SQLITE_OK)
-                        failSqlite(handle);
-                    found = statements.insert(signature, std::shared_ptr<sqlite3_stmt>(prepared, StatementDeleter()));
-                }
-                statement = found.value().get();
-            }
-        }
-        if (!statement)
-            continue; // nothing of this row is a column
-        int position = 0;
-        std::size_t i = 0;
-        for (auto it = row.begin(); it != row.end(); ++it, ++i) {
-            if (keep[i] && bindJson(statement, ++position, it.value()) != SQLITE_OK)
-                failSqlite(handle);
-        }
-        if (sqlite3_step(statement) != SQLITE_DONE) {
-            const QString text = QString::fromUtf8(sqlite3_errmsg(handle)).trimmed();
-            sqlite3_reset(statement);
-            throw DatabaseException(text.isEmpty() ? QStringLiteral("errore del database") : text);
-        }
-        sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
+QCoro::Task<QSqlDatabase> DatabaseHelper::database() {
+    auto opened = settled();
+    co_await opened;
+    if (QSqlDatabase::contains(_connectionName)) {
+        QSqlDatabase db = QSqlDatabase::database(_connectionName, false);
+        if (db.isOpen())
+            co_return db;
     }
+    QSqlDatabase db = QSqlDatabase::contains(_connectionName)
+                          ? QSqlDatabase::database(_connectionName, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), _connectionName);
+    db.setDatabaseName(_filePath);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+        const QSqlError error = db.lastError();
+        throw DatabaseException(error.databaseText().isEmpty() ? error.driverText() : error.databaseText(),
+                                error.nativeErrorCode().toInt());
+    }
+    co_return db;
 }
 
-int DatabaseHelper::_delete(QSqlDatabase& db, const QString& table, const QString& where,
-                            const QVariantList& arguments) {
-    checkIdentifier(table);
-    QSqlQuery q(db);
-    QString sql = QStringLiteral("DELETE FROM ") + table;
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where;
-    if (!q.prepare(sql))
-        fail(q.lastError());
-    bindAll(q, arguments);
-    if (!q.exec())
-        fail(q.lastError());
-    return q.numRowsAffected();
+QCoro::Task<> DatabaseHelper::settled() {
+    const std::function<bool(sqlite3*)> work = [](sqlite3*) { return true; };
+    auto run = _run<bool>(CacheWorker::Kind::Read, work);
+    co_await run;
 }
 
 QCoro::Task<nlohmann::ordered_json> DatabaseHelper::query(QString table, QString where, QVariantList arguments,
                                                           QString orderBy) {
     checkIdentifier(table);
-    QSqlDatabase db = _open();
-    QString sql = QStringLiteral("SELECT * FROM ") + table;
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where;
+    QString sql = QStringLiteral("SELECT * FROM ") + table + whereClause(where);
     if (!orderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + orderBy;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        fail(q.lastError());
-    bindAll(q, arguments);
-    if (!q.exec())
-        fail(q.lastError());
-    const QSqlRecord record = q.record();
-    std::vector<std::string> names;
-    for (int i = 0; i < record.count(); ++i)
-        names.push_back(record.fieldName(i).toStdString());
-    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-    while (q.next()) {
-        nlohmann::ordered_json row = nlohmann::ordered_json::object();
-        for (int i = 0; i < int(names.size()); ++i)
-            row[names[i]] = fromVariant(q.value(i));
-        rows.push_back(std::move(row));
-    }
+    const std::function<nlohmann::ordered_json(sqlite3*)> work = [sql, arguments](sqlite3* handle) {
+        return selectRows(handle, sql, arguments);
+    };
+    auto run = _run<nlohmann::ordered_json>(CacheWorker::Kind::Read, work);
+    nlohmann::ordered_json rows = co_await run;
     co_return rows;
 }
 
-QCoro::Task<> DatabaseHelper::batchInsert(QString table, const nlohmann::ordered_json& rows) {
-    if (rows.empty())
-        co_return;
-    QSqlDatabase db = _open();
-    inTransaction(db, QStringLiteral("BEGIN"), [&] { _insertRows(db, table, rows); });
+QCoro::Task<qint64> DatabaseHelper::count(QString table, QString where, QVariantList arguments) {
+    checkIdentifier(table);
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + table + whereClause(where);
+    const std::function<qint64(sqlite3*)> work = [sql, arguments](sqlite3* handle) {
+        SqliteCalls::Statement statement(handle, sql);
+        bindAll(statement.get(), arguments);
+        return statement.step() ? qint64(sqlite3_column_int64(statement.get(), 0)) : qint64(0);
+    };
+    auto run = _run<qint64>(CacheWorker::Kind::Read, work);
+    const qint64 total = co_await run;
+    co_return total;
 }
 
-QCoro::Task<qint64> DatabaseHelper::insertOrUpdate(QString table, const nlohmann::ordered_json& row) {
-    QSqlDatabase db = _open();
+QCoro::Task<> DatabaseHelper::batchInsert(QString table, nlohmann::ordered_json rows) {
+    if (rows.empty())
+        co_return;
+    auto shared = std::make_shared<const nlohmann::ordered_json>(std::move(rows));
+    const std::function<bool(sqlite3*)> work = [table, shared](sqlite3* handle) {
+        SqliteCalls::inTransaction(handle, "BEGIN IMMEDIATE", [&] { insertRows(handle, table, *shared); });
+        return true;
+    };
+    auto run = _run<bool>(CacheWorker::Kind::Write, work);
+    co_await run;
+}
+
+QCoro::Task<qint64> DatabaseHelper::insertOrUpdate(QString table, nlohmann::ordered_json row) {
     if (!row.is_object())
         throw DatabaseException(QStringLiteral("riga non valida per ") + table);
-    const QStringList columnList = _columns(db, table);
-    QStringList keys;
-    QVariantList values;
-    for (auto it = row.begin(); it != row.end(); ++it) {
-        const QString key = QString::fromStdString(it.key());
-        if (columnList.contains(key)) {
-            keys << key;
-            values << toVariant(it.value());
+    auto shared = std::make_shared<const nlohmann::ordered_json>(std::move(row));
+    const std::function<qint64(sqlite3*)> work = [table, shared](sqlite3* handle) {
+        const TableColumns columns = tableColumns(handle, table);
+        std::vector<std::string> keys;
+        std::vector<const nlohmann::ordered_json*> values;
+        for (auto it = shared->begin(); it != shared->end(); ++it) {
+            if (std::find(columns.names.begin(), columns.names.end(), it.key()) != columns.names.end()) {
+                keys.push_back(it.key());
+                values.push_back(&it.value());
+            }
         }
-    }
-    if (keys.isEmpty())
-        throw DatabaseException(QStringLiteral("nessuna colonna di ") + table + QStringLiteral(" nella riga"));
-    QStringList marks;
-    marks.fill(QStringLiteral("?"), keys.size());
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
-                       .arg(table, keys.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
-        fail(q.lastError());
-    bindAll(q, values);
-    if (!q.exec())
-        fail(q.lastError());
-    co_return q.lastInsertId().toLongLong();
+        if (keys.empty())
+            throw DatabaseException(QStringLiteral("nessuna colonna di ") + table + QStringLiteral(" nella riga"));
+        std::string sql = "INSERT OR REPLACE INTO " + table.toStdString() + " (";
+        std::string marks;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            sql += (i ? "," : "") + keys[i];
+            marks += i ? ",?" : "?";
+        }
+        sql += ") VALUES (" + marks + ")";
+        SqliteCalls::Statement statement(handle, QString::fromStdString(sql));
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (bindJson(statement.get(), int(i) + 1, *values[i]) != SQLITE_OK)
+                SqliteCalls::fail(handle);
+        statement.step();
+        return qint64(sqlite3_last_insert_rowid(handle));
+    };
+    auto run = _run<qint64>(CacheWorker::Kind::Write, work);
+    const qint64 rowId = co_await run;
+    co_return rowId;
 }
 
 QCoro::Task<int> DatabaseHelper::delete_(QString table, QString where, QVariantList arguments) {
-    QSqlDatabase db = _open();
-    co_return _delete(db, table, where, arguments);
+    const std::function<int(sqlite3*)> work = [table, where, arguments](sqlite3* handle) {
+        return deleteRows(handle, table, where, arguments);
+    };
+    auto run = _run<int>(CacheWorker::Kind::Write, work);
+    const int deleted = co_await run;
+    co_return deleted;
 }
 
 QCoro::Task<> DatabaseHelper::replaceRows(QString table, QString where, QVariantList arguments,
-                                          const nlohmann::ordered_json& rows) {
-    QSqlDatabase db = _open();
-    inTransaction(db, QStringLiteral("BEGIN"), [&] {
-        _delete(db, table, where, arguments);
-        if (!rows.empty())
-            _insertRows(db, table, rows);
-    });
-    co_return;
+                                          nlohmann::ordered_json rows) {
+    auto shared = std::make_shared<const nlohmann::ordered_json>(std::move(rows));
+    const std::function<bool(sqlite3*)> work = [table, where, arguments, shared](sqlite3* handle) {
+        SqliteCalls::inTransaction(handle, "BEGIN IMMEDIATE", [&] {
+            deleteRows(handle, table, where, arguments);
+            if (!shared->empty())
+                insertRows(handle, table, *shared);
+        });
+        return true;
+    };
+    auto run = _run<bool>(CacheWorker::Kind::Write, work);
+    co_await run;
+}
+
+void DatabaseHelper::_later(std::function<void(sqlite3*)> work, QString failureLine) {
+    CacheWorker::Job job;
+    job.kind = CacheWorker::Kind::Write;
+    job.run = std::move(work);
+    CacheWorker* worker = _worker.get(); // outlives its queue
+    job.failed = [worker, failureLine](std::exception_ptr failure) {
+        worker->say(failureLine + AppException::describe(failure));
+    };
+    _worker->submit(std::move(job));
+}
+
+void DatabaseHelper::batchInsertLater(QString table, nlohmann::ordered_json rows, QString failureLine,
+                                      QString doneLine) {
+    if (rows.empty()) {
+        if (!doneLine.isEmpty())
+            qInfo().noquote() << doneLine;
+        return;
+    }
+    auto shared = std::make_shared<const nlohmann::ordered_json>(std::move(rows));
+    CacheWorker* worker = _worker.get(); // outlives its queue
+    _later(
+        [table, shared, doneLine, worker](sqlite3* handle) {
+            SqliteCalls::inTransaction(handle, "BEGIN IMMEDIATE", [&] { insertRows(handle, table, *shared); });
+            if (!doneLine.isEmpty())
+                worker->say(doneLine);
+        },
+        std::move(failureLine));
+}
+
+void DatabaseHelper::replaceRowsLater(QString table, QString where, QVariantList arguments, nlohmann::ordered_json rows,
+                                      QString failureLine) {
+    auto shared = std::make_shared<const nlohmann::ordered_json>(std::move(rows));
+    _later(
+        [table, where, arguments, shared](sqlite3* handle) {
+            SqliteCalls::inTransaction(handle, "BEGIN IMMEDIATE", [&] {
+                deleteRows(handle, table, where, arguments);
+                if (!shared->empty())
+                    insertRows(handle, table, *shared);
+            });
+        },
+        std::move(failureLine));
 }

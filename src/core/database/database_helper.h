@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/database/cache_events.h"
+#include "core/database/cache_worker.h"
+
 #include <QCoro/QCoroTask>
 #include <QSqlDatabase>
 #include <QString>
@@ -8,16 +11,28 @@
 
 #include <nlohmann/json.hpp>
 
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+struct sqlite3;
+
 // The local cache: one SQLite file ("flottaxis_cache.db" in the app data folder) with 23 tables, schema version 5.
 // A new file gets the tables; a file of an older version loses its rows and gets the tables again; a newer one is
 // kept as it is; each of these is one exclusive transaction that stamps version 5.
 //
 // Rows are JSON objects keyed by column name, as the service sends them: integers, reals, texts and nulls come back
 // with the kind they were stored with; booleans are stored as 1 and 0. Keys that are not columns of the table are
-// dropped. Writes replace whole rows (INSERT OR REPLACE): columns a row does not give become NULL.
+// dropped. Writes replace whole rows (columns a row does not give become NULL); a batch leaves a row that would not
+// change as it is, so a read that brings the same rows again writes nothing.
 //
-// Every operation runs to completion on the calling (UI) thread before its task is returned, so statements keep
-// their order; failures are DatabaseException with the engine's text.
+// Every statement runs on the file's worker thread (CacheWorker), one at a time in the order the operations were
+// called, so an operation sees every write called before it; the calling thread never waits on the disk. Failures
+// are DatabaseException with the engine's text and code. A damaged file is set aside and rebuilt; a disk that
+// refuses writes is told once through events().
 class DatabaseHelper {
 public:
     static constexpr int schemaVersion = 5;
@@ -38,33 +53,94 @@ public:
     static QString defaultFilePath();
 
     QString filePath() const { return _filePath; }
+    // Where a damaged file goes (with its -wal and -shm).
+    QString setAsidePath() const { return _worker->setAsidePath(); }
 
-    // The open database, opened at the first call. One connection per file per process.
+    // A connection on the calling thread, for looking at the file and changing it by hand (tests, benchmarks): given
+    // once the file is open and every operation called before has run. One per file per thread.
     QCoro::Task<QSqlDatabase> database();
 
     // SELECT * with a where text of "?" placeholders bound to arguments in order; an empty where selects all.
     QCoro::Task<nlohmann::ordered_json> query(QString table, QString where = {}, QVariantList arguments = {},
                                               QString orderBy = {});
+    // SELECT COUNT(*) with the same kind of where text.
+    QCoro::Task<qint64> count(QString table, QString where = {}, QVariantList arguments = {});
     // Inserts or replaces every row of the array in one transaction: all or none. Rows left without a column are
     // skipped; an empty array does not even open the database.
-    QCoro::Task<> batchInsert(QString table, const nlohmann::ordered_json& rows);
+    QCoro::Task<> batchInsert(QString table, nlohmann::ordered_json rows);
     // Inserts or replaces one row; gives its row id. A row without any column of the table fails.
-    QCoro::Task<qint64> insertOrUpdate(QString table, const nlohmann::ordered_json& row);
+    QCoro::Task<qint64> insertOrUpdate(QString table, nlohmann::ordered_json row);
     // Deletes the rows matching the where text; gives how many went. ("delete" is a C++ keyword.)
     QCoro::Task<int> delete_(QString table, QString where, QVariantList arguments = {});
     // Deletes the rows matching the where text and inserts the given rows in their place, in one transaction, so a
     // failed write leaves the old rows in place.
-    QCoro::Task<> replaceRows(QString table, QString where, QVariantList arguments, const nlohmann::ordered_json& rows);
+    QCoro::Task<> replaceRows(QString table, QString where, QVariantList arguments, nlohmann::ordered_json rows);
+
+    // The write-through of a read: queued, and the caller goes on at once. A failure prints failureLine and the
+    // error (the write is skipped, the read's answer stands); success prints doneLine when given.
+    void batchInsertLater(QString table, nlohmann::ordered_json rows, QString failureLine, QString doneLine = {});
+    void replaceRowsLater(QString table, QString where, QVariantList arguments, nlohmann::ordered_json rows,
+                          QString failureLine);
+    // Ends once every operation called before has run.
+    QCoro::Task<> settled();
+    // No operation queued, running or waiting for its caller to be resumed (see CacheWorker::idle).
+    bool idle() const { return _worker->idle(); }
+
+    CacheEvents& events() { return _worker->events(); }
+    // See CacheWorker::setConnectionSetup.
+    void setConnectionSetup(std::function<void(sqlite3*)> setup) { _worker->setConnectionSetup(std::move(setup)); }
 
 private:
-    QSqlDatabase _open();
-    void _initDatabase(QSqlDatabase& db);
-    static void _onCreate(QSqlDatabase& db, int version);
-    static void _onUpgrade(QSqlDatabase& db, int oldVersion, int newVersion);
-    static QStringList _columns(QSqlDatabase& db, const QString& table);
-    static void _insertRows(QSqlDatabase& db, const QString& table, const nlohmann::ordered_json& rows);
-    static int _delete(QSqlDatabase& db, const QString& table, const QString& where, const QVariantList& arguments);
+    friend class CacheWorker;
+    // The versioning of a newly opened connection, on the worker.
+    static void _initDatabase(sqlite3* handle);
+    static void _onCreate(sqlite3* handle, int version);
+    static void _onUpgrade(sqlite3* handle, int oldVersion, int newVersion);
+
+    template <class T> QCoro::Task<T> _run(CacheWorker::Kind kind, std::function<T(sqlite3*)> work);
+    void _later(std::function<void(sqlite3*)> work, QString failureLine);
 
     QString _filePath;
     QString _connectionName;
+    std::shared_ptr<CacheWorker> _worker;
 };
+
+template <class T> QCoro::Task<T> DatabaseHelper::_run(CacheWorker::Kind kind, std::function<T(sqlite3*)> work) {
+    // Written by the worker, read here once the worker's post has been delivered on this thread.
+    struct Outcome {
+        std::optional<T> value;
+        std::exception_ptr failure;
+        bool done = false;
+        std::coroutine_handle<> waiter;
+    };
+    struct Awaiter {
+        std::shared_ptr<Outcome> outcome;
+        bool await_ready() const noexcept { return outcome->done; }
+        void await_suspend(std::coroutine_handle<> waiter) { outcome->waiter = waiter; }
+        void await_resume() const {}
+    };
+    auto outcome = std::make_shared<Outcome>();
+    CacheWorker* worker = _worker.get(); // outlives its queue
+    const auto finish = [outcome] {
+        outcome->done = true;
+        if (auto waiter = std::exchange(outcome->waiter, {}))
+            waiter.resume();
+    };
+    CacheWorker::Job job;
+    job.kind = kind;
+    job.run = [outcome, work, worker, finish](sqlite3* handle) {
+        outcome->value.emplace(work(handle));
+        worker->post(finish);
+    };
+    job.failed = [outcome, worker, finish](std::exception_ptr failure) {
+        outcome->failure = failure;
+        worker->post(finish);
+    };
+    _worker->submit(std::move(job));
+    Awaiter wait{outcome};
+    co_await wait;
+    if (outcome->failure)
+        std::rethrow_exception(outcome->failure);
+    T value = std::move(*outcome->value);
+    co_return value;
+}

@@ -52,8 +52,8 @@ QCoro::Task<Company> CompanyRepository::getCompanyById(int id) {
         Company record = Company::fromJson(row);
         Row cacheable = row;
         cacheable.erase(kToken);
-        auto write = _db->insertOrUpdate(kResource, cacheable);
-        co_await write;
+        // Queued: the page does not wait for the cache, and a disk that refuses it does not hide the answer.
+        _db->batchInsertLater(kResource, Row::array({cacheable}), QStringLiteral("Errore caching getCompanyById: "));
         co_return record;
     } catch (...) {
         failure = std::current_exception();

@@ -160,8 +160,8 @@ QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int compa
             record.calendarIds = CalendarLinks::forList(links.value(record.id), record.calendarId);
             records.append(std::move(record));
         }
-        auto writeThrough = _db->batchInsert(kResource, rows);
-        co_await writeThrough;
+        // Queued: the board does not wait for the cache, and a disk that refuses it does not hide the answer.
+        _db->batchInsertLater(kResource, rows, QStringLiteral("Errore caching getEmployeesByCompany: "));
         // An operator of the company that the service no longer lists takes its local hash with its row.
         QString vanished = QStringLiteral("EM01_ID_CM01 = ? AND EM01_PASSWORD IS NOT NULL");
         QVariantList vanishedArguments{companyId};

@@ -11,6 +11,9 @@
 #include <QStringList>
 #include <QTime>
 
+#include <algorithm>
+#include <limits>
+
 #include <coroutine>
 #include <exception>
 #include <vector>
@@ -104,13 +107,14 @@ bool EngagementRepository::inOfflineWindow(const Engagement& engagement, const s
         return false;
     if (startDate && *engagement.dateIni < *startDate)
         return false;
-    if (endDate) {
-        // The end day as it reads in the end's own zone, closing one second before local midnight.
-        const QDateTime lastMoment(endDate->date(), QTime(23, 59, 59), Qt::LocalTime);
-        if (!(*engagement.dateIni < lastMoment))
-            return false;
-    }
+    if (endDate && !(*engagement.dateIni < lastOfflineMoment(*endDate)))
+        return false;
     return true;
+}
+
+QDateTime EngagementRepository::lastOfflineMoment(const QDateTime& endDate) {
+    // The end day as it reads in the end's own zone, closing one second before local midnight.
+    return QDateTime(endDate.date(), QTime(23, 59, 59), Qt::LocalTime);
 }
 
 QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByCompany(int companyId,
@@ -169,26 +173,27 @@ EngagementRepository::_getEngagementsByCompanyImplementation(int companyId, std:
         auto request = _api.getBytes(endpoint);
         const QByteArray body = co_await request;
         print(QString::fromUtf8("ENGAGEMENT REPO: Risposta API ricevuta."));
-        const Row rows = RepositoryHelper::decodeList(body);
-        print(QString::fromUtf8("ENGAGEMENT REPO: Decodificati %1 interventi dal server.").arg(rows.size()));
-
-        std::exception_ptr cacheFailure;
-        try {
-            auto write = _db.batchInsert(resource, rows);
-            co_await write;
-        } catch (...) {
-            cacheFailure = std::current_exception();
-        }
-        // The cache only serves the offline case: the online rows are still good.
-        if (cacheFailure)
-            print(QString::fromUtf8("Errore caching getEngagementsByCompany: ") + describe(cacheFailure));
-        else
-            print(QString::fromUtf8("ONLINE ENGAGEMENT: Caching %1 items to DB completed.").arg(rows.size()));
+        Row rows = RepositoryHelper::decodeList(body);
+        const qsizetype received = qsizetype(rows.size());
+        print(QString::fromUtf8("ENGAGEMENT REPO: Decodificati %1 interventi dal server.").arg(received));
 
         QList<Engagement> engagements;
-        engagements.reserve(qsizetype(rows.size()));
-        for (const Row& row : rows)
-            engagements.append(Engagement::fromJson(row));
+        engagements.reserve(received);
+        std::exception_ptr unbuildable;
+        try {
+            for (const Row& row : rows)
+                engagements.append(Engagement::fromJson(row));
+        } catch (...) {
+            unbuildable = std::current_exception();
+        }
+
+        // The cache only serves the offline case: the board does not wait for it, and a failed write leaves the
+        // online rows good. Queued before any fallback's query, which then reads these rows.
+        const QString failed = QString::fromUtf8("Errore caching getEngagementsByCompany: ");
+        const QString done = QString::fromUtf8("ONLINE ENGAGEMENT: Caching %1 items to DB completed.").arg(received);
+        _db.batchInsertLater(resource, std::move(rows), failed, done);
+        if (unbuildable)
+            std::rethrow_exception(unbuildable);
         co_return engagements;
     } catch (...) {
         failure = std::current_exception();
@@ -207,19 +212,25 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_offlineEngagementsByCompan
         print(QString::fromUtf8("OFFLINE ENGAGEMENT: Inizio query locale per azienda %1").arg(companyId));
         const QVariantList company{companyId};
         const QString ofCompany = QString::fromUtf8("EN01_ID_CM01 = ?");
-        auto allQuery = _db.query(resource, ofCompany, company);
-        const Row all = co_await allQuery;
-        print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record totali per azienda nel DB.").arg(all.size()));
-        if (!all.empty())
-            print(QString::fromUtf8("OFFLINE ENGAGEMENT: Primo record raw: ") + QString::fromStdString(all[0].dump()));
-
         const QString liveOfCompany = QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ISDELETED = 0");
+        // One after the other: a failing step leaves no started one behind, and the worker runs them in turn anyway.
+        auto allCount = _db.count(resource, ofCompany, company);
+        const qint64 all = co_await allCount;
+        print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record totali per azienda nel DB.").arg(all));
+        auto liveCount = _db.count(resource, liveOfCompany, company);
+        const qint64 live = co_await liveCount;
+        print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record non cancellati.").arg(live));
+        QString where;
+        QVariantList arguments;
+        offlineWindowQuery(companyId, startDate, endDate, where, arguments);
         const QString byStart = QString::fromUtf8("EN01_DATE_INI ASC");
-        auto liveQuery = _db.query(resource, liveOfCompany, company, byStart);
-        const Row rows = co_await liveQuery;
-        print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record non cancellati.").arg(rows.size()));
+        auto windowQuery = _db.query(resource, where, arguments, byStart);
+        const Row rows = co_await windowQuery;
+        if (!rows.empty())
+            print(QString::fromUtf8("OFFLINE ENGAGEMENT: Primo record raw: ") + QString::fromStdString(rows[0].dump()));
 
         QList<Engagement> engagements;
+        engagements.reserve(qsizetype(rows.size()));
         for (const Row& row : rows) {
             try {
                 engagements.append(Engagement::fromJson(row));
@@ -234,11 +245,19 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_offlineEngagementsByCompan
         if (startDate || endDate) {
             print(QString::fromUtf8("OFFLINE ENGAGEMENT: Filtraggio date: Start=") + dateText(startDate) +
                   QString::fromUtf8(", End=") + dateText(endDate));
-            QList<Engagement> inWindow;
-            for (const Engagement& engagement : engagements)
-                if (inOfflineWindow(engagement, startDate, endDate))
-                    inWindow.append(engagement);
-            engagements = std::move(inWindow);
+            // The query's bounds are whole days with a day to spare for dates written in another zone; the rule
+            // itself is exact on the few rows at the edges.
+            // inOfflineWindow with its bounds worked out once: one zone lookup each, not one per engagement.
+            const qint64 from = startDate ? startDate->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+            const qint64 until =
+                endDate ? lastOfflineMoment(*endDate).toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+            const auto outside = [from, until](const Engagement& engagement) {
+                if (!engagement.dateIni)
+                    return true;
+                const qint64 at = engagement.dateIni->toMSecsSinceEpoch();
+                return at < from || at >= until;
+            };
+            engagements.removeIf(outside);
             print(QString::fromUtf8("OFFLINE ENGAGEMENT: Dopo filtro date rimasti: %1").arg(engagements.size()));
         }
         co_return engagements;
@@ -247,6 +266,35 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_offlineEngagementsByCompan
     }
     print(QString::fromUtf8("Errore query locale EngagementRepository: ") + describe(failure));
     co_return QList<Engagement>{};
+}
+
+void EngagementRepository::offlineWindowQuery(int companyId, const std::optional<QDateTime>& startDate,
+                                              const std::optional<QDateTime>& endDate, QString& where,
+                                              QVariantList& arguments) {
+    where = QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ISDELETED = 0");
+    arguments = {companyId};
+    if (!startDate && !endDate)
+        return;
+    where += QString::fromUtf8(" AND EN01_DATE_INI IS NOT NULL");
+    // Stored starts read "yyyy-MM-dd..." in local time, UTC or with an offset: compared as text against the window's
+    // days widened by one, they keep every row that can pass and leave out the rest of the history. A start written
+    // in any other form is kept for the exact rule.
+    const auto day = [](const QDate& date) { return date.toString(QString::fromUtf8("yyyy-MM-dd")); };
+    QString bounds;
+    if (startDate) {
+        const QDate first =
+            std::min({startDate->date(), startDate->toLocalTime().date(), startDate->toUTC().date()}).addDays(-1);
+        bounds += QString::fromUtf8("EN01_DATE_INI >= ?");
+        arguments << day(first);
+    }
+    if (endDate) {
+        // The end's own day closes the window (see inOfflineWindow); the text bound is exclusive.
+        const QDate last = endDate->date().addDays(2);
+        bounds += QString::fromUtf8(bounds.isEmpty() ? "EN01_DATE_INI < ?" : " AND EN01_DATE_INI < ?");
+        arguments << day(last);
+    }
+    where += QString::fromUtf8(" AND ((") + bounds +
+             QString::fromUtf8(") OR EN01_DATE_INI NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')");
 }
 
 QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByIds(QList<int> ids, int companyId) {

@@ -48,8 +48,8 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::getVehiclesByCompany(int companyI
             record.calendarIds = CalendarLinks::forList(links.value(record.id), record.calendarId);
             records.append(std::move(record));
         }
-        auto write = _db->batchInsert(kResource, rows);
-        co_await write;
+        // Queued: the board does not wait for the cache, and a disk that refuses it does not hide the answer.
+        _db->batchInsertLater(kResource, rows, QStringLiteral("Errore caching getVehiclesByCompany: "));
         co_return CalendarLinks::inCalendar(std::move(records), calendarId);
     } catch (...) {
         failure = std::current_exception();

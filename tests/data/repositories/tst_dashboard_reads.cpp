@@ -335,8 +335,8 @@ void TestDashboardReads::runRead() {
     QCOMPARE(read(api, _world->db), QStringList{});
 }
 
-// The delete and the insert of a snapshot are one transaction: when the insert fails, the company keeps the rows
-// of the last answer that was written, and the fallback gives them.
+// The delete and the insert of a snapshot are one transaction: when the insert fails, the service's answer is still
+// given, and the company keeps the rows of the last answer that was written, which the fallback gives offline.
 void TestDashboardReads::snapshotWriteFailureKeepsThePreviousRows() {
     ApiClient api;
     QCOMPARE(describeDue(awaitTask(ExpirationReads::getExpiringIspesl(api, _world->db, 1))),
@@ -349,8 +349,14 @@ void TestDashboardReads::snapshotWriteFailureKeepsThePreviousRows() {
 
     ConsoleCapture console;
     QCOMPARE(describeDue(awaitTask(ExpirationReads::getExpiringIspesl(api, _world->db, 1))),
+             (QStringList{"3:-3", "1:6"}));
+    QTRY_COMPARE_WITH_TIMEOUT(console.startingWith(QStringLiteral("Errore caching getExpiringIspesl: ")).size(), 1,
+                              30000);
+    QVERIFY(console.startingWith(QStringLiteral("Errore API getExpiringIspesl")).isEmpty());
+    _world->connectivity.service().setLogicalOffline(true);
+    QCOMPARE(describeDue(awaitTask(ExpirationReads::getExpiringIspesl(api, _world->db, 1))),
              (QStringList{"3:-", "1:-"}));
-    QCOMPARE(console.startingWith(QStringLiteral("Errore API getExpiringIspesl, tento offline: ")).size(), 1);
+    _world->connectivity.service().resetLogicalOffline();
 }
 
 void TestDashboardReads::companyTotalsAndUpcomingEngagements() {

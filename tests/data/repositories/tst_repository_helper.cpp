@@ -76,8 +76,8 @@ private slots:
     void snapshotReadReplacesParentRows();
     void offlineListWithoutCacheIsEmpty();
     void offlineByIdNeverCachedRaisesRefusal();
-    void failingCacheWriteFallsBack_data();
-    void failingCacheWriteFallsBack();
+    void failingCacheWriteKeepsTheAnswer_data();
+    void failingCacheWriteKeepsTheAnswer();
     void unbuildableRecordFallsBack();
     void offlineOnlyFallbackRaisesOtherErrors();
     void departuresForTheEngagementRead();
@@ -180,27 +180,34 @@ void TestRepositoryHelper::offlineByIdNeverCachedRaisesRefusal() {
     }
 }
 
-void TestRepositoryHelper::failingCacheWriteFallsBack_data() {
+void TestRepositoryHelper::failingCacheWriteKeepsTheAnswer_data() {
     QTest::addColumn<int>("flavour");
     QTest::newRow("append") << int(CacheFlavour::Append);
     QTest::newRow("snapshot") << int(CacheFlavour::Snapshot);
 }
 
-void TestRepositoryHelper::failingCacheWriteFallsBack() {
+void TestRepositoryHelper::failingCacheWriteKeepsTheAnswer() {
     QFETCH(int, flavour);
     ApiClient& api = _f->api;
     awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, vehiclesOf(4, CacheFlavour(flavour))));
     _f->service.exec("UPDATE VE01_VEHICLES SET VE01_PLATE = 'NEW' WHERE VE01_ID = 1");
-    cacheExec("CREATE TRIGGER refuse BEFORE INSERT ON VE01_VEHICLES BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    cacheExec("CREATE TRIGGER refuse BEFORE UPDATE ON VE01_VEHICLES BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    cacheExec("CREATE TRIGGER refuseNew BEFORE INSERT ON VE01_VEHICLES BEGIN SELECT RAISE(ABORT, 'disk full'); END");
 
     ConsoleCapture console;
     const auto vehicles =
         awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, vehiclesOf(4, CacheFlavour(flavour))));
-    // The answer came from the cache as it was: the failed write emptied nothing.
+    // The service answered: its rows are given, not the older cached ones.
     QCOMPARE(idsOf(vehicles), QList<qint64>({2, 1}));
-    QCOMPARE(vehicles.last().plate, QString("AA111AA"));
-    QCOMPARE(console.lines(),
-             QStringList{"Errore API getVehiclesByCompany, tento offline: DatabaseException: disk full"});
+    QCOMPARE(vehicles.last().plate, QString("NEW"));
+    QTRY_COMPARE_WITH_TIMEOUT(console.lines(),
+                              QStringList{"Errore caching getVehiclesByCompany: DatabaseException: disk full"}, 30000);
+    // The failed write emptied nothing: offline, the rows of the last write that went through.
+    _f->goOffline();
+    const auto offline =
+        awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, vehiclesOf(4, CacheFlavour(flavour))));
+    QCOMPARE(idsOf(offline), QList<qint64>({2, 1}));
+    QCOMPARE(offline.last().plate, QString("AA111AA"));
 }
 
 void TestRepositoryHelper::unbuildableRecordFallsBack() {
@@ -252,7 +259,8 @@ void TestRepositoryHelper::departuresForTheEngagementRead() {
     cacheExec("CREATE TRIGGER refuse BEFORE INSERT ON VE01_VEHICLES BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     ConsoleCapture console;
     QCOMPARE(idsOf(awaitTask(RepositoryHelper::readList<TestVehicle>(api, _f->db, read))), QList<qint64>({2, 1}));
-    QCOMPARE(console.lines(), QStringList{"Errore caching getVehiclesByCompany: DatabaseException: disk full"});
+    QTRY_COMPARE_WITH_TIMEOUT(console.lines(),
+                              QStringList{"Errore caching getVehiclesByCompany: DatabaseException: disk full"}, 30000);
 
     cacheExec("DROP TRIGGER refuse");
     cacheExec("INSERT INTO VE01_VEHICLES (VE01_ID, VE01_ID_CM01, VE01_ISDELETED, VE01_POSITION) VALUES (8, 4, 0, 0)");

@@ -8,9 +8,9 @@
 #include <exception>
 
 // The list read of the dashboard's and statistics' views: like RepositoryHelper::readList, but the answer is
-// written through before its rows are built, so a row that cannot be built is already cached and the fallback
-// answers from the cache as its columns hold it (rows can carry columns the cache drops). The flavour's write
-// is the helper's: a snapshot's delete and insert are one transaction. Offline with no cached row: the empty
+// written through even when its rows cannot be built, so the fallback answers from the cache as its columns hold it
+// (rows can carry columns the cache drops). The flavour's write is the helper's: queued, a snapshot's delete and
+// insert in one transaction. Offline with no cached row: the empty
 // list; a failure of the fallback itself reaches the caller. An answer that reaches the read's limit is written
 // through and then fails, as in the helper's readList. (Like the helper's coroutines, no temporary shares a
 // full-expression with co_await: g++ 12 can destroy such temporaries twice.)
@@ -35,11 +35,21 @@ QCoro::Task<QList<Record>> CacheFirstRead::readList(ApiClient& api, DatabaseHelp
     try {
         auto request = api.get(read.endpoint, read.queryParameters);
         const QString body = co_await request;
-        const RepositoryHelper::Row rows = RepositoryHelper::decodeList(body);
-        auto write = RepositoryHelper::writeThrough(db, read, rows);
-        co_await write;
-        RepositoryHelper::checkLimit(read.method, qsizetype(rows.size()), read.limit);
-        co_return _buildAll<Record>(rows);
+        RepositoryHelper::Row rows = RepositoryHelper::decodeList(body);
+        const qsizetype received = qsizetype(rows.size());
+        std::exception_ptr buildFailure;
+        QList<Record> records;
+        try {
+            records = _buildAll<Record>(rows);
+        } catch (...) {
+            buildFailure = std::current_exception();
+        }
+        // Queued before the fallback's query, so that query reads these rows.
+        RepositoryHelper::writeThrough(db, read, std::move(rows));
+        if (buildFailure)
+            std::rethrow_exception(buildFailure);
+        RepositoryHelper::checkLimit(read.method, received, read.limit);
+        co_return records;
     } catch (...) {
         failure = std::current_exception();
     }

@@ -50,26 +50,21 @@ void RepositoryHelper::print(const QString& line) {
     qInfo().noquote() << line;
 }
 
-QCoro::Task<> RepositoryHelper::writeThrough(DatabaseHelper& db, const CachedRead& read, const Row& rows) {
+void RepositoryHelper::writeThrough(DatabaseHelper& db, const CachedRead& read, Row rows) {
+    QString failureLine = read.writeFailureLine;
+    if (failureLine.isEmpty())
+        failureLine = QStringLiteral("Errore caching ") + read.method + QStringLiteral(": ");
     switch (read.flavour) {
-    case CacheFlavour::Append: {
-        auto write = db.batchInsert(read.table, rows);
-        co_await write;
+    case CacheFlavour::Append:
+    case CacheFlavour::SingleRow:
+        db.batchInsertLater(read.table, std::move(rows), failureLine);
         break;
-    }
     case CacheFlavour::Snapshot: {
         const QVariantList arguments{read.snapshotValue};
         const QString where = read.snapshotColumn + QStringLiteral(" = ?");
-        auto write = db.replaceRows(read.table, where, arguments, rows);
-        co_await write;
+        db.replaceRowsLater(read.table, where, arguments, std::move(rows), failureLine);
         break;
     }
-    case CacheFlavour::SingleRow:
-        for (const auto& row : rows) {
-            auto write = db.insertOrUpdate(read.table, row);
-            co_await write;
-        }
-        break;
     }
 }
 

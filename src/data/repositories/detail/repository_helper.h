@@ -45,9 +45,9 @@ struct CachedRead {
     QString fallbackLine;                // console prefix; empty: "Errore API <method>, tento offline: "
     bool reraiseWhenEmpty = false;       // list reads: no cached row raises the request's error (readOne always does)
     bool onlyWhenRefusedOffline = false; // fall back only when the error prints "Offline Mode" or "SocketException"
-    QString writeFailureLine;            // non-empty: a failed cache write is only printed, the online rows are given
-    bool dropUnbuildableRows = false;    // cached rows whose record cannot be built are left out
-    QString localQueryFailureLine;       // non-empty: a failing cache query is printed and gives the empty list
+    QString writeFailureLine; // the console prefix of a failed write-through; empty: "Errore caching <method>: "
+    bool dropUnbuildableRows = false; // cached rows whose record cannot be built are left out
+    QString localQueryFailureLine;    // non-empty: a failing cache query is printed and gives the empty list
     // The "limit" the endpoint asks for, when it asks one: an answer of that many rows may have been cut, so the
     // read writes the rows through and then fails (printed and raised, never answered from the cache as if short).
     qsizetype limit = 0;
@@ -56,11 +56,12 @@ struct CachedRead {
 // The read and write pattern of every repository.
 //
 // A cached read GETs the endpoint, decodes the body (a list for readList, one object for readOne), builds the records,
-// writes the rows through as the flavour says and gives the records. Any failure on the way (the offline refusal, a
-// time-out, a refused status, a body or record that does not decode, a failed cache write) prints the console line
-// and answers from the cache table with the read's where, arguments and order. Offline, a list read gives the empty
-// list when no row matches; readOne (and a list read with reraiseWhenEmpty) raises the request's error unchanged; a
-// failing cache query fails the read with its own error.
+// queues the rows' write-through as the flavour says and gives the records. Any failure on the way (the offline
+// refusal, a time-out, a refused status, a body or record that does not decode) prints the console line and answers
+// from the cache table with the read's where, arguments and order. A failed write-through is only printed: the
+// service's answer stands, and a cache that cannot be written never hides it behind older rows. Offline, a list read
+// gives the empty list when no row matches; readOne (and a list read with reraiseWhenEmpty) raises the request's error
+// unchanged; a failing cache query fails the read with its own error.
 //
 // Records are any type with a static fromJson(const nlohmann::ordered_json&), or nlohmann::ordered_json itself for
 // the plain rows. The ApiClient is used only before the first wait; the DatabaseHelper must outlive the read.
@@ -102,8 +103,10 @@ public:
     // The same for the UTF-8 bytes of ApiClient::getBytes.
     static Row decodeList(const QByteArray& body);
     static Row decodeRow(const QByteArray& body);
-    // The flavour's write: a snapshot's delete and insert are one transaction, so a failed write keeps the old rows.
-    static QCoro::Task<> writeThrough(DatabaseHelper& db, const CachedRead& read, const Row& rows);
+    // The flavour's write, queued on the cache's worker: the read gives its records without waiting for it, and a
+    // later cache read sees it. A failed write keeps the old rows (a snapshot's delete and insert are one
+    // transaction) and prints writeFailureLine, or "Errore caching <method>: ", and the error.
+    static void writeThrough(DatabaseHelper& db, const CachedRead& read, Row rows);
     static void print(const QString& line);
     // The offline fallback of a read by id that did its own steps: prints "Errore API <method>, tento offline: "
     // and the error, then gives the cached row whose idColumn is the id; no such row raises the failure unchanged.
@@ -166,20 +169,11 @@ QCoro::Task<QList<Record>> RepositoryHelper::readList(ApiClient& api, DatabaseHe
     try {
         auto request = api.getBytes(read.endpoint, read.queryParameters);
         const QByteArray body = co_await request;
-        const Row rows = decodeList(body);
+        Row rows = decodeList(body);
         QList<Record> records = _buildAll<Record>(rows, false);
-        std::exception_ptr writeFailure;
-        try {
-            auto write = writeThrough(db, read, rows);
-            co_await write;
-        } catch (...) {
-            if (read.writeFailureLine.isEmpty())
-                throw;
-            writeFailure = std::current_exception();
-        }
-        if (writeFailure)
-            print(read.writeFailureLine + AppException::describe(writeFailure));
-        checkLimit(read.method, qsizetype(rows.size()), read.limit);
+        const qsizetype received = qsizetype(rows.size());
+        writeThrough(db, read, std::move(rows));
+        checkLimit(read.method, received, read.limit);
         co_return records;
     } catch (...) {
         failure = std::current_exception();
@@ -202,18 +196,8 @@ QCoro::Task<Record> RepositoryHelper::readOne(ApiClient& api, DatabaseHelper& db
         const QByteArray body = co_await request;
         const Row row = decodeRow(body);
         Record record = build<Record>(row);
-        const Row rows = Row::array({row});
-        std::exception_ptr writeFailure;
-        try {
-            auto write = writeThrough(db, read, rows);
-            co_await write;
-        } catch (...) {
-            if (read.writeFailureLine.isEmpty())
-                throw;
-            writeFailure = std::current_exception();
-        }
-        if (writeFailure)
-            print(read.writeFailureLine + AppException::describe(writeFailure));
+        Row rows = Row::array({row});
+        writeThrough(db, read, std::move(rows));
         co_return record;
     } catch (...) {
         failure = std::current_exception();

@@ -1,0 +1,260 @@
+#include "core/database/cache_worker.h"
+
+#include "core/database/database_helper.h"
+#include "core/database/sqlite_calls.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sqlite3.h>
+
+namespace {
+
+const char* const suffixes[] = {"", "-wal", "-shm"};
+
+// Takes group and other access away and leaves the owner's as it is: a read-only cache stays read-only.
+void ownerOnly(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0)
+        return;
+    const mode_t mode = info.st_mode & 07777;
+    if (mode & 077)
+        ::chmod(name.constData(), mode & ~mode_t(077));
+}
+
+} // namespace
+
+std::shared_ptr<CacheWorker> CacheWorker::forFile(const QString& filePath) {
+    static std::mutex mutex;
+    static QHash<QString, std::weak_ptr<CacheWorker>> workers;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::shared_ptr<CacheWorker> worker = workers.value(filePath).lock();
+    if (!worker) {
+        worker = std::make_shared<CacheWorker>(filePath);
+        workers.insert(filePath, worker);
+    }
+    return worker;
+}
+
+CacheWorker::CacheWorker(QString filePath)
+    : _filePath(std::move(filePath)), _wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      _wake(std::make_unique<QSocketNotifier>(_wakeFd, QSocketNotifier::Read)), _thread([this] { _loop(); }) {
+    QObject::connect(_wake.get(), &QSocketNotifier::activated, &_events, [this] { _deliver(); });
+    if (QCoreApplication::instance())
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &_events, [this] { drain(); });
+}
+
+void CacheWorker::drain() {
+    std::unique_lock<std::mutex> lock(_mutex);
+    _idle.wait(lock, [this] { return _queue.empty() && !_busy; });
+}
+
+bool CacheWorker::idle() {
+    {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        if (!_queue.empty() || _busy)
+            return false;
+    }
+    const std::lock_guard<std::mutex> lock(_outboxMutex);
+    return _outbox.empty();
+}
+
+CacheWorker::~CacheWorker() {
+    {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        _stopping = true;
+    }
+    _queued.notify_one();
+    _thread.join();
+    // What the jobs handed back and nobody took goes unread.
+    _wake.reset();
+    ::close(_wakeFd);
+}
+
+void CacheWorker::post(std::function<void()> fn) {
+    {
+        const std::lock_guard<std::mutex> lock(_outboxMutex);
+        _outbox.push_back(std::move(fn));
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(_wakeFd, &one, sizeof one);
+}
+
+void CacheWorker::_deliver() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t taken = ::read(_wakeFd, &count, sizeof count);
+    std::deque<std::function<void()>> ready;
+    {
+        const std::lock_guard<std::mutex> lock(_outboxMutex);
+        ready.swap(_outbox);
+    }
+    for (auto& fn : ready)
+        fn();
+}
+
+void CacheWorker::submit(Job job) {
+    {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        _queue.push_back(std::move(job));
+    }
+    _queued.notify_one();
+}
+
+void CacheWorker::setConnectionSetup(std::function<void(sqlite3*)> setup) {
+    Job job;
+    job.run = [this, setup](sqlite3*) {
+        _setup = setup;
+        _close();
+    };
+    job.failed = [](std::exception_ptr) {};
+    // Runs without opening: the next job opens with the setup.
+    job.needsConnection = false;
+    submit(std::move(job));
+}
+
+void CacheWorker::_loop() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(_mutex);
+            _queued.wait(lock, [this] { return _stopping || !_queue.empty(); });
+            if (_queue.empty())
+                break;
+            job = std::move(_queue.front());
+            _queue.pop_front();
+            _busy = true;
+        }
+        _runOne(job);
+        job = Job();
+        {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            _busy = false;
+        }
+        _idle.notify_all();
+    }
+    _close();
+}
+
+void CacheWorker::_runOne(Job& job) {
+    std::exception_ptr failure;
+    QString reason;
+    bool refused = false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            sqlite3* handle = job.needsConnection ? _connection() : nullptr;
+            job.run(handle);
+            return;
+        } catch (const DatabaseException& error) {
+            failure = std::current_exception();
+            reason = error.toString();
+            refused = error.unavailable() || error.damaged();
+            if (attempt == 0 && error.damaged()) {
+                _setAside(reason);
+                continue;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+            refused = false;
+        }
+        break;
+    }
+    if (refused && job.kind == Kind::Write)
+        _notifyUnavailable();
+    job.failed(failure);
+}
+
+sqlite3* CacheWorker::_connection() {
+    if (_handle)
+        return _handle;
+    const QString folder = QFileInfo(_filePath).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw DatabaseException(QStringLiteral("impossibile creare la cartella ") + folder, SQLITE_CANTOPEN);
+    // The cache holds phone numbers, addresses and a password hash: the owner's alone, from its first byte on.
+    ownerOnly(folder);
+    const QByteArray name = QFile::encodeName(_filePath);
+    const int created = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (created >= 0)
+        ::close(created);
+    _mendModes();
+
+    sqlite3* handle = nullptr;
+    const int opened = sqlite3_open_v2(name.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (opened != SQLITE_OK) {
+        const QString text = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("out of memory");
+        const int code = handle ? sqlite3_extended_errcode(handle) : opened;
+        sqlite3_close(handle);
+        throw DatabaseException(text, code);
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    sqlite3_busy_timeout(handle, 5000);
+    try {
+        // A cache can be rebuilt from the service: cheap commits matter more than surviving a power cut. A read-only
+        // file keeps its journal mode; its writes fail on their own.
+        if (sqlite3_exec(handle, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const DatabaseException error(QString::fromUtf8(sqlite3_errmsg(handle)), sqlite3_extended_errcode(handle));
+            if (error.damaged())
+                throw error;
+        }
+        SqliteCalls::exec(handle, QStringLiteral("PRAGMA synchronous = NORMAL"));
+        if (_setup)
+            _setup(handle);
+        DatabaseHelper::_initDatabase(handle);
+    } catch (...) {
+        sqlite3_close(handle);
+        throw;
+    }
+    _handle = handle;
+    _mendModes(); // the -wal and -shm exist from the first read on
+    return _handle;
+}
+
+void CacheWorker::_close() {
+    if (_handle)
+        sqlite3_close(_handle);
+    _handle = nullptr;
+}
+
+void CacheWorker::_mendModes() const {
+    for (const char* suffix : suffixes)
+        ownerOnly(_filePath + QLatin1String(suffix));
+}
+
+void CacheWorker::_setAside(const QString& reason) {
+    _close();
+    const QString aside = setAsidePath();
+    // One damaged copy is kept, the latest, for a look; never a pile of them.
+    for (const char* suffix : suffixes)
+        QFile::remove(aside + QLatin1String(suffix));
+    bool moved = true;
+    for (const char* suffix : suffixes) {
+        const QString from = _filePath + QLatin1String(suffix);
+        if (QFileInfo::exists(from) && !QFile::rename(from, aside + QLatin1String(suffix)))
+            moved = false;
+    }
+    say(QStringLiteral("Cache locale danneggiata (") + reason + QStringLiteral("): ") +
+        (moved ? QStringLiteral("spostata in ") + aside + QStringLiteral(", ne creo una nuova.")
+               : QStringLiteral("impossibile spostarla in ") + aside + QLatin1Char('.')));
+}
+
+void CacheWorker::say(const QString& line) {
+    post([line] { qInfo().noquote() << line; });
+}
+
+void CacheWorker::_notifyUnavailable() {
+    if (_notified)
+        return;
+    _notified = true;
+    const QString text = QStringLiteral("Impossibile salvare i dati sul disco: la modalità offline non è disponibile.");
+    CacheEvents* events = &_events;
+    post([events, text] { emit events->offlineUnavailable(text); });
+}
