@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -27,11 +28,13 @@ bool Gallery::add(const QString& name, Render render) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <output folder> [name pattern]\n", argv[0]);
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(out.path());
+    // Only the entries whose names match, to look again at a few pictures without waiting for all of them.
+    const QRegularExpression only(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
 
     // Deterministic pictures: no animations, a fixed code, fresh preferences.
     NeumorphicAnimations::setEnabled(false);
@@ -51,6 +54,8 @@ int main(int argc, char* argv[]) {
         provider.setTheme(theme);
         binder.apply();
         for (const auto& entry : Gallery::entries()) {
+            if (!only.match(entry.name).hasMatch())
+                continue;
             // A page-coloured backdrop, as the control would sit on a page.
             QWidget page;
             page.setAutoFillBackground(true);

@@ -15,6 +15,9 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace RegisterForm {
 
 namespace {
@@ -116,6 +119,7 @@ NeumorphicContainer* actionBar(QBoxLayout** buttons) {
     bar->setDepth(2);
     bar->setLightSource(SoftShadowStyle::LightSource::Bottom);
     bar->setShape(SoftShadowStyle::Shape::RoundRect, 0);
+    bar->setLeftShadowClipped(true);
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(16, 8, 16, 8);
     layout->setSpacing(8);
@@ -169,6 +173,28 @@ std::optional<QString> requiredText(const QString& text) {
 void paintLabel(QWidget* widget, const QColor& color) {
     if (auto* label = qobject_cast<QLabel*>(widget))
         setColor(label, color);
+}
+
+namespace {
+double luminance(const QColor& color) {
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+// The WCAG contrast ratio, from 1 (the same) to 21 (black on white).
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
+
+QColor photoChangeColor(const std::optional<QColor>& editColor) {
+    const QColor text = NeumorphicConstants::getTextColor();
+    // 3:1 is what a control's glyph needs to be made out.
+    if (!editColor || contrast(*editColor, NeumorphicConstants::getBaseColor()) < 3.0)
+        return text;
+    return *editColor;
 }
 
 QCoro::Task<std::optional<bool>> askImageDeletion(QWidget* parent, const QString& message, IconData confirmIcon) {
