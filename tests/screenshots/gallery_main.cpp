@@ -3,6 +3,7 @@
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
 #include "presentation/application_theme_binder.h"
+#include "presentation/pages/shell/menu_model.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
 #include "support/temp_store.h"
@@ -45,6 +46,8 @@ int main(int argc, char* argv[]) {
     ThemeProvider provider(&store);
     ThemeProvider::setInstance(&provider);
     ApplicationThemeBinder binder(provider);
+    // As the app does at start: a frame built before any entry installed them would show an empty menu bar.
+    MenuModel::installMenus();
     QFont font = QApplication::font();
     font.setFamily(QStringLiteral("DejaVu Sans"));
     QApplication::setFont(font);
