@@ -7,6 +7,7 @@
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_switch.h"
+#include "presentation/widgets/controls/readable_color.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 
 #include <QHBoxLayout>
@@ -14,9 +15,6 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <cmath>
 
 namespace RegisterForm {
 
@@ -175,26 +173,9 @@ void paintLabel(QWidget* widget, const QColor& color) {
         setColor(label, color);
 }
 
-namespace {
-double luminance(const QColor& color) {
-    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-
-// The WCAG contrast ratio, from 1 (the same) to 21 (black on white).
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-} // namespace
-
 QColor photoChangeColor(const std::optional<QColor>& editColor) {
     const QColor text = NeumorphicConstants::getTextColor();
-    // 3:1 is what a control's glyph needs to be made out.
-    if (!editColor || contrast(*editColor, NeumorphicConstants::getBaseColor()) < 3.0)
-        return text;
-    return *editColor;
+    return editColor ? ReadableColor::onBase(*editColor, text) : text;
 }
 
 QCoro::Task<std::optional<bool>> askImageDeletion(QWidget* parent, const QString& message, IconData confirmIcon) {
