@@ -3,6 +3,7 @@
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
 #include "presentation/application_theme_binder.h"
+#include "presentation/pages/shell/menu_model.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
 #include "support/temp_store.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -27,11 +29,13 @@ bool Gallery::add(const QString& name, Render render) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <output folder> [name pattern]\n", argv[0]);
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(out.path());
+    // Only the entries whose names match, to look again at a few pictures without waiting for all of them.
+    const QRegularExpression only(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
 
     // Deterministic pictures: no animations, a fixed code, fresh preferences.
     NeumorphicAnimations::setEnabled(false);
@@ -42,6 +46,8 @@ int main(int argc, char* argv[]) {
     ThemeProvider provider(&store);
     ThemeProvider::setInstance(&provider);
     ApplicationThemeBinder binder(provider);
+    // As the app does at start: a frame built before any entry installed them would show an empty menu bar.
+    MenuModel::installMenus();
     QFont font = QApplication::font();
     font.setFamily(QStringLiteral("DejaVu Sans"));
     QApplication::setFont(font);
@@ -51,6 +57,8 @@ int main(int argc, char* argv[]) {
         provider.setTheme(theme);
         binder.apply();
         for (const auto& entry : Gallery::entries()) {
+            if (!only.match(entry.name).hasMatch())
+                continue;
             // A page-coloured backdrop, as the control would sit on a page.
             QWidget page;
             page.setAutoFillBackground(true);

@@ -24,7 +24,9 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -211,6 +213,8 @@ GALLERY_ENTRY(HomePage_narrow) {
     return home(520, 900);
 }
 
+// The dialog as it opens over the dashboard: its own window over the page's, both photographed together. Taken
+// out of its window into the gallery's, it would keep the panel where the large window had laid it out.
 GALLERY_ENTRY(HomePage_addDialog) {
     HomePage* page = home(900, 700);
     page->hideWidget("bollo");
@@ -220,11 +224,17 @@ GALLERY_ENTRY(HomePage_addDialog) {
     auto* dialog = page->window()->findChild<NeumorphicDialogBase*>("addWidgetDialog");
     if (!dialog)
         return page;
-    dialog->setParent(nullptr);
-    dialog->setWindowFlags(Qt::Widget);
-    dialog->setFixedSize(dialog->panelWidth() + 80, dialog->sizeHint().height() + 40);
-    page->deleteLater();
-    return dialog;
+    settle(50);
+    QPixmap shown = page->grab();
+    {
+        QPainter painter(&shown);
+        painter.drawPixmap(dialog->geometry().topLeft() - page->geometry().topLeft(), dialog->grab());
+    }
+    auto* picture = new QLabel;
+    picture->setPixmap(shown);
+    picture->setFixedSize(shown.size());
+    delete page;
+    return picture;
 }
 
 namespace {

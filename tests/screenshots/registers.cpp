@@ -212,7 +212,7 @@ GALLERY_ENTRY(EmployeeListPage_wide) {
 GALLERY_ENTRY(VehicleEditPage_narrow) {
     InstallationSettings::setInstance(world().service.installationSettings());
     auto* page = new VehicleEditPage(*world().context, 1, 1, std::nullopt, admin());
-    shown(page, QSize(420, 900));
+    shown(page, QSize(450, 900));
     settle([page] { return !page->form()->isLoading(); });
     return page;
 }
@@ -228,7 +228,7 @@ GALLERY_ENTRY(VehicleEditPage_1200) {
 GALLERY_ENTRY(EmployeeEditPage_narrow) {
     InstallationSettings::setInstance(world().service.installationSettings());
     auto* page = new EmployeeEditPage(*world().context, 1, 1, std::nullopt, {}, admin(), false);
-    shown(page, QSize(420, 900));
+    shown(page, QSize(450, 900));
     settle([page] { return !page->isLoading(); });
     return page;
 }

@@ -2,6 +2,7 @@
 #include "core/services/preferences_store.h"
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_image_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/controls/neumorphic_switch.h"
@@ -329,6 +330,58 @@ private slots:
         QCOMPARE(button.depth(), 2.0);
         QVERIFY(!button.isPressed());
         QTest::mouseRelease(&button, Qt::LeftButton, {}, button.rect().center());
+    }
+
+    // A button left with its default content colour repaints its icon and label in the new theme's text colour;
+    // one given its own colour keeps it.
+    void buttonContentFollowsTheTheme_data() {
+        QTest::addColumn<bool>("ownColour");
+        QTest::newRow("default") << false;
+        QTest::newRow("own colour") << true;
+    }
+    void buttonContentFollowsTheTheme() {
+        QFETCH(bool, ownColour);
+        _theme.provider()->setTheme(AppCustomTheme::white);
+        const QColor oldText = NeumorphicConstants::getTextColor();
+        const QColor own(0xC0, 0x10, 0x60);
+        NeumorphicButton button(Icons::search, "Pagina iniziale");
+        if (ownColour)
+            button.setContentColor(own);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        _theme.provider()->setTheme(AppCustomTheme::black);
+        const QColor newText = NeumorphicConstants::getTextColor();
+        QVERIFY(newText != oldText);
+        const QImage shown = button.grab().toImage();
+        QVERIFY(pixelsOf(shown, ownColour ? own : newText) > 20);
+        QCOMPARE(pixelsOf(shown, ownColour ? newText : oldText), 0);
+        _theme.provider()->setTheme(AppCustomTheme::grey);
+    }
+
+    // The sticky action bar's surface starts at its left edge: no shadow to its left, one below it.
+    void actionBarShadowNeverToTheLeft() {
+        QWidget backdrop;
+        backdrop.setAutoFillBackground(true);
+        QPalette palette = backdrop.palette();
+        palette.setColor(QPalette::Window, NeumorphicConstants::getBaseColor());
+        backdrop.setPalette(palette);
+        backdrop.resize(400, 120);
+        auto* bar = new NeumorphicContainer(&backdrop);
+        bar->setDepth(2);
+        bar->setColor(PaletteColor::ActionBar);
+        bar->setShape(SoftShadowStyle::Shape::RoundRect, 0);
+        bar->setLeftShadowClipped(true);
+        bar->setGeometry(40, 20, 300, 60);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        const QImage shown = backdrop.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const int middle = 50;
+        for (int x = 0; x < 40; ++x)
+            QCOMPARE(QColor(shown.pixel(x, middle)), NeumorphicConstants::getBaseColor());
+        QCOMPARE(QColor(shown.pixel(40, middle)), bar->color());
+        // The bar's own left margin holds nothing but its padding.
+        QCOMPARE(bar->contentsMargins().left(), 0);
+        QVERIFY(bar->contentsMargins().right() > 0);
     }
 
     void clipperRectangle() {

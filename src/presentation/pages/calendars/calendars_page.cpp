@@ -15,6 +15,7 @@
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
+#include "presentation/widgets/controls/readable_color.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 
 #include <QGridLayout>
@@ -154,8 +155,10 @@ void CalendarsPage::_loadSettings() {
     _rebuildTable();
 }
 
+// The icon colour where the edit colour would hardly stand out from a dark base (its default is a dark grey).
 QColor CalendarsPage::editButtonColor() const {
-    return _editButtonColor.value_or(NeumorphicConstants::getIconColor());
+    const QColor icon = NeumorphicConstants::getIconColor();
+    return ReadableColor::onBase(_editButtonColor.value_or(icon), icon);
 }
 QColor CalendarsPage::deleteButtonColor() const {
     return _deleteButtonColor.value_or(QColor(Qt::red));

@@ -825,6 +825,8 @@ void EngagementEditPage::_buildScreen() {
     bar->setDepth(2);
     bar->setColor(PaletteColor::ActionBar);
     bar->setShape(SoftShadowStyle::Shape::RoundRect, 0);
+    bar->setLightSource(SoftShadowStyle::LightSource::Bottom);
+    bar->setLeftShadowClipped(true);
     _actionBar = bar;
     _actionBarLayout = new QHBoxLayout(_actionBar);
     _actionBarLayout->setContentsMargins(12, 6, 12, 6);

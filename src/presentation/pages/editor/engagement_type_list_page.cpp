@@ -17,6 +17,7 @@
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
+#include "presentation/widgets/controls/readable_color.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "presentation/widgets/painting/material_icons.h"
 
@@ -185,7 +186,9 @@ void EngagementTypeListPage::_rebuild() {
         auto* edit = new NeumorphicButton(Icons::edit, QString(), actions);
         edit->setObjectName(QStringLiteral("edit"));
         edit->setToolTip(QStringLiteral("Modifica"));
-        edit->setContentColor(_editColor.value_or(NeumorphicConstants::getIconColor()));
+        // The icon colour where the edit colour would hardly stand out from a dark base (its default is dark grey).
+        const QColor icon = NeumorphicConstants::getIconColor();
+        edit->setContentColor(ReadableColor::onBase(_editColor.value_or(icon), icon));
         edit->setPadding(6, 4);
         connect(edit, &QAbstractButton::clicked, this, [this, type] { _showEditDialog(type); });
         auto* remove = new NeumorphicButton(Icons::delete_, QString(), actions);

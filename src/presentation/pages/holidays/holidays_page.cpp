@@ -20,6 +20,7 @@
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_switch.h"
+#include "presentation/widgets/controls/readable_color.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "presentation/widgets/pickers/neumorphic_nations_selector.h"
 
@@ -217,10 +218,13 @@ void HolidaysPage::_applyColors() {
     if (!_newButton)
         return;
     _newButton->setContentColor(_confirmButtonColor.value_or(NeumorphicConstants::accentColor));
-    _importButton->setContentColor(_editButtonColor.value_or(QColor::fromRgba(0xDE000000)));
+    // The edit colour where it can be read on the theme's base, else the text colour (the default is a dark grey).
+    _importButton->setContentColor(ReadableColor::onBase(_editButtonColor.value_or(QColor::fromRgba(0xDE000000)),
+                                                         NeumorphicConstants::getTextColor()));
     _clearButton->setContentColor(_deleteButtonColor.value_or(redColor()));
     for (NeumorphicButton* button : _rowEditButtons)
-        button->setContentColor(_editButtonColor.value_or(NeumorphicConstants::getIconColor()));
+        button->setContentColor(ReadableColor::onBase(_editButtonColor.value_or(NeumorphicConstants::getIconColor()),
+                                                      NeumorphicConstants::getIconColor()));
     for (NeumorphicButton* button : _rowDeleteButtons)
         button->setContentColor(_deleteButtonColor.value_or(redColor()));
 }

@@ -293,7 +293,7 @@ void CompanyPage::_refresh() {
     if (_photoButtons) {
         _photoButtons->setVisible(!_isSaving);
         paintLabel(static_cast<NeumorphicImageButton*>(_changePhotoButton)->child(),
-                   _editButtonColor.value_or(NeumorphicConstants::getTextColor()));
+                   RegisterForm::photoChangeColor(_editButtonColor));
         paintLabel(static_cast<NeumorphicImageButton*>(_deletePhotoButton)->child(),
                    _deleteButtonColor.value_or(QColor(0xEA2828)));
         _deletePhotoButton->setEnabled(!url.isEmpty());

@@ -430,7 +430,7 @@ void EmployeeEditPage::_refresh() {
         const QString url = imageUrl();
         RegisterForm::showPicture(_picture, _pictureFrame, url, Icons::person, QColor(0x9E, 0x9E, 0x9E));
         paintLabel(static_cast<NeumorphicImageButton*>(_changePhotoButton)->child(),
-                   _editButtonColor.value_or(NeumorphicConstants::getTextColor()));
+                   RegisterForm::photoChangeColor(_editButtonColor));
         paintLabel(static_cast<NeumorphicImageButton*>(_deletePhotoButton)->child(),
                    _deleteButtonColor.value_or(QColor(0xEA2828)));
         _deletePhotoButton->setEnabled(!imageUrl().isEmpty());

@@ -7,6 +7,7 @@
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_switch.h"
+#include "presentation/widgets/controls/readable_color.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 
 #include <QHBoxLayout>
@@ -116,6 +117,7 @@ NeumorphicContainer* actionBar(QBoxLayout** buttons) {
     bar->setDepth(2);
     bar->setLightSource(SoftShadowStyle::LightSource::Bottom);
     bar->setShape(SoftShadowStyle::Shape::RoundRect, 0);
+    bar->setLeftShadowClipped(true);
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(16, 8, 16, 8);
     layout->setSpacing(8);
@@ -169,6 +171,11 @@ std::optional<QString> requiredText(const QString& text) {
 void paintLabel(QWidget* widget, const QColor& color) {
     if (auto* label = qobject_cast<QLabel*>(widget))
         setColor(label, color);
+}
+
+QColor photoChangeColor(const std::optional<QColor>& editColor) {
+    const QColor text = NeumorphicConstants::getTextColor();
+    return editColor ? ReadableColor::onBase(*editColor, text) : text;
 }
 
 QCoro::Task<std::optional<bool>> askImageDeletion(QWidget* parent, const QString& message, IconData confirmIcon) {

@@ -80,6 +80,9 @@ QString calendarSummary(const QList<int>& selected, const QList<Calendar>& calen
 std::optional<QString> requiredText(const QString& text);
 // Sets a label's text colour; any other widget is left alone.
 void paintLabel(QWidget* widget, const QColor& color);
+// The photo-change icon's colour: the edit colour, or the text colour while there is none or where the edit colour
+// would hardly stand out from the theme's base (the edit default is a dark grey in every theme).
+QColor photoChangeColor(const std::optional<QColor>& editColor);
 
 // Asks whether to delete the record's picture ("Conferma eliminazione", "Elimina" with the icon, "Annulla").
 QCoro::Task<std::optional<bool>> askImageDeletion(QWidget* parent, const QString& message, IconData confirmIcon);

@@ -397,7 +397,7 @@ void VehicleDetailForm::_refresh() {
         RegisterForm::showPicture(_picture, _pictureFrame, url, Icons::directions_car, QColor(0xBD, 0xBD, 0xBD));
         if (_changePhotoButton)
             RegisterForm::paintLabel(static_cast<NeumorphicImageButton*>(_changePhotoButton)->child(),
-                                     _editButtonColor.value_or(NeumorphicConstants::getTextColor()));
+                                     RegisterForm::photoChangeColor(_editButtonColor));
         if (_deletePhotoButton) {
             const bool hasPicture = _vehicle && _vehicle->imageExtension && !_vehicle->imageExtension->isEmpty();
             _deletePhotoButton->setEnabled(hasPicture);

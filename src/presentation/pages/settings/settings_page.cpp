@@ -736,10 +736,8 @@ void SettingsPage::_buildScreen() {
     _refreshTiles();
 }
 
+// The choice buttons keep the default content colour, which follows the theme by itself.
 void SettingsPage::_applyThemeColors() {
-    for (NeumorphicButton* button : {_defaultPageButton, _menuTypeButton})
-        if (button)
-            button->setContentColor(NeumorphicConstants::getTextColor());
     _reconnectButton->setContentColor(NeumorphicConstants::accentColor);
 }
 

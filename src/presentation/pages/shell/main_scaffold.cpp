@@ -254,7 +254,6 @@ void MainScaffold::_relayout() {
 void MainScaffold::_applyTheme() {
     const QColor text = NeumorphicConstants::getTextColor();
     _drawerButton->setIcon(MaterialIcons::icon(PageIcons::menu, text, 24));
-    _backButton->setContentColor(text);
     for (QLabel* label : {_iconLabel, _titleLabel}) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, text);

@@ -10,7 +10,7 @@
 NeumorphicButton::NeumorphicButton(QWidget* parent) : NeumorphicButton(std::nullopt, QString(), parent) {}
 
 NeumorphicButton::NeumorphicButton(std::optional<IconData> icon, const QString& text, QWidget* parent)
-    : QAbstractButton(parent), _icon(icon), _contentColor(NeumorphicConstants::getTextColor()) {
+    : QAbstractButton(parent), _icon(icon) {
     setText(text);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -81,12 +81,17 @@ QMargins NeumorphicButton::surfaceMargins() const {
     return {r, r, r, r};
 }
 
+// Read when painted, so a theme change repaints an unset colour in the new theme.
+QColor NeumorphicButton::contentColor() const {
+    return _contentColor.value_or(NeumorphicConstants::getTextColor());
+}
+
 QColor NeumorphicButton::disabledContentColor() {
     return QColor::fromRgba(0xFF9E9E9E);
 }
 
 QColor NeumorphicButton::shownContentColor() const {
-    return isEnabled() ? _contentColor : disabledContentColor();
+    return isEnabled() ? contentColor() : disabledContentColor();
 }
 
 double NeumorphicButton::shownDepth() const {

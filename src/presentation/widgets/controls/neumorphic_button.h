@@ -20,8 +20,8 @@ public:
     void setDepth(double depth);
     std::optional<IconData> iconData() const { return _icon; }
     void setIconData(std::optional<IconData> icon);
-    // Colour of the icon and the label while enabled.
-    QColor contentColor() const { return _contentColor; }
+    // Colour of the icon and the label while enabled; until one is set, the current theme's text colour.
+    QColor contentColor() const;
     // What is painted now: the disabled look wins over depth and content colour.
     QColor shownContentColor() const;
     double shownDepth() const;
@@ -48,7 +48,7 @@ private:
 
     double _depth = 2;
     std::optional<IconData> _icon;
-    QColor _contentColor;
+    std::optional<QColor> _contentColor;
     int _iconSize = 20;
     bool _bold = true;
     ShadowColor _shadowRole = ShadowColor::Light;

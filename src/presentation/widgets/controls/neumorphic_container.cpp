@@ -51,10 +51,19 @@ void NeumorphicContainer::setShadowRoom(int room) {
     updateMargins();
 }
 
+void NeumorphicContainer::setLeftShadowClipped(bool clipped) {
+    _leftShadowClipped = clipped;
+    updateMargins();
+    update();
+}
+
+int NeumorphicContainer::room() const {
+    return _shadowRoom >= 0 ? _shadowRoom : int(std::ceil(SoftShadowPainter::shadowExtent(_depth)));
+}
+
 void NeumorphicContainer::updateMargins() {
-    const int room = _shadowRoom >= 0 ? _shadowRoom : int(std::ceil(SoftShadowPainter::shadowExtent(_depth)));
-    const int m = room + _padding;
-    setContentsMargins(m, m, m, m);
+    const int m = room() + _padding;
+    setContentsMargins(_leftShadowClipped ? _padding : m, m, m, m);
 }
 
 QColor NeumorphicContainer::color() const {
@@ -77,8 +86,8 @@ SoftShadowStyle NeumorphicContainer::style() const {
 }
 
 QRectF NeumorphicContainer::surfaceRect() const {
-    const int room = _shadowRoom >= 0 ? _shadowRoom : int(std::ceil(SoftShadowPainter::shadowExtent(_depth)));
-    return QRectF(rect()).adjusted(room, room, -room, -room);
+    const int r = room();
+    return QRectF(rect()).adjusted(_leftShadowClipped ? 0 : r, r, -r, -r);
 }
 
 void NeumorphicContainer::paintEvent(QPaintEvent*) {

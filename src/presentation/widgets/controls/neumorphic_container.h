@@ -21,6 +21,9 @@ public:
     void setPadding(int padding);
     // Room reserved for the shadows; defaults to what the depth needs.
     void setShadowRoom(int room);
+    // A sticky action bar's shadow spreads above, to the right and below, never to the left: the surface reaches
+    // the left edge and what the shadow would paint beyond it is cut off.
+    void setLeftShadowClipped(bool clipped);
 
     QColor color() const;
     std::optional<QColor> lightShadow() const;
@@ -32,6 +35,7 @@ protected:
 
 private:
     void updateMargins();
+    int room() const;
 
     double _depth = 0;
     PaletteColor _colorRole = PaletteColor::Base;
@@ -43,4 +47,5 @@ private:
     SoftShadowStyle::LightSource _lightSource = SoftShadowStyle::LightSource::TopLeft;
     int _padding = 0;
     int _shadowRoom = -1;
+    bool _leftShadowClipped = false;
 };

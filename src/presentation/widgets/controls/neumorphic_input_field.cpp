@@ -353,8 +353,10 @@ void NeumorphicInputField::applyTheme() {
     f.setPixelSize(20);
     editor()->setFont(f);
     // Fixed heights all the way out, so neither typing nor a trailing part that comes and goes moves the field.
+    // The editor lays its lines out at whole pixels and counts a line as shown only when it ends a pixel above the
+    // viewport's bottom: one pixel more than the whole lines, or text that fits would be offered a scroll bar.
     if (_textEdit)
-        _textEdit->setFixedHeight(int(std::ceil(lineHeight(_textEdit) * _maxLines)));
+        _textEdit->setFixedHeight(int(std::ceil(lineHeight(_textEdit))) * _maxLines + 1);
     else
         _lineEdit->setFixedHeight(_lineEdit->sizeHint().height());
     const int row = rowHeight();

@@ -1,5 +1,6 @@
 #include "core/api/api_client.h"
 #include "core/services/preferences_store.h"
+#include "core/theme/neumorphic_constants.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/calendars/calendar_edit_dialog.h"
 #include "presentation/pages/calendars/calendars_page.h"
@@ -77,6 +78,8 @@ private slots:
     void failedWriteKeepsTheDialogOpen();
     void buttonColoursFromThePreferences_data();
     void buttonColoursFromThePreferences();
+    void editButtonsStandOutOnDarkBases_data();
+    void editButtonsStandOutOnDarkBases();
 };
 
 void TestCalendarsPage::ordinaryUserIsRefused() {
@@ -246,6 +249,37 @@ void TestCalendarsPage::buttonColoursFromThePreferences() {
     QCOMPARE(page->cancelButtonColor().rgba(), QRgb(0xFF6E6E6E));
     QCOMPARE(page->editButtons().first()->contentColor().rgba(), edit);
     QCOMPARE(page->newButton()->contentColor().rgba(), QRgb(0xFF00AA00));
+}
+
+// The edit default, a dark grey, would all but vanish into a dark base: the pencils show in the icon colour there,
+// and a colour of the user's own that stands out is kept.
+void TestCalendarsPage::editButtonsStandOutOnDarkBases_data() {
+    QTest::addColumn<AppCustomTheme>("theme");
+    QTest::addColumn<QString>("stored"); // the dark edit key's text; empty: absent
+    QTest::addColumn<bool>("iconColour");
+    QTest::newRow("black, absent") << AppCustomTheme::black << QString() << true;
+    QTest::newRow("carbon, absent") << AppCustomTheme::carbon << QString() << true;
+    QTest::newRow("black, dark own") << AppCustomTheme::black << "#303030" << true;
+    QTest::newRow("black, amber") << AppCustomTheme::black << "#FFC107" << false;
+}
+
+void TestCalendarsPage::editButtonsStandOutOnDarkBases() {
+    QFETCH(AppCustomTheme, theme);
+    QFETCH(QString, stored);
+    QFETCH(bool, iconColour);
+    PageTestContext t(seed());
+    t.theme.setTheme(theme);
+    if (!stored.isEmpty())
+        t.prefs.setString("btnTextColorEdit_dark", stored);
+    CalendarsPage* page = showPage(t);
+    QVERIFY(!page->editButtons().isEmpty());
+    const QColor expected = iconColour ? NeumorphicConstants::getIconColor() : QColor(stored);
+    const QImage shown = page->editButtons().first()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int pencil = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            pencil += shown.pixel(x, y) == expected.rgba() ? 1 : 0;
+    QVERIFY2(pencil > 10, qPrintable(QString("%1 pixels of %2").arg(pencil).arg(expected.name())));
 }
 
 QTEST_MAIN(TestCalendarsPage)

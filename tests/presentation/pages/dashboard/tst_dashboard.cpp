@@ -9,6 +9,7 @@
 #include "presentation/pages/registers/vehicle_list_page.h"
 #include "presentation/pages/statistics/statistics_page.h"
 #include "presentation/pages/statistics/statistics_state.h"
+#include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/dialogs/neumorphic_dialog.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"
@@ -368,6 +369,46 @@ private slots:
     }
 
     // ---- the page ----
+
+    // The add dialog opens over the whole window with its panel in the middle, wholly inside, whatever the
+    // window's size.
+    void addDialogPanelCentredInTheWindow_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("900 x 700") << QSize(900, 700);
+        QTest::newRow("450 x 600") << QSize(450, 600);
+        QTest::newRow("1200 x 800") << QSize(1200, 800);
+    }
+    void addDialogPanelCentredInTheWindow() {
+        QFETCH(QSize, window);
+        PageTestContext t(seed());
+        t.window->resize(window);
+        HomePage* home = showHome(t);
+        QTRY_COMPARE(t.window->size(), window);
+        for (const QString key : {"bollo", "vehicle_stats", "licenses"})
+            home->hideWidget(key);
+        QVERIFY(home->addButton());
+        QTest::mouseClick(home->addButton(), Qt::LeftButton);
+        auto* dialog = home->window()->findChild<NeumorphicDialogBase*>("addWidgetDialog");
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QTRY_COMPARE(dialog->size(), window);
+        const QRect panel = dialog->panel()->geometry();
+        QTRY_VERIFY2(
+            std::abs(dialog->panel()->geometry().center().x() - dialog->rect().center().x()) <= 1,
+            qPrintable(
+                QString("panel %1,%2 %3x%4").arg(panel.x()).arg(panel.y()).arg(panel.width()).arg(panel.height())));
+        QVERIFY(std::abs(dialog->panel()->geometry().center().y() - dialog->rect().center().y()) <= 1);
+        QVERIFY(dialog->rect().contains(dialog->panel()->geometry()));
+        // Each row's title is shown whole within the panel.
+        for (const QString key : {"bollo", "vehicle_stats", "licenses"}) {
+            QWidget* row = dialog->findChild<QWidget*>("addRow_" + key);
+            QVERIFY(row);
+            QTRY_VERIFY(row->isVisible());
+            const QRect inPanel(row->mapTo(dialog->panel(), QPoint(0, 0)), row->size());
+            QVERIFY2(dialog->panel()->rect().contains(inPanel), qPrintable(key));
+        }
+        dialog->dismiss();
+    }
 
     void pageHidesShowsAndDragsCards() {
         PageTestContext t(seed());

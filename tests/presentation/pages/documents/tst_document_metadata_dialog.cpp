@@ -10,7 +10,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 namespace {
 using Answer = std::optional<DocumentMetadata>;
@@ -70,6 +73,20 @@ DocumentEntry stored(std::optional<QDateTime> release, std::optional<QDateTime> 
 class TestDocumentMetadataDialog : public QObject {
     Q_OBJECT
 private slots:
+    // A description that fills the two lines shown leaves nothing to scroll: no scroll bar squeezed into the field.
+    void descriptionOfTwoLinesShowsNoScrollBar() {
+        PageTestContext t;
+        DocumentEntry doc = stored(std::nullopt, std::nullopt);
+        doc.description = "Visura ordinaria per la gara d'appalto";
+        Shown shown = show(t, true, std::nullopt, doc);
+        auto* edit = qobject_cast<QPlainTextEdit*>(shown.dialog->descriptionField()->editor());
+        QVERIFY(edit);
+        QTRY_VERIFY(edit->isVisible());
+        QTRY_VERIFY(edit->document()->firstBlock().layout()->lineCount() <= 2);
+        QTRY_VERIFY(!edit->verticalScrollBar()->isVisible());
+        shown.dialog->dismiss();
+    }
+
     void modes_data() {
         QTest::addColumn<bool>("admin");
         QTest::addColumn<bool>("existing");

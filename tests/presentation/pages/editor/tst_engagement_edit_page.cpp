@@ -1,4 +1,5 @@
 #include "core/api/api_client.h"
+#include "core/theme/neumorphic_constants.h"
 #include "editor_seed.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/notices.h"
@@ -425,6 +426,30 @@ private slots:
         t.window->resize(719 + frame, 800);
         QTRY_VERIFY(!o.page->isTwoColumns());
         QVERIFY(o.page->leftScroll()->isAncestorOf(o.page->destinationNameField()));
+    }
+
+    // The sticky action bar, lit from below, reaches its left edge at every width: its shadow falls above, to the
+    // right and below it, never to its left.
+    void actionBarCastsNoShadowToItsLeft_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("450") << 450;
+        QTest::newRow("1200") << 1200;
+    }
+    void actionBarCastsNoShadowToItsLeft() {
+        QFETCH(int, width);
+        PageTestContext t(EditorSeed::world());
+        auto o = open(t, 100);
+        t.window->resize(width, 800);
+        QTRY_COMPARE(t.window->width(), width);
+        QWidget* bar = o.page->actionBar();
+        QTRY_VERIFY(bar->isVisible() && bar->width() > 100);
+        const QImage shown = bar->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QColor surface = NeumorphicConstants::getActionBarColor();
+        const int middle = shown.height() / 2;
+        for (int x = 0; x < 4; ++x)
+            QCOMPARE(QColor(shown.pixel(x, middle)), surface);
+        // Below it, its light shadow; not its surface.
+        QVERIFY(QColor(shown.pixel(2, shown.height() - 2)) != surface);
     }
 
     void mapLinkOnlyWebAddresses_data() {

@@ -1,4 +1,5 @@
 #include "core/api/api_client.h"
+#include "core/theme/neumorphic_constants.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/holidays/holiday_edit_dialog.h"
 #include "presentation/pages/holidays/holidays_page.h"
@@ -90,6 +91,27 @@ private slots:
         auto* page = open(t);
         QCOMPARE(page->shownNames(), (QStringList{"Capodanno", "Natale", "Strano"}));
         QCOMPARE(page->shownDates(), (QStringList{"1 Gennaio", "25 Dicembre", "4 Sconosciuto"}));
+    }
+
+    // "Carica" and the rows' pencils take the edit colour, whose default dark grey would all but vanish into a dark
+    // base: there they show in the text and icon colours.
+    void editColouredButtonsStandOut_data() {
+        QTest::addColumn<AppCustomTheme>("theme");
+        QTest::addColumn<bool>("themeColours");
+        QTest::newRow("white") << AppCustomTheme::white << false;
+        QTest::newRow("black") << AppCustomTheme::black << true;
+        QTest::newRow("carbon") << AppCustomTheme::carbon << true;
+    }
+    void editColouredButtonsStandOut() {
+        QFETCH(AppCustomTheme, theme);
+        QFETCH(bool, themeColours);
+        PageTestContext t(seed(Json::array({holiday(1, "Natale", 25, 12)})));
+        t.theme.setTheme(theme);
+        auto* page = open(t);
+        QVERIFY(page->editButton(0));
+        const QColor grey = QColor::fromRgba(0xFF4C4C4C);
+        QCOMPARE(page->importButton()->contentColor(), themeColours ? NeumorphicConstants::getTextColor() : grey);
+        QCOMPARE(page->editButton(0)->contentColor(), themeColours ? NeumorphicConstants::getIconColor() : grey);
     }
 
     void othersSeeAccessDenied() {

@@ -1,4 +1,5 @@
 #include "core/services/connectivity_service.h"
+#include "core/theme/neumorphic_constants.h"
 #include "data_store.h"
 #include "picture_files.h"
 #include "presentation/app/image_picker.h"
@@ -352,6 +353,40 @@ private slots:
         QVERIFY(!QFileInfo::exists(t.service.dataDir() + "/images/vehicles/2.jpg"));
         QVERIFY(form->imageUrl().isEmpty());
         QVERIFY(firstUrl != form->imageUrl());
+    }
+
+    // The camera glyph stands out from the button in every theme: the edit colour where it can be made out, the
+    // text colour where the default dark grey would vanish into a dark base.
+    void photoChangeIconIsReadable_data() {
+        QTest::addColumn<AppCustomTheme>("theme");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("textColour");
+        QTest::newRow("white, default") << AppCustomTheme::white << QString() << false;
+        QTest::newRow("black, default") << AppCustomTheme::black << QString() << true;
+        QTest::newRow("carbon, default") << AppCustomTheme::carbon << QString() << true;
+        QTest::newRow("black, own amber") << AppCustomTheme::black << QString("#FFC107") << false;
+    }
+    void photoChangeIconIsReadable() {
+        QFETCH(AppCustomTheme, theme);
+        QFETCH(QString, stored);
+        QFETCH(bool, textColour);
+        PageTestContext t(baseSeed());
+        t.theme.setTheme(theme);
+        if (!stored.isEmpty())
+            t.prefs.setString("btnTextColorEdit_dark", stored);
+        auto* form = open(t, 2, true, 900);
+        const QColor expected = textColour ? NeumorphicConstants::getTextColor()
+                                           : (stored.isEmpty() ? QColor(0x4C, 0x4C, 0x4C) : QColor(stored));
+        const QImage shown = form->changePhotoButton()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        int glyph = 0, grey = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                glyph += shown.pixel(x, y) == expected.rgba() ? 1 : 0;
+                grey += shown.pixel(x, y) == QColor(0x4C, 0x4C, 0x4C).rgba() ? 1 : 0;
+            }
+        QVERIFY2(glyph > 20, qPrintable(QString("%1 pixels of %2").arg(glyph).arg(expected.name())));
+        if (textColour)
+            QCOMPARE(grey, 0);
     }
 
     void pushedPageClosesWithTrue() {

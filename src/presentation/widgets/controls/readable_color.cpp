@@ -1,0 +1,23 @@
+#include "presentation/widgets/controls/readable_color.h"
+
+#include "core/theme/neumorphic_constants.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+double luminance(const QColor& color) {
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+} // namespace
+
+double ReadableColor::contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableColor::onBase(const QColor& wanted, const QColor& fallback) {
+    return contrast(wanted, NeumorphicConstants::getBaseColor()) >= 3.0 ? wanted : fallback;
+}
