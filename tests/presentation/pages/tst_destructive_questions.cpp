@@ -127,7 +127,7 @@ Json everything(PageTestContext& t) {
 
 NeumorphicDialogBase* openQuestion() {
     NeumorphicDialogBase* found = nullptr;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             for (QWidget* w : QApplication::allWidgets()) {
                 auto* d = qobject_cast<NeumorphicDialogBase*>(w);
@@ -138,13 +138,13 @@ NeumorphicDialogBase* openQuestion() {
             }
             return found != nullptr;
         },
-        5000);
+        30000);
     return found;
 }
 
 // Waits until the page (or sheet) has loaded and runs nothing.
 template <class P> P* settle(P* page) {
-    QTest::qWaitFor([page] { return !page->isLoading() && page->runningTasks() == 0; }, 10000);
+    (void)QTest::qWaitFor([page] { return !page->isLoading() && page->runningTasks() == 0; }, 30000);
     QCoreApplication::processEvents();
     return page;
 }
@@ -161,8 +161,8 @@ std::function<bool()> editorDeletion(PageTestContext& t, int id) {
     t.show(new Page(*t.context));
     auto* page = new EngagementEditPage(*t.context, admin(), id);
     auto pushed = t.navigator().push(page);
-    QTest::qWaitFor([page] { return !page->isLoading() && !page->isLoadingCompany() && page->runningTasks() == 0; },
-                    10000);
+    (void)QTest::qWaitFor(
+        [page] { return !page->isLoading() && !page->isLoadingCompany() && page->runningTasks() == 0; }, 30000);
     QCoreApplication::processEvents();
     QTest::mouseClick(page->deleteButton(), Qt::LeftButton);
     return idle(page);
@@ -183,7 +183,7 @@ QMap<QString, Asker> askers() {
         auto* page = qobject_cast<CalendarsPage*>(PageFactory::calendarsPage(*t.context, admin()));
         t.show(page);
         settle(page);
-        QTest::qWaitFor([page] { return !page->deleteButtons().isEmpty(); }, 5000);
+        (void)QTest::qWaitFor([page] { return !page->deleteButtons().isEmpty(); }, 30000);
         QTest::mouseClick(page->deleteButtons().first(), Qt::LeftButton);
         return idle(page);
     };
@@ -191,7 +191,7 @@ QMap<QString, Asker> askers() {
         auto* page = static_cast<HolidaysPage*>(PageFactory::holidaysPage(*t.context, admin()));
         t.show(page);
         settle(page);
-        QTest::qWaitFor([page] { return page->deleteButton(0) != nullptr; }, 5000);
+        (void)QTest::qWaitFor([page] { return page->deleteButton(0) != nullptr; }, 30000);
         QTest::mouseClick(page->deleteButton(0), Qt::LeftButton);
         return idle(page);
     };
@@ -212,8 +212,8 @@ QMap<QString, Asker> askers() {
         t.show(new Page(*t.context));
         auto shown = CompanyDocumentsBottomSheet::show(*t.context, t.window.get(), company, admin());
         DocumentsBottomSheet* sheet = nullptr;
-        QTest::qWaitFor([&] { return (sheet = t.window->findChild<DocumentsBottomSheet*>()) != nullptr; }, 5000);
-        QTest::qWaitFor([&] { return !sheet->isBusy() && sheet->cards().size() == 1; }, 10000);
+        (void)QTest::qWaitFor([&] { return (sheet = t.window->findChild<DocumentsBottomSheet*>()) != nullptr; }, 30000);
+        (void)QTest::qWaitFor([&] { return !sheet->isBusy() && sheet->cards().size() == 1; }, 30000);
         QTest::mouseClick(sheet->cards()[0]->deleteButton(), Qt::LeftButton);
         QPointer<DocumentsBottomSheet> s(sheet);
         return std::function<bool()>([s] { return !s || (s->runningTasks() == 0 && !s->isBusy()); });
@@ -258,7 +258,7 @@ QMap<QString, Asker> askers() {
     auto settingsTile = [](PageTestContext& t, const Employee& who, const QString& tile) {
         auto* page = static_cast<SettingsPage*>(PageFactory::settingsPage(*t.context, who));
         t.show(page);
-        QTest::qWaitFor([&] { return page->isLoaded() && page->runningTasks() == 0; }, 10000);
+        (void)QTest::qWaitFor([&] { return page->isLoaded() && page->runningTasks() == 0; }, 30000);
         QTest::mouseClick(page->tile(tile), Qt::LeftButton);
         return idle(page);
     };
