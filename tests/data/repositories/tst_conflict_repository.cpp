@@ -2,9 +2,13 @@
 #include "data/repositories/conflict_repository.h"
 #include "support/await_task.h"
 #include "support/failure_of.h"
+#include "support/raw_http_server.h"
 #include "support/repository_fixture.h"
 
+#include <QScopeGuard>
 #include <QTest>
+
+#include <ctime>
 
 using Json = nlohmann::ordered_json;
 
@@ -81,6 +85,12 @@ private slots:
     void requestsOnlyWhatIsNeeded();
     void operatorOnTwoClashingEngagements();
     void offlineFails();
+    void resultRecordsCarryTheServiceText();
+    void answersReadAsJson();
+    void faultyAnswersFail_data();
+    void faultyAnswersFail();
+    void spansAcrossClockChanges_data();
+    void spansAcrossClockChanges();
 };
 
 void TestConflictRepository::overlapTable_data() {
@@ -198,6 +208,159 @@ void TestConflictRepository::offlineFails() {
     ConflictRepository conflicts(world.api);
     QCOMPARE(failureOf(conflicts.checkResourceConflicts(4, std::nullopt, at("10T10:00"), at("10T12:00"), {10}, {})),
              QString("SocketException: App is in Offline Mode"));
+}
+
+void TestConflictRepository::resultRecordsCarryTheServiceText() {
+    Json row = engagementRow(1, 4, "2024-05-10T10:00:00.000", "2024-05-10T12:00:00.000");
+    row["EN01_TITLE"] = "Ritiro \"urgente\" \\ caffè 😀\nseconda riga";
+    row["EN01_NOTE"] = "Portare i documenti";
+    RepositoryFixture world({{"EN01", Json::array({row})},
+                             {"LK01", Json::array({linkRow("LK01", 1, 4, 1, 10)})},
+                             {"EM01", Json::array({employeeRow(10)})}});
+    ConflictRepository conflicts(world.api);
+    const auto result =
+        awaitTask(conflicts.checkResourceConflicts(4, std::nullopt, at("10T11:00"), at("10T13:00"), {10}, {}));
+    QCOMPARE(entries(result, false), QStringList{"10:1"});
+    const Engagement& engagement = result.conflictingEmployees().first().engagement;
+    QCOMPARE(engagement.title,
+             std::optional<QString>(QString::fromUtf8("Ritiro \"urgente\" \\ caffè 😀\nseconda riga")));
+    QCOMPARE(engagement.note, std::optional<QString>("Portare i documenti"));
+    QCOMPARE(engagement.dateIni, std::optional<QDateTime>(at("10T10:00")));
+    QCOMPARE(engagement.dateEnd, std::optional<QDateTime>(at("10T12:00")));
+}
+
+namespace {
+// Answers each read with set bodies (by resource), for answers the service never gives.
+struct ScriptedService {
+    explicit ScriptedService(RepositoryFixture& world) {
+        InstallationSettings settings = world.service.installationSettings();
+        settings.dataServiceBase = server.baseUrl();
+        InstallationSettings::setInstance(settings);
+    }
+    void answer(const QByteArray& resource, const QByteArray& body) {
+        RawHttpServer::Answer answer;
+        answer.body = body;
+        server.answer("/api-new/v1/" + resource, answer);
+    }
+    RawHttpServer server;
+};
+} // namespace
+
+void TestConflictRepository::answersReadAsJson() {
+    RepositoryFixture world;
+    ScriptedService scripted(world);
+    // An escaped key, spaces, nested values of fields the check skips, a deleted engagement and a link without a
+    // deleted flag; both candidate reads get the same rows.
+    scripted.answer("EN01_ENGAGEMENTS", R"( [
+        { "EN01_\u0049D" : 1, "EN01_ID_CM01": 4, "EN01_TITLE" : "Via \"Roma\" \\ \u00e8 \ud83d\ude00\n",
+          "EXTRA" : {"a": [1, -2.5e3, {"b": null}], "c": true, "d": false},
+          "EN01_DATE_INI": "2024-05-10T10:00:00.000", "EN01_DATE_END": "2024-05-10T12:00:00.000", "EN01_ISDELETED": 0 },
+        {"EN01_ID":2,"EN01_ID_CM01":4,"EN01_DATE_INI":"2024-05-10T10:00:00.000",
+         "EN01_DATE_END":"2024-05-10T12:00:00.000","EN01_ISDELETED":1},
+        {"EN01_ID":3,"EN01_ID_CM01":4,"EN01_DATE_INI":"2024-05-10T09:00:00.000","EN01_DATE_END":"2024-05-10T11:00:00.000"}
+    ] )");
+    scripted.answer("LK01_LINKS_EN01_EM01", R"([{"LK01_ID":1,"LK01_ID_EN01":1,"LK01_ID_EM01":10,"LK01_ISDELETED":0},
+        {"LK01_ID":2,"LK01_ID_EN01":3,"LK01_ID_EM01":11},{"LK01_ID":3,"LK01_ID_EN01":2,"LK01_ID_EM01":12},
+        {"LK01_ID":4,"LK01_ID_EN01":3,"LK01_ID_EM01":12,"LK01_ISDELETED":1}])");
+    scripted.answer("LK02_LINKS_EN01_VE01", "[]");
+    scripted.answer("EM01_EMPLOYEES", R"([{"EM01_ID":10,"EM01_ID_CM01":4,"EM01_NAME":"A","EM01_ISDELETED":0},
+        {"EM01_ID":11,"EM01_ID_CM01":4,"EM01_NAME":"B","EM01_ISDELETED":0},
+        {"EM01_ID":12,"EM01_ID_CM01":4,"EM01_NAME":"C","EM01_ISDELETED":0}])");
+    ConflictRepository conflicts(world.api);
+    const auto result =
+        awaitTask(conflicts.checkResourceConflicts(4, std::nullopt, at("10T10:30"), at("10T13:00"), {10, 11, 12}, {}));
+    QCOMPARE(entries(result, false), (QStringList{"10:1", "11:3"}));
+    QCOMPARE(result.conflictingEmployees().first().engagement.title,
+             std::optional<QString>(QString::fromUtf8("Via \"Roma\" \\ è 😀\n")));
+}
+
+void TestConflictRepository::faultyAnswersFail_data() {
+    QTest::addColumn<QByteArray>("engagements");
+    QTest::addColumn<QByteArray>("links");
+    QTest::addColumn<QString>("error"); // the start of the printed failure
+    const QByteArray good = R"([{"EN01_ID":1,"EN01_DATE_INI":"2024-05-10T10:00:00.000",)"
+                            R"("EN01_DATE_END":"2024-05-10T12:00:00.000","EN01_ISDELETED":0}])";
+    const QByteArray links = R"([{"LK01_ID":1,"LK01_ID_EN01":1,"LK01_ID_EM01":10}])";
+    const QString invalid = "Exception: Risposta del server non valida: ";
+    QTest::newRow("an object, not a list") << QByteArray(R"({"EN01_ID":1})") << links << invalid + "attesa una lista";
+    QTest::newRow("a row that is not an object") << QByteArray("[1]") << links << invalid + "atteso un oggetto";
+    QTest::newRow("cut short") << good.left(40) << links << invalid + "testo JSON non valido al byte 41";
+    QTest::newRow("text after the list") << good + " ]" << links << invalid + "testo JSON non valido al byte";
+    QTest::newRow("a number with a leading zero")
+        << QByteArray(R"([{"EN01_ID":01}])") << links << invalid + "testo JSON non valido al byte 14";
+    QTest::newRow("a lone surrogate") << QByteArray(R"([{"EN01_ID":1,"EN01_TITLE":"\ud800"}])") << links
+                                      << invalid + "testo JSON non valido";
+    QTest::newRow("a raw control character")
+        << QByteArray("[{\"EN01_ID\":1,\"EN01_TITLE\":\"a\tb\"}]") << links << invalid + "testo JSON non valido";
+    QTest::newRow("an id given as text") << QByteArray(R"([{"EN01_ID":"1"}])") << links
+                                         << invalid + "EN01_ID manca o non è un numero";
+    QTest::newRow("a start given as a number") << QByteArray(R"([{"EN01_ID":1,"EN01_DATE_INI":20240510}])") << links
+                                               << invalid + "EN01_DATE_INI non è una data";
+    QTest::newRow("a link without its operator") << good << QByteArray(R"([{"LK01_ID":1,"LK01_ID_EN01":1}])")
+                                                 << invalid + "LK01_ID_EM01 manca o non è un numero";
+    QTest::newRow("links cut short") << good << links.left(20) << invalid + "testo JSON non valido al byte 21";
+}
+
+void TestConflictRepository::faultyAnswersFail() {
+    QFETCH(QByteArray, engagements);
+    QFETCH(QByteArray, links);
+    QFETCH(QString, error);
+    RepositoryFixture world;
+    ScriptedService scripted(world);
+    scripted.answer("EN01_ENGAGEMENTS", engagements);
+    scripted.answer("LK01_LINKS_EN01_EM01", links);
+    scripted.answer("LK02_LINKS_EN01_VE01", "[]");
+    ConflictRepository conflicts(world.api);
+    const QString failure =
+        failureOf(conflicts.checkResourceConflicts(4, std::nullopt, at("10T10:00"), at("10T12:00"), {10}, {}));
+    QVERIFY2(failure.startsWith(error), qPrintable(failure));
+}
+
+void TestConflictRepository::spansAcrossClockChanges_data() {
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("end");
+    QTest::addColumn<QStringList>("busy");
+    const auto utc = [](int month, int day, int hour, int minute) {
+        return QDateTime(QDate(2024, month, day), QTime(hour, minute), Qt::UTC);
+    };
+    // Engagement 1 runs 01:30 to 03:30 on the day the clocks go forward: 00:30Z to 01:30Z.
+    QTest::newRow("spring: after its end") << utc(3, 31, 1, 45) << utc(3, 31, 2, 30) << QStringList{};
+    QTest::newRow("spring: over its last quarter")
+        << utc(3, 31, 1, 15) << utc(3, 31, 2, 0) << (QStringList{"10:1", "11:3"});
+    // Engagement 2 runs 05:00 to 06:00 on the day the clocks go back: 04:00Z to 05:00Z.
+    QTest::newRow("autumn: inside it") << utc(10, 27, 4, 30) << utc(10, 27, 5, 30) << QStringList{"10:2"};
+    QTest::newRow("autumn: touching its end") << utc(10, 27, 5, 0) << utc(10, 27, 6, 0) << QStringList{};
+    // Engagement 3 (operator 11) is set 02:30 to 02:45, in the hour the clocks skip: read with the offset before,
+    // 01:30Z to 01:45Z.
+    QTest::newRow("spring: the skipped hour") << utc(3, 31, 1, 40) << utc(3, 31, 1, 50) << QStringList{"11:3"};
+}
+
+void TestConflictRepository::spansAcrossClockChanges() {
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, end);
+    QFETCH(QStringList, busy);
+    // The zone of Rome for this test: its clocks change on 31 March and 27 October 2024.
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Rome");
+    tzset();
+    const auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", zone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    RepositoryFixture world(
+        {{"EN01", Json::array({engagementRow(1, 4, "2024-03-31T01:30:00.000", "2024-03-31T03:30:00.000"),
+                               engagementRow(2, 4, "2024-10-27T05:00:00.000", "2024-10-27T06:00:00.000"),
+                               engagementRow(3, 4, "2024-03-31T02:30:00.000", "2024-03-31T02:45:00.000")})},
+         {"LK01",
+          Json::array({linkRow("LK01", 1, 4, 1, 10), linkRow("LK01", 2, 4, 2, 10), linkRow("LK01", 3, 4, 3, 11)})},
+         {"EM01", Json::array({employeeRow(10), employeeRow(11)})}});
+    ConflictRepository conflicts(world.api);
+    const auto result = awaitTask(conflicts.checkResourceConflicts(4, std::nullopt, start, end, {10, 11}, {}));
+    QCOMPARE(entries(result, false), busy);
 }
 
 QTEST_GUILESS_MAIN(TestConflictRepository)
