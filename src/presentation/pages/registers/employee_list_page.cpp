@@ -133,11 +133,10 @@ void EmployeeListPage::_show() {
     else if (_allEmployees->isEmpty() && searchText().isEmpty())
         showMessage(QStringLiteral("Nessun operatore trovato."));
     else {
-        QList<RegisterRow> rows;
-        rows.reserve(_filteredEmployees->size());
-        for (const Employee& employee : *_filteredEmployees)
-            rows.append(rowOf(employee));
-        showRows(std::move(rows), selectedId());
+        // The list as it is now: every change to it shows it again.
+        const Shared shown = _filteredEmployees;
+        showRows(
+            int(shown->size()), [this, shown](int row) { return rowOf((*shown)[row]); }, selectedId());
     }
 }
 

@@ -7,7 +7,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 // One row of a register list as it is painted: the record's picture, texts and marks.
 struct RegisterRow {
@@ -33,7 +35,7 @@ struct RegisterRow {
 };
 
 // The rows a register list shows, with the selection (drawn only in the wide layout) and the state of the drag
-// handles.
+// handles. A row is built when it is first asked for, so a long register costs only the rows that show.
 class RegisterListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -45,8 +47,9 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    void setRows(QList<RegisterRow> rows);
-    const QList<RegisterRow>& rows() const { return _rows; }
+    // count rows, row i made by build(i) when first needed; build must give the same row until the next call.
+    void setRows(int count, std::function<RegisterRow(int)> build);
+    const RegisterRow& row(int index) const;
     void setSelectedId(std::optional<int> id);
     std::optional<int> selectedId() const { return _selectedId; }
     void setHandles(Handles handles);
@@ -55,7 +58,9 @@ public:
     void pictureArrived(const QString& url);
 
 private:
-    QList<RegisterRow> _rows;
+    int _count = 0;
+    std::function<RegisterRow(int)> _build;
+    mutable std::vector<std::optional<RegisterRow>> _rows;
     std::optional<int> _selectedId;
     Handles _handles = Handles::Active;
 };

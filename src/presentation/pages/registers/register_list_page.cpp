@@ -137,8 +137,8 @@ void RegisterListPage::showMessage(const QString& text) {
     _columnStack->setCurrentWidget(_message);
 }
 
-void RegisterListPage::showRows(QList<RegisterRow> rows, std::optional<int> selectedId) {
-    _model->setRows(std::move(rows));
+void RegisterListPage::showRows(int count, std::function<RegisterRow(int)> build, std::optional<int> selectedId) {
+    _model->setRows(count, std::move(build));
     _model->setSelectedId(selectedId);
     _columnStack->setCurrentWidget(_listContent);
 }

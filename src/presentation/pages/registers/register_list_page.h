@@ -62,7 +62,8 @@ protected:
     // What the list column shows.
     void showLoading();
     void showMessage(const QString& text);
-    void showRows(QList<RegisterRow> rows, std::optional<int> selectedId);
+    // count rows, each made by build(i) when it first shows.
+    void showRows(int count, std::function<RegisterRow(int)> build, std::optional<int> selectedId);
     void setHandles(RegisterListModel::Handles handles);
     // Shows the editor of the key in the panel; a new key builds a new editor and the old one goes. An empty key
     // shows the placeholder.

@@ -123,11 +123,10 @@ void VehicleListPage::_show() {
     else if (_allVehicles->isEmpty() && searchText().isEmpty())
         showMessage(QStringLiteral("Nessun veicolo trovato."));
     else {
-        QList<RegisterRow> rows;
-        rows.reserve(_filteredVehicles->size());
-        for (const Vehicle& vehicle : *_filteredVehicles)
-            rows.append(rowOf(vehicle));
-        showRows(std::move(rows), selectedId());
+        // The list as it is now: every change to it shows it again.
+        const Shared shown = _filteredVehicles;
+        showRows(
+            int(shown->size()), [this, shown](int row) { return rowOf((*shown)[row]); }, selectedId());
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace RegisterFixture;
@@ -33,6 +34,18 @@ class TestVehicleListPage : public QObject {
         QStringList out;
         for (const Vehicle& v : list)
             out << v.name.value_or(QString());
+        return out;
+    }
+
+    // The titles of the rows the view shows, as it paints them, top to bottom.
+    static QStringList shownTitles(RegisterListView* list) {
+        list->viewport()->grab();
+        QStringList out;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            if (list->visualRect(index).intersects(list->viewport()->rect()))
+                out << index.data().toString();
+        }
         return out;
     }
 
@@ -266,6 +279,47 @@ private slots:
         t.service.exec("UPDATE VE01_VEHICLES SET VE01_NAME = 'Tardivo' WHERE VE01_ID = 1");
         QTRY_COMPARE_WITH_TIMEOUT(page->runningTasks(), 0, 30000);
         QCOMPARE(page->filteredVehicles()[0].name, std::optional<QString>("Iveco Daily"));
+    }
+
+    void longListShowsWhatItLists() {
+        auto seed = baseSeed();
+        seed["VE01"] = Json::array();
+        for (int id = 1; id <= 150; ++id)
+            seed["VE01"].push_back(
+                vehicleRow(id, 10.0 * id, "Veicolo " + std::to_string(id), "AB" + std::to_string(id)));
+        PageTestContext t(seed);
+        auto* page = open(t);
+        RegisterListView* list = page->listView();
+        QCOMPARE(list->model()->rowCount(), 150);
+        QCOMPARE(shownTitles(list).first(), QStringLiteral("Veicolo 1"));
+
+        // Scrolled to the end, the last rows show the last vehicles, and a tap there opens the one tapped.
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        const QStringList bottom = shownTitles(list);
+        QVERIFY(bottom.size() > 3);
+        QCOMPARE(bottom.last(), QStringLiteral("Veicolo 150"));
+        QCOMPARE(bottom[bottom.size() - 2], QStringLiteral("Veicolo 149"));
+        const QModelIndex tapped = list->model()->index(147, 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(tapped).center());
+        QCOMPARE(page->selectedVehicleId(), std::optional<int>(148));
+        QCOMPARE(page->detailKey(), QStringLiteral("148"));
+        QVERIFY(tapped.data(RegisterListModel::SelectedRole).toBool());
+
+        // A search shows the matches, not rows kept from before; clearing it shows the whole list again.
+        QTest::keyClicks(page->searchField()->lineEdit(), "veicolo 14");
+        const QStringList matches{"Veicolo 14",  "Veicolo 140", "Veicolo 141", "Veicolo 142",
+                                  "Veicolo 143", "Veicolo 144", "Veicolo 145", "Veicolo 146",
+                                  "Veicolo 147", "Veicolo 148", "Veicolo 149"};
+        QCOMPARE(names(page->filteredVehicles()), matches);
+        list->verticalScrollBar()->setValue(0);
+        const QStringList found = shownTitles(list);
+        QCOMPARE(found, matches.mid(0, found.size()));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+        QCOMPARE(page->selectedVehicleId(), std::optional<int>(140));
+        QTest::mouseClick(page->searchField()->suffixButton(), Qt::LeftButton);
+        QCOMPARE(list->model()->rowCount(), 150);
+        list->verticalScrollBar()->setValue(0);
+        QCOMPARE(shownTitles(list).mid(0, 3), (QStringList{"Veicolo 1", "Veicolo 2", "Veicolo 3"}));
     }
 
     void emptyCompany() {
