@@ -1,6 +1,6 @@
 // A conflict check against a company with 500 engagements in the proposed span and 50 asked resources (25 operators,
 // 25 vehicles, all busy), through the stand-in service over HTTP, against the same GETs issued back to back over a
-// plain QNetworkAccessManager with the bodies left unread. Target: the check within 1.5x of the raw requests.
+// plain QNetworkAccessManager with the bodies read but not parsed. Target: the check within 1.5x of the raw requests.
 #include "bench_common.h"
 #include "data/repositories/conflict_repository.h"
 #include "support/await_task.h"

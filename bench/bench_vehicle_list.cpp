@@ -107,7 +107,7 @@ int main(int argc, char* argv[]) {
 
     QNetworkAccessManager http;
     std::vector<double> page, floor;
-    for (int round = 0; round < 7; ++round) {
+    for (int round = 0; round < 17; ++round) {
         QElapsedTimer timer;
         timer.start();
         const qsizetype listed = floorList(http);
