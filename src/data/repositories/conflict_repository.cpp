@@ -289,7 +289,7 @@ private:
         }
         double value = 0;
         const auto [end, error] = std::from_chars(begin, _at, value);
-        if (end != _at || (error != std::errc() && error != std::errc::result_out_of_range))
+        if (end != _at || error != std::errc()) // beyond a double: no value to compare
             _fail();
         return value;
     }
