@@ -38,7 +38,7 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::getVehiclesByCompany(int companyI
     try {
         auto request = _api->getBytes(kResource, query);
         const QByteArray body = co_await request;
-        const Row rows = RepositoryHelper::decodeList(body);
+        Row rows = RepositoryHelper::decodeList(body);
         RepositoryHelper::checkLimit(QStringLiteral("getVehiclesByCompany"), qsizetype(rows.size()));
         auto linksRead = CalendarLinks::byOwner(*_api, CalendarLinks::vehicles, companyId, linkFailure);
         const QHash<int, QList<int>> links = co_await linksRead;
@@ -48,8 +48,9 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::getVehiclesByCompany(int companyI
             record.calendarIds = CalendarLinks::forList(links.value(record.id), record.calendarId);
             records.append(std::move(record));
         }
-        // Queued: the board does not wait for the cache, and a disk that refuses it does not hide the answer.
-        _db->batchInsertLater(kResource, rows, QStringLiteral("Errore caching getVehiclesByCompany: "));
+        // Queued: the board does not wait for the cache, and a disk that refuses it does not hide the answer. The
+        // rows go to the queue whole, so neither their copy nor their teardown falls on this thread.
+        _db->batchInsertLater(kResource, std::move(rows), QStringLiteral("Errore caching getVehiclesByCompany: "));
         co_return CalendarLinks::inCalendar(std::move(records), calendarId);
     } catch (...) {
         failure = std::current_exception();
