@@ -124,6 +124,10 @@ int main(int argc, char* argv[]) {
         const double pageMs = BenchCommon::elapsedMs(timer);
         if (list->filteredVehicles().size() != count)
             std::fprintf(stderr, "page shows %lld rows\n", static_cast<long long>(list->filteredVehicles().size()));
+        // The page's cache write goes on after its paint; it ends before the next floor starts, so that it slows
+        // neither side.
+        while (!t.db.idle())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::processEvents();
         if (round >= 2) {
             floor.push_back(floorMs);
