@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 using nlohmann::ordered_json;
 
 namespace {
@@ -52,7 +54,12 @@ QList<int> ids(const HttpProbe::Result& result, const char* key) {
 class TestDataServiceRoutes : public QObject {
     Q_OBJECT
 
+    // The query table's rows share one service, ended with the test case (a function's static would end after the
+    // application, too late for its store to close).
+    std::unique_ptr<TestDataService> _queryService;
+
 private slots:
+    void cleanupTestCase() { _queryService.reset(); }
     void queries_data();
     void queries();
     void methodsAndStatuses_data();
@@ -125,7 +132,9 @@ void TestDataServiceRoutes::queries() {
     QFETCH(int, status);
     QFETCH(QList<int>, expected);
     QFETCH(QString, errorMentions);
-    static TestDataService service(engagementSeed());
+    if (!_queryService)
+        _queryService = std::make_unique<TestDataService>(engagementSeed());
+    TestDataService& service = *_queryService;
     HttpProbe http(service.baseUrl(), service.accessKey());
 
     const auto result = http.get(kApi + "EN01_ENGAGEMENTS?" + query);

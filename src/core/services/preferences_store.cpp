@@ -11,6 +11,7 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <memory>
 
 namespace {
 
@@ -56,8 +57,13 @@ QString PreferencesStore::defaultFilePath() {
 }
 
 PreferencesStore& PreferencesStore::instance() {
-    if (!current())
-        current() = new PreferencesStore(defaultFilePath());
+    if (!current()) {
+        // Kept for the process, also when a store set in its place (tests) is taken away and this one comes back.
+        static std::unique_ptr<PreferencesStore> process;
+        if (!process)
+            process.reset(new PreferencesStore(defaultFilePath()));
+        current() = process.get();
+    }
     return *current();
 }
 

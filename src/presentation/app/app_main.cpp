@@ -49,7 +49,7 @@ struct Root {
 // backend) and the window icon (a decode of the large PNG). While the window is still hidden (its restore waits before
 // showing it) the event loop idles, so the keychain goes at once: the automatic login's answer, and with it the form,
 // is then ready when the window shows. With FLOTTAXIS_EXIT_AFTER_FIRST_PAINT set (the start-up benchmark) the first
-// paint prints "painted" and ends the app.
+// paint prints "painted" and ends the app once the window's restore has settled.
 class AfterFirstPaint : public QObject {
 public:
     AfterFirstPaint(QWidget* page, KeychainCredentialStore& credentials)
@@ -89,11 +89,20 @@ private:
         if (_exit) {
             std::fputs("painted\n", stdout);
             std::fflush(stdout);
-            QCoreApplication::exit(0);
+            _exitOnceSettled();
             return;
         }
         _releaseKeychain();
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon/icon.png")));
+    }
+
+    // The window's restore chain ends first (its last waits follow the showing), so nothing is left suspended.
+    void _exitOnceSettled(int triesLeft = 300) {
+        if (WindowPersistence::isShown() || triesLeft == 0) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        QTimer::singleShot(10, this, [this, triesLeft] { _exitOnceSettled(triesLeft - 1); });
     }
 
     void _releaseKeychain() {

@@ -64,7 +64,8 @@ int runTheAppWatchingItsStart(int argc, char* argv[]) {
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&poll] {
-        if (QApplication::windowIcon().isNull())
+        // Once the restore chain has settled too, so that none of its waits is left suspended when the test ends it.
+        if (QApplication::windowIcon().isNull() || !WindowPersistence::isShown())
             return;
         poll.stop();
         std::printf("ICON\n");
@@ -95,6 +96,17 @@ int runTheAppReportingItsShowing(int argc, char* argv[]) {
         }
     } watch;
     app.installEventFilter(&watch);
+    // The restore chain's last waits end before the test ends the app, so none is left suspended at the exit.
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&poll] {
+        if (!WindowPersistence::isShown())
+            return;
+        poll.stop();
+        std::printf("SETTLED\n");
+        std::fflush(stdout);
+    });
+    poll.start();
     return AppMain::run(app);
 }
 
@@ -261,9 +273,9 @@ void TestAppMain::theLoginFormIsReadyWhenTheWindowShows() {
     app.start(QCoreApplication::applicationFilePath(), {kShowChildFlag});
     QVERIFY(app.waitForStarted());
     QByteArray output;
-    QTRY_VERIFY_WITH_TIMEOUT((output += app.readAllStandardOutput()).contains('\n') || app.state() != QProcess::Running,
-                             30000);
-    QCOMPARE(output, QByteArray("FORM\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (output += app.readAllStandardOutput()).contains("SETTLED") || app.state() != QProcess::Running, 30000);
+    QCOMPARE(output, QByteArray("FORM\nSETTLED\n"));
     QCOMPARE(::kill(pid_t(app.processId()), SIGTERM), 0);
     QVERIFY(app.waitForFinished(30000));
     QCOMPARE(app.exitCode(), 0);

@@ -32,8 +32,12 @@ QImage paintUncached(const SoftShadowStyle& style, const QSizeF& surface) {
     return paintOnce(style, surface);
 }
 
-// Largest difference of one channel over the two pictures (same size assumed).
-int largestDifference(const QImage& a, const QImage& b) {
+// Largest difference of one channel over the two pictures; pictures of different sizes differ wholly.
+int largestDifference(const QImage& first, const QImage& second) {
+    if (first.size() != second.size())
+        return 255;
+    const QImage a = first.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = second.convertToFormat(QImage::Format_ARGB32);
     int largest = 0;
     for (int y = 0; y < a.height(); ++y) {
         const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
