@@ -198,24 +198,6 @@ private:
         return true;
     }
 
-    static void _appendUtf8(std::string& out, unsigned code) {
-        if (code < 0x80) {
-            out += char(code);
-        } else if (code < 0x800) {
-            out += char(0xC0 | (code >> 6));
-            out += char(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += char(0xE0 | (code >> 12));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        } else {
-            out += char(0xF0 | (code >> 18));
-            out += char(0x80 | ((code >> 12) & 0x3F));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        }
-    }
-
     // One UTF-8 sequence past ASCII, checked as the library checks it (no overlong forms, no surrogates).
     bool _skipSequence() {
         const auto byte = [this](std::ptrdiff_t i) { return static_cast<unsigned char>(_at[i]); };
@@ -303,7 +285,7 @@ private:
                         return false;
                     unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
                 }
-                _appendUtf8(out, unit);
+                appendUtf8(out, char32_t(unit));
                 break;
             }
             default:
@@ -409,6 +391,24 @@ Json parse(const QString& text, const QString& prefix) {
 
 Json parse(const QByteArray& bytes, const QString& prefix) {
     return parseBytes(std::string_view(bytes.constData(), std::size_t(bytes.size())), prefix);
+}
+
+void appendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
 }
 
 } // namespace JsonText

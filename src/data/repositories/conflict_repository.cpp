@@ -1,6 +1,7 @@
 #include "data/repositories/conflict_repository.h"
 
 #include "core/api/app_exception.h"
+#include "core/utils/json_text.h"
 #include "data/models/record_json.h"
 #include "data/repositories/detail/repository_helper.h"
 
@@ -178,23 +179,6 @@ private:
         }
         return value;
     }
-    static void _appendUtf8(std::string& out, char32_t code) {
-        if (code < 0x80) {
-            out += char(code);
-        } else if (code < 0x800) {
-            out += char(0xC0 | (code >> 6));
-            out += char(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += char(0xE0 | (code >> 12));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        } else {
-            out += char(0xF0 | (code >> 18));
-            out += char(0x80 | ((code >> 12) & 0x3F));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        }
-    }
     // A string, decoded into out when given.
     void _string(std::string* out) {
         _expect('"');
@@ -252,7 +236,7 @@ private:
                     code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                 }
                 if (out)
-                    _appendUtf8(*out, code);
+                    JsonText::appendUtf8(*out, code);
                 continue;
             }
             default:
