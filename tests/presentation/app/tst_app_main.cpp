@@ -116,6 +116,28 @@ quint16 closedPort() {
     return probe.serverPort();
 }
 
+// A home of its own for the app started as a child, its service on a closed port.
+bool childEnvironment(const TempStore& home, QString& base, QProcessEnvironment& environment) {
+    for (const char* folder : {"tmp", "config", "data", "cache"})
+        if (!QDir(home.path()).mkpath(folder))
+            return false;
+    base = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+    environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", home.filePath("tmp"));
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("XDG_DATA_HOME", home.filePath("data"));
+    environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // No session bus: the keychain gives up at once instead of reaching a real one.
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    environment.insert("FLOTTAXIS_INSTALLATION_FILE", home.filePath("none.ini"));
+    environment.insert("FLOTTAXIS_DATA_SERVICE_BASE", base);
+    environment.insert("FLOTTAXIS_IMAGE_STORE_BASE", base);
+    environment.insert("FLOTTAXIS_ACCESS_KEY", "test-key");
+    environment.insert("FLOTTAXIS_SCRAMBLER_KEY", "test-scrambler-key-text");
+    return true;
+}
+
 } // namespace
 
 // The app ended by a signal takes the way a closed window takes.
@@ -139,22 +161,9 @@ void TestAppMain::signalEndsTheAppThroughTheQuitPath_data() {
 void TestAppMain::signalEndsTheAppThroughTheQuitPath() {
     QFETCH(int, signal);
     TempStore home;
-    for (const char* folder : {"tmp", "config", "data", "cache"})
-        QVERIFY(QDir(home.path()).mkpath(folder));
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("TMPDIR", home.filePath("tmp"));
-    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    environment.insert("XDG_DATA_HOME", home.filePath("data"));
-    environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    // No session bus: the keychain gives up at once instead of reaching a real one.
-    environment.remove("DBUS_SESSION_BUS_ADDRESS");
-    environment.insert("FLOTTAXIS_INSTALLATION_FILE", home.filePath("none.ini"));
-    environment.insert("FLOTTAXIS_DATA_SERVICE_BASE", base);
-    environment.insert("FLOTTAXIS_IMAGE_STORE_BASE", base);
-    environment.insert("FLOTTAXIS_ACCESS_KEY", "test-key");
-    environment.insert("FLOTTAXIS_SCRAMBLER_KEY", "test-scrambler-key-text");
+    QString base;
+    QProcessEnvironment environment;
+    QVERIFY(childEnvironment(home, base, environment));
     environment.insert("FLOTTAXIS_PUBLIC_IP_BASE", base);
     environment.insert("FLOTTAXIS_HOLIDAY_BASE", base);
 
@@ -203,21 +212,9 @@ void TestAppMain::whatTheLoginPageDoesNotNeedFollowsItsFirstPaint_data() {
 void TestAppMain::whatTheLoginPageDoesNotNeedFollowsItsFirstPaint() {
     QFETCH(bool, exitAfterFirstPaint);
     TempStore home;
-    for (const char* folder : {"tmp", "config", "data", "cache"})
-        QVERIFY(QDir(home.path()).mkpath(folder));
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("TMPDIR", home.filePath("tmp"));
-    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    environment.insert("XDG_DATA_HOME", home.filePath("data"));
-    environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.remove("DBUS_SESSION_BUS_ADDRESS");
-    environment.insert("FLOTTAXIS_INSTALLATION_FILE", home.filePath("none.ini"));
-    environment.insert("FLOTTAXIS_DATA_SERVICE_BASE", base);
-    environment.insert("FLOTTAXIS_IMAGE_STORE_BASE", base);
-    environment.insert("FLOTTAXIS_ACCESS_KEY", "test-key");
-    environment.insert("FLOTTAXIS_SCRAMBLER_KEY", "test-scrambler-key-text");
+    QString base;
+    QProcessEnvironment environment;
+    QVERIFY(childEnvironment(home, base, environment));
     if (exitAfterFirstPaint)
         environment.insert("FLOTTAXIS_EXIT_AFTER_FIRST_PAINT", "1");
 
@@ -251,21 +248,9 @@ void TestAppMain::theLoginFormIsReadyWhenTheWindowShows() {
     // Nothing remembered: the automatic login ends at the keychain's answer, which comes while the window still waits
     // hidden to be shown, so the window shows the form and not the busy ring first.
     TempStore home;
-    for (const char* folder : {"tmp", "config", "data", "cache"})
-        QVERIFY(QDir(home.path()).mkpath(folder));
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("TMPDIR", home.filePath("tmp"));
-    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    environment.insert("XDG_DATA_HOME", home.filePath("data"));
-    environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.remove("DBUS_SESSION_BUS_ADDRESS");
-    environment.insert("FLOTTAXIS_INSTALLATION_FILE", home.filePath("none.ini"));
-    environment.insert("FLOTTAXIS_DATA_SERVICE_BASE", base);
-    environment.insert("FLOTTAXIS_IMAGE_STORE_BASE", base);
-    environment.insert("FLOTTAXIS_ACCESS_KEY", "test-key");
-    environment.insert("FLOTTAXIS_SCRAMBLER_KEY", "test-scrambler-key-text");
+    QString base;
+    QProcessEnvironment environment;
+    QVERIFY(childEnvironment(home, base, environment));
 
     QProcess app;
     app.setProcessEnvironment(environment);
