@@ -16,6 +16,7 @@
 #include "support/page_test_context.h"
 #include "support/temp_store.h"
 #include "support/wait_until.h"
+#include "support/window_titled.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -78,20 +79,6 @@ Json seed() {
             {"VE01", vehicles},
             {"EM01", employees}};
 }
-
-struct WindowTitled {
-    explicit WindowTitled(PageTestContext& t) {
-        WindowPersistence::setStore(&t.prefs);
-        t.window->winId();
-        awaitTask(WindowPersistence::init(t.window->windowHandle()));
-        // The showing goes on after init(); waited for, none of it outlives the test.
-        waitUntil([] { return WindowPersistence::isShown(); });
-    }
-    ~WindowTitled() {
-        WindowPersistence::reset();
-        WindowPersistence::setStore(nullptr);
-    }
-};
 
 HomePage* showHome(PageTestContext& t) {
     auto* home = qobject_cast<HomePage*>(PageFactory::homePage(*t.context, admin()));

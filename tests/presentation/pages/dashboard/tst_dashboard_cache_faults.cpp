@@ -8,6 +8,7 @@
 #include "support/await_task.h"
 #include "support/page_test_context.h"
 #include "support/wait_until.h"
+#include "support/window_titled.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,19 +51,6 @@ Json seed() {
             {"VE01", vehicles},
             {"EM01", employees}};
 }
-
-struct WindowTitled {
-    explicit WindowTitled(PageTestContext& t) {
-        WindowPersistence::setStore(&t.prefs);
-        t.window->winId();
-        awaitTask(WindowPersistence::init(t.window->windowHandle()));
-        waitUntil([] { return WindowPersistence::isShown(); });
-    }
-    ~WindowTitled() {
-        WindowPersistence::reset();
-        WindowPersistence::setStore(nullptr);
-    }
-};
 
 DashboardCard* cardTitled(QWidget* root, const QString& title) {
     for (auto* card : root->findChildren<DashboardCard*>())

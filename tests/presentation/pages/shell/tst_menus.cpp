@@ -14,6 +14,7 @@
 #include "support/await_task.h"
 #include "support/page_test_context.h"
 #include "support/wait_until.h"
+#include "support/window_titled.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -159,22 +160,6 @@ QStringList shownWithPopups(TopMenuBar& bar) {
     }
     return out;
 }
-
-// The window under the window persistence, its title carrying a company's name.
-struct WindowTitled {
-    WindowTitled(PageTestContext& t, const QString& company) {
-        WindowPersistence::setStore(&t.prefs);
-        t.window->winId();
-        awaitTask(WindowPersistence::init(t.window->windowHandle()));
-        // The showing goes on after init(); waited for, none of it outlives the test.
-        waitUntil([] { return WindowPersistence::isShown(); });
-        awaitTask(WindowPersistence::updateTitleWithCompany(company));
-    }
-    ~WindowTitled() {
-        WindowPersistence::reset();
-        WindowPersistence::setStore(nullptr);
-    }
-};
 
 TopMenuBar* barOf(Page* page) {
     return page->findChild<TopMenuBar*>();
