@@ -1,6 +1,8 @@
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
+#include "core/theme/neumorphic_constants.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/controls/readable_color.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
 #include "presentation/widgets/dialogs/neumorphic_duplicate_delete_alert.h"
@@ -52,7 +54,11 @@ private slots:
         NeumorphicConfirmCode::setCodeSource([](int length) { return QStringLiteral("04712").left(length); });
     }
 
-    void init() { _theme.store()->clear(); }
+    void init() {
+        _theme.store()->clear();
+        // A case that stopped half-way must not leave the next one on its theme.
+        _theme.provider()->setTheme(AppCustomTheme::white);
+    }
 
     void alertResults() {
         {
@@ -270,6 +276,25 @@ private slots:
         dialog.open();
         QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
         QCOMPARE(dialog.result(), std::optional<bool>(false));
+    }
+
+    // Until the code is right, the enabled cancel stands out from the base and the disabled delete is the fainter.
+    void codeDialogButtonsReadOnEveryBase_data() {
+        QTest::addColumn<AppCustomTheme>("theme");
+        for (auto theme : {AppCustomTheme::white, AppCustomTheme::grey, AppCustomTheme::black, AppCustomTheme::carbon})
+            QTest::newRow(qPrintable(AppCustomThemes::name(theme))) << theme;
+    }
+    void codeDialogButtonsReadOnEveryBase() {
+        QFETCH(AppCustomTheme, theme);
+        _theme.provider()->setTheme(theme);
+        NeumorphicConfirmCode dialog(codeOptions(5));
+        const QColor base = NeumorphicConstants::getBaseColor();
+        QVERIFY(dialog.cancelButton()->isEnabled());
+        QVERIFY(!dialog.confirmButton()->isEnabled());
+        const double cancel = ReadableColor::contrast(dialog.cancelButton()->shownContentColor(), base);
+        const double disabled = ReadableColor::contrast(dialog.confirmButton()->shownContentColor(), base);
+        QVERIFY2(cancel >= 3.0, qPrintable(QString::number(cancel)));
+        QVERIFY2(cancel > disabled, qPrintable(QStringLiteral("cancel %1, disabled %2").arg(cancel).arg(disabled)));
     }
 
     void duplicateDeleteResults_data() {

@@ -53,7 +53,7 @@ void CalendarFilterDrawer::_rebuild() {
         layout->addWidget(FilterDrawerParts::sectionTitle());
         auto* tiles = new QVBoxLayout;
         tiles->setContentsMargins(10, 0, 10, 0);
-        tiles->setSpacing(4);
+        tiles->setSpacing(0);
         _tiles = _choices.buildTiles();
         for (FilterRadioTile* tile : _tiles)
             tiles->addWidget(tile);

@@ -18,7 +18,7 @@ public:
                    QStringLiteral("Errore nel caricamento dei calendari: ")) {
         _layout = new QVBoxLayout(this);
         _layout->setContentsMargins(10, 0, 10, 0);
-        _layout->setSpacing(4);
+        _layout->setSpacing(0);
         _rebuild();
         auto load = _loadCalendars();
         Q_UNUSED(load);

@@ -37,8 +37,25 @@ FilterRadioTile::FilterRadioTile(const QString& label, int value, bool chosen, Q
     connect(&ThemeProvider::instance(), &ThemeProvider::changed, this, qOverload<>(&QWidget::update));
 }
 
+namespace {
+// The raised tile's shadow reaches this far beyond its surface; a tile's edge any closer cuts it off.
+int tileShadowRoom() {
+    return int(SoftShadowPainter::shadowExtent(2));
+}
+// Across, the whole shadow fits; down, the tiles stand close and share the gap between them.
+QRectF tileSurface(const QRect& rect) {
+    const int side = tileShadowRoom();
+    const int upDown = side / 2 + 1;
+    return QRectF(rect).adjusted(side, upDown, -side, -upDown);
+}
+} // namespace
+
 QSize FilterRadioTile::sizeHint() const {
-    return {240, 56};
+    return {240, 46 + 2 * (tileShadowRoom() / 2 + 1)};
+}
+
+QSize FilterRadioTile::minimumSizeHint() const {
+    return {120, sizeHint().height()};
 }
 
 void FilterRadioTile::paintEvent(QPaintEvent*) {
@@ -46,7 +63,7 @@ void FilterRadioTile::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor base = NeumorphicConstants::getBaseColor();
     const QColor accent = NeumorphicConstants::accentColor;
-    const QRectF surface = QRectF(rect()).adjusted(6, 5, -6, -5);
+    const QRectF surface = tileSurface(rect());
 
     SoftShadowStyle tile;
     tile.depth = _chosen ? -2 : 2;

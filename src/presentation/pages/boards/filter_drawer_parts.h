@@ -24,7 +24,7 @@ public:
     int value() const { return _value; }
     bool isChosen() const { return _chosen; }
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return {120, 56}; }
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

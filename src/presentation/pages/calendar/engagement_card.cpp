@@ -12,6 +12,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int cardDepth = 3;
 constexpr int room = 8;
@@ -88,6 +90,49 @@ EngagementCard::EngagementCard(const Engagement& engagement, const QList<Employe
         _map->setObjectName(QStringLiteral("mapButton"));
         connect(_map, &QAbstractButton::clicked, this, [this, link] { emit mapRequested(link); });
     }
+    _fitButtonsIntoFirstBand();
+    _roundBands();
+}
+
+void EngagementCard::_fitButtonsIntoFirstBand() {
+    if (_bands.isEmpty() || (!_phone && !_map))
+        return;
+    // The buttons' visible circles sit inside the first band, not across its lower edge, and its text stops short
+    // of them. A button's size includes the room for its shadow around the circle.
+    int height = 0;
+    int reach = 0;
+    for (NeumorphicButton* button : {_phone, _map}) {
+        if (!button)
+            continue;
+        const QSize size = button->sizeHint();
+        const QMargins shadow = button->surfaceMargins();
+        height = std::max(height, size.height() - shadow.top() - shadow.bottom());
+        const int fromRight = button == _map && _phone ? mapBesidePhone : buttonEdge;
+        reach = std::max(reach, fromRight + size.width() - shadow.left());
+    }
+    QLabel* first = _bands.first();
+    first->setMinimumHeight(height + 2 * buttonEdge);
+    first->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    _firstBandReach = reach + 8;
+}
+
+void EngagementCard::_roundBands() {
+    // The bands follow the card's rounded surface, which lies `room - 4` outside them.
+    const int radius = 12 - 4;
+    for (int i = 0; i < _bands.size(); ++i) {
+        QString corners;
+        if (i == 0 && _firstBandReach > 0)
+            corners += QStringLiteral("padding: 0px %1px 0px 0px;").arg(_firstBandReach);
+        if (i == 0)
+            corners += QStringLiteral("border-top-left-radius: %1px; border-top-right-radius: %1px;").arg(radius);
+        if (i == _bands.size() - 1)
+            corners += QStringLiteral("border-bottom-left-radius: %1px; border-bottom-right-radius: %1px;").arg(radius);
+        if (corners.isEmpty())
+            continue;
+        QString sheet = _bands[i]->styleSheet();
+        sheet.replace(QStringLiteral(" }"), QStringLiteral(" ") + corners + QStringLiteral(" }"));
+        _bands[i]->setStyleSheet(sheet);
+    }
 }
 
 QLabel* EngagementCard::_band(const QString& html, const QColor& fill, const QColor& text, bool bold, bool italic) {
@@ -102,6 +147,8 @@ QLabel* EngagementCard::_band(const QString& html, const QColor& fill, const QCo
     font.setItalic(italic);
     label->setFont(font);
     label->setContentsMargins(12, 6, 12, 6);
+    // A style sheet's box would otherwise add half an "x" before the text of that band alone.
+    label->setIndent(0);
     label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; }").arg(cssColor(fill), cssColor(text)));
     _column->addWidget(label);
     _bands.append(label);
@@ -134,13 +181,14 @@ void EngagementCard::resizeEvent(QResizeEvent*) {
 }
 
 void EngagementCard::_placeButtons() {
-    const int top = room + buttonEdge;
     if (_phone) {
         const QSize size = _phone->sizeHint();
+        const int top = room + buttonEdge - _phone->surfaceMargins().top();
         _phone->setGeometry(width() - room - buttonEdge - size.width(), top, size.width(), size.height());
     }
     if (_map) {
         const QSize size = _map->sizeHint();
+        const int top = room + buttonEdge - _map->surfaceMargins().top();
         const int fromRight = _phone ? mapBesidePhone : buttonEdge;
         _map->setGeometry(width() - room - fromRight - size.width(), top, size.width(), size.height());
     }

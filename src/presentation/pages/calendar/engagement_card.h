@@ -42,10 +42,14 @@ protected:
 private:
     QLabel* _band(const QString& html, const QColor& fill, const QColor& text, bool bold, bool italic);
     void _placeButtons();
+    void _fitButtonsIntoFirstBand();
+    void _roundBands();
 
     Engagement _engagement;
     QVBoxLayout* _column;
     QList<QLabel*> _bands;
     NeumorphicButton* _phone = nullptr;
     NeumorphicButton* _map = nullptr;
+    // What the first band keeps free at its right for the buttons over it.
+    int _firstBandReach = 0;
 };

@@ -1,7 +1,9 @@
 #include "presentation/pages/dashboard/dashboard_card.h"
 
+#include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/widgets/controls/base_color_widget.h"
+#include "presentation/widgets/controls/readable_color.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QHBoxLayout>
@@ -28,7 +30,7 @@ protected:
         const QColor light = NeumorphicConstants::getShadowLightColor().value_or(QColor(255, 255, 255, 160));
         MaterialIcons::paint(p, r.translated(-1, -1), _icon, light, 28);
         MaterialIcons::paint(p, r.translated(1, 1), _icon, QColor(0, 0, 0, 50), 28);
-        MaterialIcons::paint(p, r, _icon, _color, 28);
+        MaterialIcons::paint(p, r, _icon, DashboardCard::readableOnBase(_color), 28);
     }
 
 private:
@@ -114,9 +116,14 @@ DashboardCard::DashboardCard(Options options, QWidget* parent) : QWidget(parent)
         _valueLabel->setFont(valueFont);
         if (_options.valuePadding)
             _valueLabel->setContentsMargins(*_options.valuePadding);
-        QPalette palette = _valueLabel->palette();
-        palette.setColor(QPalette::WindowText, _options.valueColor.value_or(NeumorphicConstants::accentColor));
-        _valueLabel->setPalette(palette);
+        auto applyValueColour = [this] {
+            QPalette palette = _valueLabel->palette();
+            palette.setColor(QPalette::WindowText,
+                             readableOnBase(_options.valueColor.value_or(NeumorphicConstants::accentColor)));
+            _valueLabel->setPalette(palette);
+        };
+        applyValueColour();
+        connect(&ThemeProvider::instance(), &ThemeProvider::changed, _valueLabel, applyValueColour);
         layout->addWidget(_valueLabel);
     }
     if (_options.details) {
@@ -139,6 +146,18 @@ DashboardCard::DashboardCard(Options options, QWidget* parent) : QWidget(parent)
     QPalette palette = _titleLabel->palette();
     palette.setColor(QPalette::WindowText, NeumorphicConstants::getTextColor());
     _titleLabel->setPalette(palette);
+}
+
+QColor DashboardCard::readableOnBase(const QColor& color) {
+    // The Material shades are chosen for light bases, where they stay as they are; on a dark base a shade that
+    // would all but vanish (brown 700) is lifted just as far as it needs to stand out, so that its hue stays.
+    const QColor base = NeumorphicConstants::getBaseColor();
+    if (base.lightnessF() >= 0.5 || ReadableColor::contrast(color, base) >= 3.0)
+        return color;
+    QColor lifted = color;
+    for (int factor = 110; factor <= 250 && ReadableColor::contrast(lifted, base) < 3.0; factor += 10)
+        lifted = color.lighter(factor);
+    return lifted;
 }
 
 void DashboardCard::resizeEvent(QResizeEvent*) {

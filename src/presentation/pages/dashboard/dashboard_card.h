@@ -44,6 +44,8 @@ public:
     QWidget* details() const { return _options.details; }
 
     static constexpr int liftDelayMs = 400;
+    // The card's icon and number colour as shown on the current theme's base.
+    static QColor readableOnBase(const QColor& color);
     // Whether a downward move may start a pull now (the list shows its top); none: never.
     void setPullAllowed(std::function<bool()> allowed) { _pullAllowed = std::move(allowed); }
     // Where the press was, in the tile's coordinates (the lifted tile keeps it under the pointer).

@@ -36,7 +36,8 @@ SettingsChoiceDialog::SettingsChoiceDialog(const QString& title, const QList<QPa
             auto* check = new QLabel(option);
             check->setPixmap(MaterialIcons::icon(Icons::check, NeumorphicConstants::accentColor, 20).pixmap(20, 20));
             auto* row = new QHBoxLayout(option);
-            row->setContentsMargins(0, 0, 14, 0);
+            // Inside the pressed-in surface, which lies within the room kept for the button's shadows.
+            row->setContentsMargins(option->surfaceMargins() + QMargins(0, 0, 14, 0));
             row->addStretch();
             row->addWidget(check);
         }

@@ -146,7 +146,9 @@ void StatisticsView::_buildContent() {
 
     auto* tableArea = new QWidget(_stack);
     auto* tableLayout = new QVBoxLayout(tableArea);
-    tableLayout->setContentsMargins(16, 16, 16, 16);
+    // The frame's floating export button (56 px, 16 px from the corner) sits over the page's bottom right: the
+    // panel ends above it, so the last row's hours are never under it.
+    tableLayout->setContentsMargins(16, 16, 16, 16 + 56 + 16);
     _panel = new NeumorphicContainer(tableArea);
     _panel->setDepth(4);
     _panel->setPadding(4);

@@ -6,6 +6,7 @@
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_text.h"
+#include "presentation/widgets/controls/readable_color.h"
 #include "presentation/widgets/dialogs/dialog_button_row.h"
 #include "presentation/widgets/dialogs/dialog_elements.h"
 
@@ -222,7 +223,9 @@ void NeumorphicConfirmCode::_checkValidation() {
 
 void NeumorphicConfirmCode::applyState() {
     const QColor text = NeumorphicConstants::getTextColor();
-    _cancelButton->setContentColor(cancelColor());
+    // The cancel grey was chosen on light bases; on a dark one it is dimmer than the disabled grey beside it, and
+    // the button that cannot be pressed reads as the active one.
+    _cancelButton->setContentColor(ReadableColor::onBase(cancelColor(), text));
     _deleteButton->setEnabled(_isCodeValid);
     _deleteButton->setDepth(_isCodeValid ? 2 : 0);
     _deleteButton->setContentColor(_isCodeValid ? deleteColor() : kDisabledGrey);

@@ -64,7 +64,8 @@ public:
         // A click on the panel's background must leave the focus where it is (in a digit box, say).
         setFocusPolicy(Qt::NoFocus);
         viewport()->setAutoFillBackground(false);
-        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        // No style sheet here: one on the scroll area would reach every field of every dialog, and the style-sheet
+        // style paints a line edit's or text edit's own box behind its text.
         // A thin neutral bar that sits well on every theme.
         verticalScrollBar()->setStyleSheet(QStringLiteral(
             "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"

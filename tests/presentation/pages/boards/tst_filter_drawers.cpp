@@ -1,6 +1,7 @@
 #include "board_fixture.h"
 
 #include "core/api/api_client.h"
+#include "core/theme/neumorphic_constants.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/boards/board_grid.h"
 #include "presentation/pages/boards/board_view.h"
@@ -94,6 +95,8 @@ private slots:
     void listsTheCompanysCalendars();
     void tappingTheChosenTileClosesAndReloadsNothing_data();
     void tappingTheChosenTileClosesAndReloadsNothing();
+    void tileShadowsFadeInsideTheirTiles_data();
+    void tileShadowsFadeInsideTheirTiles();
     void anotherCalendarReloadsTheBoard();
     void serviceStopped_data();
     void serviceStopped();
@@ -158,6 +161,36 @@ void TestFilterDrawers::tappingTheChosenTileClosesAndReloadsNothing() {
     QVERIFY(!board->state()->_isFetching && !board->state()->_isLoading);
     QCOMPARE(ApiClient::exchangesInFlight(), 0);
     QCOMPARE(t.service.requestCount(), 0);
+}
+
+void TestFilterDrawers::tileShadowsFadeInsideTheirTiles_data() {
+    QTest::addColumn<bool>("vehicle");
+    QTest::newRow("vehicles") << true;
+    QTest::newRow("operators") << false;
+}
+
+// A raised tile's shadow has faded into the drawer's base before the tile's side edges: none is cut off there.
+void TestFilterDrawers::tileShadowsFadeInsideTheirTiles() {
+    QFETCH(bool, vehicle);
+    PageTestContext t(seed(true));
+    PlanningBoardPage* board = showBoard(t, vehicle);
+    QWidget* drawer = openFilters(board);
+    QVERIFY(drawer);
+    QTRY_VERIFY(!loading(drawer));
+    const QList<FilterRadioTile*> tiles = tilesOf(drawer);
+    FilterRadioTile* raised = tiles.last();
+    QVERIFY(!raised->isChosen());
+    QTRY_VERIFY_WITH_TIMEOUT(raised->isVisible() && raised->width() > 100, 30000);
+    const QImage image = drawer->grab().toImage();
+    const QColor base = NeumorphicConstants::getBaseColor();
+    const QRect tile(raised->mapTo(drawer, QPoint(0, 0)), raised->size());
+    for (int x : {tile.left(), tile.right()}) {
+        const QColor edge = image.pixelColor(QPoint(x, tile.center().y()) * image.devicePixelRatio());
+        const int difference = std::max({std::abs(edge.red() - base.red()), std::abs(edge.green() - base.green()),
+                                         std::abs(edge.blue() - base.blue())});
+        QVERIFY2(difference <= 3,
+                 qPrintable(QStringLiteral("x %1: %2 on base %3").arg(x).arg(edge.name(), base.name())));
+    }
 }
 
 void TestFilterDrawers::anotherCalendarReloadsTheBoard() {

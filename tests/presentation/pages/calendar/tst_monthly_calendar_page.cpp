@@ -301,6 +301,39 @@ private slots:
         QVERIFY(!page->errorMessage());
     }
 
+    // The buttons' circles lie inside the first band, its text clear of them, and the bands follow the card's
+    // rounded corners.
+    void cardButtonsInsideTheFirstBandAndRoundCorners() {
+        Json seed = CalendarSeed::company();
+        seed["LK01"].push_back(CalendarSeed::link("LK01", 5, 5, 101, 2));
+        PageTestContext t(seed);
+        auto* page = open(t, bruno());
+        setPageWidth(t, page, 599);
+        QVERIFY(page->showsSingleDay());
+        EngagementCard* card = page->cards().first();
+        QTRY_VERIFY(card->width() > 300);
+        QVERIFY(card->phoneButton() && card->mapButton());
+        QLabel* first = card->bands().first();
+        const QFontMetrics metrics(first->font());
+        const int textRight = first->geometry().left() + 12 + metrics.horizontalAdvance(first->text());
+        for (NeumorphicButton* button : {card->phoneButton(), card->mapButton()}) {
+            const QRect circle = button->geometry().marginsRemoved(button->surfaceMargins());
+            QVERIFY(first->geometry().contains(circle));
+            QVERIFY(circle.left() > textRight);
+        }
+
+        const QImage image = card->grab().toImage();
+        const auto at = [&image](QPoint p) { return image.pixelColor(p * image.devicePixelRatio()); };
+        const QRect top = first->geometry();
+        const QRect bottom = card->bands().last()->geometry();
+        const QColor topFill = at(QPoint(top.left() + 2, top.center().y()));
+        const QColor bottomFill = at(QPoint(bottom.left() + 2, bottom.center().y()));
+        QVERIFY(at(top.topLeft() + QPoint(1, 1)) != topFill);
+        QVERIFY(at(top.topRight() + QPoint(-1, 1)) != topFill);
+        QVERIFY(at(bottom.bottomLeft() + QPoint(1, -1)) != bottomFill);
+        QVERIFY(at(bottom.bottomRight() + QPoint(-1, -1)) != bottomFill);
+    }
+
     void narrowWindowShowsOneDay() {
         Json seed = CalendarSeed::company();
         seed["LK01"].push_back(CalendarSeed::link("LK01", 5, 5, 101, 2));

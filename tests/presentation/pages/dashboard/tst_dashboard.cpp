@@ -1,4 +1,5 @@
 #include "core/services/window_persistence.h"
+#include "core/theme/neumorphic_constants.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/dashboard/dashboard_card.h"
 #include "presentation/pages/dashboard/dashboard_grid.h"
@@ -10,6 +11,7 @@
 #include "presentation/pages/statistics/statistics_page.h"
 #include "presentation/pages/statistics/statistics_state.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
+#include "presentation/widgets/controls/readable_color.h"
 #include "presentation/widgets/dialogs/neumorphic_dialog.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"
@@ -587,6 +589,40 @@ private slots:
         QCOMPARE(DetailBody::totalsText(3, 7), QStringLiteral("3 int. / 7.0h"));
         MonthlyStatsDetails empty(QList<StatEmployeeMonthly>{});
         QCOMPARE(empty.emptyText(), QStringLiteral("Nessuna statistica disponibile per il mese corrente."));
+    }
+
+    // On a dark base each card's number stands out, also after a switch with the page open: the Material shades
+    // chosen for light bases (brown 700 of "Bolli") are lifted there; the light themes keep them as they are.
+    void numbersReadableOnEveryBase_data() {
+        QTest::addColumn<AppCustomTheme>("theme");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("white") << AppCustomTheme::white << false;
+        QTest::newRow("grey") << AppCustomTheme::grey << false;
+        QTest::newRow("black") << AppCustomTheme::black << true;
+        QTest::newRow("carbon") << AppCustomTheme::carbon << true;
+    }
+    void numbersReadableOnEveryBase() {
+        QFETCH(AppCustomTheme, theme);
+        QFETCH(bool, dark);
+        PageTestContext t(seed());
+        HomePage* home = showHome(t);
+        t.theme.setTheme(theme);
+        const QColor base = NeumorphicConstants::getBaseColor();
+        const QList<QPair<QString, QColor>> cards{{"Bolli in Scadenza", QColor(0x79, 0x55, 0x48)},
+                                                  {"Totale Veicoli", QColor(0x21, 0x96, 0xF3)}};
+        for (const auto& [title, colour] : cards) {
+            DashboardCard* card = cardTitled(home, title);
+            QVERIFY2(card && card->valueLabel(), qPrintable(title));
+            const QColor shown = card->valueLabel()->palette().color(QPalette::WindowText);
+            if (!dark) {
+                QCOMPARE(shown, colour);
+                continue;
+            }
+            const double contrast = ReadableColor::contrast(shown, base);
+            QVERIFY2(
+                contrast >= 3.0,
+                qPrintable(QStringLiteral("%1: %2 on %3, %4").arg(title, shown.name(), base.name()).arg(contrast)));
+        }
     }
 
     void tapsPushTheirPages_data() {

@@ -1,4 +1,5 @@
 #include "presentation/pages/documents/document_metadata_dialog.h"
+#include "presentation/pages/documents/document_sheet_rules.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_cell.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
@@ -84,6 +85,50 @@ private slots:
         QTRY_VERIFY(edit->isVisible());
         QTRY_VERIFY(edit->document()->firstBlock().layout()->lineCount() <= 2);
         QTRY_VERIFY(!edit->verticalScrollBar()->isVisible());
+        shown.dialog->dismiss();
+    }
+
+    // A one-line field in the dialog paints as the same field alone: no lighter box behind its text from the dialog.
+    void oneLineFieldsPaintAsTheyDoAlone_data() {
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<int>("field"); // 0: name, 1: release date, 2: expiry date
+        QTest::newRow("editable name") << true << 0;
+        QTest::newRow("release date") << true << 1;
+        QTest::newRow("reader's expiry date") << false << 2;
+    }
+    void oneLineFieldsPaintAsTheyDoAlone() {
+        QFETCH(bool, admin);
+        QFETCH(int, field);
+        PageTestContext t;
+        t.window->resize(800, 700);
+        t.window->show();
+        const QDateTime day(QDate(2026, 1, 12), QTime(0, 0));
+        Shown shown = show(t, admin, std::nullopt, stored(day, day));
+        const QList<NeumorphicInputField*> fields{shown.dialog->nameField(), shown.dialog->releaseField(),
+                                                  shown.dialog->expiryField()};
+        NeumorphicInputField* inDialog = fields[field];
+        QTRY_VERIFY_WITH_TIMEOUT(inDialog->isVisible() && inDialog->width() > 200, 30000);
+
+        NeumorphicInputField alone(QStringLiteral("Alone"), DocumentIcons::description);
+        alone.setText(inDialog->text());
+        alone.setReadOnly(inDialog->editor()->property("readOnly").toBool());
+        alone.setAttribute(Qt::WA_DontShowOnScreen);
+        alone.resize(inDialog->size());
+        alone.show();
+        QTRY_COMPARE_WITH_TIMEOUT(alone.size(), inDialog->size(), 30000);
+
+        const QImage a = inDialog->grab().toImage();
+        const QImage b = alone.grab().toImage();
+        QWidget* editor = inDialog->editor();
+        // The editor's empty end, right of the short text.
+        const QPoint probe = editor->mapTo(inDialog, QPoint(editor->width() - 6, editor->height() / 2));
+        const QColor inside = a.pixelColor(probe * a.devicePixelRatio());
+        const QColor outside = b.pixelColor(probe * b.devicePixelRatio());
+        const int difference =
+            std::max({std::abs(inside.red() - outside.red()), std::abs(inside.green() - outside.green()),
+                      std::abs(inside.blue() - outside.blue())});
+        QVERIFY2(difference <= 2,
+                 qPrintable(QStringLiteral("in the dialog %1, alone %2").arg(inside.name(), outside.name())));
         shown.dialog->dismiss();
     }
 

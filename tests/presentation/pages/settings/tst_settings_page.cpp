@@ -627,6 +627,26 @@ private slots:
         QCOMPARE(t.prefs.getString("menu_type_preference"), std::optional<QString>("Rapido"));
     }
 
+    // The chosen option's check mark keeps clear of the pressed-in face's right edge.
+    void choiceDialogCheckMarkInsideTheOption() {
+        PageTestContext t(seed());
+        t.prefs.setString("default_page_after_login", "employee_calendar");
+        auto* page = open(t, person(1, 5, true, true));
+        QTest::mouseClick(page->defaultPageButton(), Qt::LeftButton);
+        auto* dialog = waitFor<SettingsChoiceDialog>(t);
+        QVERIFY(dialog);
+        NeumorphicButton* option = dialog->optionButtons()[dialog->marked().indexOf(true)];
+        auto* check = option->findChild<QLabel*>();
+        QVERIFY(check);
+        QTRY_VERIFY_WITH_TIMEOUT(check->isVisible() && option->width() > 200, 30000);
+        const int faceRight = option->width() - option->surfaceMargins().right();
+        QVERIFY2(
+            check->geometry().right() < faceRight - 8,
+            qPrintable(QStringLiteral("check ends at %1, face at %2").arg(check->geometry().right()).arg(faceRight)));
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.window->findChild<SettingsChoiceDialog*>() && page->runningTasks() == 0, 30000);
+    }
+
     void timeoutSliderStoresMultiplesOfFive() {
         PageTestContext t(seed());
         auto* page = open(t, person(1, 5, true, true));

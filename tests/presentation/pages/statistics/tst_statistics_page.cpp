@@ -4,6 +4,7 @@
 #include "presentation/pages/statistics/statistics_page.h"
 #include "presentation/pages/statistics/statistics_speed_dial.h"
 #include "presentation/pages/statistics/statistics_state.h"
+#include "presentation/pages/statistics/statistics_table.h"
 #include "presentation/pages/statistics/statistics_view.h"
 #include "presentation/utils/pdf_font_loader.h"
 #include "presentation/utils/private_temp_folder.h"
@@ -65,6 +66,8 @@ private slots:
     void frameAndRefresh();
     void exportControlOnlyWithShownRows();
     void dialOpensUpwards();
+    void lastRowClearOfTheExportButton_data();
+    void lastRowClearOfTheExportButton();
     void workbookThroughTheShareSheet();
     void workbookOnANarrowWindow();
     void failedWorkbookWriteGivesTheNotice();
@@ -125,6 +128,36 @@ void TestStatisticsPage::dialOpensUpwards() {
     QTest::mouseClick(dial->mainButton(), Qt::LeftButton);
     QVERIFY(!dial->isOpen());
     QVERIFY(!dial->pdfButton()->isVisible());
+}
+
+void TestStatisticsPage::lastRowClearOfTheExportButton_data() {
+    QTest::addColumn<QSize>("window");
+    // Low enough for the three rows to scroll.
+    QTest::newRow("wide") << QSize(1200, 460);
+    QTest::newRow("narrow") << QSize(600, 500);
+}
+
+// Scrolled to its end, the table's last row shows its hours whole, not under the floating export button.
+void TestStatisticsPage::lastRowClearOfTheExportButton() {
+    QFETCH(QSize, window);
+    PageWorld world;
+    StatisticsPage* page = world.open(user(1, true), std::nullopt, std::nullopt, window.width());
+    world.t.window->resize(window);
+    StatisticsTableView* table = page->view()->table();
+    QAbstractItemModel* model = table->model();
+    QVERIFY(model->rowCount() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(page->scaffold()->height() <= window.height() && page->exportDial()->isVisible(), 30000);
+    QCoreApplication::processEvents();
+    table->scrollToBottom();
+    const QModelIndex hours = model->index(model->rowCount() - 1, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(table->viewport()->rect().contains(table->visualRect(hours)), 30000);
+    const QRect cell = table->visualRect(hours);
+    const QRect shown(table->viewport()->mapTo(page->scaffold(), cell.topLeft()), cell.size());
+    StatisticsSpeedDial* dial = page->exportDial();
+    QVERIFY2(!shown.intersects(dial->geometry()), qPrintable(QStringLiteral("hours at y %1-%2, button from y %3")
+                                                                 .arg(shown.top())
+                                                                 .arg(shown.bottom())
+                                                                 .arg(dial->geometry().top())));
 }
 
 // The workbook goes into an owner-only folder of ours under the system's temporary folder, under the export's
