@@ -43,6 +43,10 @@ bool canLogIn(const nlohmann::ordered_json& row) {
            boolFromInt(row.value("EM01_ISDELETED", nlohmann::ordered_json())) != true;
 }
 
+// Counts the cache writes this repository has queued that can change a local hash (stored, cleared, or a row
+// removed with it), so that hashes read before such a write are read again before they are written back.
+quint64 hashWrites = 0;
+
 std::optional<QString> storedHash(const nlohmann::ordered_json& row) {
     const auto it = row.find(kPassword);
     if (it == row.end() || !it->is_string())
@@ -72,17 +76,21 @@ QString EmployeeRepository::cleanPhone(const QString& mobileNumber) {
     return QString(mobileNumber).remove(noise);
 }
 
-QCoro::Task<EmployeeRepository::Row> EmployeeRepository::_cacheable(Row rows) {
-    for (auto& row : rows)
-        if (row.is_object())
-            row.erase(kPassword);
+QCoro::Task<EmployeeRepository::Hashes> EmployeeRepository::_heldHashes() {
     const QString withHash = QStringLiteral("EM01_PASSWORD IS NOT NULL");
     auto heldRead = _db->query(kResource, withHash);
     const Row held = co_await heldRead;
-    QHash<qint64, Row> hashes;
+    Hashes hashes;
     for (const Row& row : held)
         if (row.contains("EM01_ID") && row["EM01_ID"].is_number_integer())
             hashes.insert(row["EM01_ID"].get<qint64>(), row[kPassword]);
+    co_return hashes;
+}
+
+EmployeeRepository::Row EmployeeRepository::_withHashes(Row rows, const Hashes& hashes) {
+    for (auto& row : rows)
+        if (row.is_object())
+            row.erase(kPassword);
     for (auto& row : rows) {
         if (!row.is_object() || !row.contains("EM01_ID") || !row["EM01_ID"].is_number_integer())
             continue;
@@ -93,7 +101,14 @@ QCoro::Task<EmployeeRepository::Row> EmployeeRepository::_cacheable(Row rows) {
         if (it != hashes.constEnd())
             row[kPassword] = *it;
     }
-    co_return rows;
+    return rows;
+}
+
+QCoro::Task<EmployeeRepository::Row> EmployeeRepository::_cacheable(Row rows) {
+    auto heldRead = _heldHashes();
+    const Hashes hashes = co_await heldRead;
+    Row kept = _withHashes(std::move(rows), hashes);
+    co_return kept;
 }
 
 QCoro::Task<> EmployeeRepository::_cacheWritten(Row row) {
@@ -110,6 +125,7 @@ QCoro::Task<> EmployeeRepository::_cacheWritten(Row row) {
         CacheMirror::failed(kResource, failure);
         co_return;
     }
+    ++hashWrites;
     auto mirror = CacheMirror::store(*_db, kTable, rows[0]);
     co_await mirror;
 }
@@ -122,6 +138,7 @@ QCoro::Task<> EmployeeRepository::_forgetPasswords(QString where, QVariantList a
         co_return;
     for (auto& row : rows)
         row[kPassword] = nullptr;
+    ++hashWrites;
     auto write = _db->batchInsert(kResource, rows);
     co_await write;
 }
@@ -142,26 +159,39 @@ QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int compa
         endpoint += QStringLiteral("&EM01_ISACTIVE=1");
     endpoint += QStringLiteral("&order_by=EM01_POSITION ASC&limit=") + QString::number(RepositoryHelper::kRowLimit);
 
+    // The calendar links do not depend on the operators' answer, nor the hashes the cache keeps: all three reads
+    // start at once, so that the answer does not wait for the cache's queue. Each is awaited on every path, since
+    // they run on this repository's client and cache.
+    quint64 hashesAsOf = hashWrites;
+    auto heldRead = _heldHashes();
+    auto request = _api->getBytes(endpoint);
+    auto linksRead = CalendarLinks::readByOwner(*_api, CalendarLinks::employees, companyId);
+    bool othersAwaited = false;
     std::exception_ptr failure;
     try {
-        auto request = _api->getBytes(endpoint);
         const QByteArray body = co_await request;
         Row rows = RepositoryHelper::decodeList(body);
         // Before the hashes of operators missing from the answer are forgotten.
         RepositoryHelper::checkLimit(QStringLiteral("getEmployeesByCompany"), qsizetype(rows.size()));
-        const QString linkFailure = QStringLiteral("Errore nel recupero dei link calendari (LK03): ");
-        auto linksRead = CalendarLinks::byOwner(*_api, CalendarLinks::employees, companyId, linkFailure);
-        const QHash<int, QList<int>> links = co_await linksRead;
-        auto hashesKept = _cacheable(std::move(rows));
-        rows = co_await hashesKept;
+        CalendarLinks::Owned owned = co_await linksRead;
+        othersAwaited = true;
+        Hashes hashes = co_await heldRead;
+        if (owned.failure)
+            RepositoryHelper::print(QStringLiteral("Errore nel recupero dei link calendari (LK03): ") +
+                                    AppException::describe(owned.failure));
+        // A hash stored or cleared since they were read must not be undone: read them again, after that write.
+        while (hashesAsOf != hashWrites) {
+            hashesAsOf = hashWrites;
+            auto again = _heldHashes();
+            hashes = co_await again;
+        }
+        rows = _withHashes(std::move(rows), hashes);
         QList<Employee> records;
         for (const Row& row : rows) {
             Employee record = withoutPassword(Employee::fromJson(row));
-            record.calendarIds = CalendarLinks::forList(links.value(record.id), record.calendarId);
+            record.calendarIds = CalendarLinks::forList(owned.links.value(record.id), record.calendarId);
             records.append(std::move(record));
         }
-        // Queued: the board does not wait for the cache, and a disk that refuses it does not hide the answer.
-        _db->batchInsertLater(kResource, rows, QStringLiteral("Errore caching getEmployeesByCompany: "));
         // An operator of the company that the service no longer lists takes its local hash with its row.
         QString vanished = QStringLiteral("EM01_ID_CM01 = ? AND EM01_PASSWORD IS NOT NULL");
         QVariantList vanishedArguments{companyId};
@@ -173,11 +203,22 @@ QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int compa
             }
             vanished += QStringLiteral(" AND EM01_ID NOT IN (") + marks.join(u',') + u')';
         }
-        auto removal = _db->delete_(kResource, vanished, vanishedArguments);
-        co_await removal;
+        // Queued in one transaction, in the order of the calls: the board does not wait for the cache, a read
+        // queued after this one sees these rows, and a disk that refuses them does not hide the answer.
+        ++hashWrites;
+        _db->replaceRowsLater(kResource, vanished, vanishedArguments, std::move(rows),
+                              QStringLiteral("Errore caching getEmployeesByCompany: "));
         co_return CalendarLinks::inCalendar(std::move(records), calendarId);
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!othersAwaited) {
+        // Not used once the operators' read failed; nor are their failures printed.
+        co_await linksRead;
+        try {
+            co_await heldRead;
+        } catch (...) {
+        }
     }
     RepositoryHelper::rethrowIfCut(failure);
     RepositoryHelper::print(QStringLiteral("Errore API getEmployeesByCompany, tento recupero offline: ") +
@@ -206,6 +247,7 @@ QCoro::Task<Employee> EmployeeRepository::getEmployeeById(int id) {
         auto hashesKept = _cacheable(std::move(rows));
         rows = co_await hashesKept;
         const Row& row = rows[0];
+        ++hashWrites;
         auto write = _db->insertOrUpdate(kResource, row);
         co_await write;
         online = withoutPassword(Employee::fromJson(rows[0]));
@@ -379,6 +421,7 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_loginOnline(QString number, QS
         kept.push_back(std::move(row));
         records.append(std::move(record));
     }
+    ++hashWrites;
     auto write = _db->batchInsert(resource, kept);
     co_await write;
     co_return records;

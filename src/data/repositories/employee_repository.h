@@ -7,6 +7,7 @@
 #include "data/models/login_details.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -63,8 +64,13 @@ public:
 private:
     using Row = nlohmann::ordered_json;
 
+    using Hashes = QHash<qint64, Row>;
+
     QCoro::Task<> _syncCalendars(int employeeId, int companyId, QList<int> calendarIds);
-    // The rows as the cache keeps them: no password from the service, the local hash of each cached row kept.
+    // The local hashes the cache holds, by operator id.
+    QCoro::Task<Hashes> _heldHashes();
+    // The rows as the cache keeps them: no password from the service, the held hash of an operator who can log in.
+    static Row _withHashes(Row rows, const Hashes& hashes);
     QCoro::Task<Row> _cacheable(Row rows);
     // Stores the row the service answered to a write, as _cacheable keeps it; a failure is only printed.
     QCoro::Task<> _cacheWritten(Row row);

@@ -95,6 +95,8 @@ private slots:
     void staleLocalHashes_data();
     void staleLocalHashes();
     void localHashIsTheLoggedInOperators();
+    void hashChangedDuringListReadStands_data();
+    void hashChangedDuringListReadStands();
     void serviceErrorFallsBackToTheCache();
     void truncatedAnswerKeepsItsSecret();
 };
@@ -212,6 +214,39 @@ void TestEmployeeLogin::localHashIsTheLoggedInOperators() {
     QFile file(w.f.db.filePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!file.readAll().contains(QByteArray::fromStdString(LoginWorld::scrambled("segreto"))));
+}
+
+void TestEmployeeLogin::hashChangedDuringListReadStands_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QList<int>>("hashedAfter");
+    QTest::newRow("logged in here") << QStringLiteral("login") << QList<int>{10, 11};
+    QTest::newRow("password updated here") << QStringLiteral("update") << QList<int>{11};
+}
+
+// The list read takes the cached hashes while its request is out; a hash stored or cleared meanwhile is what the
+// cache keeps after the read, never the one read before.
+void TestEmployeeLogin::hashChangedDuringListReadStands() {
+    QFETCH(QString, change);
+    QFETCH(QList<int>, hashedAfter);
+    LoginWorld w;
+    Employee record;
+    if (change == "update") {
+        awaitTask(w.repository.login(kShared, "segreto"));
+        record = awaitTask(w.repository.getEmployeeById(10));
+        record.calendarIds = std::nullopt;
+    }
+    // The read waits at the service for its calendar links, after its other reads went out.
+    w.f.service.faults().stall("LK03_LINKS_EM01_CM02", 3000);
+    auto list = w.repository.getEmployeesByCompany(1);
+    QTRY_VERIFY_WITH_TIMEOUT(w.f.service.requestCount("LK03_LINKS_EM01_CM02") > 0, 30000);
+    if (change == "login")
+        QCOMPARE(idsOf(awaitTask(w.repository.login(kShared, "segreto"))), (QList<int>{10, 11}));
+    else
+        awaitTask(w.repository.updateEmployee(record, "cambiata"));
+    if (list.isReady())
+        QSKIP("the change outlasted the held answer");
+    QCOMPARE(idsOf(awaitTask(std::move(list))), (QList<int>{3, 4, 10}));
+    QCOMPARE(w.hashed(), hashedAfter);
 }
 
 void TestEmployeeLogin::serviceErrorFallsBackToTheCache() {

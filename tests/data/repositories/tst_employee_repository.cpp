@@ -18,6 +18,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -108,6 +110,7 @@ private slots:
     void calendarMembership_data();
     void calendarMembership();
     void calendarFilter();
+    void refusedCacheWriteKeepsTheOnlineList();
 
     void scrambler_data();
     void scrambler();
@@ -166,6 +169,22 @@ void TestEmployeeRepository::calendarMembership() {
     QCOMPARE(cached.id, employee);
     QVERIFY(!cached.calendarIds);
     QCOMPARE(console.count("Errore API getEmployeeById, tento offline: SocketException: App is in Offline Mode"), 1);
+}
+
+// The list's cache write (its rows and the removal of operators gone from the service) is queued: a disk that
+// refuses it is printed, and the answer stands rather than the cache's older rows.
+void TestEmployeeRepository::refusedCacheWriteKeepsTheOnlineList() {
+    Fixture f;
+    awaitTask(f.repository->getEmployeesByCompany(1));
+    f.service.exec("UPDATE EM01_EMPLOYEES SET EM01_NAME = 'Nuovo' WHERE EM01_ID = 1");
+    f.db.setConnectionSetup(
+        [](sqlite3* handle) { sqlite3_exec(handle, "PRAGMA query_only = 1", nullptr, nullptr, nullptr); });
+    ConsoleCapture console;
+    const QList<Employee> list = awaitTask(f.repository->getEmployeesByCompany(1));
+    QCOMPARE(idsOf(list), (QList<int>{1, 2, 3, 4, 10, 12}));
+    QCOMPARE(list[0].name, std::optional<QString>("Nuovo"));
+    QVERIFY(console.startingWith("Errore API getEmployeesByCompany").isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(console.startingWith("Errore caching getEmployeesByCompany: ").size(), 1, 30000);
 }
 
 void TestEmployeeRepository::calendarFilter() {

@@ -55,8 +55,16 @@ std::optional<QList<int>> CalendarLinks::forOne(QList<int> linked, std::optional
 
 QCoro::Task<QHash<int, QList<int>>> CalendarLinks::byOwner(ApiClient& api, Table table, int companyId,
                                                            QString failureLine) {
-    QHash<int, QList<int>> links;
-    std::exception_ptr failure;
+    auto read = readByOwner(api, table, companyId);
+    Owned owned = co_await read;
+    if (owned.failure)
+        RepositoryHelper::print(failureLine + AppException::describe(owned.failure));
+    QHash<int, QList<int>> links = std::move(owned.links);
+    co_return links;
+}
+
+QCoro::Task<CalendarLinks::Owned> CalendarLinks::readByOwner(ApiClient& api, Table table, int companyId) {
+    Owned owned;
     try {
         const QString endpoint =
             table.resource + QLatin1Char('?') + table.companyKey + QLatin1Char('=') + QString::number(companyId);
@@ -68,14 +76,12 @@ QCoro::Task<QHash<int, QList<int>>> CalendarLinks::byOwner(ApiClient& api, Table
                 continue;
             const int owner = integer(row, table.ownerKey);
             const int calendar = integer(row, table.calendarKey);
-            links[owner].append(calendar);
+            owned.links[owner].append(calendar);
         }
     } catch (...) {
-        failure = std::current_exception();
+        owned.failure = std::current_exception();
     }
-    if (failure)
-        RepositoryHelper::print(failureLine + AppException::describe(failure));
-    co_return links;
+    co_return owned;
 }
 
 QCoro::Task<QList<int>> CalendarLinks::ofOwner(ApiClient& api, Table table, int ownerId) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <exception>
 #include <optional>
 
 // The links that put an operator (LK03) or a vehicle (LK04) into calendars other than "Default", and the rule that
@@ -36,6 +37,13 @@ public:
     // Owner id -> linked calendar ids, in the service's order, of every link of the company. A failure prints
     // failureLine and the error and gives what was gathered until then.
     static QCoro::Task<QHash<int, QList<int>>> byOwner(ApiClient& api, Table table, int companyId, QString failureLine);
+    // The same read without the console line: for a read started beside the owners' own, whose failure is only
+    // printed once that read is known to be used.
+    struct Owned {
+        QHash<int, QList<int>> links;
+        std::exception_ptr failure;
+    };
+    static QCoro::Task<Owned> readByOwner(ApiClient& api, Table table, int companyId);
     // The linked calendars of one owner; throws on any failure.
     static QCoro::Task<QList<int>> ofOwner(ApiClient& api, Table table, int ownerId);
     // The calendarIds of one owner read by id: its links merged by forOne. A failure prints the table's read line

@@ -59,12 +59,58 @@ void rethrowFirst(std::initializer_list<std::exception_ptr> failures) {
             std::rethrow_exception(failure);
 }
 
+// A window's engagements and, once they are in, their links.
+struct WindowOutcome {
+    Outcome<QList<Engagement>> engagements;
+    Outcome<QList<BoardLink>> links;
+};
+
 QList<int> idsOf(const QList<Engagement>& engagements) {
     QList<int> ids;
     ids.reserve(engagements.size());
     for (const Engagement& engagement : engagements)
         ids << engagement.id;
     return ids;
+}
+
+// The links of the given engagements as (engagement, resource) pairs. Touches no board state: it runs after awaits
+// that the board may not outlive.
+QCoro::Task<QList<BoardLink>> readLinks(BoardKind kind, DatabaseHelper* database, int companyId,
+                                        QList<Engagement> engagements) {
+    QList<BoardLink> links;
+    if (engagements.isEmpty())
+        co_return links;
+    ApiClient api;
+    DatabaseHelper& db = *database;
+    std::optional<QList<int>> ids = idsOf(engagements);
+    if (kind == BoardKind::vehicle) {
+        LinkEngagementVehicleRepository repository(api, db);
+        auto task = repository.getLinksByCompany(companyId, ids);
+        const QList<LinkEngagementVehicle> read = co_await task;
+        links.reserve(read.size());
+        for (const LinkEngagementVehicle& link : read)
+            links << BoardLink{link.engagementId, link.vehicleId};
+    } else {
+        LinkEngagementEmployeeRepository repository(api, db);
+        auto task = repository.getLinksByCompany(companyId, ids);
+        const QList<LinkEngagementEmployee> read = co_await task;
+        links.reserve(read.size());
+        for (const LinkEngagementEmployee& link : read)
+            links << BoardLink{link.engagementId, link.employeeId};
+    }
+    co_return links;
+}
+
+// The window's engagements, then their links as soon as those are in: the links' read, the longest of a load, does
+// not wait for the resources' read and its cache work.
+QCoro::Task<> readWindow(EngagementRepository& repository, BoardKind kind, DatabaseHelper* db, int companyId,
+                         std::optional<QDateTime> start, std::optional<QDateTime> end, WindowOutcome& outcome) {
+    auto engagementsTask = settle(repository.getEngagementsByCompany(companyId, start, end), outcome.engagements);
+    co_await engagementsTask;
+    if (outcome.engagements.failure)
+        co_return;
+    auto linksTask = settle(readLinks(kind, db, companyId, outcome.engagements.value), outcome.links);
+    co_await linksTask;
 }
 
 const QString kSkipped = QStringLiteral("CALENDAR_PAGE: _loadData saltato, fetch già in corso.");
@@ -347,32 +393,6 @@ QCoro::Task<> BoardState::_loadData() {
     _isFetching = false;
 }
 
-QCoro::Task<QList<BoardLink>> BoardState::_readLinks(QList<Engagement> engagements) {
-    QList<BoardLink> links;
-    if (engagements.isEmpty())
-        co_return links;
-    ApiClient api;
-    DatabaseHelper& db = *_env.db;
-    const int companyId = _env.user.companyId;
-    std::optional<QList<int>> ids = idsOf(engagements);
-    if (_kind == BoardKind::vehicle) {
-        LinkEngagementVehicleRepository repository(api, db);
-        auto task = repository.getLinksByCompany(companyId, ids);
-        const QList<LinkEngagementVehicle> read = co_await task;
-        links.reserve(read.size());
-        for (const LinkEngagementVehicle& link : read)
-            links << BoardLink{link.engagementId, link.vehicleId};
-    } else {
-        LinkEngagementEmployeeRepository repository(api, db);
-        auto task = repository.getLinksByCompany(companyId, ids);
-        const QList<LinkEngagementEmployee> read = co_await task;
-        links.reserve(read.size());
-        for (const LinkEngagementEmployee& link : read)
-            links << BoardLink{link.engagementId, link.employeeId};
-    }
-    co_return links;
-}
-
 QCoro::Task<bool> BoardState::_runFullLoad(Request asked) {
     QPointer<BoardState> self(this);
     const bool vehicle = _kind == BoardKind::vehicle;
@@ -399,28 +419,30 @@ QCoro::Task<bool> BoardState::_runFullLoad(Request asked) {
         if (!self)
             co_return false;
 
-        // The four reads run at once; each is awaited even when another failed, since they use this frame.
+        // The four reads run at once, and the links' read as soon as the engagements are in; each is awaited even
+        // when another failed, since they use this frame.
         std::optional<int> calendarId = asked.calendarId;
         const bool onlyActive = asked.showOnlyActive;
         Outcome<QList<Vehicle>> vehicles;
         Outcome<QList<Employee>> employees;
-        Outcome<QList<Engagement>> engagements;
+        WindowOutcome window;
         Outcome<Company> company;
         Outcome<QList<Holiday>> holidays;
         auto resourcesTask =
             vehicle ? settle(vehicleRepository.getVehiclesByCompany(companyId, calendarId, onlyActive), vehicles)
                     : settle(employeeRepository.getEmployeesByCompany(companyId, calendarId, onlyActive), employees);
-        auto engagementsTask =
-            settle(engagementRepository.getEngagementsByCompany(companyId, windowStart, windowEnd), engagements);
+        auto windowTask = readWindow(engagementRepository, _kind, &db, companyId, windowStart, windowEnd, window);
         auto companyTask = settle(companyRepository.getCompanyById(companyId), company);
         auto holidaysTask = settle(holidayRepository.getHolidaysByCompany(companyId), holidays);
         co_await resourcesTask;
-        co_await engagementsTask;
+        co_await windowTask;
         co_await companyTask;
         co_await holidaysTask;
         if (!self)
             co_return false;
-        rethrowFirst({vehicles.failure, employees.failure, engagements.failure, company.failure, holidays.failure});
+        rethrowFirst(
+            {vehicles.failure, employees.failure, window.engagements.failure, company.failure, holidays.failure});
+        const QList<Engagement>& engagements = window.engagements.value;
 
         emit companyNameLoaded(company.value.companyName.value_or(QString()));
 
@@ -444,27 +466,22 @@ QCoro::Task<bool> BoardState::_runFullLoad(Request asked) {
             co_return stale;
         }
 
-        auto linksTask = _readLinks(engagements.value);
-        const QList<BoardLink> links = co_await linksTask;
-        if (!self)
-            co_return false;
-        if (_currentRequest() != asked) {
-            stale = true;
-            co_return stale;
-        }
+        // A links' failure counts only where the links are used.
+        rethrowFirst({window.links.failure});
+        const QList<BoardLink>& links = window.links.value;
 
         if (vehicle) {
             qInfo().noquote() << "--- DEBUG CALENDARIO VEICOLI ---";
             qInfo().noquote() << "Azienda ID: " + QString::number(companyId);
-            qInfo().noquote() << "Interventi recuperati: " + QString::number(engagements.value.size());
+            qInfo().noquote() << "Interventi recuperati: " + QString::number(engagements.size());
             qInfo().noquote() << "Link Veicolo-Intervento recuperati: " + QString::number(links.size());
             qInfo().noquote() << "---------------------------------";
         }
 
         if (vehicle)
-            applyLoad(vehicles.value, engagements.value, links, holidays.value);
+            applyLoad(vehicles.value, engagements, links, holidays.value);
         else
-            applyLoad(employees.value, engagements.value, links, holidays.value);
+            applyLoad(employees.value, engagements, links, holidays.value);
         if (_scroller && (_savedVerticalOffset || _savedHorizontalOffset))
             _scroller->jumpAfterNextFrame(_savedVerticalOffset, _savedHorizontalOffset);
         _savedVerticalOffset.reset();
@@ -503,7 +520,7 @@ QCoro::Task<bool> BoardState::_mergeRange(std::pair<QDateTime, QDateTime> range)
         const QList<Engagement> engagements = co_await engagementsTask;
         if (!self)
             co_return merged;
-        auto linksTask = _readLinks(engagements);
+        auto linksTask = readLinks(_kind, _env.db, companyId, engagements);
         const QList<BoardLink> links = co_await linksTask;
         if (!self)
             co_return merged;
@@ -598,17 +615,16 @@ QCoro::Task<> BoardState::_refreshDataInBackground() {
         const bool onlyActive = asked.showOnlyActive;
         Outcome<QList<Vehicle>> vehicles;
         Outcome<QList<Employee>> employees;
-        Outcome<QList<Engagement>> engagements;
+        WindowOutcome window;
         auto resourcesTask =
             vehicle ? settle(vehicleRepository.getVehiclesByCompany(companyId, calendarId, onlyActive), vehicles)
                     : settle(employeeRepository.getEmployeesByCompany(companyId, calendarId, onlyActive), employees);
-        auto engagementsTask =
-            settle(engagementRepository.getEngagementsByCompany(companyId, windowStart, windowEnd), engagements);
+        auto windowTask = readWindow(engagementRepository, _kind, &db, companyId, windowStart, windowEnd, window);
         co_await resourcesTask;
-        co_await engagementsTask;
+        co_await windowTask;
         if (!self)
             co_return;
-        rethrowFirst({vehicles.failure, employees.failure, engagements.failure});
+        rethrowFirst({vehicles.failure, employees.failure, window.engagements.failure});
         const int resourceCount = int(vehicle ? vehicles.value.size() : employees.value.size());
         // Dropped when a full load, a paging step or a move began meanwhile, or the filters or window moved on.
         const auto overtaken = [&] { return _generation != startedAt || _currentRequest() != asked; };
@@ -622,13 +638,10 @@ QCoro::Task<> BoardState::_refreshDataInBackground() {
                 emit layoutChanged();
             }
         } else {
-            auto linksTask = _readLinks(engagements.value);
-            const QList<BoardLink> links = co_await linksTask;
-            if (!self)
-                co_return;
+            rethrowFirst({window.links.failure});
             if (!overtaken()) {
                 CellMap cells;
-                cells.merge(engagements.value, links);
+                cells.merge(window.engagements.value, window.links.value);
                 cells.sortCells();
                 if (vehicle) {
                     _setResources(vehicles.value);

@@ -203,8 +203,6 @@ private:
     void _showNoResourcesMessage();
     void _showNoVehiclesMessage() { _showNoResourcesMessage(); }
     void _showNoEmployeesMessage() { _showNoResourcesMessage(); }
-    // The links of the given engagements as (engagement, resource) pairs.
-    QCoro::Task<QList<BoardLink>> _readLinks(QList<Engagement> engagements);
     // Reads the engagements of a paging step's range with their links and merges them into the cell map by the
     // full load's rules (the same engagement is never twice in one cell). False when a read failed: a paging step
     // that fails leaves the board as it was. Nothing is touched once the state is gone.
