@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <memory>
+
 using nlohmann::ordered_json;
 
 namespace {
@@ -42,9 +44,17 @@ struct World {
     }
 };
 
+// Shared by the test functions and ended with the test case: a function's static would end after the application,
+// too late for its store to close.
+std::unique_ptr<World>& worldHeld() {
+    static std::unique_ptr<World> held;
+    return held;
+}
+
 World& world() {
-    static World instance;
-    return instance;
+    if (!worldHeld())
+        worldHeld() = std::make_unique<World>();
+    return *worldHeld();
 }
 
 bool holdsPasswords(const ResourceInfo& resource) {
@@ -61,6 +71,7 @@ class TestPasswordMaterial : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase() { worldHeld().reset(); }
     void requests_data();
     void requests();
     void loginCostsTheSameForUnknownNumbers_data();
