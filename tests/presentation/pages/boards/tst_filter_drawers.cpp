@@ -86,6 +86,13 @@ QList<FilterRadioTile*> tilesOf(QWidget* drawer) {
     return qobject_cast<EmployeeFilterDrawer*>(drawer)->tiles();
 }
 
+// The rows of a test that runs on either board.
+void bothBoards() {
+    QTest::addColumn<bool>("vehicle");
+    QTest::newRow("vehicles") << true;
+    QTest::newRow("operators") << false;
+}
+
 } // namespace
 
 class TestFilterDrawers : public QObject {
@@ -141,9 +148,7 @@ void TestFilterDrawers::listsTheCompanysCalendars() {
 }
 
 void TestFilterDrawers::tappingTheChosenTileClosesAndReloadsNothing_data() {
-    QTest::addColumn<bool>("vehicle");
-    QTest::newRow("vehicles") << true;
-    QTest::newRow("operators") << false;
+    bothBoards();
 }
 
 void TestFilterDrawers::tappingTheChosenTileClosesAndReloadsNothing() {
@@ -164,9 +169,7 @@ void TestFilterDrawers::tappingTheChosenTileClosesAndReloadsNothing() {
 }
 
 void TestFilterDrawers::tileShadowsFadeInsideTheirTiles_data() {
-    QTest::addColumn<bool>("vehicle");
-    QTest::newRow("vehicles") << true;
-    QTest::newRow("operators") << false;
+    bothBoards();
 }
 
 // A raised tile's shadow has faded into the drawer's base before the tile's side edges: none is cut off there.
