@@ -2,6 +2,7 @@
 #include "data/repositories/engagement_repository.h"
 #include "data/repositories/vehicle_repository.h"
 #include "support/await_task.h"
+#include "support/ids_of.h"
 #include "support/repository_fixture.h"
 
 #include <QSqlQuery>
@@ -43,13 +44,6 @@ Json vehicles(int count) {
                         {"VE01_ISACTIVE", 1},
                         {"VE01_POSITION", id}});
     return rows;
-}
-
-QList<int> idsOf(const QList<Engagement>& list) {
-    QList<int> ids;
-    for (const Engagement& engagement : list)
-        ids << engagement.id;
-    return ids;
 }
 
 QDateTime local(const char* text) {

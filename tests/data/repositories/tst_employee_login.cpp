@@ -5,6 +5,7 @@
 #include "support/await_task.h"
 #include "support/console_capture.h"
 #include "support/http_probe.h"
+#include "support/ids_of.h"
 #include "support/raw_http_server.h"
 #include "support/repository_fixture.h"
 
@@ -19,13 +20,6 @@ using nlohmann::ordered_json;
 namespace {
 
 const QString kShared = QStringLiteral("3331112222");
-
-QList<int> idsOf(const QList<Employee>& records) {
-    QList<int> ids;
-    for (const Employee& record : records)
-        ids << record.id;
-    return ids;
-}
 
 QString errorOf(const std::function<void()>& run) {
     try {

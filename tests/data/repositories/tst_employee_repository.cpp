@@ -7,6 +7,7 @@
 #include "support/await_task.h"
 #include "support/console_capture.h"
 #include "support/http_probe.h"
+#include "support/ids_of.h"
 #include "support/repository_fixture.h"
 #include "support/temp_store.h"
 #include "support/test_data_service.h"
@@ -27,13 +28,6 @@
 using nlohmann::ordered_json;
 
 namespace {
-
-QList<int> idsOf(const QList<Employee>& records) {
-    QList<int> ids;
-    for (const Employee& record : records)
-        ids << record.id;
-    return ids;
-}
 
 ordered_json operatorRow(int id, int company, const char* phone, ordered_json mainCalendar, int active = 1,
                          int deleted = 0) {

@@ -3,6 +3,7 @@
 #include "support/await_task.h"
 #include "support/console_capture.h"
 #include "support/failure_of.h"
+#include "support/ids_of.h"
 #include "support/repository_fixture.h"
 
 #include <QTest>
@@ -24,13 +25,6 @@ Json engagementRow(int id, int company, const char* ini, const char* end, int de
     if (end)
         row["EN01_DATE_END"] = end;
     return row;
-}
-
-QList<int> idsOf(const QList<Engagement>& engagements) {
-    QList<int> ids;
-    for (const auto& engagement : engagements)
-        ids << engagement.id;
-    return ids;
 }
 
 QList<int> columnOf(const Json& rows, const char* key) {

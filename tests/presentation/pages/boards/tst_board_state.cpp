@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "support/console_capture.h"
+#include "support/ids_of.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -10,13 +11,6 @@
 using namespace BoardFixture;
 
 namespace {
-
-QList<int> idsOf(const QList<Vehicle>& vehicles) {
-    QList<int> ids;
-    for (const Vehicle& v : vehicles)
-        ids << v.id;
-    return ids;
-}
 
 QList<int> idsAt(const BoardState& state, const QString& key) {
     QList<int> ids;
