@@ -144,6 +144,14 @@ template <class Value> void waitUntilSettled(Value value, int settleMs) {
         20000);
 }
 
+// How many of the clients the service has closed by now.
+int closedCount(const std::vector<std::unique_ptr<RawClient>>& clients) {
+    int closed = 0;
+    for (const auto& client : clients)
+        closed += client->closedWithin(0) ? 1 : 0;
+    return closed;
+}
+
 bool serviceAnswers(quint16 port) {
     RawClient probe(port);
     probe.send(get("/", {}));
@@ -368,14 +376,7 @@ void TestDataServiceLimits::connectionCapKeepsEstablishedClients() {
     std::vector<std::unique_ptr<RawClient>> crowd;
     for (int i = 0; i < 12; ++i)
         crowd.push_back(std::make_unique<RawClient>(service.port()));
-    QVERIFY(waitUntil(
-        [&] {
-            int closed = 0;
-            for (auto& client : crowd)
-                closed += client->closedWithin(0) ? 1 : 0;
-            return closed >= 9;
-        },
-        30000));
+    QVERIFY(waitUntil([&] { return closedCount(crowd) >= 9; }, 30000));
     QVERIFY(service.service().openConnections() <= 4);
 
     established.send(get("/api-new/v1/VE01_VEHICLES/1", key));
@@ -471,14 +472,7 @@ void TestDataServiceLimits::oneAddressNeverTakesEveryConnection() {
     std::vector<std::unique_ptr<RawClient>> crowd;
     for (int i = 0; i < 10; ++i)
         crowd.push_back(std::make_unique<RawClient>(service.port()));
-    QVERIFY(waitUntil(
-        [&] {
-            int closed = 0;
-            for (auto& client : crowd)
-                closed += client->closedWithin(0) ? 1 : 0;
-            return closed >= 7;
-        },
-        30000));
+    QVERIFY(waitUntil([&] { return closedCount(crowd) >= 7; }, 30000));
     QVERIFY(service.service().openConnections() <= 3);
 
     // Another address of this machine is still served while the first holds its whole share.
