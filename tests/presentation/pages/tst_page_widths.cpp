@@ -24,17 +24,6 @@
 
 namespace {
 
-Employee editorAdmin() {
-    Employee e;
-    e.id = 1;
-    e.companyId = 5;
-    e.isAdmin = true;
-    e.isActive = true;
-    e.name = QStringLiteral("Anna");
-    e.surname = QStringLiteral("Admin");
-    return e;
-}
-
 nlohmann::ordered_json seedOf(const QString& page) {
     if (page == "engagement editor")
         return EditorSeed::world();
@@ -49,7 +38,7 @@ Page* open(PageTestContext& t, const QString& kind) {
     Page* page = nullptr;
     std::function<bool()> settled;
     if (kind == "engagement editor") {
-        auto* editor = new EngagementEditPage(*t.context, editorAdmin(), 100);
+        auto* editor = new EngagementEditPage(*t.context, EditorSeed::user(true), 100);
         settled = [editor] { return !editor->isLoading() && !editor->isLoadingCompany(); };
         page = editor;
     } else if (kind == "vehicle editor") {

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "data/models/employee.h"
+
+#include <QString>
+
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 
 // The world of the editor's tests: company 5 with an administrator and three operators (one inactive), two vehicles,
@@ -9,6 +14,18 @@
 // a series of three (110 master, 111 and 112 copies).
 namespace EditorSeed {
 using Json = nlohmann::ordered_json;
+
+// The user who opens the editor: operator 1 of company 5, an administrator or not (or with the flag unset).
+inline Employee user(std::optional<bool> admin) {
+    Employee e;
+    e.id = 1;
+    e.companyId = 5;
+    e.isAdmin = admin;
+    e.isActive = true;
+    e.name = QStringLiteral("Anna");
+    e.surname = QStringLiteral("Admin");
+    return e;
+}
 
 inline Json employee(int id, const char* name, const char* surname, int active, int admin) {
     return {{"EM01_ID", id},

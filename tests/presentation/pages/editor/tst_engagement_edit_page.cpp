@@ -24,17 +24,6 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-Employee person(std::optional<bool> admin) {
-    Employee e;
-    e.id = 1;
-    e.companyId = 5;
-    e.isAdmin = admin;
-    e.isActive = true;
-    e.name = QStringLiteral("Anna");
-    e.surname = QStringLiteral("Admin");
-    return e;
-}
-
 // Pushes the editor over a plain page and keeps what it pops with.
 struct Opened {
     EngagementEditPage* page = nullptr;
@@ -50,7 +39,7 @@ QCoro::Task<> keepResult(QCoro::Task<QVariant> pushed, std::shared_ptr<std::opti
 Opened open(PageTestContext& t, std::optional<int> id, std::optional<bool> admin = true) {
     t.show(new Page(*t.context));
     Opened o;
-    o.page = new EngagementEditPage(*t.context, person(admin), id);
+    o.page = new EngagementEditPage(*t.context, EditorSeed::user(admin), id);
     auto pushed = t.navigator().push(o.page);
     o.waiter = keepResult(std::move(pushed), o.result);
     auto* page = o.page;
@@ -379,7 +368,7 @@ private slots:
         PageTestContext t(EditorSeed::world());
         t.service.faults().stall(QStringLiteral("EN01_ENGAGEMENTS"), 300);
         t.show(new Page(*t.context));
-        auto* page = new EngagementEditPage(*t.context, person(true), 100);
+        auto* page = new EngagementEditPage(*t.context, EditorSeed::user(true), 100);
         auto pushed = t.navigator().push(page);
         QTRY_VERIFY_WITH_TIMEOUT(t.service.requestCount(QStringLiteral("EN01_ENGAGEMENTS")) > 0, 30000);
         t.navigator().pop();
