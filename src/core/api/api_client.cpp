@@ -199,6 +199,18 @@ int ApiClient::exchangesInFlight() {
     return g_exchangesInFlight;
 }
 
+ApiClient::Outgoing ApiClient::_outgoing(QString url, QByteArray verb, std::optional<QByteArray> body) const {
+    Outgoing outgoing;
+    outgoing.url = std::move(url);
+    outgoing.verb = std::move(verb);
+    if (body) {
+        outgoing.body = std::move(*body);
+        outgoing.hasBody = true;
+    }
+    outgoing.timeout = _timeout;
+    return outgoing;
+}
+
 QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAccessManager> http, Outgoing outgoing) {
     const InFlight inFlight;
     _checkOfflineMode();
@@ -272,11 +284,8 @@ QCoro::Task<ApiClient::Answer> ApiClient::_get(QString endpoint, std::optional<Q
             url += QLatin1Char('?') + QString::fromLatin1(query);
         encodeQuery = false;
     }
-    Outgoing outgoing;
-    outgoing.url = url;
+    Outgoing outgoing = _outgoing(url, "GET");
     outgoing.encodeQuery = encodeQuery;
-    outgoing.verb = "GET";
-    outgoing.timeout = _timeout;
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
     if (answer.status != 200)
@@ -304,13 +313,8 @@ QCoro::Task<QString> ApiClient::post(QString endpoint, nlohmann::ordered_json& b
     const QByteArray data = jsonBytes(body);
     const QString url = restRoot() + QLatin1Char('/') + endpoint;
     const QByteArray key = UnsettledCreates::keyFor(url, data);
-    Outgoing outgoing;
-    outgoing.url = url;
-    outgoing.verb = "POST";
-    outgoing.body = data;
-    outgoing.hasBody = true;
+    Outgoing outgoing = _outgoing(url, "POST", data);
     outgoing.idempotencyKey = key;
-    outgoing.timeout = _timeout;
     Answer answer;
     std::exception_ptr failure;
     try {
@@ -337,12 +341,7 @@ QCoro::Task<QString> ApiClient::post(QString endpoint, nlohmann::ordered_json& b
 QCoro::Task<QString> ApiClient::put(QString endpoint, nlohmann::ordered_json& body) {
     removeNulls(body);
     const QByteArray data = jsonBytes(body);
-    Outgoing outgoing;
-    outgoing.url = restRoot() + QLatin1Char('/') + endpoint;
-    outgoing.verb = "PUT";
-    outgoing.body = data;
-    outgoing.hasBody = true;
-    outgoing.timeout = _timeout;
+    Outgoing outgoing = _outgoing(restRoot() + QLatin1Char('/') + endpoint, "PUT", data);
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
     if (answer.status != 200)
@@ -354,10 +353,7 @@ QCoro::Task<QString> ApiClient::put(QString endpoint, nlohmann::ordered_json& bo
 }
 
 QCoro::Task<> ApiClient::delete_(QString endpoint) {
-    Outgoing outgoing;
-    outgoing.url = restRoot() + QLatin1Char('/') + endpoint;
-    outgoing.verb = "DELETE";
-    outgoing.timeout = _timeout;
+    Outgoing outgoing = _outgoing(restRoot() + QLatin1Char('/') + endpoint, "DELETE");
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
     if (answer.status != 200 && answer.status != 204)
@@ -369,12 +365,7 @@ QCoro::Task<> ApiClient::delete_(QString endpoint) {
 QCoro::Task<> ApiClient::postImage(nlohmann::ordered_json& body) {
     removeNulls(body);
     const QByteArray data = jsonBytes(body);
-    Outgoing outgoing;
-    outgoing.url = restRoot() + QStringLiteral("/IMAGES");
-    outgoing.verb = "POST";
-    outgoing.body = data;
-    outgoing.hasBody = true;
-    outgoing.timeout = _timeout;
+    Outgoing outgoing = _outgoing(restRoot() + QStringLiteral("/IMAGES"), "POST", data);
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
     if (answer.status != 200 && answer.status != 201)
@@ -385,12 +376,7 @@ QCoro::Task<> ApiClient::postImage(nlohmann::ordered_json& body) {
 
 QCoro::Task<> ApiClient::deleteImage(nlohmann::ordered_json body) {
     const QByteArray data = jsonBytes(body);
-    Outgoing outgoing;
-    outgoing.url = restRoot() + QStringLiteral("/IMAGES");
-    outgoing.verb = "DELETE";
-    outgoing.body = data;
-    outgoing.hasBody = true;
-    outgoing.timeout = _timeout;
+    Outgoing outgoing = _outgoing(restRoot() + QStringLiteral("/IMAGES"), "DELETE", data);
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
     if (answer.status != 200 && answer.status != 204)

@@ -95,6 +95,8 @@ public:
     };
 
 private:
+    // A request under this client's time limit; a body, when given, goes with it.
+    Outgoing _outgoing(QString url, QByteArray verb, std::optional<QByteArray> body = std::nullopt) const;
     static QCoro::Task<Answer> _execute(std::shared_ptr<QNetworkAccessManager> http, Outgoing outgoing);
     // A GET whose status was accepted.
     QCoro::Task<Answer> _get(QString endpoint, std::optional<QueryParameters> queryParameters);

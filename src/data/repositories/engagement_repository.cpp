@@ -101,17 +101,6 @@ QString EngagementRepository::requestKey(int companyId, const std::optional<QDat
         .join(QLatin1Char('_'));
 }
 
-bool EngagementRepository::inOfflineWindow(const Engagement& engagement, const std::optional<QDateTime>& startDate,
-                                           const std::optional<QDateTime>& endDate) {
-    if (!engagement.dateIni)
-        return false;
-    if (startDate && *engagement.dateIni < *startDate)
-        return false;
-    if (endDate && !(*engagement.dateIni < lastOfflineMoment(*endDate)))
-        return false;
-    return true;
-}
-
 QDateTime EngagementRepository::lastOfflineMoment(const QDateTime& endDate) {
     // The end day as it reads in the end's own zone, closing one second before local midnight.
     return QDateTime(endDate.date(), QTime(23, 59, 59), Qt::LocalTime);
@@ -247,7 +236,8 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_offlineEngagementsByCompan
                   QString::fromUtf8(", End=") + dateText(endDate));
             // The query's bounds are whole days with a day to spare for dates written in another zone; the rule
             // itself is exact on the few rows at the edges.
-            // inOfflineWindow with its bounds worked out once: one zone lookup each, not one per engagement.
+            // A start from startDate on and before lastOfflineMoment(endDate), with the bounds worked out once: one
+            // zone lookup each, not one per engagement.
             const qint64 from = startDate ? startDate->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
             const qint64 until =
                 endDate ? lastOfflineMoment(*endDate).toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
@@ -288,7 +278,7 @@ void EngagementRepository::offlineWindowQuery(int companyId, const std::optional
         arguments << day(first);
     }
     if (endDate) {
-        // The end's own day closes the window (see inOfflineWindow); the text bound is exclusive.
+        // The end's own day closes the window (see lastOfflineMoment); the text bound is exclusive.
         const QDate last = endDate->date().addDays(2);
         bounds += QString::fromUtf8(bounds.isEmpty() ? "EN01_DATE_INI < ?" : " AND EN01_DATE_INI < ?");
         arguments << day(last);

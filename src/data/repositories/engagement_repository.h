@@ -49,13 +49,11 @@ public:
     // "<company>_<start ms>_<end ms>_null_null", an absent date as "null".
     static QString requestKey(int companyId, const std::optional<QDateTime>& startDate,
                               const std::optional<QDateTime>& endDate);
-    // Whether an engagement passes the offline window of a company read.
-    static bool inOfflineWindow(const Engagement& engagement, const std::optional<QDateTime>& startDate,
-                                const std::optional<QDateTime>& endDate);
     // The first moment past the offline window's end: 23:59:59.000 local time on the end's own calendar day.
     static QDateTime lastOfflineMoment(const QDateTime& endDate);
     // The cache condition of the offline company read: the company's live rows; with a window, those with a start
-    // on the days the window can take (a superset that inOfflineWindow then cuts exactly).
+    // on the days the window can take (a superset that the read then cuts exactly: a start from startDate on and before
+    // lastOfflineMoment).
     static void offlineWindowQuery(int companyId, const std::optional<QDateTime>& startDate,
                                    const std::optional<QDateTime>& endDate, QString& where, QVariantList& arguments);
 
