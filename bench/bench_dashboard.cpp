@@ -9,6 +9,7 @@
 #include "presentation/pages/dashboard/dashboard_grid.h"
 #include "presentation/pages/dashboard/home_page.h"
 #include "support/page_test_context.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -85,11 +86,6 @@ class BlankPage : public Page {
 public:
     using Page::Page;
 };
-
-void waitFor(const std::function<bool()>& done) {
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-}
 
 // The floor of the painted dashboard: the same tiles in the same grid, each a rounded panel with its title, its value
 // and as many rows of two texts as its body shows, drawn with plain QPainter calls into the window's size.
@@ -174,7 +170,10 @@ int main(int argc, char* argv[]) {
         });
         QObject::connect(home, &HomePage::dataLoaded, [&] { loaded = true; });
         t.show(home);
-        waitFor([&] { return loaded; });
+        if (!waitUntil([&] { return loaded; })) {
+            std::fprintf(stderr, "the dashboard did not load\n");
+            return 1;
+        }
         QCoreApplication::sendPostedEvents();
         t.window->repaint();
         if (readsEnded)

@@ -67,11 +67,15 @@ void writeError(const HttpResponder& responder, int status, const QString& messa
     responder.write(errorAnswer(status, message));
 }
 
-void writeNoContent(const HttpResponder& responder) {
+HttpAnswer noContentAnswer() {
     HttpAnswer answer;
     answer.status = 204;
     answer.contentType = QByteArrayLiteral("application/x-empty");
-    responder.write(answer);
+    return answer;
+}
+
+void writeNoContent(const HttpResponder& responder) {
+    responder.write(noContentAnswer());
 }
 
 // A text from a request as error messages show it: long ones are cut.
@@ -560,10 +564,7 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
         } else if (request.method == "DELETE") {
             openGroup();
             _store->remove(*resource, id);
-            HttpAnswer removed;
-            removed.status = 204;
-            removed.contentType = QByteArrayLiteral("application/x-empty");
-            acknowledge(responder, removed);
+            acknowledge(responder, noContentAnswer());
             if (holdsPasswords) {
                 commitWrites(); // the demo's password file follows only what is stored
                 DemoCredentials::review(_options.dataDir, *_store);

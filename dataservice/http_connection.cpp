@@ -170,11 +170,11 @@ HttpConnection::HttpConnection(QTcpSocket* socket, HttpServer* server)
         updateTimer(true);
     });
     connect(_socket, &QTcpSocket::bytesWritten, this, [this] {
+        account();
         if (_state == State::Closing && _socket->bytesToWrite() == 0) {
             lingerThenClose();
             return;
         }
-        account();
         if (_state == State::Head)
             process();
         updateTimer(true);
@@ -226,8 +226,7 @@ void HttpConnection::finish() {
     _state = State::Closing;
     _deadline = -1;
     _timer.stop();
-    releaseBody();
-    _server->_buffered -= std::exchange(_accounted, 0);
+    releaseBody(); // its accounting gives back what this connection still counted
     emit finished(this);
 }
 

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QWidget>
 
-// The topmost open dialog of the type, once it is shown; null when none is shown within the limit.
+// An open dialog of the type, once one is shown; null when none is shown within the limit.
 template <class Dialog> Dialog* waitForDialog(int timeoutMs = 30000) {
     Dialog* found = nullptr;
     const auto shown = [&found] {
