@@ -1,5 +1,7 @@
 #include "presentation/pages/boards/board_colors.h"
 
+#include "presentation/widgets/controls/readable_color.h"
+
 #include "core/services/preferences_store.h"
 
 #include <algorithm>
@@ -90,8 +92,7 @@ QColor BoardColors::_darken(const QColor& color, double amount) {
 }
 
 double BoardColors::relativeLuminance(const QColor& color) {
-    const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+    return ReadableColor::relativeLuminance(color);
 }
 
 QColor BoardColors::textColorForLuminance(double luminance) {

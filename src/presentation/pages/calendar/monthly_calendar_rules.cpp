@@ -1,5 +1,7 @@
 #include "presentation/pages/calendar/monthly_calendar_rules.h"
 
+#include "presentation/widgets/controls/readable_color.h"
+
 #include "core/utils/holiday_utils.h"
 #include "presentation/widgets/pickers/month_grid.h"
 
@@ -130,9 +132,7 @@ QColor hexToColor(const std::optional<QString>& text) {
 }
 
 double relativeLuminance(const QColor& color) {
-    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    const QColor rgb = color.toRgb();
-    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+    return ReadableColor::relativeLuminance(color);
 }
 
 QColor contrastColorForLuminance(double luminance, bool forceDarkText) {

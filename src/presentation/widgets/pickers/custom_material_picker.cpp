@@ -1,5 +1,7 @@
 #include "presentation/widgets/pickers/custom_material_picker.h"
 
+#include "presentation/widgets/controls/readable_color.h"
+
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
 #include "presentation/widgets/painting/material_icons.h"
@@ -142,12 +144,7 @@ QRgb CustomMaterialPicker::_findClosestPrimaryByDistance(QRgb color) {
 }
 
 bool CustomMaterialPicker::isLight(QRgb color) {
-    auto linear = [](int c) {
-        const double v = c / 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    const double luminance =
-        0.2126 * linear(qRed(color)) + 0.7152 * linear(qGreen(color)) + 0.0722 * linear(qBlue(color));
+    const double luminance = ReadableColor::relativeLuminance(QColor::fromRgb(color));
     return (luminance + 0.05) * (luminance + 0.05) > 0.15;
 }
 
