@@ -26,8 +26,6 @@ NeumorphicConfirmCode::CodeSource& codeSource() {
     return source;
 }
 
-const QColor kDisabledGrey = QColor::fromRgba(0xFF9E9E9E);
-
 } // namespace
 
 void NeumorphicConfirmCode::setCodeSource(CodeSource source) {
@@ -228,7 +226,7 @@ void NeumorphicConfirmCode::applyState() {
     _cancelButton->setContentColor(ReadableColor::onBase(cancelColor(), text));
     _deleteButton->setEnabled(_isCodeValid);
     _deleteButton->setDepth(_isCodeValid ? 2 : 0);
-    _deleteButton->setContentColor(_isCodeValid ? deleteColor() : kDisabledGrey);
+    _deleteButton->setContentColor(_isCodeValid ? deleteColor() : NeumorphicButton::disabledContentColor());
 
     QPalette mp = _message->palette();
     mp.setColor(QPalette::WindowText, text);
