@@ -580,6 +580,38 @@ QCoro::Task<qint64> DatabaseHelper::insertOrUpdate(QString table, nlohmann::orde
     co_return rowId;
 }
 
+QCoro::Task<> DatabaseHelper::updateColumns(QString table, QString idColumn, qint64 id,
+                                            nlohmann::ordered_json changes) {
+    if (!changes.is_object())
+        throw DatabaseException(QStringLiteral("modifiche non valide per ") + table);
+    auto shared = std::make_shared<const nlohmann::ordered_json>(std::move(changes));
+    const std::function<bool(sqlite3*)> work = [table, idColumn, id, shared](sqlite3* handle) {
+        checkIdentifier(idColumn);
+        const TableColumns columns = tableColumns(handle, table);
+        std::string sql;
+        std::vector<const nlohmann::ordered_json*> values;
+        for (auto it = shared->begin(); it != shared->end(); ++it) {
+            if (std::find(columns.names.begin(), columns.names.end(), it.key()) == columns.names.end())
+                continue;
+            sql += (values.empty() ? "" : ",") + it.key() + "=?";
+            values.push_back(&it.value());
+        }
+        if (values.empty())
+            return true;
+        sql = "UPDATE " + table.toStdString() + " SET " + sql + " WHERE " + idColumn.toStdString() + " = ?";
+        SqliteCalls::Statement statement(handle, QString::fromStdString(sql));
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (bindJson(statement.get(), int(i) + 1, *values[i]) != SQLITE_OK)
+                SqliteCalls::fail(handle);
+        if (sqlite3_bind_int64(statement.get(), int(values.size()) + 1, id) != SQLITE_OK)
+            SqliteCalls::fail(handle);
+        statement.step();
+        return true;
+    };
+    auto run = _run<bool>(CacheWorker::Kind::Write, work);
+    co_await run;
+}
+
 QCoro::Task<int> DatabaseHelper::delete_(QString table, QString where, QVariantList arguments) {
     const std::function<int(sqlite3*)> work = [table, where, arguments](sqlite3* handle) {
         return deleteRows(handle, table, where, arguments);

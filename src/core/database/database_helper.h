@@ -70,6 +70,9 @@ public:
     QCoro::Task<> batchInsert(QString table, nlohmann::ordered_json rows);
     // Inserts or replaces one row; gives its row id. A row without any column of the table fails.
     QCoro::Task<qint64> insertOrUpdate(QString table, nlohmann::ordered_json row);
+    // Sets the given columns of the row whose idColumn is the id, in one statement, so writes queued meanwhile keep
+    // their other columns; columns the table lacks are left out, and an absent row stays absent.
+    QCoro::Task<> updateColumns(QString table, QString idColumn, qint64 id, nlohmann::ordered_json changes);
     // Deletes the rows matching the where text; gives how many went. ("delete" is a C++ keyword.)
     QCoro::Task<int> delete_(QString table, QString where, QVariantList arguments = {});
     // Deletes the rows matching the where text and inserts the given rows in their place, in one transaction, so a

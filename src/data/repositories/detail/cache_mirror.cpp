@@ -29,16 +29,9 @@ QCoro::Task<> CacheMirror::store(DatabaseHelper& db, CacheTable table, Row row) 
 QCoro::Task<> CacheMirror::patch(DatabaseHelper& db, CacheTable table, qint64 id, Row changes) {
     std::exception_ptr failure;
     try {
-        const QString where = table.idColumn + QStringLiteral(" = ?");
-        const QVariantList arguments{id};
-        auto read = db.query(table.name, where, arguments);
-        const Row cached = co_await read;
-        if (cached.empty())
-            co_return;
-        Row row = cached[0];
-        for (const auto& [key, value] : changes.items())
-            row[key] = value;
-        auto write = db.insertOrUpdate(table.name, row);
+        // One statement on the cache's worker: a read, an edit here and a whole-row write would let writes queued
+        // in between be overwritten by the older row.
+        auto write = db.updateColumns(table.name, table.idColumn, id, std::move(changes));
         co_await write;
     } catch (...) {
         failure = std::current_exception();
