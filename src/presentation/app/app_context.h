@@ -3,7 +3,7 @@
 #include "core/services/installation_settings.h"
 #include "data/models/company.h"
 #include "data/models/employee.h"
-#include "presentation/app/repositories.h"
+#include "data/repositories/repositories.h"
 #include "presentation/main_window.h"
 
 #include <QPointer>
@@ -73,6 +73,11 @@ public:
 
     // A fresh ApiClient for one operation and a maker of its repositories.
     Repositories repositories() const { return Repositories(*_services.database); }
+    // One repository call over its own repositories: context().call<CalendarRepository>(&CalendarRepository::
+    // getCalendarsByCompany, companyId). The task keeps what it needs; it may be handed on.
+    template <class Repository, class Method, class... Args> auto call(Method method, Args... args) const {
+        return Repositories::call<Repository>(*_services.database, method, std::move(args)...);
+    }
 
     // The window's parts; the window must exist.
     MainWindow& window() const;

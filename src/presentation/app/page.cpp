@@ -1,6 +1,7 @@
 #include "presentation/app/page.h"
 
 #include "core/api/app_exception.h"
+#include "core/services/connectivity_service.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/route_observer.h"
 
@@ -34,6 +35,19 @@ void Page::run(QCoro::Task<> task, FailureNotice failure) {
     ++_running;
     // Dropping the guard's task is fine: it finishes and frees itself.
     auto guarded = _guarded(QPointer<Page>(this), std::move(task), std::move(failure));
+}
+
+bool Page::isOffline() const {
+    return _context->connectivity().isOffline();
+}
+
+bool Page::refuseWhenOffline(const QString& refusal, std::chrono::milliseconds duration) {
+    if (!isOffline())
+        return false;
+    qInfo().noquote() << routeName() + QStringLiteral(": ") + refusal.trimmed();
+    if (_context->hasWindow())
+        notices().show(refusal, Notices::orange(), duration);
+    return true;
 }
 
 QString Page::failureText(const std::exception_ptr& failure, bool dropExceptionPrefix) {

@@ -7,7 +7,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <exception>
+#include <optional>
+#include <type_traits>
 
 class AppContext;
 class Navigator;
@@ -84,6 +87,26 @@ public:
     // Starts the task as this page's work (it already runs: tasks start at once) and reports its failure.
     void run(QCoro::Task<> task);
     void run(QCoro::Task<> task, FailureNotice failure);
+    // Runs the task as this page's work; while the page still exists, hands its value to onValue, or shows its
+    // failure as a notice (the prefix, then the failure's printed form) and then calls onFailure:
+    //
+    //     load(calendars.getCalendarsByCompany(companyId), [this](QList<Calendar> list) { _show(list); },
+    //          QStringLiteral("Errore caricamento: "));
+    template <class T, class OnValue> void load(QCoro::Task<T> task, OnValue onValue, FailureNotice failure) {
+        load(std::move(task), std::move(onValue), std::move(failure), [] {});
+    }
+    template <class T, class OnValue> void load(QCoro::Task<T> task, OnValue onValue, QString errorPrefix) {
+        load(std::move(task), std::move(onValue), FailureNotice::withPrefix(std::move(errorPrefix)), [] {});
+    }
+    template <class T, class OnValue, class OnFailure>
+    void load(QCoro::Task<T> task, OnValue onValue, FailureNotice failure, OnFailure onFailure) {
+        run(_delivered(guard(), std::move(task), std::move(onValue), std::move(onFailure)), std::move(failure));
+    }
+
+    // While the app is offline, shows the refusal (orange) and answers true: the caller does not start the write.
+    bool refuseWhenOffline(const QString& refusal, std::chrono::milliseconds duration = Notices::defaultDuration);
+    bool isOffline() const;
+
     // How many tasks given to run() have not ended yet.
     int runningTasks() const { return _running; }
 
@@ -113,6 +136,36 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    template <class T, class OnValue, class OnFailure>
+    static QCoro::Task<> _delivered(QPointer<Page> page, QCoro::Task<T> task, OnValue onValue, OnFailure onFailure) {
+        std::exception_ptr failure;
+        if constexpr (std::is_void_v<T>) {
+            try {
+                co_await task;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!failure && page)
+                onValue();
+        } else {
+            std::optional<T> value;
+            try {
+                T answer = co_await task;
+                value.emplace(std::move(answer));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!failure && page)
+                onValue(std::move(*value));
+        }
+        if (failure) {
+            // The page's own hook first (its empty state), then run() shows the notice.
+            if (page)
+                onFailure();
+            std::rethrow_exception(failure);
+        }
+    }
+
     static QCoro::Task<> _guarded(QPointer<Page> page, QCoro::Task<> task, FailureNotice failure);
 
     AppContext* _context;

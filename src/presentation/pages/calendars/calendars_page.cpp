@@ -7,6 +7,7 @@
 #include "core/theme/button_color_preferences.h"
 #include "core/theme/color_text.h"
 #include "core/theme/neumorphic_constants.h"
+#include "core/utils/task_group.h"
 #include "data/repositories/calendar_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
@@ -115,7 +116,7 @@ CalendarsPage::CalendarsPage(AppContext& context, Employee employee, QWidget* pa
 
     // Both run for every user, also for one who is then refused the page.
     _loadSettings();
-    run(_loadCalendars(), FailureNotice::withPrefix(QStringLiteral("Errore nel caricamento dei calendari: ")));
+    _loadCalendars();
     _rebuildTable();
     _updateBody();
 }
@@ -170,39 +171,30 @@ QColor CalendarsPage::cancelButtonColor() const {
     return _cancelButtonColor.value_or(ButtonColorPreferences::fallbackCancel());
 }
 
-QCoro::Task<> CalendarsPage::_loadCalendars() {
-    auto alive = guard();
+void CalendarsPage::_loadCalendars() {
     _isLoading = true;
     _updateBody();
-    std::exception_ptr failure;
-    QList<Calendar> list;
-    try {
-        auto repos = context().repositories();
-        auto calendars = repos.make<CalendarRepository>();
-        const int companyId = _employee.companyId;
-        auto task = calendars.getCalendarsByCompany(companyId);
-        list = co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
+    auto read = context().call<CalendarRepository>(&CalendarRepository::getCalendarsByCompany, _employee.companyId);
+    load(
+        std::move(read),
+        [this](QList<Calendar> list) {
+            _calendars = std::move(list);
+            _showCalendars();
+        },
+        FailureNotice::withPrefix(QStringLiteral("Errore nel caricamento dei calendari: ")),
+        [this] { _showCalendars(); });
+}
+
+void CalendarsPage::_showCalendars() {
     _isLoading = false;
-    if (!failure)
-        _calendars = list;
     _rebuildTable();
     _updateBody();
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 QCoro::Task<> CalendarsPage::_showCalendarEditDialog(std::optional<Calendar> calendar) {
     auto alive = guard();
-    if (context().connectivity().isOffline()) {
-        notices().show(QStringLiteral("     Sei offline. Impossibile gestire i calendari."), Notices::orange(),
-                       std::chrono::seconds(4));
+    if (refuseWhenOffline(QStringLiteral("     Sei offline. Impossibile gestire i calendari.")))
         co_return;
-    }
     auto* dialog = new CalendarEditDialog(context(), _employee.companyId, calendar, confirmButtonColor(),
                                           cancelButtonColor(), this);
     auto shown = dialog->showAsync();
@@ -210,16 +202,13 @@ QCoro::Task<> CalendarsPage::_showCalendarEditDialog(std::optional<Calendar> cal
     if (!alive)
         co_return;
     if (result.value_or(false))
-        run(_loadCalendars(), FailureNotice::withPrefix(QStringLiteral("Errore nel caricamento dei calendari: ")));
+        _loadCalendars();
 }
 
 QCoro::Task<> CalendarsPage::_deleteCalendar(Calendar calendar) {
     auto alive = guard();
-    if (context().connectivity().isOffline()) {
-        notices().show(QStringLiteral("     Sei offline. Impossibile eliminare i calendari."), Notices::orange(),
-                       std::chrono::seconds(4));
+    if (refuseWhenOffline(QStringLiteral("     Sei offline. Impossibile eliminare i calendari.")))
         co_return;
-    }
     NeumorphicConfirmAlert::Options options;
     options.title = QStringLiteral("Conferma Eliminazione");
     options.message = QStringLiteral("Sei sicuro di voler eliminare il calendario \"") + calendar.name +
@@ -234,25 +223,17 @@ QCoro::Task<> CalendarsPage::_deleteCalendar(Calendar calendar) {
     const std::optional<bool> confirmed = co_await asked;
     if (!alive || !confirmed.value_or(false))
         co_return;
-    std::exception_ptr failure;
-    try {
-        auto repos = context().repositories();
-        auto calendars = repos.make<CalendarRepository>();
-        const int id = calendar.id;
-        auto task = calendars.deleteCalendar(id);
-        co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto deletion = settle(context().call<CalendarRepository>(&CalendarRepository::deleteCalendar, calendar.id));
+    const Settled<void> deleted = co_await deletion;
     if (!alive)
         co_return;
-    if (failure) {
+    if (const std::exception_ptr failure = deleted.failure) {
         notices().show(QStringLiteral("Errore durante l'eliminazione: ") + AppException::describe(failure),
                        Notices::red());
         co_return;
     }
     notices().show(QStringLiteral("Calendario eliminato."), Notices::green(), std::chrono::seconds(4));
-    run(_loadCalendars(), FailureNotice::withPrefix(QStringLiteral("Errore nel caricamento dei calendari: ")));
+    _loadCalendars();
 }
 
 void CalendarsPage::_updateBody() {

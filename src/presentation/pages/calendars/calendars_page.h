@@ -23,7 +23,8 @@ class CalendarsPage : public Page {
 public:
     CalendarsPage(AppContext& context, Employee employee, QWidget* parent = nullptr);
 
-    QCoro::Task<> _loadCalendars();
+    void _loadCalendars();
+    void _showCalendars();
     void _loadSettings();
     QCoro::Task<> _showCalendarEditDialog(std::optional<Calendar> calendar = std::nullopt);
     QCoro::Task<> _deleteCalendar(Calendar calendar);

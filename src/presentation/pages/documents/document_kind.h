@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/models/company.h"
-#include "presentation/app/repositories.h"
+#include "data/repositories/repositories.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

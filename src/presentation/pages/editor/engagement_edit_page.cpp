@@ -21,7 +21,7 @@
 #include "presentation/app/navigator.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/page_factory.h"
-#include "presentation/app/repositories.h"
+#include "data/repositories/repositories.h"
 #include "presentation/app/url_opener.h"
 #include "presentation/pages/documents/engagement_documents_bottom_sheet.h"
 #include "presentation/pages/editor/swatch_button.h"

@@ -7,7 +7,7 @@
 #include "presentation/app/app_context.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/notices.h"
-#include "presentation/app/repositories.h"
+#include "data/repositories/repositories.h"
 #include "presentation/pages/editor/duplicate_conflicts_dialog.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"

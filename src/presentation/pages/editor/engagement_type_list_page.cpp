@@ -10,7 +10,7 @@
 #include "data/repositories/engagement_type_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
-#include "presentation/app/repositories.h"
+#include "data/repositories/repositories.h"
 #include "presentation/pages/editor/engagement_type_edit_dialog.h"
 #include "presentation/pages/editor/swatch_button.h"
 #include "presentation/pages/shell/main_scaffold.h"

@@ -27,6 +27,24 @@ public:
             return Repository(*_api);
     }
 
+    // One repository call as a task that keeps its repositories alive until it ends, for callers that hand the
+    // task on (Page::load) instead of awaiting it in place:
+    //
+    //     auto read = Repositories::call<CalendarRepository>(db, &CalendarRepository::getCalendarsByCompany, id);
+    template <class Repository, class Method, class... Args>
+    static std::invoke_result_t<Method, Repository&, Args...> call(DatabaseHelper& db, Method method, Args... args) {
+        using Answer = typename std::invoke_result_t<Method, Repository&, Args...>::value_type;
+        Repositories repos(db);
+        Repository repository = repos.make<Repository>();
+        auto task = (repository.*method)(args...);
+        if constexpr (std::is_void_v<Answer>) {
+            co_await task;
+        } else {
+            Answer answer = co_await task;
+            co_return answer;
+        }
+    }
+
 private:
     std::unique_ptr<ApiClient> _api;
     DatabaseHelper* _db;
