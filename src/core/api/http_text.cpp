@@ -1,6 +1,7 @@
 #include "core/api/http_text.h"
 
 #include "core/api/app_exception.h"
+#include "core/utils/utf8.h"
 
 #include <QByteArrayList>
 #include <QStringDecoder>
@@ -56,37 +57,7 @@ Charset charsetOf(const QByteArray& contentType) {
 
 // Whether the bytes are UTF-8 as the decoder accepts it: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool isUtf8(const QByteArray& bytes) {
-    const auto* at = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const auto* end = at + bytes.size();
-    while (at != end) {
-        if (*at < 0x80) {
-            ++at;
-            continue;
-        }
-        const unsigned char lead = *at;
-        int length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (end - at < length || at[1] < low || at[1] > high)
-            return false;
-        for (int i = 2; i < length; ++i)
-            if (at[i] < 0x80 || at[i] > 0xBF)
-                return false;
-        at += length;
-    }
-    return true;
+    return Utf8::isWellFormed(bytes.constData(), std::size_t(bytes.size()));
 }
 
 void requireAscii(const QByteArray& body) {

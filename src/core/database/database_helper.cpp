@@ -2,6 +2,7 @@
 
 #include "core/database/database_exception.h"
 #include "core/database/sqlite_calls.h"
+#include "core/utils/utf8.h"
 
 #include <QDebug>
 #include <QDir>
@@ -105,38 +106,7 @@ const TableSchema tables[] = {
 };
 
 bool isWellFormedUtf8(const std::string& text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    while (i < size) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t extra = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            low = c == 0xE0 ? 0xA0 : 0x80;
-            high = c == 0xED ? 0x9F : 0xBF;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            low = c == 0xF0 ? 0x90 : 0x80;
-            high = c == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (i + extra >= size || s[i + 1] < low || s[i + 1] > high)
-            return false;
-        for (std::size_t k = 2; k <= extra; ++k)
-            if (s[i + k] < 0x80 || s[i + k] > 0xBF)
-                return false;
-        i += extra + 1;
-    }
-    return true;
+    return Utf8::isWellFormed(text.data(), text.size());
 }
 
 // Binds a row value the way toVariant and the Qt driver stored it: nulls, 1/0 for booleans, integers (an unsigned

@@ -1,6 +1,7 @@
 #include "core/utils/json_text.h"
 
 #include "core/api/app_exception.h"
+#include "core/utils/utf8.h"
 
 #include <charconv>
 #include <cmath>
@@ -130,18 +131,27 @@ private:
             members.emplace_back(std::move(key), Json());
             if (!_value(members.back().second, nullptr, depth + 1))
                 return false;
-            _skipSpace();
-            if (_at == _end)
-                return false;
-            if (*_at == ',') {
-                ++_at;
-                continue;
-            }
-            if (*_at != '}')
-                return false;
-            ++_at;
-            return true;
+            const Next next = _afterItem('}');
+            if (next != Next::more)
+                return next == Next::closed;
         }
+    }
+
+    enum class Next { more, closed, broken };
+
+    // What follows an object member or array item: a comma, the closing bracket, or anything else (broken).
+    Next _afterItem(char close) {
+        _skipSpace();
+        if (_at == _end)
+            return Next::broken;
+        if (*_at == ',') {
+            ++_at;
+            return Next::more;
+        }
+        if (*_at != close)
+            return Next::broken;
+        ++_at;
+        return Next::closed;
     }
 
     bool _array(Json& out, int depth) {
@@ -160,17 +170,9 @@ private:
             if (!_value(item, sibling, depth + 1))
                 return false;
             items.push_back(std::move(item));
-            _skipSpace();
-            if (_at == _end)
-                return false;
-            if (*_at == ',') {
-                ++_at;
-                continue;
-            }
-            if (*_at != ']')
-                return false;
-            ++_at;
-            return true;
+            const Next next = _afterItem(']');
+            if (next != Next::more)
+                return next == Next::closed;
         }
     }
 
@@ -200,29 +202,10 @@ private:
 
     // One UTF-8 sequence past ASCII, checked as the library checks it (no overlong forms, no surrogates).
     bool _skipSequence() {
-        const auto byte = [this](std::ptrdiff_t i) { return static_cast<unsigned char>(_at[i]); };
-        const unsigned char lead = byte(0);
-        int length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF)
-            length = 2;
-        else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else
-            return false;
-        if (_end - _at < length || byte(1) < low || byte(1) > high)
-            return false;
-        for (int i = 2; i < length; ++i)
-            if (byte(i) < 0x80 || byte(i) > 0xBF)
-                return false;
+        const int length = Utf8::sequenceLength(reinterpret_cast<const unsigned char*>(_at),
+                                                reinterpret_cast<const unsigned char*>(_end));
         _at += length;
-        return true;
+        return length != 0;
     }
 
     bool _string(std::string& out) {
