@@ -679,35 +679,27 @@ QCoro::Task<std::optional<GoogleDriveService::LoginResult>> GoogleDriveService::
 
 QCoro::Task<QString> GoogleDriveService::uploadFile(QByteArray bytes, QString fileName,
                                                     std::optional<QString> contentType, QString rootFolderId) {
-    const QStringList path{QStringLiteral("Company")};
-    auto upload = Impl::_upload(_impl, refreshToken, path, bytes, fileName, contentType, rootFolderId);
-    QString id = co_await upload;
-    co_return id;
+    return Impl::_upload(_impl, refreshToken, {QStringLiteral("Company")}, std::move(bytes), std::move(fileName),
+                         std::move(contentType), std::move(rootFolderId));
 }
 
 QCoro::Task<QString> GoogleDriveService::uploadEmployeeFile(int employeeId, QByteArray bytes, QString fileName,
                                                             std::optional<QString> contentType, QString rootFolderId) {
-    const QStringList path{QStringLiteral("Employees"), QString::number(employeeId)};
-    auto upload = Impl::_upload(_impl, refreshToken, path, bytes, fileName, contentType, rootFolderId);
-    QString id = co_await upload;
-    co_return id;
+    return Impl::_upload(_impl, refreshToken, {QStringLiteral("Employees"), QString::number(employeeId)},
+                         std::move(bytes), std::move(fileName), std::move(contentType), std::move(rootFolderId));
 }
 
 QCoro::Task<QString> GoogleDriveService::uploadVehicleFile(int vehicleId, QByteArray bytes, QString fileName,
                                                            std::optional<QString> contentType, QString rootFolderId) {
-    const QStringList path{QStringLiteral("Vehicles"), QString::number(vehicleId)};
-    auto upload = Impl::_upload(_impl, refreshToken, path, bytes, fileName, contentType, rootFolderId);
-    QString id = co_await upload;
-    co_return id;
+    return Impl::_upload(_impl, refreshToken, {QStringLiteral("Vehicles"), QString::number(vehicleId)},
+                         std::move(bytes), std::move(fileName), std::move(contentType), std::move(rootFolderId));
 }
 
 QCoro::Task<QString> GoogleDriveService::uploadEngagementFile(int engagementId, QByteArray bytes, QString fileName,
                                                               std::optional<QString> contentType,
                                                               QString rootFolderId) {
-    const QStringList path{QStringLiteral("Tasks"), QString::number(engagementId)};
-    auto upload = Impl::_upload(_impl, refreshToken, path, bytes, fileName, contentType, rootFolderId);
-    QString id = co_await upload;
-    co_return id;
+    return Impl::_upload(_impl, refreshToken, {QStringLiteral("Tasks"), QString::number(engagementId)},
+                         std::move(bytes), std::move(fileName), std::move(contentType), std::move(rootFolderId));
 }
 
 QCoro::Task<QByteArray> GoogleDriveService::downloadFile(QString fileId) {

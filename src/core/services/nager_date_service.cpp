@@ -90,6 +90,17 @@ struct NagerDateService::Impl {
             throw GeneralException(QStringLiteral("Risposta non valida: attesa una lista"));
         return json;
     }
+
+    // The list under path; an answer that is not a 200 fails with failure and the status.
+    static QCoro::Task<Json> fetchList(std::shared_ptr<Impl> self, QString path,
+                                       std::optional<std::chrono::seconds> timeout, QString failure) {
+        auto request = fetch(std::move(self), std::move(path), timeout);
+        const Fetched fetched = co_await request;
+        if (fetched.status != 200)
+            throw GeneralException(failure + QString::number(fetched.status));
+        Json items = list(fetched.text);
+        co_return items;
+    }
 };
 
 NagerHoliday NagerHoliday::fromJson(const nlohmann::ordered_json& json) {
@@ -119,12 +130,10 @@ QCoro::Task<QList<NagerHoliday>> NagerDateService::getPublicHolidays(int year, Q
     const QString path = QStringLiteral("/PublicHolidays/") + QString::number(year) + QLatin1Char('/') +
                          QString::fromLatin1(QUrl::toPercentEncoding(countryCode));
     const std::optional<std::chrono::seconds> limit = timeout;
-    auto request = Impl::fetch(_impl, path, limit);
-    const Fetched fetched = co_await request;
-    if (fetched.status != 200)
-        throw GeneralException(QStringLiteral("Failed to load holidays: ") + QString::number(fetched.status));
+    auto request = Impl::fetchList(_impl, path, limit, QStringLiteral("Failed to load holidays: "));
+    const Json items = co_await request;
     QList<NagerHoliday> holidays;
-    for (const auto& item : Impl::list(fetched.text))
+    for (const auto& item : items)
         holidays.append(NagerHoliday::fromJson(item));
     co_return holidays;
 }
@@ -135,12 +144,10 @@ QCoro::Task<QList<NagerCountry>> NagerDateService::getAvailableCountries() {
     const std::chrono::seconds timeout = co_await timeoutTask;
     const QString path = QStringLiteral("/AvailableCountries");
     const std::optional<std::chrono::seconds> limit = timeout;
-    auto request = Impl::fetch(_impl, path, limit);
-    const Fetched fetched = co_await request;
-    if (fetched.status != 200)
-        throw GeneralException(QStringLiteral("Failed to load countries: ") + QString::number(fetched.status));
+    auto request = Impl::fetchList(_impl, path, limit, QStringLiteral("Failed to load countries: "));
+    const Json items = co_await request;
     QList<NagerCountry> countries;
-    for (const auto& item : Impl::list(fetched.text))
+    for (const auto& item : items)
         countries.append(NagerCountry::fromJson(item));
     co_return countries;
 }
