@@ -91,15 +91,18 @@ struct NagerDateService::Impl {
         return json;
     }
 
-    // The list under path; an answer that is not a 200 fails with failure and the status.
-    static QCoro::Task<Json> fetchList(std::shared_ptr<Impl> self, QString path,
-                                       std::optional<std::chrono::seconds> timeout, QString failure) {
+    // The records listed under path; an answer that is not a 200 fails with failure and the status.
+    template <class Record>
+    static QCoro::Task<QList<Record>> fetchList(std::shared_ptr<Impl> self, QString path,
+                                                std::optional<std::chrono::seconds> timeout, QString failure) {
         auto request = fetch(std::move(self), std::move(path), timeout);
         const Fetched fetched = co_await request;
         if (fetched.status != 200)
             throw GeneralException(failure + QString::number(fetched.status));
-        Json items = list(fetched.text);
-        co_return items;
+        QList<Record> records;
+        for (const auto& item : list(fetched.text))
+            records.append(Record::fromJson(item));
+        co_return records;
     }
 };
 
@@ -130,11 +133,8 @@ QCoro::Task<QList<NagerHoliday>> NagerDateService::getPublicHolidays(int year, Q
     const QString path = QStringLiteral("/PublicHolidays/") + QString::number(year) + QLatin1Char('/') +
                          QString::fromLatin1(QUrl::toPercentEncoding(countryCode));
     const std::optional<std::chrono::seconds> limit = timeout;
-    auto request = Impl::fetchList(_impl, path, limit, QStringLiteral("Failed to load holidays: "));
-    const Json items = co_await request;
-    QList<NagerHoliday> holidays;
-    for (const auto& item : items)
-        holidays.append(NagerHoliday::fromJson(item));
+    auto request = Impl::fetchList<NagerHoliday>(_impl, path, limit, QStringLiteral("Failed to load holidays: "));
+    QList<NagerHoliday> holidays = co_await request;
     co_return holidays;
 }
 
@@ -144,10 +144,7 @@ QCoro::Task<QList<NagerCountry>> NagerDateService::getAvailableCountries() {
     const std::chrono::seconds timeout = co_await timeoutTask;
     const QString path = QStringLiteral("/AvailableCountries");
     const std::optional<std::chrono::seconds> limit = timeout;
-    auto request = Impl::fetchList(_impl, path, limit, QStringLiteral("Failed to load countries: "));
-    const Json items = co_await request;
-    QList<NagerCountry> countries;
-    for (const auto& item : items)
-        countries.append(NagerCountry::fromJson(item));
+    auto request = Impl::fetchList<NagerCountry>(_impl, path, limit, QStringLiteral("Failed to load countries: "));
+    QList<NagerCountry> countries = co_await request;
     co_return countries;
 }
