@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -39,22 +40,47 @@ QString kindName(const Json& value) {
         QStringLiteral("%1: expected %2, got %3").arg(QLatin1String(key), QLatin1String(expected), kindName(value)));
 }
 
+// The member under key, or null. A record reads its keys in the order the service writes them, and an ordered
+// object is searched from its start: so the search starts after the member found last in the same object, which
+// makes a whole record's read linear instead of quadratic in its column count. The hint is only where to begin.
+const Json* member(const Json& row, const char* key) {
+    if (!row.is_object())
+        return nullptr;
+    const auto& members = row.get_ref<const Json::object_t&>();
+    const std::size_t count = members.size();
+    thread_local const void* lastObject = nullptr;
+    thread_local std::size_t next = 0;
+    const std::string_view wanted(key);
+    const std::size_t start = lastObject == &members && next < count ? next : 0;
+    const auto first = members.begin();
+    for (std::size_t step = 0; step < count; ++step) {
+        const std::size_t at = start + step < count ? start + step : start + step - count;
+        const auto& entry = *(first + std::ptrdiff_t(at));
+        if (entry.first == wanted) {
+            lastObject = &members;
+            next = at + 1;
+            return &entry.second;
+        }
+    }
+    return nullptr;
+}
+
 // Missing keys and nulls both read as nothing.
 const Json* present(const Json& row, const char* key) {
-    const auto it = row.find(key);
-    if (it == row.end() || it->is_null())
+    const Json* value = member(row, key);
+    if (!value || value->is_null())
         return nullptr;
-    return &*it;
+    return value;
 }
 
 const Json& required(const Json& row, const char* key, const char* expected) {
-    const auto it = row.find(key);
-    if (it == row.end())
+    const Json* value = member(row, key);
+    if (!value)
         throw FormatException(
             QStringLiteral("%1: missing, expected %2").arg(QLatin1String(key), QLatin1String(expected)));
-    if (it->is_null())
-        wrongKind(key, expected, *it);
-    return *it;
+    if (value->is_null())
+        wrongKind(key, expected, *value);
+    return *value;
 }
 
 int intFromNumber(const char* key, const Json& value) {
@@ -141,10 +167,10 @@ std::optional<QString> readOptionalText(const Json& row, const char* key) {
 }
 
 std::optional<bool> readFlag(const Json& row, const char* key) {
-    const auto it = row.find(key);
-    if (it == row.end())
+    const Json* value = member(row, key);
+    if (!value)
         return std::nullopt;
-    return boolFromInt(*it);
+    return boolFromInt(*value);
 }
 
 std::optional<QDateTime> readOptionalDateTime(const Json& row, const char* key) {
