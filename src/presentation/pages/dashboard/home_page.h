@@ -50,12 +50,12 @@ public:
 
     // Starts a reload unless one runs.
     void refresh();
-    void hideWidget(const QString& key) { _hideWidget(key); }
-    void showWidget(const QString& key) { _showWidget(key); }
-    void showHiddenWidgetsDialog() { _showHiddenWidgetsDialog(); }
+    void hideWidget(const QString& key);
+    void showWidget(const QString& key);
+    void showHiddenWidgetsDialog();
 
     // The grid item of a card key; an empty widget for a text that is no card key.
-    QWidget* buildWidgetByKey(const QString& key) { return _buildWidgetByKey(key); }
+    QWidget* buildWidgetByKey(const QString& key);
 
 signals:
     // The fifteen reads of a load have answered; what follows is shaping and showing (benchmarks time it).
@@ -73,11 +73,7 @@ private:
     void _resetValues();
     void _rebuildGrid();
     void _updateAddButton();
-    QWidget* _buildWidgetByKey(const QString& key);
     void _push(Page* page);
-    void _hideWidget(const QString& key);
-    void _showWidget(const QString& key);
-    void _showHiddenWidgetsDialog();
     void _setLoading(bool loading);
 
     Employee _employee;
