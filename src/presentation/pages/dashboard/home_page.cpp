@@ -422,29 +422,24 @@ QCoro::Task<> HomePage::_loadDashboardData() {
         sortByEngagements(empMonthly);
         sortByEngagements(vehMonthly);
 
+        DashboardData data;
+        data.upcomingEngagements = upcoming;
+        data.totalEmployees = totalEmployees;
+        data.totalVehicles = totalVehicles;
+        data.expiringRevisions = toVehicles(revisions, DueKind::revision);
+        data.expiringIspesl = toVehicles(ispesl, DueKind::ispesl);
+        data.expiringBollo = toVehicles(bollo, DueKind::bollo);
+        data.expiringInsurance = toVehicles(insurance, DueKind::insurance);
+        data.expiringLicenses = licenses;
+        data.expiringMedicalVisits = medical;
+        data.employeeTotalStats = empTotal;
+        data.vehicleTotalStats = vehTotal;
+        data.employeeYearlyStats = empYearly;
+        data.vehicleYearlyStats = vehYearly;
+        data.employeeMonthlyStats = empMonthly;
+        data.vehicleMonthlyStats = vehMonthly;
         if (alive) {
-            _upcomingEngagements = upcoming;
-            _upcomingCount = upcoming.size();
-            _totalEmployees = totalEmployees;
-            _totalVehicles = totalVehicles;
-            _expiringRevisions = toVehicles(revisions, DueKind::revision);
-            _expiringIspesl = toVehicles(ispesl, DueKind::ispesl);
-            _expiringBollo = toVehicles(bollo, DueKind::bollo);
-            _expiringInsurance = toVehicles(insurance, DueKind::insurance);
-            _revisionsCount = _expiringRevisions.size();
-            _ispeslCount = _expiringIspesl.size();
-            _bolloCount = _expiringBollo.size();
-            _insuranceCount = _expiringInsurance.size();
-            _employeeTotalStats = empTotal;
-            _vehicleTotalStats = vehTotal;
-            _employeeYearlyStats = empYearly;
-            _vehicleYearlyStats = vehYearly;
-            _employeeMonthlyStats = empMonthly;
-            _vehicleMonthlyStats = vehMonthly;
-            _expiringLicenses = licenses;
-            _expiringMedicalVisits = medical;
-            _licensesCount = licenses.size();
-            _medicalVisitsCount = medical.size();
+            _data = std::move(data);
             _loadRunning = false;
             _setLoading(false);
             _rebuildGrid();
@@ -470,29 +465,11 @@ QCoro::Task<> HomePage::_loadDashboardData() {
     if (context().hasWindow())
         notices().show(QStringLiteral("Errore nel caricamento della dashboard: ") + Page::failureText(failure, true),
                        Notices::red(), std::chrono::seconds(4));
-    _resetValues();
+    _data = DashboardData();
     _loadRunning = false;
     _setLoading(false);
     _rebuildGrid();
     emit dataLoaded();
-}
-
-void HomePage::_resetValues() {
-    _upcomingEngagements.clear();
-    _totalEmployees = _revisionsCount = _ispeslCount = _bolloCount = _insuranceCount = _upcomingCount = _totalVehicles =
-        _licensesCount = _medicalVisitsCount = 0;
-    _expiringRevisions.clear();
-    _expiringIspesl.clear();
-    _expiringBollo.clear();
-    _expiringInsurance.clear();
-    _employeeTotalStats.clear();
-    _vehicleTotalStats.clear();
-    _expiringLicenses.clear();
-    _expiringMedicalVisits.clear();
-    _employeeYearlyStats.clear();
-    _vehicleYearlyStats.clear();
-    _employeeMonthlyStats.clear();
-    _vehicleMonthlyStats.clear();
 }
 
 void HomePage::_rebuildGrid() {
@@ -551,50 +528,50 @@ QWidget* HomePage::buildWidgetByKey(const QString& key) {
     };
     using namespace DashboardIcons;
     if (key == "revisions")
-        return make("Revisioni in Scadenza", count(_revisionsCount), warningRounded, red, vehicleList,
-                    new ExpiringVehiclesDetails(_expiringRevisions, "revisione", now), true);
+        return make("Revisioni in Scadenza", count(_data.expiringRevisions.size()), warningRounded, red, vehicleList,
+                    new ExpiringVehiclesDetails(_data.expiringRevisions, "revisione", now), true);
     if (key == "ispesl")
-        return make("Scadenze ISPESL", count(_ispeslCount), warningRounded, orange, vehicleList,
-                    new ExpiringVehiclesDetails(_expiringIspesl, "ispesl", now), true);
+        return make("Scadenze ISPESL", count(_data.expiringIspesl.size()), warningRounded, orange, vehicleList,
+                    new ExpiringVehiclesDetails(_data.expiringIspesl, "ispesl", now), true);
     if (key == "bollo")
-        return make("Bolli in Scadenza", count(_bolloCount), euro, brown, vehicleList,
-                    new ExpiringVehiclesDetails(_expiringBollo, "bollo", now), true);
+        return make("Bolli in Scadenza", count(_data.expiringBollo.size()), euro, brown, vehicleList,
+                    new ExpiringVehiclesDetails(_data.expiringBollo, "bollo", now), true);
     if (key == "insurance")
-        return make("Assicurazioni in Scadenza", count(_insuranceCount), shield, teal, vehicleList,
-                    new ExpiringVehiclesDetails(_expiringInsurance, "insurance", now), true);
+        return make("Assicurazioni in Scadenza", count(_data.expiringInsurance.size()), shield, teal, vehicleList,
+                    new ExpiringVehiclesDetails(_data.expiringInsurance, "insurance", now), true);
     if (key == "engagements")
         return make(
-            "Prossimi Interventi", count(_upcomingCount), calendarMonth, purple,
+            "Prossimi Interventi", count(_data.upcomingEngagements.size()), calendarMonth, purple,
             [this, &ctx, user] { _push(PageFactory::vehicleCalendarPage(ctx, user)); },
-            new UpcomingEngagementsDetails(_upcomingEngagements), true);
+            new UpcomingEngagementsDetails(_data.upcomingEngagements), true);
     if (key == "licenses")
-        return make("Patenti in Scadenza", count(_licensesCount), contactCard, purple, employeeList,
-                    new ExpiringEmployeesDetails(_expiringLicenses, now), true);
+        return make("Patenti in Scadenza", count(_data.expiringLicenses.size()), contactCard, purple, employeeList,
+                    new ExpiringEmployeesDetails(_data.expiringLicenses, now), true);
     if (key == "medical_visits")
-        return make("Visite Mediche in Scadenza", count(_medicalVisitsCount), medicalServices, grey, employeeList,
-                    new ExpiringEmployeesDetails(_expiringMedicalVisits, now), true);
+        return make("Visite Mediche in Scadenza", count(_data.expiringMedicalVisits.size()), medicalServices, grey,
+                    employeeList, new ExpiringEmployeesDetails(_data.expiringMedicalVisits, now), true);
     if (key == "employee_stats")
         return make("Statistiche Operatori", {}, leaderboard, teal, statistics(EntityType::employee, ViewType::total),
-                    new EmployeeStatsDetails(_employeeTotalStats), false);
+                    new EmployeeStatsDetails(_data.employeeTotalStats), false);
     if (key == "vehicle_stats")
         return make("Statistiche Veicoli", {}, leaderboard, indigo, statistics(EntityType::vehicle, ViewType::total),
-                    new VehicleStatsDetails(_vehicleTotalStats), false);
+                    new VehicleStatsDetails(_data.vehicleTotalStats), false);
     if (key == "employee_yearly_stats")
         return make("Statistiche Operatori (" + year + ")", {}, leaderboard, teal300,
-                    statistics(EntityType::employee, ViewType::yearly), new YearlyStatsDetails(_employeeYearlyStats),
-                    false);
+                    statistics(EntityType::employee, ViewType::yearly),
+                    new YearlyStatsDetails(_data.employeeYearlyStats), false);
     if (key == "vehicle_yearly_stats")
         return make("Statistiche Veicoli (" + year + ")", {}, leaderboard, indigo300,
-                    statistics(EntityType::vehicle, ViewType::yearly), new YearlyStatsDetails(_vehicleYearlyStats),
+                    statistics(EntityType::vehicle, ViewType::yearly), new YearlyStatsDetails(_data.vehicleYearlyStats),
                     false);
     if (key == "employee_monthly_stats")
         return make("Stat. Operatori (" + yearMonth + ")", {}, stackedBarChart, teal200,
-                    statistics(EntityType::employee, ViewType::monthly), new MonthlyStatsDetails(_employeeMonthlyStats),
-                    false);
+                    statistics(EntityType::employee, ViewType::monthly),
+                    new MonthlyStatsDetails(_data.employeeMonthlyStats), false);
     if (key == "vehicle_monthly_stats")
         return make("Stat. Veicoli (" + yearMonth + ")", {}, stackedBarChart, indigo200,
-                    statistics(EntityType::vehicle, ViewType::monthly), new MonthlyStatsDetails(_vehicleMonthlyStats),
-                    false);
+                    statistics(EntityType::vehicle, ViewType::monthly),
+                    new MonthlyStatsDetails(_data.vehicleMonthlyStats), false);
     if (key == DashboardLayout::comboKey) {
         // Two cards in one cell; the first one's close button hides both.
         auto* panel = verticalScroll();
@@ -615,10 +592,10 @@ QWidget* HomePage::buildWidgetByKey(const QString& key) {
             o.onTap = std::move(onTap);
             return o;
         };
-        DashboardCard::Options employees = total("Totale Operatori", _totalEmployees, people, green, employeeList);
+        DashboardCard::Options employees = total("Totale Operatori", _data.totalEmployees, people, green, employeeList);
         employees.onClose = hide;
         DashboardCard::Options vehiclesCard =
-            total("Totale Veicoli", _totalVehicles, directions_car, blue, vehicleList);
+            total("Totale Veicoli", _data.totalVehicles, directions_car, blue, vehicleList);
         auto* first = new DashboardCard(std::move(employees), column);
         auto* second = new DashboardCard(std::move(vehiclesCard), column);
         first->setMinimumHeight(130);
