@@ -27,7 +27,7 @@ public:
     virtual int loadedCount() const = 0;
     virtual int shownCount() const = 0;
     virtual int shownId(int row) const = 0;
-    // Builds the shown rows as they are now: a later change to the list does not reach the builder.
+    // Builds the shown rows from the shown list; after every change of the list the page sets them again.
     virtual std::function<RegisterRow(int)> shownRows() const = 0;
     // The position a new record is created after.
     virtual std::optional<double> positionBase() const = 0;
@@ -37,7 +37,8 @@ public:
     virtual int move(int oldIndex, int newIndex) = 0;
     // The position the shown row gets between its neighbours.
     virtual double positionAfterMove(int row) const = 0;
-    // Stores the record's new position, on the shown row if it still holds that record.
+    // Stores the record's new position at the service (a task that owns what it needs).
     virtual QCoro::Task<> savePosition(int id, double position) const = 0;
+    // Puts the position on the shown row if it still holds the record; answers whether it did.
     virtual bool setShownPosition(int row, int id, double position) = 0;
 };
