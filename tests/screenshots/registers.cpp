@@ -12,6 +12,7 @@
 #include "presentation/pages/registers/company_page.h"
 #include "presentation/pages/registers/employee_edit_page.h"
 #include "presentation/pages/registers/employee_list_page.h"
+#include "presentation/pages/registers/register_list_view.h"
 #include "presentation/pages/registers/vehicle_detail_form.h"
 #include "presentation/pages/registers/vehicle_edit_page.h"
 #include "presentation/pages/registers/vehicle_list_page.h"
@@ -23,6 +24,7 @@
 #include "support/wait_until.h"
 
 #include <QApplication>
+#include <QTest>
 
 #include <algorithm>
 
@@ -175,6 +177,12 @@ template <class Done> void settle(Done done) {
     InstallationSettings::setInstance(previous);
 }
 
+// A click on the row, as the user opens a record.
+void tapRow(RegisterListPage* page, int row) {
+    RegisterListView* list = page->listView();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+}
+
 QWidget* shown(QWidget* page, QSize size) {
     page->setFixedSize(size);
     page->setAttribute(Qt::WA_DontShowOnScreen);
@@ -188,7 +196,7 @@ GALLERY_ENTRY(VehicleListPage_wide) {
     auto* page = new VehicleListPage(*world().context, admin());
     shown(page, QSize(1200, 760));
     settle([page] { return !page->isLoading(); });
-    page->rowTapped(0);
+    tapRow(page, 0);
     settle([page] {
         auto* form = qobject_cast<VehicleDetailForm*>(page->detailEditor());
         return form && !form->isLoading();
@@ -201,7 +209,7 @@ GALLERY_ENTRY(EmployeeListPage_wide) {
     auto* page = new EmployeeListPage(*world().context, admin());
     shown(page, QSize(1200, 760));
     settle([page] { return !page->isLoading(); });
-    page->rowTapped(1);
+    tapRow(page, 1);
     settle([page] {
         auto* editor = qobject_cast<EmployeeEditPage*>(page->detailEditor());
         return editor && !editor->isLoading();

@@ -4,6 +4,7 @@
 #include "core/theme/button_color_preferences.h"
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/pages/calendar/calendar_icons.h"
+#include "presentation/widgets/controls/elided_label.h"
 #include "presentation/widgets/controls/network_image.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
@@ -36,22 +37,6 @@ private:
     IconData _icon;
     QColor _iconColor;
     QColor _background;
-};
-
-// One line, cut with an ellipsis when it does not fit.
-class ElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.setFont(font());
-        const QRect box = contentsRect();
-        painter.drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
-    }
 };
 
 QColor grey200() {

@@ -5,6 +5,7 @@
 #include "core/services/settings_service.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
+#include "core/utils/task_group.h"
 #include "data/repositories/employee_repository.h"
 #include "data/repositories/engagement_repository.h"
 #include "data/repositories/holiday_repository.h"
@@ -177,50 +178,22 @@ QCoro::Task<> MonthlyCalendarPage::_initializeAndLoadData() {
     _errorMessage.reset();
     _refresh();
     auto alive = guard();
-    const int companyId = _employee.companyId;
-    std::exception_ptr failure;
-    QList<Vehicle> vehicles;
-    QList<Employee> active;
-    QList<Holiday> holidays;
-    try {
-        auto repos = context().repositories();
-        auto vehicleRepository = repos.make<VehicleRepository>();
-        auto employeeRepository = repos.make<EmployeeRepository>();
-        auto vehicleRead = vehicleRepository.getVehiclesByCompany(companyId);
-        vehicles = co_await vehicleRead;
-        if (!alive)
-            co_return;
-        auto employeeRead = employeeRepository.getEmployeesByCompany(companyId);
-        const QList<Employee> all = co_await employeeRead;
-        if (!alive)
-            co_return;
-        for (const Employee& each : all)
-            if (each.isActive.value_or(false))
-                active.append(each);
-        auto switches = _loadHolidayPreferences();
-        co_await switches;
-        if (!alive)
-            co_return;
-        auto holidayRepository = repos.make<HolidayRepository>();
-        auto holidayRead = holidayRepository.getHolidaysByCompany(companyId);
-        holidays = co_await holidayRead;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto reading = settle(_readResources(_employee.companyId));
+    Settled<Resources> read = co_await reading;
     if (!alive)
         co_return;
-    if (failure) {
-        _errorMessage = QStringLiteral("Errore nel caricamento delle risorse: ") + Page::failureText(failure);
+    if (read.failure) {
+        _errorMessage = QStringLiteral("Errore nel caricamento delle risorse: ") + Page::failureText(read.failure);
         _isLoading = false;
         _refresh();
         emit stateChanged();
         co_return;
     }
-    _activeEmployees = active;
-    _vehicles = vehicles;
+    _activeEmployees = read.value->activeEmployees;
+    _vehicles = read.value->vehicles;
     if (!MonthlyCalendarRules::isAdmin(_employee))
         _selectedEmployee = _employee;
-    _holidays = holidays;
+    _holidays = read.value->holidays;
     _isLoading = false;
     _refresh();
     emit stateChanged();
@@ -228,12 +201,39 @@ QCoro::Task<> MonthlyCalendarPage::_initializeAndLoadData() {
         _loadEngagementsForEmployee(_selectedEmployee->id);
 }
 
+QCoro::Task<MonthlyCalendarPage::Resources> MonthlyCalendarPage::_readResources(int companyId) {
+    auto alive = guard();
+    Resources read;
+    auto repos = context().repositories();
+    auto vehicleRepository = repos.make<VehicleRepository>();
+    auto employeeRepository = repos.make<EmployeeRepository>();
+    auto vehicleRead = vehicleRepository.getVehiclesByCompany(companyId);
+    read.vehicles = co_await vehicleRead;
+    if (!alive)
+        co_return read;
+    auto employeeRead = employeeRepository.getEmployeesByCompany(companyId);
+    const QList<Employee> all = co_await employeeRead;
+    if (!alive)
+        co_return read;
+    for (const Employee& each : all)
+        if (each.isActive.value_or(false))
+            read.activeEmployees.append(each);
+    auto switches = _loadHolidayPreferences();
+    co_await switches;
+    if (!alive)
+        co_return read;
+    auto holidayRepository = repos.make<HolidayRepository>();
+    auto holidayRead = holidayRepository.getHolidaysByCompany(companyId);
+    read.holidays = co_await holidayRead;
+    co_return read;
+}
+
 void MonthlyCalendarPage::_loadEngagementsForEmployee(int employeeId) {
     run(_loadEngagements(employeeId));
 }
 
 QCoro::Task<std::optional<MonthlyCalendarPage::EngagementReads>>
-MonthlyCalendarPage::_readEmployeeEngagements(int employeeId, int companyId) {
+MonthlyCalendarPage::readEmployeeEngagements(int employeeId, int companyId) {
     auto repos = context().repositories();
     auto engagementRepository = repos.make<EngagementRepository>();
     auto employeeLinks = repos.make<LinkEngagementEmployeeRepository>();
@@ -258,8 +258,8 @@ MonthlyCalendarPage::_readEmployeeEngagements(int employeeId, int companyId) {
     co_return result;
 }
 
-QCoro::Task<MonthlyCalendarPage::EngagementReads> MonthlyCalendarPage::_readCompanyEngagements(int employeeId,
-                                                                                               int companyId) {
+QCoro::Task<MonthlyCalendarPage::EngagementReads> MonthlyCalendarPage::readCompanyEngagements(int employeeId,
+                                                                                              int companyId) {
     auto repos = context().repositories();
     auto engagementRepository = repos.make<EngagementRepository>();
     auto employeeLinks = repos.make<LinkEngagementEmployeeRepository>();
@@ -296,27 +296,21 @@ QCoro::Task<> MonthlyCalendarPage::_loadEngagements(int employeeId) {
     _refresh();
     auto alive = guard();
     const int companyId = _employee.companyId;
-    std::exception_ptr failure;
-    std::optional<EngagementReads> reads;
-    try {
-        auto read = _readEmployeeEngagements(employeeId, companyId);
-        reads = co_await read;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto reading = settle(readEmployeeEngagements(employeeId, companyId));
+    Settled<std::optional<EngagementReads>> reads = co_await reading;
     // A newer load owns the maps now.
     if (!alive || generation != _engagementGeneration)
         co_return;
-    if (!failure) {
-        if (reads)
-            _store(*reads);
+    if (reads.ok()) {
+        if (*reads.value)
+            _store(**reads.value);
         _isLoadingEngagements = false;
         _errorMessage.reset();
         _refresh();
         emit stateChanged();
         co_return;
     }
-    const QString printed = Page::failureText(failure);
+    const QString printed = Page::failureText(reads.failure);
     if (!MonthlyCalendarRules::isOfflineFailure(printed)) {
         _errorMessage = QStringLiteral("Errore nel caricamento degli interventi: ") + printed;
         _isLoadingEngagements = false;
@@ -324,21 +318,15 @@ QCoro::Task<> MonthlyCalendarPage::_loadEngagements(int employeeId) {
         emit stateChanged();
         co_return;
     }
-    std::exception_ptr fallbackFailure;
-    EngagementReads cached;
-    try {
-        auto read = _readCompanyEngagements(employeeId, companyId);
-        cached = co_await read;
-    } catch (...) {
-        fallbackFailure = std::current_exception();
-    }
+    auto fallback = settle(readCompanyEngagements(employeeId, companyId));
+    Settled<EngagementReads> cached = co_await fallback;
     if (!alive || generation != _engagementGeneration)
         co_return;
-    if (fallbackFailure) {
+    if (cached.failure) {
         _errorMessage = QStringLiteral("Modellità Offline: Errore nel recupero dati locali. (") +
-                        Page::failureText(fallbackFailure) + QLatin1Char(')');
+                        Page::failureText(cached.failure) + QLatin1Char(')');
     } else {
-        _store(cached);
+        _store(*cached.value);
         _errorMessage.reset();
     }
     _isLoadingEngagements = false;
@@ -389,34 +377,29 @@ QColor MonthlyCalendarPage::_getColorFromPrefs(const PreferencesStore& store, co
 
 QCoro::Task<> MonthlyCalendarPage::_loadCustomColors() {
     auto alive = guard();
-    try {
-        const PreferencesStore& store = context().preferences();
-        const bool dark = context().theme().isDark();
-        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
-        auto read = [&](const char* base, QRgb light, QRgb darkDefault) {
-            return _getColorFromPrefs(store, QLatin1String(base) + suffix,
-                                      QColor::fromRgba(dark ? darkDefault : light));
-        };
-        MonthCalendarColors colors;
-        colors.holiday = read("defaultHolidayColor", 0xFFFFEBEE, 0xFF4A1F1F);
-        colors.today = read("defaultTodayColor", 0xFFFFFDE7, 0xFF4F4723);
-        colors.normalRow = read("defaultNormalRowColor", 0xFFFAFAFA, 0xFF1E1E1E);
-        colors.alternateRow = read("defaultAlternateRowColor", 0xFFF5F5F5, 0xFF2C2C2C);
-        colors.gridLine = read("defaultGridLineColor", 0xFFE0E0E0, 0xFF424242);
-        _colors = colors;
-        _refresh();
-        auto forceRead = SettingsService::getForceDarkText();
-        const bool force = co_await forceRead;
-        if (!alive)
-            co_return;
-        const QString cancelKey = QStringLiteral("btnTextColorCancel") + suffix;
-        const QColor cancel = _getColorFromPrefs(context().preferences(), cancelKey, QColor::fromRgba(0xFF6E6E6E));
-        _forceDarkText = force;
-        _cancelButtonColor = cancel;
-        _refresh();
-    } catch (...) {
-        // The colours keep their values.
-    }
+    const PreferencesStore& store = context().preferences();
+    const bool dark = context().theme().isDark();
+    const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+    auto read = [&](const char* base, QRgb light, QRgb darkDefault) {
+        return _getColorFromPrefs(store, QLatin1String(base) + suffix, QColor::fromRgba(dark ? darkDefault : light));
+    };
+    MonthCalendarColors colors;
+    colors.holiday = read("defaultHolidayColor", 0xFFFFEBEE, 0xFF4A1F1F);
+    colors.today = read("defaultTodayColor", 0xFFFFFDE7, 0xFF4F4723);
+    colors.normalRow = read("defaultNormalRowColor", 0xFFFAFAFA, 0xFF1E1E1E);
+    colors.alternateRow = read("defaultAlternateRowColor", 0xFFF5F5F5, 0xFF2C2C2C);
+    colors.gridLine = read("defaultGridLineColor", 0xFFE0E0E0, 0xFF424242);
+    _colors = colors;
+    _refresh();
+    auto forceRead = SettingsService::getForceDarkText();
+    const bool force = co_await forceRead;
+    if (!alive)
+        co_return;
+    const QString cancelKey = QStringLiteral("btnTextColorCancel") + suffix;
+    const QColor cancel = _getColorFromPrefs(context().preferences(), cancelKey, QColor::fromRgba(0xFF6E6E6E));
+    _forceDarkText = force;
+    _cancelButtonColor = cancel;
+    _refresh();
 }
 
 void MonthlyCalendarPage::_themeChanged() {

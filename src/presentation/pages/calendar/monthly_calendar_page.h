@@ -63,23 +63,6 @@ public:
     bool forceDarkText() const { return _forceDarkText; }
     std::optional<QColor> cancelButtonColor() const { return _cancelButtonColor; }
 
-    QList<Engagement> _getEngagementsForDay(const QDate& day) const;
-    bool _isUserRestricted() const;
-    bool _isDayRestricted(const QDate& day) const;
-    bool _isHoliday(const QDate& day) const;
-    bool _offersNextMonth() const;
-    void _onDaySelected(const QDate& selected, const QDate& focused);
-
-    void _loadEngagementsForEmployee(int employeeId);
-    void _showEmployeePicker();
-    void _previousMonth();
-    void _nextMonth();
-    void _previousDay();
-    void _nextDay();
-    void _openEditor(int engagementId);
-    void _openMapLink(const QString& link);
-    void _makePhoneCall(const QString& number);
-
     // The screen's parts.
     NeumorphicInputField* employeeField() const { return _employeeField; }
     bool showsMonthGrid() const;
@@ -108,15 +91,40 @@ protected:
         QList<LinkEngagementVehicle> vehicleLinks;
     };
     // The operator's links, then his engagements and their links; nothing when he has no link.
-    virtual QCoro::Task<std::optional<EngagementReads>> _readEmployeeEngagements(int employeeId, int companyId);
+    virtual QCoro::Task<std::optional<EngagementReads>> readEmployeeEngagements(int employeeId, int companyId);
     // The same from the company-wide reads, narrowed to the operator's engagements.
-    virtual QCoro::Task<EngagementReads> _readCompanyEngagements(int employeeId, int companyId);
+    virtual QCoro::Task<EngagementReads> readCompanyEngagements(int employeeId, int companyId);
 
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    // What the first load reads; empty when the page went meanwhile.
+    struct Resources {
+        QList<Vehicle> vehicles;
+        QList<Employee> activeEmployees;
+        QList<Holiday> holidays;
+    };
+
+    QList<Engagement> _getEngagementsForDay(const QDate& day) const;
+    bool _isUserRestricted() const;
+    bool _isDayRestricted(const QDate& day) const;
+    bool _isHoliday(const QDate& day) const;
+    bool _offersNextMonth() const;
+    void _onDaySelected(const QDate& selected, const QDate& focused);
+
+    void _loadEngagementsForEmployee(int employeeId);
+    void _showEmployeePicker();
+    void _previousMonth();
+    void _nextMonth();
+    void _previousDay();
+    void _nextDay();
+    void _openEditor(int engagementId);
+    void _openMapLink(const QString& link);
+    void _makePhoneCall(const QString& number);
+
     QCoro::Task<> _initializeAndLoadData();
+    QCoro::Task<Resources> _readResources(int companyId);
     QCoro::Task<> _loadEngagements(int employeeId);
     QCoro::Task<> _loadHolidayPreferences();
     QCoro::Task<> _loadCustomColors();

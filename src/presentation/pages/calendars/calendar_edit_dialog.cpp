@@ -1,6 +1,7 @@
 #include "presentation/pages/calendars/calendar_edit_dialog.h"
 
 #include "core/api/app_exception.h"
+#include "core/utils/task_group.h"
 #include "data/repositories/calendar_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
@@ -66,26 +67,17 @@ QCoro::Task<> CalendarEditDialog::_saveCalendar() {
     record.id = _calendar ? _calendar->id : 0;
     record.companyId = _calendar ? _calendar->companyId : _companyId;
     record.name = storedName(_name->text());
-    std::exception_ptr failure;
-    try {
-        auto repos = _context.repositories();
-        auto calendars = repos.make<CalendarRepository>();
-        if (_calendar) {
-            auto task = calendars.updateCalendar(record);
-            co_await task;
-        } else {
-            auto task = calendars.createCalendar(record);
-            co_await task;
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto write = _calendar ? _context.call<CalendarRepository>(&CalendarRepository::updateCalendar, record)
+                           : _context.call<CalendarRepository>(&CalendarRepository::createCalendar, record);
+    auto writing = settle(std::move(write));
+    const Settled<Calendar> written = co_await writing;
     if (!self)
         co_return;
-    if (failure) {
+    if (written.failure) {
         _save->setEnabled(true);
         if (_context.hasWindow())
-            _context.notices().show(QStringLiteral("Errore: ") + AppException::describe(failure), Notices::red());
+            _context.notices().show(QStringLiteral("Errore: ") + AppException::describe(written.failure),
+                                    Notices::red());
         co_return;
     }
     closeWith(true);

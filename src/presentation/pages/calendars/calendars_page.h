@@ -23,12 +23,6 @@ class CalendarsPage : public Page {
 public:
     CalendarsPage(AppContext& context, Employee employee, QWidget* parent = nullptr);
 
-    void _loadCalendars();
-    void _showCalendars();
-    void _loadSettings();
-    QCoro::Task<> _showCalendarEditDialog(std::optional<Calendar> calendar = std::nullopt);
-    QCoro::Task<> _deleteCalendar(Calendar calendar);
-
     // The button colours of the mode: the stored text of each key, its default when absent or unreadable.
     struct ButtonColors {
         QColor edit, del, confirm, cancel;
@@ -50,6 +44,12 @@ public:
     QColor cancelButtonColor() const;
 
 private:
+    void _loadCalendars();
+    void _showCalendars();
+    void _loadSettings();
+    QCoro::Task<> _showCalendarEditDialog(std::optional<Calendar> calendar = std::nullopt);
+    QCoro::Task<> _deleteCalendar(Calendar calendar);
+
     void _rebuildTable();
     void _updateBody();
 

@@ -2,6 +2,8 @@
 
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
+#include "presentation/pages/dashboard/dashboard_layout.h"
+#include "presentation/pages/dashboard/dashboard_pressable.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/readable_color.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
@@ -38,36 +40,23 @@ private:
     QColor _color;
 };
 
-class CloseButton : public QWidget {
+class CloseButton : public DashboardPressable {
 public:
-    CloseButton(std::function<void()> onClose, QWidget* parent) : QWidget(parent), _onClose(std::move(onClose)) {
+    CloseButton(std::function<void()> onClose, QWidget* parent)
+        : DashboardPressable(QStringLiteral("cardCloseButton"), std::move(onClose), parent) {
         setFixedSize(26, 26);
-        setCursor(Qt::PointingHandCursor);
         setToolTip(QStringLiteral("Nascondi"));
-        setObjectName(QStringLiteral("cardCloseButton"));
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        SoftShadowStyle style;
-        style.depth = 2;
-        style.color = NeumorphicConstants::getBaseColor();
-        style.lightShadow = NeumorphicConstants::getShadowLightColor();
+        SoftShadowStyle style = raisedStyle(2, NeumorphicConstants::getBaseColor());
         style.radius = 6;
         SoftShadowPainter::paint(p, QRectF(rect()).adjusted(3, 3, -3, -3), style);
-        MaterialIcons::paint(p, QRectF(rect()), DashboardCloseIcon, QColor(0x75, 0x75, 0x75), 14);
+        MaterialIcons::paint(p, QRectF(rect()), DashboardIcons::close, QColor(0x75, 0x75, 0x75), 14);
     }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (rect().contains(event->position().toPoint()) && _onClose)
-            _onClose();
-    }
-
-private:
-    static constexpr IconData DashboardCloseIcon{0xe5cd};
-    std::function<void()> _onClose;
 };
 
 class InsetRule : public QWidget {

@@ -2,6 +2,7 @@
 
 #include "presentation/pages/dashboard/dashboard_card.h"
 #include "presentation/pages/dashboard/dashboard_layout.h"
+#include "presentation/pages/dashboard/dashboard_pressable.h"
 
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
@@ -65,11 +66,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        SoftShadowStyle style;
-        style.depth = 2;
+        SoftShadowStyle style = DashboardPressable::raisedStyle(2, NeumorphicConstants::getBaseColor());
         style.shape = SoftShadowStyle::Shape::Circle;
-        style.color = NeumorphicConstants::getBaseColor();
-        style.lightShadow = NeumorphicConstants::getShadowLightColor();
         const QRectF disc = QRectF(rect()).adjusted(6, 6, -6, -6);
         SoftShadowPainter::paint(p, disc, style);
         QColor arc = NeumorphicConstants::accentColor;

@@ -7,19 +7,6 @@
 
 #include <exception>
 
-namespace {
-// Material palette: primary shades and the few others the dialog names.
-const QColor red(0xF4, 0x43, 0x36);
-const QColor orange(0xFF, 0x98, 0x00);
-const QColor blue(0x21, 0x96, 0xF3);
-const QColor teal(0x00, 0x96, 0x88);
-const QColor purple(0x9C, 0x27, 0xB0);
-const QColor deepOrange(0xFF, 0x57, 0x22);
-const QColor redAccent(0xFF, 0x52, 0x52);
-const QColor green(0x4C, 0xAF, 0x50);
-const QColor indigo(0x3F, 0x51, 0xB5);
-} // namespace
-
 const QStringList& DashboardLayout::allCardKeys() {
     static const QStringList keys{"revisions",
                                   "ispesl",
@@ -80,6 +67,7 @@ const QHash<QString, IconData>& DashboardLayout::iconsByKey() {
 }
 
 const QHash<QString, QColor>& DashboardLayout::colorsByKey() {
+    using namespace DashboardColors;
     static const QHash<QString, QColor> colors{
         {"revisions", red},
         {"ispesl", orange},

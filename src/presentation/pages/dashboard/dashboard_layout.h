@@ -9,8 +9,10 @@
 
 class PreferencesStore;
 
-// The glyphs of the dashboard's cards; a card and its row in the add dialog show the same one.
+// The glyphs of the dashboard's cards; a card and its row in the add dialog show the same one. The shared glyphs
+// come with them.
 namespace DashboardIcons {
+using namespace Icons;
 inline constexpr IconData warningRounded{0xe002};
 inline constexpr IconData euro{0xea15};
 inline constexpr IconData shield{0xe9e0};
@@ -21,13 +23,30 @@ inline constexpr IconData dashboardCustomize{0xe99b};
 inline constexpr IconData leaderboard{0xf20c};
 inline constexpr IconData stackedBarChart{0xe9e6};
 inline constexpr IconData people{0xe7fb};
-inline constexpr IconData car{0xe531};
 inline constexpr IconData apps{0xe5c3};
 inline constexpr IconData addCircleOutline{0xe148};
-inline constexpr IconData close{0xe5cd};
-inline constexpr IconData add{0xe145};
 inline constexpr IconData dashboard{0xe871};
 } // namespace DashboardIcons
+
+// The Material shades the cards and the add dialog paint with.
+namespace DashboardColors {
+inline const QColor red{0xF4, 0x43, 0x36};
+inline const QColor redAccent{0xFF, 0x52, 0x52};
+inline const QColor orange{0xFF, 0x98, 0x00};
+inline const QColor deepOrange{0xFF, 0x57, 0x22};
+inline const QColor brown{0x79, 0x55, 0x48};
+inline const QColor teal{0x00, 0x96, 0x88};
+inline const QColor teal300{0x4D, 0xB6, 0xAC};
+inline const QColor teal200{0x80, 0xCB, 0xC4};
+inline const QColor purple{0x9C, 0x27, 0xB0};
+inline const QColor grey{0x9E, 0x9E, 0x9E};
+inline const QColor indigo{0x3F, 0x51, 0xB5};
+inline const QColor indigo300{0x79, 0x86, 0xCB};
+inline const QColor indigo200{0x9F, 0xA8, 0xDA};
+inline const QColor green{0x4C, 0xAF, 0x50};
+inline const QColor blue{0x21, 0x96, 0xF3};
+inline const QColor blueGrey{0x60, 0x7D, 0x8B};
+} // namespace DashboardColors
 
 // Which cards the dashboard shows and in which order: the visible and hidden card keys, kept in the preferences
 // ("dashboard_visible_keys", "dashboard_hidden_keys") and written back on every start and after every change.

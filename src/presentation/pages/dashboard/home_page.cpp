@@ -4,6 +4,7 @@
 #include "core/services/window_persistence.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
+#include "core/utils/task_group.h"
 #include "data/repositories/company_repository.h"
 #include "data/repositories/employee_repository.h"
 #include "data/repositories/engagement_repository.h"
@@ -15,6 +16,7 @@
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/dashboard/dashboard_card.h"
 #include "presentation/pages/dashboard/dashboard_grid.h"
+#include "presentation/pages/dashboard/dashboard_pressable.h"
 #include "presentation/pages/dashboard/detail_bodies.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/base_color_widget.h"
@@ -35,69 +37,35 @@
 #include <algorithm>
 
 namespace {
-// Material palette.
-const QColor red(0xF4, 0x43, 0x36);
-const QColor orange(0xFF, 0x98, 0x00);
-const QColor brown(0x79, 0x55, 0x48);
-const QColor teal(0x00, 0x96, 0x88);
-const QColor teal300(0x4D, 0xB6, 0xAC);
-const QColor teal200(0x80, 0xCB, 0xC4);
-const QColor purple(0x9C, 0x27, 0xB0);
-const QColor grey(0x9E, 0x9E, 0x9E);
-const QColor indigo(0x3F, 0x51, 0xB5);
-const QColor indigo300(0x79, 0x86, 0xCB);
-const QColor indigo200(0x9F, 0xA8, 0xDA);
-const QColor green(0x4C, 0xAF, 0x50);
-const QColor blue(0x21, 0x96, 0xF3);
-const QColor blueGrey(0x60, 0x7D, 0x8B);
+using namespace DashboardColors;
 
-// Runs a read, prints how long it took and gives its result or its failure.
-template <class T> QCoro::Task<T> _measure(QCoro::Task<T> read, QString label) {
+// Runs a read, prints how long it took and gives its result; a failure is printed too and, when no read failed
+// before it, kept in first. A failed read gives an empty value.
+template <class T>
+QCoro::Task<T> measured(QCoro::Task<T> read, QString label, std::shared_ptr<std::exception_ptr> first) {
     QElapsedTimer timer;
     timer.start();
-    std::exception_ptr failure;
-    T result{};
-    try {
-        result = co_await read;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
+    auto settled = settle(std::move(read));
+    Settled<T> outcome = co_await settled;
+    if (outcome.failure) {
         qInfo().noquote() << QStringLiteral("--- PERF [") + label + QStringLiteral("] FAILED after ") +
                                  QString::number(timer.elapsed()) + QStringLiteral("ms: ") +
-                                 AppException::describe(failure);
-        std::rethrow_exception(failure);
+                                 AppException::describe(outcome.failure);
+        if (!*first)
+            *first = outcome.failure;
+    } else {
+        qInfo().noquote() << QStringLiteral("--- PERF [") + label + QStringLiteral("]: ") +
+                                 QString::number(timer.elapsed()) + QStringLiteral("ms ---");
     }
-    qInfo().noquote() << QStringLiteral("--- PERF [") + label + QStringLiteral("]: ") +
-                             QString::number(timer.elapsed()) + QStringLiteral("ms ---");
+    T result = std::move(outcome.value).value_or(T{});
     co_return result;
 }
 
 // A statistics read whose failure counts as an empty list.
 template <class T> QCoro::Task<QList<T>> orEmpty(QCoro::Task<QList<T>> read) {
-    QList<T> result;
-    try {
-        result = co_await read;
-    } catch (...) {
-        result.clear();
-    }
-    co_return result;
-}
-
-// Keeps the failure that happened first of all the reads.
-struct FirstFailure {
-    std::exception_ptr error;
-};
-template <class T> QCoro::Task<T> recorded(QCoro::Task<T> read, std::shared_ptr<FirstFailure> first) {
-    std::exception_ptr failure;
-    T result{};
-    try {
-        result = co_await read;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && !first->error)
-        first->error = failure;
+    auto settled = settle(std::move(read));
+    Settled<QList<T>> outcome = co_await settled;
+    QList<T> result = std::move(outcome.value).value_or(QList<T>());
     co_return result;
 }
 
@@ -147,21 +115,6 @@ template <class Row> QList<Vehicle> toVehicles(const QList<Row>& rows, DueKind k
     return vehicles;
 }
 
-// A painted control that acts when a press is released over it.
-class Pressable : public QWidget {
-public:
-    Pressable(std::function<void()> onPressed, QWidget* parent) : QWidget(parent), _onPressed(std::move(onPressed)) {}
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (rect().contains(event->position().toPoint()) && _onPressed)
-            _onPressed();
-    }
-
-private:
-    std::function<void()> _onPressed;
-};
-
 // A scroll area without frame that scrolls vertically only.
 QScrollArea* verticalScroll() {
     auto* scroll = new QScrollArea;
@@ -172,37 +125,31 @@ QScrollArea* verticalScroll() {
 }
 
 // The floating "+" that offers the hidden cards again.
-class AddButton : public Pressable {
+class AddButton : public DashboardPressable {
 public:
-    AddButton(std::function<void()> onPressed, QWidget* parent) : Pressable(std::move(onPressed), parent) {
+    explicit AddButton(std::function<void()> onPressed)
+        : DashboardPressable(QStringLiteral("addWidgetButton"), std::move(onPressed)) {
         setFixedSize(64, 64);
         setToolTip(QStringLiteral("Aggiungi widget"));
-        setCursor(Qt::PointingHandCursor);
-        setObjectName(QStringLiteral("addWidgetButton"));
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        SoftShadowStyle style;
-        style.depth = 3;
+        SoftShadowStyle style = raisedStyle(3, NeumorphicConstants::accentColor);
         style.shape = SoftShadowStyle::Shape::Circle;
         style.surface = SoftShadowStyle::Surface::Concave;
-        style.color = NeumorphicConstants::accentColor;
-        style.lightShadow = NeumorphicConstants::getShadowLightColor();
         SoftShadowPainter::paint(p, QRectF(rect()).adjusted(6, 6, -6, -6), style);
         MaterialIcons::paint(p, QRectF(rect()), DashboardIcons::add, Qt::white, 26);
     }
 };
 
-class AddDialogRow : public Pressable {
+class AddDialogRow : public DashboardPressable {
 public:
     AddDialogRow(const QString& key, std::function<void()> onPressed, QWidget* parent)
-        : Pressable(std::move(onPressed), parent), _key(key) {
+        : DashboardPressable(QStringLiteral("addRow_") + key, std::move(onPressed), parent), _key(key) {
         setFixedHeight(52);
-        setCursor(Qt::PointingHandCursor);
-        setObjectName(QStringLiteral("addRow_") + key);
     }
     QString title() const { return DashboardLayout::titlesByKey().value(_key, _key); }
 
@@ -293,12 +240,11 @@ public:
     QList<QWidget*> rows() const { return _rows; }
 
 private:
-    class CancelButton : public Pressable {
+    class CancelButton : public DashboardPressable {
     public:
-        explicit CancelButton(std::function<void()> onPressed) : Pressable(std::move(onPressed), nullptr) {
+        explicit CancelButton(std::function<void()> onPressed)
+            : DashboardPressable(QStringLiteral("addDialogCancel"), std::move(onPressed)) {
             setFixedSize(120, 40);
-            setCursor(Qt::PointingHandCursor);
-            setObjectName(QStringLiteral("addDialogCancel"));
         }
 
     protected:
@@ -412,62 +358,55 @@ QCoro::Task<> HomePage::_loadDashboardData() {
     const int month = today.month();
     std::optional<int> yearArg = year;
     std::optional<int> monthArg = month;
-    auto first = std::make_shared<FirstFailure>();
+    auto first = std::make_shared<std::exception_ptr>();
 
-    std::exception_ptr failure;
-    QString companyName;
+    auto repos = context().repositories();
+    auto engagements = repos.make<EngagementRepository>();
+    auto employees = repos.make<EmployeeRepository>();
+    auto vehicles = repos.make<VehicleRepository>();
+    auto statistics = repos.make<StatisticsRepository>();
+    auto companies = repos.make<CompanyRepository>();
+
+    // All fifteen start before any is awaited.
+    auto t1 = measured(engagements.getUpcomingEngagements(companyId), "UpcomingEngagements", first);
+    auto t2 = measured(statistics.getCompanyTotals(companyId), "TotalCounts", first);
+    auto t3 = measured(orEmpty(statistics.getEmployeeTotalStats(companyId)), "EmpTotalStats", first);
+    auto t4 = measured(orEmpty(statistics.getVehicleTotalStats(companyId)), "VehTotalStats", first);
+    auto t5 = measured(orEmpty(statistics.getEmployeeYearlyStats(companyId, yearArg)), "EmpYearlyStats", first);
+    auto t6 = measured(orEmpty(statistics.getVehicleYearlyStats(companyId, yearArg)), "VehYearlyStats", first);
+    auto t7 =
+        measured(orEmpty(statistics.getEmployeeMonthlyStats(companyId, monthArg, yearArg)), "EmpMonthlyStats", first);
+    auto t8 =
+        measured(orEmpty(statistics.getVehicleMonthlyStats(companyId, monthArg, yearArg)), "VehMonthlyStats", first);
+    auto t9 = measured(companies.getCompanyById(companyId), "CompanyInfo", first);
+    auto t10 = measured(vehicles.getExpiringRevisions(companyId), "ExpRevisions", first);
+    auto t11 = measured(vehicles.getExpiringIspesl(companyId), "ExpIspesl", first);
+    auto t12 = measured(vehicles.getExpiringBollo(companyId), "ExpBollo", first);
+    auto t13 = measured(vehicles.getExpiringInsurance(companyId), "ExpInsurance", first);
+    auto t14 = measured(employees.getExpiringLicenses(companyId), "ExpLicenses", first);
+    auto t15 = measured(employees.getExpiringMedicalVisits(companyId), "ExpMedical", first);
+
+    QList<Engagement> upcoming = co_await t1;
+    QList<TotalCounts> totals = co_await t2;
+    QList<StatEmployeeTotal> empTotal = co_await t3;
+    QList<StatVehicleTotal> vehTotal = co_await t4;
+    QList<StatEmployeeYearly> empYearly = co_await t5;
+    QList<StatVehicleYearly> vehYearly = co_await t6;
+    QList<StatEmployeeMonthly> empMonthly = co_await t7;
+    QList<StatVehicleMonthly> vehMonthly = co_await t8;
+    Company company = co_await t9;
+    QList<VehicleExpiration> revisions = co_await t10;
+    QList<VehicleExpirationIspesl> ispesl = co_await t11;
+    QList<VehicleExpirationBollo> bollo = co_await t12;
+    QList<VehicleExpirationInsurance> insurance = co_await t13;
+    QList<EmployeeExpirationLicense> licenses = co_await t14;
+    QList<EmployeeExpirationMedical> medical = co_await t15;
+    if (alive)
+        emit readsEnded();
+    std::exception_ptr failure = *first;
+
     bool stored = false;
-    try {
-        auto repos = context().repositories();
-        auto engagements = repos.make<EngagementRepository>();
-        auto employees = repos.make<EmployeeRepository>();
-        auto vehicles = repos.make<VehicleRepository>();
-        auto statistics = repos.make<StatisticsRepository>();
-        auto companies = repos.make<CompanyRepository>();
-
-        // All fifteen start before any is awaited.
-        auto t1 = recorded(_measure(engagements.getUpcomingEngagements(companyId), "UpcomingEngagements"), first);
-        auto t2 = recorded(_measure(statistics.getCompanyTotals(companyId), "TotalCounts"), first);
-        auto t3 = recorded(_measure(orEmpty(statistics.getEmployeeTotalStats(companyId)), "EmpTotalStats"), first);
-        auto t4 = recorded(_measure(orEmpty(statistics.getVehicleTotalStats(companyId)), "VehTotalStats"), first);
-        auto t5 =
-            recorded(_measure(orEmpty(statistics.getEmployeeYearlyStats(companyId, yearArg)), "EmpYearlyStats"), first);
-        auto t6 =
-            recorded(_measure(orEmpty(statistics.getVehicleYearlyStats(companyId, yearArg)), "VehYearlyStats"), first);
-        auto t7 = recorded(
-            _measure(orEmpty(statistics.getEmployeeMonthlyStats(companyId, monthArg, yearArg)), "EmpMonthlyStats"),
-            first);
-        auto t8 = recorded(
-            _measure(orEmpty(statistics.getVehicleMonthlyStats(companyId, monthArg, yearArg)), "VehMonthlyStats"),
-            first);
-        auto t9 = recorded(_measure(companies.getCompanyById(companyId), "CompanyInfo"), first);
-        auto t10 = recorded(_measure(vehicles.getExpiringRevisions(companyId), "ExpRevisions"), first);
-        auto t11 = recorded(_measure(vehicles.getExpiringIspesl(companyId), "ExpIspesl"), first);
-        auto t12 = recorded(_measure(vehicles.getExpiringBollo(companyId), "ExpBollo"), first);
-        auto t13 = recorded(_measure(vehicles.getExpiringInsurance(companyId), "ExpInsurance"), first);
-        auto t14 = recorded(_measure(employees.getExpiringLicenses(companyId), "ExpLicenses"), first);
-        auto t15 = recorded(_measure(employees.getExpiringMedicalVisits(companyId), "ExpMedical"), first);
-
-        QList<Engagement> upcoming = co_await t1;
-        QList<TotalCounts> totals = co_await t2;
-        QList<StatEmployeeTotal> empTotal = co_await t3;
-        QList<StatVehicleTotal> vehTotal = co_await t4;
-        QList<StatEmployeeYearly> empYearly = co_await t5;
-        QList<StatVehicleYearly> vehYearly = co_await t6;
-        QList<StatEmployeeMonthly> empMonthly = co_await t7;
-        QList<StatVehicleMonthly> vehMonthly = co_await t8;
-        Company company = co_await t9;
-        QList<VehicleExpiration> revisions = co_await t10;
-        QList<VehicleExpirationIspesl> ispesl = co_await t11;
-        QList<VehicleExpirationBollo> bollo = co_await t12;
-        QList<VehicleExpirationInsurance> insurance = co_await t13;
-        QList<EmployeeExpirationLicense> licenses = co_await t14;
-        QList<EmployeeExpirationMedical> medical = co_await t15;
-        if (alive)
-            emit readsEnded();
-        if (first->error)
-            std::rethrow_exception(first->error);
-
+    if (!failure) {
         qint64 totalEmployees = 0;
         qint64 totalVehicles = 0;
         for (const TotalCounts& row : std::as_const(totals)) {
@@ -482,48 +421,36 @@ QCoro::Task<> HomePage::_loadDashboardData() {
         sortByEngagements(vehYearly);
         sortByEngagements(empMonthly);
         sortByEngagements(vehMonthly);
-        companyName = company.companyName.value_or(QString());
 
+        DashboardData data;
+        data.upcomingEngagements = upcoming;
+        data.totalEmployees = totalEmployees;
+        data.totalVehicles = totalVehicles;
+        data.expiringRevisions = toVehicles(revisions, DueKind::revision);
+        data.expiringIspesl = toVehicles(ispesl, DueKind::ispesl);
+        data.expiringBollo = toVehicles(bollo, DueKind::bollo);
+        data.expiringInsurance = toVehicles(insurance, DueKind::insurance);
+        data.expiringLicenses = licenses;
+        data.expiringMedicalVisits = medical;
+        data.employeeTotalStats = empTotal;
+        data.vehicleTotalStats = vehTotal;
+        data.employeeYearlyStats = empYearly;
+        data.vehicleYearlyStats = vehYearly;
+        data.employeeMonthlyStats = empMonthly;
+        data.vehicleMonthlyStats = vehMonthly;
         if (alive) {
-            _upcomingEngagements = upcoming;
-            _upcomingCount = upcoming.size();
-            _totalEmployees = totalEmployees;
-            _totalVehicles = totalVehicles;
-            _expiringRevisions = toVehicles(revisions, DueKind::revision);
-            _expiringIspesl = toVehicles(ispesl, DueKind::ispesl);
-            _expiringBollo = toVehicles(bollo, DueKind::bollo);
-            _expiringInsurance = toVehicles(insurance, DueKind::insurance);
-            _revisionsCount = _expiringRevisions.size();
-            _ispeslCount = _expiringIspesl.size();
-            _bolloCount = _expiringBollo.size();
-            _insuranceCount = _expiringInsurance.size();
-            _employeeTotalStats = empTotal;
-            _vehicleTotalStats = vehTotal;
-            _employeeYearlyStats = empYearly;
-            _vehicleYearlyStats = vehYearly;
-            _employeeMonthlyStats = empMonthly;
-            _vehicleMonthlyStats = vehMonthly;
-            _expiringLicenses = licenses;
-            _expiringMedicalVisits = medical;
-            _licensesCount = licenses.size();
-            _medicalVisitsCount = medical.size();
+            _data = std::move(data);
             _loadRunning = false;
             _setLoading(false);
             _rebuildGrid();
             stored = true;
         }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
+
         // The title takes the company's name also when the page has gone meanwhile.
-        std::optional<QString> name = companyName;
-        try {
-            auto titled = WindowPersistence::updateTitleWithCompany(name);
-            co_await titled;
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        std::optional<QString> name = company.companyName.value_or(QString());
+        auto titled = settle(WindowPersistence::updateTitleWithCompany(name));
+        const Settled<void> retitled = co_await titled;
+        failure = retitled.failure;
     }
     if (!failure) {
         if (alive && stored)
@@ -538,36 +465,18 @@ QCoro::Task<> HomePage::_loadDashboardData() {
     if (context().hasWindow())
         notices().show(QStringLiteral("Errore nel caricamento della dashboard: ") + Page::failureText(failure, true),
                        Notices::red(), std::chrono::seconds(4));
-    _resetValues();
+    _data = DashboardData();
     _loadRunning = false;
     _setLoading(false);
     _rebuildGrid();
     emit dataLoaded();
 }
 
-void HomePage::_resetValues() {
-    _upcomingEngagements.clear();
-    _totalEmployees = _revisionsCount = _ispeslCount = _bolloCount = _insuranceCount = _upcomingCount = _totalVehicles =
-        _licensesCount = _medicalVisitsCount = 0;
-    _expiringRevisions.clear();
-    _expiringIspesl.clear();
-    _expiringBollo.clear();
-    _expiringInsurance.clear();
-    _employeeTotalStats.clear();
-    _vehicleTotalStats.clear();
-    _expiringLicenses.clear();
-    _expiringMedicalVisits.clear();
-    _employeeYearlyStats.clear();
-    _vehicleYearlyStats.clear();
-    _employeeMonthlyStats.clear();
-    _vehicleMonthlyStats.clear();
-}
-
 void HomePage::_rebuildGrid() {
     QList<QWidget*> cells;
     const QStringList keys = _layout->visible();
     for (const QString& key : keys)
-        cells << _buildWidgetByKey(key);
+        cells << buildWidgetByKey(key);
     _grid->setCells(keys, cells);
     for (int i = 0; i < keys.size(); ++i)
         _grid->trackDrag(cells[i], keys[i]);
@@ -580,7 +489,7 @@ void HomePage::_updateAddButton() {
         return;
     }
     if (!_addButton) {
-        _addButton = new AddButton([this] { _showHiddenWidgetsDialog(); }, nullptr);
+        _addButton = new AddButton([this] { showHiddenWidgetsDialog(); });
         _scaffold->setFloatingActionButton(_addButton);
     }
 }
@@ -590,13 +499,13 @@ void HomePage::_push(Page* page) {
     auto pushed = navigator().push(page);
 }
 
-QWidget* HomePage::_buildWidgetByKey(const QString& key) {
+QWidget* HomePage::buildWidgetByKey(const QString& key) {
     const QDateTime now = context().clock().now();
     const QString year = QString::number(now.date().year());
     const QString yearMonth = now.toString(QStringLiteral("yyyy/MM"));
     AppContext& ctx = context();
     const Employee user = _employee;
-    auto hide = [this, key] { _hideWidget(key); };
+    auto hide = [this, key] { hideWidget(key); };
     auto vehicleList = [this, &ctx, user] { _push(PageFactory::vehicleListPage(ctx, user)); };
     auto employeeList = [this, &ctx, user] { _push(PageFactory::employeeListPage(ctx, user)); };
     auto statistics = [this, &ctx, user](EntityType entity, ViewType view) {
@@ -619,50 +528,50 @@ QWidget* HomePage::_buildWidgetByKey(const QString& key) {
     };
     using namespace DashboardIcons;
     if (key == "revisions")
-        return make("Revisioni in Scadenza", count(_revisionsCount), warningRounded, red, vehicleList,
-                    new ExpiringVehiclesDetails(_expiringRevisions, "revisione", now), true);
+        return make("Revisioni in Scadenza", count(_data.expiringRevisions.size()), warningRounded, red, vehicleList,
+                    new ExpiringVehiclesDetails(_data.expiringRevisions, "revisione", now), true);
     if (key == "ispesl")
-        return make("Scadenze ISPESL", count(_ispeslCount), warningRounded, orange, vehicleList,
-                    new ExpiringVehiclesDetails(_expiringIspesl, "ispesl", now), true);
+        return make("Scadenze ISPESL", count(_data.expiringIspesl.size()), warningRounded, orange, vehicleList,
+                    new ExpiringVehiclesDetails(_data.expiringIspesl, "ispesl", now), true);
     if (key == "bollo")
-        return make("Bolli in Scadenza", count(_bolloCount), euro, brown, vehicleList,
-                    new ExpiringVehiclesDetails(_expiringBollo, "bollo", now), true);
+        return make("Bolli in Scadenza", count(_data.expiringBollo.size()), euro, brown, vehicleList,
+                    new ExpiringVehiclesDetails(_data.expiringBollo, "bollo", now), true);
     if (key == "insurance")
-        return make("Assicurazioni in Scadenza", count(_insuranceCount), shield, teal, vehicleList,
-                    new ExpiringVehiclesDetails(_expiringInsurance, "insurance", now), true);
+        return make("Assicurazioni in Scadenza", count(_data.expiringInsurance.size()), shield, teal, vehicleList,
+                    new ExpiringVehiclesDetails(_data.expiringInsurance, "insurance", now), true);
     if (key == "engagements")
         return make(
-            "Prossimi Interventi", count(_upcomingCount), calendarMonth, purple,
+            "Prossimi Interventi", count(_data.upcomingEngagements.size()), calendarMonth, purple,
             [this, &ctx, user] { _push(PageFactory::vehicleCalendarPage(ctx, user)); },
-            new UpcomingEngagementsDetails(_upcomingEngagements), true);
+            new UpcomingEngagementsDetails(_data.upcomingEngagements), true);
     if (key == "licenses")
-        return make("Patenti in Scadenza", count(_licensesCount), contactCard, purple, employeeList,
-                    new ExpiringEmployeesDetails(_expiringLicenses, now), true);
+        return make("Patenti in Scadenza", count(_data.expiringLicenses.size()), contactCard, purple, employeeList,
+                    new ExpiringEmployeesDetails(_data.expiringLicenses, now), true);
     if (key == "medical_visits")
-        return make("Visite Mediche in Scadenza", count(_medicalVisitsCount), medicalServices, grey, employeeList,
-                    new ExpiringEmployeesDetails(_expiringMedicalVisits, now), true);
+        return make("Visite Mediche in Scadenza", count(_data.expiringMedicalVisits.size()), medicalServices, grey,
+                    employeeList, new ExpiringEmployeesDetails(_data.expiringMedicalVisits, now), true);
     if (key == "employee_stats")
         return make("Statistiche Operatori", {}, leaderboard, teal, statistics(EntityType::employee, ViewType::total),
-                    new EmployeeStatsDetails(_employeeTotalStats), false);
+                    new EmployeeStatsDetails(_data.employeeTotalStats), false);
     if (key == "vehicle_stats")
         return make("Statistiche Veicoli", {}, leaderboard, indigo, statistics(EntityType::vehicle, ViewType::total),
-                    new VehicleStatsDetails(_vehicleTotalStats), false);
+                    new VehicleStatsDetails(_data.vehicleTotalStats), false);
     if (key == "employee_yearly_stats")
         return make("Statistiche Operatori (" + year + ")", {}, leaderboard, teal300,
-                    statistics(EntityType::employee, ViewType::yearly), new YearlyStatsDetails(_employeeYearlyStats),
-                    false);
+                    statistics(EntityType::employee, ViewType::yearly),
+                    new YearlyStatsDetails(_data.employeeYearlyStats), false);
     if (key == "vehicle_yearly_stats")
         return make("Statistiche Veicoli (" + year + ")", {}, leaderboard, indigo300,
-                    statistics(EntityType::vehicle, ViewType::yearly), new YearlyStatsDetails(_vehicleYearlyStats),
+                    statistics(EntityType::vehicle, ViewType::yearly), new YearlyStatsDetails(_data.vehicleYearlyStats),
                     false);
     if (key == "employee_monthly_stats")
         return make("Stat. Operatori (" + yearMonth + ")", {}, stackedBarChart, teal200,
-                    statistics(EntityType::employee, ViewType::monthly), new MonthlyStatsDetails(_employeeMonthlyStats),
-                    false);
+                    statistics(EntityType::employee, ViewType::monthly),
+                    new MonthlyStatsDetails(_data.employeeMonthlyStats), false);
     if (key == "vehicle_monthly_stats")
         return make("Stat. Veicoli (" + yearMonth + ")", {}, stackedBarChart, indigo200,
-                    statistics(EntityType::vehicle, ViewType::monthly), new MonthlyStatsDetails(_vehicleMonthlyStats),
-                    false);
+                    statistics(EntityType::vehicle, ViewType::monthly),
+                    new MonthlyStatsDetails(_data.vehicleMonthlyStats), false);
     if (key == DashboardLayout::comboKey) {
         // Two cards in one cell; the first one's close button hides both.
         auto* panel = verticalScroll();
@@ -683,9 +592,10 @@ QWidget* HomePage::_buildWidgetByKey(const QString& key) {
             o.onTap = std::move(onTap);
             return o;
         };
-        DashboardCard::Options employees = total("Totale Operatori", _totalEmployees, people, green, employeeList);
+        DashboardCard::Options employees = total("Totale Operatori", _data.totalEmployees, people, green, employeeList);
         employees.onClose = hide;
-        DashboardCard::Options vehiclesCard = total("Totale Veicoli", _totalVehicles, car, blue, vehicleList);
+        DashboardCard::Options vehiclesCard =
+            total("Totale Veicoli", _data.totalVehicles, directions_car, blue, vehicleList);
         auto* first = new DashboardCard(std::move(employees), column);
         auto* second = new DashboardCard(std::move(vehiclesCard), column);
         first->setMinimumHeight(130);
@@ -698,26 +608,26 @@ QWidget* HomePage::_buildWidgetByKey(const QString& key) {
     return new QWidget;
 }
 
-void HomePage::_hideWidget(const QString& key) {
+void HomePage::hideWidget(const QString& key) {
     _layout->hide(key);
     _rebuildGrid();
     _updateAddButton();
 }
 
-void HomePage::_showWidget(const QString& key) {
+void HomePage::showWidget(const QString& key) {
     _layout->show(key);
     _rebuildGrid();
     _updateAddButton();
 }
 
-void HomePage::_showHiddenWidgetsDialog() {
+void HomePage::showHiddenWidgetsDialog() {
     auto* dialog = new AddWidgetDialog(_layout->hidden(), window()->width(), window()->height(), window());
     QPointer<HomePage> self(this);
     auto shown = dialog->showAsync();
     auto handle = [](QPointer<HomePage> page, QCoro::Task<std::optional<QString>> task) -> QCoro::Task<> {
         std::optional<QString> key = co_await task;
         if (page && key)
-            page->_showWidget(*key);
+            page->showWidget(*key);
     };
     auto waiting = handle(self, std::move(shown));
 }

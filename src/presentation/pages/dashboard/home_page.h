@@ -1,11 +1,8 @@
 #pragma once
 
 #include "data/models/employee.h"
-#include "data/models/engagement.h"
-#include "data/models/expiration_rows.h"
-#include "data/models/statistics.h"
-#include "data/models/vehicle.h"
 #include "presentation/app/page.h"
+#include "presentation/pages/dashboard/dashboard_data.h"
 #include "presentation/pages/dashboard/dashboard_layout.h"
 
 #include <QList>
@@ -36,26 +33,26 @@ public:
     QWidget* loader() const;
 
     // The loaded values.
-    const QList<Engagement>& upcomingEngagements() const { return _upcomingEngagements; }
-    qint64 totalEmployees() const { return _totalEmployees; }
-    qint64 totalVehicles() const { return _totalVehicles; }
-    qint64 revisionsCount() const { return _revisionsCount; }
-    qint64 upcomingCount() const { return _upcomingCount; }
-    qint64 licensesCount() const { return _licensesCount; }
-    const QList<Vehicle>& expiringRevisions() const { return _expiringRevisions; }
-    const QList<Vehicle>& expiringInsurance() const { return _expiringInsurance; }
-    const QList<StatEmployeeTotal>& employeeTotalStats() const { return _employeeTotalStats; }
-    const QList<StatVehicleTotal>& vehicleTotalStats() const { return _vehicleTotalStats; }
-    const QList<StatEmployeeMonthly>& employeeMonthlyStats() const { return _employeeMonthlyStats; }
+    const QList<Engagement>& upcomingEngagements() const { return _data.upcomingEngagements; }
+    qint64 totalEmployees() const { return _data.totalEmployees; }
+    qint64 totalVehicles() const { return _data.totalVehicles; }
+    qint64 revisionsCount() const { return _data.expiringRevisions.size(); }
+    qint64 upcomingCount() const { return _data.upcomingEngagements.size(); }
+    qint64 licensesCount() const { return _data.expiringLicenses.size(); }
+    const QList<Vehicle>& expiringRevisions() const { return _data.expiringRevisions; }
+    const QList<Vehicle>& expiringInsurance() const { return _data.expiringInsurance; }
+    const QList<StatEmployeeTotal>& employeeTotalStats() const { return _data.employeeTotalStats; }
+    const QList<StatVehicleTotal>& vehicleTotalStats() const { return _data.vehicleTotalStats; }
+    const QList<StatEmployeeMonthly>& employeeMonthlyStats() const { return _data.employeeMonthlyStats; }
 
     // Starts a reload unless one runs.
     void refresh();
-    void hideWidget(const QString& key) { _hideWidget(key); }
-    void showWidget(const QString& key) { _showWidget(key); }
-    void showHiddenWidgetsDialog() { _showHiddenWidgetsDialog(); }
+    void hideWidget(const QString& key);
+    void showWidget(const QString& key);
+    void showHiddenWidgetsDialog();
 
     // The grid item of a card key; an empty widget for a text that is no card key.
-    QWidget* buildWidgetByKey(const QString& key) { return _buildWidgetByKey(key); }
+    QWidget* buildWidgetByKey(const QString& key);
 
 signals:
     // The fifteen reads of a load have answered; what follows is shaping and showing (benchmarks time it).
@@ -70,14 +67,9 @@ protected:
 private:
     QCoro::Task<> _initializeDashboard();
     QCoro::Task<> _loadDashboardData();
-    void _resetValues();
     void _rebuildGrid();
     void _updateAddButton();
-    QWidget* _buildWidgetByKey(const QString& key);
     void _push(Page* page);
-    void _hideWidget(const QString& key);
-    void _showWidget(const QString& key);
-    void _showHiddenWidgetsDialog();
     void _setLoading(bool loading);
 
     Employee _employee;
@@ -85,28 +77,7 @@ private:
     QWidget* _body = nullptr;
 
     bool _isLoading = true;
-    QList<Engagement> _upcomingEngagements;
-    qint64 _totalEmployees = 0;
-    qint64 _revisionsCount = 0;
-    qint64 _ispeslCount = 0;
-    qint64 _bolloCount = 0;
-    qint64 _insuranceCount = 0;
-    qint64 _upcomingCount = 0;
-    qint64 _totalVehicles = 0;
-    QList<Vehicle> _expiringRevisions;
-    QList<Vehicle> _expiringIspesl;
-    QList<Vehicle> _expiringBollo;
-    QList<Vehicle> _expiringInsurance;
-    QList<StatEmployeeTotal> _employeeTotalStats;
-    QList<StatVehicleTotal> _vehicleTotalStats;
-    QList<EmployeeExpirationLicense> _expiringLicenses;
-    QList<EmployeeExpirationMedical> _expiringMedicalVisits;
-    qint64 _licensesCount = 0;
-    qint64 _medicalVisitsCount = 0;
-    QList<StatEmployeeYearly> _employeeYearlyStats;
-    QList<StatVehicleYearly> _vehicleYearlyStats;
-    QList<StatEmployeeMonthly> _employeeMonthlyStats;
-    QList<StatVehicleMonthly> _vehicleMonthlyStats;
+    DashboardData _data;
 
     std::unique_ptr<DashboardLayout> _layout;
     bool _loadRunning = false;

@@ -1,6 +1,9 @@
 #include "presentation/pages/registers/register_list_page.h"
 
+#include "core/services/connectivity_service.h"
 #include "core/theme/neumorphic_constants.h"
+#include "core/utils/task_group.h"
+#include "presentation/app/app_context.h"
 #include "presentation/app/navigator.h"
 #include "presentation/pages/registers/accent_add_button.h"
 #include "presentation/pages/registers/register_form.h"
@@ -17,6 +20,8 @@
 #include <QLineEdit>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+#include <chrono>
 
 RegisterListPage::RegisterListPage(AppContext& context, Employee user, Texts texts)
     : Page(context), _user(std::move(user)), _texts(std::move(texts)) {
@@ -85,7 +90,7 @@ RegisterListPage::RegisterListPage(AppContext& context, Employee user, Texts tex
     refresh->setToolTip(QStringLiteral("Ricarica lista"));
     refresh->setShape(SoftShadowStyle::Shape::Circle);
     refresh->setPadding(8, 8);
-    connect(refresh, &QAbstractButton::clicked, this, [this] { refreshList(); });
+    connect(refresh, &QAbstractButton::clicked, this, [this] { reload(); });
     _refresh = refresh;
     _scaffold->setActions({refresh});
     auto* layout = new QVBoxLayout(this);
@@ -97,13 +102,14 @@ RegisterListPage::RegisterListPage(AppContext& context, Employee user, Texts tex
         _search->setSuffixIconData(searchText().isEmpty() ? std::nullopt
                                                           : std::optional<IconData>(RegisterIcons::clear));
         _search->setSuffixActive(!searchText().isEmpty());
-        searchChanged(searchText());
+        _searchChanged();
     });
-    connect(_search->lineEdit(), &QLineEdit::cursorPositionChanged, this, [this] { searchChanged(searchText()); });
+    connect(_search->lineEdit(), &QLineEdit::cursorPositionChanged, this, [this] { _searchChanged(); });
     connect(_search, &NeumorphicInputField::suffixPressed, this, [this] { _search->setText(QString()); });
-    connect(_list, &RegisterListView::rowTapped, this, [this](int row) { rowTapped(row); });
-    connect(_list, &RegisterListView::rowDropped, this, [this](int from, int to) { rowDropped(from, to); });
-    showLoading();
+    connect(_list, &RegisterListView::rowTapped, this, [this](int row) { _rowTapped(row); });
+    connect(_list, &RegisterListView::rowDropped, this, [this](int from, int to) { _rowDropped(from, to); });
+    connect(&context.connectivity(), &ConnectivityService::offlineStream, this, [this] { _syncHandles(); });
+    _show();
     _relayout();
 }
 
@@ -124,27 +130,111 @@ bool RegisterListPage::showsMessage() const {
 QWidget* RegisterListPage::_buildAddButton(QWidget* parent) {
     auto* button = new AccentAddButton(_texts.addText, parent);
     button->setObjectName(QStringLiteral("addButton"));
-    connect(button, &QAbstractButton::clicked, this, [this] { addTapped(); });
+    connect(button, &QAbstractButton::clicked, this, [this] { _addTapped(); });
     return button;
 }
 
-void RegisterListPage::showLoading() {
-    _columnStack->setCurrentWidget(_loader);
+std::optional<double> RegisterListPage::positionBase() const {
+    return _source->positionBase();
 }
 
-void RegisterListPage::showMessage(const QString& text) {
-    _message->setText(text);
-    _columnStack->setCurrentWidget(_message);
+void RegisterListPage::setRowSource(std::unique_ptr<RegisterRowSource> source) {
+    _source = std::move(source);
+    _syncHandles();
 }
 
-void RegisterListPage::showRows(int count, std::function<RegisterRow(int)> build, std::optional<int> selectedId) {
-    _model->setRows(count, std::move(build));
-    _model->setSelectedId(selectedId);
-    _columnStack->setCurrentWidget(_listContent);
+void RegisterListPage::reload() {
+    run(_load());
 }
 
-void RegisterListPage::setHandles(RegisterListModel::Handles handles) {
-    _model->setHandles(handles);
+QCoro::Task<> RegisterListPage::_load() {
+    auto alive = guard();
+    const int serial = ++_loadSerial;
+    _isLoading = true;
+    _errorMessage.reset();
+    _show();
+    auto reading = settle(_source->read());
+    Settled<std::any> answer = co_await reading;
+    // A load started later owns the lists; this answer is dropped.
+    if (!alive || serial != _loadSerial)
+        co_return;
+    if (answer.failure)
+        _errorMessage = _texts.loadFailed + Page::failureText(answer.failure);
+    else
+        _source->adopt(std::move(*answer.value));
+    _isLoading = false;
+    _show();
+}
+
+void RegisterListPage::_searchChanged() {
+    _source->filter(searchText());
+    if (!_isLoading && !_errorMessage)
+        _show();
+    _syncHandles();
+}
+
+void RegisterListPage::_show() {
+    if (_isLoading || !_source) {
+        _columnStack->setCurrentWidget(_loader);
+    } else if (_errorMessage) {
+        _message->setText(*_errorMessage);
+        _columnStack->setCurrentWidget(_message);
+    } else if (_source->loadedCount() == 0 && searchText().isEmpty()) {
+        _message->setText(_texts.empty);
+        _columnStack->setCurrentWidget(_message);
+    } else {
+        // The list as it is now: every change to it shows it again.
+        _model->setRows(_source->shownCount(), _source->shownRows());
+        _model->setSelectedId(_selectedId);
+        _columnStack->setCurrentWidget(_listContent);
+    }
+}
+
+void RegisterListPage::_syncHandles() {
+    if (!_source || !reorderable())
+        _model->setHandles(RegisterListModel::Handles::Hidden);
+    else
+        _model->setHandles(isOffline() ? RegisterListModel::Handles::Dimmed : RegisterListModel::Handles::Active);
+}
+
+void RegisterListPage::_rowTapped(int row) {
+    if (row < 0 || row >= _source->shownCount())
+        return;
+    _openRecord(_source->shownId(row));
+}
+
+void RegisterListPage::_addTapped() {
+    if (!_addAllowed)
+        return;
+    _openNew(positionBase());
+}
+
+void RegisterListPage::_rowDropped(int oldIndex, int newIndex) {
+    if (!reorderable() || refuseWhenOffline(QStringLiteral("Funzione non disponibile offline")))
+        return;
+    const int row = _source->move(oldIndex, newIndex);
+    _show();
+    const double position = _source->positionAfterMove(row);
+    run(_savePosition(_source->shownId(row), position, row));
+}
+
+QCoro::Task<> RegisterListPage::_savePosition(int id, double position, int row) {
+    auto alive = guard();
+    auto saving = settle(_source->savePosition(id, position));
+    const Settled<void> saved = co_await saving;
+    if (!alive)
+        co_return;
+    if (_texts.dismissOnPositionAnswer)
+        notices().dismissCurrent();
+    if (saved.failure) {
+        notices().show(_texts.positionFailed + Page::failureText(saved.failure), _texts.positionFailedColor);
+        reload();
+        co_return;
+    }
+    if (_source->setShownPosition(row, id, position))
+        _show();
+    // Told once the service has it.
+    notices().show(_texts.positionSaved, Notices::defaultColor(), std::chrono::seconds(2));
 }
 
 void RegisterListPage::setAddAllowed(bool allowed) {
@@ -157,7 +247,7 @@ void RegisterListPage::setSearchShown(bool shown) {
     _search->parentWidget()->setVisible(shown);
 }
 
-void RegisterListPage::showDetail(const QString& key) {
+void RegisterListPage::_showDetail(const QString& key) {
     if (key == _detailKey && (key.isEmpty() || _detailEditor))
         return;
     if (_detailEditor) {
@@ -168,14 +258,39 @@ void RegisterListPage::showDetail(const QString& key) {
     }
     _detailKey = key;
     if (!key.isEmpty()) {
-        _detailEditor = buildEditor(key);
+        _detailEditor = _editorOf(key);
         if (_detailEditor)
             _detailPanel->layout()->addWidget(_detailEditor);
     }
     _placeholder->setVisible(!_detailEditor);
 }
 
-void RegisterListPage::openRecord(int id) {
+QWidget* RegisterListPage::_editorOf(const QString& key) {
+    QPointer<RegisterListPage> self(this);
+    if (key == _texts.newKey) {
+        return buildEditor(std::nullopt, positionBase(), [self](bool) {
+            if (!self)
+                return;
+            self->reload();
+            self->_isCreatingNew = false;
+            self->_syncDetail();
+        });
+    }
+    const int id = key.toInt();
+    return buildEditor(id, std::nullopt, [self, id](bool deleted) {
+        if (!self)
+            return;
+        if (deleted) {
+            self->_source->remove(id);
+            self->_selectedId.reset();
+            self->_show();
+            self->_syncDetail();
+        }
+        self->reload();
+    });
+}
+
+void RegisterListPage::_openRecord(int id) {
     if (!_wide) {
         run(_push(id, std::nullopt));
         return;
@@ -183,10 +298,10 @@ void RegisterListPage::openRecord(int id) {
     _selectedId = id;
     _isCreatingNew = false;
     _model->setSelectedId(id);
-    syncDetail();
+    _syncDetail();
 }
 
-void RegisterListPage::openNew(std::optional<double> position) {
+void RegisterListPage::_openNew(std::optional<double> position) {
     if (!_wide) {
         run(_push(std::nullopt, position));
         return;
@@ -194,24 +309,18 @@ void RegisterListPage::openNew(std::optional<double> position) {
     _selectedId.reset();
     _isCreatingNew = true;
     _model->setSelectedId(std::nullopt);
-    syncDetail();
+    _syncDetail();
 }
 
-void RegisterListPage::syncDetail() {
+void RegisterListPage::_syncDetail() {
     if (!_wide)
         return;
     if (_isCreatingNew)
-        showDetail(_texts.newKey);
+        _showDetail(_texts.newKey);
     else if (_selectedId)
-        showDetail(QString::number(*_selectedId));
+        _showDetail(QString::number(*_selectedId));
     else
-        showDetail(QString());
-}
-
-void RegisterListPage::newRecordSaved() {
-    refreshList();
-    _isCreatingNew = false;
-    syncDetail();
+        _showDetail(QString());
 }
 
 QCoro::Task<> RegisterListPage::_push(std::optional<int> id, std::optional<double> position) {
@@ -222,7 +331,7 @@ QCoro::Task<> RegisterListPage::_push(std::optional<int> id, std::optional<doubl
     if (!alive)
         co_return;
     if (result.toBool())
-        refreshList();
+        reload();
 }
 
 bool RegisterListPage::eventFilter(QObject* watched, QEvent* event) {
@@ -242,7 +351,7 @@ void RegisterListPage::_relayout() {
     _list->viewport()->update();
     _syncFab();
     if (changed)
-        syncDetail();
+        _syncDetail();
 }
 
 void RegisterListPage::_syncFab() {

@@ -3,10 +3,16 @@
 #include "data/models/employee.h"
 #include "presentation/app/page.h"
 #include "presentation/pages/registers/register_list_model.h"
+#include "presentation/pages/registers/register_row_source.h"
 #include "presentation/widgets/painting/material_icons.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 class MainScaffold;
 class NeumorphicButton;
@@ -15,9 +21,9 @@ class QLabel;
 class QStackedLayout;
 class RegisterListView;
 
-// The frame shared by the vehicle and operator registers: the list of records with its search field beside a
-// detail panel at 900 pixels of width and more, the list alone below. The concrete page loads and filters its
-// records, builds the rows and the editors, and handles taps, drops and the add button.
+// The register lists of vehicles and operators: the records of a row source with the search field beside a detail
+// panel at 900 pixels of width and more, the list alone below. The page loads, filters, reorders and shows the
+// records; the concrete page gives the source, the texts and the editors.
 class RegisterListPage : public Page {
     Q_OBJECT
 public:
@@ -30,7 +36,14 @@ public:
         QString searchHint;
         IconData placeholderIcon;
         QString placeholderText;
-        QString newKey; // the detail key of the new record's editor
+        QString newKey;     // the detail key of the new record's editor
+        QString loadFailed; // followed by the failure
+        QString empty;
+        QString positionSaved;
+        QString positionFailed; // followed by the failure
+        QColor positionFailedColor;
+        // The notice that shows when a position's answer comes goes first.
+        bool dismissOnPositionAnswer = false;
     };
 
     RegisterListPage(AppContext& context, Employee user, Texts texts);
@@ -55,54 +68,66 @@ public:
     // The wide layout's choice: the selected record, or the new record's editor.
     std::optional<int> selectedId() const { return _selectedId; }
     bool isCreatingNew() const { return _isCreatingNew; }
+    bool isLoading() const { return _isLoading; }
+    std::optional<QString> errorMessage() const { return _errorMessage; }
+    // The base position a new record is created after.
+    std::optional<double> positionBase() const;
 
 protected:
     const Employee& user() const { return _user; }
 
-    // What the list column shows.
-    void showLoading();
-    void showMessage(const QString& text);
-    // count rows, each made by build(i) when it first shows.
-    void showRows(int count, std::function<RegisterRow(int)> build, std::optional<int> selectedId);
-    void setHandles(RegisterListModel::Handles handles);
-    // Shows the editor of the key in the panel; a new key builds a new editor and the old one goes. An empty key
-    // shows the placeholder.
-    void showDetail(const QString& key);
+    // Given once, in the concrete page's constructor, which then loads the list.
+    void setRowSource(std::unique_ptr<RegisterRowSource> source);
+    void reload();
     // Whether the add buttons and the search field are offered.
     void setAddAllowed(bool allowed);
     void setSearchShown(bool shown);
-    // Opens the record's editor: in the wide layout it is selected and shown in the panel, in the narrow one its
-    // page is pushed. openNew does the same for a new record created after the position.
-    void openRecord(int id);
-    void openNew(std::optional<double> position);
-    // Shows in the panel what is chosen: the new record's editor, the selected record's, or the placeholder.
-    void syncDetail();
-    // What the panel's editors report: the new record was saved (the list reloads and the choice goes); the
-    // selection is dropped (a deleted record).
-    void newRecordSaved();
-    void clearSelection() { _selectedId.reset(); }
 
-    virtual void refreshList() = 0;
-    virtual void searchChanged(const QString& text) = 0;
-    virtual void rowTapped(int row) = 0;
-    virtual void rowDropped(int oldIndex, int newIndex) = 0;
-    // The add button: in the wide layout beside the list, in the narrow one the frame's floating button.
-    virtual void addTapped() = 0;
-    virtual QWidget* buildEditor(const QString& key) = 0;
+    // The editor the wide layout shows in the panel for a record (none: a new one created after the position);
+    // done(deleted) tells that it saved or deleted the record.
+    virtual QWidget* buildEditor(std::optional<int> id, std::optional<double> position,
+                                 std::function<void(bool deleted)> done) = 0;
     // The page the narrow layout pushes for a record (none: a new one created after the position).
     virtual Page* buildPage(std::optional<int> id, std::optional<double> position) = 0;
+    // Whether the rows may be reordered now; their handles show only then.
+    virtual bool reorderable() const { return true; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend struct RegisterListPageTestAccess;
+
     QWidget* _buildAddButton(QWidget* parent);
     void _relayout();
     void _syncFab();
+    void _syncHandles();
+    QCoro::Task<> _load();
+    void _searchChanged();
+    void _show();
+    void _rowTapped(int row);
+    void _addTapped();
+    void _rowDropped(int oldIndex, int newIndex);
+    QCoro::Task<> _savePosition(int id, double position, int row);
+    // Shows the editor of the key in the panel; a new key builds a new editor and the old one goes. An empty key
+    // shows the placeholder.
+    void _showDetail(const QString& key);
+    QWidget* _editorOf(const QString& key);
+    // Opens the record's editor: in the wide layout it is selected and shown in the panel, in the narrow one its
+    // page is pushed. _openNew does the same for a new record created after the position.
+    void _openRecord(int id);
+    void _openNew(std::optional<double> position);
+    // Shows in the panel what is chosen: the new record's editor, the selected record's, or the placeholder.
+    void _syncDetail();
     // A pushed editor that answers true has saved: the list reloads.
     QCoro::Task<> _push(std::optional<int> id, std::optional<double> position);
 
     Employee _user;
     Texts _texts;
+    std::unique_ptr<RegisterRowSource> _source;
+    bool _isLoading = true;
+    std::optional<QString> _errorMessage;
+    // Loads are numbered; only the latest started sets the lists.
+    int _loadSerial = 0;
     bool _wide = false;
     bool _addAllowed = true;
     bool _searchShown = true;

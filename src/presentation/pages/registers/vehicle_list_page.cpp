@@ -1,7 +1,6 @@
 #include "presentation/pages/registers/vehicle_list_page.h"
 
 #include "core/api/api_client.h"
-#include "core/services/connectivity_service.h"
 #include "core/utils/clock.h"
 #include "data/repositories/vehicle_repository.h"
 #include "presentation/app/app_context.h"
@@ -10,27 +9,42 @@
 #include "presentation/pages/registers/register_rules.h"
 #include "presentation/pages/registers/vehicle_detail_form.h"
 
-#include <QPointer>
-
-namespace {
-const QString kNewVehicle = QStringLiteral("new-vehicle");
-}
-
 VehicleListPage::VehicleListPage(AppContext& context, Employee user)
     : RegisterListPage(context, std::move(user),
-                       Texts{QStringLiteral("Elenco Veicoli"), Icons::directions_car,
-                             QStringLiteral("Aggiungi Veicolo"), QStringLiteral("Cerca veicolo..."),
-                             RegisterIcons::car_rental,
-                             QStringLiteral("Seleziona un veicolo dalla lista\no creane uno nuovo."), kNewVehicle}) {
-    connect(&context.connectivity(), &ConnectivityService::offlineStream, this, [this] { _syncHandles(); });
-    _syncHandles();
-    _loadVehicles();
-}
-
-std::optional<double> VehicleListPage::positionBase() const {
-    if (_allVehicles->isEmpty())
-        return 0.0;
-    return _allVehicles->last().position;
+                       Texts{.title = QStringLiteral("Elenco Veicoli"),
+                             .icon = Icons::directions_car,
+                             .addText = QStringLiteral("Aggiungi Veicolo"),
+                             .searchHint = QStringLiteral("Cerca veicolo..."),
+                             .placeholderIcon = RegisterIcons::car_rental,
+                             .placeholderText = QStringLiteral("Seleziona un veicolo dalla lista\no creane uno nuovo."),
+                             .newKey = QStringLiteral("new-vehicle"),
+                             .loadFailed = QStringLiteral("Errore nel caricamento dei veicoli: "),
+                             .empty = QStringLiteral("Nessun veicolo trovato."),
+                             .positionSaved = QStringLiteral("Posizione veicolo aggiornata."),
+                             .positionFailed = QStringLiteral("Errore: impossibile aggiornare la posizione. "),
+                             .positionFailedColor = Notices::defaultColor()}) {
+    const int companyId = this->user().companyId;
+    auto source = std::make_unique<RecordRowSource<Vehicle>>(RecordRowSource<Vehicle>::Kind{
+        .read =
+            [&context, companyId] {
+                return context.call<VehicleRepository>(&VehicleRepository::getVehiclesByCompany, companyId,
+                                                       std::optional<int>(), false);
+            },
+        .matches =
+            [](const Vehicle& vehicle, const QString& query) {
+                return vehicle.name.value_or(QString()).toLower().contains(query) ||
+                       vehicle.plate.value_or(QString()).toLower().contains(query) ||
+                       vehicle.serial.value_or(QString()).toLower().contains(query);
+            },
+        .row = [this](const Vehicle& vehicle) { return rowOf(vehicle); },
+        .savePosition =
+            [&context](int id, double position) {
+                return context.call<VehicleRepository>(&VehicleRepository::updateVehiclePosition, id, position);
+            },
+    });
+    _vehicles = source.get();
+    setRowSource(std::move(source));
+    reload();
 }
 
 RegisterRow VehicleListPage::rowOf(const Vehicle& vehicle) const {
@@ -58,152 +72,11 @@ RegisterRow VehicleListPage::rowOf(const Vehicle& vehicle) const {
     return row;
 }
 
-void VehicleListPage::_syncHandles() {
-    setHandles(context().connectivity().isOffline() ? RegisterListModel::Handles::Dimmed
-                                                    : RegisterListModel::Handles::Active);
-}
-
-void VehicleListPage::_loadVehicles() {
-    run(_load());
-}
-
-QCoro::Task<> VehicleListPage::_load() {
-    auto alive = guard();
-    const int serial = ++_loadSerial;
-    _isLoading = true;
-    _errorMessage.reset();
-    _show();
-    std::exception_ptr failure;
-    QList<Vehicle> loaded;
-    try {
-        auto repos = context().repositories();
-        auto vehicles = repos.make<VehicleRepository>();
-        const int companyId = user().companyId;
-        auto task = vehicles.getVehiclesByCompany(companyId);
-        loaded = co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // A load started later owns the lists; this answer is dropped.
-    if (!alive || serial != _loadSerial)
-        co_return;
-    if (failure)
-        _errorMessage = QStringLiteral("Errore nel caricamento dei veicoli: ") + Page::failureText(failure);
-    else {
-        _allVehicles = std::make_shared<QList<Vehicle>>(std::move(loaded));
-        _filteredVehicles = _allVehicles;
-    }
-    _isLoading = false;
-    _show();
-}
-
-void VehicleListPage::searchChanged(const QString&) {
-    _filterVehicles();
-}
-
-void VehicleListPage::_filterVehicles() {
-    const QString query = searchText().toLower();
-    auto shown = std::make_shared<QList<Vehicle>>();
-    for (const Vehicle& vehicle : *_allVehicles) {
-        if (vehicle.name.value_or(QString()).toLower().contains(query) ||
-            vehicle.plate.value_or(QString()).toLower().contains(query) ||
-            vehicle.serial.value_or(QString()).toLower().contains(query))
-            shown->append(vehicle);
-    }
-    _filteredVehicles = shown;
-    if (!_isLoading && !_errorMessage)
-        _show();
-}
-
-void VehicleListPage::_show() {
-    if (_isLoading)
-        showLoading();
-    else if (_errorMessage)
-        showMessage(*_errorMessage);
-    else if (_allVehicles->isEmpty() && searchText().isEmpty())
-        showMessage(QStringLiteral("Nessun veicolo trovato."));
-    else {
-        // The list as it is now: every change to it shows it again.
-        const Shared shown = _filteredVehicles;
-        showRows(
-            int(shown->size()), [this, shown](int row) { return rowOf((*shown)[row]); }, selectedId());
-    }
-}
-
-void VehicleListPage::rowTapped(int row) {
-    if (row < 0 || row >= _filteredVehicles->size())
-        return;
-    openRecord((*_filteredVehicles)[row].id);
-}
-
-void VehicleListPage::addTapped() {
-    openNew(positionBase());
-}
-
 Page* VehicleListPage::buildPage(std::optional<int> vehicleId, std::optional<double> position) {
     return PageFactory::vehicleEditPage(context(), vehicleId, user().companyId, position, user());
 }
 
-QWidget* VehicleListPage::buildEditor(const QString& key) {
-    QPointer<VehicleListPage> self(this);
-    if (key == kNewVehicle) {
-        return new VehicleDetailForm(context(), std::nullopt, user().companyId, user(), positionBase(), [self](bool) {
-            if (self)
-                self->newRecordSaved();
-        });
-    }
-    const int id = key.toInt();
-    return new VehicleDetailForm(context(), id, user().companyId, user(), std::nullopt, [self, id](bool deleted) {
-        if (!self)
-            return;
-        if (deleted) {
-            auto drop = [id](QList<Vehicle>& list) { list.removeIf([id](const Vehicle& v) { return v.id == id; }); };
-            drop(*self->_allVehicles);
-            if (self->_filteredVehicles != self->_allVehicles)
-                drop(*self->_filteredVehicles);
-            self->clearSelection();
-            self->_show();
-            self->syncDetail();
-        }
-        self->_loadVehicles();
-    });
-}
-
-void VehicleListPage::_onReorder(int oldIndex, int newIndex) {
-    if (context().connectivity().isOffline()) {
-        notices().show(QStringLiteral("Funzione non disponibile offline"), Notices::orange());
-        return;
-    }
-    const int index = RegisterRules::applyMove(*_filteredVehicles, oldIndex, newIndex);
-    _show();
-    QList<std::optional<double>> positions;
-    for (const Vehicle& vehicle : *_filteredVehicles)
-        positions.append(vehicle.position);
-    const double position = RegisterRules::positionAfterMove(positions, index);
-    run(_savePosition((*_filteredVehicles)[index].id, position, index));
-}
-
-QCoro::Task<> VehicleListPage::_savePosition(int vehicleId, double position, int index) {
-    auto alive = guard();
-    std::exception_ptr failure;
-    try {
-        auto repos = context().repositories();
-        auto vehicles = repos.make<VehicleRepository>();
-        auto task = vehicles.updateVehiclePosition(vehicleId, position);
-        co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure) {
-        notices().show(QStringLiteral("Errore: impossibile aggiornare la posizione. ") + Page::failureText(failure));
-        _loadVehicles();
-        co_return;
-    }
-    if (index < _filteredVehicles->size() && (*_filteredVehicles)[index].id == vehicleId) {
-        (*_filteredVehicles)[index] = (*_filteredVehicles)[index].copyWith(Vehicle::Changes{.position = position});
-        _show();
-    }
-    notices().show(QStringLiteral("Posizione veicolo aggiornata."), Notices::defaultColor(), std::chrono::seconds(2));
+QWidget* VehicleListPage::buildEditor(std::optional<int> vehicleId, std::optional<double> position,
+                                      std::function<void(bool deleted)> done) {
+    return new VehicleDetailForm(context(), vehicleId, user().companyId, user(), position, std::move(done));
 }

@@ -2,6 +2,7 @@
 
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
+#include "presentation/widgets/controls/elided_label.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 
@@ -12,23 +13,6 @@
 
 namespace {
 constexpr IconData kThumbUp{0xe8dc};
-
-// One line at its font's height, cut with an ellipsis when the panel is too narrow for it.
-class ElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(palette().color(QPalette::WindowText));
-        const QRect box = contentsRect();
-        painter.drawText(box, int(alignment()) | Qt::TextSingleLine,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
-    }
-};
 
 QString htmlLines(const QString& first, const QString& second) {
     // Line height 1.4 times the font size.

@@ -49,17 +49,17 @@ public:
     std::function<void()> failFallback;
 
 protected:
-    QCoro::Task<std::optional<EngagementReads>> _readEmployeeEngagements(int employeeId, int companyId) override {
+    QCoro::Task<std::optional<EngagementReads>> readEmployeeEngagements(int employeeId, int companyId) override {
         if (failFirstRead)
             failFirstRead();
-        auto read = MonthlyCalendarPage::_readEmployeeEngagements(employeeId, companyId);
+        auto read = MonthlyCalendarPage::readEmployeeEngagements(employeeId, companyId);
         auto reads = co_await read;
         co_return reads;
     }
-    QCoro::Task<EngagementReads> _readCompanyEngagements(int employeeId, int companyId) override {
+    QCoro::Task<EngagementReads> readCompanyEngagements(int employeeId, int companyId) override {
         if (failFallback)
             failFallback();
-        auto read = MonthlyCalendarPage::_readCompanyEngagements(employeeId, companyId);
+        auto read = MonthlyCalendarPage::readCompanyEngagements(employeeId, companyId);
         auto reads = co_await read;
         co_return reads;
     }

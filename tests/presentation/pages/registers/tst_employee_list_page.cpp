@@ -5,6 +5,7 @@
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "register_fixture.h"
+#include "support/register_list_page_test_access.h"
 #include "support/wait_until.h"
 
 #include <QLineEdit>
@@ -80,7 +81,7 @@ private slots:
         QTest::keyClicks(page->searchField()->lineEdit(), "ann");
         QCOMPARE(page->filteredEmployees().size(), 1);
         QCOMPARE(page->listModel()->handles(), RegisterListModel::Handles::Hidden);
-        page->_onReorder(0, 1);
+        RegisterListPageTestAccess::drop(page, 0, 1);
         QCOMPARE(t.notices().historyTexts(), QStringList{});
         page->searchField()->lineEdit()->clear();
         QCOMPARE(page->listModel()->handles(), RegisterListModel::Handles::Active);
@@ -91,7 +92,7 @@ private slots:
         auto* page = open(t, true);
         t.service.faults().stall("EM01_EMPLOYEES", 500);
         const int before = t.service.requestCount("EM01_EMPLOYEES");
-        page->_onReorder(2, 0);
+        RegisterListPageTestAccess::drop(page, 2, 0);
         // The save is at the service and waits there.
         QTRY_VERIFY_WITH_TIMEOUT(t.service.requestCount("EM01_EMPLOYEES") > before, 30000);
         QCOMPARE(t.notices().historyTexts(), QStringList{});
@@ -103,7 +104,7 @@ private slots:
         PageTestContext t(baseSeed());
         auto* page = open(t, true);
         t.service.faults().failWith("PUT", "EM01_EMPLOYEES", 500);
-        page->_onReorder(2, 0);
+        RegisterListPageTestAccess::drop(page, 2, 0);
         QCOMPARE(page->filteredEmployees()[0].id, 3);
         QTRY_VERIFY(!t.notices().historyTexts().isEmpty());
         QVERIFY(t.notices().historyTexts()[0].startsWith("Errore: impossibile salvare la nuova posizione. "));

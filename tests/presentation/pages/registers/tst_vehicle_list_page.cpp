@@ -9,6 +9,7 @@
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
 #include "register_fixture.h"
+#include "support/register_list_page_test_access.h"
 #include "support/wait_until.h"
 
 #include <QLabel>
@@ -158,7 +159,7 @@ private slots:
         QCOMPARE(names(page->filteredVehicles()), QStringList{"Fiat Ducato"});
         setText(page->searchField()->lineEdit(), "a");
         QCOMPARE(names(page->filteredVehicles()), (QStringList{"Iveco Daily", "Fiat Ducato"}));
-        page->_onReorder(1, 0);
+        RegisterListPageTestAccess::drop(page, 1, 0);
         QTRY_COMPARE(storedPosition(t, 2), 5.0); // (0 + 10) / 2
         QCOMPARE(names(page->allVehicles()), (QStringList{"Iveco Daily", "Fiat Ducato", "Gru Liebherr"}));
         // The clear button shows every loaded vehicle again.
@@ -172,7 +173,7 @@ private slots:
         t.connectivity.service().setLogicalOffline(true);
         QTRY_COMPARE(page->listModel()->handles(), RegisterListModel::Handles::Dimmed);
         const int before = t.service.requestCount();
-        page->_onReorder(2, 0);
+        RegisterListPageTestAccess::drop(page, 2, 0);
         QCOMPARE(t.notices().historyTexts(), QStringList{"Funzione non disponibile offline"});
         QCOMPARE(names(page->filteredVehicles()), (QStringList{"Iveco Daily", "Fiat Ducato", "Gru Liebherr"}));
         QCOMPARE(t.service.requestCount(), before);
@@ -182,7 +183,7 @@ private slots:
         PageTestContext t(baseSeed());
         auto* page = open(t);
         t.service.faults().failWith("PUT", "VE01_VEHICLES", 500);
-        page->_onReorder(2, 0);
+        RegisterListPageTestAccess::drop(page, 2, 0);
         QCOMPARE(page->filteredVehicles()[0].id, 3);
         QTRY_VERIFY(!t.notices().historyTexts().isEmpty());
         QVERIFY(t.notices().historyTexts()[0].startsWith("Errore: impossibile aggiornare la posizione. "));
@@ -272,7 +273,7 @@ private slots:
         t.show(page);
         QTRY_COMPARE_WITH_TIMEOUT(t.service.requestCount("VE01_VEHICLES"), 1, 30000);
         t.service.faults().clear();
-        page->_loadVehicles();
+        QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(page->filteredVehicles()[0].name, std::optional<QString>("Iveco Daily"));
         // The first answer, read after this change, arrives last and must not replace the list.

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "presentation/widgets/painting/soft_shadow_painter.h"
+
+#include <QWidget>
+
+#include <functional>
+
+// A painted control of the dashboard that acts when a press is let go over it. The press is the control's own: it
+// neither taps nor lifts the card beneath.
+class DashboardPressable : public QWidget {
+public:
+    DashboardPressable(const QString& name, std::function<void()> onPressed, QWidget* parent = nullptr);
+
+    // The raised surface a control stands on, with the theme's light shadow.
+    static SoftShadowStyle raisedStyle(double depth, const QColor& color);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> _onPressed;
+};
