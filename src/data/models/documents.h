@@ -6,43 +6,18 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
 // The documents of a company (CM05), an operator (EM02), a vehicle (VE02) and an engagement (EN02): one row per
-// file kept in the company's cloud drive. They share one layout; only the company's carries a GUID (kept by the
-// service, never sent) and only the other three name a parent record. The drive's file id stays empty until the
-// upload is done; a document not yet created has id 0.
+// file kept in the company's cloud drive. The four tables share one layout under their own column prefix; only
+// the company's carries a GUID (kept by the service, never sent) and only the other three name a parent record.
+// The drive's file id stays empty until the upload is done; a document not yet created has id 0.
 
-struct CompanyDocument {
+// The fields of every document table. guid is the company's only, parentId (the operator, vehicle or engagement
+// the document belongs to) the others' only: a table without the column neither reads nor writes it.
+struct DocumentFields {
     int id = 0;
     std::optional<QString> guid = std::nullopt;
-    int companyId = 0;
-    QString name;
-    std::optional<QString> description = std::nullopt;
-    std::optional<QDateTime> releaseDate = std::nullopt;
-    std::optional<QDateTime> expirationDate = std::nullopt;
-    std::optional<QString> fileExtension = std::nullopt;
-    QString gDriveFileId;
-
-    // What copyWith may change; an absent value keeps the old one, so no field can be cleared.
-    struct Changes {
-        std::optional<QString> name = std::nullopt;
-        std::optional<QString> description = std::nullopt;
-        std::optional<QDateTime> releaseDate = std::nullopt;
-        std::optional<QDateTime> expirationDate = std::nullopt;
-        std::optional<QString> gDriveFileId = std::nullopt;
-    };
-
-    static CompanyDocument fromJson(const nlohmann::ordered_json& json);
-    nlohmann::ordered_json toJson() const;
-    CompanyDocument copyWith(const Changes& changes) const;
-
-    bool operator==(const CompanyDocument&) const = delete;
-};
-
-// The common part of the operator, vehicle and engagement documents; parentId is the operator, vehicle or
-// engagement the document belongs to.
-struct ParentDocument {
-    int id = 0;
     int companyId = 0;
     int parentId = 0;
     QString name;
@@ -62,67 +37,61 @@ struct ParentDocument {
         std::optional<QString> gDriveFileId = std::nullopt;
     };
 
-    bool operator==(const ParentDocument&) const = delete;
-
-protected:
-    // The keys of one table, in the order of its columns.
-    struct Keys {
-        const char* record;
-        const char* id;
-        const char* company;
-        const char* parent;
-        const char* name;
-        const char* description;
-        const char* releaseDate;
-        const char* expirationDate;
-        const char* fileExtension;
-        const char* gDriveFileId;
-    };
-    void read(const nlohmann::ordered_json& json, const Keys& keys);
-    nlohmann::ordered_json write(const Keys& keys) const;
-    void apply(const Changes& changes);
+    bool operator==(const DocumentFields&) const = delete;
 };
 
-struct EmployeeDocument : ParentDocument {
+// What sets a document table apart: the record's name in messages, the resource, the column prefix and the
+// parent's table (none for the company's, whose rows carry the GUID instead).
+struct CompanyDocumentTable {
+    static constexpr const char* record = "CompanyDocument";
+    static constexpr const char* resource = "CM05_DOCUMENTS";
+    static constexpr const char* prefix = "CM05";
+    static constexpr const char* parent = nullptr;
+};
+struct EmployeeDocumentTable {
+    static constexpr const char* record = "EmployeeDocument";
     static constexpr const char* resource = "EM02_DOCUMENTS";
-    static constexpr const char* idKey = "EM02_ID";
-    static constexpr const char* parentKey = "EM02_ID_EM01";
-
-    static EmployeeDocument fromJson(const nlohmann::ordered_json& json);
-    nlohmann::ordered_json toJson() const;
-    EmployeeDocument copyWith(const Changes& changes) const;
-
-private:
-    static const Keys keys;
+    static constexpr const char* prefix = "EM02";
+    static constexpr const char* parent = "EM01";
 };
-
-struct VehicleDocument : ParentDocument {
+struct VehicleDocumentTable {
+    static constexpr const char* record = "VehicleDocument";
     static constexpr const char* resource = "VE02_DOCUMENTS";
-    static constexpr const char* idKey = "VE02_ID";
-    static constexpr const char* parentKey = "VE02_ID_VE01";
-
-    static VehicleDocument fromJson(const nlohmann::ordered_json& json);
-    nlohmann::ordered_json toJson() const;
-    VehicleDocument copyWith(const Changes& changes) const;
-
-private:
-    static const Keys keys;
+    static constexpr const char* prefix = "VE02";
+    static constexpr const char* parent = "VE01";
 };
-
-struct EngagementDocument : ParentDocument {
+struct EngagementDocumentTable {
+    static constexpr const char* record = "EngagementDocument";
     static constexpr const char* resource = "EN02_DOCUMENTS";
-    static constexpr const char* idKey = "EN02_ID";
-    static constexpr const char* parentKey = "EN02_ID_EN01";
-
-    static EngagementDocument fromJson(const nlohmann::ordered_json& json);
-    nlohmann::ordered_json toJson() const;
-    EngagementDocument copyWith(const Changes& changes) const;
-
-private:
-    static const Keys keys;
+    static constexpr const char* prefix = "EN02";
+    static constexpr const char* parent = "EN01";
 };
 
-void to_json(nlohmann::ordered_json& json, const CompanyDocument& record);
-void to_json(nlohmann::ordered_json& json, const EmployeeDocument& record);
-void to_json(nlohmann::ordered_json& json, const VehicleDocument& record);
-void to_json(nlohmann::ordered_json& json, const EngagementDocument& record);
+// One document of the table; its JSON keys are the table's prefix and the column ("EM02_NAME"), in the order of
+// the columns.
+template <class Table> struct DocumentRecord : DocumentFields {
+    static constexpr const char* resource = Table::resource;
+    static constexpr bool hasParent = Table::parent != nullptr;
+
+    // "EM02_ID", "EM02_ID_EM01" (empty for the company's).
+    static const std::string& idKey();
+    static const std::string& parentKey();
+
+    static DocumentRecord fromJson(const nlohmann::ordered_json& json);
+    nlohmann::ordered_json toJson() const;
+    DocumentRecord copyWith(const Changes& changes) const;
+};
+
+using CompanyDocument = DocumentRecord<CompanyDocumentTable>;
+using EmployeeDocument = DocumentRecord<EmployeeDocumentTable>;
+using VehicleDocument = DocumentRecord<VehicleDocumentTable>;
+using EngagementDocument = DocumentRecord<EngagementDocumentTable>;
+
+extern template struct DocumentRecord<CompanyDocumentTable>;
+extern template struct DocumentRecord<EmployeeDocumentTable>;
+extern template struct DocumentRecord<VehicleDocumentTable>;
+extern template struct DocumentRecord<EngagementDocumentTable>;
+
+template <class Table> void to_json(nlohmann::ordered_json& json, const DocumentRecord<Table>& record) {
+    json = record.toJson();
+}

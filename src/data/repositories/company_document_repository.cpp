@@ -3,7 +3,7 @@
 #include "data/repositories/detail/repository_helper.h"
 
 namespace {
-const QString kResource = QStringLiteral("CM05_DOCUMENTS");
+const QString kResource = QLatin1String(CompanyDocument::resource);
 const CacheTable kTable{kResource, QStringLiteral("CM05_ID")};
 } // namespace
 

@@ -1,22 +1,7 @@
 #include "data/repositories/link_engagement_employee_repository.h"
 
 #include "core/api/app_exception.h"
-#include "data/repositories/detail/link_engagement_reads.h"
 #include "data/repositories/detail/repository_helper.h"
-
-namespace {
-const CacheTable kTable{LinkEngagementEmployeeRepository::resource, QStringLiteral("LK01_ID")};
-}
-
-QCoro::Task<QList<LinkEngagementEmployee>>
-LinkEngagementEmployeeRepository::getLinksByCompany(int companyId, std::optional<QList<int>> engagementIds) {
-    const QString method = QString::fromUtf8("LinkEmpl getLinksByCompany");
-    const QString prefix = QString::fromUtf8("LK01");
-    auto list = LinkEngagementReads::readByCompany<LinkEngagementEmployee>(_api, _db, method, resource, prefix,
-                                                                           companyId, std::move(engagementIds));
-    auto outcome = co_await list;
-    co_return outcome;
-}
 
 QCoro::Task<QList<LinkEngagementEmployee>> LinkEngagementEmployeeRepository::getLinksByEmployee(int employeeId,
                                                                                                 int companyId) {
@@ -24,8 +9,8 @@ QCoro::Task<QList<LinkEngagementEmployee>> LinkEngagementEmployeeRepository::get
     read.method = QString::fromUtf8("LinkEmpl getLinksByEmployee");
     read.endpoint = resource + QString::fromUtf8("?LK01_ID_CM01=") + QString::number(companyId) +
                     QString::fromUtf8("&LK01_ID_EM01=") + QString::number(employeeId) +
-                    QString::fromUtf8("&LK01_ISDELETED=0&limit=") + QString::number(LinkEngagementReads::kLimit);
-    read.limit = LinkEngagementReads::kLimit;
+                    QString::fromUtf8("&LK01_ISDELETED=0&limit=") + QString::number(RepositoryHelper::kRowLimit);
+    read.limit = RepositoryHelper::kRowLimit;
     read.flavour = CacheFlavour::Append;
     read.table = resource;
     read.where = QString::fromUtf8("LK01_ID_CM01 = ? AND LK01_ID_EM01 = ? AND LK01_ISDELETED = 0");
@@ -33,29 +18,6 @@ QCoro::Task<QList<LinkEngagementEmployee>> LinkEngagementEmployeeRepository::get
     auto list = RepositoryHelper::readList<LinkEngagementEmployee>(_api, _db, std::move(read));
     auto outcome = co_await list;
     co_return outcome;
-}
-
-QCoro::Task<> LinkEngagementEmployeeRepository::createLink(LinkEngagementEmployee link) {
-    // As for the vehicle links: a new link without its flag would be left out of every read.
-    if (!link.isDeleted)
-        link.isDeleted = false;
-    nlohmann::ordered_json body = link.toJson();
-    body.erase("LK01_ID");
-    auto request = _api.post(resource, body);
-    const QString answer = co_await request;
-    // The new link's id is only in the answer; without one the next read brings the link.
-    RepositoryHelper::Row created;
-    try {
-        created = RepositoryHelper::decodeRow(answer);
-    } catch (const std::exception&) {
-    }
-    auto mirror = CacheMirror::store(_db, kTable, created);
-    co_await mirror;
-}
-
-QCoro::Task<> LinkEngagementEmployeeRepository::deleteLink(int id) {
-    auto request = RepositoryHelper::remove(_api, _db, kTable, id);
-    co_await request;
 }
 
 QCoro::Task<> LinkEngagementEmployeeRepository::moveEngagement(int companyId, int engagementId, int newEmployeeId,
@@ -67,7 +29,7 @@ QCoro::Task<> LinkEngagementEmployeeRepository::moveEngagement(int companyId, in
     const QString endpoint = resource + QString::fromUtf8("?LK01_ID_CM01=") + QString::number(companyId) +
                              QString::fromUtf8("&LK01_ID_EN01=") + QString::number(engagementId) +
                              QString::fromUtf8("&LK01_ISDELETED=0&limit=") +
-                             QString::number(LinkEngagementReads::kLimit);
+                             QString::number(RepositoryHelper::kRowLimit);
     auto read = RepositoryHelper::getList<LinkEngagementEmployee>(_api, endpoint);
     const QList<LinkEngagementEmployee> links = co_await read;
     RepositoryHelper::checkLimit(QString::fromUtf8("LinkEmpl moveEngagement"), links.size());
@@ -93,12 +55,13 @@ QCoro::Task<> LinkEngagementEmployeeRepository::moveEngagement(int companyId, in
         answered = RepositoryHelper::decodeRow(answer);
     } catch (const std::exception&) {
     }
+    const CacheTable cache = table();
     if (answered.is_object() && answered.value("LK01_ID", RepositoryHelper::Row()) == linkId) {
-        auto mirror = CacheMirror::store(_db, kTable, answered);
+        auto mirror = CacheMirror::store(_db, cache, answered);
         co_await mirror;
     } else {
         const RepositoryHelper::Row changes = {{"LK01_ID_EM01", newEmployeeId}};
-        auto mirror = CacheMirror::patch(_db, kTable, linkId, changes);
+        auto mirror = CacheMirror::patch(_db, cache, linkId, changes);
         co_await mirror;
     }
 }

@@ -1,54 +1,6 @@
 #include "data/repositories/link_engagement_vehicle_repository.h"
 
-#include "core/api/app_exception.h"
-#include "data/repositories/detail/link_engagement_reads.h"
-#include "data/repositories/detail/repository_helper.h"
-
-namespace {
-const CacheTable kTable{LinkEngagementVehicleRepository::resource, QStringLiteral("LK02_ID")};
-}
-
-QCoro::Task<QList<LinkEngagementVehicle>>
-LinkEngagementVehicleRepository::getLinksByCompany(int companyId, std::optional<QList<int>> engagementIds) {
-    const QString method = QString::fromUtf8("LinkVeh getLinksByCompany");
-    const QString prefix = QString::fromUtf8("LK02");
-    auto list = LinkEngagementReads::readByCompany<LinkEngagementVehicle>(_api, _db, method, resource, prefix,
-                                                                          companyId, std::move(engagementIds));
-    auto outcome = co_await list;
-    co_return outcome;
-}
-
-QCoro::Task<> LinkEngagementVehicleRepository::createLink(LinkEngagementVehicle link) {
-    auto post = _postLink(std::move(link));
-    co_await post;
-}
-
-QCoro::Task<std::optional<int>> LinkEngagementVehicleRepository::_postLink(LinkEngagementVehicle link) {
-    // The service keeps an absent flag as none, and every read asks for links whose flag is 0: a new link without it
-    // would never be seen.
-    if (!link.isDeleted)
-        link.isDeleted = false;
-    nlohmann::ordered_json body = link.toJson();
-    body.erase("LK02_ID");
-    auto request = _api.post(resource, body);
-    const QString answer = co_await request;
-    RepositoryHelper::Row row;
-    std::optional<int> id;
-    try {
-        row = RepositoryHelper::decodeRow(answer);
-        id = LinkEngagementVehicle::fromJson(row).id;
-    } catch (const std::exception&) {
-    }
-    // Without an id in the answer the next read brings the link.
-    auto mirror = CacheMirror::store(_db, kTable, row);
-    co_await mirror;
-    co_return id;
-}
-
-QCoro::Task<> LinkEngagementVehicleRepository::deleteLink(int id) {
-    auto request = RepositoryHelper::remove(_api, _db, kTable, id);
-    co_await request;
-}
+#include "core/utils/task_group.h"
 
 QCoro::Task<> LinkEngagementVehicleRepository::moveEngagement(int companyId, int engagementId, int newVehicleId,
                                                               int sourceVehicleId) {
@@ -75,28 +27,21 @@ QCoro::Task<> LinkEngagementVehicleRepository::moveEngagement(int companyId, int
     moved.engagementId = engagementId;
     moved.vehicleId = newVehicleId;
     moved.isDeleted = false;
-    auto post = _postLink(moved);
+    auto post = postLink(moved);
     const std::optional<int> movedLinkId = co_await post;
 
-    std::exception_ptr failure;
-    try {
-        auto removal = deleteLink(sourceLinkId);
-        co_await removal;
+    auto removal = settle(deleteLink(sourceLinkId));
+    const Settled<void> removed = co_await removal;
+    if (removed.ok())
         co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
     // The old link stays: take the new one back so that the engagement is left as it was.
     bool undone = false;
     if (movedLinkId) {
-        try {
-            auto undo = deleteLink(*movedLinkId);
-            co_await undo;
-            undone = true;
-        } catch (...) {
-        }
+        auto undo = settle(deleteLink(*movedLinkId));
+        const Settled<void> takenBack = co_await undo;
+        undone = takenBack.ok();
     }
     if (undone)
-        std::rethrow_exception(failure);
-    throw VehicleLinkMoveIncomplete(failure);
+        std::rethrow_exception(removed.failure);
+    throw VehicleLinkMoveIncomplete(removed.failure);
 }

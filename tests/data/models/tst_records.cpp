@@ -1,6 +1,7 @@
 #include "data/models/app_version.h"
 #include "data/models/calendar.h"
 #include "data/models/company.h"
+#include "data/models/documents.h"
 #include "data/models/employee.h"
 #include "data/models/engagement.h"
 #include "data/models/engagement_type.h"
@@ -53,6 +54,14 @@ const QMap<QString, QString> layouts{
     {"LinkEngagementVehicle",
      "LK02_ID:I LK02_ID_CM01:I LK02_ID_EN01:I LK02_ID_VE01:I LK02_CREATION_DATE:d LK02_CHANGE_DATE:d LK02_GUID:t "
      "LK02_ISDELETED:f"},
+    {"CompanyDocument", "CM05_ID:I CM05_GUID:t CM05_ID_CM01:I CM05_NAME:T CM05_DESCRIPTION:t CM05_RELEASE_DATE:d "
+                        "CM05_EXPIRATION_DATE:d CM05_FILE_EXT:t CM05_GDRIVE_FILE_ID:T"},
+    {"EmployeeDocument", "EM02_ID:I EM02_ID_CM01:I EM02_ID_EM01:I EM02_NAME:T EM02_DESCRIPTION:t EM02_RELEASE_DATE:d "
+                         "EM02_EXPIRATION_DATE:d EM02_FILE_EXT:t EM02_GDRIVE_FILE_ID:T"},
+    {"VehicleDocument", "VE02_ID:I VE02_ID_CM01:I VE02_ID_VE01:I VE02_NAME:T VE02_DESCRIPTION:t VE02_RELEASE_DATE:d "
+                        "VE02_EXPIRATION_DATE:d VE02_FILE_EXT:t VE02_GDRIVE_FILE_ID:T"},
+    {"EngagementDocument", "EN02_ID:I EN02_ID_CM01:I EN02_ID_EN01:I EN02_NAME:T EN02_DESCRIPTION:t EN02_RELEASE_DATE:d "
+                           "EN02_EXPIRATION_DATE:d EN02_FILE_EXT:t EN02_GDRIVE_FILE_ID:T"},
     {"Calendar", "CM02_ID:I CM02_ID_CM01:I CM02_NOME:T"},
     {"Holiday", "CM03_ID:I CM03_GUID:t CM03_CREATION_DATE:d CM03_CHANGE_DATE:d CM03_ID_CM01:I CM03_NAME:T CM03_DAY:I "
                 "CM03_MONTH:I"},
@@ -120,6 +129,14 @@ Json roundTrip(const QString& record, const Json& row) {
         return LinkEngagementEmployee::fromJson(row).toJson();
     if (record == "LinkEngagementVehicle")
         return LinkEngagementVehicle::fromJson(row).toJson();
+    if (record == "CompanyDocument")
+        return CompanyDocument::fromJson(row).toJson();
+    if (record == "EmployeeDocument")
+        return EmployeeDocument::fromJson(row).toJson();
+    if (record == "VehicleDocument")
+        return VehicleDocument::fromJson(row).toJson();
+    if (record == "EngagementDocument")
+        return EngagementDocument::fromJson(row).toJson();
     if (record == "Calendar")
         return Calendar::fromJson(row).toJson();
     if (record == "Holiday")

@@ -3,7 +3,6 @@
 #include "core/database/database_helper.h"
 #include "core/services/preferences_store.h"
 #include "data/repositories/company_document_repository.h"
-#include "data/repositories/detail/parent_document_reads.h"
 #include "data/repositories/employee_document_repository.h"
 #include "data/repositories/engagement_document_repository.h"
 #include "data/repositories/vehicle_document_repository.h"
@@ -112,7 +111,7 @@ void TestDocumentRepositories::createAnswerShapes() {
     QFETCH(QString, answer);
     QFETCH(int, id);
     QFETCH(QString, name);
-    const EmployeeDocument created = ParentDocumentReads::createdDocument(sentDocument(), answer);
+    const EmployeeDocument created = EmployeeDocumentRepository::createdDocument(sentDocument(), answer);
     QCOMPARE(created.id, id);
     QCOMPARE(created.name, name);
     QCOMPARE(created.parentId, 7);

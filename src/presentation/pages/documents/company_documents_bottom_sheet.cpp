@@ -5,8 +5,5 @@ CompanyDocumentsBottomSheet::CompanyDocumentsBottomSheet(AppContext& context, Co
     : DocumentsBottomSheet(context, DocumentKind::company(), 0, std::move(company), std::move(user), parent) {}
 
 QCoro::Task<> CompanyDocumentsBottomSheet::show(AppContext& context, QWidget* parent, Company company, Employee user) {
-    QWidget* owner = parent ? parent->window() : nullptr;
-    auto* sheet = new CompanyDocumentsBottomSheet(context, std::move(company), std::move(user), owner);
-    auto shown = sheet->showAsync();
-    co_await shown;
+    return showSheet(new CompanyDocumentsBottomSheet(context, std::move(company), std::move(user), windowOf(parent)));
 }

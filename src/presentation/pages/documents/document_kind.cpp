@@ -8,158 +8,67 @@
 
 namespace {
 
-// The fields every document table has, from one record kind to the other.
-template <class From, class To> void copyCommon(const From& from, To& to) {
-    to.id = from.id;
-    to.companyId = from.companyId;
-    to.name = from.name;
-    to.description = from.description;
-    to.releaseDate = from.releaseDate;
-    to.expirationDate = from.expirationDate;
-    to.fileExtension = from.fileExtension;
-    to.gDriveFileId = from.gDriveFileId;
-}
+// The operations of one document table over its repository; list is the repository's read of an owner's documents.
+template <class Repository, class Record, auto list> struct Operations {
+    static QCoro::Task<QList<DocumentEntry>> listDocuments(Repositories& repos, int ownerId) {
+        auto repository = repos.make<Repository>();
+        auto read = (repository.*list)(ownerId);
+        const QList<Record> records = co_await read;
+        QList<DocumentEntry> entries(records.begin(), records.end());
+        co_return entries;
+    }
 
-DocumentEntry entryOf(const CompanyDocument& d) {
-    DocumentEntry e;
-    copyCommon(d, e);
-    e.guid = d.guid;
-    return e;
-}
+    static QCoro::Task<DocumentEntry> createDocument(Repositories& repos, DocumentEntry entry) {
+        auto repository = repos.make<Repository>();
+        const Record record{entry};
+        auto created = repository.createDocument(record);
+        const Record stored = co_await created;
+        DocumentEntry result = stored;
+        co_return result;
+    }
 
-CompanyDocument companyDocumentOf(const DocumentEntry& e) {
-    CompanyDocument d;
-    copyCommon(e, d);
-    d.guid = e.guid;
-    return d;
-}
+    // The company's repository answers the stored row, which the sheet does not need.
+    static QCoro::Task<> updateDocument(Repositories& repos, DocumentEntry entry) {
+        auto repository = repos.make<Repository>();
+        const Record record{entry};
+        auto updated = repository.updateDocument(record);
+        co_await updated;
+    }
 
-DocumentEntry entryOf(const ParentDocument& d) {
-    DocumentEntry e;
-    copyCommon(d, e);
-    e.parentId = d.parentId;
-    return e;
-}
+    static QCoro::Task<> removeDocument(Repositories& repos, int documentId) {
+        auto repository = repos.make<Repository>();
+        auto removed = repository.deleteDocument(documentId);
+        co_await removed;
+    }
 
-template <class Record> Record parentDocumentOf(const DocumentEntry& e) {
-    Record d;
-    copyCommon(e, d);
-    d.parentId = e.parentId;
-    return d;
-}
+    static DocumentKind kind(QString title) {
+        DocumentKind kind;
+        kind.title = std::move(title);
+        kind.list = &listDocuments;
+        kind.create = &createDocument;
+        kind.update = &updateDocument;
+        kind.remove = &removeDocument;
+        return kind;
+    }
+};
 
-template <class Record> QList<DocumentEntry> entriesOf(const QList<Record>& records) {
-    QList<DocumentEntry> entries;
-    entries.reserve(records.size());
-    for (const Record& record : records)
-        entries << entryOf(record);
-    return entries;
-}
-
-// --- the company's ---
-
-QCoro::Task<QList<DocumentEntry>> listCompany(Repositories& repos, int companyId) {
-    auto repository = repos.make<CompanyDocumentRepository>();
-    auto read = repository.getDocumentsByCompany(companyId);
-    const QList<CompanyDocument> records = co_await read;
-    QList<DocumentEntry> entries = entriesOf(records);
-    co_return entries;
-}
-
-QCoro::Task<DocumentEntry> createCompany(Repositories& repos, DocumentEntry entry) {
-    auto repository = repos.make<CompanyDocumentRepository>();
-    const CompanyDocument record = companyDocumentOf(entry);
-    auto created = repository.createDocument(record);
-    const CompanyDocument stored = co_await created;
-    DocumentEntry result = entryOf(stored);
-    co_return result;
-}
-
-QCoro::Task<> updateCompany(Repositories& repos, DocumentEntry entry) {
-    auto repository = repos.make<CompanyDocumentRepository>();
-    const CompanyDocument record = companyDocumentOf(entry);
-    auto updated = repository.updateDocument(record);
-    co_await updated;
-}
-
-QCoro::Task<> removeCompany(Repositories& repos, int documentId) {
-    auto repository = repos.make<CompanyDocumentRepository>();
-    auto removed = repository.deleteDocument(documentId);
-    co_await removed;
-}
-
-// --- the operators', vehicles' and engagements' ---
-
-template <class Repository, class Record>
-QCoro::Task<DocumentEntry> createParent(Repositories& repos, DocumentEntry entry) {
-    auto repository = repos.make<Repository>();
-    const Record record = parentDocumentOf<Record>(entry);
-    auto created = repository.createDocument(record);
-    const Record stored = co_await created;
-    DocumentEntry result = entryOf(stored);
-    co_return result;
-}
-
-template <class Repository, class Record> QCoro::Task<> updateParent(Repositories& repos, DocumentEntry entry) {
-    auto repository = repos.make<Repository>();
-    const Record record = parentDocumentOf<Record>(entry);
-    auto updated = repository.updateDocument(record);
-    co_await updated;
-}
-
-template <class Repository> QCoro::Task<> removeParent(Repositories& repos, int documentId) {
-    auto repository = repos.make<Repository>();
-    auto removed = repository.deleteDocument(documentId);
-    co_await removed;
-}
-
-QCoro::Task<QList<DocumentEntry>> listEmployee(Repositories& repos, int employeeId) {
-    auto repository = repos.make<EmployeeDocumentRepository>();
-    auto read = repository.getDocumentsByEmployee(employeeId);
-    const QList<EmployeeDocument> records = co_await read;
-    QList<DocumentEntry> entries = entriesOf(records);
-    co_return entries;
-}
-
-QCoro::Task<QList<DocumentEntry>> listVehicle(Repositories& repos, int vehicleId) {
-    auto repository = repos.make<VehicleDocumentRepository>();
-    auto read = repository.getDocumentsByVehicle(vehicleId);
-    const QList<VehicleDocument> records = co_await read;
-    QList<DocumentEntry> entries = entriesOf(records);
-    co_return entries;
-}
-
-QCoro::Task<QList<DocumentEntry>> listEngagement(Repositories& repos, int engagementId) {
-    auto repository = repos.make<EngagementDocumentRepository>();
-    auto read = repository.getDocumentsByEngagement(engagementId);
-    const QList<EngagementDocument> records = co_await read;
-    QList<DocumentEntry> entries = entriesOf(records);
-    co_return entries;
-}
-
-template <class Repository, class Record>
-DocumentKind parentKind(QString title, std::function<QCoro::Task<QList<DocumentEntry>>(Repositories&, int)> list) {
-    DocumentKind kind;
-    kind.title = std::move(title);
-    kind.list = std::move(list);
-    kind.create = &createParent<Repository, Record>;
-    kind.update = &updateParent<Repository, Record>;
-    kind.remove = &removeParent<Repository>;
-    return kind;
+// The upload into a parent's folder: the operator's, the vehicle's or the engagement's.
+template <auto upload>
+QCoro::Task<QString> uploadToParent(GoogleDriveService& drive, int parentId, QByteArray bytes, QString fileName,
+                                    std::optional<QString> contentType, QString rootFolderId) {
+    return (drive.*upload)(parentId, std::move(bytes), std::move(fileName), std::move(contentType),
+                           std::move(rootFolderId));
 }
 
 } // namespace
 
 const DocumentKind& DocumentKind::company() {
     static const DocumentKind kind = [] {
-        DocumentKind k;
-        k.title = QStringLiteral("Documenti Azienda");
+        DocumentKind k =
+            Operations<CompanyDocumentRepository, CompanyDocument,
+                       &CompanyDocumentRepository::getDocumentsByCompany>::kind(QStringLiteral("Documenti Azienda"));
         k.hasParent = false;
         k.readerTitleAtRight = true;
-        k.list = &listCompany;
-        k.create = &createCompany;
-        k.update = &updateCompany;
-        k.remove = &removeCompany;
         k.upload = [](GoogleDriveService& drive, int, QByteArray bytes, QString name, std::optional<QString> type,
                       QString root) { return drive.uploadFile(bytes, name, type, root); };
         return k;
@@ -169,10 +78,10 @@ const DocumentKind& DocumentKind::company() {
 
 const DocumentKind& DocumentKind::employee() {
     static const DocumentKind kind = [] {
-        DocumentKind k = parentKind<EmployeeDocumentRepository, EmployeeDocument>(QStringLiteral("Documenti Operatore"),
-                                                                                  &listEmployee);
-        k.upload = [](GoogleDriveService& drive, int id, QByteArray bytes, QString name, std::optional<QString> type,
-                      QString root) { return drive.uploadEmployeeFile(id, bytes, name, type, root); };
+        DocumentKind k = Operations<
+            EmployeeDocumentRepository, EmployeeDocument,
+            &EmployeeDocumentRepository::getDocumentsByEmployee>::kind(QStringLiteral("Documenti Operatore"));
+        k.upload = &uploadToParent<&GoogleDriveService::uploadEmployeeFile>;
         return k;
     }();
     return kind;
@@ -181,9 +90,9 @@ const DocumentKind& DocumentKind::employee() {
 const DocumentKind& DocumentKind::vehicle() {
     static const DocumentKind kind = [] {
         DocumentKind k =
-            parentKind<VehicleDocumentRepository, VehicleDocument>(QStringLiteral("Documenti Veicolo"), &listVehicle);
-        k.upload = [](GoogleDriveService& drive, int id, QByteArray bytes, QString name, std::optional<QString> type,
-                      QString root) { return drive.uploadVehicleFile(id, bytes, name, type, root); };
+            Operations<VehicleDocumentRepository, VehicleDocument,
+                       &VehicleDocumentRepository::getDocumentsByVehicle>::kind(QStringLiteral("Documenti Veicolo"));
+        k.upload = &uploadToParent<&GoogleDriveService::uploadVehicleFile>;
         return k;
     }();
     return kind;
@@ -191,10 +100,10 @@ const DocumentKind& DocumentKind::vehicle() {
 
 const DocumentKind& DocumentKind::engagement() {
     static const DocumentKind kind = [] {
-        DocumentKind k = parentKind<EngagementDocumentRepository, EngagementDocument>(
-            QStringLiteral("Documenti Intervento"), &listEngagement);
-        k.upload = [](GoogleDriveService& drive, int id, QByteArray bytes, QString name, std::optional<QString> type,
-                      QString root) { return drive.uploadEngagementFile(id, bytes, name, type, root); };
+        DocumentKind k = Operations<
+            EngagementDocumentRepository, EngagementDocument,
+            &EngagementDocumentRepository::getDocumentsByEngagement>::kind(QStringLiteral("Documenti Intervento"));
+        k.upload = &uploadToParent<&GoogleDriveService::uploadEngagementFile>;
         return k;
     }();
     return kind;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "data/models/company.h"
+#include "data/models/documents.h"
 #include "data/repositories/repositories.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
-#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -14,20 +14,8 @@
 
 class GoogleDriveService;
 
-// One document as the sheets handle it, whatever its table: the fields the four records share. parentId is the
-// operator, vehicle or engagement (unused by the company's); guid travels with the company's only.
-struct DocumentEntry {
-    int id = 0;
-    int companyId = 0;
-    int parentId = 0;
-    std::optional<QString> guid;
-    QString name;
-    std::optional<QString> description;
-    std::optional<QDateTime> releaseDate;
-    std::optional<QDateTime> expirationDate;
-    std::optional<QString> fileExtension;
-    QString gDriveFileId;
-};
+// One document as the sheets handle it, whatever its table: the fields the four records share.
+using DocumentEntry = DocumentFields;
 
 // What sets the four document sheets apart: the table's repository, the drive folder of the uploads, the title
 // and the readers' header. The operations take the repositories of one action; keep them alive while they run.

@@ -87,8 +87,10 @@ DocumentMetadataDialog::DocumentMetadataDialog(bool isAdmin, std::optional<QStri
                                 NeumorphicConstants::accentColor, true);
         buttons->addWidget(_confirm);
         connect(_confirm, &QAbstractButton::clicked, this, [this] { _confirmed(); });
-        connect(_release, &NeumorphicInputField::tapped, this, [this] { _pickRelease(); });
-        connect(_expiry, &NeumorphicInputField::tapped, this, [this] { _pickExpiry(); });
+        connect(_release, &NeumorphicInputField::tapped, this,
+                [this] { _pickDate(&_releaseDate, _release, QStringLiteral("Seleziona Rilascio")); });
+        connect(_expiry, &NeumorphicInputField::tapped, this,
+                [this] { _pickDate(&_expirationDate, _expiry, QStringLiteral("Seleziona Scadenza")); });
     }
     panelLayout()->addLayout(buttons);
 }
@@ -106,23 +108,15 @@ void DocumentMetadataDialog::_confirmed() {
     closeWith(answer);
 }
 
-void DocumentMetadataDialog::_pickRelease() {
+void DocumentMetadataDialog::_pickDate(std::optional<QDateTime>* date, NeumorphicInputField* field,
+                                       const QString& title) {
     QPointer<DocumentMetadataDialog> self(this);
-    auto picked = _selectDate(_releaseDate, QStringLiteral("Seleziona Rilascio"), [self](const QDateTime& date) {
+    // date and field are the dialog's own: touched only while it exists.
+    auto picked = _selectDate(*date, title, [self, date, field](const QDateTime& chosen) {
         if (!self)
             return;
-        self->_releaseDate = date;
-        self->_release->setText(DocumentSheetRules::dateText(date));
-    });
-}
-
-void DocumentMetadataDialog::_pickExpiry() {
-    QPointer<DocumentMetadataDialog> self(this);
-    auto picked = _selectDate(_expirationDate, QStringLiteral("Seleziona Scadenza"), [self](const QDateTime& date) {
-        if (!self)
-            return;
-        self->_expirationDate = date;
-        self->_expiry->setText(DocumentSheetRules::dateText(date));
+        *date = chosen;
+        field->setText(DocumentSheetRules::dateText(chosen));
     });
 }
 

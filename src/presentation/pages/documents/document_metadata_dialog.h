@@ -42,14 +42,13 @@ public:
     // "Annulla" for an administrator, "Chiudi" otherwise.
     NeumorphicButton* cancelButton() const { return _cancel; }
 
+private:
     // Shows the date picker titled `title` on the initial date (now when there is none) and hands a picked date
     // to the callback; nothing happens when the picker is cancelled.
     QCoro::Task<> _selectDate(std::optional<QDateTime> initialDate, QString title,
                               std::function<void(const QDateTime&)> onPicked);
-
-private:
-    void _pickRelease();
-    void _pickExpiry();
+    // Picks the date shown in field (the release or the expiry).
+    void _pickDate(std::optional<QDateTime>* date, NeumorphicInputField* field, const QString& title);
     void _confirmed();
 
     bool _isAdmin;

@@ -3,6 +3,7 @@
 #include "core/api/app_exception.h"
 #include "core/services/google_drive_service.h"
 #include "core/theme/neumorphic_constants.h"
+#include "core/utils/task_group.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/url_opener.h"
@@ -30,48 +31,50 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 constexpr int kDragToClose = 80;
 
+// A part of the sheet painted by a function of its rectangle, antialiased.
+class PaintedPart : public QWidget {
+public:
+    PaintedPart(std::function<void(QPainter&, const QRectF&)> paint, QWidget* parent)
+        : QWidget(parent), _paint(std::move(paint)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        _paint(painter, QRectF(rect()));
+    }
+
+private:
+    std::function<void(QPainter&, const QRectF&)> _paint;
+};
+
 // The sheet's own surface: the base colour with the top corners rounded.
-class SheetSurface : public QWidget {
-public:
-    using QWidget::QWidget;
+void paintSurface(QPainter& painter, const QRectF& r) {
+    const double radius = 30;
+    QPainterPath path;
+    path.moveTo(r.left(), r.bottom() + 1);
+    path.lineTo(r.left(), r.top() + radius);
+    path.arcTo(QRectF(r.left(), r.top(), 2 * radius, 2 * radius), 180, -90);
+    path.lineTo(r.right() - radius, r.top());
+    path.arcTo(QRectF(r.right() - 2 * radius, r.top(), 2 * radius, 2 * radius), 90, -90);
+    path.lineTo(r.right(), r.bottom() + 1);
+    path.closeSubpath();
+    painter.fillPath(path, NeumorphicConstants::getBaseColor());
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = rect();
-        const double radius = 30;
-        QPainterPath path;
-        path.moveTo(r.left(), r.bottom() + 1);
-        path.lineTo(r.left(), r.top() + radius);
-        path.arcTo(QRectF(r.left(), r.top(), 2 * radius, 2 * radius), 180, -90);
-        path.lineTo(r.right() - radius, r.top());
-        path.arcTo(QRectF(r.right() - 2 * radius, r.top(), 2 * radius, 2 * radius), 90, -90);
-        path.lineTo(r.right(), r.bottom() + 1);
-        path.closeSubpath();
-        painter.fillPath(path, NeumorphicConstants::getBaseColor());
-    }
-};
-
-class GrabBar : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor grey(Qt::gray);
-        grey.setAlphaF(0.3);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(grey);
-        painter.drawRoundedRect(QRectF(rect()), 2, 2);
-    }
-};
+void paintGrabBar(QPainter& painter, const QRectF& r) {
+    QColor grey(Qt::gray);
+    grey.setAlphaF(0.3);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(grey);
+    painter.drawRoundedRect(r, 2, 2);
+}
 
 QString failureText(const std::exception_ptr& failure) {
     return AppException::describe(failure);
@@ -102,8 +105,11 @@ DocumentsBottomSheet::~DocumentsBottomSheet() = default;
 
 QCoro::Task<> DocumentsBottomSheet::open(AppContext& context, QWidget* parent, const DocumentKind& kind, int ownerId,
                                          Company company, Employee user) {
-    QWidget* owner = parent ? parent->window() : nullptr;
-    auto* sheet = new DocumentsBottomSheet(context, kind, ownerId, std::move(company), std::move(user), owner);
+    return showSheet(
+        new DocumentsBottomSheet(context, kind, ownerId, std::move(company), std::move(user), windowOf(parent)));
+}
+
+QCoro::Task<> DocumentsBottomSheet::showSheet(DocumentsBottomSheet* sheet) {
     auto shown = sheet->showAsync();
     co_await shown;
 }
@@ -132,14 +138,14 @@ void DocumentsBottomSheet::_build() {
     panel()->setShadowRoom(0);
     panel()->setColor(PaletteColor::Custom, QColor(Qt::transparent));
 
-    _surface = new SheetSurface(panel());
+    _surface = new PaintedPart(&paintSurface, panel());
     _surface->installEventFilter(this);
     panelLayout()->addWidget(_surface);
     auto* column = new QVBoxLayout(_surface);
     column->setContentsMargins(0, 10, 0, 0);
     column->setSpacing(0);
 
-    _grabBar = new GrabBar(_surface);
+    _grabBar = new PaintedPart(&paintGrabBar, _surface);
     _grabBar->setFixedSize(40, 4);
     _grabBar->installEventFilter(this);
     column->addWidget(_grabBar, 0, Qt::AlignHCenter);
@@ -317,18 +323,27 @@ void DocumentsBottomSheet::_run(QCoro::Task<> task) {
 }
 
 QCoro::Task<> DocumentsBottomSheet::_guarded(QPointer<DocumentsBottomSheet> sheet, QCoro::Task<> work) {
-    std::exception_ptr failure;
-    try {
-        co_await work;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        qInfo().noquote() << QStringLiteral("DocumentsBottomSheet: ") + failureText(failure);
+    auto settled = settle(std::move(work));
+    const Settled<void> outcome = co_await settled;
+    if (outcome.failure)
+        qInfo().noquote() << QStringLiteral("DocumentsBottomSheet: ") + failureText(outcome.failure);
     if (!sheet)
         co_return;
     --sheet->_running;
     emit sheet->taskFinished();
+}
+
+void DocumentsBottomSheet::_writeEnded(const std::exception_ptr& failure, const QString& errorPrefix,
+                                       bool printFailure) {
+    if (!failure) {
+        _run(_loadDocuments());
+        return;
+    }
+    _setBusy(false);
+    const QString text = errorPrefix + failureText(failure);
+    if (printFailure)
+        qInfo().noquote() << text;
+    _context->notices().show(text);
 }
 
 // --- reading ---
@@ -340,24 +355,18 @@ QCoro::Task<> DocumentsBottomSheet::_loadDocuments() {
     const DocumentKind* kind = _kind;
     const int owner = kind->hasParent ? _ownerId : _company.id;
     auto repos = _context->repositories();
-    std::exception_ptr failure;
-    QList<DocumentEntry> list;
-    try {
-        auto read = kind->list(repos, owner);
-        list = co_await read;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto read = settle(kind->list(repos, owner));
+    Settled<QList<DocumentEntry>> list = co_await read;
     // A read started later decides the list.
     if (!alive || generation != _loadGeneration)
         co_return;
-    if (failure) {
+    if (list.failure) {
         if (kind->hasParent)
-            qInfo().noquote() << QStringLiteral("Errore caricamento documenti: ") + failureText(failure);
+            qInfo().noquote() << QStringLiteral("Errore caricamento documenti: ") + failureText(list.failure);
         _setBusy(false);
         co_return;
     }
-    _documents = list;
+    _documents = std::move(*list.value);
     _showList();
     _setBusy(false);
 }
@@ -374,6 +383,50 @@ DocumentsBottomSheet::_showDocumentMetadataDialog(std::optional<QString> default
 }
 
 // --- uploading ---
+
+namespace {
+
+// One upload, and what of it is done so far, so that a failure can take it back.
+struct UploadSteps {
+    const DocumentKind* kind = nullptr;
+    GoogleDriveService* drive = nullptr;
+    Repositories* repos = nullptr;
+    int ownerId = 0;
+    QString rootFolderId;
+    QByteArray bytes;
+    QString extension;
+    DocumentEntry entry;
+
+    std::optional<DocumentEntry> stored;
+    QString driveFileId;
+};
+
+// The record first (its id names the drive file), then the file, then the record naming the file.
+QCoro::Task<> storeUpload(UploadSteps& steps) {
+    // Nothing is written unless the file can go to the drive.
+    if (steps.rootFolderId.isEmpty())
+        throw GoogleDriveException(QStringLiteral("Cartella Google Drive dell'azienda non configurata."));
+    if (!steps.drive->refreshToken || steps.drive->refreshToken->isEmpty())
+        throw GoogleDriveException(GoogleDriveService::noRefreshTokenMessage());
+    auto created = steps.kind->create(*steps.repos, steps.entry);
+    steps.stored = co_await created;
+    const QString driveName = QString::number(steps.stored->id) + u'.' + steps.extension;
+    const std::optional<QString> type = DocumentSheetRules::mimeType(steps.extension);
+    auto uploaded = steps.kind->upload(*steps.drive, steps.ownerId, steps.bytes, driveName, type, steps.rootFolderId);
+    steps.driveFileId = co_await uploaded;
+    DocumentEntry linked = *steps.stored;
+    linked.gDriveFileId = steps.driveFileId;
+    auto updated = steps.kind->update(*steps.repos, linked);
+    co_await updated;
+}
+
+void printTakeBackFailure(const QString& what, const Settled<void>& undo) {
+    if (undo.failure)
+        qInfo().noquote() << QStringLiteral("Errore annullamento upload (") + what + QStringLiteral("): ") +
+                                 failureText(undo.failure);
+}
+
+} // namespace
 
 QCoro::Task<> DocumentsBottomSheet::_uploadDocument() {
     QPointer<DocumentsBottomSheet> alive(this);
@@ -403,73 +456,42 @@ QCoro::Task<> DocumentsBottomSheet::_uploadDocument() {
     _setBusy(true);
 
     // What the rest needs, for it goes on when the sheet closes.
-    const DocumentKind* kind = _kind;
     const std::shared_ptr<GoogleDriveService> drive = _driveService;
-    const int ownerId = _ownerId;
-    const QString rootFolderId = _company.googleDriveId.value_or(QString());
     auto repos = _context->repositories();
+    UploadSteps steps;
+    steps.kind = _kind;
+    steps.drive = drive.get();
+    steps.repos = &repos;
+    steps.ownerId = _ownerId;
+    steps.rootFolderId = _company.googleDriveId.value_or(QString());
+    steps.bytes = bytes;
+    steps.extension = DocumentSheetRules::extensionOf(fileName);
+    steps.entry.companyId = _company.id;
+    steps.entry.parentId = _kind->hasParent ? _ownerId : 0;
+    steps.entry.name = answer->name;
+    steps.entry.description = answer->description;
+    steps.entry.releaseDate = answer->releaseDate;
+    steps.entry.expirationDate = answer->expirationDate;
+    steps.entry.fileExtension = steps.extension;
 
-    DocumentEntry entry;
-    entry.companyId = _company.id;
-    entry.parentId = kind->hasParent ? ownerId : 0;
-    entry.name = answer->name;
-    entry.description = answer->description;
-    entry.releaseDate = answer->releaseDate;
-    entry.expirationDate = answer->expirationDate;
-    const QString extension = DocumentSheetRules::extensionOf(fileName);
-    entry.fileExtension = extension;
-
-    std::exception_ptr failure;
-    std::optional<DocumentEntry> stored;
-    QString driveFileId;
-    try {
-        // Nothing is written unless the file can go to the drive.
-        if (rootFolderId.isEmpty())
-            throw GoogleDriveException(QStringLiteral("Cartella Google Drive dell'azienda non configurata."));
-        if (!drive->refreshToken || drive->refreshToken->isEmpty())
-            throw GoogleDriveException(GoogleDriveService::noRefreshTokenMessage());
-        auto created = kind->create(repos, entry);
-        stored = co_await created;
-        const QString driveName = QString::number(stored->id) + u'.' + extension;
-        const std::optional<QString> type = DocumentSheetRules::mimeType(extension);
-        auto uploaded = kind->upload(*drive, ownerId, bytes, driveName, type, rootFolderId);
-        driveFileId = co_await uploaded;
-        DocumentEntry linked = *stored;
-        linked.gDriveFileId = driveFileId;
-        auto updated = kind->update(repos, linked);
-        co_await updated;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-
-    if (failure) {
+    auto store = settle(storeUpload(steps));
+    const Settled<void> stored = co_await store;
+    if (stored.failure) {
         // Leave neither a record naming no file nor a file no record names.
-        if (!driveFileId.isEmpty()) {
-            std::exception_ptr undo;
-            try {
-                auto removed = drive->deleteFile(driveFileId);
-                co_await removed;
-            } catch (...) {
-                undo = std::current_exception();
-            }
-            if (undo)
-                qInfo().noquote() << QStringLiteral("Errore annullamento upload (file): ") + failureText(undo);
+        if (!steps.driveFileId.isEmpty()) {
+            auto removal = settle(drive->deleteFile(steps.driveFileId));
+            const Settled<void> undo = co_await removal;
+            printTakeBackFailure(QStringLiteral("file"), undo);
         }
-        if (stored) {
-            std::exception_ptr undo;
-            try {
-                auto removed = kind->remove(repos, stored->id);
-                co_await removed;
-            } catch (...) {
-                undo = std::current_exception();
-            }
-            if (undo)
-                qInfo().noquote() << QStringLiteral("Errore annullamento upload (record): ") + failureText(undo);
+        if (steps.stored) {
+            auto removal = settle(steps.kind->remove(repos, steps.stored->id));
+            const Settled<void> undo = co_await removal;
+            printTakeBackFailure(QStringLiteral("record"), undo);
         }
         if (!alive)
             co_return;
         _setBusy(false);
-        const QString message = failureText(failure);
+        const QString message = failureText(stored.failure);
         auto inform =
             NeumorphicConfirmAlert::inform(parent, QStringLiteral("Errore Upload"), message, QStringLiteral("Ok"));
         co_await inform;
@@ -500,75 +522,70 @@ QCoro::Task<> DocumentsBottomSheet::_editDocument(DocumentEntry document) {
         changed.releaseDate = answer->releaseDate;
     if (answer->expirationDate)
         changed.expirationDate = answer->expirationDate;
-    std::exception_ptr failure;
-    try {
-        auto updated = kind->update(repos, changed);
-        co_await updated;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto update = settle(kind->update(repos, changed));
+    const Settled<void> updated = co_await update;
     if (!alive)
         co_return;
-    if (failure) {
-        _setBusy(false);
-        _context->notices().show(QStringLiteral("Errore aggiornamento: ") + failureText(failure));
-        co_return;
-    }
-    _run(_loadDocuments());
+    _writeEnded(updated.failure, QStringLiteral("Errore aggiornamento: "), false);
 }
 
 // --- opening ---
 
-QCoro::Task<> DocumentsBottomSheet::_openDocument(DocumentEntry document) {
+QCoro::Task<std::optional<QByteArray>> DocumentsBottomSheet::_fetchAndOpen(DocumentEntry document) {
     QPointer<DocumentsBottomSheet> alive(this);
-    _setBusy(true);
     const std::shared_ptr<GoogleDriveService> drive = _driveService;
     AppContext* context = _context;
     QWidget* parent = this;
-    std::exception_ptr failure;
-    QByteArray content;
-    bool saveInstead = false;
-    try {
-        auto download = drive->downloadFile(document.gDriveFileId);
-        content = co_await download;
-        // Our own folder, readable by us only; the file is never made executable.
-        const QString folder = PrivateTempFolder::path();
-        if (folder.isEmpty())
-            throw GeneralException(QStringLiteral("Cartella temporanea non disponibile."));
-        const QString localName = DocumentSheetRules::localFileName(document.name, document.fileExtension);
-        const QString path = QDir(folder).filePath(localName);
-        QString error;
-        if (!writeWhole(path, content, &error))
-            throw GeneralException(QStringLiteral("Impossibile scrivere ") + path + QStringLiteral(": ") + error);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        bool open = true;
-        // Asked by the name written, not the record's extension: that is what the desktop opens it by.
-        if (DocumentSheetRules::mayRunPrograms(localName)) {
-            NeumorphicConfirmAlert::Options options;
-            options.title = QStringLiteral("Apri file");
-            options.message = QStringLiteral("Il file \"") + localName +
-                              QStringLiteral("\" può avviare programmi. Aprirlo comunque?");
-            options.confirmText = QStringLiteral("Apri");
-            options.cancelText = QStringLiteral("Annulla");
-            options.confirmIcon = DocumentIcons::warning;
-            options.confirmTextColor = QColor(0xFF, 0x98, 0x00);
-            auto ask = NeumorphicConfirmAlert::ask(parent, options);
-            const std::optional<bool> yes = co_await ask;
-            open = alive && yes.value_or(false);
-        }
-        if (open && !context->urlOpener().openFile(path))
-            saveInstead = true;
-    } catch (...) {
-        failure = std::current_exception();
+    auto download = drive->downloadFile(document.gDriveFileId);
+    const QByteArray content = co_await download;
+    // Our own folder, readable by us only; the file is never made executable.
+    const QString folder = PrivateTempFolder::path();
+    if (folder.isEmpty())
+        throw GeneralException(QStringLiteral("Cartella temporanea non disponibile."));
+    const QString localName = DocumentSheetRules::localFileName(document.name, document.fileExtension);
+    const QString path = QDir(folder).filePath(localName);
+    QString error;
+    if (!writeWhole(path, content, &error))
+        throw GeneralException(QStringLiteral("Impossibile scrivere ") + path + QStringLiteral(": ") + error);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Asked by the name written, not the record's extension: that is what the desktop opens it by.
+    if (DocumentSheetRules::mayRunPrograms(localName)) {
+        // Nobody is left to ask once the sheet is closed.
+        if (!alive)
+            co_return std::nullopt;
+        NeumorphicConfirmAlert::Options options;
+        options.title = QStringLiteral("Apri file");
+        options.message =
+            QStringLiteral("Il file \"") + localName + QStringLiteral("\" può avviare programmi. Aprirlo comunque?");
+        options.confirmText = QStringLiteral("Apri");
+        options.cancelText = QStringLiteral("Annulla");
+        options.confirmIcon = DocumentIcons::warning;
+        options.confirmTextColor = QColor(0xFF, 0x98, 0x00);
+        auto ask = NeumorphicConfirmAlert::ask(parent, options);
+        const std::optional<bool> yes = co_await ask;
+        if (!alive || !yes.value_or(false))
+            co_return std::nullopt;
     }
-    if (saveInstead && alive) {
-        auto save = _handleOpenFailure(document.name, document.fileExtension, content);
+    if (context->urlOpener().openFile(path))
+        co_return std::nullopt;
+    std::optional<QByteArray> unopened = content;
+    co_return unopened;
+}
+
+QCoro::Task<> DocumentsBottomSheet::_openDocument(DocumentEntry document) {
+    QPointer<DocumentsBottomSheet> alive(this);
+    _setBusy(true);
+    AppContext* context = _context;
+    auto fetch = settle(_fetchAndOpen(document));
+    const Settled<std::optional<QByteArray>> fetched = co_await fetch;
+    if (fetched.ok() && *fetched.value && alive) {
+        auto save = _handleOpenFailure(document.name, document.fileExtension, **fetched.value);
         co_await save;
     }
     if (!alive)
         co_return;
-    if (failure)
-        context->notices().show(QStringLiteral("Errore apertura file: ") + failureText(failure));
+    if (fetched.failure)
+        context->notices().show(QStringLiteral("Errore apertura file: ") + failureText(fetched.failure));
     _setBusy(false);
 }
 
@@ -594,6 +611,19 @@ QCoro::Task<> DocumentsBottomSheet::_handleOpenFailure(QString name, std::option
 
 // --- deleting ---
 
+namespace {
+
+// The drive's answer is awaited: a file it still has keeps its record.
+QCoro::Task<> removeDocument(const DocumentKind* kind, std::shared_ptr<GoogleDriveService> drive, Repositories& repos,
+                             DocumentEntry document) {
+    auto removedFile = drive->deleteFile(document.gDriveFileId);
+    co_await removedFile;
+    auto removedRecord = kind->remove(repos, document.id);
+    co_await removedRecord;
+}
+
+} // namespace
+
 QCoro::Task<> DocumentsBottomSheet::_deleteDocument(DocumentEntry document) {
     QPointer<DocumentsBottomSheet> alive(this);
     NeumorphicConfirmAlert::Options options;
@@ -610,28 +640,10 @@ QCoro::Task<> DocumentsBottomSheet::_deleteDocument(DocumentEntry document) {
     if (!alive || !yes.value_or(false))
         co_return;
     _setBusy(true);
-    const DocumentKind* kind = _kind;
-    const std::shared_ptr<GoogleDriveService> drive = _driveService;
-    AppContext* context = _context;
-    auto repos = context->repositories();
-    std::exception_ptr failure;
-    try {
-        // The drive's answer is awaited: a file it still has keeps its record.
-        auto removedFile = drive->deleteFile(document.gDriveFileId);
-        co_await removedFile;
-        auto removedRecord = kind->remove(repos, document.id);
-        co_await removedRecord;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto repos = _context->repositories();
+    auto removal = settle(removeDocument(_kind, _driveService, repos, document));
+    const Settled<void> removed = co_await removal;
     if (!alive)
         co_return;
-    if (failure) {
-        _setBusy(false);
-        const QString text = QStringLiteral("Errore cancellazione: ") + failureText(failure);
-        qInfo().noquote() << text;
-        context->notices().show(text);
-        co_return;
-    }
-    _run(_loadDocuments());
+    _writeEnded(removed.failure, QStringLiteral("Errore cancellazione: "), true);
 }

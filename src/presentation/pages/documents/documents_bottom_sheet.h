@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPointer>
 
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -63,6 +64,11 @@ signals:
     void taskFinished();
 
 protected:
+    // The window a sheet opened from `parent` stands over.
+    static QWidget* windowOf(QWidget* parent) { return parent ? parent->window() : nullptr; }
+    // Shows the sheet; ends when it is closed.
+    static QCoro::Task<> showSheet(DocumentsBottomSheet* sheet);
+
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -74,12 +80,17 @@ private:
     void _showList();
     void _run(QCoro::Task<> task);
     static QCoro::Task<> _guarded(QPointer<DocumentsBottomSheet> sheet, QCoro::Task<> work);
+    // After a change or a deletion: the list read again, or the failure shown (and printed when asked).
+    void _writeEnded(const std::exception_ptr& failure, const QString& errorPrefix, bool printFailure);
     void _mirrorNotice(const QString& text);
 
     QCoro::Task<> _loadDocuments();
     QCoro::Task<> _uploadDocument();
     QCoro::Task<> _editDocument(DocumentEntry document);
     QCoro::Task<> _openDocument(DocumentEntry document);
+    // Fetches the file into our own temporary folder and has the desktop open it; gives the content when the
+    // desktop could not, so that it can be saved elsewhere.
+    QCoro::Task<std::optional<QByteArray>> _fetchAndOpen(DocumentEntry document);
     QCoro::Task<> _handleOpenFailure(QString name, std::optional<QString> extension, QByteArray content);
     QCoro::Task<> _deleteDocument(DocumentEntry document);
     QCoro::Task<std::optional<DocumentMetadata>> _showDocumentMetadataDialog(std::optional<QString> defaultName,

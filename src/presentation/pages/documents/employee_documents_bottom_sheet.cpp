@@ -7,8 +7,6 @@ EmployeeDocumentsBottomSheet::EmployeeDocumentsBottomSheet(AppContext& context, 
 
 QCoro::Task<> EmployeeDocumentsBottomSheet::show(AppContext& context, QWidget* parent, int employeeId, Company company,
                                                  Employee user) {
-    QWidget* owner = parent ? parent->window() : nullptr;
-    auto* sheet = new EmployeeDocumentsBottomSheet(context, employeeId, std::move(company), std::move(user), owner);
-    auto shown = sheet->showAsync();
-    co_await shown;
+    return showSheet(
+        new EmployeeDocumentsBottomSheet(context, employeeId, std::move(company), std::move(user), windowOf(parent)));
 }

@@ -7,8 +7,6 @@ EngagementDocumentsBottomSheet::EngagementDocumentsBottomSheet(AppContext& conte
 
 QCoro::Task<> EngagementDocumentsBottomSheet::show(AppContext& context, QWidget* parent, int engagementId,
                                                    Company company, Employee user) {
-    QWidget* owner = parent ? parent->window() : nullptr;
-    auto* sheet = new EngagementDocumentsBottomSheet(context, engagementId, std::move(company), std::move(user), owner);
-    auto shown = sheet->showAsync();
-    co_await shown;
+    return showSheet(new EngagementDocumentsBottomSheet(context, engagementId, std::move(company), std::move(user),
+                                                        windowOf(parent)));
 }

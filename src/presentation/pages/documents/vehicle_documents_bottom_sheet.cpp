@@ -6,8 +6,6 @@ VehicleDocumentsBottomSheet::VehicleDocumentsBottomSheet(AppContext& context, in
 
 QCoro::Task<> VehicleDocumentsBottomSheet::show(AppContext& context, QWidget* parent, int vehicleId, Company company,
                                                 Employee user) {
-    QWidget* owner = parent ? parent->window() : nullptr;
-    auto* sheet = new VehicleDocumentsBottomSheet(context, vehicleId, std::move(company), std::move(user), owner);
-    auto shown = sheet->showAsync();
-    co_await shown;
+    return showSheet(
+        new VehicleDocumentsBottomSheet(context, vehicleId, std::move(company), std::move(user), windowOf(parent)));
 }

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "data/models/record_json.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <string>
+
+// Books one record (an operator, a vehicle) on one engagement. Link is the booking's own type, which names its
+// table's column prefix (`prefix`, "LK01"), the booked record's table (`booked`, "EM01"), its name in messages
+// (`record`) and the field of the booked id (`bookedId`). The JSON keys are the prefix and the column
+// ("LK01_ID_EN01"), in the order of the columns.
+template <class Link> struct EngagementLink {
+    int id = 0;
+    int companyId = 0;
+    int engagementId = 0;
+    std::optional<QDateTime> creationDate = std::nullopt;
+    std::optional<QDateTime> changeDate = std::nullopt;
+    std::optional<QString> guid = std::nullopt;
+    std::optional<bool> isDeleted = std::nullopt;
+
+    static Link fromJson(const nlohmann::ordered_json& json);
+    nlohmann::ordered_json toJson() const;
+
+    // Records compare by identity, which a copied value does not have: comparing two is refused outright.
+    bool operator==(const EngagementLink&) const = delete;
+
+private:
+    struct Keys {
+        std::string id, company, engagement, booked, creationDate, changeDate, guid, isDeleted;
+    };
+    static const Keys& keys();
+};
+
+template <class Link> const typename EngagementLink<Link>::Keys& EngagementLink<Link>::keys() {
+    static const Keys made = [] {
+        const std::string p = std::string(Link::prefix) + '_';
+        return Keys{p + "ID",          p + "ID_CM01", p + "ID_EN01",  p + "ID_" + Link::booked, p + "CREATION_DATE",
+                    p + "CHANGE_DATE", p + "GUID",    p + "ISDELETED"};
+    }();
+    return made;
+}
+
+template <class Link> Link EngagementLink<Link>::fromJson(const nlohmann::ordered_json& json) {
+    const Keys& k = keys();
+    RecordJson::requireObject(json, Link::record);
+    Link record;
+    record.id = RecordJson::readInt(json, k.id.c_str());
+    record.companyId = RecordJson::readInt(json, k.company.c_str());
+    record.engagementId = RecordJson::readInt(json, k.engagement.c_str());
+    record.*Link::bookedId = RecordJson::readInt(json, k.booked.c_str());
+    record.creationDate = RecordJson::readOptionalDateTime(json, k.creationDate.c_str());
+    record.changeDate = RecordJson::readOptionalDateTime(json, k.changeDate.c_str());
+    record.guid = RecordJson::readOptionalText(json, k.guid.c_str());
+    record.isDeleted = RecordJson::readFlag(json, k.isDeleted.c_str());
+    return record;
+}
+
+template <class Link> nlohmann::ordered_json EngagementLink<Link>::toJson() const {
+    const Keys& k = keys();
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    json[k.id] = id;
+    json[k.company] = companyId;
+    json[k.engagement] = engagementId;
+    json[k.booked] = static_cast<const Link&>(*this).*Link::bookedId;
+    json[k.creationDate] = RecordJson::writeOptionalDateTime(creationDate);
+    json[k.changeDate] = RecordJson::writeOptionalDateTime(changeDate);
+    json[k.guid] = RecordJson::writeOptionalText(guid);
+    json[k.isDeleted] = RecordJson::writeFlag(isDeleted);
+    return json;
+}
+
+template <class Link> void to_json(nlohmann::ordered_json& json, const EngagementLink<Link>& record) {
+    json = record.toJson();
+}
