@@ -58,5 +58,39 @@ QString mapText(const QString& address, const QString& zipCode, const QString& c
 // Whether the operator counts as an administrator that would stay: stored or switched as one, active and not
 // deleted.
 bool isActiveAdmin(const Employee& employee);
+// Whether someone in the list other than the operator `selfId` is an administrator that stays.
+bool hasOtherActiveAdmin(const QList<Employee>& employees, int selfId);
+
+// What a save of the operator editor is checked against.
+struct EmployeeSaveFacts {
+    // The operator as read; none for a new one.
+    std::optional<Employee> stored;
+    // The operator edited; none until a new one is created.
+    std::optional<int> employeeId;
+    bool adminSwitch = false;
+    bool activeSwitch = true;
+    // The operators the editor was given: the administrators that stay are counted among them.
+    QList<Employee> knownEmployees;
+    // The operators whose mobile numbers the typed one must differ from.
+    QList<Employee> phoneOwners;
+    QString phone;
+    QString password;
+    QString confirmation;
+};
+
+// Why a save of the operator editor is refused, with the words it is told in.
+struct EmployeeSaveRefusal {
+    enum class Kind { LastAdmin, PhoneInUse, PasswordsDiffer, PasswordRequired };
+    Kind kind;
+    QString text;
+};
+
+// The first rule the save breaks, in the order the editor tells them: the last administrator who would leave the
+// role, a mobile number another operator not deleted has (compared without blanks and signs), a password and
+// its confirmation that differ, a new operator without a password. None when the save may go ahead.
+std::optional<EmployeeSaveRefusal> employeeSaveRefusal(const EmployeeSaveFacts& facts);
+// Whether the phone must be checked against the company's operators read afresh: the editor knows none but the
+// one it edits (opened for one's own data).
+bool needsPhoneOwners(const QList<Employee>& knownEmployees, std::optional<int> employeeId);
 
 } // namespace RegisterRules
