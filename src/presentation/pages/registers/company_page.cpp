@@ -8,7 +8,6 @@
 #include "presentation/app/url_opener.h"
 #include "presentation/pages/documents/company_documents_bottom_sheet.h"
 #include "presentation/pages/registers/contact_actions.h"
-#include "presentation/pages/registers/record_picture_section.h"
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/pages/registers/register_rules.h"
 #include "presentation/pages/shell/main_scaffold.h"
@@ -77,16 +76,6 @@ CompanyPage::CompanyPage(AppContext& context, Employee user) : RecordEditor(cont
 
 CompanyPage::~CompanyPage() = default;
 
-QWidget* CompanyPage::changePhotoButton() const {
-    return _pictureSection->changeButton();
-}
-QWidget* CompanyPage::deletePhotoButton() const {
-    return _pictureSection->deleteButton();
-}
-QWidget* CompanyPage::photoButtons() const {
-    return _pictureSection->buttons();
-}
-
 std::optional<RecordEditor::PictureRef> CompanyPage::pictureRef() const {
     if (!_company)
         return std::nullopt;
@@ -94,7 +83,7 @@ std::optional<RecordEditor::PictureRef> CompanyPage::pictureRef() const {
 }
 
 void CompanyPage::_buildDriveButtons() {
-    FlowRow* row = _pictureSection->firstRow();
+    FlowRow* row = pictureSection()->firstRow();
     _documentsButton = new NeumorphicImageButton(
         [this] {
             if (!_company)
@@ -139,10 +128,9 @@ void CompanyPage::_buildWidgets() {
     picture.deleteQuestion = QStringLiteral("Sei sicuro di voler eliminare l'immagine dell'azienda?");
     picture.confirmIcon = Icons::delete_forever;
     picture.centred = true;
-    _pictureSection = new RecordPictureSection(*this, picture);
+    left->addWidget(addPictureSection(picture));
     if (isAdmin())
         _buildDriveButtons();
-    left->addWidget(_pictureSection);
     left->addWidget(text(kCompanyName, Icons::business, true));
     left->addWidget(text(kAddress, RegisterIcons::location_on));
     left->addWidget(text(kZip, RegisterIcons::markunread_mailbox));
@@ -192,9 +180,9 @@ void CompanyPage::refreshView() {
     if (_busyAction)
         _busyAction->setVisible(isSaving());
     _contacts->refresh();
-    _pictureSection->showPicture(imageUrl(), editColor(), deleteColor());
-    if (_pictureSection->buttons()) {
-        _pictureSection->setBusy(isSaving(), false);
+    pictureSection()->showPicture(imageUrl(), editColor(), deleteColor());
+    if (photoButtons()) {
+        pictureSection()->setBusy(isSaving(), false);
         const bool drive = _company && _company->storageService == 1;
         const bool connected = _company && _company->isGoogleDriveActive == true &&
                                !_company->googleDriveToken.value_or(QString()).isEmpty();
@@ -202,18 +190,16 @@ void CompanyPage::refreshView() {
         _driveBusy->setVisible(drive && !connected && _isConnectingDrive);
         _connectButton->setVisible(drive && !connected && !_isConnectingDrive);
     }
-    if (_company) {
-        _infoValues[0]->setText(QString::number(_company->id));
-        _infoValues[1]->setText(RegisterRules::formatStamp(_company->creationDate));
-        _infoValues[2]->setText(RegisterRules::formatStamp(_company->changeDate));
-    }
+    if (_company)
+        showInfo(_infoValues, {QString::number(_company->id), RegisterRules::formatStamp(_company->creationDate),
+                               RegisterRules::formatStamp(_company->changeDate)});
 }
 
 void CompanyPage::_reload() {
-    run(loadWith(_read()));
+    run(loadWith(readRecord()));
 }
 
-QCoro::Task<> CompanyPage::_read() {
+QCoro::Task<> CompanyPage::readRecord() {
     auto alive = guard();
     auto task = context().call<CompanyRepository>(&CompanyRepository::getCompanyById, user().companyId);
     Company company = co_await task;
@@ -334,13 +320,11 @@ void CompanyPage::saved() {
 
 QCoro::Task<> CompanyPage::writePicture(std::optional<QString> path) {
     auto alive = guard();
-    const int id = _company->id;
-    const QString extension = _company->imageExtension.value_or(QString());
-    auto task = path ? context().call<CompanyRepository>(&CompanyRepository::changeCompanyImage, id, *path)
-                     : context().call<CompanyRepository>(&CompanyRepository::deleteCompanyImage, id, extension);
+    auto task = storeImage<CompanyRepository>(&CompanyRepository::changeCompanyImage,
+                                              &CompanyRepository::deleteCompanyImage, path);
     co_await task;
     if (!alive)
         co_return;
-    auto reload = loadWith(_read());
+    auto reload = loadWith(readRecord());
     co_await reload;
 }

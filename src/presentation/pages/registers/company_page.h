@@ -15,7 +15,6 @@ class ContactActions;
 class GoogleDriveService;
 class MainScaffold;
 class QLabel;
-class RecordPictureSection;
 
 // The record of the user's company: registry data, logo and the cloud-drive connection. An administrator
 // changes it; anyone else reads it and may still call, write or look up the address. F5 reads it again.
@@ -43,9 +42,6 @@ public:
     QWidget* documentsButton() const { return _documentsButton; }
     QWidget* connectDriveButton() const { return _connectButton; }
     QWidget* driveBusy() const { return _driveBusy; }
-    QWidget* changePhotoButton() const;
-    QWidget* deletePhotoButton() const;
-    QWidget* photoButtons() const;
     QLabel* infoValue(int index) const { return _infoValues.value(index); }
 
 protected:
@@ -55,6 +51,7 @@ protected:
 
     void refreshView() override;
     std::optional<PictureRef> pictureRef() const override;
+    QCoro::Task<> readRecord() override;
     QCoro::Task<> writePicture(std::optional<QString> path) override;
     bool validateForm() override;
     QCoro::Task<std::optional<Saved>> write() override;
@@ -62,7 +59,6 @@ protected:
 
 private:
     void _reload();
-    QCoro::Task<> _read();
     QCoro::Task<> _connectGoogleDrive();
     void _initializeControllers(const Company& company);
     void _buildWidgets();
@@ -74,7 +70,6 @@ private:
     QString _driveFolderId;
 
     QWidget* _content = nullptr;
-    RecordPictureSection* _pictureSection = nullptr;
     ContactActions* _contacts = nullptr;
     QWidget* _documentsButton = nullptr;
     QWidget* _connectButton = nullptr;

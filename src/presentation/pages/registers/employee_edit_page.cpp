@@ -94,22 +94,13 @@ EmployeeEditPage::EmployeeEditPage(AppContext& context, std::optional<int> emplo
         layout->addWidget(_scaffold);
     }
     loadButtonColors();
-    run(loadWith(_read()));
+    run(loadWith(readWithCalendars(_companyId, _isEditMode())));
 }
 
 EmployeeEditPage::~EmployeeEditPage() = default;
 
-QWidget* EmployeeEditPage::photoSection() const {
-    return _pictureSection;
-}
-QWidget* EmployeeEditPage::changePhotoButton() const {
-    return _pictureSection ? _pictureSection->changeButton() : nullptr;
-}
-QWidget* EmployeeEditPage::deletePhotoButton() const {
-    return _pictureSection ? _pictureSection->deleteButton() : nullptr;
-}
 QWidget* EmployeeEditPage::documentsButton() const {
-    return _pictureSection ? _pictureSection->documentsButton() : nullptr;
+    return pictureSection() ? pictureSection()->documentsButton() : nullptr;
 }
 
 std::optional<RecordEditor::PictureRef> EmployeeEditPage::pictureRef() const {
@@ -156,8 +147,7 @@ void EmployeeEditPage::_buildWidgets() {
         picture.deleteQuestion = QStringLiteral("Sei sicuro di voler eliminare l'immagine del profilo?");
         picture.nothingToDelete = QStringLiteral("Nessuna immagine da eliminare.");
         picture.busyRing = true;
-        _pictureSection = new RecordPictureSection(*this, picture);
-        left->addWidget(_pictureSection);
+        left->addWidget(addPictureSection(picture));
     }
     left->addWidget(_buildTextField(kSurname, true));
     left->addWidget(_buildTextField(kName, true));
@@ -240,38 +230,26 @@ void EmployeeEditPage::refreshView() {
     }
     _contacts->refresh();
 
-    if (_pictureSection) {
-        _pictureSection->setBusy(isSaving(), isSaving() && !isWideLayout());
-        _pictureSection->showPicture(imageUrl(), editColor(), deleteColor());
+    if (RecordPictureSection* picture = pictureSection()) {
+        picture->setBusy(isSaving(), isSaving() && !isWideLayout());
+        picture->showPicture(imageUrl(), editColor(), deleteColor());
         if (_employee && _company && _company->storageService == 1)
-            _pictureSection->setDocumentsButton(true, QStringLiteral("Documenti Operatore"), [this] {
+            picture->setDocumentsButton(true, QStringLiteral("Documenti Operatore"), [this] {
                 if (_employee && _company)
                     openDocuments(context(), this, _employee->id, *_company, user());
             });
     }
-    if (_infoBlock && _employee) {
-        _infoValues[0]->setText(QString::number(_employee->id));
-        const QString companyName = _company && _company->companyName && !_company->companyName->isEmpty()
-                                        ? *_company->companyName
-                                        : QStringLiteral("...");
-        _infoValues[1]->setText(QString::number(_employee->companyId) + QStringLiteral(" - ") + companyName);
-        _infoValues[2]->setText(RegisterRules::formatStamp(_employee->creationDate));
-        _infoValues[3]->setText(RegisterRules::formatStamp(_employee->changeDate));
-    }
+    if (_infoBlock && _employee)
+        showInfo(_infoValues,
+                 {QString::number(_employee->id), RegisterRules::companyCaption(_employee->companyId, _company),
+                  RegisterRules::formatStamp(_employee->creationDate),
+                  RegisterRules::formatStamp(_employee->changeDate)});
 }
 
 // --- loading ---------------------------------------------------------------------------------------------------
 
-QCoro::Task<> EmployeeEditPage::_read() {
+QCoro::Task<> EmployeeEditPage::readRecord() {
     auto alive = guard();
-    auto calendars = readCalendars(_companyId);
-    co_await calendars;
-    if (!alive)
-        co_return;
-    if (!_isEditMode()) {
-        startWithDefaultCalendar();
-        co_return;
-    }
     auto repos = context().repositories();
     auto employees = repos.make<EmployeeRepository>();
     auto companies = repos.make<CompanyRepository>();
@@ -501,10 +479,8 @@ void EmployeeEditPage::deleted() {
 
 QCoro::Task<> EmployeeEditPage::writePicture(std::optional<QString> path) {
     auto alive = guard();
-    const int id = _employee->id;
-    const QString extension = _employee->imageExtension.value_or(QString());
-    auto task = path ? context().call<EmployeeRepository>(&EmployeeRepository::changeEmployeeImage, id, *path)
-                     : context().call<EmployeeRepository>(&EmployeeRepository::deleteEmployeeImage, id, extension);
+    auto task = storeImage<EmployeeRepository>(&EmployeeRepository::changeEmployeeImage,
+                                               &EmployeeRepository::deleteEmployeeImage, path);
     co_await task;
     if (!alive)
         co_return;

@@ -12,7 +12,6 @@
 
 class ContactActions;
 class MainScaffold;
-class RecordPictureSection;
 
 // One operator: shown, created, changed or deleted, with the login (mobile number and password), the address,
 // the licence and medical due dates, the calendars and the photo. Embedded in the operator list's panel on wide
@@ -43,15 +42,13 @@ public:
     const std::optional<Employee>& employee() const { return _employee; }
 
     QWidget* backAction() const { return _back; }
-    QWidget* photoSection() const;
-    QWidget* changePhotoButton() const;
-    QWidget* deletePhotoButton() const;
     QWidget* documentsButton() const;
     MainScaffold* scaffold() const { return _scaffold; }
 
 protected:
     void refreshView() override;
     std::optional<PictureRef> pictureRef() const override;
+    QCoro::Task<> readRecord() override;
     QCoro::Task<> writePicture(std::optional<QString> path) override;
     QCoro::Task<std::optional<Saved>> write() override;
     void saved() override;
@@ -64,7 +61,6 @@ private:
     bool _isEditMode() const { return _employeeId.has_value(); }
     RegisterRules::EmployeeSaveFacts _saveFacts() const;
 
-    QCoro::Task<> _read();
     void _initializeControllers(const Employee& employee);
     QWidget* _buildTextField(const QString& label, bool required, Qt::InputMethodHints hints = Qt::ImhNone);
     void _buildWidgets();
@@ -84,7 +80,6 @@ private:
     QString _passwordLabel;
 
     QWidget* _content = nullptr;
-    RecordPictureSection* _pictureSection = nullptr;
     ContactActions* _contacts = nullptr;
     QWidget* _infoBlock = nullptr;
     QList<QLabel*> _infoValues;

@@ -19,6 +19,8 @@
 #include "presentation/widgets/pickers/neumorphic_calendar_selector.h"
 #include "presentation/widgets/pickers/neumorphic_date_selector.h"
 
+#include <QLabel>
+
 #include <QCoro/QCoroTimer>
 #include <QEvent>
 #include <QVBoxLayout>
@@ -64,6 +66,19 @@ std::optional<QDateTime> RecordEditor::dateOf(const QString& label) const {
 
 QWidget* RecordEditor::actionBar() const {
     return _actionBar;
+}
+
+QWidget* RecordEditor::photoSection() const {
+    return _pictureSection;
+}
+QWidget* RecordEditor::photoButtons() const {
+    return _pictureSection ? _pictureSection->buttons() : nullptr;
+}
+QWidget* RecordEditor::changePhotoButton() const {
+    return _pictureSection ? _pictureSection->changeButton() : nullptr;
+}
+QWidget* RecordEditor::deletePhotoButton() const {
+    return _pictureSection ? _pictureSection->deleteButton() : nullptr;
 }
 
 // --- building ------------------------------------------------------------------------------------------------
@@ -141,6 +156,11 @@ QWidget* RecordEditor::dateField(const QString& label, DateEntry entry, bool edi
     _fields.append({label, input});
     _dates.append({label, std::nullopt});
     return RegisterForm::labelled(label, input);
+}
+
+RecordPictureSection* RecordEditor::addPictureSection(const RecordPictureSection::Options& options) {
+    _pictureSection = new RecordPictureSection(*this, options);
+    return _pictureSection;
 }
 
 QWidget* RecordEditor::calendarPicker(bool active) {
@@ -265,6 +285,25 @@ QCoro::Task<> RecordEditor::_selectDate(QString label, DateEntry entry) {
     if (!alive || !picked)
         co_return;
     setDate(label, QDateTime(picked->date(), QTime(0, 0)));
+}
+
+void RecordEditor::showInfo(const QList<QLabel*>& values, const QStringList& texts) {
+    for (qsizetype i = 0; i < texts.size() && i < values.size(); ++i)
+        values[i]->setText(texts[i]);
+}
+
+QCoro::Task<> RecordEditor::readWithCalendars(int companyId, bool stored) {
+    auto alive = guard();
+    auto calendars = readCalendars(companyId);
+    co_await calendars;
+    if (!alive)
+        co_return;
+    if (!stored) {
+        startWithDefaultCalendar();
+        co_return;
+    }
+    auto record = readRecord();
+    co_await record;
 }
 
 // --- calendars -------------------------------------------------------------------------------------------------

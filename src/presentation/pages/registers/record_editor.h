@@ -2,7 +2,9 @@
 
 #include "data/models/calendar.h"
 #include "data/models/employee.h"
+#include "presentation/app/app_context.h"
 #include "presentation/app/page.h"
+#include "presentation/pages/registers/record_picture_section.h"
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/widgets/painting/material_icons.h"
 
@@ -49,6 +51,10 @@ public:
     NeumorphicButton* saveButton() const { return _saveButton; }
     NeumorphicButton* deleteButton() const { return _deleteButton; }
     QLabel* messageLabel() const { return _states.message; }
+    QWidget* photoSection() const;
+    QWidget* photoButtons() const;
+    QWidget* changePhotoButton() const;
+    QWidget* deletePhotoButton() const;
 
 protected:
     // Where the record's picture lives in the image store ("employees/" and the id).
@@ -89,6 +95,9 @@ protected:
     // A switch only an administrator turns.
     QWidget* switchField(const QString& label, bool initial);
     QWidget* dateField(const QString& label, DateEntry entry, bool editable);
+    // The picture section (see RecordPictureSection::Options).
+    RecordPictureSection* addPictureSection(const RecordPictureSection::Options& options);
+    RecordPictureSection* pictureSection() const { return _pictureSection; }
     // The calendars field; only an active one opens the picker.
     QWidget* calendarPicker(bool active);
     // The action bar with its buttons at the right; the loader, the delete button (with a glyph) and "Salva".
@@ -107,6 +116,24 @@ protected:
     std::optional<QColor> confirmColor() const { return _confirmColor; }
     std::optional<QColor> deleteColor() const { return _deleteColor; }
     std::optional<QColor> editColor() const { return _editColor; }
+
+    // The info tiles' values, in order.
+    static void showInfo(const QList<QLabel*>& values, const QStringList& texts);
+
+    // --- reads and writes of the picture ---
+    // The calendars of the company, then the stored record by readRecord(); a new record starts on the default
+    // calendar.
+    QCoro::Task<> readWithCalendars(int companyId, bool stored);
+    virtual QCoro::Task<> readRecord() = 0;
+    // The store's change (of the prepared file) or deletion of the record's picture, by the repository's two calls.
+    template <class Repository>
+    QCoro::Task<> storeImage(QCoro::Task<> (Repository::*change)(int, QString),
+                             QCoro::Task<> (Repository::*remove)(int, QString), const std::optional<QString>& path) {
+        const PictureRef picture = pictureRef().value_or(PictureRef{});
+        const QString extension = picture.extension.value_or(QString());
+        return path ? context().call<Repository>(change, picture.id, *path)
+                    : context().call<Repository>(remove, picture.id, extension);
+    }
 
     // --- calendars ---
     QCoro::Task<> readCalendars(int companyId);
@@ -163,6 +190,7 @@ private:
     QList<QPair<QString, NeumorphicInputField*>> _fields;
     QList<QPair<QString, AppNeumorphicSwitch*>> _switches;
     QList<QPair<QString, std::optional<QDateTime>>> _dates;
+    RecordPictureSection* _pictureSection = nullptr;
     NeumorphicInputField* _calendarField = nullptr;
     QList<Calendar> _calendars;
     QList<int> _selectedCalendarIds;

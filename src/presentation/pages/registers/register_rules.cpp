@@ -55,6 +55,12 @@ QString formatStamp(const std::optional<QDateTime>& stamp) {
     return stamp->toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
 }
 
+QString companyCaption(int companyId, const std::optional<Company>& company) {
+    const QString name = company && company->companyName && !company->companyName->isEmpty() ? *company->companyName
+                                                                                             : QStringLiteral("...");
+    return QString::number(companyId) + QStringLiteral(" - ") + name;
+}
+
 double positionAfterMove(const QList<std::optional<double>>& positions, int newIndex) {
     const int count = int(positions.size());
     const double before = newIndex > 0 ? positions[newIndex - 1].value_or(0.0) : 0.0;

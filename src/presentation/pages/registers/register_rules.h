@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/models/company.h"
 #include "data/models/employee.h"
 #include "data/models/vehicle.h"
 
@@ -22,6 +23,8 @@ std::optional<QString> validateDateText(const QString& text);
 QString formatDate(const std::optional<QDateTime>& date);
 // "dd/MM/yyyy HH:mm" in local time, or "N/D".
 QString formatStamp(const std::optional<QDateTime>& stamp);
+// "id - name" of a record's company; "..." stands for a name not (yet) known.
+QString companyCaption(int companyId, const std::optional<Company>& company);
 
 // The position of the row that now stands at newIndex, from its neighbours in the shown list (an absent position
 // counts as 0): at the end the one before plus 10 (10 alone); elsewhere the mean of the one before (0 at the top)

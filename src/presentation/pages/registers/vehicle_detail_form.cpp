@@ -85,25 +85,13 @@ VehicleDetailForm::VehicleDetailForm(AppContext& context, std::optional<int> veh
     setAutoFillBackground(false);
     _buildWidgets();
     loadButtonColors();
-    run(loadWith(_read()));
+    run(loadWith(readWithCalendars(_companyId, _isEditing())));
 }
 
 VehicleDetailForm::~VehicleDetailForm() = default;
 
-QWidget* VehicleDetailForm::photoSection() const {
-    return _pictureSection;
-}
-QWidget* VehicleDetailForm::photoButtons() const {
-    return _pictureSection ? _pictureSection->buttons() : nullptr;
-}
-QWidget* VehicleDetailForm::changePhotoButton() const {
-    return _pictureSection ? _pictureSection->changeButton() : nullptr;
-}
-QWidget* VehicleDetailForm::deletePhotoButton() const {
-    return _pictureSection ? _pictureSection->deleteButton() : nullptr;
-}
 QWidget* VehicleDetailForm::documentsButton() const {
-    return _pictureSection ? _pictureSection->documentsButton() : nullptr;
+    return pictureSection() ? pictureSection()->documentsButton() : nullptr;
 }
 
 std::optional<RecordEditor::PictureRef> VehicleDetailForm::pictureRef() const {
@@ -163,8 +151,7 @@ void VehicleDetailForm::_buildWidgets() {
         picture.confirmIcon = Icons::delete_forever;
         picture.changeName = QStringLiteral("changePhoto");
         picture.deleteName = QStringLiteral("deletePhoto");
-        _pictureSection = new RecordPictureSection(*this, picture);
-        left->addWidget(_pictureSection);
+        left->addWidget(addPictureSection(picture));
     }
     left->addWidget(_buildTextField(kName, Icons::directions_car, true, false));
     left->addWidget(_buildTextField(kSerial, RegisterIcons::qr_code, false, false));
@@ -199,43 +186,25 @@ void VehicleDetailForm::refreshView() {
     if (saveButton())
         saveButton()->setEnabled(!isLoading());
 
-    if (_pictureSection) {
-        _pictureSection->setBusy(isWideLayout() && isSaving(), false);
-        _pictureSection->showPicture(imageUrl(), editColor(), deleteColor());
+    if (RecordPictureSection* picture = pictureSection()) {
+        picture->setBusy(isWideLayout() && isSaving(), false);
+        picture->showPicture(imageUrl(), editColor(), deleteColor());
         const bool drive = _vehicle && _company && _company->storageService == 1;
-        _pictureSection->setDocumentsButton(drive, QStringLiteral("Documenti Veicolo"), [this] {
+        picture->setDocumentsButton(drive, QStringLiteral("Documenti Veicolo"), [this] {
             if (_vehicle && _company)
                 openDocuments(context(), this, _vehicle->id, *_company, user());
         });
     }
-    if (_infoBlock && _vehicle) {
-        _infoValues[0]->setText(QString::number(_vehicle->id));
-        const QString companyName = _company && _company->companyName && !_company->companyName->isEmpty()
-                                        ? *_company->companyName
-                                        : QStringLiteral("...");
-        _infoValues[1]->setText(QString::number(_vehicle->companyId) + QStringLiteral(" - ") + companyName);
-        _infoValues[2]->setText(RegisterRules::formatStamp(_vehicle->creationDate));
-        _infoValues[3]->setText(RegisterRules::formatStamp(_vehicle->changeDate));
-    }
+    if (_infoBlock && _vehicle)
+        showInfo(_infoValues,
+                 {QString::number(_vehicle->id), RegisterRules::companyCaption(_vehicle->companyId, _company),
+                  RegisterRules::formatStamp(_vehicle->creationDate),
+                  RegisterRules::formatStamp(_vehicle->changeDate)});
 }
 
 // --- loading ---------------------------------------------------------------------------------------------------
 
-QCoro::Task<> VehicleDetailForm::_read() {
-    auto alive = guard();
-    auto calendars = readCalendars(_companyId);
-    co_await calendars;
-    if (!alive)
-        co_return;
-    if (!_isEditing()) {
-        startWithDefaultCalendar();
-        co_return;
-    }
-    auto vehicle = _readVehicle();
-    co_await vehicle;
-}
-
-QCoro::Task<> VehicleDetailForm::_readVehicle() {
+QCoro::Task<> VehicleDetailForm::readRecord() {
     auto alive = guard();
     auto repos = context().repositories();
     auto vehicles = repos.make<VehicleRepository>();
@@ -397,13 +366,11 @@ void VehicleDetailForm::deleted() {
 
 QCoro::Task<> VehicleDetailForm::writePicture(std::optional<QString> path) {
     auto alive = guard();
-    const int id = _vehicle->id;
-    const QString extension = _vehicle->imageExtension.value_or(QString());
-    auto task = path ? context().call<VehicleRepository>(&VehicleRepository::changeVehicleImage, id, *path)
-                     : context().call<VehicleRepository>(&VehicleRepository::deleteVehicleImage, id, extension);
+    auto task = storeImage<VehicleRepository>(&VehicleRepository::changeVehicleImage,
+                                              &VehicleRepository::deleteVehicleImage, path);
     co_await task;
     if (!alive)
         co_return;
-    auto reload = loadWith(_readVehicle());
+    auto reload = loadWith(readRecord());
     co_await reload;
 }

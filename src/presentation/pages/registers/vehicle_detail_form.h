@@ -10,8 +10,6 @@
 #include <functional>
 #include <optional>
 
-class RecordPictureSection;
-
 // The vehicle editor: a new vehicle, or the stored one with its photo, due dates and calendars. The vehicle list
 // shows it in its detail panel; VehicleEditPage wraps it as a page of its own. It reads its vehicle once, when it
 // is made: a caller that shows another vehicle makes a new form.
@@ -40,16 +38,13 @@ public:
     const std::optional<Vehicle>& vehicle() const { return _vehicle; }
 
     NeumorphicButton* backButton() const { return _backButton; }
-    QWidget* photoSection() const;
-    QWidget* photoButtons() const;
-    QWidget* changePhotoButton() const;
-    QWidget* deletePhotoButton() const;
     QWidget* documentsButton() const;
     QWidget* infoBlock() const { return _infoBlock; }
 
 protected:
     void refreshView() override;
     std::optional<PictureRef> pictureRef() const override;
+    QCoro::Task<> readRecord() override;
     QCoro::Task<> writePicture(std::optional<QString> path) override;
     QCoro::Task<std::optional<Saved>> write() override;
     void saved() override;
@@ -73,8 +68,6 @@ private:
 
     bool _isEditing() const { return _vehicleId.has_value(); }
 
-    QCoro::Task<> _read();
-    QCoro::Task<> _readVehicle();
     void _initializeControllers(const Vehicle& vehicle, const Company& company);
     void _buildWidgets();
     QWidget* _buildTextField(const QString& label, IconData icon, bool required, bool numeric);
@@ -90,7 +83,6 @@ private:
     std::optional<Vehicle> _vehicle;
     std::optional<Company> _company;
 
-    RecordPictureSection* _pictureSection = nullptr;
     QWidget* _infoBlock = nullptr;
     QList<QLabel*> _infoValues;
     NeumorphicButton* _backButton = nullptr;
