@@ -24,11 +24,11 @@
 
 namespace {
 const QString kCompanyName = QStringLiteral("Ragione Sociale");
-const QString kAddress = QStringLiteral("Indirizzo");
-const QString kZip = QStringLiteral("CAP");
-const QString kCity = QStringLiteral("Città");
-const QString kProvince = QStringLiteral("Provincia");
-const QString kCountry = QStringLiteral("Nazione");
+const QString& kAddress = AddressLabels::address;
+const QString& kZip = AddressLabels::zip;
+const QString& kCity = AddressLabels::city;
+const QString& kProvince = AddressLabels::province;
+const QString& kCountry = AddressLabels::country;
 const QString kTaxCode = QStringLiteral("Codice Fiscale");
 const QString kVat = QStringLiteral("Partita IVA");
 const QString kPhone = QStringLiteral("Telefono");
@@ -132,11 +132,7 @@ void CompanyPage::_buildWidgets() {
     if (isAdmin())
         _buildDriveButtons();
     left->addWidget(text(kCompanyName, Icons::business, true));
-    left->addWidget(text(kAddress, RegisterIcons::location_on));
-    left->addWidget(text(kZip, RegisterIcons::markunread_mailbox));
-    left->addWidget(text(kCity, RegisterIcons::location_city));
-    left->addWidget(text(kProvince, RegisterIcons::map));
-    left->addWidget(text(kCountry, Icons::public_));
+    addAddressFields(left, readOnly);
     left->addStretch(1);
 
     QVBoxLayout* right = addColumn();

@@ -24,11 +24,11 @@ const QString kName = QStringLiteral("Nome");
 const QString kPhone = QStringLiteral("Numero di cellulare");
 const QString kConfirm = QStringLiteral("Conferma Nuova Password");
 const QString kEmail = QStringLiteral("Email");
-const QString kAddress = QStringLiteral("Indirizzo");
-const QString kZip = QStringLiteral("CAP");
-const QString kCity = QStringLiteral("Città");
-const QString kProvince = QStringLiteral("Provincia");
-const QString kCountry = QStringLiteral("Nazione");
+const QString& kAddress = AddressLabels::address;
+const QString& kZip = AddressLabels::zip;
+const QString& kCity = AddressLabels::city;
+const QString& kProvince = AddressLabels::province;
+const QString& kCountry = AddressLabels::country;
 const QString kTaxCode = QStringLiteral("Codice Fiscale");
 const QString kActive = QStringLiteral("Operatore Attivo");
 const QString kAdmin = QStringLiteral("Amministratore");
@@ -117,11 +117,6 @@ QWidget* EmployeeEditPage::_buildTextField(const QString& label, bool required, 
                                                               {kPhone, RegisterIcons::smartphone},
                                                               {kConfirm, Icons::lock},
                                                               {kEmail, Icons::email},
-                                                              {kAddress, RegisterIcons::location_on},
-                                                              {kZip, RegisterIcons::markunread_mailbox},
-                                                              {kCity, RegisterIcons::location_city},
-                                                              {kProvince, RegisterIcons::map},
-                                                              {kCountry, Icons::public_},
                                                               {kTaxCode, RegisterIcons::badge},
                                                               {kLicenseType, RegisterIcons::category},
                                                               {kLicenseNum, RegisterIcons::badge},
@@ -161,8 +156,8 @@ void EmployeeEditPage::_buildWidgets() {
 
     QVBoxLayout* right = addColumn();
     right->setSpacing(4);
-    for (const QString& label : {kAddress, kZip, kCity, kProvince, kCountry, kTaxCode})
-        right->addWidget(_buildTextField(label, false));
+    addAddressFields(right, false);
+    right->addWidget(_buildTextField(kTaxCode, false));
     right->addWidget(switchField(kActive, true));
     right->addWidget(switchField(kAdmin, false));
     right->addSpacing(16);

@@ -110,6 +110,16 @@ QWidget* RecordEditor::textField(const QString& label, IconData icon, bool requi
     return RegisterForm::labelled(label, input);
 }
 
+void RecordEditor::addAddressFields(QVBoxLayout* column, bool readOnly) {
+    const QList<std::pair<QString, IconData>> fields = {{AddressLabels::address, RegisterIcons::location_on},
+                                                        {AddressLabels::zip, RegisterIcons::markunread_mailbox},
+                                                        {AddressLabels::city, RegisterIcons::location_city},
+                                                        {AddressLabels::province, RegisterIcons::map},
+                                                        {AddressLabels::country, Icons::public_}};
+    for (const auto& [label, icon] : fields)
+        column->addWidget(textField(label, icon, false, Qt::ImhNone, readOnly));
+}
+
 QWidget* RecordEditor::switchField(const QString& label, bool initial) {
     auto* toggle = new AppNeumorphicSwitch(initial);
     toggle->setEnabled(isAdmin());

@@ -92,6 +92,8 @@ protected:
     // The next of the two columns (margins of 16); its layout.
     QVBoxLayout* addColumn();
     QWidget* textField(const QString& label, IconData icon, bool required, Qt::InputMethodHints hints, bool readOnly);
+    // The postal address's five fields (AddressLabels), in order.
+    void addAddressFields(QVBoxLayout* column, bool readOnly);
     // A switch only an administrator turns.
     QWidget* switchField(const QString& label, bool initial);
     QWidget* dateField(const QString& label, DateEntry entry, bool editable);

@@ -56,6 +56,15 @@ inline constexpr IconData pin{0xf045};
 inline constexpr IconData visibility_off{0xe8f5};
 } // namespace RegisterIcons
 
+// The captions of the postal address's fields, the same in every register.
+namespace AddressLabels {
+inline const QString address = QStringLiteral("Indirizzo");
+inline const QString zip = QStringLiteral("CAP");
+inline const QString city = QStringLiteral("Città");
+inline const QString province = QStringLiteral("Provincia");
+inline const QString country = QStringLiteral("Nazione");
+} // namespace AddressLabels
+
 // Small building blocks of the register forms: captions, labelled fields, switch rows, read-only tiles, lines and
 // the sticky action bar, all in the colours of the current theme.
 namespace RegisterForm {
