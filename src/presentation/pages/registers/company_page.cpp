@@ -24,11 +24,6 @@
 
 namespace {
 const QString kCompanyName = QStringLiteral("Ragione Sociale");
-const QString& kAddress = AddressLabels::address;
-const QString& kZip = AddressLabels::zip;
-const QString& kCity = AddressLabels::city;
-const QString& kProvince = AddressLabels::province;
-const QString& kCountry = AddressLabels::country;
 const QString kTaxCode = QStringLiteral("Codice Fiscale");
 const QString kVat = QStringLiteral("Partita IVA");
 const QString kPhone = QStringLiteral("Telefono");
@@ -150,7 +145,7 @@ void CompanyPage::_buildWidgets() {
 
     // The link buttons, for every user.
     _contacts = new ContactActions(*this);
-    _contacts->addAddress(field(kAddress), field(kZip), field(kCity));
+    _contacts->addAddress(field(AddressLabels::address), field(AddressLabels::zip), field(AddressLabels::city));
     _contacts->addPhone(field(kPhone), Icons::phone);
     _contacts->addPhone(field(kMobile), Icons::phone);
     _contacts->addMail(field(kEmail), RegisterIcons::send);
@@ -206,11 +201,11 @@ QCoro::Task<> CompanyPage::readRecord() {
 void CompanyPage::_initializeControllers(const Company& company) {
     _company = company;
     const QList<std::pair<QString, std::optional<QString>>> texts = {{kCompanyName, company.companyName},
-                                                                     {kAddress, company.address},
-                                                                     {kZip, company.zipcode},
-                                                                     {kCity, company.city},
-                                                                     {kProvince, company.province},
-                                                                     {kCountry, company.country},
+                                                                     {AddressLabels::address, company.address},
+                                                                     {AddressLabels::zip, company.zipcode},
+                                                                     {AddressLabels::city, company.city},
+                                                                     {AddressLabels::province, company.province},
+                                                                     {AddressLabels::country, company.country},
                                                                      {kTaxCode, company.taxCode},
                                                                      {kVat, company.vat},
                                                                      {kPhone, company.phone1},
@@ -290,11 +285,11 @@ bool CompanyPage::validateForm() {
 QCoro::Task<std::optional<RecordEditor::Saved>> CompanyPage::write() {
     Company::Changes changes;
     changes.companyName = field(kCompanyName)->text();
-    changes.address = field(kAddress)->text();
-    changes.zipcode = field(kZip)->text();
-    changes.city = field(kCity)->text();
-    changes.province = field(kProvince)->text();
-    changes.country = field(kCountry)->text();
+    changes.address = field(AddressLabels::address)->text();
+    changes.zipcode = field(AddressLabels::zip)->text();
+    changes.city = field(AddressLabels::city)->text();
+    changes.province = field(AddressLabels::province)->text();
+    changes.country = field(AddressLabels::country)->text();
     changes.vat = field(kVat)->text();
     changes.taxCode = field(kTaxCode)->text();
     changes.phone1 = field(kPhone)->text();

@@ -24,11 +24,6 @@ const QString kName = QStringLiteral("Nome");
 const QString kPhone = QStringLiteral("Numero di cellulare");
 const QString kConfirm = QStringLiteral("Conferma Nuova Password");
 const QString kEmail = QStringLiteral("Email");
-const QString& kAddress = AddressLabels::address;
-const QString& kZip = AddressLabels::zip;
-const QString& kCity = AddressLabels::city;
-const QString& kProvince = AddressLabels::province;
-const QString& kCountry = AddressLabels::country;
 const QString kTaxCode = QStringLiteral("Codice Fiscale");
 const QString kActive = QStringLiteral("Operatore Attivo");
 const QString kAdmin = QStringLiteral("Amministratore");
@@ -185,7 +180,7 @@ void EmployeeEditPage::_buildWidgets() {
     _contacts = new ContactActions(*this);
     _contacts->addPhone(field(kPhone), Icons::phone);
     _contacts->addMail(field(kEmail), Icons::email);
-    _contacts->addAddress(field(kAddress), field(kZip), field(kCity));
+    _contacts->addAddress(field(AddressLabels::address), field(AddressLabels::zip), field(AddressLabels::city));
 
     addActionBar();
     addActionButtons(_isEditMode() && isAdmin() ? std::optional<IconData>(Icons::delete_) : std::nullopt);
@@ -266,11 +261,11 @@ void EmployeeEditPage::_initializeControllers(const Employee& employee) {
                                                                      {kName, employee.name},
                                                                      {kPhone, employee.mobilePhone},
                                                                      {kEmail, employee.email},
-                                                                     {kAddress, employee.address},
-                                                                     {kZip, employee.zipCode},
-                                                                     {kCity, employee.city},
-                                                                     {kProvince, employee.province},
-                                                                     {kCountry, employee.country},
+                                                                     {AddressLabels::address, employee.address},
+                                                                     {AddressLabels::zip, employee.zipCode},
+                                                                     {AddressLabels::city, employee.city},
+                                                                     {AddressLabels::province, employee.province},
+                                                                     {AddressLabels::country, employee.country},
                                                                      {kTaxCode, employee.taxCode},
                                                                      {kLicenseType, employee.licenseType},
                                                                      {kLicenseNum, employee.licenseNum}};
@@ -359,11 +354,11 @@ QCoro::Task<std::optional<RecordEditor::Saved>> EmployeeEditPage::write() {
     changes.surname = field(kSurname)->text();
     changes.mobilePhone = field(kPhone)->text();
     changes.email = field(kEmail)->text();
-    changes.address = field(kAddress)->text();
-    changes.zipCode = field(kZip)->text();
-    changes.city = field(kCity)->text();
-    changes.province = field(kProvince)->text();
-    changes.country = field(kCountry)->text();
+    changes.address = field(AddressLabels::address)->text();
+    changes.zipCode = field(AddressLabels::zip)->text();
+    changes.city = field(AddressLabels::city)->text();
+    changes.province = field(AddressLabels::province)->text();
+    changes.country = field(AddressLabels::country)->text();
     changes.taxCode = field(kTaxCode)->text();
     changes.isActive = toggle(kActive)->value();
     changes.isAdmin = toggle(kAdmin)->value();
