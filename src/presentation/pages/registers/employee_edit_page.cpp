@@ -240,19 +240,12 @@ void EmployeeEditPage::refreshView() {
 
 QCoro::Task<> EmployeeEditPage::readRecord() {
     auto alive = guard();
-    auto repos = context().repositories();
-    auto employees = repos.make<EmployeeRepository>();
-    auto companies = repos.make<CompanyRepository>();
-    const int employeeId = *_employeeId;
-    const int companyId = _companyId;
-    auto employeeTask = employees.getEmployeeById(employeeId);
-    auto companyTask = companies.getCompanyById(companyId);
-    Employee employee = co_await employeeTask;
-    Company company = co_await companyTask;
+    auto read = readWithCompany(&EmployeeRepository::getEmployeeById, *_employeeId, _companyId);
+    std::pair<Employee, Company> both = co_await read;
     if (!alive)
         co_return;
-    _initializeControllers(employee);
-    _company = company;
+    _initializeControllers(both.first);
+    _company = both.second;
 }
 
 void EmployeeEditPage::_initializeControllers(const Employee& employee) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "data/models/calendar.h"
+#include "data/models/company.h"
 #include "data/models/employee.h"
+#include "data/repositories/company_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/page.h"
 #include "presentation/pages/registers/record_picture_section.h"
@@ -127,6 +129,17 @@ protected:
     // calendar.
     QCoro::Task<> readWithCalendars(int companyId, bool stored);
     virtual QCoro::Task<> readRecord() = 0;
+    // A record and its company, read together.
+    template <class Repository, class Record>
+    QCoro::Task<std::pair<Record, Company>> readWithCompany(QCoro::Task<Record> (Repository::*get)(int), int id,
+                                                            int companyId) {
+        auto recordRead = context().call<Repository>(get, id);
+        auto companyRead = context().call<CompanyRepository>(&CompanyRepository::getCompanyById, companyId);
+        Record record = co_await recordRead;
+        Company company = co_await companyRead;
+        const std::pair<Record, Company> both{std::move(record), std::move(company)};
+        co_return both;
+    }
     // The store's change (of the prepared file) or deletion of the record's picture, by the repository's two calls.
     template <class Repository>
     QCoro::Task<> storeImage(QCoro::Task<> (Repository::*change)(int, QString),

@@ -206,18 +206,10 @@ void VehicleDetailForm::refreshView() {
 
 QCoro::Task<> VehicleDetailForm::readRecord() {
     auto alive = guard();
-    auto repos = context().repositories();
-    auto vehicles = repos.make<VehicleRepository>();
-    auto companies = repos.make<CompanyRepository>();
-    const int vehicleId = *_vehicleId;
-    const int companyId = _companyId;
-    // Both reads run together.
-    auto vehicleTask = vehicles.getVehicleById(vehicleId);
-    auto companyTask = companies.getCompanyById(companyId);
-    Vehicle vehicle = co_await vehicleTask;
-    Company company = co_await companyTask;
+    auto read = readWithCompany(&VehicleRepository::getVehicleById, *_vehicleId, _companyId);
+    std::pair<Vehicle, Company> both = co_await read;
     if (alive)
-        _initializeControllers(vehicle, company);
+        _initializeControllers(both.first, both.second);
 }
 
 void VehicleDetailForm::_initializeControllers(const Vehicle& vehicle, const Company& company) {
