@@ -1,6 +1,8 @@
 #include "presentation/pages/registers/register_form.h"
 
 #include "core/theme/neumorphic_constants.h"
+#include "presentation/app/navigator.h"
+#include "presentation/app/page.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/network_image.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
@@ -87,6 +89,55 @@ QWidget* infoTile(const QString& label, const QString& value) {
     setColor(valueLabel, color);
     layout->addWidget(valueLabel);
     return tile;
+}
+
+QLabel* heading(const QString& text, QWidget* parent) {
+    QLabel* label = caption(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(18);
+    label->setFont(font);
+    return label;
+}
+
+QWidget* infoBlock(const QList<QStringList>& rows, int topMargin, QList<QLabel*>* values) {
+    auto* block = new QWidget;
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, topMargin, 0, 0);
+    layout->addWidget(insetLine(Qt::Horizontal));
+    for (const QStringList& labels : rows) {
+        auto* row = new QHBoxLayout;
+        for (const QString& label : labels) {
+            QWidget* tile = infoTile(label, QString());
+            values->append(tile->findChild<QLabel*>(QStringLiteral("value")));
+            row->addWidget(tile, 1);
+        }
+        if (labels.size() == 1)
+            row->addStretch(1);
+        layout->addLayout(row);
+    }
+    return block;
+}
+
+NeumorphicButton* backToListButton(Page* page) {
+    auto* back = new NeumorphicButton(RegisterIcons::arrow_back, QString());
+    back->setObjectName(QStringLiteral("backToList"));
+    back->setToolTip(QStringLiteral("Torna alla lista"));
+    back->setShape(SoftShadowStyle::Shape::Circle);
+    back->setPadding(8, 8);
+    QObject::connect(back, &QAbstractButton::clicked, page, [page] {
+        if (page->navigator().currentPage() == page)
+            page->navigator().pop();
+    });
+    return back;
+}
+
+QWidget* busyAction(int margin) {
+    auto* busy = new QWidget;
+    auto* layout = new QHBoxLayout(busy);
+    if (margin >= 0)
+        layout->setContentsMargins(margin, margin, margin, margin);
+    layout->addWidget(new NeumorphicCircularLoader(24));
+    return busy;
 }
 
 QWidget* insetLine(Qt::Orientation orientation) {

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -13,6 +14,7 @@
 
 class AppNeumorphicSwitch;
 class NeumorphicButton;
+class Page;
 class NeumorphicContainer;
 class NetworkImage;
 class QBoxLayout;
@@ -54,6 +56,15 @@ inline constexpr IconData pin{0xf045};
 inline constexpr IconData visibility_off{0xe8f5};
 } // namespace RegisterIcons
 
+// The captions of the postal address's fields, the same in every register.
+namespace AddressLabels {
+inline const QString address = QStringLiteral("Indirizzo");
+inline const QString zip = QStringLiteral("CAP");
+inline const QString city = QStringLiteral("Città");
+inline const QString province = QStringLiteral("Provincia");
+inline const QString country = QStringLiteral("Nazione");
+} // namespace AddressLabels
+
 // Small building blocks of the register forms: captions, labelled fields, switch rows, read-only tiles, lines and
 // the sticky action bar, all in the colours of the current theme.
 namespace RegisterForm {
@@ -64,6 +75,15 @@ QWidget* labelled(const QString& label, QWidget* field);
 QWidget* switchRow(const QString& label, AppNeumorphicSwitch* toggle);
 // A dense two-line tile: the label bold, the value (objectName "value") at 16 in the subtitle colour at 70 %.
 QWidget* infoTile(const QString& label, const QString& value);
+// A section's heading: the caption at 18.
+QLabel* heading(const QString& text, QWidget* parent = nullptr);
+// Rows of info tiles under an inset line, top margin above; the tiles' value labels go to values in order. A row
+// of one tile leaves the rest of its width empty.
+QWidget* infoBlock(const QList<QStringList>& rows, int topMargin, QList<QLabel*>* values);
+// The scaffold's round "Torna alla lista" (objectName "backToList"): pops the page while it is on top.
+NeumorphicButton* backToListButton(Page* page);
+// The scaffold's busy ring, shown while a save runs.
+QWidget* busyAction(int margin = -1);
 // A 2-pixel inset line.
 QWidget* insetLine(Qt::Orientation orientation);
 // A flat button of an icon and a bold label in one colour.

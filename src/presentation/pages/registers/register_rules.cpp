@@ -1,7 +1,11 @@
 #include "presentation/pages/registers/register_rules.h"
 
+#include "data/repositories/employee_repository.h"
+
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace RegisterRules {
 
@@ -49,6 +53,12 @@ QString formatStamp(const std::optional<QDateTime>& stamp) {
     if (!stamp || !stamp->isValid())
         return QStringLiteral("N/D");
     return stamp->toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+QString companyCaption(int companyId, const std::optional<Company>& company) {
+    const QString name = company && company->companyName && !company->companyName->isEmpty() ? *company->companyName
+                                                                                             : QStringLiteral("...");
+    return QString::number(companyId) + QStringLiteral(" - ") + name;
 }
 
 double positionAfterMove(const QList<std::optional<double>>& positions, int newIndex) {
@@ -128,6 +138,46 @@ QString mapText(const QString& address, const QString& zipCode, const QString& c
 
 bool isActiveAdmin(const Employee& employee) {
     return employee.isAdmin == true && employee.isActive != false && employee.isDeleted != true;
+}
+
+bool hasOtherActiveAdmin(const QList<Employee>& employees, int selfId) {
+    return std::any_of(employees.cbegin(), employees.cend(),
+                       [selfId](const Employee& other) { return other.id != selfId && isActiveAdmin(other); });
+}
+
+std::optional<EmployeeSaveRefusal> employeeSaveRefusal(const EmployeeSaveFacts& facts) {
+    using Kind = EmployeeSaveRefusal::Kind;
+    const int self = facts.stored ? facts.stored->id : facts.employeeId.value_or(0);
+    const bool staysAdmin = facts.adminSwitch && facts.activeSwitch;
+    if (facts.stored && isActiveAdmin(*facts.stored) && !staysAdmin && !hasOtherActiveAdmin(facts.knownEmployees, self))
+        return EmployeeSaveRefusal{Kind::LastAdmin,
+                                   QStringLiteral("Non è possibile rimuovere l'ultimo amministratore.")};
+
+    const QString cleaned = EmployeeRepository::cleanPhone(facts.phone);
+    for (const Employee& other : facts.phoneOwners) {
+        if (other.isDeleted == true || (facts.employeeId && other.id == *facts.employeeId))
+            continue;
+        if (EmployeeRepository::cleanPhone(other.mobilePhone.value_or(QString())) != cleaned)
+            continue;
+        const QString text = QStringLiteral("Il numero di cellulare ") + cleaned +
+                             QStringLiteral(" è già utilizzato dall'operatore \"") + other.name.value_or(QString()) +
+                             u' ' + other.surname.value_or(QString()) +
+                             QStringLiteral("\".\n\nNon è possibile avere due operatori con lo stesso "
+                                            "numero di cellulare.");
+        return EmployeeSaveRefusal{Kind::PhoneInUse, text};
+    }
+
+    if (!facts.password.isEmpty() && facts.password != facts.confirmation)
+        return EmployeeSaveRefusal{Kind::PasswordsDiffer, QStringLiteral("Le password non coincidono.")};
+    if (!facts.stored && facts.password.isEmpty())
+        return EmployeeSaveRefusal{Kind::PasswordRequired,
+                                   QStringLiteral("La password è obbligatoria per i nuovi operatori.")};
+    return std::nullopt;
+}
+
+bool needsPhoneOwners(const QList<Employee>& knownEmployees, std::optional<int> employeeId) {
+    return std::none_of(knownEmployees.cbegin(), knownEmployees.cend(),
+                        [employeeId](const Employee& e) { return !employeeId || e.id != *employeeId; });
 }
 
 } // namespace RegisterRules

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/models/company.h"
 #include "data/models/employee.h"
 #include "data/models/vehicle.h"
 
@@ -22,6 +23,8 @@ std::optional<QString> validateDateText(const QString& text);
 QString formatDate(const std::optional<QDateTime>& date);
 // "dd/MM/yyyy HH:mm" in local time, or "N/D".
 QString formatStamp(const std::optional<QDateTime>& stamp);
+// "id - name" of a record's company; "..." stands for a name not (yet) known.
+QString companyCaption(int companyId, const std::optional<Company>& company);
 
 // The position of the row that now stands at newIndex, from its neighbours in the shown list (an absent position
 // counts as 0): at the end the one before plus 10 (10 alone); elsewhere the mean of the one before (0 at the top)
@@ -58,5 +61,39 @@ QString mapText(const QString& address, const QString& zipCode, const QString& c
 // Whether the operator counts as an administrator that would stay: stored or switched as one, active and not
 // deleted.
 bool isActiveAdmin(const Employee& employee);
+// Whether someone in the list other than the operator `selfId` is an administrator that stays.
+bool hasOtherActiveAdmin(const QList<Employee>& employees, int selfId);
+
+// What a save of the operator editor is checked against.
+struct EmployeeSaveFacts {
+    // The operator as read; none for a new one.
+    std::optional<Employee> stored;
+    // The operator edited; none until a new one is created.
+    std::optional<int> employeeId;
+    bool adminSwitch = false;
+    bool activeSwitch = true;
+    // The operators the editor was given: the administrators that stay are counted among them.
+    QList<Employee> knownEmployees;
+    // The operators whose mobile numbers the typed one must differ from.
+    QList<Employee> phoneOwners;
+    QString phone;
+    QString password;
+    QString confirmation;
+};
+
+// Why a save of the operator editor is refused, with the words it is told in.
+struct EmployeeSaveRefusal {
+    enum class Kind { LastAdmin, PhoneInUse, PasswordsDiffer, PasswordRequired };
+    Kind kind;
+    QString text;
+};
+
+// The first rule the save breaks, in the order the editor tells them: the last administrator who would leave the
+// role, a mobile number another operator not deleted has (compared without blanks and signs), a password and
+// its confirmation that differ, a new operator without a password. None when the save may go ahead.
+std::optional<EmployeeSaveRefusal> employeeSaveRefusal(const EmployeeSaveFacts& facts);
+// Whether the phone must be checked against the company's operators read afresh: the editor knows none but the
+// one it edits (opened for one's own data).
+bool needsPhoneOwners(const QList<Employee>& knownEmployees, std::optional<int> employeeId);
 
 } // namespace RegisterRules

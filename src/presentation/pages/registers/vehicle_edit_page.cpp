@@ -5,9 +5,7 @@
 #include "presentation/pages/registers/vehicle_detail_form.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
-#include "presentation/widgets/controls/neumorphic_circular_loader.h"
 
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -28,21 +26,8 @@ VehicleEditPage::VehicleEditPage(AppContext& context, std::optional<int> vehicle
     const QString title = vehicleId ? QStringLiteral("Modifica Veicolo") : QStringLiteral("Nuovo Veicolo");
     _scaffold = new MainScaffold(context, user, _form, title, RegisterIcons::directions_car_outlined, this);
 
-    auto* back = new NeumorphicButton(RegisterIcons::arrow_back, QString());
-    back->setObjectName(QStringLiteral("backToList"));
-    back->setToolTip(QStringLiteral("Torna alla lista"));
-    back->setShape(SoftShadowStyle::Shape::Circle);
-    back->setPadding(8, 8);
-    connect(back, &QAbstractButton::clicked, this, [this] {
-        if (navigator().currentPage() == this)
-            navigator().pop();
-    });
-    _back = back;
-    auto* busy = new QWidget;
-    auto* busyLayout = new QHBoxLayout(busy);
-    busyLayout->setContentsMargins(16, 16, 16, 16);
-    busyLayout->addWidget(new NeumorphicCircularLoader(24));
-    _busy = busy;
+    _back = RegisterForm::backToListButton(this);
+    _busy = RegisterForm::busyAction(16);
     _scaffold->setActions({_busy, _back});
     _busy->hide();
 

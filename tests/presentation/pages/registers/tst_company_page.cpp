@@ -30,7 +30,7 @@ public:
     int browserOpened = 0;
 
 protected:
-    std::unique_ptr<GoogleDriveService> _makeDriveService() override {
+    std::unique_ptr<GoogleDriveService> makeDriveService() override {
         GoogleDriveService::Config config;
         config.clientId = _drive.clientId;
         config.clientSecret = _drive.clientSecret;
@@ -160,7 +160,7 @@ private slots:
                                     "Email",           "Email PEC",      "Codice SDI"};
         for (int i = 0; i < labels.size(); ++i)
             setText(page->field(labels[i])->lineEdit(), i == 2 ? QString() : QStringLiteral("v%1 ").arg(i));
-        page->_saveCompany();
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(t.notices().historyTexts().contains("Dati azienda salvati con successo!"));
         QTRY_VERIFY(!page->isLoading());
         const Json row = t.service.rows("CM01_COMPANY")[0];
@@ -182,10 +182,10 @@ private slots:
         auto* page = open(t, true);
         setText(page->field("Ragione Sociale")->lineEdit(), "");
         const int before = t.service.requestCount();
-        page->_saveCompany();
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
         QCOMPARE(page->field("Ragione Sociale")->errorText(), std::optional<QString>("Questo campo è obbligatorio"));
         t.connectivity.service().setLogicalOffline(true);
-        page->_saveCompany();
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
         QCOMPARE(t.notices().historyTexts(), QStringList{"     Sei offline. Impossibile salvare i dati."});
         QCOMPARE(t.service.requestCount(), before);
     }

@@ -1,0 +1,226 @@
+#pragma once
+
+#include "data/models/calendar.h"
+#include "data/models/company.h"
+#include "data/models/employee.h"
+#include "data/repositories/company_repository.h"
+#include "presentation/app/app_context.h"
+#include "presentation/app/page.h"
+#include "presentation/pages/registers/record_picture_section.h"
+#include "presentation/pages/registers/register_form.h"
+#include "presentation/widgets/painting/material_icons.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+
+#include <optional>
+#include <utility>
+
+class AppNeumorphicSwitch;
+class NeumorphicButton;
+class NeumorphicContainer;
+class NeumorphicInputField;
+class QBoxLayout;
+class QLabel;
+class QVBoxLayout;
+
+// The base of the register editors (the company, an operator, a vehicle). It holds what they share: the loader,
+// error and form states; the fields, switches and dates by their captions; two columns that stand side by side
+// from a width of the form on; the saving state with the action bar's buttons; the calendars a record belongs
+// to; and the frames of a load, a save and a deletion, each in one place. An editor builds its fields, reads and
+// writes its record and puts the rest of its state on screen in refreshView().
+class RecordEditor : public Page {
+    Q_OBJECT
+public:
+    ~RecordEditor() override;
+
+    bool isLoading() const { return _isLoading; }
+    bool isSaving() const { return _isSaving; }
+    bool isWideLayout() const { return _wide; }
+    std::optional<QString> errorMessage() const { return _errorMessage; }
+    std::optional<QDateTime> imageTimestamp() const { return _imageTimestamp; }
+    // The record's picture in the image store, stamped so that a changed one is read anew; empty without one.
+    QString imageUrl() const;
+
+    NeumorphicInputField* field(const QString& label) const;
+    AppNeumorphicSwitch* toggle(const QString& label) const;
+    std::optional<QDateTime> dateOf(const QString& label) const;
+    NeumorphicInputField* calendarField() const { return _calendarField; }
+    QList<int> selectedCalendarIds() const { return _selectedCalendarIds; }
+    QWidget* actionBar() const;
+    NeumorphicButton* saveButton() const { return _saveButton; }
+    NeumorphicButton* deleteButton() const { return _deleteButton; }
+    QLabel* messageLabel() const { return _states.message; }
+    QWidget* photoSection() const;
+    QWidget* photoButtons() const;
+    QWidget* changePhotoButton() const;
+    QWidget* deletePhotoButton() const;
+
+protected:
+    // Where the record's picture lives in the image store ("employees/" and the id).
+    struct PictureRef {
+        QString folder;
+        int id = 0;
+        std::optional<QString> extension;
+        std::optional<QDateTime> changeDate;
+    };
+    // What a finished write tells.
+    struct Saved {
+        QString notice;
+        QColor color;
+    };
+    // The words of a deletion; a deletion that pauses leaves its notice a moment on screen before the editor goes.
+    struct Deletion {
+        QString offlineRefusal;
+        QString title;
+        QString message;
+        QString doneText;
+        bool pauses = true;
+    };
+    // How a date field takes its date: from the picker only, or typed as well (checked at save).
+    enum class DateEntry { Picked, Typed };
+
+    RecordEditor(AppContext& context, Employee user, QWidget* parent = nullptr);
+
+    const Employee& user() const { return _user; }
+    bool isAdmin() const { return _user.isAdmin == true; }
+
+    // --- building: call setUpForm() first and finishForm() last ---
+    // The states stand on host; from wideWidth of the host's own on, the columns stand side by side. Tight leaves no
+    // spacing around the action bar.
+    void setUpForm(QWidget* host, int wideWidth, bool tight);
+    // The next of the two columns (margins of 16); its layout.
+    QVBoxLayout* addColumn();
+    QWidget* textField(const QString& label, IconData icon, bool required, Qt::InputMethodHints hints, bool readOnly);
+    // The postal address's five fields (AddressLabels), in order.
+    void addAddressFields(QVBoxLayout* column, bool readOnly);
+    // A switch only an administrator turns.
+    QWidget* switchField(const QString& label, bool initial);
+    QWidget* dateField(const QString& label, DateEntry entry, bool editable);
+    // The picture section (see RecordPictureSection::Options).
+    RecordPictureSection* addPictureSection(const RecordPictureSection::Options& options);
+    RecordPictureSection* pictureSection() const { return _pictureSection; }
+    // The calendars field; only an active one opens the picker.
+    QWidget* calendarPicker(bool active);
+    // The action bar with its buttons at the right; the loader, the delete button (with a glyph) and "Salva".
+    QBoxLayout* addActionBar();
+    void addActionButtons(std::optional<IconData> deleteGlyph);
+    void finishForm();
+
+    // --- state ---
+    // The loader while the read runs, then the form, or the read's failure in its place.
+    QCoro::Task<> loadWith(QCoro::Task<> read);
+    void setSaving(bool saving, bool tell = true);
+    // The states and the action bar's buttons; then the editor's own part.
+    void showStates(bool missing, const QString& missingText);
+    void setDate(const QString& label, const std::optional<QDateTime>& date);
+    void loadButtonColors();
+    std::optional<QColor> confirmColor() const { return _confirmColor; }
+    std::optional<QColor> deleteColor() const { return _deleteColor; }
+    std::optional<QColor> editColor() const { return _editColor; }
+
+    // The info tiles' values, in order.
+    static void showInfo(const QList<QLabel*>& values, const QStringList& texts);
+
+    // --- reads and writes of the picture ---
+    // The calendars of the company, then the stored record by readRecord(); a new record starts on the default
+    // calendar.
+    QCoro::Task<> readWithCalendars(int companyId, bool stored);
+    virtual QCoro::Task<> readRecord() = 0;
+    // A record and its company, read together.
+    template <class Repository, class Record>
+    QCoro::Task<std::pair<Record, Company>> readWithCompany(QCoro::Task<Record> (Repository::*get)(int), int id,
+                                                            int companyId) {
+        auto recordRead = context().call<Repository>(get, id);
+        auto companyRead = context().call<CompanyRepository>(&CompanyRepository::getCompanyById, companyId);
+        Record record = co_await recordRead;
+        Company company = co_await companyRead;
+        const std::pair<Record, Company> both{std::move(record), std::move(company)};
+        co_return both;
+    }
+    // The store's change (of the prepared file) or deletion of the record's picture, by the repository's two calls.
+    template <class Repository>
+    QCoro::Task<> storeImage(QCoro::Task<> (Repository::*change)(int, QString),
+                             QCoro::Task<> (Repository::*remove)(int, QString), const std::optional<QString>& path) {
+        const PictureRef picture = pictureRef().value_or(PictureRef{});
+        const QString extension = picture.extension.value_or(QString());
+        return path ? context().call<Repository>(change, picture.id, *path)
+                    : context().call<Repository>(remove, picture.id, extension);
+    }
+
+    // --- calendars ---
+    QCoro::Task<> readCalendars(int companyId);
+    // A new record: the default calendar, known.
+    void startWithDefaultCalendar();
+    // The calendars of a record as read: a record read from the cache, or whose links could not be read, comes
+    // without them, and then only its main calendar is shown and nothing is sent.
+    void takeCalendars(const std::optional<QList<int>>& calendarIds, const std::optional<int>& calendarId);
+    // The main calendar (the default first where chosen) and the links to send, none while they are not known.
+    std::pair<int, std::optional<QList<int>>> calendarLinks();
+
+    // --- frames ---
+    // Refused offline, then the form's checks, then write() in the saving state; its failure is told, else its
+    // notice, then saved().
+    void save();
+    // Refused offline or by mayDelete(), then the code question, then removeRecord() in the saving state; its
+    // failure is told, else the done text, then deleted().
+    void deleteAfterQuestion();
+
+    virtual void refreshView() = 0;
+    virtual std::optional<PictureRef> pictureRef() const = 0;
+    // Changes the stored picture to the prepared file, or deletes it without one, and takes the record's new state.
+    virtual QCoro::Task<> writePicture(std::optional<QString> path);
+    virtual bool validateForm();
+    // Writes the record; none when a rule refused the save (and told so).
+    virtual QCoro::Task<std::optional<Saved>> write();
+    virtual void saved() {}
+    virtual Deletion deletion() const { return {}; }
+    // Tells why the record may not be deleted now, if so.
+    virtual bool mayDelete() { return true; }
+    virtual QCoro::Task<> removeRecord();
+    virtual void deleted() {}
+    // The saving state changed (told by saves and pictures).
+    virtual void savingChanged(bool /*saving*/) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class RecordPictureSection;
+
+    void _relayout();
+    QCoro::Task<> _saveFrame();
+    QCoro::Task<> _deleteFrame();
+    QCoro::Task<> _selectDate(QString label, DateEntry entry);
+    QCoro::Task<> _pickCalendars();
+
+    Employee _user;
+    bool _isLoading = true;
+    bool _isSaving = false;
+    std::optional<QString> _errorMessage;
+    std::optional<QDateTime> _imageTimestamp;
+    std::optional<QColor> _confirmColor, _deleteColor, _editColor;
+
+    QList<QPair<QString, NeumorphicInputField*>> _fields;
+    QList<QPair<QString, AppNeumorphicSwitch*>> _switches;
+    QList<QPair<QString, std::optional<QDateTime>>> _dates;
+    RecordPictureSection* _pictureSection = nullptr;
+    NeumorphicInputField* _calendarField = nullptr;
+    QList<Calendar> _calendars;
+    QList<int> _selectedCalendarIds;
+    bool _calendarIdsKnown = false;
+
+    QWidget* _host = nullptr;
+    int _wideWidth = 0;
+    bool _tight = false;
+    bool _wide = false;
+    RegisterForm::StateStack _states;
+    QWidget* _column1 = nullptr;
+    QWidget* _column2 = nullptr;
+    NeumorphicContainer* _actionBar = nullptr;
+    QBoxLayout* _actionButtons = nullptr;
+    QWidget* _actionLoader = nullptr;
+    NeumorphicButton* _saveButton = nullptr;
+    NeumorphicButton* _deleteButton = nullptr;
+};
