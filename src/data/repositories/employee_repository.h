@@ -80,6 +80,9 @@ private:
     // The cached rows whose local hash the password matches.
     QCoro::Task<QList<Employee>> _processLoginEmployees(Row rows, QString password);
     QCoro::Task<QList<Employee>> _loginOnline(QString number, QString password);
+    // The online halves of the reads, written through with the local hashes kept; every failure raised.
+    QCoro::Task<QList<Employee>> _answeredEmployees(QString endpoint, int companyId, std::optional<int> calendarId);
+    QCoro::Task<Employee> _answeredEmployee(int id);
 
     ApiClient* _api;
     DatabaseHelper* _db;

@@ -2,6 +2,7 @@
 #include "data/repositories/detail/expiration_reads.h"
 
 #include "core/api/app_exception.h"
+#include "core/utils/task_group.h"
 #include "data/repositories/detail/calendar_links.h"
 #include "data/repositories/detail/record_images.h"
 #include "data/repositories/detail/repository_helper.h"
@@ -32,29 +33,13 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::getVehiclesByCompany(int companyI
                                      {QStringLiteral("limit"), RepositoryHelper::kRowLimit}};
     if (showOnlyActive)
         query.append({QStringLiteral("VE01_ISACTIVE"), 1});
-    const QString linkFailure = QStringLiteral("Errore nel recupero dei link calendari veicoli (LK04): ");
-
-    std::exception_ptr failure;
-    try {
-        auto request = _api->getBytes(kResource, query);
-        const QByteArray body = co_await request;
-        Row rows = RepositoryHelper::decodeList(body);
-        RepositoryHelper::checkLimit(QStringLiteral("getVehiclesByCompany"), qsizetype(rows.size()));
-        auto linksRead = CalendarLinks::byOwner(*_api, CalendarLinks::vehicles, companyId, linkFailure);
-        const QHash<int, QList<int>> links = co_await linksRead;
-        QList<Vehicle> records;
-        for (const Row& row : rows) {
-            Vehicle record = Vehicle::fromJson(row);
-            record.calendarIds = CalendarLinks::forList(links.value(record.id), record.calendarId);
-            records.append(std::move(record));
-        }
-        // Queued: the board does not wait for the cache, and a disk that refuses it does not hide the answer. The
-        // rows go to the queue whole, so neither their copy nor their teardown falls on this thread.
-        _db->batchInsertLater(kResource, std::move(rows), QStringLiteral("Errore caching getVehiclesByCompany: "));
-        co_return CalendarLinks::inCalendar(std::move(records), calendarId);
-    } catch (...) {
-        failure = std::current_exception();
+    auto online = settle(_answeredVehicles(query, companyId, calendarId));
+    Settled<QList<Vehicle>> answered = co_await online;
+    if (answered.ok()) {
+        QList<Vehicle> records = std::move(*answered.value);
+        co_return records;
     }
+    const std::exception_ptr failure = answered.failure;
     RepositoryHelper::rethrowIfCut(failure);
     RepositoryHelper::print(QStringLiteral("Errore API getVehiclesByCompany, tento offline: ") +
                             AppException::describe(failure));
@@ -71,31 +56,52 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::getVehiclesByCompany(int companyI
 }
 
 QCoro::Task<Vehicle> VehicleRepository::getVehicleById(int id) {
-    std::exception_ptr failure;
-    std::optional<Vehicle> online;
-    try {
-        const QString endpoint = byId(id);
-        auto request = _api->get(endpoint);
-        const QString body = co_await request;
-        const Row row = RepositoryHelper::decodeRow(body);
-        auto write = _db->insertOrUpdate(kResource, row);
-        co_await write;
-        online = Vehicle::fromJson(row);
-    } catch (...) {
-        failure = std::current_exception();
+    auto online = settle(_answeredVehicle(id));
+    Settled<Vehicle> answered = co_await online;
+    if (!answered.ok()) {
+        const QString method = QStringLiteral("getVehicleById");
+        const QString idColumn = QStringLiteral("VE01_ID");
+        auto cachedRead = RepositoryHelper::cachedRowById(*_db, method, kResource, idColumn, id, answered.failure);
+        const Row cached = co_await cachedRead;
+        co_return Vehicle::fromJson(cached);
     }
-    if (online) {
-        const std::optional<int> mainCalendar = online->calendarId;
-        const std::optional<QList<int>> unchanged = online->calendarIds;
-        auto linksRead = CalendarLinks::forRecord(*_api, CalendarLinks::vehicles, id, mainCalendar, unchanged);
-        online->calendarIds = co_await linksRead;
-        co_return *online;
+    Vehicle vehicle = std::move(*answered.value);
+    const std::optional<int> mainCalendar = vehicle.calendarId;
+    const std::optional<QList<int>> unchanged = vehicle.calendarIds;
+    auto linksRead = CalendarLinks::forRecord(*_api, CalendarLinks::vehicles, id, mainCalendar, unchanged);
+    vehicle.calendarIds = co_await linksRead;
+    co_return vehicle;
+}
+
+QCoro::Task<QList<Vehicle>> VehicleRepository::_answeredVehicles(ApiClient::QueryParameters query, int companyId,
+                                                                 std::optional<int> calendarId) {
+    const QString linkFailure = QStringLiteral("Errore nel recupero dei link calendari veicoli (LK04): ");
+    auto request = _api->getBytes(kResource, query);
+    const QByteArray body = co_await request;
+    Row rows = RepositoryHelper::decodeList(body);
+    RepositoryHelper::checkLimit(QStringLiteral("getVehiclesByCompany"), qsizetype(rows.size()));
+    auto linksRead = CalendarLinks::byOwner(*_api, CalendarLinks::vehicles, companyId, linkFailure);
+    const QHash<int, QList<int>> links = co_await linksRead;
+    QList<Vehicle> records;
+    for (const Row& row : rows) {
+        Vehicle record = Vehicle::fromJson(row);
+        record.calendarIds = CalendarLinks::forList(links.value(record.id), record.calendarId);
+        records.append(std::move(record));
     }
-    const QString method = QStringLiteral("getVehicleById");
-    const QString idColumn = QStringLiteral("VE01_ID");
-    auto cachedRead = RepositoryHelper::cachedRowById(*_db, method, kResource, idColumn, id, failure);
-    const Row cached = co_await cachedRead;
-    co_return Vehicle::fromJson(cached);
+    // Queued: the board does not wait for the cache, and a disk that refuses it does not hide the answer. The
+    // rows go to the queue whole, so neither their copy nor their teardown falls on this thread.
+    _db->batchInsertLater(kResource, std::move(rows), QStringLiteral("Errore caching getVehiclesByCompany: "));
+    co_return CalendarLinks::inCalendar(std::move(records), calendarId);
+}
+
+QCoro::Task<Vehicle> VehicleRepository::_answeredVehicle(int id) {
+    const QString endpoint = byId(id);
+    auto request = _api->get(endpoint);
+    const QString body = co_await request;
+    const Row row = RepositoryHelper::decodeRow(body);
+    auto write = _db->insertOrUpdate(kResource, row);
+    co_await write;
+    co_return Vehicle::fromJson(row);
 }
 
 QCoro::Task<Vehicle> VehicleRepository::createVehicle(Vehicle record) {

@@ -44,6 +44,10 @@ public:
 
 private:
     QCoro::Task<> _syncCalendars(int vehicleId, int companyId, QList<int> calendarIds);
+    // The online halves of the reads, written through; every failure raised.
+    QCoro::Task<QList<Vehicle>> _answeredVehicles(ApiClient::QueryParameters query, int companyId,
+                                                  std::optional<int> calendarId);
+    QCoro::Task<Vehicle> _answeredVehicle(int id);
 
     ApiClient* _api;
     DatabaseHelper* _db;

@@ -70,4 +70,8 @@ public:
     // creates the missing ones first, then deletes the ones no longer wanted, so a failure half-way leaves the
     // owner in every calendar it was in and reaches the caller after the console line.
     static QCoro::Task<> sync(ApiClient& api, Table table, int ownerId, int companyId, QList<int> ids);
+
+private:
+    // The writes of sync; every failure raised.
+    static QCoro::Task<> _sync(ApiClient& api, Table table, int ownerId, int companyId, QList<int> ids);
 };

@@ -145,16 +145,14 @@ QCoro::Task<RepositoryHelper::Row> RepositoryHelper::_cachedRows(DatabaseHelper&
                              ? QStringLiteral("Errore API ") + read.method + QStringLiteral(", tento offline: ")
                              : read.fallbackLine;
     print(line + AppException::describe(failure));
-    std::exception_ptr queryFailure;
-    try {
-        auto query = db.query(read.table, read.where, read.arguments, read.orderBy);
-        Row rows = co_await query;
+    auto query = settle(db.query(read.table, read.where, read.arguments, read.orderBy));
+    Settled<Row> queried = co_await query;
+    if (queried.ok()) {
+        Row rows = std::move(*queried.value);
         co_return rows;
-    } catch (...) {
-        if (read.localQueryFailureLine.isEmpty())
-            throw;
-        queryFailure = std::current_exception();
     }
-    print(read.localQueryFailureLine + AppException::describe(queryFailure));
+    if (read.localQueryFailureLine.isEmpty())
+        std::rethrow_exception(queried.failure);
+    print(read.localQueryFailureLine + AppException::describe(queried.failure));
     co_return Row::array();
 }

@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/api/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/utils/task_group.h"
 #include "data/repositories/detail/cache_mirror.h"
 
 #include <QCoro/QCoroTask>
@@ -142,6 +143,11 @@ public:
     }
 
 private:
+    // The online halves of readList and readOne: the answer, written through; every failure raised.
+    template <class Record>
+    static QCoro::Task<QList<Record>> _answeredList(ApiClient& api, DatabaseHelper& db, CachedRead read);
+    template <class Record>
+    static QCoro::Task<Record> _answeredOne(ApiClient& api, DatabaseHelper& db, CachedRead read);
     template <class Record> static QList<Record> _buildAll(const Row& rows, bool dropUnbuildable);
     static bool _fallsBack(const CachedRead& read, const std::exception_ptr& failure);
     static QCoro::Task<Row> _cachedRows(DatabaseHelper& db, const CachedRead& read, std::exception_ptr failure);
@@ -165,19 +171,13 @@ template <class Record> QList<Record> RepositoryHelper::_buildAll(const Row& row
 
 template <class Record>
 QCoro::Task<QList<Record>> RepositoryHelper::readList(ApiClient& api, DatabaseHelper& db, CachedRead read) {
-    std::exception_ptr failure;
-    try {
-        auto request = api.getBytes(read.endpoint, read.queryParameters);
-        const QByteArray body = co_await request;
-        Row rows = decodeList(body);
-        QList<Record> records = _buildAll<Record>(rows, false);
-        const qsizetype received = qsizetype(rows.size());
-        writeThrough(db, read, std::move(rows));
-        checkLimit(read.method, received, read.limit);
+    auto online = settle(_answeredList<Record>(api, db, read));
+    Settled<QList<Record>> answered = co_await online;
+    if (answered.ok()) {
+        QList<Record> records = std::move(*answered.value);
         co_return records;
-    } catch (...) {
-        failure = std::current_exception();
     }
+    const std::exception_ptr failure = answered.failure;
     rethrowIfCut(failure);
     if (!_fallsBack(read, failure))
         std::rethrow_exception(failure);
@@ -189,19 +189,26 @@ QCoro::Task<QList<Record>> RepositoryHelper::readList(ApiClient& api, DatabaseHe
 }
 
 template <class Record>
+QCoro::Task<QList<Record>> RepositoryHelper::_answeredList(ApiClient& api, DatabaseHelper& db, CachedRead read) {
+    auto request = api.getBytes(read.endpoint, read.queryParameters);
+    const QByteArray body = co_await request;
+    Row rows = decodeList(body);
+    QList<Record> records = _buildAll<Record>(rows, false);
+    const qsizetype received = qsizetype(rows.size());
+    writeThrough(db, read, std::move(rows));
+    checkLimit(read.method, received, read.limit);
+    co_return records;
+}
+
+template <class Record>
 QCoro::Task<Record> RepositoryHelper::readOne(ApiClient& api, DatabaseHelper& db, CachedRead read) {
-    std::exception_ptr failure;
-    try {
-        auto request = api.getBytes(read.endpoint, read.queryParameters);
-        const QByteArray body = co_await request;
-        const Row row = decodeRow(body);
-        Record record = build<Record>(row);
-        Row rows = Row::array({row});
-        writeThrough(db, read, std::move(rows));
+    auto online = settle(_answeredOne<Record>(api, db, read));
+    Settled<Record> answered = co_await online;
+    if (answered.ok()) {
+        Record record = std::move(*answered.value);
         co_return record;
-    } catch (...) {
-        failure = std::current_exception();
     }
+    const std::exception_ptr failure = answered.failure;
     if (!_fallsBack(read, failure))
         std::rethrow_exception(failure);
     auto cached = _cachedRows(db, read, failure);
@@ -210,6 +217,17 @@ QCoro::Task<Record> RepositoryHelper::readOne(ApiClient& api, DatabaseHelper& db
     if (records.isEmpty())
         std::rethrow_exception(failure);
     co_return records.takeFirst();
+}
+
+template <class Record>
+QCoro::Task<Record> RepositoryHelper::_answeredOne(ApiClient& api, DatabaseHelper& db, CachedRead read) {
+    auto request = api.getBytes(read.endpoint, read.queryParameters);
+    const QByteArray body = co_await request;
+    const Row row = decodeRow(body);
+    Record record = build<Record>(row);
+    Row rows = Row::array({row});
+    writeThrough(db, read, std::move(rows));
+    co_return record;
 }
 
 template <class Record>
