@@ -12,6 +12,7 @@
 #include <QDebug>
 
 #include <exception>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -19,6 +20,60 @@ namespace {
 QDateTime at(const QDate& day, const QTime& time) {
     return QDateTime(day, QTime(time.hour(), time.minute(), 0, 0), Qt::LocalTime);
 }
+
+using Write = EngagementChangeResult::Write;
+
+// A new link of the engagement to one resource (the member is the resource's id field).
+template <class Link> Link linkTo(int companyId, int engagementId, int Link::*resource, int resourceId) {
+    Link link;
+    link.companyId = companyId;
+    link.engagementId = engagementId;
+    link.*resource = resourceId;
+    return link;
+}
+
+// Link writes that run together and to their end, each noted with the kind it writes, so that the result can tell
+// which of them stand.
+struct LinkWrites {
+    std::vector<QCoro::Task<Settled<void>>> requests;
+    QList<Write> kinds;
+
+    void add(QCoro::Task<> request, Write kind) {
+        requests.push_back(settle(std::move(request)));
+        kinds << kind;
+    }
+    // Notes the kinds of the writes that went through in `into`; answers the first failure (in the order they were
+    // started), or none.
+    std::exception_ptr note(const std::vector<Settled<void>>& outcomes, QList<Write>& into) const {
+        std::exception_ptr first;
+        for (size_t i = 0; i < outcomes.size(); ++i) {
+            if (outcomes[i].ok())
+                into << kinds[qsizetype(i)];
+            else if (!first)
+                first = outcomes[i].failure;
+        }
+        return first;
+    }
+    // A create for each wanted resource without a link yet.
+    template <class Link, class Repository>
+    void createMissing(Repository& links, const QList<Link>& have, const QList<int>& wanted, int Link::*resource,
+                       int companyId, int engagementId, Write kind) {
+        QList<int> linked;
+        for (const Link& link : have)
+            linked << link.*resource;
+        for (int id : wanted)
+            if (!linked.contains(id))
+                add(links.createLink(linkTo(companyId, engagementId, resource, id)), kind);
+    }
+    // A deletion for each link to a resource no longer wanted.
+    template <class Link, class Repository>
+    void deleteUnwanted(Repository& links, const QList<Link>& have, const QList<int>& wanted, int Link::*resource,
+                        Write kind) {
+        for (const Link& link : have)
+            if (!wanted.contains(link.*resource))
+                add(links.deleteLink(link.id), kind);
+    }
+};
 
 // What the form gives an engagement, over the span it is written with.
 Engagement::Changes changesOf(const EngagementDraft& draft, const QDateTime& start, const QDateTime& end) {
@@ -55,6 +110,15 @@ std::pair<QDateTime, QDateTime> EngagementChanger::copySpan(const EngagementDraf
     return {start, end};
 }
 
+QCoro::Task<EngagementChangeResult> EngagementChanger::_concluded(QCoro::Task<> steps,
+                                                                  std::shared_ptr<EngagementChangeResult> result) {
+    auto settled = settle(std::move(steps));
+    const Settled<void> ended = co_await settled;
+    _conclude(*result, ended.failure);
+    EngagementChangeResult concluded = std::move(*result);
+    co_return concluded;
+}
+
 QCoro::Task<ConflictCheckResult> EngagementChanger::checkConflicts(std::optional<int> excludeId, QDateTime start,
                                                                    QDateTime end, QList<int> employeeIds,
                                                                    QList<int> vehicleIds) {
@@ -67,7 +131,6 @@ QCoro::Task<ConflictCheckResult> EngagementChanger::checkConflicts(std::optional
 
 QCoro::Task<> EngagementChanger::_syncLinks(int engagementId, QList<int> employeeIds, QList<int> vehicleIds,
                                             bool readExisting, EngagementChangeResult& result) {
-    using Write = EngagementChangeResult::Write;
     LinkEngagementEmployeeRepository employeeLinks(_api, _db);
     LinkEngagementVehicleRepository vehicleLinks(_api, _db);
     QList<LinkEngagementEmployee> employeeHave;
@@ -80,57 +143,21 @@ QCoro::Task<> EngagementChanger::_syncLinks(int engagementId, QList<int> employe
         auto vehicleRead = vehicleLinks.getLinksByCompany(company, ids);
         vehicleHave = co_await vehicleRead;
     }
-    QList<int> employeeLinked;
-    for (const auto& link : employeeHave)
-        employeeLinked << link.employeeId;
-    QList<int> vehicleLinked;
-    for (const auto& link : vehicleHave)
-        vehicleLinked << link.vehicleId;
-
-    // All run together and to their end, so the result knows each one's fate.
-    std::vector<QCoro::Task<Settled<void>>> requests;
-    QList<Write> writes;
-    for (int id : employeeIds)
-        if (!employeeLinked.contains(id)) {
-            LinkEngagementEmployee link;
-            link.companyId = _companyId;
-            link.engagementId = engagementId;
-            link.employeeId = id;
-            requests.push_back(settle(employeeLinks.createLink(link)));
-            writes << Write::employeeLink;
-        }
-    for (int id : vehicleIds)
-        if (!vehicleLinked.contains(id)) {
-            LinkEngagementVehicle link;
-            link.companyId = _companyId;
-            link.engagementId = engagementId;
-            link.vehicleId = id;
-            requests.push_back(settle(vehicleLinks.createLink(link)));
-            writes << Write::vehicleLink;
-        }
-    for (const auto& link : employeeHave)
-        if (!employeeIds.contains(link.employeeId)) {
-            requests.push_back(settle(employeeLinks.deleteLink(link.id)));
-            writes << Write::employeeLink;
-        }
-    for (const auto& link : vehicleHave)
-        if (!vehicleIds.contains(link.vehicleId)) {
-            requests.push_back(settle(vehicleLinks.deleteLink(link.id)));
-            writes << Write::vehicleLink;
-        }
-    if (requests.empty())
+    const int company = _companyId;
+    LinkWrites writes;
+    writes.createMissing(employeeLinks, employeeHave, employeeIds, &LinkEngagementEmployee::employeeId, company,
+                         engagementId, Write::employeeLink);
+    writes.createMissing(vehicleLinks, vehicleHave, vehicleIds, &LinkEngagementVehicle::vehicleId, company,
+                         engagementId, Write::vehicleLink);
+    writes.deleteUnwanted(employeeLinks, employeeHave, employeeIds, &LinkEngagementEmployee::employeeId,
+                          Write::employeeLink);
+    writes.deleteUnwanted(vehicleLinks, vehicleHave, vehicleIds, &LinkEngagementVehicle::vehicleId, Write::vehicleLink);
+    if (writes.requests.empty())
         co_return;
-    auto all = awaitAll(std::move(requests));
+    auto all = awaitAll(std::move(writes.requests));
     const std::vector<Settled<void>> outcomes = co_await all;
-    std::exception_ptr first;
-    for (size_t i = 0; i < outcomes.size(); ++i) {
-        if (outcomes[i].ok())
-            result.done << writes[qsizetype(i)];
-        else if (!first)
-            first = outcomes[i].failure;
-    }
-    if (first)
-        std::rethrow_exception(first);
+    if (const std::exception_ptr failure = writes.note(outcomes, result.done))
+        std::rethrow_exception(failure);
 }
 
 Engagement EngagementChanger::_newRecord(const Engagement::Changes& changes) const {
@@ -146,7 +173,7 @@ QCoro::Task<> EngagementChanger::_createWithLinks(Engagement record, QList<int> 
     EngagementRepository engagements(_api, _db);
     auto create = engagements.createEngagement(record);
     const Engagement created = co_await create;
-    result.done << EngagementChangeResult::Write::engagement;
+    result.done << Write::engagement;
     result.engagement = created;
 
     const bool readExisting = false;
@@ -160,9 +187,9 @@ QCoro::Task<> EngagementChanger::_createWithLinks(Engagement record, QList<int> 
     auto remove = settle(_deleteWithLinks(created.id, takeBack));
     const Settled<void> removed = co_await remove;
     if (removed.ok()) {
-        result.takeBack(EngagementChangeResult::Write::engagement);
-        result.takeBack(EngagementChangeResult::Write::employeeLink);
-        result.takeBack(EngagementChangeResult::Write::vehicleLink);
+        result.takeBack(Write::engagement);
+        result.takeBack(Write::employeeLink);
+        result.takeBack(Write::vehicleLink);
         result.engagement.reset();
     } else {
         qWarning().noquote() << "Errore durante l'annullamento dell'intervento creato:"
@@ -174,11 +201,8 @@ QCoro::Task<> EngagementChanger::_createWithLinks(Engagement record, QList<int> 
 
 QCoro::Task<EngagementChangeResult> EngagementChanger::saveEngagement(EngagementDraft draft,
                                                                       std::optional<Engagement> loaded) {
-    EngagementChangeResult result;
-    auto steps = settle(_save(draft, loaded, result));
-    const Settled<void> ended = co_await steps;
-    _conclude(result, ended.failure);
-    co_return result;
+    auto result = std::make_shared<EngagementChangeResult>();
+    return _concluded(_save(draft, loaded, *result), result);
 }
 
 QCoro::Task<> EngagementChanger::_save(EngagementDraft draft, std::optional<Engagement> loaded,
@@ -194,7 +218,7 @@ QCoro::Task<> EngagementChanger::_save(EngagementDraft draft, std::optional<Enga
     Engagement changed = loaded->copyWith(changes);
     auto update = engagements.updateEngagement(changed);
     co_await update;
-    result.done << EngagementChangeResult::Write::engagement;
+    result.done << Write::engagement;
     result.engagement = changed;
     const bool readExisting = true;
     auto sync = _syncLinks(changed.id, draft.employeeIds, draft.vehicleIds, readExisting, result);
@@ -202,11 +226,8 @@ QCoro::Task<> EngagementChanger::_save(EngagementDraft draft, std::optional<Enga
 }
 
 QCoro::Task<EngagementChangeResult> EngagementChanger::carryOverToSeries(EngagementDraft draft, Engagement edited) {
-    EngagementChangeResult result;
-    auto steps = settle(_carryOver(draft, edited, result));
-    const Settled<void> ended = co_await steps;
-    _conclude(result, ended.failure);
-    co_return result;
+    auto result = std::make_shared<EngagementChangeResult>();
+    return _concluded(_carryOver(draft, edited, *result), result);
 }
 
 QCoro::Task<> EngagementChanger::_carryOver(EngagementDraft draft, Engagement edited, EngagementChangeResult& result) {
@@ -237,7 +258,7 @@ QCoro::Task<> EngagementChanger::_carryOver(EngagementDraft draft, Engagement ed
         Engagement changed = member.copyWith(changesOf(draft, start, end));
         auto update = engagements.updateEngagement(changed);
         co_await update;
-        result.done << EngagementChangeResult::Write::engagement;
+        result.done << Write::engagement;
         const bool readExisting = true;
         auto sync = _syncLinks(member.id, draft.employeeIds, draft.vehicleIds, readExisting, result);
         co_await sync;
@@ -257,19 +278,13 @@ QCoro::Task<EngagementChangeResult> EngagementChanger::createCopy(EngagementDraf
     Engagement::Changes changes = changesOf(draft, span.first, span.second);
     changes.idDuplicate = seriesId;
     Engagement record = _newRecord(changes);
-    EngagementChangeResult result;
-    auto steps = settle(_createWithLinks(record, draft.employeeIds, draft.vehicleIds, result));
-    const Settled<void> ended = co_await steps;
-    _conclude(result, ended.failure);
-    co_return result;
+    auto result = std::make_shared<EngagementChangeResult>();
+    return _concluded(_createWithLinks(record, draft.employeeIds, draft.vehicleIds, *result), result);
 }
 
 QCoro::Task<EngagementChangeResult> EngagementChanger::markAsMaster(Engagement source) {
-    EngagementChangeResult result;
-    auto steps = settle(_markAsMaster(source, result));
-    const Settled<void> ended = co_await steps;
-    _conclude(result, ended.failure);
-    co_return result;
+    auto result = std::make_shared<EngagementChangeResult>();
+    return _concluded(_markAsMaster(source, *result), result);
 }
 
 QCoro::Task<> EngagementChanger::_markAsMaster(Engagement source, EngagementChangeResult& result) {
@@ -279,20 +294,16 @@ QCoro::Task<> EngagementChanger::_markAsMaster(Engagement source, EngagementChan
     Engagement master = source.copyWith(changes);
     auto update = engagements.updateEngagement(master);
     co_await update;
-    result.done << EngagementChangeResult::Write::engagement;
+    result.done << Write::engagement;
     result.engagement = master;
 }
 
 QCoro::Task<EngagementChangeResult> EngagementChanger::deleteEngagement(int id) {
-    EngagementChangeResult result;
-    auto steps = settle(_deleteWithLinks(id, result));
-    const Settled<void> ended = co_await steps;
-    _conclude(result, ended.failure);
-    co_return result;
+    auto result = std::make_shared<EngagementChangeResult>();
+    return _concluded(_deleteWithLinks(id, *result), result);
 }
 
 QCoro::Task<> EngagementChanger::_deleteWithLinks(int id, EngagementChangeResult& result) {
-    using Write = EngagementChangeResult::Write;
     EngagementRepository engagements(_api, _db);
     auto read = engagements.getEngagementById(id);
     const Engagement engagement = co_await read;
@@ -308,21 +319,13 @@ QCoro::Task<> EngagementChanger::_deleteWithLinks(int id, EngagementChangeResult
     const QList<LinkEngagementVehicle> vehicles = co_await vehiclesRead;
 
     // All deletions run to their end; the first failure (in the order they were started) is the one reported.
-    std::vector<QCoro::Task<Settled<void>>> deletions;
-    deletions.reserve(size_t(operators.size() + vehicles.size()));
-    for (const auto& link : operators)
-        deletions.push_back(settle(employeeLinks.deleteLink(link.id)));
-    for (const auto& link : vehicles)
-        deletions.push_back(settle(vehicleLinks.deleteLink(link.id)));
-    auto allDeletions = awaitAll(std::move(deletions));
+    const QList<int> none;
+    LinkWrites deletions;
+    deletions.deleteUnwanted(employeeLinks, operators, none, &LinkEngagementEmployee::employeeId, Write::employeeLink);
+    deletions.deleteUnwanted(vehicleLinks, vehicles, none, &LinkEngagementVehicle::vehicleId, Write::vehicleLink);
+    auto allDeletions = awaitAll(std::move(deletions.requests));
     const std::vector<Settled<void>> deleted = co_await allDeletions;
-    std::exception_ptr failure;
-    for (size_t i = 0; i < deleted.size(); ++i) {
-        if (deleted[i].ok())
-            result.done << (qsizetype(i) < operators.size() ? Write::employeeLink : Write::vehicleLink);
-        else if (!failure)
-            failure = deleted[i].failure;
-    }
+    std::exception_ptr failure = deletions.note(deleted, result.done);
     if (!failure) {
         auto removal = settle(engagements.deleteEngagement(id));
         const Settled<void> removed = co_await removal;
@@ -335,41 +338,27 @@ QCoro::Task<> EngagementChanger::_deleteWithLinks(int id, EngagementChangeResult
     }
 
     // The engagement stays: give it back the links already gone, so that it is left as it was.
-    std::vector<QCoro::Task<Settled<void>>> restores;
-    QList<Write> restored;
-    for (qsizetype i = 0; i < operators.size(); ++i) {
-        if (!deleted[size_t(i)].ok())
-            continue;
-        LinkEngagementEmployee link;
-        link.companyId = operators[i].companyId;
-        link.engagementId = operators[i].engagementId;
-        link.employeeId = operators[i].employeeId;
-        restores.push_back(settle(employeeLinks.createLink(link)));
-        restored << Write::employeeLink;
-    }
-    for (qsizetype i = 0; i < vehicles.size(); ++i) {
-        if (!deleted[size_t(operators.size() + i)].ok())
-            continue;
-        LinkEngagementVehicle link;
-        link.companyId = vehicles[i].companyId;
-        link.engagementId = vehicles[i].engagementId;
-        link.vehicleId = vehicles[i].vehicleId;
-        restores.push_back(settle(vehicleLinks.createLink(link)));
-        restored << Write::vehicleLink;
-    }
-    auto allRestores = awaitAll(std::move(restores));
+    LinkWrites restores;
+    for (qsizetype i = 0; i < operators.size(); ++i)
+        if (deleted[size_t(i)].ok())
+            restores.add(employeeLinks.createLink(linkTo(operators[i].companyId, operators[i].engagementId,
+                                                         &LinkEngagementEmployee::employeeId, operators[i].employeeId)),
+                         Write::employeeLink);
+    for (qsizetype i = 0; i < vehicles.size(); ++i)
+        if (deleted[size_t(operators.size() + i)].ok())
+            restores.add(vehicleLinks.createLink(linkTo(vehicles[i].companyId, vehicles[i].engagementId,
+                                                        &LinkEngagementVehicle::vehicleId, vehicles[i].vehicleId)),
+                         Write::vehicleLink);
+    auto allRestores = awaitAll(std::move(restores.requests));
     const std::vector<Settled<void>> restoreOutcomes = co_await allRestores;
-    int lost = 0;
-    for (size_t i = 0; i < restoreOutcomes.size(); ++i) {
-        if (restoreOutcomes[i].ok()) {
-            result.done.removeOne(restored[qsizetype(i)]);
-            result.undone << restored[qsizetype(i)];
-        } else {
-            ++lost;
-            if (!result.undoFailure)
-                result.undoFailure = restoreOutcomes[i].failure;
-        }
+    QList<Write> putBack;
+    if (const std::exception_ptr restoreFailure = restores.note(restoreOutcomes, putBack))
+        result.undoFailure = restoreFailure;
+    for (Write write : putBack) {
+        result.done.removeOne(write);
+        result.undone << write;
     }
+    const qsizetype lost = qsizetype(restoreOutcomes.size()) - putBack.size();
     if (lost == 0)
         std::rethrow_exception(failure);
     throw GeneralException(QString::fromUtf8("L'intervento %1 non è stato eliminato, ma %2 collegamenti a operatori o "
@@ -380,11 +369,8 @@ QCoro::Task<> EngagementChanger::_deleteWithLinks(int id, EngagementChangeResult
 }
 
 QCoro::Task<EngagementChangeResult> EngagementChanger::deleteSeries(int seriesId) {
-    EngagementChangeResult result;
-    auto steps = settle(_deleteSeries(seriesId, result));
-    const Settled<void> ended = co_await steps;
-    _conclude(result, ended.failure);
-    co_return result;
+    auto result = std::make_shared<EngagementChangeResult>();
+    return _concluded(_deleteSeries(seriesId, *result), result);
 }
 
 QCoro::Task<> EngagementChanger::_deleteSeries(int seriesId, EngagementChangeResult& result) {

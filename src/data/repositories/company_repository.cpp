@@ -46,10 +46,8 @@ CompanyRepository::CompanyRepository(ApiClient& api, DatabaseHelper& db) : _api(
 QCoro::Task<Company> CompanyRepository::getCompanyById(int id) {
     auto online = settle(_answeredCompany(id));
     Settled<Company> answered = co_await online;
-    if (answered.ok()) {
-        Company record = std::move(*answered.value);
-        co_return record;
-    }
+    if (answered.ok())
+        co_return std::move(*answered.value);
     const QString method = QStringLiteral("getCompanyById");
     const QString idColumn = QStringLiteral("CM01_ID");
     auto cachedRead = RepositoryHelper::cachedRowById(*_db, method, kResource, idColumn, id, answered.failure);

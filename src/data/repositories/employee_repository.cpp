@@ -158,10 +158,8 @@ QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int compa
 
     auto online = settle(_answeredEmployees(endpoint, companyId, calendarId));
     Settled<QList<Employee>> answered = co_await online;
-    if (answered.ok()) {
-        QList<Employee> records = std::move(*answered.value);
-        co_return records;
-    }
+    if (answered.ok())
+        co_return std::move(*answered.value);
     const std::exception_ptr failure = answered.failure;
     RepositoryHelper::rethrowIfCut(failure);
     RepositoryHelper::print(QStringLiteral("Errore API getEmployeesByCompany, tento recupero offline: ") +
@@ -269,18 +267,11 @@ QCoro::Task<Employee> EmployeeRepository::createEmployee(Employee record, QStrin
     body.erase("EM01_ID");
     cleanPhoneOf(body);
     auto request = _api->post(kResource, body);
-    const QString answer = co_await request;
-    const Row row = RepositoryHelper::decodeRow(answer);
-    Employee created = withoutPassword(Employee::fromJson(row));
-    auto mirror = _cacheWritten(row);
-    co_await mirror;
-    if (!record.calendarIds)
-        co_return created;
-    const QList<int> calendarIds = *record.calendarIds;
-    auto linking = _syncCalendars(created.id, created.companyId, calendarIds);
-    co_await linking;
-    created.calendarIds = record.calendarIds;
-    co_return created;
+    auto stored = _stored(std::move(request));
+    const Employee created = co_await stored;
+    auto linking = CalendarLinks::linked(*_api, CalendarLinks::employees, created, record.calendarIds);
+    Employee employee = co_await linking;
+    co_return employee;
 }
 
 QCoro::Task<Employee> EmployeeRepository::updateEmployee(Employee record, QString password) {
@@ -292,28 +283,25 @@ QCoro::Task<Employee> EmployeeRepository::updateEmployee(Employee record, QStrin
     cleanPhoneOf(body);
     const QString endpoint = byId(record.id);
     auto request = _api->put(endpoint, body);
-    const QString answer = co_await request;
-    const Row row = RepositoryHelper::decodeRow(answer);
-    Employee updated = withoutPassword(Employee::fromJson(row));
-    auto mirror = _cacheWritten(row);
-    co_await mirror;
+    auto stored = _stored(std::move(request));
+    const Employee updated = co_await stored;
     // The local hash was of the old password.
     if (!password.isEmpty()) {
         auto forget = _forgetPassword(record.id);
         co_await forget;
     }
-    if (!record.calendarIds)
-        co_return updated;
-    const QList<int> calendarIds = *record.calendarIds;
-    auto linking = _syncCalendars(updated.id, updated.companyId, calendarIds);
-    co_await linking;
-    updated.calendarIds = record.calendarIds;
-    co_return updated;
+    auto linking = CalendarLinks::linked(*_api, CalendarLinks::employees, updated, record.calendarIds);
+    Employee employee = co_await linking;
+    co_return employee;
 }
 
-QCoro::Task<> EmployeeRepository::_syncCalendars(int employeeId, int companyId, QList<int> calendarIds) {
-    auto linking = CalendarLinks::sync(*_api, CalendarLinks::employees, employeeId, companyId, std::move(calendarIds));
-    co_await linking;
+QCoro::Task<Employee> EmployeeRepository::_stored(QCoro::Task<QString> write) {
+    const QString answer = co_await write;
+    const Row row = RepositoryHelper::decodeRow(answer);
+    Employee written = withoutPassword(Employee::fromJson(row));
+    auto mirror = _cacheWritten(row);
+    co_await mirror;
+    co_return written;
 }
 
 QCoro::Task<> EmployeeRepository::softDeleteEmployee(int id, std::optional<QString> imageExtension) {
@@ -428,10 +416,8 @@ QCoro::Task<QList<Employee>> EmployeeRepository::login(QString mobileNumber, QSt
     const QString number = cleanPhone(mobileNumber);
     auto online = settle(_loginOnline(number, password));
     Settled<QList<Employee>> answered = co_await online;
-    if (answered.ok()) {
-        QList<Employee> records = std::move(*answered.value);
-        co_return records;
-    }
+    if (answered.ok())
+        co_return std::move(*answered.value);
     const std::exception_ptr failure = answered.failure;
     RepositoryHelper::print(QStringLiteral("Login API fallito, tento login offline: ") +
                             AppException::describe(failure));

@@ -66,7 +66,8 @@ private:
 
     using Hashes = QHash<qint64, Row>;
 
-    QCoro::Task<> _syncCalendars(int employeeId, int companyId, QList<int> calendarIds);
+    // The operator a create or update answered, without its password, stored in the cache with the local hash kept.
+    QCoro::Task<Employee> _stored(QCoro::Task<QString> write);
     // The local hashes the cache holds, by operator id.
     QCoro::Task<Hashes> _heldHashes();
     // The rows as the cache keeps them: no password from the service, the held hash of an operator who can log in.

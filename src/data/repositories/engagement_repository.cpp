@@ -150,10 +150,8 @@ EngagementRepository::_getEngagementsByCompanyImplementation(int companyId, std:
 
     auto online = settle(_onlineEngagementsByCompany(endpoint));
     Settled<QList<Engagement>> answered = co_await online;
-    if (answered.ok()) {
-        QList<Engagement> engagements = std::move(*answered.value);
-        co_return engagements;
-    }
+    if (answered.ok())
+        co_return std::move(*answered.value);
     print(QString::fromUtf8("Errore API getEngagementsByCompany, tento offline: ") + describe(answered.failure));
     auto offline = _offlineEngagementsByCompany(companyId, startDate, endDate);
     auto outcome = co_await offline;
@@ -193,10 +191,8 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_offlineEngagementsByCompan
                                                                                   std::optional<QDateTime> endDate) {
     auto local = settle(_cachedEngagementsByCompany(companyId, startDate, endDate));
     Settled<QList<Engagement>> read = co_await local;
-    if (read.ok()) {
-        QList<Engagement> engagements = std::move(*read.value);
-        co_return engagements;
-    }
+    if (read.ok())
+        co_return std::move(*read.value);
     print(QString::fromUtf8("Errore query locale EngagementRepository: ") + describe(read.failure));
     co_return QList<Engagement>{};
 }

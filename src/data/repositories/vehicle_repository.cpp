@@ -35,10 +35,8 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::getVehiclesByCompany(int companyI
         query.append({QStringLiteral("VE01_ISACTIVE"), 1});
     auto online = settle(_answeredVehicles(query, companyId, calendarId));
     Settled<QList<Vehicle>> answered = co_await online;
-    if (answered.ok()) {
-        QList<Vehicle> records = std::move(*answered.value);
-        co_return records;
-    }
+    if (answered.ok())
+        co_return std::move(*answered.value);
     const std::exception_ptr failure = answered.failure;
     RepositoryHelper::rethrowIfCut(failure);
     RepositoryHelper::print(QStringLiteral("Errore API getVehiclesByCompany, tento offline: ") +
@@ -108,17 +106,8 @@ QCoro::Task<Vehicle> VehicleRepository::createVehicle(Vehicle record) {
     Row body = record.toJson();
     body.erase("VE01_ID");
     auto request = _api->post(kResource, body);
-    const QString answer = co_await request;
-    const Row row = RepositoryHelper::decodeRow(answer);
-    Vehicle created = Vehicle::fromJson(row);
-    auto mirror = CacheMirror::store(*_db, kTable, row);
-    co_await mirror;
-    if (!record.calendarIds)
-        co_return created;
-    const QList<int> calendarIds = *record.calendarIds;
-    auto linking = _syncCalendars(created.id, created.companyId, calendarIds);
-    co_await linking;
-    created.calendarIds = record.calendarIds;
+    auto stored = _stored(std::move(request), record.calendarIds);
+    Vehicle created = co_await stored;
     co_return created;
 }
 
@@ -128,23 +117,20 @@ QCoro::Task<Vehicle> VehicleRepository::updateVehicle(Vehicle record, QStringLis
         body[column.toStdString()] = "";
     const QString endpoint = byId(record.id);
     auto request = _api->put(endpoint, body);
-    const QString answer = co_await request;
-    const Row row = RepositoryHelper::decodeRow(answer);
-    Vehicle updated = Vehicle::fromJson(row);
-    auto mirror = CacheMirror::store(*_db, kTable, row);
-    co_await mirror;
-    if (!record.calendarIds)
-        co_return updated;
-    const QList<int> calendarIds = *record.calendarIds;
-    auto linking = _syncCalendars(updated.id, updated.companyId, calendarIds);
-    co_await linking;
-    updated.calendarIds = record.calendarIds;
+    auto stored = _stored(std::move(request), record.calendarIds);
+    Vehicle updated = co_await stored;
     co_return updated;
 }
 
-QCoro::Task<> VehicleRepository::_syncCalendars(int vehicleId, int companyId, QList<int> calendarIds) {
-    auto linking = CalendarLinks::sync(*_api, CalendarLinks::vehicles, vehicleId, companyId, std::move(calendarIds));
-    co_await linking;
+QCoro::Task<Vehicle> VehicleRepository::_stored(QCoro::Task<QString> write, std::optional<QList<int>> calendarIds) {
+    const QString answer = co_await write;
+    const Row row = RepositoryHelper::decodeRow(answer);
+    const Vehicle written = Vehicle::fromJson(row);
+    auto mirror = CacheMirror::store(*_db, kTable, row);
+    co_await mirror;
+    auto linking = CalendarLinks::linked(*_api, CalendarLinks::vehicles, written, calendarIds);
+    Vehicle vehicle = co_await linking;
+    co_return vehicle;
 }
 
 QCoro::Task<> VehicleRepository::softDeleteVehicle(int id, std::optional<QString> imageExtension) {

@@ -37,10 +37,8 @@ template <class Record>
 QCoro::Task<QList<Record>> CacheFirstRead::readList(ApiClient& api, DatabaseHelper& db, CachedRead read) {
     auto online = settle(_answered<Record>(api, db, read));
     Settled<QList<Record>> answered = co_await online;
-    if (answered.ok()) {
-        QList<Record> records = std::move(*answered.value);
-        co_return records;
-    }
+    if (answered.ok())
+        co_return std::move(*answered.value);
     const std::exception_ptr failure = answered.failure;
     RepositoryHelper::rethrowIfCut(failure);
     const QString line = read.fallbackLine.isEmpty()

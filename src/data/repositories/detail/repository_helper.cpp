@@ -147,10 +147,8 @@ QCoro::Task<RepositoryHelper::Row> RepositoryHelper::_cachedRows(DatabaseHelper&
     print(line + AppException::describe(failure));
     auto query = settle(db.query(read.table, read.where, read.arguments, read.orderBy));
     Settled<Row> queried = co_await query;
-    if (queried.ok()) {
-        Row rows = std::move(*queried.value);
-        co_return rows;
-    }
+    if (queried.ok())
+        co_return std::move(*queried.value);
     if (read.localQueryFailureLine.isEmpty())
         std::rethrow_exception(queried.failure);
     print(read.localQueryFailureLine + AppException::describe(queried.failure));

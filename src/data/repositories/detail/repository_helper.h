@@ -173,10 +173,8 @@ template <class Record>
 QCoro::Task<QList<Record>> RepositoryHelper::readList(ApiClient& api, DatabaseHelper& db, CachedRead read) {
     auto online = settle(_answeredList<Record>(api, db, read));
     Settled<QList<Record>> answered = co_await online;
-    if (answered.ok()) {
-        QList<Record> records = std::move(*answered.value);
-        co_return records;
-    }
+    if (answered.ok())
+        co_return std::move(*answered.value);
     const std::exception_ptr failure = answered.failure;
     rethrowIfCut(failure);
     if (!_fallsBack(read, failure))
@@ -204,10 +202,8 @@ template <class Record>
 QCoro::Task<Record> RepositoryHelper::readOne(ApiClient& api, DatabaseHelper& db, CachedRead read) {
     auto online = settle(_answeredOne<Record>(api, db, read));
     Settled<Record> answered = co_await online;
-    if (answered.ok()) {
-        Record record = std::move(*answered.value);
-        co_return record;
-    }
+    if (answered.ok())
+        co_return std::move(*answered.value);
     const std::exception_ptr failure = answered.failure;
     if (!_fallsBack(read, failure))
         std::rethrow_exception(failure);
