@@ -115,11 +115,9 @@ QCoro::Task<> CompanyRepository::softDeleteCompany(int id) {
 }
 
 QCoro::Task<> CompanyRepository::changeCompanyImage(int id, QString imageFile) {
-    auto change = RecordImages::changeImage(*_api, *_db, kOwner, id, std::move(imageFile));
-    co_await change;
+    return RecordImages::changeImage(*_api, *_db, kOwner, id, std::move(imageFile));
 }
 
 QCoro::Task<> CompanyRepository::deleteCompanyImage(int id, QString imageExtension) {
-    auto removal = RecordImages::deleteImage(*_api, *_db, kOwner, id, std::move(imageExtension));
-    co_await removal;
+    return RecordImages::deleteImage(*_api, *_db, kOwner, id, std::move(imageExtension));
 }

@@ -33,6 +33,11 @@ Employee withoutPassword(Employee record) {
     return record;
 }
 
+// An operator as the offline list gives it: without the local hash.
+Employee cachedEmployee(const nlohmann::ordered_json& row) {
+    return withoutPassword(Employee::fromJson(row));
+}
+
 void cleanPhoneOf(nlohmann::ordered_json& body) {
     const auto it = body.find("EM01_MOBILE_PHONE");
     if (it != body.end() && it->is_string())
@@ -59,7 +64,7 @@ std::optional<QString> storedHash(const nlohmann::ordered_json& row) {
 
 EmployeeRepository::EmployeeRepository(ApiClient& api, DatabaseHelper& db) : _api(&api), _db(&db) {}
 
-QString EmployeeRepository::_encryptPassword(const QString& password) {
+QString EmployeeRepository::encryptPassword(const QString& password) {
     const QString key = InstallationSettings::instance().scramblerKey.repeated(7);
     QString digits;
     for (qsizetype i = 0; i < password.size(); ++i) {
@@ -156,23 +161,17 @@ QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int compa
         endpoint += QStringLiteral("&EM01_ISACTIVE=1");
     endpoint += QStringLiteral("&order_by=EM01_POSITION ASC&limit=") + QString::number(RepositoryHelper::kRowLimit);
 
-    auto online = settle(_answeredEmployees(endpoint, companyId, calendarId));
-    Settled<QList<Employee>> answered = co_await online;
-    if (answered.ok())
-        co_return std::move(*answered.value);
-    const std::exception_ptr failure = answered.failure;
-    RepositoryHelper::rethrowIfCut(failure);
-    RepositoryHelper::print(QStringLiteral("Errore API getEmployeesByCompany, tento recupero offline: ") +
-                            AppException::describe(failure));
-    QString where = QStringLiteral("EM01_ID_CM01 = ? AND EM01_ISDELETED = 0 AND EM01_HIDDEN = 0");
-    QVariantList arguments{companyId};
-    CalendarLinks::narrowCachedList(where, arguments, QStringLiteral("EM01"), showOnlyActive, calendarId);
-    const QString order = QStringLiteral("EM01_POSITION ASC");
-    auto cachedRead = _db->query(kResource, where, arguments, order);
-    const Row cached = co_await cachedRead;
-    QList<Employee> records;
-    for (const Row& row : cached)
-        records.append(withoutPassword(Employee::fromJson(row)));
+    const CalendarLinks::CachedList offline{
+        kResource,
+        QStringLiteral("EM01"),
+        QStringLiteral("EM01_ID_CM01 = ? AND EM01_ISDELETED = 0 AND EM01_HIDDEN = 0"),
+        companyId,
+        showOnlyActive,
+        calendarId,
+        QStringLiteral("Errore API getEmployeesByCompany, tento recupero offline: ")};
+    auto read =
+        CalendarLinks::orCached(*_db, _answeredEmployees(endpoint, companyId, calendarId), offline, &cachedEmployee);
+    QList<Employee> records = co_await read;
     co_return records;
 }
 
@@ -229,21 +228,11 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_answeredEmployees(QString endp
 }
 
 QCoro::Task<Employee> EmployeeRepository::getEmployeeById(int id) {
-    auto online = settle(_answeredEmployee(id));
-    Settled<Employee> answered = co_await online;
-    if (!answered.ok()) {
-        const QString method = QStringLiteral("getEmployeeById");
-        const QString idColumn = QStringLiteral("EM01_ID");
-        auto cachedRead = RepositoryHelper::cachedRowById(*_db, method, kResource, idColumn, id, answered.failure);
-        const Row cached = co_await cachedRead;
-        co_return withoutPassword(Employee::fromJson(cached));
-    }
-    Employee employee = std::move(*answered.value);
-    const std::optional<int> mainCalendar = employee.calendarId;
-    const std::optional<QList<int>> unchanged = employee.calendarIds;
-    auto linksRead = CalendarLinks::forRecord(*_api, CalendarLinks::employees, id, mainCalendar, unchanged);
-    employee.calendarIds = co_await linksRead;
-    co_return employee;
+    const CalendarLinks::CachedRow offline{QStringLiteral("getEmployeeById"), kResource, QStringLiteral("EM01_ID")};
+    auto read = CalendarLinks::orCachedRow(*_api, *_db, CalendarLinks::employees, _answeredEmployee(id), offline, id,
+                                           &cachedEmployee);
+    Employee record = co_await read;
+    co_return record;
 }
 
 QCoro::Task<Employee> EmployeeRepository::_answeredEmployee(int id) {
@@ -263,7 +252,7 @@ QCoro::Task<Employee> EmployeeRepository::_answeredEmployee(int id) {
 
 QCoro::Task<Employee> EmployeeRepository::createEmployee(Employee record, QString password) {
     Row body = record.toJson();
-    body[kPassword] = _encryptPassword(password).toStdString();
+    body[kPassword] = encryptPassword(password).toStdString();
     body.erase("EM01_ID");
     cleanPhoneOf(body);
     auto request = _api->post(kResource, body);
@@ -279,7 +268,7 @@ QCoro::Task<Employee> EmployeeRepository::updateEmployee(Employee record, QStrin
     if (password.isEmpty())
         body.erase(kPassword);
     else
-        body[kPassword] = _encryptPassword(password).toStdString();
+        body[kPassword] = encryptPassword(password).toStdString();
     cleanPhoneOf(body);
     const QString endpoint = byId(record.id);
     auto request = _api->put(endpoint, body);
@@ -313,19 +302,16 @@ QCoro::Task<> EmployeeRepository::softDeleteEmployee(int id, std::optional<QStri
 }
 
 QCoro::Task<> EmployeeRepository::deleteEmployeeImage(int id, QString imageExtension) {
-    auto removal = RecordImages::deleteImage(*_api, *_db, kOwner, id, std::move(imageExtension),
-                                             RecordImages::Removal::BestEffort);
-    co_await removal;
+    return RecordImages::deleteImage(*_api, *_db, kOwner, id, std::move(imageExtension),
+                                     RecordImages::Removal::BestEffort);
 }
 
 QCoro::Task<> EmployeeRepository::changeEmployeeImage(int id, QString imageFile) {
-    auto change = RecordImages::changeImage(*_api, *_db, kOwner, id, std::move(imageFile));
-    co_await change;
+    return RecordImages::changeImage(*_api, *_db, kOwner, id, std::move(imageFile));
 }
 
 QCoro::Task<> EmployeeRepository::updateEmployeePosition(int id, double position) {
-    auto write = RecordImages::updatePosition(*_api, *_db, kOwner, id, position);
-    co_await write;
+    return RecordImages::updatePosition(*_api, *_db, kOwner, id, position);
 }
 
 QCoro::Task<bool> EmployeeRepository::checkIfPhoneExists(QString mobileNumber) {
@@ -342,7 +328,7 @@ QCoro::Task<QList<LoginDetails>> EmployeeRepository::loginWithDetails(QString mo
     if (password.isEmpty())
         co_return QList<LoginDetails>(); // no account opens without a password
     const ApiClient::QueryParameters query{{QStringLiteral("EM01_MOBILE_PHONE"), cleanPhone(mobileNumber)},
-                                           {QStringLiteral("EM01_PASSWORD"), _encryptPassword(password)},
+                                           {QStringLiteral("EM01_PASSWORD"), encryptPassword(password)},
                                            {QStringLiteral("EM01_ISACTIVE"), 1}};
     auto request = _api->get(kLoginView, query);
     const QString body = co_await request;
@@ -359,7 +345,7 @@ QCoro::Task<QList<LoginDetails>> EmployeeRepository::loginWithDetails(QString mo
 
 QCoro::Task<QList<Employee>> EmployeeRepository::_loginOnline(QString number, QString password) {
     const ApiClient::QueryParameters check{{QStringLiteral("EM01_MOBILE_PHONE"), number},
-                                           {QStringLiteral("EM01_PASSWORD"), _encryptPassword(password)},
+                                           {QStringLiteral("EM01_PASSWORD"), encryptPassword(password)},
                                            {QStringLiteral("EM01_ISACTIVE"), 1}};
     const QString view = kLoginView;
     auto checkRequest = _api->get(view, check);

@@ -16,7 +16,7 @@
 // The operators of a company (EM01), their calendar links (LK03) and the login. Acknowledged writes of an operator
 // are mirrored in the cache (the links are never cached).
 //
-// Passwords: the scrambled form (_encryptPassword) is only how a password travels to the service; the service keeps
+// Passwords: the scrambled form (encryptPassword) is only how a password travels to the service; the service keeps
 // a hash of it and never answers it. Nothing read from the service carries a password, and the cache holds none
 // but a local salted hash for the operators who logged in on this machine, for the offline login. Records given
 // out never carry either. The local hash goes when it may be stale: the service refuses a login of that number, the
@@ -57,7 +57,7 @@ public:
     QCoro::Task<QList<EmployeeExpirationMedical>> getExpiringMedicalVisits(int companyId);
 
     // The form in which the service receives a password. Throws GeneralException for more than 84 code units.
-    static QString _encryptPassword(const QString& password);
+    static QString encryptPassword(const QString& password);
     // A number as stored and compared: white space, "-", "(" and ")" removed.
     static QString cleanPhone(const QString& mobileNumber);
 

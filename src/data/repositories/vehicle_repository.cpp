@@ -33,42 +33,25 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::getVehiclesByCompany(int companyI
                                      {QStringLiteral("limit"), RepositoryHelper::kRowLimit}};
     if (showOnlyActive)
         query.append({QStringLiteral("VE01_ISACTIVE"), 1});
-    auto online = settle(_answeredVehicles(query, companyId, calendarId));
-    Settled<QList<Vehicle>> answered = co_await online;
-    if (answered.ok())
-        co_return std::move(*answered.value);
-    const std::exception_ptr failure = answered.failure;
-    RepositoryHelper::rethrowIfCut(failure);
-    RepositoryHelper::print(QStringLiteral("Errore API getVehiclesByCompany, tento offline: ") +
-                            AppException::describe(failure));
-    QString where = QStringLiteral("VE01_ID_CM01 = ? AND VE01_ISDELETED = 0");
-    QVariantList arguments{companyId};
-    CalendarLinks::narrowCachedList(where, arguments, QStringLiteral("VE01"), showOnlyActive, calendarId);
-    const QString order = QStringLiteral("VE01_POSITION ASC");
-    auto cachedRead = _db->query(kResource, where, arguments, order);
-    const Row cached = co_await cachedRead;
-    QList<Vehicle> records;
-    for (const Row& row : cached)
-        records.append(Vehicle::fromJson(row));
+    const CalendarLinks::CachedList offline{kResource,
+                                            QStringLiteral("VE01"),
+                                            QStringLiteral("VE01_ID_CM01 = ? AND VE01_ISDELETED = 0"),
+                                            companyId,
+                                            showOnlyActive,
+                                            calendarId,
+                                            QStringLiteral("Errore API getVehiclesByCompany, tento offline: ")};
+    auto read =
+        CalendarLinks::orCached(*_db, _answeredVehicles(query, companyId, calendarId), offline, &Vehicle::fromJson);
+    QList<Vehicle> records = co_await read;
     co_return records;
 }
 
 QCoro::Task<Vehicle> VehicleRepository::getVehicleById(int id) {
-    auto online = settle(_answeredVehicle(id));
-    Settled<Vehicle> answered = co_await online;
-    if (!answered.ok()) {
-        const QString method = QStringLiteral("getVehicleById");
-        const QString idColumn = QStringLiteral("VE01_ID");
-        auto cachedRead = RepositoryHelper::cachedRowById(*_db, method, kResource, idColumn, id, answered.failure);
-        const Row cached = co_await cachedRead;
-        co_return Vehicle::fromJson(cached);
-    }
-    Vehicle vehicle = std::move(*answered.value);
-    const std::optional<int> mainCalendar = vehicle.calendarId;
-    const std::optional<QList<int>> unchanged = vehicle.calendarIds;
-    auto linksRead = CalendarLinks::forRecord(*_api, CalendarLinks::vehicles, id, mainCalendar, unchanged);
-    vehicle.calendarIds = co_await linksRead;
-    co_return vehicle;
+    const CalendarLinks::CachedRow offline{QStringLiteral("getVehicleById"), kResource, QStringLiteral("VE01_ID")};
+    auto read = CalendarLinks::orCachedRow(*_api, *_db, CalendarLinks::vehicles, _answeredVehicle(id), offline, id,
+                                           &Vehicle::fromJson);
+    Vehicle record = co_await read;
+    co_return record;
 }
 
 QCoro::Task<QList<Vehicle>> VehicleRepository::_answeredVehicles(ApiClient::QueryParameters query, int companyId,
@@ -134,23 +117,19 @@ QCoro::Task<Vehicle> VehicleRepository::_stored(QCoro::Task<QString> write, std:
 }
 
 QCoro::Task<> VehicleRepository::softDeleteVehicle(int id, std::optional<QString> imageExtension) {
-    auto deletion = RecordImages::softDelete(*_api, *_db, kOwner, id, std::move(imageExtension), kLabel);
-    co_await deletion;
+    return RecordImages::softDelete(*_api, *_db, kOwner, id, std::move(imageExtension), kLabel);
 }
 
 QCoro::Task<> VehicleRepository::deleteVehicleImage(int id, QString imageExtension) {
-    auto removal = RecordImages::deleteImage(*_api, *_db, kOwner, id, std::move(imageExtension));
-    co_await removal;
+    return RecordImages::deleteImage(*_api, *_db, kOwner, id, std::move(imageExtension));
 }
 
 QCoro::Task<> VehicleRepository::changeVehicleImage(int id, QString imageFile) {
-    auto change = RecordImages::changeImage(*_api, *_db, kOwner, id, std::move(imageFile));
-    co_await change;
+    return RecordImages::changeImage(*_api, *_db, kOwner, id, std::move(imageFile));
 }
 
 QCoro::Task<> VehicleRepository::updateVehiclePosition(int id, double position) {
-    auto write = RecordImages::updatePosition(*_api, *_db, kOwner, id, position);
-    co_await write;
+    return RecordImages::updatePosition(*_api, *_db, kOwner, id, position);
 }
 
 QCoro::Task<QList<VehicleExpiration>> VehicleRepository::getExpiringRevisions(int companyId) {

@@ -85,12 +85,17 @@ QCoro::Task<CalendarLinks::Owned> CalendarLinks::readByOwner(ApiClient& api, Tab
     co_return owned;
 }
 
-QCoro::Task<QList<int>> CalendarLinks::ofOwner(ApiClient& api, Table table, int ownerId) {
+QCoro::Task<Row> CalendarLinks::_rowsOfOwner(ApiClient& api, Table table, int ownerId) {
     const QString endpoint =
         table.resource + QLatin1Char('?') + table.ownerKey + QLatin1Char('=') + QString::number(ownerId);
     auto request = api.get(endpoint);
     const QString body = co_await request;
-    const Row rows = RepositoryHelper::decodeList(body);
+    co_return RepositoryHelper::decodeList(body);
+}
+
+QCoro::Task<QList<int>> CalendarLinks::ofOwner(ApiClient& api, Table table, int ownerId) {
+    auto read = _rowsOfOwner(api, table, ownerId);
+    const Row rows = co_await read;
     QList<int> calendars;
     for (const Row& row : rows)
         if (row.is_object() && row.contains(key(table.calendarKey)))
@@ -112,14 +117,22 @@ QCoro::Task<std::optional<QList<int>>> CalendarLinks::forRecord(ApiClient& api, 
     co_return unchanged;
 }
 
-void CalendarLinks::narrowCachedList(QString& where, QVariantList& arguments, const QString& prefix,
-                                     bool showOnlyActive, std::optional<int> calendarId) {
-    if (showOnlyActive)
-        where += QStringLiteral(" AND ") + prefix + QStringLiteral("_ISACTIVE = 1");
-    if (calendarId) {
-        where += QStringLiteral(" AND ") + prefix + QStringLiteral("_ID_CM02 = ?");
-        arguments << *calendarId;
+QCoro::Task<nlohmann::ordered_json> CalendarLinks::cachedList(DatabaseHelper& db, CachedList list,
+                                                              std::exception_ptr failure) {
+    RepositoryHelper::rethrowIfCut(failure);
+    RepositoryHelper::print(list.failureLine + AppException::describe(failure));
+    QString where = list.where;
+    QVariantList arguments{list.companyId};
+    if (list.showOnlyActive)
+        where += QStringLiteral(" AND ") + list.prefix + QStringLiteral("_ISACTIVE = 1");
+    if (list.calendarId) {
+        where += QStringLiteral(" AND ") + list.prefix + QStringLiteral("_ID_CM02 = ?");
+        arguments << *list.calendarId;
     }
+    const QString order = list.prefix + QStringLiteral("_POSITION ASC");
+    auto query = db.query(list.table, where, arguments, order);
+    const Row rows = co_await query;
+    co_return rows;
 }
 
 QCoro::Task<> CalendarLinks::sync(ApiClient& api, Table table, int ownerId, int companyId, QList<int> ids) {
@@ -132,11 +145,8 @@ QCoro::Task<> CalendarLinks::sync(ApiClient& api, Table table, int ownerId, int 
 }
 
 QCoro::Task<> CalendarLinks::_sync(ApiClient& api, Table table, int ownerId, int companyId, QList<int> ids) {
-    const QString endpoint =
-        table.resource + QLatin1Char('?') + table.ownerKey + QLatin1Char('=') + QString::number(ownerId);
-    auto request = api.get(endpoint);
-    const QString answer = co_await request;
-    const Row rows = RepositoryHelper::decodeList(answer);
+    auto read = _rowsOfOwner(api, table, ownerId);
+    const Row rows = co_await read;
     // Wanted links still to be matched by an existing one of this company.
     QList<int> missing;
     for (int id : ids)

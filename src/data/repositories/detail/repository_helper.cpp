@@ -128,6 +128,21 @@ QCoro::Task<RepositoryHelper::Row> RepositoryHelper::cachedRowById(DatabaseHelpe
     co_return row;
 }
 
+CachedRead RepositoryHelper::companyRead(QString method, QString table, QString prefix, int companyId, QString orderBy,
+                                         int limit) {
+    const QString companyColumn = prefix + QStringLiteral("_ID_CM01");
+    CachedRead read;
+    read.method = std::move(method);
+    read.endpoint = table + QLatin1Char('?') + companyColumn + QLatin1Char('=') + QString::number(companyId) +
+                    QStringLiteral("&order_by=") + orderBy + QStringLiteral("&limit=") + QString::number(limit);
+    read.flavour = CacheFlavour::Append;
+    read.table = table;
+    read.where = companyColumn + QStringLiteral(" = ?");
+    read.arguments = {companyId};
+    read.orderBy = std::move(orderBy);
+    return read;
+}
+
 void RepositoryHelper::rethrowIfCut(const std::exception_ptr& failure) {
     if (!failure)
         return;

@@ -72,6 +72,10 @@ class RepositoryHelper {
 public:
     using Row = nlohmann::ordered_json;
 
+    // The read of a company's rows of a table (column prefix "CM02"): its rows in the given order, limit of them at
+    // most (a limit the answer is not checked against), appended to the cache.
+    static CachedRead companyRead(QString method, QString table, QString prefix, int companyId, QString orderBy,
+                                  int limit);
     template <class Record>
     static QCoro::Task<QList<Record>> readList(ApiClient& api, DatabaseHelper& db, CachedRead read);
     template <class Record> static QCoro::Task<Record> readOne(ApiClient& api, DatabaseHelper& db, CachedRead read);
@@ -148,6 +152,9 @@ private:
     static QCoro::Task<QList<Record>> _answeredList(ApiClient& api, DatabaseHelper& db, CachedRead read);
     template <class Record>
     static QCoro::Task<Record> _answeredOne(ApiClient& api, DatabaseHelper& db, CachedRead read);
+    // The record a write answered, once the answered row is in the cache.
+    template <class Record>
+    static QCoro::Task<Record> _mirrored(DatabaseHelper& db, CacheTable table, QCoro::Task<QString> write);
     template <class Record> static QList<Record> _buildAll(const Row& rows, bool dropUnbuildable);
     static bool _fallsBack(const CachedRead& read, const std::exception_ptr& failure);
     static QCoro::Task<Row> _cachedRows(DatabaseHelper& db, const CachedRead& read, std::exception_ptr failure);
@@ -260,11 +267,8 @@ QCoro::Task<Record> RepositoryHelper::update(ApiClient& api, QString resource, q
 template <class Record>
 QCoro::Task<Record> RepositoryHelper::create(ApiClient& api, DatabaseHelper& db, CacheTable table, Row body) {
     auto request = api.post(table.name, body);
-    const QString answer = co_await request;
-    const Row row = decodeRow(answer);
-    Record record = build<Record>(row);
-    auto mirror = CacheMirror::store(db, table, row);
-    co_await mirror;
+    auto written = _mirrored<Record>(db, table, std::move(request));
+    Record record = co_await written;
     co_return record;
 }
 
@@ -273,7 +277,14 @@ QCoro::Task<Record> RepositoryHelper::update(ApiClient& api, DatabaseHelper& db,
                                              Row body) {
     const QString endpoint = table.name + QLatin1Char('/') + QString::number(id);
     auto request = api.put(endpoint, body);
-    const QString answer = co_await request;
+    auto written = _mirrored<Record>(db, table, std::move(request));
+    Record record = co_await written;
+    co_return record;
+}
+
+template <class Record>
+QCoro::Task<Record> RepositoryHelper::_mirrored(DatabaseHelper& db, CacheTable table, QCoro::Task<QString> write) {
+    const QString answer = co_await write;
     const Row row = decodeRow(answer);
     Record record = build<Record>(row);
     auto mirror = CacheMirror::store(db, table, row);
