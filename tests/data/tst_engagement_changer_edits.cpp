@@ -6,6 +6,7 @@
 #include "support/await_task.h"
 #include "support/repository_fixture.h"
 
+#include <QStringList>
 #include <QTest>
 
 #include <algorithm>
@@ -34,6 +35,16 @@ Json engagementRow(int id, int company) {
             {"EN01_DATE_END", nullptr},
             {"EN01_ISDELETED", 0},
             {"EN01_ID_DUPLICA", 0}};
+}
+
+// "engagement,vehicleLink": the writes as a test row names them.
+QString named(const QList<Write>& writes) {
+    QStringList names;
+    for (Write write : writes)
+        names << (write == Write::engagement     ? QStringLiteral("engagement")
+                  : write == Write::employeeLink ? QStringLiteral("employeeLink")
+                                                 : QStringLiteral("vehicleLink"));
+    return names.join(u',');
 }
 
 QList<int> columnOf(const Json& rows, const char* key) {
@@ -224,6 +235,67 @@ private slots:
         QCOMPARE(result.count(Write::engagement), 3);
         QVERIFY(row(f, 110).is_null() && row(f, 111).is_null() && row(f, 112).is_null());
         QVERIFY(!row(f, 100).is_null());
+    }
+
+    // A board's move of engagement 100 from vehicle 20 to vehicle 21, four days later: what stands and what was
+    // taken back when a step fails.
+    void moveAccountsForItsWrites_data() {
+        QTest::addColumn<QStringList>("failing"); // "METHOD RESOURCE" answered with 500
+        QTest::addColumn<bool>("succeeded");
+        QTest::addColumn<QString>("done");
+        QTest::addColumn<QString>("undone");
+        QTest::addColumn<QString>("startStored");
+        QTest::addColumn<QList<int>>("vehiclesStored");
+        QTest::addColumn<bool>("halfDone"); // storedText says how it stands
+        QTest::newRow("every write goes through") << QStringList() << true << "engagement,vehicleLink"
+                                                  << ""
+                                                  << "2026-03-20T09:00" << QList<int>{21} << false;
+        QTest::newRow("the new vehicle link fails: the dates go back")
+            << QStringList{"POST LK02_LINKS_EN01_VE01"} << false << ""
+            << "engagement"
+            << "2026-03-16T09:00" << QList<int>{20} << false;
+        QTest::newRow("the old vehicle link stays: on both vehicles, at the old time")
+            << QStringList{"DELETE LK02_LINKS_EN01_VE01"} << false << "vehicleLink"
+            << "engagement"
+            << "2026-03-16T09:00" << QList<int>{20, 21} << true;
+    }
+    void moveAccountsForItsWrites() {
+        QFETCH(QStringList, failing);
+        QFETCH(bool, succeeded);
+        QFETCH(QString, done);
+        QFETCH(QString, undone);
+        QFETCH(QString, startStored);
+        QFETCH(QList<int>, vehiclesStored);
+        QFETCH(bool, halfDone);
+        RepositoryFixture f(EditorSeed::world());
+        for (const QString& rule : failing) {
+            const QStringList parts = rule.split(' ');
+            f.service.faults().failWith(parts[0].toLatin1(), parts[1], 500);
+        }
+        EngagementChanger changer(f.api, f.db);
+        EngagementChanger::Move move;
+        move.resource = EngagementChanger::Move::Resource::vehicle;
+        move.companyId = 5;
+        move.engagementId = 100;
+        move.targetDay = QDate(2026, 3, 20);
+        move.sourceResourceId = 20;
+        move.targetResourceId = 21;
+        move.sourceName = QStringLiteral("Furgone");
+        move.targetName = QStringLiteral("Gru");
+        const auto result = awaitTask(changer.moveEngagement(move));
+        QCOMPARE(result.succeeded(), succeeded);
+        QCOMPARE(bool(result.failure), !succeeded);
+        QCOMPARE(named(result.done), done);
+        QCOMPARE(named(result.undone), undone);
+        QVERIFY(!result.undoFailure);
+        QCOMPARE(!result.storedText.isEmpty(), halfDone);
+        f.service.faults().clear();
+        QVERIFY(QString::fromStdString(row(f, 100)["EN01_DATE_INI"].get<std::string>()).startsWith(startStored));
+        QVERIFY(result.engagement && result.engagement->dateIni);
+        QVERIFY(result.engagement->dateIni->toString(Qt::ISODate).startsWith(startStored));
+        QList<int> vehicles = columnOf(f.service.rows("LK02_LINKS_EN01_VE01"), "LK02_ID_VE01");
+        std::sort(vehicles.begin(), vehicles.end());
+        QCOMPARE(vehicles, vehiclesStored);
     }
 
     void deleteTakesTheLinks() {
