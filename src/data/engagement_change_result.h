@@ -3,6 +3,7 @@
 #include "data/models/conflict_check_result.h"
 #include "data/models/engagement.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -10,7 +11,8 @@
 #include <optional>
 
 // How one change of an engagement through EngagementChanger ended: the outcome, what was written and stands, what
-// was written and then taken back after a later step failed, and the failure itself.
+// was written and then taken back after a later step failed, and the failure itself. Every change answers one; none
+// throws.
 struct EngagementChangeResult {
     enum class Outcome {
         // Every write went through.
@@ -24,15 +26,20 @@ struct EngagementChangeResult {
         // A read or a write failed; see done and undone for what stands.
         failed,
     };
-    // The writes a change is made of.
+    // The records a change writes (creates, updates and deletions alike).
     enum class Write { engagement, employeeLink, vehicleLink };
 
     Outcome outcome = Outcome::unchanged;
     ConflictCheckResult conflicts;
-    // The engagement as the last successful write left it.
+    // The engagement as the change left it: the last write of it that stands, or as read when nothing was written;
+    // none when no engagement of the change stands (a deletion, a creation taken back).
     std::optional<Engagement> engagement;
+    // One entry a write that stands, in the order they were made.
     QList<Write> done;
+    // One entry a write that was made and then taken back.
     QList<Write> undone;
+    // The days of series members left alone because the carried-over change would double-book them.
+    QList<QDate> skippedDays;
     std::exception_ptr failure;
     // A write that should have been taken back but could not be: it stands although the change failed.
     std::exception_ptr undoFailure;
@@ -42,6 +49,15 @@ struct EngagementChangeResult {
 
     bool succeeded() const { return outcome == Outcome::saved || outcome == Outcome::unchanged; }
     bool wasUndone(Write write) const { return undone.contains(write); }
+    // How many writes of the kind stand: the engagements a series deletion or carry-over wrote, for one.
+    int count(Write write) const { return int(done.count(write)); }
     // The failure as it prints ("Exception: ..."); empty when there was none.
     QString failureText() const;
+    // For a caller that goes on only after a change went through.
+    void throwIfFailed() const {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    // Moves the writes of one kind that stand to undone: they were taken back.
+    void takeBack(Write write);
 };

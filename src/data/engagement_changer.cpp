@@ -1,6 +1,7 @@
 #include "data/engagement_changer.h"
 
 #include "core/api/app_exception.h"
+#include "core/utils/task_group.h"
 #include "data/repositories/conflict_repository.h"
 #include "data/repositories/engagement_repository.h"
 #include "data/repositories/link_engagement_employee_repository.h"
@@ -10,6 +11,23 @@
 
 QString EngagementChangeResult::failureText() const {
     return failure ? AppException::describe(failure) : QString();
+}
+
+void EngagementChangeResult::takeBack(Write write) {
+    for (qsizetype i = done.size() - 1; i >= 0; --i)
+        if (done[i] == write) {
+            done.removeAt(i);
+            undone.append(write);
+        }
+}
+
+void EngagementChanger::_conclude(EngagementChangeResult& result, const std::exception_ptr& failure) {
+    if (failure) {
+        result.outcome = EngagementChangeResult::Outcome::failed;
+        result.failure = failure;
+    } else if (result.outcome == EngagementChangeResult::Outcome::unchanged && !result.done.isEmpty()) {
+        result.outcome = EngagementChangeResult::Outcome::saved;
+    }
 }
 
 std::pair<QDateTime, QDateTime> EngagementChanger::movedSpan(const QDateTime& start, const QDateTime& end,
@@ -22,125 +40,114 @@ std::pair<QDateTime, QDateTime> EngagementChanger::movedSpan(const QDateTime& st
 
 QCoro::Task<EngagementChangeResult> EngagementChanger::moveEngagement(Move move) {
     EngagementChangeResult result;
-    const bool vehicleMove = move.resource == Move::Resource::vehicle;
-    const bool otherResource = move.targetResourceId != move.sourceResourceId;
-    std::exception_ptr failure;
     std::optional<Engagement> before;
-    try {
-        EngagementRepository engagements(_api, _db);
-        LinkEngagementEmployeeRepository employeeLinks(_api, _db);
-        LinkEngagementVehicleRepository vehicleLinks(_api, _db);
-        ConflictRepository conflicts(_api);
-
-        // The record as it is now, not as the board loaded it: another user may have changed it since.
-        const int engagementId = move.engagementId;
-        auto readTask = engagements.getEngagementById(engagementId);
-        Engagement current = co_await readTask;
-        if (!current.dateIni || !current.dateEnd)
-            throw GeneralException(QStringLiteral("L'intervento non ha data di inizio o di fine."));
-        const std::pair<QDateTime, QDateTime> span = movedSpan(*current.dateIni, *current.dateEnd, move.targetDay);
-        const QDateTime newStart = span.first;
-        const QDateTime newEnd = span.second;
-
-        const int companyId = move.companyId;
-        std::optional<QList<int>> ids = QList<int>{engagementId};
-        auto employeeTask = employeeLinks.getLinksByCompany(companyId, ids);
-        const QList<LinkEngagementEmployee> employeeRows = co_await employeeTask;
-        auto vehicleTask = vehicleLinks.getLinksByCompany(companyId, ids);
-        const QList<LinkEngagementVehicle> vehicleRows = co_await vehicleTask;
-
-        QList<int> employeeIds;
-        for (const auto& link : employeeRows)
-            if (!employeeIds.contains(link.employeeId))
-                employeeIds.append(link.employeeId);
-        QList<int> vehicleIds;
-        for (const auto& link : vehicleRows)
-            if (!vehicleIds.contains(link.vehicleId))
-                vehicleIds.append(link.vehicleId);
-
-        // A second link to the same resource would book it twice for one engagement.
-        QList<int>& moved = vehicleMove ? vehicleIds : employeeIds;
-        if (otherResource && moved.contains(move.targetResourceId)) {
-            result.outcome = EngagementChangeResult::Outcome::alreadyAssigned;
-            result.engagement = current;
-            co_return result;
-        }
-        if (otherResource) {
-            moved.removeAll(move.sourceResourceId);
-            moved.append(move.targetResourceId);
-        }
-
-        std::optional<int> exclude = engagementId;
-        auto checkTask =
-            conflicts.checkResourceConflicts(companyId, exclude, newStart, newEnd, employeeIds, vehicleIds);
-        ConflictCheckResult check = co_await checkTask;
-        if (check.hasConflicts()) {
-            result.outcome = EngagementChangeResult::Outcome::conflict;
-            result.conflicts = check;
-            result.engagement = current;
-            co_return result;
-        }
-
-        Engagement::Changes changes;
-        changes.dateIni = newStart;
-        changes.dateEnd = newEnd;
-        Engagement movedRecord = current.copyWith(changes);
-        auto updateTask = engagements.updateEngagement(movedRecord);
-        co_await updateTask;
-        before = current;
-        result.done.append(EngagementChangeResult::Write::engagement);
-        result.engagement = movedRecord;
-
-        if (otherResource) {
-            auto linkTask = _moveLink(move);
-            co_await linkTask;
-            result.done.append(vehicleMove ? EngagementChangeResult::Write::vehicleLink
-                                           : EngagementChangeResult::Write::employeeLink);
-        }
-        result.outcome = EngagementChangeResult::Outcome::saved;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return result;
-
-    result.outcome = EngagementChangeResult::Outcome::failed;
-    result.failure = failure;
-    if (!before)
+    auto steps = settle(_move(move, result, before));
+    const Settled<void> ended = co_await steps;
+    _conclude(result, ended.failure);
+    if (ended.ok() || !before)
         co_return result;
 
     // The dates went through but the resource did not: the engagement goes back to its old time.
     bool onBoth = false;
     try {
-        std::rethrow_exception(failure);
+        std::rethrow_exception(ended.failure);
     } catch (const VehicleLinkMoveIncomplete&) {
         onBoth = true;
     } catch (...) {
     }
-    std::exception_ptr undoFailure;
-    try {
-        EngagementRepository engagements(_api, _db);
-        Engagement original = *before;
-        auto restoreTask = engagements.updateEngagement(original);
-        co_await restoreTask;
-    } catch (...) {
-        undoFailure = std::current_exception();
-    }
+    EngagementRepository engagements(_api, _db);
+    Engagement original = *before;
+    auto restore = settle(engagements.updateEngagement(original));
+    const Settled<Engagement> restored = co_await restore;
     std::optional<QDateTime> newStart;
-    if (undoFailure) {
-        result.undoFailure = undoFailure;
+    if (!restored.ok()) {
+        result.undoFailure = restored.failure;
         newStart = result.engagement ? result.engagement->dateIni : std::nullopt;
     } else {
-        result.done.removeAll(EngagementChangeResult::Write::engagement);
-        result.undone.append(EngagementChangeResult::Write::engagement);
+        result.takeBack(EngagementChangeResult::Write::engagement);
         result.engagement = before;
     }
+    const bool vehicleMove = move.resource == Move::Resource::vehicle;
     if (onBoth)
         result.done.append(vehicleMove ? EngagementChangeResult::Write::vehicleLink
                                        : EngagementChangeResult::Write::employeeLink);
-    if (onBoth || undoFailure)
+    if (onBoth || !restored.ok())
         result.storedText = halfMoveText(move, before->title.value_or(QString()), onBoth, newStart);
     co_return result;
+}
+
+QCoro::Task<> EngagementChanger::_move(Move move, EngagementChangeResult& result, std::optional<Engagement>& before) {
+    const bool vehicleMove = move.resource == Move::Resource::vehicle;
+    const bool otherResource = move.targetResourceId != move.sourceResourceId;
+    EngagementRepository engagements(_api, _db);
+    LinkEngagementEmployeeRepository employeeLinks(_api, _db);
+    LinkEngagementVehicleRepository vehicleLinks(_api, _db);
+    ConflictRepository conflicts(_api);
+
+    // The record as it is now, not as the board loaded it: another user may have changed it since.
+    const int engagementId = move.engagementId;
+    auto readTask = engagements.getEngagementById(engagementId);
+    Engagement current = co_await readTask;
+    if (!current.dateIni || !current.dateEnd)
+        throw GeneralException(QStringLiteral("L'intervento non ha data di inizio o di fine."));
+    const std::pair<QDateTime, QDateTime> span = movedSpan(*current.dateIni, *current.dateEnd, move.targetDay);
+    const QDateTime newStart = span.first;
+    const QDateTime newEnd = span.second;
+
+    const int companyId = move.companyId;
+    std::optional<QList<int>> ids = QList<int>{engagementId};
+    auto employeeTask = employeeLinks.getLinksByCompany(companyId, ids);
+    const QList<LinkEngagementEmployee> employeeRows = co_await employeeTask;
+    auto vehicleTask = vehicleLinks.getLinksByCompany(companyId, ids);
+    const QList<LinkEngagementVehicle> vehicleRows = co_await vehicleTask;
+
+    QList<int> employeeIds;
+    for (const auto& link : employeeRows)
+        if (!employeeIds.contains(link.employeeId))
+            employeeIds.append(link.employeeId);
+    QList<int> vehicleIds;
+    for (const auto& link : vehicleRows)
+        if (!vehicleIds.contains(link.vehicleId))
+            vehicleIds.append(link.vehicleId);
+
+    // A second link to the same resource would book it twice for one engagement.
+    QList<int>& moved = vehicleMove ? vehicleIds : employeeIds;
+    if (otherResource && moved.contains(move.targetResourceId)) {
+        result.outcome = EngagementChangeResult::Outcome::alreadyAssigned;
+        result.engagement = current;
+        co_return;
+    }
+    if (otherResource) {
+        moved.removeAll(move.sourceResourceId);
+        moved.append(move.targetResourceId);
+    }
+
+    std::optional<int> exclude = engagementId;
+    auto checkTask = conflicts.checkResourceConflicts(companyId, exclude, newStart, newEnd, employeeIds, vehicleIds);
+    ConflictCheckResult check = co_await checkTask;
+    if (check.hasConflicts()) {
+        result.outcome = EngagementChangeResult::Outcome::conflict;
+        result.conflicts = check;
+        result.engagement = current;
+        co_return;
+    }
+
+    Engagement::Changes changes;
+    changes.dateIni = newStart;
+    changes.dateEnd = newEnd;
+    Engagement movedRecord = current.copyWith(changes);
+    auto updateTask = engagements.updateEngagement(movedRecord);
+    co_await updateTask;
+    before = current;
+    result.done.append(EngagementChangeResult::Write::engagement);
+    result.engagement = movedRecord;
+
+    if (otherResource) {
+        auto linkTask = _moveLink(move);
+        co_await linkTask;
+        result.done.append(vehicleMove ? EngagementChangeResult::Write::vehicleLink
+                                       : EngagementChangeResult::Write::employeeLink);
+    }
 }
 
 QString EngagementChanger::halfMoveText(const Move& move, const QString& title, bool onBoth,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/api/api_client.h"
-#include "core/api/app_exception.h"
 #include "core/database/database_helper.h"
 #include "data/engagement_change_result.h"
 #include "data/models/conflict_check_result.h"
@@ -13,6 +12,8 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
+#include <memory>
 #include <optional>
 
 // What the editor's form holds when an engagement is saved or copied: the texts as typed, the span and the chosen
@@ -35,21 +36,8 @@ struct EngagementDraft {
     static QString storedColor(const QString& colorText);
 };
 
-// A save that failed after it had created a new engagement it could not take back: the engagement stands under
-// createdId, so the editor becomes its editor and a retry puts its links right.
-class EngagementCreatedException : public AppException {
-public:
-    EngagementCreatedException(QString message, Engagement created)
-        : AppException(std::move(message)), _created(std::move(created)) {}
-    QString toString() const override { return message(); }
-    const Engagement& created() const { return _created; }
-
-private:
-    Engagement _created;
-};
-
 // The one owner of the writes of an engagement and its operator and vehicle links. Every change is checked for
-// double bookings first; a board's move ends in one EngagementChangeResult, the editor's writes raise their failure.
+// double bookings first and ends in one EngagementChangeResult, which carries its failure instead of raising it.
 // Several writes that belong together are taken back when a later one fails. The client and the cache must outlive
 // every task started on the changer.
 class EngagementChanger {
@@ -90,18 +78,14 @@ public:
                                                     QList<int> employeeIds, QList<int> vehicleIds);
 
     // Creates the engagement (no loaded one) or updates the loaded one, then brings its links in line with the
-    // draft. A new engagement whose links fail is deleted again; when that fails too, EngagementCreatedException.
-    // Answers the engagement as it now stands.
-    QCoro::Task<Engagement> saveEngagement(EngagementDraft draft, std::optional<Engagement> loaded);
+    // draft. A new engagement whose links fail is deleted again; when that fails too it stands and is the result's
+    // engagement, with the take-back's failure as undoFailure. The result's engagement is the one saved.
+    QCoro::Task<EngagementChangeResult> saveEngagement(EngagementDraft draft, std::optional<Engagement> loaded);
 
-    struct CarryOver {
-        int updated = 0;
-        // Members left alone because the carried-over span or resources clash, by their day.
-        QList<QDate> skippedDays;
-    };
     // Carries the draft's times, texts, colour and resources over to every other member of the series, each on its
-    // own day; a member that would clash is skipped.
-    QCoro::Task<CarryOver> carryOverToSeries(EngagementDraft draft, Engagement edited);
+    // own day; a member that would clash is skipped and its day is in the result's skippedDays. The members written
+    // are the result's count(Write::engagement).
+    QCoro::Task<EngagementChangeResult> carryOverToSeries(EngagementDraft draft, Engagement edited);
 
     // The span of a copy on a day: the draft's clock times, an end before the start moving to the next day.
     static std::pair<QDateTime, QDateTime> copySpan(const EngagementDraft& draft, const QDate& day);
@@ -109,14 +93,17 @@ public:
     // The clash check of a copy of the draft on the day, over the span it would be written with.
     QCoro::Task<ConflictCheckResult> checkCopy(EngagementDraft draft, QDate day);
     // Makes one copy of the draft on the day in the given series, with its links; a copy whose links fail is
-    // deleted again (when that fails too, EngagementCreatedException). Answers the created engagement.
-    QCoro::Task<Engagement> createCopy(EngagementDraft draft, QDate day, int seriesId);
-    // Marks the source as its series' master (its own id as series id); answers the updated engagement.
-    QCoro::Task<Engagement> markAsMaster(Engagement source);
+    // deleted again (as a new engagement's save). The result's engagement is the copy.
+    QCoro::Task<EngagementChangeResult> createCopy(EngagementDraft draft, QDate day, int seriesId);
+    // Marks the source as its series' master (its own id as series id); the result's engagement is the update.
+    QCoro::Task<EngagementChangeResult> markAsMaster(Engagement source);
 
-    // Deletes one engagement with its links, or every engagement of the series.
-    QCoro::Task<> deleteEngagement(int id);
-    QCoro::Task<int> deleteSeries(int seriesId);
+    // Deletes the engagement's operator and vehicle links, then the engagement. When a step fails the links already
+    // deleted are put back; only when that is impossible too does the failure say that the engagement lost links.
+    QCoro::Task<EngagementChangeResult> deleteEngagement(int id);
+    // Deletes every engagement of the series, each as deleteEngagement does; the result's count(Write::engagement)
+    // is how many went.
+    QCoro::Task<EngagementChangeResult> deleteSeries(int seriesId);
 
     // A series id of an engagement: absent or 0 is none.
     static std::optional<int> seriesOf(const Engagement& engagement);
@@ -127,13 +114,27 @@ public:
                                 const std::optional<QDateTime>& newStart);
 
 private:
+    // The steps of each change: they note their writes in the result and raise their failure.
+    QCoro::Task<> _move(Move move, EngagementChangeResult& result, std::optional<Engagement>& before);
     QCoro::Task<> _moveLink(Move move);
+    QCoro::Task<> _save(EngagementDraft draft, std::optional<Engagement> loaded, EngagementChangeResult& result);
+    QCoro::Task<> _carryOver(EngagementDraft draft, Engagement edited, EngagementChangeResult& result);
     // A record of the company that the service has yet to number, with the changes applied.
     Engagement _newRecord(const Engagement::Changes& changes) const;
     // Creates the record, then its links; a record whose links fail is deleted again, and when that fails too
-    // EngagementCreatedException carries the record that stands.
-    QCoro::Task<Engagement> _createWithLinks(Engagement record, QList<int> employeeIds, QList<int> vehicleIds);
-    QCoro::Task<> _syncLinks(int engagementId, QList<int> employeeIds, QList<int> vehicleIds, bool readExisting);
+    // it stands as the result's engagement.
+    QCoro::Task<> _createWithLinks(Engagement record, QList<int> employeeIds, QList<int> vehicleIds,
+                                   EngagementChangeResult& result);
+    QCoro::Task<> _syncLinks(int engagementId, QList<int> employeeIds, QList<int> vehicleIds, bool readExisting,
+                             EngagementChangeResult& result);
+    QCoro::Task<> _markAsMaster(Engagement source, EngagementChangeResult& result);
+    QCoro::Task<> _deleteWithLinks(int id, EngagementChangeResult& result);
+    QCoro::Task<> _deleteSeries(int seriesId, EngagementChangeResult& result);
+    // The outcome once the steps ended: failed with their failure, or saved when they wrote anything.
+    static void _conclude(EngagementChangeResult& result, const std::exception_ptr& failure);
+    // Waits for the steps, which note their writes in the result, and answers it concluded.
+    static QCoro::Task<EngagementChangeResult> _concluded(QCoro::Task<> steps,
+                                                          std::shared_ptr<EngagementChangeResult> result);
 
     ApiClient& _api;
     DatabaseHelper& _db;

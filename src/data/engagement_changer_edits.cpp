@@ -1,5 +1,7 @@
 #include "data/engagement_changer.h"
 
+#include "core/api/app_exception.h"
+#include "core/utils/task_group.h"
 #include "data/models/link_engagement_employee.h"
 #include "data/models/link_engagement_vehicle.h"
 #include "data/repositories/conflict_repository.h"
@@ -8,9 +10,9 @@
 #include "data/repositories/link_engagement_vehicle_repository.h"
 
 #include <QDebug>
-#include <QHash>
 
 #include <exception>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -19,20 +21,59 @@ QDateTime at(const QDate& day, const QTime& time) {
     return QDateTime(day, QTime(time.hour(), time.minute(), 0, 0), Qt::LocalTime);
 }
 
-// Awaits every task of the list; the first failure is raised once all have ended.
-QCoro::Task<> awaitAll(std::vector<QCoro::Task<>> tasks) {
-    std::exception_ptr first;
-    for (auto& task : tasks) {
-        try {
-            co_await task;
-        } catch (...) {
-            if (!first)
-                first = std::current_exception();
-        }
-    }
-    if (first)
-        std::rethrow_exception(first);
+using Write = EngagementChangeResult::Write;
+
+// A new link of the engagement to one resource (the member is the resource's id field).
+template <class Link> Link linkTo(int companyId, int engagementId, int Link::*resource, int resourceId) {
+    Link link;
+    link.companyId = companyId;
+    link.engagementId = engagementId;
+    link.*resource = resourceId;
+    return link;
 }
+
+// Link writes that run together and to their end, each noted with the kind it writes, so that the result can tell
+// which of them stand.
+struct LinkWrites {
+    std::vector<QCoro::Task<Settled<void>>> requests;
+    QList<Write> kinds;
+
+    void add(QCoro::Task<> request, Write kind) {
+        requests.push_back(settle(std::move(request)));
+        kinds << kind;
+    }
+    // Notes the kinds of the writes that went through in `into`; answers the first failure (in the order they were
+    // started), or none.
+    std::exception_ptr note(const std::vector<Settled<void>>& outcomes, QList<Write>& into) const {
+        std::exception_ptr first;
+        for (size_t i = 0; i < outcomes.size(); ++i) {
+            if (outcomes[i].ok())
+                into << kinds[qsizetype(i)];
+            else if (!first)
+                first = outcomes[i].failure;
+        }
+        return first;
+    }
+    // A create for each wanted resource without a link yet.
+    template <class Link, class Repository>
+    void createMissing(Repository& links, const QList<Link>& have, const QList<int>& wanted, int Link::*resource,
+                       int companyId, int engagementId, Write kind) {
+        QList<int> linked;
+        for (const Link& link : have)
+            linked << link.*resource;
+        for (int id : wanted)
+            if (!linked.contains(id))
+                add(links.createLink(linkTo(companyId, engagementId, resource, id)), kind);
+    }
+    // A deletion for each link to a resource no longer wanted.
+    template <class Link, class Repository>
+    void deleteUnwanted(Repository& links, const QList<Link>& have, const QList<int>& wanted, int Link::*resource,
+                        Write kind) {
+        for (const Link& link : have)
+            if (!wanted.contains(link.*resource))
+                add(links.deleteLink(link.id), kind);
+    }
+};
 
 // What the form gives an engagement, over the span it is written with.
 Engagement::Changes changesOf(const EngagementDraft& draft, const QDateTime& start, const QDateTime& end) {
@@ -69,6 +110,15 @@ std::pair<QDateTime, QDateTime> EngagementChanger::copySpan(const EngagementDraf
     return {start, end};
 }
 
+QCoro::Task<EngagementChangeResult> EngagementChanger::_concluded(QCoro::Task<> steps,
+                                                                  std::shared_ptr<EngagementChangeResult> result) {
+    auto settled = settle(std::move(steps));
+    const Settled<void> ended = co_await settled;
+    _conclude(*result, ended.failure);
+    EngagementChangeResult concluded = std::move(*result);
+    co_return concluded;
+}
+
 QCoro::Task<ConflictCheckResult> EngagementChanger::checkConflicts(std::optional<int> excludeId, QDateTime start,
                                                                    QDateTime end, QList<int> employeeIds,
                                                                    QList<int> vehicleIds) {
@@ -80,7 +130,7 @@ QCoro::Task<ConflictCheckResult> EngagementChanger::checkConflicts(std::optional
 }
 
 QCoro::Task<> EngagementChanger::_syncLinks(int engagementId, QList<int> employeeIds, QList<int> vehicleIds,
-                                            bool readExisting) {
+                                            bool readExisting, EngagementChangeResult& result) {
     LinkEngagementEmployeeRepository employeeLinks(_api, _db);
     LinkEngagementVehicleRepository vehicleLinks(_api, _db);
     QList<LinkEngagementEmployee> employeeHave;
@@ -93,40 +143,21 @@ QCoro::Task<> EngagementChanger::_syncLinks(int engagementId, QList<int> employe
         auto vehicleRead = vehicleLinks.getLinksByCompany(company, ids);
         vehicleHave = co_await vehicleRead;
     }
-    QList<int> employeeLinked;
-    for (const auto& link : employeeHave)
-        employeeLinked << link.employeeId;
-    QList<int> vehicleLinked;
-    for (const auto& link : vehicleHave)
-        vehicleLinked << link.vehicleId;
-
-    std::vector<QCoro::Task<>> requests;
-    for (int id : employeeIds)
-        if (!employeeLinked.contains(id)) {
-            LinkEngagementEmployee link;
-            link.companyId = _companyId;
-            link.engagementId = engagementId;
-            link.employeeId = id;
-            requests.push_back(employeeLinks.createLink(link));
-        }
-    for (int id : vehicleIds)
-        if (!vehicleLinked.contains(id)) {
-            LinkEngagementVehicle link;
-            link.companyId = _companyId;
-            link.engagementId = engagementId;
-            link.vehicleId = id;
-            requests.push_back(vehicleLinks.createLink(link));
-        }
-    for (const auto& link : employeeHave)
-        if (!employeeIds.contains(link.employeeId))
-            requests.push_back(employeeLinks.deleteLink(link.id));
-    for (const auto& link : vehicleHave)
-        if (!vehicleIds.contains(link.vehicleId))
-            requests.push_back(vehicleLinks.deleteLink(link.id));
-    if (requests.empty())
+    const int company = _companyId;
+    LinkWrites writes;
+    writes.createMissing(employeeLinks, employeeHave, employeeIds, &LinkEngagementEmployee::employeeId, company,
+                         engagementId, Write::employeeLink);
+    writes.createMissing(vehicleLinks, vehicleHave, vehicleIds, &LinkEngagementVehicle::vehicleId, company,
+                         engagementId, Write::vehicleLink);
+    writes.deleteUnwanted(employeeLinks, employeeHave, employeeIds, &LinkEngagementEmployee::employeeId,
+                          Write::employeeLink);
+    writes.deleteUnwanted(vehicleLinks, vehicleHave, vehicleIds, &LinkEngagementVehicle::vehicleId, Write::vehicleLink);
+    if (writes.requests.empty())
         co_return;
-    auto all = awaitAll(std::move(requests));
-    co_await all;
+    auto all = awaitAll(std::move(writes.requests));
+    const std::vector<Settled<void>> outcomes = co_await all;
+    if (const std::exception_ptr failure = writes.note(outcomes, result.done))
+        std::rethrow_exception(failure);
 }
 
 Engagement EngagementChanger::_newRecord(const Engagement::Changes& changes) const {
@@ -137,60 +168,72 @@ Engagement EngagementChanger::_newRecord(const Engagement::Changes& changes) con
     return blank.copyWith(changes);
 }
 
-QCoro::Task<Engagement> EngagementChanger::_createWithLinks(Engagement record, QList<int> employeeIds,
-                                                            QList<int> vehicleIds) {
+QCoro::Task<> EngagementChanger::_createWithLinks(Engagement record, QList<int> employeeIds, QList<int> vehicleIds,
+                                                  EngagementChangeResult& result) {
     EngagementRepository engagements(_api, _db);
     auto create = engagements.createEngagement(record);
-    Engagement created = co_await create;
+    const Engagement created = co_await create;
+    result.done << Write::engagement;
+    result.engagement = created;
 
-    std::exception_ptr linkFailure;
-    try {
-        auto sync = _syncLinks(created.id, employeeIds, vehicleIds, false);
-        co_await sync;
-    } catch (...) {
-        linkFailure = std::current_exception();
-    }
-    if (!linkFailure)
-        co_return created;
+    const bool readExisting = false;
+    auto sync = settle(_syncLinks(created.id, employeeIds, vehicleIds, readExisting, result));
+    const Settled<void> linked = co_await sync;
+    if (linked.ok())
+        co_return;
 
     // An engagement without all its links is taken back, so that a retry does not make a second one.
-    bool removed = false;
-    try {
-        auto remove = engagements.deleteEngagement(created.id);
-        co_await remove;
-        removed = true;
-    } catch (...) {
+    EngagementChangeResult takeBack;
+    auto remove = settle(_deleteWithLinks(created.id, takeBack));
+    const Settled<void> removed = co_await remove;
+    if (removed.ok()) {
+        result.takeBack(Write::engagement);
+        result.takeBack(Write::employeeLink);
+        result.takeBack(Write::vehicleLink);
+        result.engagement.reset();
+    } else {
         qWarning().noquote() << "Errore durante l'annullamento dell'intervento creato:"
-                             << AppException::describe(std::current_exception());
+                             << AppException::describe(removed.failure);
+        result.undoFailure = removed.failure;
     }
-    if (removed)
-        std::rethrow_exception(linkFailure);
-    throw EngagementCreatedException(AppException::describe(linkFailure), created);
+    std::rethrow_exception(linked.failure);
 }
 
-QCoro::Task<Engagement> EngagementChanger::saveEngagement(EngagementDraft draft, std::optional<Engagement> loaded) {
+QCoro::Task<EngagementChangeResult> EngagementChanger::saveEngagement(EngagementDraft draft,
+                                                                      std::optional<Engagement> loaded) {
+    auto result = std::make_shared<EngagementChangeResult>();
+    return _concluded(_save(draft, loaded, *result), result);
+}
+
+QCoro::Task<> EngagementChanger::_save(EngagementDraft draft, std::optional<Engagement> loaded,
+                                       EngagementChangeResult& result) {
     const Engagement::Changes changes = changesOf(draft, draft.start, draft.end);
-    if (loaded) {
-        EngagementRepository engagements(_api, _db);
-        Engagement changed = loaded->copyWith(changes);
-        auto update = engagements.updateEngagement(changed);
-        co_await update;
-        auto sync = _syncLinks(changed.id, draft.employeeIds, draft.vehicleIds, true);
-        co_await sync;
-        co_return changed;
+    if (!loaded) {
+        Engagement record = _newRecord(changes);
+        auto create = _createWithLinks(record, draft.employeeIds, draft.vehicleIds, result);
+        co_await create;
+        co_return;
     }
-    Engagement record = _newRecord(changes);
-    auto create = _createWithLinks(record, draft.employeeIds, draft.vehicleIds);
-    Engagement created = co_await create;
-    co_return created;
+    EngagementRepository engagements(_api, _db);
+    Engagement changed = loaded->copyWith(changes);
+    auto update = engagements.updateEngagement(changed);
+    co_await update;
+    result.done << Write::engagement;
+    result.engagement = changed;
+    const bool readExisting = true;
+    auto sync = _syncLinks(changed.id, draft.employeeIds, draft.vehicleIds, readExisting, result);
+    co_await sync;
 }
 
-QCoro::Task<EngagementChanger::CarryOver> EngagementChanger::carryOverToSeries(EngagementDraft draft,
-                                                                               Engagement edited) {
-    CarryOver outcome;
+QCoro::Task<EngagementChangeResult> EngagementChanger::carryOverToSeries(EngagementDraft draft, Engagement edited) {
+    auto result = std::make_shared<EngagementChangeResult>();
+    return _concluded(_carryOver(draft, edited, *result), result);
+}
+
+QCoro::Task<> EngagementChanger::_carryOver(EngagementDraft draft, Engagement edited, EngagementChangeResult& result) {
     const std::optional<int> series = seriesOf(edited);
     if (!series)
-        co_return outcome;
+        co_return;
     EngagementRepository engagements(_api, _db);
     const int company = _companyId;
     const int seriesId = *series;
@@ -209,17 +252,17 @@ QCoro::Task<EngagementChanger::CarryOver> EngagementChanger::carryOverToSeries(E
         auto check = checkConflicts(self, start, end, draft.employeeIds, draft.vehicleIds);
         const ConflictCheckResult clash = co_await check;
         if (clash.hasConflicts()) {
-            outcome.skippedDays << day;
+            result.skippedDays << day;
             continue;
         }
         Engagement changed = member.copyWith(changesOf(draft, start, end));
         auto update = engagements.updateEngagement(changed);
         co_await update;
-        auto sync = _syncLinks(member.id, draft.employeeIds, draft.vehicleIds, true);
+        result.done << Write::engagement;
+        const bool readExisting = true;
+        auto sync = _syncLinks(member.id, draft.employeeIds, draft.vehicleIds, readExisting, result);
         co_await sync;
-        ++outcome.updated;
     }
-    co_return outcome;
 }
 
 QCoro::Task<ConflictCheckResult> EngagementChanger::checkCopy(EngagementDraft draft, QDate day) {
@@ -230,43 +273,114 @@ QCoro::Task<ConflictCheckResult> EngagementChanger::checkCopy(EngagementDraft dr
     co_return result;
 }
 
-QCoro::Task<Engagement> EngagementChanger::createCopy(EngagementDraft draft, QDate day, int seriesId) {
+QCoro::Task<EngagementChangeResult> EngagementChanger::createCopy(EngagementDraft draft, QDate day, int seriesId) {
     const auto span = copySpan(draft, day);
     Engagement::Changes changes = changesOf(draft, span.first, span.second);
     changes.idDuplicate = seriesId;
     Engagement record = _newRecord(changes);
-    auto create = _createWithLinks(record, draft.employeeIds, draft.vehicleIds);
-    Engagement created = co_await create;
-    co_return created;
+    auto result = std::make_shared<EngagementChangeResult>();
+    return _concluded(_createWithLinks(record, draft.employeeIds, draft.vehicleIds, *result), result);
 }
 
-QCoro::Task<Engagement> EngagementChanger::markAsMaster(Engagement source) {
+QCoro::Task<EngagementChangeResult> EngagementChanger::markAsMaster(Engagement source) {
+    auto result = std::make_shared<EngagementChangeResult>();
+    return _concluded(_markAsMaster(source, *result), result);
+}
+
+QCoro::Task<> EngagementChanger::_markAsMaster(Engagement source, EngagementChangeResult& result) {
     EngagementRepository engagements(_api, _db);
     Engagement::Changes changes;
     changes.idDuplicate = source.id;
     Engagement master = source.copyWith(changes);
     auto update = engagements.updateEngagement(master);
     co_await update;
-    co_return master;
+    result.done << Write::engagement;
+    result.engagement = master;
 }
 
-QCoro::Task<> EngagementChanger::deleteEngagement(int id) {
+QCoro::Task<EngagementChangeResult> EngagementChanger::deleteEngagement(int id) {
+    auto result = std::make_shared<EngagementChangeResult>();
+    return _concluded(_deleteWithLinks(id, *result), result);
+}
+
+QCoro::Task<> EngagementChanger::_deleteWithLinks(int id, EngagementChangeResult& result) {
     EngagementRepository engagements(_api, _db);
-    auto remove = engagements.deleteEngagement(id);
-    co_await remove;
+    auto read = engagements.getEngagementById(id);
+    const Engagement engagement = co_await read;
+    result.engagement = engagement;
+    const int companyId = engagement.companyId;
+
+    LinkEngagementEmployeeRepository employeeLinks(_api, _db);
+    LinkEngagementVehicleRepository vehicleLinks(_api, _db);
+    const std::optional<QList<int>> only = QList<int>{id};
+    auto operatorsRead = employeeLinks.getLinksByCompany(companyId, only);
+    const QList<LinkEngagementEmployee> operators = co_await operatorsRead;
+    auto vehiclesRead = vehicleLinks.getLinksByCompany(companyId, only);
+    const QList<LinkEngagementVehicle> vehicles = co_await vehiclesRead;
+
+    // All deletions run to their end; the first failure (in the order they were started) is the one reported.
+    const QList<int> none;
+    LinkWrites deletions;
+    deletions.deleteUnwanted(employeeLinks, operators, none, &LinkEngagementEmployee::employeeId, Write::employeeLink);
+    deletions.deleteUnwanted(vehicleLinks, vehicles, none, &LinkEngagementVehicle::vehicleId, Write::vehicleLink);
+    auto allDeletions = awaitAll(std::move(deletions.requests));
+    const std::vector<Settled<void>> deleted = co_await allDeletions;
+    std::exception_ptr failure = deletions.note(deleted, result.done);
+    if (!failure) {
+        auto removal = settle(engagements.deleteEngagement(id));
+        const Settled<void> removed = co_await removal;
+        if (removed.ok()) {
+            result.done << Write::engagement;
+            result.engagement.reset();
+            co_return;
+        }
+        failure = removed.failure;
+    }
+
+    // The engagement stays: give it back the links already gone, so that it is left as it was.
+    LinkWrites restores;
+    for (qsizetype i = 0; i < operators.size(); ++i)
+        if (deleted[size_t(i)].ok())
+            restores.add(employeeLinks.createLink(linkTo(operators[i].companyId, operators[i].engagementId,
+                                                         &LinkEngagementEmployee::employeeId, operators[i].employeeId)),
+                         Write::employeeLink);
+    for (qsizetype i = 0; i < vehicles.size(); ++i)
+        if (deleted[size_t(operators.size() + i)].ok())
+            restores.add(vehicleLinks.createLink(linkTo(vehicles[i].companyId, vehicles[i].engagementId,
+                                                        &LinkEngagementVehicle::vehicleId, vehicles[i].vehicleId)),
+                         Write::vehicleLink);
+    auto allRestores = awaitAll(std::move(restores.requests));
+    const std::vector<Settled<void>> restoreOutcomes = co_await allRestores;
+    QList<Write> putBack;
+    if (const std::exception_ptr restoreFailure = restores.note(restoreOutcomes, putBack))
+        result.undoFailure = restoreFailure;
+    for (Write write : putBack) {
+        result.done.removeOne(write);
+        result.undone << write;
+    }
+    const qsizetype lost = qsizetype(restoreOutcomes.size()) - putBack.size();
+    if (lost == 0)
+        std::rethrow_exception(failure);
+    throw GeneralException(QString::fromUtf8("L'intervento %1 non è stato eliminato, ma %2 collegamenti a operatori o "
+                                             "veicoli sono stati rimossi e non è stato possibile ripristinarli: %3")
+                               .arg(id)
+                               .arg(lost)
+                               .arg(AppException::describe(failure)));
 }
 
-QCoro::Task<int> EngagementChanger::deleteSeries(int seriesId) {
+QCoro::Task<EngagementChangeResult> EngagementChanger::deleteSeries(int seriesId) {
+    auto result = std::make_shared<EngagementChangeResult>();
+    return _concluded(_deleteSeries(seriesId, *result), result);
+}
+
+QCoro::Task<> EngagementChanger::_deleteSeries(int seriesId, EngagementChangeResult& result) {
     EngagementRepository engagements(_api, _db);
     const int company = _companyId;
     auto read = engagements.getEngagementsByDuplicateId(company, seriesId);
     const QList<Engagement> members = co_await read;
-    int deleted = 0;
     for (const Engagement& member : members) {
         const int id = member.id;
-        auto remove = engagements.deleteEngagement(id);
+        auto remove = _deleteWithLinks(id, result);
         co_await remove;
-        ++deleted;
     }
-    co_return deleted;
 }

@@ -1,11 +1,15 @@
 #include "../presentation/pages/editor/editor_seed.h"
+#include "core/api/app_exception.h"
 #include "data/engagement_changer.h"
 #include "data/repositories/link_engagement_employee_repository.h"
 #include "data/repositories/link_engagement_vehicle_repository.h"
 #include "support/await_task.h"
 #include "support/repository_fixture.h"
 
+#include <QStringList>
 #include <QTest>
+
+#include <algorithm>
 
 using Json = nlohmann::ordered_json;
 
@@ -19,6 +23,35 @@ EngagementDraft draft(QDateTime start, QDateTime end, QList<int> employees, QLis
     d.employeeIds = employees;
     d.vehicleIds = vehicles;
     return d;
+}
+
+using Write = EngagementChangeResult::Write;
+
+Json engagementRow(int id, int company) {
+    return {{"EN01_ID", id},
+            {"EN01_ID_CM01", company},
+            {"EN01_TITLE", "Intervento " + std::to_string(id)},
+            {"EN01_DATE_INI", "2024-05-10T08:00:00.000"},
+            {"EN01_DATE_END", nullptr},
+            {"EN01_ISDELETED", 0},
+            {"EN01_ID_DUPLICA", 0}};
+}
+
+// "engagement,vehicleLink": the writes as a test row names them.
+QString named(const QList<Write>& writes) {
+    QStringList names;
+    for (Write write : writes)
+        names << (write == Write::engagement     ? QStringLiteral("engagement")
+                  : write == Write::employeeLink ? QStringLiteral("employeeLink")
+                                                 : QStringLiteral("vehicleLink"));
+    return names.join(u',');
+}
+
+QList<int> columnOf(const Json& rows, const char* key) {
+    QList<int> values;
+    for (const auto& row : rows)
+        values << row[key].get<int>();
+    return values;
 }
 
 QDateTime at(int day, int hour, int minute = 0) {
@@ -103,16 +136,40 @@ private slots:
         f.service.faults().failWith(QByteArray("POST"), QStringLiteral("LK01_LINKS_EN01_EM01"), 500);
         EngagementChanger edits(f.api, f.db, 5);
         const int before = int(f.service.rows("EN01_ENGAGEMENTS").size());
-        QVERIFY_THROWS_EXCEPTION(
-            std::exception, awaitTask(edits.createCopy(draft(at(16, 9), at(16, 10), {2}), QDate(2026, 3, 27), 100)));
+        const auto result =
+            awaitTask(edits.createCopy(draft(at(16, 9), at(16, 10), {2}, {21}), QDate(2026, 3, 27), 100));
+        QCOMPARE(result.outcome, EngagementChangeResult::Outcome::failed);
+        QVERIFY(result.failureText().contains("LK01_LINKS_EN01_EM01"));
         QCOMPARE(int(f.service.rows("EN01_ENGAGEMENTS").size()), before);
+        // The copy and the vehicle link it got are gone again; nothing of it stands.
+        QVERIFY(result.done.isEmpty());
+        QVERIFY(result.wasUndone(Write::engagement) && result.wasUndone(Write::vehicleLink));
+        QVERIFY(!result.engagement && !result.undoFailure);
+    }
+
+    // When the copy cannot be taken back either, it stands: the result names it and both failures.
+    void copyThatCannotBeTakenBackStands() {
+        RepositoryFixture f(EditorSeed::world());
+        f.service.faults().failWith(QByteArray("POST"), QStringLiteral("LK01_LINKS_EN01_EM01"), 500);
+        f.service.faults().failWith(QByteArray("DELETE"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
+        EngagementChanger edits(f.api, f.db, 5);
+        const auto result = awaitTask(edits.createCopy(draft(at(16, 9), at(16, 10), {2}), QDate(2026, 3, 27), 100));
+        QCOMPARE(result.outcome, EngagementChangeResult::Outcome::failed);
+        QVERIFY(result.failureText().contains("LK01_LINKS_EN01_EM01"));
+        QVERIFY(AppException::describe(result.undoFailure).contains("EN01_ENGAGEMENTS"));
+        QVERIFY(result.engagement && result.engagement->id > 0);
+        QVERIFY(!row(f, result.engagement->id).is_null());
+        QCOMPARE(result.done, QList<Write>{Write::engagement});
     }
 
     void copyJoinsTheSeries() {
         RepositoryFixture f(EditorSeed::world());
         EngagementChanger edits(f.api, f.db, 5);
-        const Engagement copy =
+        const auto result =
             awaitTask(edits.createCopy(draft(at(16, 9), at(16, 10), {2}, {21}), QDate(2026, 3, 27), 110));
+        QCOMPARE(result.outcome, EngagementChangeResult::Outcome::saved);
+        QCOMPARE(result.done, (QList<Write>{Write::engagement, Write::employeeLink, Write::vehicleLink}));
+        const Engagement copy = *result.engagement;
         const Json stored = row(f, copy.id);
         QCOMPARE(stored["EN01_ID_DUPLICA"].get<int>(), 110);
         QCOMPARE(QString::fromStdString(stored["EN01_COLOR_ENG"].get<std::string>()), QString("&h004287f5"));
@@ -135,7 +192,8 @@ private slots:
         edited.idDuplicate = 110;
         const auto d = draft(at(23, 15), at(23, 16), {3});
         const auto outcome = awaitTask(edits.carryOverToSeries(d, edited));
-        QCOMPARE(outcome.updated, 1);
+        QCOMPARE(outcome.outcome, EngagementChangeResult::Outcome::saved);
+        QCOMPARE(outcome.count(Write::engagement), 1);
         QCOMPARE(outcome.skippedDays, QList<QDate>{QDate(2026, 3, 24)});
         QVERIFY(QString::fromStdString(row(f, 112)["EN01_DATE_INI"].get<std::string>()).startsWith("2026-03-25T15:00"));
         QVERIFY(QString::fromStdString(row(f, 111)["EN01_DATE_INI"].get<std::string>()).startsWith("2026-03-24T10:00"));
@@ -145,8 +203,9 @@ private slots:
         RepositoryFixture f(EditorSeed::world());
         EngagementChanger edits(f.api, f.db, 5);
         f.service.faults().resetCounts();
-        const Engagement created =
-            awaitTask(edits.saveEngagement(draft(at(27, 9), at(27, 10), {}, {21}), std::nullopt));
+        const auto result = awaitTask(edits.saveEngagement(draft(at(27, 9), at(27, 10), {}, {21}), std::nullopt));
+        QCOMPARE(result.done, (QList<Write>{Write::engagement, Write::vehicleLink}));
+        const Engagement created = *result.engagement;
         QCOMPARE(f.service.requestCount("LK01_LINKS_EN01_EM01"), 0);
         QCOMPARE(linksOf(f, "LK02_LINKS_EN01_VE01", created.id), 1);
     }
@@ -158,7 +217,12 @@ private slots:
         loaded.id = 100;
         loaded.companyId = 5;
         // Operator 2 out, operator 3 in; vehicle 20 stays.
-        awaitTask(edits.saveEngagement(draft(at(16, 9), at(16, 11), {3}, {20}), loaded));
+        const auto result = awaitTask(edits.saveEngagement(draft(at(16, 9), at(16, 11), {3}, {20}), loaded));
+        QCOMPARE(result.outcome, EngagementChangeResult::Outcome::saved);
+        // Operator 2 is linked twice: both links go.
+        QCOMPARE(result.done,
+                 (QList<Write>{Write::engagement, Write::employeeLink, Write::employeeLink, Write::employeeLink}));
+        QCOMPARE(result.engagement->title, std::optional<QString>("Copia"));
         QCOMPARE(linksOf(f, "LK01_LINKS_EN01_EM01", 100), 1);
         QCOMPARE(linksOf(f, "LK02_LINKS_EN01_VE01", 100), 1);
     }
@@ -166,9 +230,139 @@ private slots:
     void deleteSeries() {
         RepositoryFixture f(EditorSeed::world());
         EngagementChanger edits(f.api, f.db, 5);
-        QCOMPARE(awaitTask(edits.deleteSeries(110)), 3);
+        const auto result = awaitTask(edits.deleteSeries(110));
+        QCOMPARE(result.outcome, EngagementChangeResult::Outcome::saved);
+        QCOMPARE(result.count(Write::engagement), 3);
         QVERIFY(row(f, 110).is_null() && row(f, 111).is_null() && row(f, 112).is_null());
         QVERIFY(!row(f, 100).is_null());
+    }
+
+    // A board's move of engagement 100 from vehicle 20 to vehicle 21, four days later: what stands and what was
+    // taken back when a step fails.
+    void moveAccountsForItsWrites_data() {
+        QTest::addColumn<QStringList>("failing"); // "METHOD RESOURCE" answered with 500
+        QTest::addColumn<bool>("succeeded");
+        QTest::addColumn<QString>("done");
+        QTest::addColumn<QString>("undone");
+        QTest::addColumn<QString>("startStored");
+        QTest::addColumn<QList<int>>("vehiclesStored");
+        QTest::addColumn<bool>("halfDone"); // storedText says how it stands
+        QTest::newRow("every write goes through") << QStringList() << true << "engagement,vehicleLink"
+                                                  << ""
+                                                  << "2026-03-20T09:00" << QList<int>{21} << false;
+        QTest::newRow("the new vehicle link fails: the dates go back")
+            << QStringList{"POST LK02_LINKS_EN01_VE01"} << false << ""
+            << "engagement"
+            << "2026-03-16T09:00" << QList<int>{20} << false;
+        QTest::newRow("the old vehicle link stays: on both vehicles, at the old time")
+            << QStringList{"DELETE LK02_LINKS_EN01_VE01"} << false << "vehicleLink"
+            << "engagement"
+            << "2026-03-16T09:00" << QList<int>{20, 21} << true;
+    }
+    void moveAccountsForItsWrites() {
+        QFETCH(QStringList, failing);
+        QFETCH(bool, succeeded);
+        QFETCH(QString, done);
+        QFETCH(QString, undone);
+        QFETCH(QString, startStored);
+        QFETCH(QList<int>, vehiclesStored);
+        QFETCH(bool, halfDone);
+        RepositoryFixture f(EditorSeed::world());
+        for (const QString& rule : failing) {
+            const QStringList parts = rule.split(' ');
+            f.service.faults().failWith(parts[0].toLatin1(), parts[1], 500);
+        }
+        EngagementChanger changer(f.api, f.db);
+        EngagementChanger::Move move;
+        move.resource = EngagementChanger::Move::Resource::vehicle;
+        move.companyId = 5;
+        move.engagementId = 100;
+        move.targetDay = QDate(2026, 3, 20);
+        move.sourceResourceId = 20;
+        move.targetResourceId = 21;
+        move.sourceName = QStringLiteral("Furgone");
+        move.targetName = QStringLiteral("Gru");
+        const auto result = awaitTask(changer.moveEngagement(move));
+        QCOMPARE(result.succeeded(), succeeded);
+        QCOMPARE(bool(result.failure), !succeeded);
+        QCOMPARE(named(result.done), done);
+        QCOMPARE(named(result.undone), undone);
+        QVERIFY(!result.undoFailure);
+        QCOMPARE(!result.storedText.isEmpty(), halfDone);
+        f.service.faults().clear();
+        QVERIFY(QString::fromStdString(row(f, 100)["EN01_DATE_INI"].get<std::string>()).startsWith(startStored));
+        QVERIFY(result.engagement && result.engagement->dateIni);
+        QVERIFY(result.engagement->dateIni->toString(Qt::ISODate).startsWith(startStored));
+        QList<int> vehicles = columnOf(f.service.rows("LK02_LINKS_EN01_VE01"), "LK02_ID_VE01");
+        std::sort(vehicles.begin(), vehicles.end());
+        QCOMPARE(vehicles, vehiclesStored);
+    }
+
+    void deleteTakesTheLinks() {
+        RepositoryFixture world({{"EN01", Json::array({engagementRow(1, 4), engagementRow(2, 4)})},
+                                 {"LK01", Json::array({linkRow("LK01", 1, 4, 1, 10), linkRow("LK01", 2, 4, 1, 11),
+                                                       linkRow("LK01", 3, 4, 2, 10)})},
+                                 {"LK02", Json::array({linkRow("LK02", 1, 4, 1, 20), linkRow("LK02", 2, 4, 2, 20)})}});
+        EngagementChanger changer(world.api, world.db);
+        const auto result = awaitTask(changer.deleteEngagement(1));
+        QCOMPARE(result.outcome, EngagementChangeResult::Outcome::saved);
+        QCOMPARE(result.done,
+                 (QList<Write>{Write::employeeLink, Write::employeeLink, Write::vehicleLink, Write::engagement}));
+        QVERIFY(!result.engagement);
+        QCOMPARE(columnOf(world.service.rows("EN01_ENGAGEMENTS"), "EN01_ID"), QList<int>{2});
+        QCOMPARE(columnOf(world.service.rows("LK01_LINKS_EN01_EM01"), "LK01_ID"), QList<int>{3});
+        QCOMPARE(columnOf(world.service.rows("LK02_LINKS_EN01_VE01"), "LK02_ID"), QList<int>{2});
+
+        // Without links: the read by id and one DELETE, for the engagement.
+        world.service.exec("DELETE FROM LK01_LINKS_EN01_EM01");
+        world.service.exec("DELETE FROM LK02_LINKS_EN01_VE01");
+        world.service.faults().resetCounts();
+        QVERIFY(awaitTask(changer.deleteEngagement(2)).succeeded());
+        QCOMPARE(world.service.requestCount("EN01_ENGAGEMENTS"), 2);
+        QCOMPARE(world.service.requestCount(), 4);
+        QVERIFY(world.service.rows("EN01_ENGAGEMENTS").empty());
+    }
+
+    void deleteWithAFailingStep_data() {
+        QTest::addColumn<QStringList>("failing"); // "METHOD RESOURCE" answered with 500
+        QTest::addColumn<bool>("restored");
+        QTest::addColumn<int>("linksGone");    // link deletions that stand
+        QTest::addColumn<int>("linksPutBack"); // link deletions taken back
+        QTest::newRow("a vehicle link deletion fails") << QStringList{"DELETE LK02_LINKS_EN01_VE01"} << true << 0 << 2;
+        QTest::newRow("the engagement deletion fails") << QStringList{"DELETE EN01_ENGAGEMENTS"} << true << 0 << 4;
+        QTest::newRow("the links cannot be put back")
+            << QStringList{"DELETE LK02_LINKS_EN01_VE01", "POST LK01_LINKS_EN01_EM01"} << false << 2 << 0;
+    }
+    void deleteWithAFailingStep() {
+        QFETCH(QStringList, failing);
+        QFETCH(bool, restored);
+        QFETCH(int, linksGone);
+        QFETCH(int, linksPutBack);
+        RepositoryFixture world({{"EN01", Json::array({engagementRow(1, 4)})},
+                                 {"LK01", Json::array({linkRow("LK01", 1, 4, 1, 10), linkRow("LK01", 2, 4, 1, 11)})},
+                                 {"LK02", Json::array({linkRow("LK02", 1, 4, 1, 20), linkRow("LK02", 2, 4, 1, 21)})}});
+        for (const QString& rule : failing) {
+            const QStringList parts = rule.split(' ');
+            world.service.faults().failWith(parts[0].toLatin1(), parts[1], 500);
+        }
+        EngagementChanger changer(world.api, world.db);
+        const auto result = awaitTask(changer.deleteEngagement(1));
+        QCOMPARE(result.outcome, EngagementChangeResult::Outcome::failed);
+        QCOMPARE(result.failureText().contains("non è stato eliminato"), !restored);
+        QCOMPARE(bool(result.undoFailure), !restored);
+        QVERIFY(!result.done.contains(Write::engagement));
+        QCOMPARE(int(result.done.size()), linksGone);
+        QCOMPARE(int(result.undone.size()), linksPutBack);
+        QCOMPARE(result.engagement ? result.engagement->id : 0, 1);
+        world.service.faults().clear();
+        // The engagement is still there, and unless the failure says otherwise, so are all its bookings.
+        QCOMPARE(world.service.rows("EN01_ENGAGEMENTS").size(), size_t(1));
+        QList<int> operators = columnOf(world.service.rows("LK01_LINKS_EN01_EM01"), "LK01_ID_EM01");
+        std::sort(operators.begin(), operators.end());
+        QCOMPARE(operators, restored ? (QList<int>{10, 11}) : QList<int>());
+        QList<int> vehicles = columnOf(world.service.rows("LK02_LINKS_EN01_VE01"), "LK02_ID_VE01");
+        std::sort(vehicles.begin(), vehicles.end());
+        QCOMPARE(vehicles, (QList<int>{20, 21}));
     }
 };
 

@@ -371,6 +371,21 @@ int deleteRows(sqlite3* handle, const QString& table, const QString& where, cons
     return sqlite3_changes(handle);
 }
 
+// The rows inserted or replaced, in one transaction: all or none.
+void insertAll(sqlite3* handle, const QString& table, const nlohmann::ordered_json& rows) {
+    SqliteCalls::inTransaction(handle, "BEGIN IMMEDIATE", [&] { insertRows(handle, table, rows); });
+}
+
+// The rows in place of those the where text matches, in one transaction: a failure leaves the old rows.
+void replaceAll(sqlite3* handle, const QString& table, const QString& where, const QVariantList& arguments,
+                const nlohmann::ordered_json& rows) {
+    SqliteCalls::inTransaction(handle, "BEGIN IMMEDIATE", [&] {
+        deleteRows(handle, table, where, arguments);
+        if (!rows.empty())
+            insertRows(handle, table, rows);
+    });
+}
+
 } // namespace
 
 const QString DatabaseHelper::fileName = QStringLiteral("flottaxis_cache.db");
@@ -508,7 +523,7 @@ QCoro::Task<> DatabaseHelper::batchInsert(QString table, nlohmann::ordered_json 
         co_return;
     auto shared = std::make_shared<const nlohmann::ordered_json>(std::move(rows));
     const std::function<bool(sqlite3*)> work = [table, shared](sqlite3* handle) {
-        SqliteCalls::inTransaction(handle, "BEGIN IMMEDIATE", [&] { insertRows(handle, table, *shared); });
+        insertAll(handle, table, *shared);
         return true;
     };
     auto run = _run<bool>(CacheWorker::Kind::Write, work);
@@ -595,11 +610,7 @@ QCoro::Task<> DatabaseHelper::replaceRows(QString table, QString where, QVariant
                                           nlohmann::ordered_json rows) {
     auto shared = std::make_shared<const nlohmann::ordered_json>(std::move(rows));
     const std::function<bool(sqlite3*)> work = [table, where, arguments, shared](sqlite3* handle) {
-        SqliteCalls::inTransaction(handle, "BEGIN IMMEDIATE", [&] {
-            deleteRows(handle, table, where, arguments);
-            if (!shared->empty())
-                insertRows(handle, table, *shared);
-        });
+        replaceAll(handle, table, where, arguments, *shared);
         return true;
     };
     auto run = _run<bool>(CacheWorker::Kind::Write, work);
@@ -628,7 +639,7 @@ void DatabaseHelper::batchInsertLater(QString table, nlohmann::ordered_json rows
     CacheWorker* worker = _worker.get(); // outlives its queue
     _later(
         [table, shared, doneLine, worker](sqlite3* handle) {
-            SqliteCalls::inTransaction(handle, "BEGIN IMMEDIATE", [&] { insertRows(handle, table, *shared); });
+            insertAll(handle, table, *shared);
             if (!doneLine.isEmpty())
                 worker->say(doneLine);
         },
@@ -638,13 +649,6 @@ void DatabaseHelper::batchInsertLater(QString table, nlohmann::ordered_json rows
 void DatabaseHelper::replaceRowsLater(QString table, QString where, QVariantList arguments, nlohmann::ordered_json rows,
                                       QString failureLine) {
     auto shared = std::make_shared<const nlohmann::ordered_json>(std::move(rows));
-    _later(
-        [table, where, arguments, shared](sqlite3* handle) {
-            SqliteCalls::inTransaction(handle, "BEGIN IMMEDIATE", [&] {
-                deleteRows(handle, table, where, arguments);
-                if (!shared->empty())
-                    insertRows(handle, table, *shared);
-            });
-        },
-        std::move(failureLine));
+    _later([table, where, arguments, shared](sqlite3* handle) { replaceAll(handle, table, where, arguments, *shared); },
+           std::move(failureLine));
 }

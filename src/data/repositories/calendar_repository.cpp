@@ -10,15 +10,9 @@ const CacheTable kTable{kResource, QStringLiteral("CM02_ID")};
 CalendarRepository::CalendarRepository(ApiClient& api, DatabaseHelper& db) : _api(&api), _db(&db) {}
 
 QCoro::Task<QList<Calendar>> CalendarRepository::getCalendarsByCompany(int companyId) {
-    CachedRead read;
-    read.method = QStringLiteral("getCalendarsByCompany");
-    read.endpoint = kResource + QStringLiteral("?CM02_ID_CM01=") + QString::number(companyId) +
-                    QStringLiteral("&order_by=CM02_NOME ASC&limit=999");
-    read.flavour = CacheFlavour::Append;
-    read.table = kResource;
-    read.where = QStringLiteral("CM02_ID_CM01 = ?");
-    read.arguments = {companyId};
-    read.orderBy = QStringLiteral("CM02_NOME ASC");
+    CachedRead read =
+        RepositoryHelper::companyRead(QStringLiteral("getCalendarsByCompany"), kResource, QStringLiteral("CM02"),
+                                      companyId, QStringLiteral("CM02_NOME ASC"), 999);
     read.reraiseWhenEmpty = true;
     auto request = RepositoryHelper::readList<Calendar>(*_api, *_db, read);
     QList<Calendar> calendars = co_await request;

@@ -1,6 +1,7 @@
 #include "data/repositories/company_repository.h"
 
 #include "core/api/app_exception.h"
+#include "core/utils/task_group.h"
 #include "data/repositories/detail/record_images.h"
 #include "data/repositories/detail/repository_helper.h"
 
@@ -43,64 +44,65 @@ std::exception_ptr masked(std::exception_ptr failure, const std::optional<QStrin
 CompanyRepository::CompanyRepository(ApiClient& api, DatabaseHelper& db) : _api(&api), _db(&db) {}
 
 QCoro::Task<Company> CompanyRepository::getCompanyById(int id) {
-    std::exception_ptr failure;
-    try {
-        const QString endpoint = byId(id);
-        auto request = _api->getBytes(endpoint);
-        const QByteArray body = co_await request;
-        const Row row = RepositoryHelper::decodeRow(body);
-        Company record = Company::fromJson(row);
-        Row cacheable = row;
-        cacheable.erase(kToken);
-        // Queued: the page does not wait for the cache, and a disk that refuses it does not hide the answer.
-        _db->batchInsertLater(kResource, Row::array({cacheable}), QStringLiteral("Errore caching getCompanyById: "));
-        co_return record;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto online = settle(_answeredCompany(id));
+    Settled<Company> answered = co_await online;
+    if (answered.ok())
+        co_return std::move(*answered.value);
     const QString method = QStringLiteral("getCompanyById");
     const QString idColumn = QStringLiteral("CM01_ID");
-    auto cachedRead = RepositoryHelper::cachedRowById(*_db, method, kResource, idColumn, id, failure);
+    auto cachedRead = RepositoryHelper::cachedRowById(*_db, method, kResource, idColumn, id, answered.failure);
     const Row cached = co_await cachedRead;
     co_return Company::fromJson(cached);
+}
+
+QCoro::Task<Company> CompanyRepository::_answeredCompany(int id) {
+    const QString endpoint = byId(id);
+    auto request = _api->getBytes(endpoint);
+    const QByteArray body = co_await request;
+    const Row row = RepositoryHelper::decodeRow(body);
+    Company record = Company::fromJson(row);
+    Row cacheable = row;
+    cacheable.erase(kToken);
+    // Queued: the page does not wait for the cache, and a disk that refuses it does not hide the answer.
+    _db->batchInsertLater(kResource, Row::array({cacheable}), QStringLiteral("Errore caching getCompanyById: "));
+    co_return record;
 }
 
 QCoro::Task<Company> CompanyRepository::createCompany(Company record) {
     Row body = record.toJson();
     body.erase("CM01_ID");
-    std::exception_ptr failure;
-    try {
-        auto request = _api->post(kResource, body);
-        const QString answer = co_await request;
-        Row row = RepositoryHelper::decodeRow(answer);
-        Company created = Company::fromJson(row);
-        row.erase(kToken);
-        auto mirror = CacheMirror::store(*_db, kTable, row);
-        co_await mirror;
-        co_return created;
-    } catch (...) {
-        failure = masked(std::current_exception(), record.googleDriveToken);
-    }
-    std::rethrow_exception(failure);
+    auto request = _api->post(kResource, body);
+    auto written = _stored(std::move(request), record.googleDriveToken);
+    Company created = co_await written;
+    co_return created;
 }
 
 QCoro::Task<Company> CompanyRepository::updateCompany(Company record) {
     Row body = record.toJson();
-    std::exception_ptr failure;
-    try {
-        const QString endpoint = byId(record.id);
-        auto request = _api->put(endpoint, body);
-        const QString answer = co_await request;
-        Row row = RepositoryHelper::decodeRow(answer);
-        Company updated = Company::fromJson(row);
-        row.erase(kToken);
-        auto mirror = CacheMirror::store(*_db, kTable, row);
-        co_await mirror;
-        co_return updated;
-    } catch (...) {
-        failure = masked(std::current_exception(), record.googleDriveToken);
-    }
-    std::rethrow_exception(failure);
+    const QString endpoint = byId(record.id);
+    auto request = _api->put(endpoint, body);
+    auto written = _stored(std::move(request), record.googleDriveToken);
+    Company updated = co_await written;
+    co_return updated;
+}
+
+QCoro::Task<Company> CompanyRepository::_stored(QCoro::Task<QString> write, std::optional<QString> token) {
+    auto answer = settle(_mirrored(std::move(write)));
+    Settled<Company> outcome = co_await answer;
+    if (!outcome.ok())
+        std::rethrow_exception(masked(outcome.failure, token));
+    Company company = std::move(*outcome.value);
+    co_return company;
+}
+
+QCoro::Task<Company> CompanyRepository::_mirrored(QCoro::Task<QString> write) {
+    const QString answer = co_await write;
+    Row row = RepositoryHelper::decodeRow(answer);
+    Company company = Company::fromJson(row);
+    row.erase(kToken);
+    auto mirror = CacheMirror::store(*_db, kTable, row);
+    co_await mirror;
+    co_return company;
 }
 
 QCoro::Task<> CompanyRepository::softDeleteCompany(int id) {
@@ -113,11 +115,9 @@ QCoro::Task<> CompanyRepository::softDeleteCompany(int id) {
 }
 
 QCoro::Task<> CompanyRepository::changeCompanyImage(int id, QString imageFile) {
-    auto change = RecordImages::changeImage(*_api, *_db, kOwner, id, std::move(imageFile));
-    co_await change;
+    return RecordImages::changeImage(*_api, *_db, kOwner, id, std::move(imageFile));
 }
 
 QCoro::Task<> CompanyRepository::deleteCompanyImage(int id, QString imageExtension) {
-    auto removal = RecordImages::deleteImage(*_api, *_db, kOwner, id, std::move(imageExtension));
-    co_await removal;
+    return RecordImages::deleteImage(*_api, *_db, kOwner, id, std::move(imageExtension));
 }

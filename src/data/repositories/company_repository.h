@@ -24,6 +24,12 @@ public:
     QCoro::Task<> deleteCompanyImage(int id, QString imageExtension);
 
 private:
+    // The online half of getCompanyById, written through without the token; every failure raised.
+    QCoro::Task<Company> _answeredCompany(int id);
+    // The company a create or update answered, stored in the cache without the token; a failure comes with the
+    // token masked.
+    QCoro::Task<Company> _stored(QCoro::Task<QString> write, std::optional<QString> token);
+    QCoro::Task<Company> _mirrored(QCoro::Task<QString> write);
     ApiClient* _api;
     DatabaseHelper* _db;
 };

@@ -2,6 +2,7 @@
 
 #include "core/api/app_exception.h"
 #include "core/utils/json_text.h"
+#include "core/utils/task_group.h"
 #include "data/models/record_json.h"
 #include "data/repositories/detail/repository_helper.h"
 
@@ -531,24 +532,11 @@ ConflictRepository::checkResourceConflicts(int companyId, std::optional<int> exc
 
     ApiClient& api = _api;
     const QList<QString> endpoints = candidateEndpoints(companyId, start, end);
-    QList<QByteArray> bodies;
-    {
-        std::vector<QCoro::Task<QByteArray>> reads;
-        for (const QString& endpoint : endpoints)
-            reads.push_back(api.getBytes(endpoint));
-        std::exception_ptr failure;
-        for (auto& read : reads) {
-            try {
-                const QByteArray body = co_await read;
-                bodies.append(body);
-            } catch (...) {
-                if (!failure)
-                    failure = std::current_exception();
-            }
-        }
-        if (failure)
-            std::rethrow_exception(failure);
-    }
+    std::vector<QCoro::Task<QByteArray>> reads;
+    for (const QString& endpoint : endpoints)
+        reads.push_back(api.getBytes(endpoint));
+    auto allReads = awaitAll(std::move(reads));
+    const std::vector<QByteArray> bodies = co_await allReads;
 
     const std::array<std::string_view, 4> candidateKeys{"EN01_ID", "EN01_DATE_INI", "EN01_DATE_END", "EN01_ISDELETED"};
     const qint64 startMs = start.toMSecsSinceEpoch();
@@ -596,24 +584,13 @@ ConflictRepository::checkResourceConflicts(int companyId, std::optional<int> exc
                                               QString::fromUtf8("&LK01_ISDELETED=0") + limitText();
         const QString vehicleLinksEndpoint = QString::fromUtf8("LK02_LINKS_EN01_VE01?LK02_ID_EN01_in=") + ids +
                                              QString::fromUtf8("&LK02_ISDELETED=0") + limitText();
-        auto employeeLinksRead = api.getBytes(employeeLinksEndpoint);
-        auto vehicleLinksRead = api.getBytes(vehicleLinksEndpoint);
-        std::exception_ptr failure;
-        try {
-            const QByteArray body = co_await employeeLinksRead;
-            employeeLinksBody = body;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        try {
-            const QByteArray body = co_await vehicleLinksRead;
-            vehicleLinksBody = body;
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-        if (failure)
-            std::rethrow_exception(failure);
+        std::vector<QCoro::Task<QByteArray>> linkReads;
+        linkReads.push_back(api.getBytes(employeeLinksEndpoint));
+        linkReads.push_back(api.getBytes(vehicleLinksEndpoint));
+        auto allLinkReads = awaitAll(std::move(linkReads));
+        std::vector<QByteArray> linkBodies = co_await allLinkReads;
+        employeeLinksBody = std::move(linkBodies[0]);
+        vehicleLinksBody = std::move(linkBodies[1]);
     }
     const QList<Booking> employeeLinks =
         bookings(employeeLinksBody, {"LK01_ID_EN01", "LK01_ID_EM01", "LK01_ISDELETED"});

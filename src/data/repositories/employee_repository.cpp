@@ -5,6 +5,7 @@
 #include "core/services/installation_settings.h"
 #include "core/utils/clock.h"
 #include "core/utils/password_hasher.h"
+#include "core/utils/task_group.h"
 #include "data/models/record_json.h"
 #include "data/repositories/detail/calendar_links.h"
 #include "data/repositories/detail/record_images.h"
@@ -30,6 +31,11 @@ QString byId(int id) {
 Employee withoutPassword(Employee record) {
     record.password = std::nullopt;
     return record;
+}
+
+// An operator as the offline list gives it: without the local hash.
+Employee cachedEmployee(const nlohmann::ordered_json& row) {
+    return withoutPassword(Employee::fromJson(row));
 }
 
 void cleanPhoneOf(nlohmann::ordered_json& body) {
@@ -58,7 +64,7 @@ std::optional<QString> storedHash(const nlohmann::ordered_json& row) {
 
 EmployeeRepository::EmployeeRepository(ApiClient& api, DatabaseHelper& db) : _api(&api), _db(&db) {}
 
-QString EmployeeRepository::_encryptPassword(const QString& password) {
+QString EmployeeRepository::encryptPassword(const QString& password) {
     const QString key = InstallationSettings::instance().scramblerKey.repeated(7);
     QString digits;
     for (qsizetype i = 0; i < password.size(); ++i) {
@@ -114,17 +120,13 @@ QCoro::Task<EmployeeRepository::Row> EmployeeRepository::_cacheable(Row rows) {
 QCoro::Task<> EmployeeRepository::_cacheWritten(Row row) {
     Row rows = Row::array();
     rows.push_back(std::move(row));
-    std::exception_ptr failure;
-    try {
-        auto hashKept = _cacheable(std::move(rows));
-        rows = co_await hashKept;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        CacheMirror::failed(kResource, failure);
+    auto hashKept = settle(_cacheable(std::move(rows)));
+    Settled<Row> kept = co_await hashKept;
+    if (!kept.ok()) {
+        CacheMirror::failed(kResource, kept.failure);
         co_return;
     }
+    rows = std::move(*kept.value);
     ++hashWrites;
     auto mirror = CacheMirror::store(*_db, kTable, rows[0]);
     co_await mirror;
@@ -159,133 +161,106 @@ QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int compa
         endpoint += QStringLiteral("&EM01_ISACTIVE=1");
     endpoint += QStringLiteral("&order_by=EM01_POSITION ASC&limit=") + QString::number(RepositoryHelper::kRowLimit);
 
-    // The calendar links do not depend on the operators' answer, nor the hashes the cache keeps: all three reads
-    // start at once, so that the answer does not wait for the cache's queue. Each is awaited on every path, since
-    // they run on this repository's client and cache.
-    quint64 hashesAsOf = hashWrites;
-    auto heldRead = _heldHashes();
-    auto request = _api->getBytes(endpoint);
-    auto linksRead = CalendarLinks::readByOwner(*_api, CalendarLinks::employees, companyId);
-    bool othersAwaited = false;
-    std::exception_ptr failure;
-    try {
-        const QByteArray body = co_await request;
-        Row rows = RepositoryHelper::decodeList(body);
-        // Before the hashes of operators missing from the answer are forgotten.
-        RepositoryHelper::checkLimit(QStringLiteral("getEmployeesByCompany"), qsizetype(rows.size()));
-        CalendarLinks::Owned owned = co_await linksRead;
-        othersAwaited = true;
-        Hashes hashes = co_await heldRead;
-        if (owned.failure)
-            RepositoryHelper::print(QStringLiteral("Errore nel recupero dei link calendari (LK03): ") +
-                                    AppException::describe(owned.failure));
-        // A hash stored or cleared since they were read must not be undone: read them again, after that write.
-        while (hashesAsOf != hashWrites) {
-            hashesAsOf = hashWrites;
-            auto again = _heldHashes();
-            hashes = co_await again;
-        }
-        rows = _withHashes(std::move(rows), hashes);
-        QList<Employee> records;
-        for (const Row& row : rows) {
-            Employee record = withoutPassword(Employee::fromJson(row));
-            record.calendarIds = CalendarLinks::forList(owned.links.value(record.id), record.calendarId);
-            records.append(std::move(record));
-        }
-        // An operator of the company that the service no longer lists takes its local hash with its row.
-        QString vanished = QStringLiteral("EM01_ID_CM01 = ? AND EM01_PASSWORD IS NOT NULL");
-        QVariantList vanishedArguments{companyId};
-        if (!records.isEmpty()) {
-            QStringList marks;
-            for (const Employee& record : std::as_const(records)) {
-                marks << QStringLiteral("?");
-                vanishedArguments << record.id;
-            }
-            vanished += QStringLiteral(" AND EM01_ID NOT IN (") + marks.join(u',') + u')';
-        }
-        // Queued in one transaction, in the order of the calls: the board does not wait for the cache, a read
-        // queued after this one sees these rows, and a disk that refuses them does not hide the answer.
-        ++hashWrites;
-        _db->replaceRowsLater(kResource, vanished, vanishedArguments, std::move(rows),
-                              QStringLiteral("Errore caching getEmployeesByCompany: "));
-        co_return CalendarLinks::inCalendar(std::move(records), calendarId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!othersAwaited) {
-        // Not used once the operators' read failed; nor are their failures printed.
-        co_await linksRead;
-        try {
-            co_await heldRead;
-        } catch (...) {
-        }
-    }
-    RepositoryHelper::rethrowIfCut(failure);
-    RepositoryHelper::print(QStringLiteral("Errore API getEmployeesByCompany, tento recupero offline: ") +
-                            AppException::describe(failure));
-    QString where = QStringLiteral("EM01_ID_CM01 = ? AND EM01_ISDELETED = 0 AND EM01_HIDDEN = 0");
-    QVariantList arguments{companyId};
-    CalendarLinks::narrowCachedList(where, arguments, QStringLiteral("EM01"), showOnlyActive, calendarId);
-    const QString order = QStringLiteral("EM01_POSITION ASC");
-    auto cachedRead = _db->query(kResource, where, arguments, order);
-    const Row cached = co_await cachedRead;
-    QList<Employee> records;
-    for (const Row& row : cached)
-        records.append(withoutPassword(Employee::fromJson(row)));
+    const CalendarLinks::CachedList offline{
+        kResource,
+        QStringLiteral("EM01"),
+        QStringLiteral("EM01_ID_CM01 = ? AND EM01_ISDELETED = 0 AND EM01_HIDDEN = 0"),
+        companyId,
+        showOnlyActive,
+        calendarId,
+        QStringLiteral("Errore API getEmployeesByCompany, tento recupero offline: ")};
+    auto read =
+        CalendarLinks::orCached(*_db, _answeredEmployees(endpoint, companyId, calendarId), offline, &cachedEmployee);
+    QList<Employee> records = co_await read;
     co_return records;
 }
 
+QCoro::Task<QList<Employee>> EmployeeRepository::_answeredEmployees(QString endpoint, int companyId,
+                                                                    std::optional<int> calendarId) {
+    // The calendar links do not depend on the operators' answer, nor the hashes the cache keeps: all three reads
+    // start at once, so that the answer does not wait for the cache's queue. Each is awaited on every path, since
+    // they run on this repository's client and cache; once the operators' read failed, the others are not used and
+    // their failures not printed.
+    quint64 hashesAsOf = hashWrites;
+    auto heldRead = settle(_heldHashes());
+    auto request = settle(_api->getBytes(endpoint));
+    auto linksRead = CalendarLinks::readByOwner(*_api, CalendarLinks::employees, companyId);
+    Settled<QByteArray> answered = co_await request;
+    CalendarLinks::Owned owned = co_await linksRead;
+    Settled<Hashes> held = co_await heldRead;
+    Row rows = RepositoryHelper::decodeList(answered.get());
+    // Before the hashes of operators missing from the answer are forgotten.
+    RepositoryHelper::checkLimit(QStringLiteral("getEmployeesByCompany"), qsizetype(rows.size()));
+    Hashes hashes = std::move(held.get());
+    if (owned.failure)
+        RepositoryHelper::print(QStringLiteral("Errore nel recupero dei link calendari (LK03): ") +
+                                AppException::describe(owned.failure));
+    // A hash stored or cleared since they were read must not be undone: read them again, after that write.
+    while (hashesAsOf != hashWrites) {
+        hashesAsOf = hashWrites;
+        auto again = _heldHashes();
+        hashes = co_await again;
+    }
+    rows = _withHashes(std::move(rows), hashes);
+    QList<Employee> records;
+    for (const Row& row : rows) {
+        Employee record = withoutPassword(Employee::fromJson(row));
+        record.calendarIds = CalendarLinks::forList(owned.links.value(record.id), record.calendarId);
+        records.append(std::move(record));
+    }
+    // An operator of the company that the service no longer lists takes its local hash with its row.
+    QString vanished = QStringLiteral("EM01_ID_CM01 = ? AND EM01_PASSWORD IS NOT NULL");
+    QVariantList vanishedArguments{companyId};
+    if (!records.isEmpty()) {
+        QStringList marks;
+        for (const Employee& record : std::as_const(records)) {
+            marks << QStringLiteral("?");
+            vanishedArguments << record.id;
+        }
+        vanished += QStringLiteral(" AND EM01_ID NOT IN (") + marks.join(u',') + u')';
+    }
+    // Queued in one transaction, in the order of the calls: the board does not wait for the cache, a read
+    // queued after this one sees these rows, and a disk that refuses them does not hide the answer.
+    ++hashWrites;
+    _db->replaceRowsLater(kResource, vanished, vanishedArguments, std::move(rows),
+                          QStringLiteral("Errore caching getEmployeesByCompany: "));
+    co_return CalendarLinks::inCalendar(std::move(records), calendarId);
+}
+
 QCoro::Task<Employee> EmployeeRepository::getEmployeeById(int id) {
-    std::exception_ptr failure;
-    std::optional<Employee> online;
-    try {
-        const QString endpoint = byId(id);
-        auto request = _api->get(endpoint);
-        const QString body = co_await request;
-        Row rows = Row::array();
-        rows.push_back(RepositoryHelper::decodeRow(body));
-        auto hashesKept = _cacheable(std::move(rows));
-        rows = co_await hashesKept;
-        const Row& row = rows[0];
-        ++hashWrites;
-        auto write = _db->insertOrUpdate(kResource, row);
-        co_await write;
-        online = withoutPassword(Employee::fromJson(rows[0]));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (online) {
-        const std::optional<int> mainCalendar = online->calendarId;
-        const std::optional<QList<int>> unchanged = online->calendarIds;
-        auto linksRead = CalendarLinks::forRecord(*_api, CalendarLinks::employees, id, mainCalendar, unchanged);
-        online->calendarIds = co_await linksRead;
-        co_return *online;
-    }
-    const QString method = QStringLiteral("getEmployeeById");
-    const QString idColumn = QStringLiteral("EM01_ID");
-    auto cachedRead = RepositoryHelper::cachedRowById(*_db, method, kResource, idColumn, id, failure);
-    const Row cached = co_await cachedRead;
-    co_return withoutPassword(Employee::fromJson(cached));
+    const CalendarLinks::CachedRow offline{QStringLiteral("getEmployeeById"), kResource, QStringLiteral("EM01_ID")};
+    auto read = CalendarLinks::orCachedRow(*_api, *_db, CalendarLinks::employees, _answeredEmployee(id), offline, id,
+                                           &cachedEmployee);
+    Employee record = co_await read;
+    co_return record;
+}
+
+QCoro::Task<Employee> EmployeeRepository::_answeredEmployee(int id) {
+    const QString endpoint = byId(id);
+    auto request = _api->get(endpoint);
+    const QString body = co_await request;
+    Row rows = Row::array();
+    rows.push_back(RepositoryHelper::decodeRow(body));
+    auto hashesKept = _cacheable(std::move(rows));
+    rows = co_await hashesKept;
+    const Row& row = rows[0];
+    ++hashWrites;
+    auto write = _db->insertOrUpdate(kResource, row);
+    co_await write;
+    co_return withoutPassword(Employee::fromJson(rows[0]));
 }
 
 QCoro::Task<Employee> EmployeeRepository::createEmployee(Employee record, QString password) {
     Row body = record.toJson();
-    body[kPassword] = _encryptPassword(password).toStdString();
+    body[kPassword] = encryptPassword(password).toStdString();
     body.erase("EM01_ID");
     cleanPhoneOf(body);
     auto request = _api->post(kResource, body);
-    const QString answer = co_await request;
-    const Row row = RepositoryHelper::decodeRow(answer);
-    Employee created = withoutPassword(Employee::fromJson(row));
-    auto mirror = _cacheWritten(row);
-    co_await mirror;
-    if (!record.calendarIds)
-        co_return created;
-    const QList<int> calendarIds = *record.calendarIds;
-    auto linking = _syncCalendars(created.id, created.companyId, calendarIds);
-    co_await linking;
-    created.calendarIds = record.calendarIds;
-    co_return created;
+    auto stored = _stored(std::move(request));
+    const Employee created = co_await stored;
+    auto linking = CalendarLinks::linked(*_api, CalendarLinks::employees, created, record.calendarIds);
+    Employee employee = co_await linking;
+    co_return employee;
 }
 
 QCoro::Task<Employee> EmployeeRepository::updateEmployee(Employee record, QString password) {
@@ -293,32 +268,29 @@ QCoro::Task<Employee> EmployeeRepository::updateEmployee(Employee record, QStrin
     if (password.isEmpty())
         body.erase(kPassword);
     else
-        body[kPassword] = _encryptPassword(password).toStdString();
+        body[kPassword] = encryptPassword(password).toStdString();
     cleanPhoneOf(body);
     const QString endpoint = byId(record.id);
     auto request = _api->put(endpoint, body);
-    const QString answer = co_await request;
-    const Row row = RepositoryHelper::decodeRow(answer);
-    Employee updated = withoutPassword(Employee::fromJson(row));
-    auto mirror = _cacheWritten(row);
-    co_await mirror;
+    auto stored = _stored(std::move(request));
+    const Employee updated = co_await stored;
     // The local hash was of the old password.
     if (!password.isEmpty()) {
         auto forget = _forgetPassword(record.id);
         co_await forget;
     }
-    if (!record.calendarIds)
-        co_return updated;
-    const QList<int> calendarIds = *record.calendarIds;
-    auto linking = _syncCalendars(updated.id, updated.companyId, calendarIds);
-    co_await linking;
-    updated.calendarIds = record.calendarIds;
-    co_return updated;
+    auto linking = CalendarLinks::linked(*_api, CalendarLinks::employees, updated, record.calendarIds);
+    Employee employee = co_await linking;
+    co_return employee;
 }
 
-QCoro::Task<> EmployeeRepository::_syncCalendars(int employeeId, int companyId, QList<int> calendarIds) {
-    auto linking = CalendarLinks::sync(*_api, CalendarLinks::employees, employeeId, companyId, std::move(calendarIds));
-    co_await linking;
+QCoro::Task<Employee> EmployeeRepository::_stored(QCoro::Task<QString> write) {
+    const QString answer = co_await write;
+    const Row row = RepositoryHelper::decodeRow(answer);
+    Employee written = withoutPassword(Employee::fromJson(row));
+    auto mirror = _cacheWritten(row);
+    co_await mirror;
+    co_return written;
 }
 
 QCoro::Task<> EmployeeRepository::softDeleteEmployee(int id, std::optional<QString> imageExtension) {
@@ -330,19 +302,16 @@ QCoro::Task<> EmployeeRepository::softDeleteEmployee(int id, std::optional<QStri
 }
 
 QCoro::Task<> EmployeeRepository::deleteEmployeeImage(int id, QString imageExtension) {
-    auto removal = RecordImages::deleteImage(*_api, *_db, kOwner, id, std::move(imageExtension),
-                                             RecordImages::Removal::BestEffort);
-    co_await removal;
+    return RecordImages::deleteImage(*_api, *_db, kOwner, id, std::move(imageExtension),
+                                     RecordImages::Removal::BestEffort);
 }
 
 QCoro::Task<> EmployeeRepository::changeEmployeeImage(int id, QString imageFile) {
-    auto change = RecordImages::changeImage(*_api, *_db, kOwner, id, std::move(imageFile));
-    co_await change;
+    return RecordImages::changeImage(*_api, *_db, kOwner, id, std::move(imageFile));
 }
 
 QCoro::Task<> EmployeeRepository::updateEmployeePosition(int id, double position) {
-    auto write = RecordImages::updatePosition(*_api, *_db, kOwner, id, position);
-    co_await write;
+    return RecordImages::updatePosition(*_api, *_db, kOwner, id, position);
 }
 
 QCoro::Task<bool> EmployeeRepository::checkIfPhoneExists(QString mobileNumber) {
@@ -359,7 +328,7 @@ QCoro::Task<QList<LoginDetails>> EmployeeRepository::loginWithDetails(QString mo
     if (password.isEmpty())
         co_return QList<LoginDetails>(); // no account opens without a password
     const ApiClient::QueryParameters query{{QStringLiteral("EM01_MOBILE_PHONE"), cleanPhone(mobileNumber)},
-                                           {QStringLiteral("EM01_PASSWORD"), _encryptPassword(password)},
+                                           {QStringLiteral("EM01_PASSWORD"), encryptPassword(password)},
                                            {QStringLiteral("EM01_ISACTIVE"), 1}};
     auto request = _api->get(kLoginView, query);
     const QString body = co_await request;
@@ -376,7 +345,7 @@ QCoro::Task<QList<LoginDetails>> EmployeeRepository::loginWithDetails(QString mo
 
 QCoro::Task<QList<Employee>> EmployeeRepository::_loginOnline(QString number, QString password) {
     const ApiClient::QueryParameters check{{QStringLiteral("EM01_MOBILE_PHONE"), number},
-                                           {QStringLiteral("EM01_PASSWORD"), _encryptPassword(password)},
+                                           {QStringLiteral("EM01_PASSWORD"), encryptPassword(password)},
                                            {QStringLiteral("EM01_ISACTIVE"), 1}};
     const QString view = kLoginView;
     auto checkRequest = _api->get(view, check);
@@ -431,14 +400,11 @@ QCoro::Task<QList<Employee>> EmployeeRepository::login(QString mobileNumber, QSt
     if (password.isEmpty())
         co_return QList<Employee>(); // no account opens without a password, online or offline
     const QString number = cleanPhone(mobileNumber);
-    std::exception_ptr failure;
-    try {
-        auto online = _loginOnline(number, password);
-        QList<Employee> records = co_await online;
-        co_return records;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto online = settle(_loginOnline(number, password));
+    Settled<QList<Employee>> answered = co_await online;
+    if (answered.ok())
+        co_return std::move(*answered.value);
+    const std::exception_ptr failure = answered.failure;
     RepositoryHelper::print(QStringLiteral("Login API fallito, tento login offline: ") +
                             AppException::describe(failure));
     const QString where =
@@ -474,17 +440,12 @@ QCoro::Task<> EmployeeRepository::updateLoginInfo(QString appVersion, QString de
     body["EM01_DEVICE_MODEL"] = deviceModel.toStdString();
     body["EM01_LAST_IP"] = ipAddress.toStdString();
     body["EM01_LAST_LOGIN_DATE"] = RecordJson::dateTimeToText(Clock::instance().now()).toStdString();
-    std::exception_ptr failure;
-    try {
-        const QString endpoint = byId(employeeId);
-        auto request = _api->put(endpoint, body);
-        co_await request;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
+    const QString endpoint = byId(employeeId);
+    auto request = settle(_api->put(endpoint, body));
+    const auto sent = co_await request;
+    if (!sent.ok())
         RepositoryHelper::print(QStringLiteral("Errore durante l'aggiornamento delle info di login: ") +
-                                AppException::describe(failure));
+                                AppException::describe(sent.failure));
 }
 
 QCoro::Task<QList<EmployeeExpirationLicense>> EmployeeRepository::getExpiringLicenses(int companyId) {

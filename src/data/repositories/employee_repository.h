@@ -16,7 +16,7 @@
 // The operators of a company (EM01), their calendar links (LK03) and the login. Acknowledged writes of an operator
 // are mirrored in the cache (the links are never cached).
 //
-// Passwords: the scrambled form (_encryptPassword) is only how a password travels to the service; the service keeps
+// Passwords: the scrambled form (encryptPassword) is only how a password travels to the service; the service keeps
 // a hash of it and never answers it. Nothing read from the service carries a password, and the cache holds none
 // but a local salted hash for the operators who logged in on this machine, for the offline login. Records given
 // out never carry either. The local hash goes when it may be stale: the service refuses a login of that number, the
@@ -57,7 +57,7 @@ public:
     QCoro::Task<QList<EmployeeExpirationMedical>> getExpiringMedicalVisits(int companyId);
 
     // The form in which the service receives a password. Throws GeneralException for more than 84 code units.
-    static QString _encryptPassword(const QString& password);
+    static QString encryptPassword(const QString& password);
     // A number as stored and compared: white space, "-", "(" and ")" removed.
     static QString cleanPhone(const QString& mobileNumber);
 
@@ -66,7 +66,8 @@ private:
 
     using Hashes = QHash<qint64, Row>;
 
-    QCoro::Task<> _syncCalendars(int employeeId, int companyId, QList<int> calendarIds);
+    // The operator a create or update answered, without its password, stored in the cache with the local hash kept.
+    QCoro::Task<Employee> _stored(QCoro::Task<QString> write);
     // The local hashes the cache holds, by operator id.
     QCoro::Task<Hashes> _heldHashes();
     // The rows as the cache keeps them: no password from the service, the held hash of an operator who can log in.
@@ -80,6 +81,9 @@ private:
     // The cached rows whose local hash the password matches.
     QCoro::Task<QList<Employee>> _processLoginEmployees(Row rows, QString password);
     QCoro::Task<QList<Employee>> _loginOnline(QString number, QString password);
+    // The online halves of the reads, written through with the local hashes kept; every failure raised.
+    QCoro::Task<QList<Employee>> _answeredEmployees(QString endpoint, int companyId, std::optional<int> calendarId);
+    QCoro::Task<Employee> _answeredEmployee(int id);
 
     ApiClient* _api;
     DatabaseHelper* _db;

@@ -1,12 +1,9 @@
 #include "data/repositories/engagement_repository.h"
 
 #include "core/api/app_exception.h"
-#include "data/models/link_engagement_employee.h"
-#include "data/models/link_engagement_vehicle.h"
+#include "core/utils/task_group.h"
 #include "data/repositories/detail/repository_helper.h"
 #include "data/repositories/detail/upcoming_engagements_read.h"
-#include "data/repositories/link_engagement_employee_repository.h"
-#include "data/repositories/link_engagement_vehicle_repository.h"
 
 #include <QStringList>
 #include <QTime>
@@ -124,20 +121,14 @@ QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByCompany(int
 
     const auto pending = std::make_shared<PendingRead>();
     active.insert(key, pending);
-    QList<Engagement> result;
-    std::exception_ptr failure;
-    try {
-        auto read = _getEngagementsByCompanyImplementation(companyId, startDate, endDate);
-        const QList<Engagement> list = co_await read;
-        result = list;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto read = settle(_getEngagementsByCompanyImplementation(companyId, startDate, endDate));
+    const Settled<QList<Engagement>> outcome = co_await read;
     if (active.value(key) == pending)
         active.remove(key);
-    pending->finish(result, failure);
-    if (failure)
-        std::rethrow_exception(failure);
+    QList<Engagement> result = outcome.value.value_or(QList<Engagement>{});
+    pending->finish(result, outcome.failure);
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
     co_return result;
 }
 
@@ -157,105 +148,111 @@ EngagementRepository::_getEngagementsByCompanyImplementation(int companyId, std:
         endpoint +=
             QString::fromUtf8("&EN01_DATE_INI_gt=") + startDate->toString(QString::fromUtf8("yyyy-MM-dd HH:mm:ss"));
 
-    std::exception_ptr failure;
-    try {
-        auto request = _api.getBytes(endpoint);
-        const QByteArray body = co_await request;
-        print(QString::fromUtf8("ENGAGEMENT REPO: Risposta API ricevuta."));
-        Row rows = RepositoryHelper::decodeList(body);
-        const qsizetype received = qsizetype(rows.size());
-        print(QString::fromUtf8("ENGAGEMENT REPO: Decodificati %1 interventi dal server.").arg(received));
-
-        QList<Engagement> engagements;
-        engagements.reserve(received);
-        std::exception_ptr unbuildable;
-        try {
-            for (const Row& row : rows)
-                engagements.append(Engagement::fromJson(row));
-        } catch (...) {
-            unbuildable = std::current_exception();
-        }
-
-        // The cache only serves the offline case: the board does not wait for it, and a failed write leaves the
-        // online rows good. Queued before any fallback's query, which then reads these rows.
-        const QString failed = QString::fromUtf8("Errore caching getEngagementsByCompany: ");
-        const QString done = QString::fromUtf8("ONLINE ENGAGEMENT: Caching %1 items to DB completed.").arg(received);
-        _db.batchInsertLater(resource, std::move(rows), failed, done);
-        if (unbuildable)
-            std::rethrow_exception(unbuildable);
-        co_return engagements;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    print(QString::fromUtf8("Errore API getEngagementsByCompany, tento offline: ") + describe(failure));
+    auto online = settle(_onlineEngagementsByCompany(endpoint));
+    Settled<QList<Engagement>> answered = co_await online;
+    if (answered.ok())
+        co_return std::move(*answered.value);
+    print(QString::fromUtf8("Errore API getEngagementsByCompany, tento offline: ") + describe(answered.failure));
     auto offline = _offlineEngagementsByCompany(companyId, startDate, endDate);
     auto outcome = co_await offline;
     co_return outcome;
 }
 
+QCoro::Task<QList<Engagement>> EngagementRepository::_onlineEngagementsByCompany(QString endpoint) {
+    auto request = _api.getBytes(endpoint);
+    const QByteArray body = co_await request;
+    print(QString::fromUtf8("ENGAGEMENT REPO: Risposta API ricevuta."));
+    Row rows = RepositoryHelper::decodeList(body);
+    const qsizetype received = qsizetype(rows.size());
+    print(QString::fromUtf8("ENGAGEMENT REPO: Decodificati %1 interventi dal server.").arg(received));
+
+    QList<Engagement> engagements;
+    engagements.reserve(received);
+    std::exception_ptr unbuildable;
+    try {
+        for (const Row& row : rows)
+            engagements.append(Engagement::fromJson(row));
+    } catch (...) {
+        unbuildable = std::current_exception();
+    }
+
+    // The cache only serves the offline case: the board does not wait for it, and a failed write leaves the
+    // online rows good. Queued before any fallback's query, which then reads these rows.
+    const QString failed = QString::fromUtf8("Errore caching getEngagementsByCompany: ");
+    const QString done = QString::fromUtf8("ONLINE ENGAGEMENT: Caching %1 items to DB completed.").arg(received);
+    _db.batchInsertLater(resource, std::move(rows), failed, done);
+    if (unbuildable)
+        std::rethrow_exception(unbuildable);
+    co_return engagements;
+}
+
 QCoro::Task<QList<Engagement>> EngagementRepository::_offlineEngagementsByCompany(int companyId,
                                                                                   std::optional<QDateTime> startDate,
                                                                                   std::optional<QDateTime> endDate) {
-    std::exception_ptr failure;
-    try {
-        print(QString::fromUtf8("OFFLINE ENGAGEMENT: Inizio query locale per azienda %1").arg(companyId));
-        const QVariantList company{companyId};
-        const QString ofCompany = QString::fromUtf8("EN01_ID_CM01 = ?");
-        const QString liveOfCompany = QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ISDELETED = 0");
-        // One after the other: a failing step leaves no started one behind, and the worker runs them in turn anyway.
-        auto allCount = _db.count(resource, ofCompany, company);
-        const qint64 all = co_await allCount;
-        print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record totali per azienda nel DB.").arg(all));
-        auto liveCount = _db.count(resource, liveOfCompany, company);
-        const qint64 live = co_await liveCount;
-        print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record non cancellati.").arg(live));
-        QString where;
-        QVariantList arguments;
-        offlineWindowQuery(companyId, startDate, endDate, where, arguments);
-        const QString byStart = QString::fromUtf8("EN01_DATE_INI ASC");
-        auto windowQuery = _db.query(resource, where, arguments, byStart);
-        const Row rows = co_await windowQuery;
-        if (!rows.empty())
-            print(QString::fromUtf8("OFFLINE ENGAGEMENT: Primo record raw: ") + QString::fromStdString(rows[0].dump()));
-
-        QList<Engagement> engagements;
-        engagements.reserve(qsizetype(rows.size()));
-        for (const Row& row : rows) {
-            try {
-                engagements.append(Engagement::fromJson(row));
-            } catch (const std::exception&) {
-                print(QString::fromUtf8("OFFLINE ENGAGEMENT: Errore parsing JSON intervento: ") +
-                      describe(std::current_exception()) + QString::fromUtf8(". JSON: ") +
-                      QString::fromStdString(row.dump()));
-            }
-        }
-        print(QString::fromUtf8("OFFLINE ENGAGEMENT: Parsati %1 oggetti corretti.").arg(engagements.size()));
-
-        if (startDate || endDate) {
-            print(QString::fromUtf8("OFFLINE ENGAGEMENT: Filtraggio date: Start=") + dateText(startDate) +
-                  QString::fromUtf8(", End=") + dateText(endDate));
-            // The query's bounds are whole days with a day to spare for dates written in another zone; the rule
-            // itself is exact on the few rows at the edges.
-            // A start from startDate on and before lastOfflineMoment(endDate), with the bounds worked out once: one
-            // zone lookup each, not one per engagement.
-            const qint64 from = startDate ? startDate->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-            const qint64 until =
-                endDate ? lastOfflineMoment(*endDate).toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
-            const auto outside = [from, until](const Engagement& engagement) {
-                if (!engagement.dateIni)
-                    return true;
-                const qint64 at = engagement.dateIni->toMSecsSinceEpoch();
-                return at < from || at >= until;
-            };
-            engagements.removeIf(outside);
-            print(QString::fromUtf8("OFFLINE ENGAGEMENT: Dopo filtro date rimasti: %1").arg(engagements.size()));
-        }
-        co_return engagements;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    print(QString::fromUtf8("Errore query locale EngagementRepository: ") + describe(failure));
+    auto local = settle(_cachedEngagementsByCompany(companyId, startDate, endDate));
+    Settled<QList<Engagement>> read = co_await local;
+    if (read.ok())
+        co_return std::move(*read.value);
+    print(QString::fromUtf8("Errore query locale EngagementRepository: ") + describe(read.failure));
     co_return QList<Engagement>{};
+}
+
+QCoro::Task<QList<Engagement>> EngagementRepository::_cachedEngagementsByCompany(int companyId,
+                                                                                 std::optional<QDateTime> startDate,
+                                                                                 std::optional<QDateTime> endDate) {
+    print(QString::fromUtf8("OFFLINE ENGAGEMENT: Inizio query locale per azienda %1").arg(companyId));
+    const QVariantList company{companyId};
+    const QString ofCompany = QString::fromUtf8("EN01_ID_CM01 = ?");
+    const QString liveOfCompany = QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ISDELETED = 0");
+    // One after the other: a failing step leaves no started one behind, and the worker runs them in turn anyway.
+    auto allCount = _db.count(resource, ofCompany, company);
+    const qint64 all = co_await allCount;
+    print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record totali per azienda nel DB.").arg(all));
+    auto liveCount = _db.count(resource, liveOfCompany, company);
+    const qint64 live = co_await liveCount;
+    print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record non cancellati.").arg(live));
+    QString where;
+    QVariantList arguments;
+    offlineWindowQuery(companyId, startDate, endDate, where, arguments);
+    const QString byStart = QString::fromUtf8("EN01_DATE_INI ASC");
+    auto windowQuery = _db.query(resource, where, arguments, byStart);
+    const Row rows = co_await windowQuery;
+    if (!rows.empty())
+        print(QString::fromUtf8("OFFLINE ENGAGEMENT: Primo record raw: ") + QString::fromStdString(rows[0].dump()));
+
+    QList<Engagement> engagements;
+    engagements.reserve(qsizetype(rows.size()));
+    for (const Row& row : rows) {
+        try {
+            engagements.append(Engagement::fromJson(row));
+        } catch (const std::exception&) {
+            print(QString::fromUtf8("OFFLINE ENGAGEMENT: Errore parsing JSON intervento: ") +
+                  describe(std::current_exception()) + QString::fromUtf8(". JSON: ") +
+                  QString::fromStdString(row.dump()));
+        }
+    }
+    print(QString::fromUtf8("OFFLINE ENGAGEMENT: Parsati %1 oggetti corretti.").arg(engagements.size()));
+
+    if (startDate || endDate) {
+        print(QString::fromUtf8("OFFLINE ENGAGEMENT: Filtraggio date: Start=") + dateText(startDate) +
+              QString::fromUtf8(", End=") + dateText(endDate));
+        // The query's bounds are whole days with a day to spare for dates written in another zone; the rule
+        // itself is exact on the few rows at the edges.
+        // A start from startDate on and before lastOfflineMoment(endDate), with the bounds worked out once: one
+        // zone lookup each, not one per engagement.
+        const qint64 from = startDate ? startDate->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+        const qint64 until =
+            endDate ? lastOfflineMoment(*endDate).toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+        const auto outside = [from, until](const Engagement& engagement) {
+            if (!engagement.dateIni)
+                return true;
+            const qint64 at = engagement.dateIni->toMSecsSinceEpoch();
+            return at < from || at >= until;
+        };
+        engagements.removeIf(outside);
+        print(QString::fromUtf8("OFFLINE ENGAGEMENT: Dopo filtro date rimasti: %1").arg(engagements.size()));
+    }
+    co_return engagements;
 }
 
 void EngagementRepository::offlineWindowQuery(int companyId, const std::optional<QDateTime>& startDate,
@@ -308,11 +305,11 @@ QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByIds(QList<i
             read.arguments << id;
         reads.push_back(RepositoryHelper::readList<Engagement>(_api, _db, std::move(read)));
     }
+    auto all = awaitAll(std::move(reads));
+    const std::vector<QList<Engagement>> parts = co_await all;
     QList<Engagement> engagements;
-    for (auto& read : reads) {
-        const QList<Engagement> part = co_await read;
+    for (const QList<Engagement>& part : parts)
         engagements.append(part);
-    }
     co_return engagements;
 }
 
@@ -360,85 +357,11 @@ QCoro::Task<Engagement> EngagementRepository::updateEngagement(Engagement engage
 }
 
 QCoro::Task<> EngagementRepository::deleteEngagement(int id) {
-    auto read = getEngagementById(id);
-    const Engagement engagement = co_await read;
-    const int companyId = engagement.companyId;
-
-    LinkEngagementEmployeeRepository employeeLinks(_api, _db);
-    LinkEngagementVehicleRepository vehicleLinks(_api, _db);
-    const QList<int> only{id};
-    auto operatorsRead = employeeLinks.getLinksByCompany(companyId, only);
-    const QList<LinkEngagementEmployee> operators = co_await operatorsRead;
-    auto vehiclesRead = vehicleLinks.getLinksByCompany(companyId, only);
-    const QList<LinkEngagementVehicle> vehicles = co_await vehiclesRead;
-
-    // All deletions run to their end; the first failure (in the order they were started) is the one reported.
-    std::vector<QCoro::Task<>> deletions;
-    deletions.reserve(size_t(operators.size() + vehicles.size()));
-    for (const auto& link : operators)
-        deletions.push_back(employeeLinks.deleteLink(link.id));
-    for (const auto& link : vehicles)
-        deletions.push_back(vehicleLinks.deleteLink(link.id));
-    std::vector<bool> deleted(deletions.size(), false);
-    std::exception_ptr failure;
-    for (size_t i = 0; i < deletions.size(); ++i) {
-        try {
-            QCoro::Task<>& deletion = deletions[i];
-            co_await deletion;
-            deleted[i] = true;
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (!failure) {
-        try {
-            const QString endpoint = resource + QLatin1Char('/') + QString::number(id);
-            auto removal = _api.delete_(endpoint);
-            co_await removal;
-            auto mirror = CacheMirror::drop(_db, kTable, id);
-            co_await mirror;
-            co_return;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-
-    // The engagement stays: give it back the links already gone, so that it is left as it was.
-    std::vector<QCoro::Task<>> restores;
-    for (qsizetype i = 0; i < operators.size(); ++i) {
-        if (!deleted[size_t(i)])
-            continue;
-        LinkEngagementEmployee link;
-        link.companyId = operators[i].companyId;
-        link.engagementId = operators[i].engagementId;
-        link.employeeId = operators[i].employeeId;
-        restores.push_back(employeeLinks.createLink(link));
-    }
-    for (qsizetype i = 0; i < vehicles.size(); ++i) {
-        if (!deleted[size_t(operators.size() + i)])
-            continue;
-        LinkEngagementVehicle link;
-        link.companyId = vehicles[i].companyId;
-        link.engagementId = vehicles[i].engagementId;
-        link.vehicleId = vehicles[i].vehicleId;
-        restores.push_back(vehicleLinks.createLink(link));
-    }
-    int lost = 0;
-    for (auto& restore : restores) {
-        try {
-            co_await restore;
-        } catch (...) {
-            ++lost;
-        }
-    }
-    if (lost == 0)
-        std::rethrow_exception(failure);
-    throw GeneralException(QString::fromUtf8("L'intervento %1 non è stato eliminato, ma %2 collegamenti a operatori o "
-                                             "veicoli sono stati rimossi e non è stato possibile ripristinarli: %3")
-                               .arg(id)
-                               .arg(lost)
-                               .arg(describe(failure)));
+    const QString endpoint = resource + QLatin1Char('/') + QString::number(id);
+    auto removal = _api.delete_(endpoint);
+    co_await removal;
+    auto mirror = CacheMirror::drop(_db, kTable, id);
+    co_await mirror;
 }
 
 QCoro::Task<QList<Engagement>> EngagementRepository::getUpcomingEngagements(int companyId) {

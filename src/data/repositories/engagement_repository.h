@@ -16,10 +16,9 @@
 
 // The pages' road to the engagements (EN01): reads online first, written through into the cache table
 // EN01_ENGAGEMENTS and answered from it when the service cannot be asked. Writes go to the service, and what it
-// acknowledged goes to the cache too (the answered row; a deleted engagement and its links leave it).
+// acknowledged goes to the cache too (the answered row; a deleted engagement leaves it).
 //
-// The client and the cache must outlive every operation started on the repository (the cascade delete waits
-// between its steps).
+// The client and the cache must outlive every operation started on the repository.
 class EngagementRepository {
 public:
     static inline const QString resource = QStringLiteral("EN01_ENGAGEMENTS");
@@ -39,8 +38,7 @@ public:
 
     QCoro::Task<Engagement> createEngagement(Engagement engagement);
     QCoro::Task<Engagement> updateEngagement(Engagement engagement);
-    // Deletes the engagement's operator and vehicle links, then the engagement. When a step fails the links already
-    // deleted are put back; only when that is impossible too does the error say that the engagement lost links.
+    // The engagement alone: its links are EngagementChanger's to take first.
     QCoro::Task<> deleteEngagement(int id);
 
     // The dashboard's next engagements of the company, snapshot-cached (see UpcomingEngagementsRead).
@@ -64,8 +62,13 @@ private:
     QCoro::Task<QList<Engagement>> _getEngagementsByCompanyImplementation(int companyId,
                                                                           std::optional<QDateTime> startDate,
                                                                           std::optional<QDateTime> endDate);
+    // The service's answer, written through; every failure raised.
+    QCoro::Task<QList<Engagement>> _onlineEngagementsByCompany(QString endpoint);
+    // The cache's rows of the window; a failure is printed and gives the empty list.
     QCoro::Task<QList<Engagement>> _offlineEngagementsByCompany(int companyId, std::optional<QDateTime> startDate,
                                                                 std::optional<QDateTime> endDate);
+    QCoro::Task<QList<Engagement>> _cachedEngagementsByCompany(int companyId, std::optional<QDateTime> startDate,
+                                                               std::optional<QDateTime> endDate);
 
     static QHash<QString, std::shared_ptr<PendingRead>>& _activeRequests();
 

@@ -21,15 +21,9 @@ nlohmann::ordered_json writable(const Holiday& record) {
 HolidayRepository::HolidayRepository(ApiClient& api, DatabaseHelper& db) : _api(&api), _db(&db) {}
 
 QCoro::Task<QList<Holiday>> HolidayRepository::getHolidaysByCompany(int companyId) {
-    CachedRead read;
-    read.method = QStringLiteral("getHolidaysByCompany");
-    read.endpoint = kResource + QStringLiteral("?CM03_ID_CM01=") + QString::number(companyId) +
-                    QStringLiteral("&order_by=CM03_MONTH ASC, CM03_DAY ASC&limit=999");
-    read.flavour = CacheFlavour::Append;
-    read.table = kResource;
-    read.where = QStringLiteral("CM03_ID_CM01 = ?");
-    read.arguments = {companyId};
-    read.orderBy = QStringLiteral("CM03_MONTH ASC, CM03_DAY ASC");
+    CachedRead read =
+        RepositoryHelper::companyRead(QStringLiteral("getHolidaysByCompany"), kResource, QStringLiteral("CM03"),
+                                      companyId, QStringLiteral("CM03_MONTH ASC, CM03_DAY ASC"), 999);
     read.onlyWhenRefusedOffline = true;
     auto request = RepositoryHelper::readList<Holiday>(*_api, *_db, read);
     QList<Holiday> holidays = co_await request;

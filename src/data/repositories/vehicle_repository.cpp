@@ -2,6 +2,7 @@
 #include "data/repositories/detail/expiration_reads.h"
 
 #include "core/api/app_exception.h"
+#include "core/utils/task_group.h"
 #include "data/repositories/detail/calendar_links.h"
 #include "data/repositories/detail/record_images.h"
 #include "data/repositories/detail/repository_helper.h"
@@ -32,87 +33,64 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::getVehiclesByCompany(int companyI
                                      {QStringLiteral("limit"), RepositoryHelper::kRowLimit}};
     if (showOnlyActive)
         query.append({QStringLiteral("VE01_ISACTIVE"), 1});
-    const QString linkFailure = QStringLiteral("Errore nel recupero dei link calendari veicoli (LK04): ");
-
-    std::exception_ptr failure;
-    try {
-        auto request = _api->getBytes(kResource, query);
-        const QByteArray body = co_await request;
-        Row rows = RepositoryHelper::decodeList(body);
-        RepositoryHelper::checkLimit(QStringLiteral("getVehiclesByCompany"), qsizetype(rows.size()));
-        auto linksRead = CalendarLinks::byOwner(*_api, CalendarLinks::vehicles, companyId, linkFailure);
-        const QHash<int, QList<int>> links = co_await linksRead;
-        QList<Vehicle> records;
-        for (const Row& row : rows) {
-            Vehicle record = Vehicle::fromJson(row);
-            record.calendarIds = CalendarLinks::forList(links.value(record.id), record.calendarId);
-            records.append(std::move(record));
-        }
-        // Queued: the board does not wait for the cache, and a disk that refuses it does not hide the answer. The
-        // rows go to the queue whole, so neither their copy nor their teardown falls on this thread.
-        _db->batchInsertLater(kResource, std::move(rows), QStringLiteral("Errore caching getVehiclesByCompany: "));
-        co_return CalendarLinks::inCalendar(std::move(records), calendarId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    RepositoryHelper::rethrowIfCut(failure);
-    RepositoryHelper::print(QStringLiteral("Errore API getVehiclesByCompany, tento offline: ") +
-                            AppException::describe(failure));
-    QString where = QStringLiteral("VE01_ID_CM01 = ? AND VE01_ISDELETED = 0");
-    QVariantList arguments{companyId};
-    CalendarLinks::narrowCachedList(where, arguments, QStringLiteral("VE01"), showOnlyActive, calendarId);
-    const QString order = QStringLiteral("VE01_POSITION ASC");
-    auto cachedRead = _db->query(kResource, where, arguments, order);
-    const Row cached = co_await cachedRead;
-    QList<Vehicle> records;
-    for (const Row& row : cached)
-        records.append(Vehicle::fromJson(row));
+    const CalendarLinks::CachedList offline{kResource,
+                                            QStringLiteral("VE01"),
+                                            QStringLiteral("VE01_ID_CM01 = ? AND VE01_ISDELETED = 0"),
+                                            companyId,
+                                            showOnlyActive,
+                                            calendarId,
+                                            QStringLiteral("Errore API getVehiclesByCompany, tento offline: ")};
+    auto read =
+        CalendarLinks::orCached(*_db, _answeredVehicles(query, companyId, calendarId), offline, &Vehicle::fromJson);
+    QList<Vehicle> records = co_await read;
     co_return records;
 }
 
 QCoro::Task<Vehicle> VehicleRepository::getVehicleById(int id) {
-    std::exception_ptr failure;
-    std::optional<Vehicle> online;
-    try {
-        const QString endpoint = byId(id);
-        auto request = _api->get(endpoint);
-        const QString body = co_await request;
-        const Row row = RepositoryHelper::decodeRow(body);
-        auto write = _db->insertOrUpdate(kResource, row);
-        co_await write;
-        online = Vehicle::fromJson(row);
-    } catch (...) {
-        failure = std::current_exception();
+    const CalendarLinks::CachedRow offline{QStringLiteral("getVehicleById"), kResource, QStringLiteral("VE01_ID")};
+    auto read = CalendarLinks::orCachedRow(*_api, *_db, CalendarLinks::vehicles, _answeredVehicle(id), offline, id,
+                                           &Vehicle::fromJson);
+    Vehicle record = co_await read;
+    co_return record;
+}
+
+QCoro::Task<QList<Vehicle>> VehicleRepository::_answeredVehicles(ApiClient::QueryParameters query, int companyId,
+                                                                 std::optional<int> calendarId) {
+    const QString linkFailure = QStringLiteral("Errore nel recupero dei link calendari veicoli (LK04): ");
+    auto request = _api->getBytes(kResource, query);
+    const QByteArray body = co_await request;
+    Row rows = RepositoryHelper::decodeList(body);
+    RepositoryHelper::checkLimit(QStringLiteral("getVehiclesByCompany"), qsizetype(rows.size()));
+    auto linksRead = CalendarLinks::byOwner(*_api, CalendarLinks::vehicles, companyId, linkFailure);
+    const QHash<int, QList<int>> links = co_await linksRead;
+    QList<Vehicle> records;
+    for (const Row& row : rows) {
+        Vehicle record = Vehicle::fromJson(row);
+        record.calendarIds = CalendarLinks::forList(links.value(record.id), record.calendarId);
+        records.append(std::move(record));
     }
-    if (online) {
-        const std::optional<int> mainCalendar = online->calendarId;
-        const std::optional<QList<int>> unchanged = online->calendarIds;
-        auto linksRead = CalendarLinks::forRecord(*_api, CalendarLinks::vehicles, id, mainCalendar, unchanged);
-        online->calendarIds = co_await linksRead;
-        co_return *online;
-    }
-    const QString method = QStringLiteral("getVehicleById");
-    const QString idColumn = QStringLiteral("VE01_ID");
-    auto cachedRead = RepositoryHelper::cachedRowById(*_db, method, kResource, idColumn, id, failure);
-    const Row cached = co_await cachedRead;
-    co_return Vehicle::fromJson(cached);
+    // Queued: the board does not wait for the cache, and a disk that refuses it does not hide the answer. The
+    // rows go to the queue whole, so neither their copy nor their teardown falls on this thread.
+    _db->batchInsertLater(kResource, std::move(rows), QStringLiteral("Errore caching getVehiclesByCompany: "));
+    co_return CalendarLinks::inCalendar(std::move(records), calendarId);
+}
+
+QCoro::Task<Vehicle> VehicleRepository::_answeredVehicle(int id) {
+    const QString endpoint = byId(id);
+    auto request = _api->get(endpoint);
+    const QString body = co_await request;
+    const Row row = RepositoryHelper::decodeRow(body);
+    auto write = _db->insertOrUpdate(kResource, row);
+    co_await write;
+    co_return Vehicle::fromJson(row);
 }
 
 QCoro::Task<Vehicle> VehicleRepository::createVehicle(Vehicle record) {
     Row body = record.toJson();
     body.erase("VE01_ID");
     auto request = _api->post(kResource, body);
-    const QString answer = co_await request;
-    const Row row = RepositoryHelper::decodeRow(answer);
-    Vehicle created = Vehicle::fromJson(row);
-    auto mirror = CacheMirror::store(*_db, kTable, row);
-    co_await mirror;
-    if (!record.calendarIds)
-        co_return created;
-    const QList<int> calendarIds = *record.calendarIds;
-    auto linking = _syncCalendars(created.id, created.companyId, calendarIds);
-    co_await linking;
-    created.calendarIds = record.calendarIds;
+    auto stored = _stored(std::move(request), record.calendarIds);
+    Vehicle created = co_await stored;
     co_return created;
 }
 
@@ -122,43 +100,36 @@ QCoro::Task<Vehicle> VehicleRepository::updateVehicle(Vehicle record, QStringLis
         body[column.toStdString()] = "";
     const QString endpoint = byId(record.id);
     auto request = _api->put(endpoint, body);
-    const QString answer = co_await request;
-    const Row row = RepositoryHelper::decodeRow(answer);
-    Vehicle updated = Vehicle::fromJson(row);
-    auto mirror = CacheMirror::store(*_db, kTable, row);
-    co_await mirror;
-    if (!record.calendarIds)
-        co_return updated;
-    const QList<int> calendarIds = *record.calendarIds;
-    auto linking = _syncCalendars(updated.id, updated.companyId, calendarIds);
-    co_await linking;
-    updated.calendarIds = record.calendarIds;
+    auto stored = _stored(std::move(request), record.calendarIds);
+    Vehicle updated = co_await stored;
     co_return updated;
 }
 
-QCoro::Task<> VehicleRepository::_syncCalendars(int vehicleId, int companyId, QList<int> calendarIds) {
-    auto linking = CalendarLinks::sync(*_api, CalendarLinks::vehicles, vehicleId, companyId, std::move(calendarIds));
-    co_await linking;
+QCoro::Task<Vehicle> VehicleRepository::_stored(QCoro::Task<QString> write, std::optional<QList<int>> calendarIds) {
+    const QString answer = co_await write;
+    const Row row = RepositoryHelper::decodeRow(answer);
+    const Vehicle written = Vehicle::fromJson(row);
+    auto mirror = CacheMirror::store(*_db, kTable, row);
+    co_await mirror;
+    auto linking = CalendarLinks::linked(*_api, CalendarLinks::vehicles, written, calendarIds);
+    Vehicle vehicle = co_await linking;
+    co_return vehicle;
 }
 
 QCoro::Task<> VehicleRepository::softDeleteVehicle(int id, std::optional<QString> imageExtension) {
-    auto deletion = RecordImages::softDelete(*_api, *_db, kOwner, id, std::move(imageExtension), kLabel);
-    co_await deletion;
+    return RecordImages::softDelete(*_api, *_db, kOwner, id, std::move(imageExtension), kLabel);
 }
 
 QCoro::Task<> VehicleRepository::deleteVehicleImage(int id, QString imageExtension) {
-    auto removal = RecordImages::deleteImage(*_api, *_db, kOwner, id, std::move(imageExtension));
-    co_await removal;
+    return RecordImages::deleteImage(*_api, *_db, kOwner, id, std::move(imageExtension));
 }
 
 QCoro::Task<> VehicleRepository::changeVehicleImage(int id, QString imageFile) {
-    auto change = RecordImages::changeImage(*_api, *_db, kOwner, id, std::move(imageFile));
-    co_await change;
+    return RecordImages::changeImage(*_api, *_db, kOwner, id, std::move(imageFile));
 }
 
 QCoro::Task<> VehicleRepository::updateVehiclePosition(int id, double position) {
-    auto write = RecordImages::updatePosition(*_api, *_db, kOwner, id, position);
-    co_await write;
+    return RecordImages::updatePosition(*_api, *_db, kOwner, id, position);
 }
 
 QCoro::Task<QList<VehicleExpiration>> VehicleRepository::getExpiringRevisions(int companyId) {

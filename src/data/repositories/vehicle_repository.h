@@ -43,7 +43,12 @@ public:
     QCoro::Task<QList<VehicleExpirationInsurance>> getExpiringInsurance(int companyId);
 
 private:
-    QCoro::Task<> _syncCalendars(int vehicleId, int companyId, QList<int> calendarIds);
+    // The vehicle a create or update answered, stored in the cache and linked to the calendars asked for.
+    QCoro::Task<Vehicle> _stored(QCoro::Task<QString> write, std::optional<QList<int>> calendarIds);
+    // The online halves of the reads, written through; every failure raised.
+    QCoro::Task<QList<Vehicle>> _answeredVehicles(ApiClient::QueryParameters query, int companyId,
+                                                  std::optional<int> calendarId);
+    QCoro::Task<Vehicle> _answeredVehicle(int id);
 
     ApiClient* _api;
     DatabaseHelper* _db;

@@ -7,8 +7,6 @@
 #include <QStringList>
 #include <QtDebug>
 
-#include <stdexcept>
-
 PdfFontLoader* PdfFontLoader::_instance = nullptr;
 
 PdfFontLoader& PdfFontLoader::instance() {
@@ -36,12 +34,11 @@ QByteArray PdfFontLoader::readAsset(const QString& path, const char* what) {
     ++_assetReads;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("cannot open %1 font %2: %3")
-                                     .arg(QLatin1String(what), path, file.errorString())
-                                     .toStdString());
+        throw GeneralException(
+            QStringLiteral("cannot open %1 font %2: %3").arg(QLatin1String(what), path, file.errorString()));
     QByteArray data = file.readAll();
     if (data.isEmpty())
-        throw std::runtime_error(QStringLiteral("%1 font %2 is empty").arg(QLatin1String(what), path).toStdString());
+        throw GeneralException(QStringLiteral("%1 font %2 is empty").arg(QLatin1String(what), path));
     return data;
 }
 
@@ -49,7 +46,7 @@ QString PdfFontLoader::registerFont(const QByteArray& data, const QString& path)
     const int id = QFontDatabase::addApplicationFontFromData(data);
     const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty())
-        throw std::runtime_error(QStringLiteral("%1 is not a usable TrueType font").arg(path).toStdString());
+        throw GeneralException(QStringLiteral("%1 is not a usable TrueType font").arg(path));
     return families.first();
 }
 
@@ -66,8 +63,8 @@ void PdfFontLoader::loadFonts() {
         _boldFamily = registerFont(bold, _boldPath);
         _boldFont = std::move(bold);
         qInfo().noquote() << "Font bold caricato:" << _boldPath;
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "Errore nel caricamento dei font per il PDF:" << error.what();
+    } catch (const AppException& error) {
+        qWarning().noquote() << "Errore nel caricamento dei font per il PDF:" << error.message();
         throw GeneralException(QStringLiteral("Impossibile caricare i font per il PDF. Controllare i log."));
     }
 }

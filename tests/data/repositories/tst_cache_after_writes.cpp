@@ -1,4 +1,5 @@
 #include "core/api/app_exception.h"
+#include "data/engagement_changer.h"
 #include "data/repositories/calendar_repository.h"
 #include "data/repositories/company_document_repository.h"
 #include "data/repositories/company_repository.h"
@@ -225,7 +226,7 @@ QList<Case> cases() {
                  true});
     list.append({"engagement delete, its links",
                  bookings,
-                 [](World& w) { awaitTask(EngagementRepository(w.api, *w.cache).deleteEngagement(1)); },
+                 [](World& w) { awaitTask(EngagementChanger(w.api, *w.cache).deleteEngagement(1)).throwIfFailed(); },
                  {},
                  true});
 

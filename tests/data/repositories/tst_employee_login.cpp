@@ -53,7 +53,7 @@ struct LoginWorld {
     }
 
     static std::string scrambled(const char* password) {
-        return EmployeeRepository::_encryptPassword(QString::fromUtf8(password)).toStdString();
+        return EmployeeRepository::encryptPassword(QString::fromUtf8(password)).toStdString();
     }
 
     ordered_json cachedRow(int id) {

@@ -53,7 +53,7 @@ struct Fixture : RepositoryFixture {
 
     Fixture() {
         const auto scrambled = [](const char* password) {
-            return EmployeeRepository::_encryptPassword(QString::fromUtf8(password)).toStdString();
+            return EmployeeRepository::encryptPassword(QString::fromUtf8(password)).toStdString();
         };
         ordered_json shared1 = operatorRow(10, 1, "3331112222", 1);
         shared1["EM01_PASSWORD"] = scrambled("segreto");
@@ -227,11 +227,11 @@ void TestEmployeeRepository::scrambler() {
     InstallationSettings::setInstance(settings);
 
     if (password.size() == 85) {
-        const QString error = errorOf([&] { EmployeeRepository::_encryptPassword(password); });
+        const QString error = errorOf([&] { EmployeeRepository::encryptPassword(password); });
         QVERIFY2(error.startsWith("Exception: Errore nella cifratura della password: "), qPrintable(error));
         return;
     }
-    const QString scrambled = EmployeeRepository::_encryptPassword(password);
+    const QString scrambled = EmployeeRepository::encryptPassword(password);
     if (password.size() == 84) {
         QCOMPARE(scrambled.size(), 4 * 84);
         const QString decoded = QString::fromUtf8(QByteArray::fromBase64(scrambled.toLatin1()));

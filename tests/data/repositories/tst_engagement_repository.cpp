@@ -54,9 +54,7 @@ private slots:
     void readsByIdsSeriesAndId();
     void offlineReadsByIdsSeriesAndId();
     void createAndUpdate();
-    void deleteTakesTheLinks();
-    void deleteWithAFailingStep_data();
-    void deleteWithAFailingStep();
+    void deleteIsOneRequest();
 };
 
 void TestEngagementRepository::requestKey() {
@@ -282,60 +280,18 @@ void TestEngagementRepository::createAndUpdate() {
     QCOMPARE(failureOf(repository.createEngagement(fresh)), QString("SocketException: App is in Offline Mode"));
 }
 
-void TestEngagementRepository::deleteTakesTheLinks() {
-    RepositoryFixture world({{"EN01", Json::array({engagementRow(1, 4, "2024-05-10T08:00:00.000", nullptr),
-                                                   engagementRow(2, 4, "2024-05-10T08:00:00.000", nullptr)})},
-                             {"LK01", Json::array({linkRow("LK01", 1, 4, 1, 10), linkRow("LK01", 2, 4, 1, 11),
-                                                   linkRow("LK01", 3, 4, 2, 10)})},
-                             {"LK02", Json::array({linkRow("LK02", 1, 4, 1, 20), linkRow("LK02", 2, 4, 2, 20)})}});
-    EngagementRepository repository(world.api, world.db);
-    awaitTask(repository.deleteEngagement(1));
-    QCOMPARE(columnOf(world.service.rows("EN01_ENGAGEMENTS"), "EN01_ID"), QList<int>{2});
-    QCOMPARE(columnOf(world.service.rows("LK01_LINKS_EN01_EM01"), "LK01_ID"), QList<int>{3});
-    QCOMPARE(columnOf(world.service.rows("LK02_LINKS_EN01_VE01"), "LK02_ID"), QList<int>{2});
-
-    // Without links: the read by id and one DELETE, for the engagement.
-    world.service.exec("DELETE FROM LK01_LINKS_EN01_EM01");
-    world.service.exec("DELETE FROM LK02_LINKS_EN01_VE01");
-    world.service.faults().resetCounts();
-    awaitTask(repository.deleteEngagement(2));
-    QCOMPARE(world.service.requestCount("EN01_ENGAGEMENTS"), 2);
-    QCOMPARE(world.service.requestCount(), 4);
-    QVERIFY(world.service.rows("EN01_ENGAGEMENTS").empty());
-}
-
-void TestEngagementRepository::deleteWithAFailingStep_data() {
-    QTest::addColumn<QStringList>("failing"); // "METHOD RESOURCE" answered with 500
-    QTest::addColumn<bool>("restored");
-    QTest::newRow("a vehicle link deletion fails") << QStringList{"DELETE LK02_LINKS_EN01_VE01"} << true;
-    QTest::newRow("the engagement deletion fails") << QStringList{"DELETE EN01_ENGAGEMENTS"} << true;
-    QTest::newRow("the links cannot be put back")
-        << QStringList{"DELETE LK02_LINKS_EN01_VE01", "POST LK01_LINKS_EN01_EM01"} << false;
-}
-
-void TestEngagementRepository::deleteWithAFailingStep() {
-    QFETCH(QStringList, failing);
-    QFETCH(bool, restored);
+// The repository deletes the engagement alone; its links are the changer's.
+void TestEngagementRepository::deleteIsOneRequest() {
     RepositoryFixture world({{"EN01", Json::array({engagementRow(1, 4, "2024-05-10T08:00:00.000", nullptr)})},
-                             {"LK01", Json::array({linkRow("LK01", 1, 4, 1, 10), linkRow("LK01", 2, 4, 1, 11)})},
-                             {"LK02", Json::array({linkRow("LK02", 1, 4, 1, 20), linkRow("LK02", 2, 4, 1, 21)})}});
-    for (const QString& rule : failing) {
-        const QStringList parts = rule.split(' ');
-        world.service.faults().failWith(parts[0].toLatin1(), parts[1], 500);
-    }
+                             {"LK01", Json::array({linkRow("LK01", 1, 4, 1, 10)})}});
+    awaitTask(world.db.batchInsert("EN01_ENGAGEMENTS", world.service.rows("EN01_ENGAGEMENTS")));
     EngagementRepository repository(world.api, world.db);
-    const QString failure = failureOf(repository.deleteEngagement(1));
-    QVERIFY(!failure.isEmpty());
-    QCOMPARE(failure.contains("non è stato eliminato"), !restored);
-    world.service.faults().clear();
-    // The engagement is still there, and unless the error says otherwise, so are all its bookings.
-    QCOMPARE(world.service.rows("EN01_ENGAGEMENTS").size(), size_t(1));
-    QList<int> operators = columnOf(world.service.rows("LK01_LINKS_EN01_EM01"), "LK01_ID_EM01");
-    std::sort(operators.begin(), operators.end());
-    QCOMPARE(operators, restored ? (QList<int>{10, 11}) : QList<int>());
-    QList<int> vehicles = columnOf(world.service.rows("LK02_LINKS_EN01_VE01"), "LK02_ID_VE01");
-    std::sort(vehicles.begin(), vehicles.end());
-    QCOMPARE(vehicles, (QList<int>{20, 21}));
+    world.service.faults().resetCounts();
+    awaitTask(repository.deleteEngagement(1));
+    QCOMPARE(world.service.requestCount(), 1);
+    QVERIFY(world.service.rows("EN01_ENGAGEMENTS").empty());
+    QCOMPARE(world.service.rows("LK01_LINKS_EN01_EM01").size(), size_t(1));
+    QVERIFY(awaitTask(world.db.query("EN01_ENGAGEMENTS")).empty());
 }
 
 QTEST_GUILESS_MAIN(TestEngagementRepository)

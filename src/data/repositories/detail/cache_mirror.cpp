@@ -1,7 +1,20 @@
 #include "data/repositories/detail/cache_mirror.h"
 
 #include "core/api/app_exception.h"
+#include "core/utils/task_group.h"
 #include "data/repositories/detail/repository_helper.h"
+
+namespace {
+
+// Waits for the cache step; its failure is printed, never raised.
+template <class T> QCoro::Task<> reported(QCoro::Task<T> step, QString table) {
+    auto settled = settle(std::move(step));
+    const Settled<T> outcome = co_await settled;
+    if (!outcome.ok())
+        CacheMirror::failed(table, outcome.failure);
+}
+
+} // namespace
 
 void CacheMirror::failed(const QString& table, const std::exception_ptr& failure) {
     RepositoryHelper::print(QStringLiteral("Errore aggiornamento cache ") + table + QStringLiteral(": ") +
@@ -15,41 +28,20 @@ QCoro::Task<> CacheMirror::store(DatabaseHelper& db, CacheTable table, Row row) 
                                 QStringLiteral(": risposta senza ") + table.idColumn);
         co_return;
     }
-    std::exception_ptr failure;
-    try {
-        auto write = db.insertOrUpdate(table.name, row);
-        co_await write;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        failed(table.name, failure);
+    auto write = reported(db.insertOrUpdate(table.name, row), table.name);
+    co_await write;
 }
 
 QCoro::Task<> CacheMirror::patch(DatabaseHelper& db, CacheTable table, qint64 id, Row changes) {
-    std::exception_ptr failure;
-    try {
-        // One statement on the cache's worker: a read, an edit here and a whole-row write would let writes queued
-        // in between be overwritten by the older row.
-        auto write = db.updateColumns(table.name, table.idColumn, id, std::move(changes));
-        co_await write;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        failed(table.name, failure);
+    // One statement on the cache's worker: a read, an edit here and a whole-row write would let writes queued in
+    // between be overwritten by the older row.
+    auto write = reported(db.updateColumns(table.name, table.idColumn, id, std::move(changes)), table.name);
+    co_await write;
 }
 
 QCoro::Task<> CacheMirror::drop(DatabaseHelper& db, CacheTable table, qint64 id) {
-    std::exception_ptr failure;
-    try {
-        const QString where = table.idColumn + QStringLiteral(" = ?");
-        const QVariantList arguments{id};
-        auto removal = db.delete_(table.name, where, arguments);
-        co_await removal;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        failed(table.name, failure);
+    const QString where = table.idColumn + QStringLiteral(" = ?");
+    const QVariantList arguments{id};
+    auto removal = reported(db.delete_(table.name, where, arguments), table.name);
+    co_await removal;
 }

@@ -1,6 +1,7 @@
 #include "data/repositories/detail/calendar_links.h"
 
 #include "core/api/app_exception.h"
+#include "core/utils/task_group.h"
 #include "data/repositories/detail/repository_helper.h"
 
 using Row = nlohmann::ordered_json;
@@ -84,12 +85,17 @@ QCoro::Task<CalendarLinks::Owned> CalendarLinks::readByOwner(ApiClient& api, Tab
     co_return owned;
 }
 
-QCoro::Task<QList<int>> CalendarLinks::ofOwner(ApiClient& api, Table table, int ownerId) {
+QCoro::Task<Row> CalendarLinks::_rowsOfOwner(ApiClient& api, Table table, int ownerId) {
     const QString endpoint =
         table.resource + QLatin1Char('?') + table.ownerKey + QLatin1Char('=') + QString::number(ownerId);
     auto request = api.get(endpoint);
     const QString body = co_await request;
-    const Row rows = RepositoryHelper::decodeList(body);
+    co_return RepositoryHelper::decodeList(body);
+}
+
+QCoro::Task<QList<int>> CalendarLinks::ofOwner(ApiClient& api, Table table, int ownerId) {
+    auto read = _rowsOfOwner(api, table, ownerId);
+    const Row rows = co_await read;
     QList<int> calendars;
     for (const Row& row : rows)
         if (row.is_object() && row.contains(key(table.calendarKey)))
@@ -100,74 +106,75 @@ QCoro::Task<QList<int>> CalendarLinks::ofOwner(ApiClient& api, Table table, int 
 QCoro::Task<std::optional<QList<int>>> CalendarLinks::forRecord(ApiClient& api, Table table, int ownerId,
                                                                 std::optional<int> mainCalendar,
                                                                 std::optional<QList<int>> unchanged) {
-    std::optional<QList<int>> calendarIds = unchanged;
-    std::exception_ptr failure;
-    try {
-        auto linksRead = ofOwner(api, table, ownerId);
-        const QList<int> linked = co_await linksRead;
-        calendarIds = forOne(linked, mainCalendar);
-    } catch (...) {
-        failure = std::current_exception();
+    auto linksRead = settle(ofOwner(api, table, ownerId));
+    const Settled<QList<int>> linked = co_await linksRead;
+    if (linked.ok()) {
+        std::optional<QList<int>> calendarIds = forOne(*linked.value, mainCalendar);
+        co_return calendarIds;
     }
-    if (failure)
-        RepositoryHelper::print(table.readFailureLine + QString::number(ownerId) + QStringLiteral(": ") +
-                                AppException::describe(failure));
-    co_return calendarIds;
+    RepositoryHelper::print(table.readFailureLine + QString::number(ownerId) + QStringLiteral(": ") +
+                            AppException::describe(linked.failure));
+    co_return unchanged;
 }
 
-void CalendarLinks::narrowCachedList(QString& where, QVariantList& arguments, const QString& prefix,
-                                     bool showOnlyActive, std::optional<int> calendarId) {
-    if (showOnlyActive)
-        where += QStringLiteral(" AND ") + prefix + QStringLiteral("_ISACTIVE = 1");
-    if (calendarId) {
-        where += QStringLiteral(" AND ") + prefix + QStringLiteral("_ID_CM02 = ?");
-        arguments << *calendarId;
+QCoro::Task<nlohmann::ordered_json> CalendarLinks::cachedList(DatabaseHelper& db, CachedList list,
+                                                              std::exception_ptr failure) {
+    RepositoryHelper::rethrowIfCut(failure);
+    RepositoryHelper::print(list.failureLine + AppException::describe(failure));
+    QString where = list.where;
+    QVariantList arguments{list.companyId};
+    if (list.showOnlyActive)
+        where += QStringLiteral(" AND ") + list.prefix + QStringLiteral("_ISACTIVE = 1");
+    if (list.calendarId) {
+        where += QStringLiteral(" AND ") + list.prefix + QStringLiteral("_ID_CM02 = ?");
+        arguments << *list.calendarId;
     }
+    const QString order = list.prefix + QStringLiteral("_POSITION ASC");
+    auto query = db.query(list.table, where, arguments, order);
+    const Row rows = co_await query;
+    co_return rows;
 }
 
 QCoro::Task<> CalendarLinks::sync(ApiClient& api, Table table, int ownerId, int companyId, QList<int> ids) {
-    std::exception_ptr failure;
-    try {
-        const QString endpoint =
-            table.resource + QLatin1Char('?') + table.ownerKey + QLatin1Char('=') + QString::number(ownerId);
-        auto request = api.get(endpoint);
-        const QString answer = co_await request;
-        const Row rows = RepositoryHelper::decodeList(answer);
-        // Wanted links still to be matched by an existing one of this company.
-        QList<int> missing;
-        for (int id : ids)
-            if (id > 0)
-                missing.append(id);
-        QList<qint64> unwanted;
-        for (const Row& row : rows) {
-            if (!row.is_object() || !row.contains(key(table.idKey)))
-                continue;
-            const qint64 linkId = row.at(key(table.idKey)).get<qint64>();
-            const Row& calendar = row.value(key(table.calendarKey), Row());
-            const Row& company = row.value(key(table.companyKey), Row());
-            const bool ours = calendar.is_number_integer() && company.is_number_integer() &&
-                              company.get<int>() == companyId && missing.removeOne(calendar.get<int>());
-            if (!ours)
-                unwanted.append(linkId);
-        }
-        for (int calendar : missing) {
-            Row body = Row::object();
-            body[key(table.companyKey)] = companyId;
-            body[key(table.ownerKey)] = ownerId;
-            body[key(table.calendarKey)] = calendar;
-            auto creation = api.post(table.resource, body);
-            co_await creation;
-        }
-        for (qint64 linkId : unwanted) {
-            const QString endpoint = table.resource + QLatin1Char('/') + QString::number(linkId);
-            auto deletion = api.delete_(endpoint);
-            co_await deletion;
-        }
-    } catch (...) {
-        failure = std::current_exception();
+    auto steps = settle(_sync(api, table, ownerId, companyId, ids));
+    const Settled<void> synced = co_await steps;
+    if (synced.ok())
+        co_return;
+    RepositoryHelper::print(table.syncFailureLine + AppException::describe(synced.failure));
+    std::rethrow_exception(synced.failure);
+}
+
+QCoro::Task<> CalendarLinks::_sync(ApiClient& api, Table table, int ownerId, int companyId, QList<int> ids) {
+    auto read = _rowsOfOwner(api, table, ownerId);
+    const Row rows = co_await read;
+    // Wanted links still to be matched by an existing one of this company.
+    QList<int> missing;
+    for (int id : ids)
+        if (id > 0)
+            missing.append(id);
+    QList<qint64> unwanted;
+    for (const Row& row : rows) {
+        if (!row.is_object() || !row.contains(key(table.idKey)))
+            continue;
+        const qint64 linkId = row.at(key(table.idKey)).get<qint64>();
+        const Row& calendar = row.value(key(table.calendarKey), Row());
+        const Row& company = row.value(key(table.companyKey), Row());
+        const bool ours = calendar.is_number_integer() && company.is_number_integer() &&
+                          company.get<int>() == companyId && missing.removeOne(calendar.get<int>());
+        if (!ours)
+            unwanted.append(linkId);
     }
-    if (failure) {
-        RepositoryHelper::print(table.syncFailureLine + AppException::describe(failure));
-        std::rethrow_exception(failure);
+    for (int calendar : missing) {
+        Row body = Row::object();
+        body[key(table.companyKey)] = companyId;
+        body[key(table.ownerKey)] = ownerId;
+        body[key(table.calendarKey)] = calendar;
+        auto creation = api.post(table.resource, body);
+        co_await creation;
+    }
+    for (qint64 linkId : unwanted) {
+        const QString endpoint = table.resource + QLatin1Char('/') + QString::number(linkId);
+        auto deletion = api.delete_(endpoint);
+        co_await deletion;
     }
 }

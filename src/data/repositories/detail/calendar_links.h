@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/api/api_client.h"
+#include "core/database/database_helper.h"
+#include "core/utils/task_group.h"
+#include "data/repositories/detail/repository_helper.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -61,13 +64,98 @@ public:
                 kept.append(std::move(record));
         return kept;
     }
-    // Narrows the cache's filter of a company's list read (prefix "EM01"): active ones only when asked, those whose
-    // main calendar is the one given.
-    static void narrowCachedList(QString& where, QVariantList& arguments, const QString& prefix, bool showOnlyActive,
-                                 std::optional<int> calendarId);
+    // The offline answer of a register's list read (prefix "EM01") once the online one failed: a cut answer's
+    // failure is raised; any other is printed after failureLine, and the cached rows of where (the company's live
+    // ones, company id first) come narrowed as the read asked (active ones only, those whose main calendar is the
+    // one given), in <prefix>_POSITION order.
+    struct CachedList {
+        QString table;
+        QString prefix;
+        QString where;
+        int companyId = 0;
+        bool showOnlyActive = false;
+        std::optional<int> calendarId;
+        QString failureLine;
+    };
+    static QCoro::Task<nlohmann::ordered_json> cachedList(DatabaseHelper& db, CachedList list,
+                                                          std::exception_ptr failure);
+    // A register's read by id: the online read's record with its calendars (see forRecord), or once it failed the
+    // cached row (see RepositoryHelper::cachedRowById) built by build.
+    struct CachedRow {
+        QString method; // "getVehicleById"
+        QString table;
+        QString idColumn;
+    };
+    template <class Record>
+    static QCoro::Task<Record> orCachedRow(ApiClient& api, DatabaseHelper& db, Table links, QCoro::Task<Record> online,
+                                           CachedRow offline, int id, Record (*build)(const nlohmann::ordered_json&));
+    // A register's list read: the online read's records, or once it failed the cached list built by build.
+    template <class Record>
+    static QCoro::Task<QList<Record>> orCached(DatabaseHelper& db, QCoro::Task<QList<Record>> online,
+                                               CachedList offline, Record (*build)(const nlohmann::ordered_json&));
 
     // Makes the owner's links those of ids (ids of 0 and below are never links; duplicates give duplicate links):
     // creates the missing ones first, then deletes the ones no longer wanted, so a failure half-way leaves the
     // owner in every calendar it was in and reaches the caller after the console line.
     static QCoro::Task<> sync(ApiClient& api, Table table, int ownerId, int companyId, QList<int> ids);
+    // A written record with the calendars asked for (none asked: as it is): its links synced, then its calendarIds
+    // set.
+    template <class Record>
+    static QCoro::Task<Record> linked(ApiClient& api, Table table, Record written,
+                                      std::optional<QList<int>> calendarIds);
+
+private:
+    // The link rows of one owner; throws on any failure.
+    static QCoro::Task<nlohmann::ordered_json> _rowsOfOwner(ApiClient& api, Table table, int ownerId);
+    // The writes of sync; every failure raised.
+    static QCoro::Task<> _sync(ApiClient& api, Table table, int ownerId, int companyId, QList<int> ids);
 };
+
+template <class Record>
+QCoro::Task<Record> CalendarLinks::linked(ApiClient& api, Table table, Record written,
+                                          std::optional<QList<int>> calendarIds) {
+    if (!calendarIds)
+        co_return written;
+    const int owner = written.id;
+    const int company = written.companyId;
+    const QList<int> ids = *calendarIds;
+    auto linking = sync(api, table, owner, company, ids);
+    co_await linking;
+    written.calendarIds = calendarIds;
+    co_return written;
+}
+
+template <class Record>
+QCoro::Task<QList<Record>> CalendarLinks::orCached(DatabaseHelper& db, QCoro::Task<QList<Record>> online,
+                                                   CachedList offline, Record (*build)(const nlohmann::ordered_json&)) {
+    auto settled = settle(std::move(online));
+    Settled<QList<Record>> answered = co_await settled;
+    if (answered.ok())
+        co_return std::move(*answered.value);
+    auto cachedRead = cachedList(db, offline, answered.failure);
+    const nlohmann::ordered_json cached = co_await cachedRead;
+    QList<Record> records;
+    for (const auto& row : cached)
+        records.append(build(row));
+    co_return records;
+}
+
+template <class Record>
+QCoro::Task<Record> CalendarLinks::orCachedRow(ApiClient& api, DatabaseHelper& db, Table links,
+                                               QCoro::Task<Record> online, CachedRow offline, int id,
+                                               Record (*build)(const nlohmann::ordered_json&)) {
+    auto settled = settle(std::move(online));
+    Settled<Record> answered = co_await settled;
+    if (!answered.ok()) {
+        auto cachedRead =
+            RepositoryHelper::cachedRowById(db, offline.method, offline.table, offline.idColumn, id, answered.failure);
+        const nlohmann::ordered_json cached = co_await cachedRead;
+        co_return build(cached);
+    }
+    Record record = std::move(*answered.value);
+    const std::optional<int> mainCalendar = record.calendarId;
+    const std::optional<QList<int>> unchanged = record.calendarIds;
+    auto linksRead = forRecord(api, links, id, mainCalendar, unchanged);
+    record.calendarIds = co_await linksRead;
+    co_return record;
+}

@@ -1,6 +1,7 @@
 #include "data/repositories/detail/record_images.h"
 
 #include "core/api/app_exception.h"
+#include "core/utils/task_group.h"
 #include "data/repositories/detail/cache_mirror.h"
 #include "data/repositories/detail/repository_helper.h"
 
@@ -66,17 +67,12 @@ QCoro::Task<> RecordImages::deleteImage(ApiClient& api, DatabaseHelper& db, Owne
         auto fileRemoval = remove(api, owner.folder, id, imageExtension);
         co_await fileRemoval;
     } else {
-        std::exception_ptr failure;
-        try {
-            auto fileRemoval = remove(api, owner.folder, id, imageExtension);
-            co_await fileRemoval;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure)
+        auto fileRemoval = settle(remove(api, owner.folder, id, imageExtension));
+        const Settled<void> removed = co_await fileRemoval;
+        if (!removed.ok())
             RepositoryHelper::print(
                 QStringLiteral("Attenzione: Errore durante cancellazione file immagine (potrebbe non esistere): ") +
-                AppException::describe(failure));
+                AppException::describe(removed.failure));
     }
     nlohmann::ordered_json body = {{column(owner, "IMG_EXT"), ""}};
     auto write = _write(api, db, owner, id, body);
@@ -86,19 +82,14 @@ QCoro::Task<> RecordImages::deleteImage(ApiClient& api, DatabaseHelper& db, Owne
 QCoro::Task<> RecordImages::softDelete(ApiClient& api, DatabaseHelper& db, Owner owner, int id,
                                        std::optional<QString> imageExtension, QString label) {
     if (imageExtension && !imageExtension->isEmpty()) {
-        std::exception_ptr failure;
-        try {
-            const QString extension = *imageExtension;
-            auto removal = remove(api, owner.folder, id, extension);
-            co_await removal;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure)
+        const QString extension = *imageExtension;
+        auto removal = settle(remove(api, owner.folder, id, extension));
+        const Settled<void> removed = co_await removal;
+        if (!removed.ok())
             RepositoryHelper::print(QStringLiteral("Impossibile cancellare l'immagine per ") + label +
                                     QLatin1Char(' ') + QString::number(id) +
                                     QStringLiteral(", ma si procede con il soft delete. Errore: ") +
-                                    AppException::describe(failure));
+                                    AppException::describe(removed.failure));
     }
     nlohmann::ordered_json body = {{column(owner, "ISDELETED"), 1}, {column(owner, "IMG_EXT"), ""}};
     auto write = _write(api, db, owner, id, body);

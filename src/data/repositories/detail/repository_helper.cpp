@@ -128,6 +128,21 @@ QCoro::Task<RepositoryHelper::Row> RepositoryHelper::cachedRowById(DatabaseHelpe
     co_return row;
 }
 
+CachedRead RepositoryHelper::companyRead(QString method, QString table, QString prefix, int companyId, QString orderBy,
+                                         int limit) {
+    const QString companyColumn = prefix + QStringLiteral("_ID_CM01");
+    CachedRead read;
+    read.method = std::move(method);
+    read.endpoint = table + QLatin1Char('?') + companyColumn + QLatin1Char('=') + QString::number(companyId) +
+                    QStringLiteral("&order_by=") + orderBy + QStringLiteral("&limit=") + QString::number(limit);
+    read.flavour = CacheFlavour::Append;
+    read.table = table;
+    read.where = companyColumn + QStringLiteral(" = ?");
+    read.arguments = {companyId};
+    read.orderBy = std::move(orderBy);
+    return read;
+}
+
 void RepositoryHelper::rethrowIfCut(const std::exception_ptr& failure) {
     if (!failure)
         return;
@@ -145,16 +160,12 @@ QCoro::Task<RepositoryHelper::Row> RepositoryHelper::_cachedRows(DatabaseHelper&
                              ? QStringLiteral("Errore API ") + read.method + QStringLiteral(", tento offline: ")
                              : read.fallbackLine;
     print(line + AppException::describe(failure));
-    std::exception_ptr queryFailure;
-    try {
-        auto query = db.query(read.table, read.where, read.arguments, read.orderBy);
-        Row rows = co_await query;
-        co_return rows;
-    } catch (...) {
-        if (read.localQueryFailureLine.isEmpty())
-            throw;
-        queryFailure = std::current_exception();
-    }
-    print(read.localQueryFailureLine + AppException::describe(queryFailure));
+    auto query = settle(db.query(read.table, read.where, read.arguments, read.orderBy));
+    Settled<Row> queried = co_await query;
+    if (queried.ok())
+        co_return std::move(*queried.value);
+    if (read.localQueryFailureLine.isEmpty())
+        std::rethrow_exception(queried.failure);
+    print(read.localQueryFailureLine + AppException::describe(queried.failure));
     co_return Row::array();
 }

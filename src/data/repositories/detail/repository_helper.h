@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/api/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/utils/task_group.h"
 #include "data/repositories/detail/cache_mirror.h"
 
 #include <QCoro/QCoroTask>
@@ -71,6 +72,10 @@ class RepositoryHelper {
 public:
     using Row = nlohmann::ordered_json;
 
+    // The read of a company's rows of a table (column prefix "CM02"): its rows in the given order, limit of them at
+    // most (a limit the answer is not checked against), appended to the cache.
+    static CachedRead companyRead(QString method, QString table, QString prefix, int companyId, QString orderBy,
+                                  int limit);
     template <class Record>
     static QCoro::Task<QList<Record>> readList(ApiClient& api, DatabaseHelper& db, CachedRead read);
     template <class Record> static QCoro::Task<Record> readOne(ApiClient& api, DatabaseHelper& db, CachedRead read);
@@ -142,6 +147,14 @@ public:
     }
 
 private:
+    // The online halves of readList and readOne: the answer, written through; every failure raised.
+    template <class Record>
+    static QCoro::Task<QList<Record>> _answeredList(ApiClient& api, DatabaseHelper& db, CachedRead read);
+    template <class Record>
+    static QCoro::Task<Record> _answeredOne(ApiClient& api, DatabaseHelper& db, CachedRead read);
+    // The record a write answered, once the answered row is in the cache.
+    template <class Record>
+    static QCoro::Task<Record> _mirrored(DatabaseHelper& db, CacheTable table, QCoro::Task<QString> write);
     template <class Record> static QList<Record> _buildAll(const Row& rows, bool dropUnbuildable);
     static bool _fallsBack(const CachedRead& read, const std::exception_ptr& failure);
     static QCoro::Task<Row> _cachedRows(DatabaseHelper& db, const CachedRead& read, std::exception_ptr failure);
@@ -165,19 +178,11 @@ template <class Record> QList<Record> RepositoryHelper::_buildAll(const Row& row
 
 template <class Record>
 QCoro::Task<QList<Record>> RepositoryHelper::readList(ApiClient& api, DatabaseHelper& db, CachedRead read) {
-    std::exception_ptr failure;
-    try {
-        auto request = api.getBytes(read.endpoint, read.queryParameters);
-        const QByteArray body = co_await request;
-        Row rows = decodeList(body);
-        QList<Record> records = _buildAll<Record>(rows, false);
-        const qsizetype received = qsizetype(rows.size());
-        writeThrough(db, read, std::move(rows));
-        checkLimit(read.method, received, read.limit);
-        co_return records;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto online = settle(_answeredList<Record>(api, db, read));
+    Settled<QList<Record>> answered = co_await online;
+    if (answered.ok())
+        co_return std::move(*answered.value);
+    const std::exception_ptr failure = answered.failure;
     rethrowIfCut(failure);
     if (!_fallsBack(read, failure))
         std::rethrow_exception(failure);
@@ -189,19 +194,24 @@ QCoro::Task<QList<Record>> RepositoryHelper::readList(ApiClient& api, DatabaseHe
 }
 
 template <class Record>
+QCoro::Task<QList<Record>> RepositoryHelper::_answeredList(ApiClient& api, DatabaseHelper& db, CachedRead read) {
+    auto request = api.getBytes(read.endpoint, read.queryParameters);
+    const QByteArray body = co_await request;
+    Row rows = decodeList(body);
+    QList<Record> records = _buildAll<Record>(rows, false);
+    const qsizetype received = qsizetype(rows.size());
+    writeThrough(db, read, std::move(rows));
+    checkLimit(read.method, received, read.limit);
+    co_return records;
+}
+
+template <class Record>
 QCoro::Task<Record> RepositoryHelper::readOne(ApiClient& api, DatabaseHelper& db, CachedRead read) {
-    std::exception_ptr failure;
-    try {
-        auto request = api.getBytes(read.endpoint, read.queryParameters);
-        const QByteArray body = co_await request;
-        const Row row = decodeRow(body);
-        Record record = build<Record>(row);
-        Row rows = Row::array({row});
-        writeThrough(db, read, std::move(rows));
-        co_return record;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto online = settle(_answeredOne<Record>(api, db, read));
+    Settled<Record> answered = co_await online;
+    if (answered.ok())
+        co_return std::move(*answered.value);
+    const std::exception_ptr failure = answered.failure;
     if (!_fallsBack(read, failure))
         std::rethrow_exception(failure);
     auto cached = _cachedRows(db, read, failure);
@@ -210,6 +220,17 @@ QCoro::Task<Record> RepositoryHelper::readOne(ApiClient& api, DatabaseHelper& db
     if (records.isEmpty())
         std::rethrow_exception(failure);
     co_return records.takeFirst();
+}
+
+template <class Record>
+QCoro::Task<Record> RepositoryHelper::_answeredOne(ApiClient& api, DatabaseHelper& db, CachedRead read) {
+    auto request = api.getBytes(read.endpoint, read.queryParameters);
+    const QByteArray body = co_await request;
+    const Row row = decodeRow(body);
+    Record record = build<Record>(row);
+    Row rows = Row::array({row});
+    writeThrough(db, read, std::move(rows));
+    co_return record;
 }
 
 template <class Record>
@@ -246,11 +267,8 @@ QCoro::Task<Record> RepositoryHelper::update(ApiClient& api, QString resource, q
 template <class Record>
 QCoro::Task<Record> RepositoryHelper::create(ApiClient& api, DatabaseHelper& db, CacheTable table, Row body) {
     auto request = api.post(table.name, body);
-    const QString answer = co_await request;
-    const Row row = decodeRow(answer);
-    Record record = build<Record>(row);
-    auto mirror = CacheMirror::store(db, table, row);
-    co_await mirror;
+    auto written = _mirrored<Record>(db, table, std::move(request));
+    Record record = co_await written;
     co_return record;
 }
 
@@ -259,7 +277,14 @@ QCoro::Task<Record> RepositoryHelper::update(ApiClient& api, DatabaseHelper& db,
                                              Row body) {
     const QString endpoint = table.name + QLatin1Char('/') + QString::number(id);
     auto request = api.put(endpoint, body);
-    const QString answer = co_await request;
+    auto written = _mirrored<Record>(db, table, std::move(request));
+    Record record = co_await written;
+    co_return record;
+}
+
+template <class Record>
+QCoro::Task<Record> RepositoryHelper::_mirrored(DatabaseHelper& db, CacheTable table, QCoro::Task<QString> write) {
+    const QString answer = co_await write;
     const Row row = decodeRow(answer);
     Record record = build<Record>(row);
     auto mirror = CacheMirror::store(db, table, row);

@@ -149,15 +149,13 @@ QCoro::Task<> EngagementEditPage::_runSave() {
     std::optional<Engagement> created;
     {
         Edits edits(context(), _employee.companyId);
-        try {
-            auto save = edits.changer.saveEngagement(draft, loaded);
-            saved = co_await save;
-        } catch (const EngagementCreatedException& e) {
-            created = e.created();
-            failure = std::current_exception();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        auto save = edits.changer.saveEngagement(draft, loaded);
+        const EngagementChangeResult written = co_await save;
+        failure = written.failure;
+        if (written.succeeded())
+            saved = *written.engagement;
+        else if (!loaded && written.engagement)
+            created = written.engagement;
     }
     if (!alive)
         co_return;
@@ -188,17 +186,13 @@ QCoro::Task<> EngagementEditPage::_runSave() {
         if (!alive)
             co_return;
         if (answer && *answer) {
-            EngagementChanger::CarryOver outcome;
-            std::exception_ptr carryFailure;
+            EngagementChangeResult outcome;
             {
                 Edits edits(context(), _employee.companyId);
-                try {
-                    auto carry = edits.changer.carryOverToSeries(draft, saved);
-                    outcome = co_await carry;
-                } catch (...) {
-                    carryFailure = std::current_exception();
-                }
+                auto carry = edits.changer.carryOverToSeries(draft, saved);
+                outcome = co_await carry;
             }
+            const std::exception_ptr carryFailure = outcome.failure;
             if (!alive)
                 co_return;
             if (carryFailure) {
@@ -308,25 +302,24 @@ QCoro::Task<> EngagementEditPage::_runDuplicate() {
                     continue;
                 }
                 auto copy = edits.changer.createCopy(draft, day, seriesId);
-                const Engagement created = co_await copy;
+                const EngagementChangeResult copied = co_await copy;
+                copied.throwIfFailed();
+                const Engagement created = *copied.engagement;
                 ++made;
                 if (made == 1 && needsMaster && _engagement) {
                     // A copy whose source does not name the series would stand in a series of its own: when the
                     // source cannot be marked, the first copy is taken back.
                     Engagement source = *_engagement;
-                    std::exception_ptr markFailure;
-                    try {
-                        auto mark = edits.changer.markAsMaster(source);
-                        Engagement master = co_await mark;
-                        if (alive)
-                            _engagement = master;
-                    } catch (...) {
-                        markFailure = std::current_exception();
-                    }
+                    auto mark = edits.changer.markAsMaster(source);
+                    const EngagementChangeResult marked = co_await mark;
+                    const std::exception_ptr markFailure = marked.failure;
+                    if (alive && marked.succeeded())
+                        _engagement = *marked.engagement;
                     if (markFailure) {
                         const int copyId = created.id;
                         auto takeBack = edits.changer.deleteEngagement(copyId);
-                        co_await takeBack;
+                        const EngagementChangeResult takenBack = co_await takeBack;
+                        takenBack.throwIfFailed();
                         made = 0;
                         std::rethrow_exception(markFailure);
                     }
@@ -400,19 +393,17 @@ QCoro::Task<> EngagementEditPage::_runDelete() {
     std::exception_ptr failure;
     {
         Edits edits(context(), _employee.companyId);
-        try {
-            if (wholeSeries) {
-                const int seriesId = *series;
-                auto remove = edits.changer.deleteSeries(seriesId);
-                co_await remove;
-            } else {
-                const int id = *_engagementId;
-                auto remove = edits.changer.deleteEngagement(id);
-                co_await remove;
-            }
-        } catch (...) {
-            failure = std::current_exception();
+        EngagementChangeResult removed;
+        if (wholeSeries) {
+            const int seriesId = *series;
+            auto remove = edits.changer.deleteSeries(seriesId);
+            removed = co_await remove;
+        } else {
+            const int id = *_engagementId;
+            auto remove = edits.changer.deleteEngagement(id);
+            removed = co_await remove;
         }
+        failure = removed.failure;
     }
     if (!alive)
         co_return;

@@ -33,7 +33,7 @@ ordered_json employee(int id, int companyId, const char* phone, const char* pass
     return {{"EM01_ID", id},
             {"EM01_ID_CM01", companyId},
             {"EM01_MOBILE_PHONE", phone},
-            {"EM01_PASSWORD", EmployeeRepository::_encryptPassword(QString::fromUtf8(password)).toStdString()},
+            {"EM01_PASSWORD", EmployeeRepository::encryptPassword(QString::fromUtf8(password)).toStdString()},
             {"EM01_ISACTIVE", 1},
             {"EM01_ISADMIN", admin},
             {"EM01_NAME", "Mario"},

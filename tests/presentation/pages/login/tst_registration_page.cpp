@@ -151,7 +151,7 @@ void TestRegistrationPage::phoneInUse() {
                                  {"EM01_MOBILE_PHONE", "3334445566"},
                                  {"EM01_ISDELETED", 0},
                                  {"EM01_ISACTIVE", 1},
-                                 {"EM01_PASSWORD", EmployeeRepository::_encryptPassword("altra").toStdString()}}}}});
+                                 {"EM01_PASSWORD", EmployeeRepository::encryptPassword("altra").toStdString()}}}}});
     RegistrationPage* page = openRegistration(t);
     fill(page, Form{});
     QTest::mouseClick(page->registerButton(), Qt::LeftButton);
