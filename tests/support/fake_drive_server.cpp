@@ -204,7 +204,7 @@ QUrlQuery FakeDriveServer::Request::form() const {
 FakeDriveServer::FakeDriveServer(QObject* parent)
     : QObject(parent),
       _server(std::make_unique<LocalHttpServer>(
-          [this](HttpRequest&& request, const HttpResponder& responder) { serve(request, responder); })) {}
+          [this](HttpRequest&& request, const HttpResponder& responder) { _serve(request, responder); })) {}
 
 FakeDriveServer::~FakeDriveServer() = default;
 
@@ -260,7 +260,7 @@ int FakeDriveServer::refreshCount() const {
     return count;
 }
 
-void FakeDriveServer::serve(const HttpRequest& received, const HttpResponder& responder) {
+void FakeDriveServer::_serve(const HttpRequest& received, const HttpResponder& responder) {
     Request request;
     request.method = received.method;
     request.target = received.target;

@@ -91,7 +91,7 @@ public:
     int refreshCount() const;
 
 private:
-    void serve(const HttpRequest& request, const HttpResponder& responder);
+    void _serve(const HttpRequest& request, const HttpResponder& responder);
     Answer _answer(const Request& request);
     Answer _authorize(const Request& request);
     Answer _token(const Request& request);

@@ -19,11 +19,11 @@ HttpAnswer jsonAnswer(int status, const QByteArray& body) {
 
 FakeHolidayServer::FakeHolidayServer()
     : _server(std::make_unique<LocalHttpServer>(
-          [this](HttpRequest&& request, const HttpResponder& responder) { serve(request, responder); })) {}
+          [this](HttpRequest&& request, const HttpResponder& responder) { _serve(request, responder); })) {}
 
 FakeHolidayServer::~FakeHolidayServer() = default;
 
-void FakeHolidayServer::serve(const HttpRequest& request, const HttpResponder& responder) {
+void FakeHolidayServer::_serve(const HttpRequest& request, const HttpResponder& responder) {
     const QString path = QUrl::fromPercentEncoding(request.path);
     const QStringList segments = path.split(QLatin1Char('/'));
     const bool get = request.method == "GET";

@@ -32,7 +32,7 @@ public:
     void setStalled(bool stalled);
 
 private:
-    void serve(const HttpRequest& request, const HttpResponder& responder);
+    void _serve(const HttpRequest& request, const HttpResponder& responder);
 
     int _status = 200;
     QByteArray _body = "[]";

@@ -13,7 +13,7 @@ QByteArray RawHttpServer::Request::header(const QByteArray& name) const {
 RawHttpServer::RawHttpServer(QObject* parent)
     : QObject(parent),
       _server(std::make_unique<LocalHttpServer>(
-          [this](HttpRequest&& request, const HttpResponder& responder) { serve(request, responder); })) {}
+          [this](HttpRequest&& request, const HttpResponder& responder) { _serve(request, responder); })) {}
 
 RawHttpServer::~RawHttpServer() = default;
 
@@ -21,7 +21,7 @@ QString RawHttpServer::baseUrl() const {
     return _server->baseUrl();
 }
 
-void RawHttpServer::serve(const HttpRequest& received, const HttpResponder& responder) {
+void RawHttpServer::_serve(const HttpRequest& received, const HttpResponder& responder) {
     Request request;
     request.method = received.method;
     request.target = received.target;

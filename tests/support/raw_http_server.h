@@ -46,7 +46,7 @@ public:
     void clearRequests() { _requests.clear(); }
 
 private:
-    void serve(const HttpRequest& request, const HttpResponder& responder);
+    void _serve(const HttpRequest& request, const HttpResponder& responder);
 
     QHash<QByteArray, Answer> _answers;
     std::optional<Answer> _fallback;
