@@ -19,8 +19,8 @@ CachedRead LinkEngagementReads::byCompany(const QString& method, const QString& 
     CachedRead read;
     read.method = method;
     read.endpoint = resource + QLatin1Char('?') + prefix + QString::fromUtf8("_ID_CM01=") + QString::number(companyId) +
-                    QLatin1Char('&') + prefix + QString::fromUtf8("_ISDELETED=0&limit=") + QString::number(kLimit);
-    read.limit = kLimit;
+                    QLatin1Char('&') + prefix + QString::fromUtf8("_ISDELETED=0&limit=") + QString::number(limit());
+    read.limit = limit();
     read.flavour = CacheFlavour::Append;
     read.table = resource;
     read.where = prefix + QString::fromUtf8("_ID_CM01 = ? AND ") + prefix + QString::fromUtf8("_ISDELETED = 0");

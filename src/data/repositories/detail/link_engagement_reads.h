@@ -11,7 +11,9 @@
 // The read the operator and vehicle link repositories share; their tables differ only in the column prefix.
 namespace LinkEngagementReads {
 // The row limit every link read asks for.
-inline constexpr qsizetype kLimit = RepositoryHelper::kRowLimit;
+inline qsizetype limit() {
+    return RepositoryHelper::rowLimit();
+}
 // The read of byCompany, made in chunks of ids when ids are given; each chunk is a read of its own (with its own
 // fallback), all started before the first is awaited, and the records come chunk after chunk.
 template <class Record>
