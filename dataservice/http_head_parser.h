@@ -32,8 +32,8 @@ public:
         QString message;
     };
 
-    explicit HttpHeadParser(const HttpLimits& limits);
     // One parser reads one connection's buffer: it remembers how far that buffer was searched.
+    explicit HttpHeadParser(const HttpLimits& limits);
 
     // Takes the head at the front of buffer once it is complete (its bytes leave the buffer, blank lines before
     // it too), refuses it as soon as it breaks a rule, or asks for more.
