@@ -1,6 +1,8 @@
 #include "data_store.h"
 
+#include "column_conversion.h"
 #include "query_translator.h"
+#include "row_writer.h"
 #include "service_error.h"
 
 #include <QDateTime>
@@ -20,10 +22,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -80,28 +79,6 @@ void execOrThrow(QSqlQuery& query) {
         throw storeFault(QStringLiteral("Cannot run %1").arg(query.lastQuery()), query.lastError());
 }
 
-ordered_json jsonValue(const QVariant& value) {
-    if (value.isNull())
-        return nullptr;
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::Bool:
-        return value.toLongLong();
-    case QMetaType::ULongLong:
-    case QMetaType::UInt:
-        return value.toULongLong();
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble();
-    case QMetaType::QByteArray:
-        return value.toByteArray().toStdString();
-    default:
-        return value.toString().toStdString();
-    }
-}
-
 // Encodes the rows of an executed query; names are in the order of the selected columns.
 ordered_json encodeRows(QSqlQuery& query, const QList<ColumnInfo>& columns) {
     ordered_json rows = ordered_json::array();
@@ -109,7 +86,7 @@ ordered_json encodeRows(QSqlQuery& query, const QList<ColumnInfo>& columns) {
     while (query.next()) {
         ordered_json row = ordered_json::object();
         for (int i = 0; i < count; ++i)
-            row.emplace(columns[i].jsonName, jsonValue(query.value(i)));
+            row.emplace(columns[i].jsonName, ColumnConversion::toJson(query.value(i)));
         rows.push_back(std::move(row));
     }
     return rows;
@@ -200,300 +177,12 @@ Statement prepareSqlite(sqlite3* connection, const QString& sql, const QVariantL
     return statement;
 }
 
-// Exactly the well-formed UTF-8 that the JSON writer accepts (no overlong forms, surrogates or code points past
-// U+10FFFF).
-bool isWellFormedUtf8(const unsigned char* s, size_t size) {
-    size_t i = 0;
-    while (i < size) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t extra = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF)
-            extra = 1;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-        } else
-            return false;
-        if (i + extra >= size)
-            return false;
-        if (s[i + 1] < low || s[i + 1] > high)
-            return false;
-        for (size_t k = 2; k <= extra; ++k)
-            if (s[i + k] < 0x80 || s[i + k] > 0xBF)
-                return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
-// An answer body written in place: appends are a bounds check and a copy, the buffer grows geometrically, and the
-// bytes end up in a QByteArray that the socket can take as it is.
-class BodyWriter {
-public:
-    BodyWriter& operator+=(char c) {
-        reserve(1);
-        *_at++ = c;
-        return *this;
-    }
-    BodyWriter& operator+=(const char* text) { return append(text, qsizetype(std::strlen(text))); }
-    BodyWriter& operator+=(const QByteArray& bytes) { return append(bytes.constData(), bytes.size()); }
-    BodyWriter& append(const char* bytes, qsizetype size) {
-        reserve(size);
-        std::memcpy(_at, bytes, size_t(size));
-        _at += size;
-        return *this;
-    }
-    QByteArray take() {
-        _bytes.resize(_at ? _at - _bytes.data() : 0);
-        // The answer may wait in a socket for long: it keeps no room from its growth (shrunk in place).
-        if (_bytes.capacity() - _bytes.size() > _bytes.size() / 8)
-            _bytes.squeeze();
-        _at = _end = nullptr;
-        return std::move(_bytes);
-    }
-
-private:
-    void reserve(qsizetype size) {
-        if (_end - _at >= size)
-            return;
-        const qsizetype used = _at ? _at - _bytes.data() : 0;
-        _bytes.resize(qMax<qsizetype>(qMax<qsizetype>(256, (used + size) * 2), used + size));
-        _at = _bytes.data() + used;
-        _end = _bytes.data() + _bytes.size();
-    }
-
-    QByteArray _bytes;
-    char* _at = nullptr;
-    char* _end = nullptr;
-};
-
-// A JSON string as nlohmann's dump() writes it: control characters escaped (short forms where JSON has them, else
-// \u00xx in lower case), everything else as it is.
-template <class Out> void appendString(Out& out, const char* text, size_t size) {
-    static const char hex[] = "0123456789abcdef";
-    out += '"';
-    size_t plain = 0;
-    for (size_t i = 0; i < size; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
-        out.append(text + plain, qsizetype(i - plain));
-        plain = i + 1;
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
-    }
-    out.append(text + plain, qsizetype(size - plain));
-    out += '"';
-}
-
-// One value of the current row, with the kind SQLite holds it in, written as the JSON tree of the same value would
-// be dumped (texts that are not well-formed UTF-8 take the way they always took: through SQLite's UTF-16 reading).
-void appendValue(BodyWriter& out, sqlite3_stmt* statement, int i) {
-    switch (sqlite3_column_type(statement, i)) {
-    case SQLITE_NULL:
-        out += "null";
-        return;
-    case SQLITE_INTEGER: {
-        char buffer[24];
-        const auto written = std::to_chars(buffer, buffer + sizeof buffer, sqlite3_column_int64(statement, i));
-        out.append(buffer, written.ptr - buffer);
-        return;
-    }
-    case SQLITE_FLOAT:
-        out += nlohmann::json(sqlite3_column_double(statement, i)).dump().c_str();
-        return;
-    case SQLITE_BLOB: {
-        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, i));
-        const int size = sqlite3_column_bytes(statement, i);
-        const std::string text = nlohmann::json(std::string(bytes ? bytes : "", size_t(size))).dump();
-        out.append(text.data(), qsizetype(text.size()));
-        return;
-    }
-    default: {
-        const auto* text = sqlite3_column_text(statement, i);
-        const size_t size = size_t(sqlite3_column_bytes(statement, i));
-        if (isWellFormedUtf8(text, size)) {
-            appendString(out, reinterpret_cast<const char*>(text), size);
-            return;
-        }
-        const auto* wide = static_cast<const QChar*>(sqlite3_column_text16(statement, i));
-        const std::string utf8 = QString(wide, sqlite3_column_bytes16(statement, i) / 2).toStdString();
-        appendString(out, utf8.data(), utf8.size());
-    }
-    }
-}
-
-// The rows of a statement as JSON objects separated by commas, keys in the order of the selected columns; gives the
-// number of rows written.
-size_t appendRows(BodyWriter& out, sqlite3* connection, sqlite3_stmt* statement, const QList<ColumnInfo>& columns) {
-    std::vector<QByteArray> keys;
-    keys.reserve(size_t(columns.size()));
-    for (const ColumnInfo& column : columns) {
-        QByteArray key;
-        appendString(key, column.jsonName.data(), column.jsonName.size());
-        key += ':';
-        keys.push_back(std::move(key));
-    }
-    size_t count = 0;
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        if (count++)
-            out += ',';
-        out += '{';
-        for (int i = 0; i < int(keys.size()); ++i) {
-            if (i)
-                out += ',';
-            out += keys[size_t(i)];
-            appendValue(out, statement, i);
-        }
-        out += '}';
-    }
-    if (rc != SQLITE_DONE)
-        throw std::runtime_error(
-            QStringLiteral("Cannot read rows: %1").arg(QString::fromUtf8(sqlite3_errmsg(connection))).toStdString());
-    return count;
-}
-
-QVariant typedNull(ColumnInfo::Kind kind) {
-    switch (kind) {
-    case ColumnInfo::Kind::Integer:
-        return QVariant(QMetaType::fromType<qlonglong>());
-    case ColumnInfo::Kind::Real:
-        return QVariant(QMetaType::fromType<double>());
-    case ColumnInfo::Kind::Text:
-    case ColumnInfo::Kind::Any:
-        break;
-    }
-    return QVariant(QMetaType::fromType<QString>());
-}
-
-// A sent value as an error message shows it: numbers and short texts as sent, anything else by its kind only.
-QString described(const ordered_json& value) {
-    if (value.is_string()) {
-        const auto& text = value.get_ref<const std::string&>();
-        return text.size() <= 60 ? QString::fromStdString(value.dump()) : QStringLiteral("a long text");
-    }
-    if (value.is_array())
-        return QStringLiteral("a list");
-    if (value.is_object())
-        return QStringLiteral("an object");
-    return QString::fromStdString(value.dump());
-}
-
-// A sent value as the column's kind, converted only when no information is lost.
-QVariant columnValue(const ColumnInfo& column, const ordered_json& value) {
-    if (value.is_null())
-        return column.defaultValue.isValid() ? column.defaultValue : typedNull(column.kind);
-    // A client that empties a date sends the empty text (its null would be dropped from the body); no date is
-    // stored as "".
-    if (column.isDateTime && value.is_string() && value.get_ref<const std::string&>().empty())
-        return typedNull(column.kind);
-    const auto refuse = [&](const char* expected) {
-        return ServiceError(
-            400, QStringLiteral("%1 expects %2, got %3").arg(column.name, QLatin1String(expected), described(value)));
-    };
-    switch (column.kind) {
-    case ColumnInfo::Kind::Integer:
-        if (value.is_number_integer()) {
-            if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(INT64_MAX))
-                throw refuse("an integer");
-            return qlonglong(value.get<std::int64_t>());
-        }
-        if (value.is_number_float()) {
-            const double d = value.get<double>();
-            if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.0e15)
-                return qlonglong(d);
-        }
-        throw refuse("an integer");
-    case ColumnInfo::Kind::Real:
-        if (value.is_number_float())
-            return value.get<double>();
-        if (value.is_number_integer()) {
-            const auto i =
-                value.is_number_unsigned() ? double(value.get<std::uint64_t>()) : double(value.get<std::int64_t>());
-            if (std::fabs(i) <= 9007199254740992.0)
-                return i;
-        }
-        throw refuse("a number");
-    case ColumnInfo::Kind::Text:
-        if (value.is_string())
-            return QString::fromStdString(value.get<std::string>());
-        throw refuse("a text");
-    case ColumnInfo::Kind::Any:
-        if (value.is_string())
-            return QString::fromStdString(value.get<std::string>());
-        if (value.is_number_integer() && !value.is_number_unsigned())
-            return qlonglong(value.get<std::int64_t>());
-        if (value.is_number())
-            return value.get<double>();
-        throw refuse("a text or a number");
-    }
-    return {};
-}
-
 QString tableCode(const ResourceInfo& resource) {
     return resource.name.section(u'_', 0, 0);
 }
 
 QString nowText() {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-}
-
-ColumnInfo::Kind kindOf(const QSqlField& field) {
-    switch (field.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::Bool:
-        return ColumnInfo::Kind::Integer;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return ColumnInfo::Kind::Real;
-    default:
-        return ColumnInfo::Kind::Text;
-    }
 }
 
 struct DeclaredColumn {
@@ -515,20 +204,6 @@ QHash<QString, DeclaredColumn> declaredColumns(const QSqlDatabase& db, const QSt
     return columns;
 }
 
-// A declared numeric default as the column's kind; other defaults are not used by the schema.
-QVariant defaultOf(ColumnInfo::Kind kind, const QString& sql) {
-    bool ok = false;
-    if (kind == ColumnInfo::Kind::Integer) {
-        const qlonglong value = sql.toLongLong(&ok);
-        return ok ? QVariant(value) : QVariant();
-    }
-    if (kind == ColumnInfo::Kind::Real) {
-        const double value = sql.toDouble(&ok);
-        return ok ? QVariant(value) : QVariant();
-    }
-    return {};
-}
-
 QStringList tableNames(const QSqlDatabase& db) {
     QStringList names;
     for (const QString& name : db.tables(QSql::Tables))
@@ -542,9 +217,32 @@ void requireWritable(const ResourceInfo& resource) {
         throw ServiceError(405, QStringLiteral("%1 is a view and cannot be written").arg(resource.name));
 }
 
-void requireObject(const ordered_json& body) {
+// The columns a write's body sends, converted, in the body's order. The primary key's value goes to onKey, at its
+// place among the others, so that what is refused first stays the same.
+struct SentColumns {
+    QStringList names;
+    QVariantList values;
+};
+SentColumns sentColumns(const ResourceInfo& resource, const ordered_json& body,
+                        const std::function<void(const QVariant& key)>& onKey) {
+    requireWritable(resource);
     if (!body.is_object())
         throw ServiceError(400, QStringLiteral("The body must be a JSON object"));
+    SentColumns sent;
+    for (const auto& [key, value] : body.items()) {
+        const QString name = QString::fromStdString(key);
+        const ColumnInfo* column = resource.column(name);
+        if (!column)
+            throw ServiceError(400, QStringLiteral("Unknown column '%1' in %2").arg(name, resource.name));
+        const QVariant converted = ColumnConversion::toStored(*column, value);
+        if (name == resource.primaryKey) {
+            onKey(converted);
+            continue;
+        }
+        sent.names << name;
+        sent.values << converted;
+    }
+    return sent;
 }
 
 // The service's own bookkeeping, never a resource: its tables' names start with the prefix.
@@ -849,10 +547,10 @@ void DataStore::loadResources() {
             column.jsonName = column.name.toStdString();
             const auto found = declared.constFind(column.name);
             const bool untyped = found != declared.constEnd() && found->type.isEmpty();
-            column.kind = untyped ? ColumnInfo::Kind::Any : kindOf(record.field(i));
+            column.kind = untyped ? ColumnInfo::Kind::Any : ColumnConversion::kindOf(record.field(i));
             column.isDateTime = column.kind == ColumnInfo::Kind::Text && column.name.contains(QStringLiteral("DATE"));
             if (!isView && found != declared.constEnd() && !found->defaultValue.isEmpty())
-                column.defaultValue = defaultOf(column.kind, found->defaultValue);
+                column.defaultValue = ColumnConversion::defaultOf(column.kind, found->defaultValue);
             info.index.insert(column.name, int(info.columns.size()));
             info.columns << column;
         }
@@ -898,9 +596,9 @@ QByteArray DataStore::listBody(const ResourceInfo& resource, const QByteArray& r
     const Statement statement =
         prepareSqlite(connection, selectList(resource) + clauses.where + clauses.orderBy + clauses.limit,
                       clauses.values, _statements.get());
-    BodyWriter body;
+    RowWriter body(resource.columns);
     body += '[';
-    appendRows(body, connection, statement.get(), resource.columns);
+    body.appendRows(connection, statement.get());
     body += ']';
     return body.take();
 }
@@ -929,33 +627,21 @@ std::optional<QByteArray> DataStore::byIdBody(const ResourceInfo& resource, qlon
     const Statement statement = prepareSqlite(
         connection, selectList(resource) + QStringLiteral(" WHERE ") + resource.primaryKey + QStringLiteral(" = ?"),
         key, _statements.get());
-    BodyWriter body;
-    if (appendRows(body, connection, statement.get(), resource.columns) == 0)
+    RowWriter body(resource.columns);
+    if (body.appendRows(connection, statement.get()) == 0)
         return std::nullopt;
     return body.take();
 }
 
 ordered_json DataStore::insertRow(const ResourceInfo& resource, const ordered_json& body, Stamps stamps) {
-    requireWritable(resource);
-    requireObject(body);
-    QStringList names;
-    QVariantList values;
     std::optional<qlonglong> givenId;
-    for (const auto& [key, value] : body.items()) {
-        const QString name = QString::fromStdString(key);
-        const ColumnInfo* column = resource.column(name);
-        if (!column)
-            throw ServiceError(400, QStringLiteral("Unknown column '%1' in %2").arg(name, resource.name));
-        const QVariant converted = columnValue(*column, value);
-        if (name == resource.primaryKey) {
-            // An absent id or id 0 asks for a new one.
-            if (!converted.isNull() && converted.toLongLong() != 0)
-                givenId = converted.toLongLong();
-            continue;
-        }
-        names << name;
-        values << converted;
-    }
+    SentColumns sent = sentColumns(resource, body, [&](const QVariant& key) {
+        // An absent id or id 0 asks for a new one.
+        if (!key.isNull() && key.toLongLong() != 0)
+            givenId = key.toLongLong();
+    });
+    QStringList& names = sent.names;
+    QVariantList& values = sent.values;
     const QString code = tableCode(resource);
     const auto fill = [&](const QString& name, const QVariant& value) {
         if (!resource.has(name))
@@ -1100,26 +786,15 @@ void DataStore::keepAnswer(const IdempotencyKey& key, const KeptAnswer& answer) 
 }
 
 ordered_json DataStore::update(const ResourceInfo& resource, qlonglong id, const ordered_json& body) {
-    requireWritable(resource);
-    requireObject(body);
+    SentColumns sent = sentColumns(resource, body, [&](const QVariant& key) {
+        if (!key.isNull() && key.toLongLong() != id)
+            throw ServiceError(400, QStringLiteral("%1 in the body differs from the address").arg(resource.primaryKey));
+    });
+    const QStringList& names = sent.names;
+    QVariantList& values = sent.values;
     QStringList assignments;
-    QVariantList values;
-    QStringList names;
-    for (const auto& [key, value] : body.items()) {
-        const QString name = QString::fromStdString(key);
-        const ColumnInfo* column = resource.column(name);
-        if (!column)
-            throw ServiceError(400, QStringLiteral("Unknown column '%1' in %2").arg(name, resource.name));
-        const QVariant converted = columnValue(*column, value);
-        if (name == resource.primaryKey) {
-            if (!converted.isNull() && converted.toLongLong() != id)
-                throw ServiceError(400, QStringLiteral("%1 in the body differs from the address").arg(name));
-            continue;
-        }
-        names << name;
+    for (const QString& name : names)
         assignments << name + QStringLiteral(" = ?");
-        values << converted;
-    }
     // Every update moves the change date to the service's time, also over one the client sent back.
     const QString changeDate = tableCode(resource) + QStringLiteral("_CHANGE_DATE");
     if (resource.has(changeDate)) {

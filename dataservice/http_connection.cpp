@@ -7,7 +7,6 @@
 namespace {
 
 constexpr qint64 kReadChunk = 64 * 1024;
-constexpr qint64 kMaxChunkLine = 1024;
 constexpr qsizetype kSeparateBodyBytes = 16 * 1024; // smaller bodies go out in one write with their head
 constexpr int kLingerMs = 2000; // after a closing answer, how long unread input is drained before the close
 
@@ -73,89 +72,10 @@ qint64 monotonicMs() {
     return clock.elapsed();
 }
 
-bool isTokenChar(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           (c != 0 && QByteArrayView("!#$%&'*+-.^_`|~").contains(c));
-}
-
-bool isToken(const QByteArray& text) {
-    if (text.isEmpty())
-        return false;
-    for (char c : text)
-        if (!isTokenChar(c))
-            return false;
-    return true;
-}
-
-bool hasControl(const QByteArray& text, bool tabAllowed) {
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && !(tabAllowed && c == '\t')) || u == 0x7f)
-            return true;
-    }
-    return false;
-}
-
-QByteArray trimmedOws(const QByteArray& text) {
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && (text[from] == ' ' || text[from] == '\t'))
-        ++from;
-    while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t'))
-        --to;
-    return text.mid(from, to - from);
-}
-
-bool hasToken(const QByteArray& list, const char* token) {
-    for (const QByteArray& item : list.split(','))
-        if (trimmedOws(item).compare(token, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
-// A Content-Length value: digits only, at most 18 of them.
-std::optional<qint64> lengthValue(const QByteArray& text) {
-    if (text.isEmpty() || text.size() > 18)
-        return std::nullopt;
-    for (char c : text)
-        if (c < '0' || c > '9')
-            return std::nullopt;
-    return text.toLongLong();
-}
-
-// A Host value: a host name, an IPv4 address or an IPv6 one in brackets, with an optional port (or empty).
-bool isHostValue(const QByteArray& value) {
-    for (const char c : value)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && !QByteArrayView("-._~!$&'()*+,;=%:[]").contains(c))
-            return false;
-    return true;
-}
-
-// The target in origin form (path and query): the absolute form's scheme and authority are dropped, as the
-// service serves one host only; empty when it is neither.
-std::optional<QByteArray> originForm(const QByteArray& target) {
-    if (target.startsWith('/'))
-        return target;
-    const qsizetype scheme = target.indexOf("://");
-    if (scheme <= 0)
-        return std::nullopt;
-    const QByteArray name = target.left(scheme).toLower();
-    if (name != "http" && name != "https")
-        return std::nullopt;
-    const qsizetype from = scheme + 3;
-    qsizetype to = from;
-    while (to < target.size() && target[to] != '/' && target[to] != '?')
-        ++to;
-    if (to == from || !isHostValue(target.mid(from, to - from)))
-        return std::nullopt;
-    const QByteArray rest = target.mid(to);
-    return rest.startsWith('/') ? rest : '/' + rest;
-}
-
 } // namespace
 
 HttpConnection::HttpConnection(QTcpSocket* socket, HttpServer* server)
-    : QObject(server), _socket(socket), _server(server), _limits(server->limits()) {
+    : QObject(server), _socket(socket), _server(server), _limits(server->limits()), _parser(_limits) {
     _socket->setParent(this);
     // Qt reads no more than this ahead of us: a connection that is not being read stays in the kernel's buffers.
     _socket->setReadBufferSize(kReadChunk);
@@ -262,158 +182,24 @@ bool HttpConnection::pull(qint64 upTo) {
 }
 
 bool HttpConnection::readHead() {
-    const qint64 cap = _limits.maxRequestLineBytes + _limits.maxHeaderBytes + 4;
-    qsizetype end = -1; // just past the blank line that ends the head
-    qsizetype firstLf = -1;
+    HttpHeadParser::Outcome head;
     for (;;) {
-        qsizetype blank = 0; // empty lines before a request are ignored
-        while (blank < _buffer.size() && (_buffer[blank] == '\r' || _buffer[blank] == '\n'))
-            ++blank;
-        if (blank > 0) {
-            _buffer.remove(0, blank);
-            _scanned = 0;
-        }
-        // Blank lines count as the head's first bytes: else a client could hold the connection with them forever.
-        if ((blank > 0 || !_buffer.isEmpty()) && !_headClock.isValid())
+        head = _parser.take(_buffer);
+        if (head.begun && !_headClock.isValid())
             _headClock.start();
-        firstLf = _buffer.indexOf('\n');
-        if (firstLf < 0 ? _buffer.size() > _limits.maxRequestLineBytes : firstLf > _limits.maxRequestLineBytes + 1) {
-            refuse(414, QStringLiteral("The request line is longer than the service accepts"));
+        if (head.kind == HttpHeadParser::Outcome::Kind::Refused) {
+            refuse(head.status, head.message);
             return false;
         }
-        if (firstLf >= 0) {
-            for (qsizetype i = _buffer.indexOf('\n', qMax(firstLf, _scanned)); i >= 0;
-                 i = _buffer.indexOf('\n', i + 1)) {
-                if (i + 1 < _buffer.size() && _buffer[i + 1] == '\n') {
-                    end = i + 2;
-                    break;
-                }
-                if (i + 2 < _buffer.size() && _buffer[i + 1] == '\r' && _buffer[i + 2] == '\n') {
-                    end = i + 3;
-                    break;
-                }
-                if (i + 2 >= _buffer.size()) {
-                    _scanned = i; // look again from here once more has arrived
-                    break;
-                }
-                _scanned = i + 1;
-            }
-            if (end < 0 && _buffer.size() - firstLf > _limits.maxHeaderBytes) {
-                refuse(431, QStringLiteral("The request header is larger than the service accepts"));
-                return false;
-            }
-        }
-        if (end >= 0)
+        if (head.kind == HttpHeadParser::Outcome::Kind::Head)
             break;
-        if (!pull(cap - _buffer.size()))
+        if (!pull(_parser.room(_buffer)))
             return false;
     }
-    if (end - firstLf - 1 > _limits.maxHeaderBytes + 2) {
-        refuse(431, QStringLiteral("The request header is larger than the service accepts"));
-        return false;
-    }
-
-    QList<QByteArray> lines = _buffer.left(end).split('\n');
-    _buffer.remove(0, end);
-    _scanned = 0;
-    for (QByteArray& line : lines)
-        if (line.endsWith('\r'))
-            line.chop(1);
-
-    HttpRequest request;
-    const QList<QByteArray> parts = lines.first().split(' ');
-    if (parts.size() != 3 || !isToken(parts[0]) || parts[1].isEmpty() || hasControl(parts[1], false)) {
-        refuse(400, QStringLiteral("Malformed request line"));
-        return false;
-    }
-    request.method = parts[0];
-    request.target = parts[1];
-    const QByteArray& version = parts[2];
-    const bool wellFormedVersion = version.size() == 8 && version.startsWith("HTTP/") && std::isdigit(version[5]) &&
-                                   version[6] == '.' && std::isdigit(version[7]);
-    if (!wellFormedVersion) {
-        refuse(400, QStringLiteral("Malformed request line"));
-        return false;
-    }
-    if (version[5] != '1') {
-        refuse(505, QStringLiteral("Only HTTP/1.x is spoken here"));
-        return false;
-    }
-    // A later 1.x minor version is served as the 1.1 it must be compatible with.
-    const bool http10 = version == "HTTP/1.0";
-    if (const auto origin = originForm(request.target)) {
-        request.target = *origin;
-    } else {
-        refuse(400, QStringLiteral("Malformed request target"));
-        return false;
-    }
-    const qsizetype question = request.target.indexOf('?');
-    request.path = question < 0 ? request.target : request.target.left(question);
-    request.query = question < 0 ? QByteArray() : request.target.mid(question + 1);
-    const qsizetype hash = request.query.indexOf('#');
-    if (hash >= 0)
-        request.query.truncate(hash);
-
-    std::optional<qint64> length;
-    QByteArray transferEncoding;
-    QByteArray connection;
-    QByteArray expect;
-    int hosts = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray& line = lines[i];
-        if (line.isEmpty())
-            continue;
-        if (request.headers.size() >= _limits.maxHeaderCount) {
-            refuse(431, QStringLiteral("The request has more header fields than the service accepts"));
-            return false;
-        }
-        const qsizetype colon = line.indexOf(':');
-        const QByteArray name = colon < 0 ? QByteArray() : line.left(colon);
-        const QByteArray value = trimmedOws(line.mid(colon + 1));
-        if (!isToken(name) || hasControl(value, true)) {
-            refuse(400, QStringLiteral("Malformed header field"));
-            return false;
-        }
-        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
-            const auto parsed = lengthValue(value);
-            if (!parsed || (length && *length != *parsed)) {
-                refuse(400, QStringLiteral("Bad or conflicting Content-Length"));
-                return false;
-            }
-            length = parsed;
-        } else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
-            transferEncoding += (transferEncoding.isEmpty() ? "" : ",") + value;
-        } else if (name.compare("Connection", Qt::CaseInsensitive) == 0) {
-            connection += (connection.isEmpty() ? "" : ",") + value;
-        } else if (name.compare("Expect", Qt::CaseInsensitive) == 0) {
-            expect = value;
-        } else if (name.compare("Host", Qt::CaseInsensitive) == 0) {
-            ++hosts;
-            if (!isHostValue(value)) {
-                refuse(400, QStringLiteral("Malformed Host field"));
-                return false;
-            }
-        }
-        request.headers.append({name, value});
-    }
-    if (hosts > 1 || (hosts == 0 && !http10)) {
-        refuse(400, hosts ? QStringLiteral("More than one Host field") : QStringLiteral("No Host field"));
-        return false;
-    }
-    request.closeAfter = http10 ? !hasToken(connection, "keep-alive") : hasToken(connection, "close");
-    if (!transferEncoding.isEmpty()) {
-        if (length || http10) {
-            refuse(400, QStringLiteral("Transfer-Encoding is not accepted with Content-Length or HTTP/1.0"));
-            return false;
-        }
-        if (trimmedOws(transferEncoding).compare("chunked", Qt::CaseInsensitive) != 0) {
-            refuse(501, QStringLiteral("Only the chunked transfer coding is accepted"));
-            return false;
-        }
-        request.chunked = true;
-    }
-    request.announcedLength = length.value_or(0);
     _headClock.invalidate();
+    HttpRequest& request = head.request;
+    const bool http10 = head.http10;
+    const QByteArray& expect = head.expect;
 
     _headOnly = request.method == "HEAD";
     _requestWantsClose = request.closeAfter;
@@ -488,15 +274,15 @@ bool HttpConnection::readChunked() {
         if (_chunkLeft < 0) { // a size line, or a trailer line
             const qsizetype lf = _buffer.indexOf('\n');
             if (lf < 0) {
-                if (_buffer.size() > kMaxChunkLine) {
+                if (_buffer.size() > HttpHeadParser::maxChunkLine) {
                     refuse(400, QStringLiteral("Malformed chunked body"));
                     return false;
                 }
-                if (!pull(kMaxChunkLine + 1 - _buffer.size()))
+                if (!pull(HttpHeadParser::maxChunkLine + 1 - _buffer.size()))
                     return false;
                 continue;
             }
-            if (!_inTrailer && lf > kMaxChunkLine) {
+            if (!_inTrailer && lf > HttpHeadParser::maxChunkLine) {
                 refuse(400, QStringLiteral("Malformed chunked body"));
                 return false;
             }
@@ -516,15 +302,12 @@ bool HttpConnection::readChunked() {
                 }
                 continue;
             }
-            const QByteArray digits = trimmedOws(line.left(line.indexOf(';') < 0 ? line.size() : line.indexOf(';')));
-            bool ok = digits.size() <= 15 && !digits.isEmpty();
-            for (char c : digits)
-                ok = ok && std::isxdigit(static_cast<unsigned char>(c));
-            const qint64 size = ok ? digits.toLongLong(&ok, 16) : 0;
-            if (!ok) {
+            const std::optional<qint64> parsed = HttpHeadParser::chunkSize(line);
+            if (!parsed) {
                 refuse(400, QStringLiteral("Malformed chunked body"));
                 return false;
             }
+            const qint64 size = *parsed;
             if (size == 0) {
                 _inTrailer = true;
                 continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http_head_parser.h"
 #include "http_request.h"
 #include "http_server.h"
 
@@ -52,12 +53,12 @@ private:
     QTcpSocket* _socket;
     HttpServer* _server;
     const HttpLimits& _limits;
+    HttpHeadParser _parser;
     QByteArray _buffer; // received and not yet parsed
     HttpRequest _request;
     State _state = State::Head;
     quint64 _serial = 0;
     qint64 _bodyLimit = 0;
-    qsizetype _scanned = 0; // the head's end is not before this offset of the buffer
     bool _headOnly = false; // the request being handled is a HEAD
     bool _requestWantsClose = false;
     bool _closeAfterAnswer = false;

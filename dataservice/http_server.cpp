@@ -102,11 +102,12 @@ void HttpServer::close() {
     delete _listener;
     _listener = nullptr;
     const QList<HttpConnection*> open = std::exchange(_connections, {});
+    // Deleted later: close() may be called from a handler, with the connection's code still on the stack.
     for (HttpConnection* connection : open) {
         disconnect(connection, nullptr, this, nullptr);
         connection->abort();
         release(connection);
-        delete connection;
+        connection->deleteLater();
     }
 }
 

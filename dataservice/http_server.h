@@ -80,7 +80,7 @@ public:
 
     // The port bound (the one asked, or a free one for 0); 0 when it cannot listen.
     quint16 listen(const QHostAddress& address, quint16 port);
-    // Stops listening and drops every connection at once.
+    // Stops listening and drops every connection at once (also from a handler: they are deleted later).
     void close();
     // Stops listening; idle connections close now, the others once their current request is answered. drained()
     // follows when none is left.

@@ -1,9 +1,9 @@
-#include "../presentation/pages/editor/editor_seed.h"
 #include "core/api/app_exception.h"
 #include "data/engagement_changer.h"
 #include "data/repositories/link_engagement_employee_repository.h"
 #include "data/repositories/link_engagement_vehicle_repository.h"
 #include "support/await_task.h"
+#include "support/editor_seed.h"
 #include "support/repository_fixture.h"
 
 #include <QStringList>

@@ -1,6 +1,5 @@
 #include "gallery.h"
 
-#include "../presentation/pages/editor/editor_seed.h"
 #include "core/database/database_helper.h"
 #include "core/providers/theme_provider.h"
 #include "core/services/connectivity_service.h"
@@ -16,6 +15,7 @@
 #include "presentation/pages/editor/engagement_type_list_page.h"
 #include "presentation/pages/shell/menu_model.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
+#include "support/editor_seed.h"
 #include "support/fake_connectivity_monitor.h"
 #include "support/temp_store.h"
 #include "support/test_data_service.h"

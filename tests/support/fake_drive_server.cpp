@@ -1,9 +1,9 @@
 #include "fake_drive_server.h"
 
+#include "support/local_http_server.h"
+
 #include <QByteArrayMatcher>
 #include <QCryptographicHash>
-#include <QHostAddress>
-#include <QTcpSocket>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
@@ -201,32 +201,15 @@ QUrlQuery FakeDriveServer::Request::form() const {
     return QUrlQuery(QString::fromUtf8(text));
 }
 
-FakeDriveServer::FakeDriveServer(QObject* parent) : QObject(parent) {
-    _server.listen(QHostAddress::LocalHost, 0);
-    connect(&_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = _server.nextPendingConnection()) {
-            _buffers.insert(socket, {});
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { _read(socket); });
-            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                _buffers.remove(socket);
-                socket->deleteLater();
-            });
-        }
-    });
-}
+FakeDriveServer::FakeDriveServer(QObject* parent)
+    : QObject(parent),
+      _server(std::make_unique<LocalHttpServer>(
+          [this](HttpRequest&& request, const HttpResponder& responder) { _serve(request, responder); })) {}
 
-FakeDriveServer::~FakeDriveServer() {
-    // Connections still open (held ones) go before the members their handlers use.
-    for (QTcpSocket* socket : _buffers.keys()) {
-        socket->disconnect(this);
-        socket->abort();
-        delete socket;
-    }
-    _buffers.clear();
-}
+FakeDriveServer::~FakeDriveServer() = default;
 
 QString FakeDriveServer::baseUrl() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort());
+    return _server->baseUrl();
 }
 
 QString FakeDriveServer::issueRefreshToken() {
@@ -277,45 +260,24 @@ int FakeDriveServer::refreshCount() const {
     return count;
 }
 
-void FakeDriveServer::_read(QTcpSocket* socket) {
-    QByteArray& buffer = _buffers[socket];
-    buffer += socket->readAll();
-    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-    if (headerEnd < 0)
-        return;
+void FakeDriveServer::_serve(const HttpRequest& received, const HttpResponder& responder) {
     Request request;
-    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    request.method = requestLine.value(0);
-    request.target = requestLine.value(1);
-    qsizetype length = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines.at(i).trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-        if (line.left(colon).trimmed().compare("Content-Length", Qt::CaseInsensitive) == 0)
-            length = line.mid(colon + 1).trimmed().toLongLong();
-    }
-    if (buffer.size() < headerEnd + 4 + length)
-        return;
-    request.body = buffer.mid(headerEnd + 4, length);
-    buffer.clear();
+    request.method = received.method;
+    request.target = received.target;
+    request.headers = received.headers;
+    request.body = received.body;
     _requests.append(request);
     if (stall && stall(request))
-        return;
+        return; // never answered: the connection stays open until the server goes
 
     std::optional<Answer> faulty = fault ? fault(request) : std::nullopt;
     const Answer answer = faulty ? *faulty : _answer(request);
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n";
-    if (!answer.contentType.isEmpty())
-        out += "Content-Type: " + answer.contentType + "\r\n";
-    for (const auto& [name, value] : answer.headers)
-        out += name + ": " + value + "\r\n";
-    out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
-    socket->write(out);
-    socket->disconnectFromHost();
+    HttpAnswer out;
+    out.status = answer.status;
+    out.contentType = answer.contentType;
+    out.headers = answer.headers;
+    out.body = answer.body;
+    responder.write(out);
 }
 
 FakeDriveServer::Answer FakeDriveServer::_answer(const Request& request) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http_server.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -7,13 +9,13 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTcpServer>
 #include <QUrlQuery>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-class QTcpSocket;
+class LocalHttpServer;
 
 // The cloud drive as the app sees it, on 127.0.0.1 port 0, one server for all of it: the authorization endpoint
 // (a 302 back to the redirect address with a code and the state, or an error), the token endpoint (checks the
@@ -89,7 +91,7 @@ public:
     int refreshCount() const;
 
 private:
-    void _read(QTcpSocket* socket);
+    void _serve(const HttpRequest& request, const HttpResponder& responder);
     Answer _answer(const Request& request);
     Answer _authorize(const Request& request);
     Answer _token(const Request& request);
@@ -104,12 +106,11 @@ private:
         QString method;
     };
 
-    QTcpServer _server;
-    QHash<QTcpSocket*, QByteArray> _buffers;
     QList<Request> _requests;
     QList<File> _files;
     QHash<QString, PendingCode> _codes;
     QSet<QString> _refreshTokens;
     QSet<QString> _accessTokens;
     int _counter = 0;
+    std::unique_ptr<LocalHttpServer> _server; // last: gone before what its handler uses
 };

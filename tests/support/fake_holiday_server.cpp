@@ -1,44 +1,60 @@
 #include "support/fake_holiday_server.h"
 
 #include "core/services/installation_settings.h"
+#include "support/local_http_server.h"
 
-#include <QHttpServer>
-#include <QHttpServerResponder>
+#include <QUrl>
 
-#include <stdexcept>
+namespace {
 
-FakeHolidayServer::FakeHolidayServer() : _server(std::make_unique<QHttpServer>()) {
-    _server->route(QStringLiteral("/api/v3/AvailableCountries"), QHttpServerRequest::Method::Get,
-                   [this](const QHttpServerRequest&, QHttpServerResponder&& responder) {
-                       if (_stalled) {
-                           _held.push_back(std::make_unique<QHttpServerResponder>(std::move(responder)));
-                           return;
-                       }
-                       responder.write(_body, {{"Content-Type", "application/json; charset=utf-8"}},
-                                       QHttpServerResponder::StatusCode(_status));
-                   });
-    _server->route(
-        QStringLiteral("/api/v3/PublicHolidays/<arg>/<arg>"), QHttpServerRequest::Method::Get,
-        [this](const QString& year, const QString& code, const QHttpServerRequest&, QHttpServerResponder&& responder) {
-            const QString key = year + QLatin1Char('/') + code;
-            _holidayRequests.append(key);
-            if (_stalled) {
-                _held.push_back(std::make_unique<QHttpServerResponder>(std::move(responder)));
-                return;
-            }
-            const auto answer = _holidays.value(key, {404, QByteArray("{}")});
-            responder.write(answer.second, {{"Content-Type", "application/json; charset=utf-8"}},
-                            QHttpServerResponder::StatusCode(answer.first));
-        });
-    _port = _server->listen(QHostAddress::LocalHost, 0);
-    if (!_port)
-        throw std::runtime_error("FakeHolidayServer: cannot listen");
+HttpAnswer jsonAnswer(int status, const QByteArray& body) {
+    HttpAnswer answer;
+    answer.status = status;
+    answer.contentType = "application/json; charset=utf-8";
+    answer.body = body;
+    return answer;
 }
+
+} // namespace
+
+FakeHolidayServer::FakeHolidayServer()
+    : _server(std::make_unique<LocalHttpServer>(
+          [this](HttpRequest&& request, const HttpResponder& responder) { _serve(request, responder); })) {}
 
 FakeHolidayServer::~FakeHolidayServer() = default;
 
+void FakeHolidayServer::_serve(const HttpRequest& request, const HttpResponder& responder) {
+    const QString path = QUrl::fromPercentEncoding(request.path);
+    const QStringList segments = path.split(QLatin1Char('/'));
+    const bool get = request.method == "GET";
+    if (get && path == QStringLiteral("/api/v3/AvailableCountries")) {
+        if (_stalled) {
+            _held.push_back(responder);
+            return;
+        }
+        responder.write(jsonAnswer(_status, _body));
+        return;
+    }
+    // /api/v3/PublicHolidays/{year}/{code}
+    if (get && segments.size() == 6 && path.startsWith(QStringLiteral("/api/v3/PublicHolidays/")) &&
+        !segments[4].isEmpty() && !segments[5].isEmpty()) {
+        const QString key = segments[4] + QLatin1Char('/') + segments[5];
+        _holidayRequests.append(key);
+        if (_stalled) {
+            _held.push_back(responder);
+            return;
+        }
+        const auto answer = _holidays.value(key, {404, QByteArray("{}")});
+        responder.write(jsonAnswer(answer.first, answer.second));
+        return;
+    }
+    HttpAnswer missing;
+    missing.status = 404;
+    responder.write(missing);
+}
+
 QString FakeHolidayServer::baseUrl() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(_port);
+    return _server->baseUrl();
 }
 
 void FakeHolidayServer::install() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http_server.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -8,8 +10,7 @@
 #include <memory>
 #include <vector>
 
-class QHttpServer;
-class QHttpServerResponder;
+class LocalHttpServer;
 
 // A small local server speaking the public-holiday service's country list (GET /api/v3/AvailableCountries).
 class FakeHolidayServer {
@@ -31,12 +32,13 @@ public:
     void setStalled(bool stalled);
 
 private:
-    std::unique_ptr<QHttpServer> _server;
-    quint16 _port = 0;
+    void _serve(const HttpRequest& request, const HttpResponder& responder);
+
     int _status = 200;
     QByteArray _body = "[]";
     bool _stalled = false;
-    std::vector<std::unique_ptr<QHttpServerResponder>> _held;
+    std::vector<HttpResponder> _held;
     QHash<QString, std::pair<int, QByteArray>> _holidays;
     QStringList _holidayRequests;
+    std::unique_ptr<LocalHttpServer> _server; // last: gone before what its handler uses
 };

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "http_server.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTcpServer>
 
+#include <memory>
 #include <optional>
+
+class LocalHttpServer;
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests that must see the exact bytes a client sends, or that stand in
 // for an outside service (the public-holiday service): it keeps every request as received and answers each path
@@ -31,6 +35,7 @@ public:
     };
 
     explicit RawHttpServer(QObject* parent = nullptr);
+    ~RawHttpServer() override;
 
     QString baseUrl() const;
     void answer(const QByteArray& path, Answer answer) { _answers.insert(path, std::move(answer)); }
@@ -41,10 +46,10 @@ public:
     void clearRequests() { _requests.clear(); }
 
 private:
-    void _serve(QTcpSocket* socket);
+    void _serve(const HttpRequest& request, const HttpResponder& responder);
 
-    QTcpServer _server;
     QHash<QByteArray, Answer> _answers;
     std::optional<Answer> _fallback;
     QList<Request> _requests;
+    std::unique_ptr<LocalHttpServer> _server; // last: gone before what its handler uses
 };

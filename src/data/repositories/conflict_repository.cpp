@@ -45,7 +45,7 @@ QString joined(const QList<int>& ids) {
 const QString kMethod = QString::fromUtf8("checkResourceConflicts");
 
 QString limitText() {
-    return QString::fromUtf8("&limit=") + QString::number(RepositoryHelper::kRowLimit);
+    return QString::fromUtf8("&limit=") + QString::number(RepositoryHelper::rowLimit());
 }
 
 [[noreturn]] void invalid(const QString& what) {

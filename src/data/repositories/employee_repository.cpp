@@ -159,7 +159,7 @@ QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int compa
                        QStringLiteral("&EM01_ISDELETED=0&EM01_HIDDEN=0&EM01_ISADMIN_in=0,1");
     if (showOnlyActive)
         endpoint += QStringLiteral("&EM01_ISACTIVE=1");
-    endpoint += QStringLiteral("&order_by=EM01_POSITION ASC&limit=") + QString::number(RepositoryHelper::kRowLimit);
+    endpoint += QStringLiteral("&order_by=EM01_POSITION ASC&limit=") + QString::number(RepositoryHelper::rowLimit());
 
     const CalendarLinks::CachedList offline{
         kResource,

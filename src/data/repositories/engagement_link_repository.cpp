@@ -21,7 +21,7 @@ QString joined(const QList<int>& ids, const QString& each) {
 CachedRead byCompany(const QString& method, const QString& resource, const QString& prefix, int companyId,
                      const std::optional<QList<int>>& engagementIds) {
     const bool narrowed = engagementIds && !engagementIds->isEmpty();
-    const qsizetype limit = RepositoryHelper::kRowLimit;
+    const qsizetype limit = RepositoryHelper::rowLimit();
     CachedRead read;
     read.method = method;
     read.endpoint = resource + QLatin1Char('?') + prefix + QString::fromUtf8("_ID_CM01=") + QString::number(companyId) +

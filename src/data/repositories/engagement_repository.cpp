@@ -287,7 +287,7 @@ void EngagementRepository::offlineWindowQuery(int companyId, const std::optional
 QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByIds(QList<int> ids, int companyId) {
     if (ids.isEmpty())
         co_return QList<Engagement>{};
-    const qsizetype limit = RepositoryHelper::kRowLimit;
+    const qsizetype limit = RepositoryHelper::rowLimit();
     std::vector<QCoro::Task<QList<Engagement>>> reads;
     for (const QList<int>& part : RepositoryHelper::idChunks(ids)) {
         CachedRead read;

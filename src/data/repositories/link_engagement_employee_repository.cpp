@@ -9,8 +9,8 @@ QCoro::Task<QList<LinkEngagementEmployee>> LinkEngagementEmployeeRepository::get
     read.method = QString::fromUtf8("LinkEmpl getLinksByEmployee");
     read.endpoint = resource + QString::fromUtf8("?LK01_ID_CM01=") + QString::number(companyId) +
                     QString::fromUtf8("&LK01_ID_EM01=") + QString::number(employeeId) +
-                    QString::fromUtf8("&LK01_ISDELETED=0&limit=") + QString::number(RepositoryHelper::kRowLimit);
-    read.limit = RepositoryHelper::kRowLimit;
+                    QString::fromUtf8("&LK01_ISDELETED=0&limit=") + QString::number(RepositoryHelper::rowLimit());
+    read.limit = RepositoryHelper::rowLimit();
     read.flavour = CacheFlavour::Append;
     read.table = resource;
     read.where = QString::fromUtf8("LK01_ID_CM01 = ? AND LK01_ID_EM01 = ? AND LK01_ISDELETED = 0");
@@ -29,7 +29,7 @@ QCoro::Task<> LinkEngagementEmployeeRepository::moveEngagement(int companyId, in
     const QString endpoint = resource + QString::fromUtf8("?LK01_ID_CM01=") + QString::number(companyId) +
                              QString::fromUtf8("&LK01_ID_EN01=") + QString::number(engagementId) +
                              QString::fromUtf8("&LK01_ISDELETED=0&limit=") +
-                             QString::number(RepositoryHelper::kRowLimit);
+                             QString::number(RepositoryHelper::rowLimit());
     auto read = RepositoryHelper::getList<LinkEngagementEmployee>(_api, endpoint);
     const QList<LinkEngagementEmployee> links = co_await read;
     RepositoryHelper::checkLimit(QString::fromUtf8("LinkEmpl moveEngagement"), links.size());

@@ -30,8 +30,8 @@ CachedRead statRead(const StatView& stat, int companyId, std::optional<int> year
     read.method = QLatin1String(stat.method);
     read.endpoint = QLatin1String(stat.view) + u'?' + QLatin1String(stat.companyColumn) + u'=' +
                     QString::number(companyId) + QStringLiteral("&order_by=TOT_INTERVENTI DESC&limit=") +
-                    QString::number(RepositoryHelper::kRowLimit);
-    read.limit = RepositoryHelper::kRowLimit;
+                    QString::number(RepositoryHelper::rowLimit());
+    read.limit = RepositoryHelper::rowLimit();
     read.flavour = CacheFlavour::Append;
     read.table = QLatin1String(stat.table);
     read.where = QLatin1String(stat.companyColumn) + QStringLiteral(" = ?");

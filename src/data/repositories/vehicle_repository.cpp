@@ -30,7 +30,7 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::getVehiclesByCompany(int companyI
     ApiClient::QueryParameters query{{QStringLiteral("VE01_ID_CM01"), companyId},
                                      {QStringLiteral("VE01_ISDELETED"), 0},
                                      {QStringLiteral("order_by"), QStringLiteral("VE01_POSITION ASC")},
-                                     {QStringLiteral("limit"), RepositoryHelper::kRowLimit}};
+                                     {QStringLiteral("limit"), RepositoryHelper::rowLimit()}};
     if (showOnlyActive)
         query.append({QStringLiteral("VE01_ISACTIVE"), 1});
     const CalendarLinks::CachedList offline{kResource,

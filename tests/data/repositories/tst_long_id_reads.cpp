@@ -5,6 +5,7 @@
 #include "support/console_capture.h"
 #include "support/failure_of.h"
 #include "support/repository_fixture.h"
+#include "support/scoped_read_limits.h"
 
 #include <QTest>
 
@@ -59,19 +60,20 @@ void TestLongIdReads::chunkedReadsAnswerEveryRow() {
     QCOMPARE(awaitTask(links.getLinksByCompany(1, asked)).size(), 2402);
 }
 
-// The link reads ask for at most 9,999 rows: an answer of exactly that many is taken as cut and fails, with the
-// rows still written through; one row fewer is a whole answer.
+// The link reads ask for at most their row limit (here 3 rows): an answer of exactly that many is taken as cut and
+// fails, with the rows still written through; one row fewer is a whole answer.
 void TestLongIdReads::aReadAtItsLimitFails_data() {
     QTest::addColumn<int>("rows");
     QTest::addColumn<bool>("cut");
-    QTest::newRow("one under the limit") << 9998 << false;
-    QTest::newRow("at the limit") << 9999 << true;
-    QTest::newRow("over the limit") << 10050 << true;
+    QTest::newRow("one under the limit") << 2 << false;
+    QTest::newRow("at the limit") << 3 << true;
+    QTest::newRow("over the limit") << 5 << true;
 }
 
 void TestLongIdReads::aReadAtItsLimitFails() {
     QFETCH(int, rows);
     QFETCH(bool, cut);
+    const ScopedReadLimits limits(3);
     RepositoryFixture f;
     f.service.exec(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                            "INSERT INTO LK01_LINKS_EN01_EM01 (LK01_ID, LK01_ID_CM01, LK01_ID_EN01, LK01_ID_EM01, "
@@ -84,7 +86,7 @@ void TestLongIdReads::aReadAtItsLimitFails() {
         QCOMPARE(awaitTask(links.getLinksByCompany(1)).size(), rows);
         return;
     }
-    const QString expected = "Exception: LinkEmpl getLinksByEmployee: la risposta ha raggiunto il limite di 9999 "
+    const QString expected = "Exception: LinkEmpl getLinksByEmployee: la risposta ha raggiunto il limite di 3 "
                              "righe e potrebbe essere incompleta";
     QCOMPARE(failureOf(links.getLinksByEmployee(11, 1)), expected);
     QVERIFY(console.lines().join(u'\n').contains("Errore API LinkEmpl getLinksByEmployee: " + expected));
@@ -92,7 +94,7 @@ void TestLongIdReads::aReadAtItsLimitFails() {
     QCOMPARE(failureOf(links.getLinksByCompany(1)),
              QString(expected).replace("getLinksByEmployee", "getLinksByCompany"));
     const auto cached = awaitTask(f.db.query("LK01_LINKS_EN01_EM01", "", {}));
-    QCOMPARE(int(cached.size()), 9999);
+    QCOMPARE(int(cached.size()), 3);
 }
 
 QTEST_GUILESS_MAIN(TestLongIdReads)

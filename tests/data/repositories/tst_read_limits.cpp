@@ -1,5 +1,5 @@
-// The reads that ask the service for every matching row (limit 9999) fail when an answer reaches that limit, since the
-// rows past it were left out; one row fewer is a whole answer.
+// The reads that ask the service for every matching row (up to their row limit, here a small one) fail when an
+// answer reaches that limit, since the rows past it were left out; one row fewer is a whole answer.
 #include "data/repositories/conflict_repository.h"
 #include "data/repositories/employee_repository.h"
 #include "data/repositories/link_engagement_employee_repository.h"
@@ -8,6 +8,7 @@
 #include "support/console_capture.h"
 #include "support/failure_of.h"
 #include "support/repository_fixture.h"
+#include "support/scoped_read_limits.h"
 
 #include <QTest>
 
@@ -27,6 +28,8 @@ void seedOperators(TestDataService& service, int count) {
                           "EM01_ISADMIN, EM01_ISACTIVE, EM01_POSITION, EM01_ID_CM02)",
                           "i, 1, 'Op' || i, 0, 0, 0, 1, i, 0"));
 }
+
+constexpr int kLimit = 3;
 
 // The span every conflict case asks about: Wednesday 5 March 2025, 10:00 to 12:00.
 const QDateTime kSpanStart(QDate(2025, 3, 5), QTime(10, 0));
@@ -63,13 +66,12 @@ void TestReadLimits::aReadAtItsLimitFails() {
     QFETCH(QString, method);
     QFETCH(QString, fallback);
     const QString cut = "Exception: " + method +
-                        ": la risposta ha raggiunto il limite di 9999 righe e potrebbe "
+                        ": la risposta ha raggiunto il limite di 3 righe e potrebbe "
                         "essere incompleta";
-    for (const int rows : {9998, 9999}) {
-        const bool atLimit = rows == 9999;
+    const ScopedReadLimits limits(kLimit);
+    for (const int rows : {kLimit - 1, kLimit}) {
+        const bool atLimit = rows == kLimit;
         RepositoryFixture f;
-        // Ten thousand rows take longer than the fixture's short time-out under the sanitizers.
-        f.prefs.setInt("api_timeout_seconds", 60);
         ConsoleCapture console;
         QString failure;
         if (read == "operators") {

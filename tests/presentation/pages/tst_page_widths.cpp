@@ -1,4 +1,3 @@
-#include "editor/editor_seed.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/editor/engagement_edit_page.h"
 #include "presentation/pages/registers/company_page.h"
@@ -13,6 +12,7 @@
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "registers/register_fixture.h"
 #include "statistics/statistics_world.h"
+#include "support/editor_seed.h"
 #include "support/page_test_context.h"
 #include "support/wait_until.h"
 

@@ -88,6 +88,24 @@ bool RepositoryHelper::_fallsBack(const CachedRead& read, const std::exception_p
     return printed.contains(QLatin1String("Offline Mode")) || printed.contains(QLatin1String("SocketException"));
 }
 
+namespace {
+qsizetype gRowLimit = RepositoryHelper::kRowLimit;
+qsizetype gIdsPerRequest = RepositoryHelper::kIdsPerRequest;
+} // namespace
+
+qsizetype RepositoryHelper::rowLimit() {
+    return gRowLimit;
+}
+
+qsizetype RepositoryHelper::idsPerRequest() {
+    return gIdsPerRequest;
+}
+
+void RepositoryHelper::setReadLimits(qsizetype rows, qsizetype idsPerRequest) {
+    gRowLimit = rows > 0 ? rows : kRowLimit;
+    gIdsPerRequest = idsPerRequest > 0 ? idsPerRequest : kIdsPerRequest;
+}
+
 QList<QList<int>> RepositoryHelper::idChunks(const QList<int>& ids) {
     QList<QList<int>> parts;
     QSet<int> seen;
@@ -95,7 +113,7 @@ QList<QList<int>> RepositoryHelper::idChunks(const QList<int>& ids) {
         if (seen.contains(id))
             continue;
         seen.insert(id);
-        if (parts.isEmpty() || parts.last().size() == kIdsPerRequest)
+        if (parts.isEmpty() || parts.last().size() == idsPerRequest())
             parts.append(QList<int>());
         parts.last().append(id);
     }

@@ -118,8 +118,10 @@ public:
     static QCoro::Task<Row> cachedRowById(DatabaseHelper& db, QString method, QString table, QString idColumn, int id,
                                           std::exception_ptr failure);
 
-    // The row limit of the reads that ask the service for everything that matches.
+    // The row limit of the reads that ask the service for everything that matches: kRowLimit unless set otherwise
+    // (tests set a small one, to reach it with a few rows).
     static constexpr qsizetype kRowLimit = 9999;
+    static qsizetype rowLimit();
     // The failure of a read whose answer reached the limit it asked for: the rows past it were left out, so the
     // answer may be short. Raised by checkLimit; a read with an offline fallback passes it on (rethrowIfCut)
     // instead of answering from the cache, which is no more complete.
@@ -130,12 +132,15 @@ public:
     // Prints "Errore API <method>: " and the failure and raises LimitReached when rows reaches limit (a limit of 0 or
     // less: no limit asked); the message is "<method>: la risposta ha raggiunto il limite di <limit> righe e potrebbe
     // essere incompleta".
-    static void checkLimit(const QString& method, qsizetype rows, qsizetype limit = kRowLimit);
+    static void checkLimit(const QString& method, qsizetype rows, qsizetype limit = rowLimit());
     // Rethrows the failure when it is LimitReached; anything else (or none) returns.
     static void rethrowIfCut(const std::exception_ptr& failure);
     // Ids per request of a read by ids: far from the row limits even with several rows each, and a short request
     // line.
     static constexpr qsizetype kIdsPerRequest = 500;
+    static qsizetype idsPerRequest(); // kIdsPerRequest unless set otherwise
+    // Replaces both limits (0 or less: the default); for tests, whose reads then reach them with a few rows.
+    static void setReadLimits(qsizetype rows, qsizetype idsPerRequest);
     // The ids without repeats, in their first order, cut into requests of kIdsPerRequest.
     static QList<QList<int>> idChunks(const QList<int>& ids);
 

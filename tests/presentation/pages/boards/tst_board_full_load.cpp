@@ -1,5 +1,6 @@
 // A board load past the link reads' row limit reaches the cell map whole.
 #include "presentation/pages/boards/board_fixture.h"
+#include "support/scoped_read_limits.h"
 
 #include <QTest>
 
@@ -12,26 +13,27 @@ class TestBoardFullLoad : public QObject {
     Q_OBJECT
 
 private slots:
-    void tenThousandAndOneEngagementsKeepEveryLink();
+    void linksPastTheRowLimitAllReachTheCells();
 };
 
-void TestBoardFullLoad::tenThousandAndOneEngagementsKeepEveryLink() {
+void TestBoardFullLoad::linksPastTheRowLimitAllReachTheCells() {
+    // A row limit of 4 (above the world's three vehicles), one engagement per link read: the six links below are
+    // past the limit together, and no read of them reaches it.
+    const ScopedReadLimits limits(4, 1);
     World world(BoardKind::vehicle);
-    // Ten thousand rows take longer than the fixture's short time-out under the sanitizers.
-    world.fixture.prefs.setInt("api_timeout_seconds", 60);
-    // Engagements 1001..11001 over the 60 days from today, two hours each, one link each to vehicle 1 or 2 and every
-    // fiftieth a second one to the other vehicle.
+    // Engagements 1001..1004 within the 60 days from today, two hours each, one link each to vehicle 1 or 2 and every
+    // second one a second one to the other vehicle.
     world.fixture.service.exec(
-        "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 11001) "
+        "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 1004) "
         "INSERT INTO EN01_ENGAGEMENTS (EN01_ID, EN01_ID_CM01, EN01_TITLE, EN01_DATE_INI, EN01_DATE_END, "
         "EN01_ISDELETED, EN01_COLOR_ENG, EN01_ID_DUPLICA) SELECT i, 1, 'E' || i, "
         "strftime('%Y-%m-%dT%H:%M:%S.000', '2025-03-03 06:00:00', '+' || (i % 60) || ' days', '+' || ((i % 40) * 15) "
         "|| ' minutes'), strftime('%Y-%m-%dT%H:%M:%S.000', '2025-03-03 08:00:00', '+' || (i % 60) || ' days', "
         "'+' || ((i % 40) * 15) || ' minutes'), 0, '&h001E88E5', 0 FROM n");
     world.fixture.service.exec(
-        "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 11001) "
+        "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 1004) "
         "INSERT INTO LK02_LINKS_EN01_VE01 (LK02_ID_CM01, LK02_ID_EN01, LK02_ID_VE01, LK02_ISDELETED) "
-        "SELECT 1, i, 1 + i % 2, 0 FROM n UNION ALL SELECT 1, i, 2 - i % 2, 0 FROM n WHERE i % 50 = 0");
+        "SELECT 1, i, 1 + i % 2, 0 FROM n UNION ALL SELECT 1, i, 2 - i % 2, 0 FROM n WHERE i % 2 = 0");
 
     world.state->initState();
     QVERIFY(world.loaded());
@@ -41,9 +43,9 @@ void TestBoardFullLoad::tenThousandAndOneEngagementsKeepEveryLink() {
             if (engagement.id > 1000)
                 placed.insert({engagement.id, cell.resourceId});
     std::set<std::pair<int, int>> expected;
-    for (int id = 1001; id <= 11001; ++id) {
+    for (int id = 1001; id <= 1004; ++id) {
         expected.insert({id, 1 + id % 2});
-        if (id % 50 == 0)
+        if (id % 2 == 0)
             expected.insert({id, 2 - id % 2});
     }
     QCOMPARE(placed.size(), expected.size());

@@ -1,6 +1,5 @@
 #include "core/api/api_client.h"
 #include "core/theme/neumorphic_constants.h"
-#include "editor_seed.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/page_factory.h"
@@ -13,6 +12,7 @@
 #include "presentation/widgets/pickers/month_grid.h"
 #include "presentation/widgets/pickers/neumorphic_emp_veh_selector.h"
 #include "presentation/widgets/pickers/neumorphic_multi_date_selector.h"
+#include "support/editor_seed.h"
 #include "support/page_test_context.h"
 #include "support/wait_until.h"
 

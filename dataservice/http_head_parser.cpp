@@ -1,0 +1,239 @@
+#include "http_head_parser.h"
+
+#include <cctype>
+
+namespace {
+
+bool isTokenChar(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           (c != 0 && QByteArrayView("!#$%&'*+-.^_`|~").contains(c));
+}
+
+bool isToken(const QByteArray& text) {
+    if (text.isEmpty())
+        return false;
+    for (char c : text)
+        if (!isTokenChar(c))
+            return false;
+    return true;
+}
+
+bool hasControl(const QByteArray& text, bool tabAllowed) {
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && !(tabAllowed && c == '\t')) || u == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+QByteArray trimmedOws(const QByteArray& text) {
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && (text[from] == ' ' || text[from] == '\t'))
+        ++from;
+    while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t'))
+        --to;
+    return text.mid(from, to - from);
+}
+
+bool hasToken(const QByteArray& list, const char* token) {
+    for (const QByteArray& item : list.split(','))
+        if (trimmedOws(item).compare(token, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// A Content-Length value: digits only, at most 18 of them.
+std::optional<qint64> lengthValue(const QByteArray& text) {
+    if (text.isEmpty() || text.size() > 18)
+        return std::nullopt;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    return text.toLongLong();
+}
+
+// A Host value: a host name, an IPv4 address or an IPv6 one in brackets, with an optional port (or empty).
+bool isHostValue(const QByteArray& value) {
+    for (const char c : value)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && !QByteArrayView("-._~!$&'()*+,;=%:[]").contains(c))
+            return false;
+    return true;
+}
+
+// The target in origin form (path and query): the absolute form's scheme and authority are dropped, as the
+// service serves one host only; empty when it is neither.
+std::optional<QByteArray> originForm(const QByteArray& target) {
+    if (target.startsWith('/'))
+        return target;
+    const qsizetype scheme = target.indexOf("://");
+    if (scheme <= 0)
+        return std::nullopt;
+    const QByteArray name = target.left(scheme).toLower();
+    if (name != "http" && name != "https")
+        return std::nullopt;
+    const qsizetype from = scheme + 3;
+    qsizetype to = from;
+    while (to < target.size() && target[to] != '/' && target[to] != '?')
+        ++to;
+    if (to == from || !isHostValue(target.mid(from, to - from)))
+        return std::nullopt;
+    const QByteArray rest = target.mid(to);
+    return rest.startsWith('/') ? rest : '/' + rest;
+}
+
+HttpHeadParser::Outcome refused(HttpHeadParser::Outcome outcome, int status, const QString& message) {
+    outcome.kind = HttpHeadParser::Outcome::Kind::Refused;
+    outcome.status = status;
+    outcome.message = message;
+    return outcome;
+}
+
+} // namespace
+
+HttpHeadParser::HttpHeadParser(const HttpLimits& limits) : _limits(limits) {}
+
+qint64 HttpHeadParser::room(const QByteArray& buffer) const {
+    return _limits.maxRequestLineBytes + _limits.maxHeaderBytes + 4 - buffer.size();
+}
+
+HttpHeadParser::Outcome HttpHeadParser::take(QByteArray& buffer) {
+    Outcome outcome;
+    qsizetype blank = 0; // empty lines before a request are ignored
+    while (blank < buffer.size() && (buffer[blank] == '\r' || buffer[blank] == '\n'))
+        ++blank;
+    if (blank > 0) {
+        buffer.remove(0, blank);
+        _scanned = 0;
+    }
+    outcome.begun = blank > 0 || !buffer.isEmpty();
+    const qsizetype firstLf = buffer.indexOf('\n');
+    if (firstLf < 0 ? buffer.size() > _limits.maxRequestLineBytes : firstLf > _limits.maxRequestLineBytes + 1)
+        return refused(outcome, 414, QStringLiteral("The request line is longer than the service accepts"));
+    if (firstLf < 0)
+        return outcome;
+    qsizetype end = -1; // just past the blank line that ends the head
+    for (qsizetype i = buffer.indexOf('\n', qMax(firstLf, _scanned)); i >= 0; i = buffer.indexOf('\n', i + 1)) {
+        if (i + 1 < buffer.size() && buffer[i + 1] == '\n') {
+            end = i + 2;
+            break;
+        }
+        if (i + 2 < buffer.size() && buffer[i + 1] == '\r' && buffer[i + 2] == '\n') {
+            end = i + 3;
+            break;
+        }
+        if (i + 2 >= buffer.size()) {
+            _scanned = i; // look again from here once more has arrived
+            break;
+        }
+        _scanned = i + 1;
+    }
+    if (end < 0) {
+        if (buffer.size() - firstLf > _limits.maxHeaderBytes)
+            return refused(outcome, 431, QStringLiteral("The request header is larger than the service accepts"));
+        return outcome;
+    }
+    if (end - firstLf - 1 > _limits.maxHeaderBytes + 2)
+        return refused(outcome, 431, QStringLiteral("The request header is larger than the service accepts"));
+    QByteArray head = buffer.left(end);
+    buffer.remove(0, end);
+    _scanned = 0;
+    return parse(std::move(head), std::move(outcome));
+}
+
+HttpHeadParser::Outcome HttpHeadParser::parse(QByteArray head, Outcome outcome) const {
+    QList<QByteArray> lines = head.split('\n');
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+
+    HttpRequest& request = outcome.request;
+    const QList<QByteArray> parts = lines.first().split(' ');
+    if (parts.size() != 3 || !isToken(parts[0]) || parts[1].isEmpty() || hasControl(parts[1], false))
+        return refused(std::move(outcome), 400, QStringLiteral("Malformed request line"));
+    request.method = parts[0];
+    request.target = parts[1];
+    const QByteArray& version = parts[2];
+    const bool wellFormedVersion = version.size() == 8 && version.startsWith("HTTP/") && std::isdigit(version[5]) &&
+                                   version[6] == '.' && std::isdigit(version[7]);
+    if (!wellFormedVersion)
+        return refused(std::move(outcome), 400, QStringLiteral("Malformed request line"));
+    if (version[5] != '1')
+        return refused(std::move(outcome), 505, QStringLiteral("Only HTTP/1.x is spoken here"));
+    // A later 1.x minor version is served as the 1.1 it must be compatible with.
+    const bool http10 = version == "HTTP/1.0";
+    outcome.http10 = http10;
+    if (const auto origin = originForm(request.target))
+        request.target = *origin;
+    else
+        return refused(std::move(outcome), 400, QStringLiteral("Malformed request target"));
+    const qsizetype question = request.target.indexOf('?');
+    request.path = question < 0 ? request.target : request.target.left(question);
+    request.query = question < 0 ? QByteArray() : request.target.mid(question + 1);
+    const qsizetype hash = request.query.indexOf('#');
+    if (hash >= 0)
+        request.query.truncate(hash);
+
+    std::optional<qint64> length;
+    QByteArray transferEncoding;
+    QByteArray connection;
+    int hosts = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        if (line.isEmpty())
+            continue;
+        if (request.headers.size() >= _limits.maxHeaderCount)
+            return refused(std::move(outcome), 431,
+                           QStringLiteral("The request has more header fields than the service accepts"));
+        const qsizetype colon = line.indexOf(':');
+        const QByteArray name = colon < 0 ? QByteArray() : line.left(colon);
+        const QByteArray value = trimmedOws(line.mid(colon + 1));
+        if (!isToken(name) || hasControl(value, true))
+            return refused(std::move(outcome), 400, QStringLiteral("Malformed header field"));
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+            const auto parsed = lengthValue(value);
+            if (!parsed || (length && *length != *parsed))
+                return refused(std::move(outcome), 400, QStringLiteral("Bad or conflicting Content-Length"));
+            length = parsed;
+        } else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
+            transferEncoding += (transferEncoding.isEmpty() ? "" : ",") + value;
+        } else if (name.compare("Connection", Qt::CaseInsensitive) == 0) {
+            connection += (connection.isEmpty() ? "" : ",") + value;
+        } else if (name.compare("Expect", Qt::CaseInsensitive) == 0) {
+            outcome.expect = value;
+        } else if (name.compare("Host", Qt::CaseInsensitive) == 0) {
+            ++hosts;
+            if (!isHostValue(value))
+                return refused(std::move(outcome), 400, QStringLiteral("Malformed Host field"));
+        }
+        request.headers.append({name, value});
+    }
+    if (hosts > 1 || (hosts == 0 && !http10))
+        return refused(std::move(outcome), 400,
+                       hosts ? QStringLiteral("More than one Host field") : QStringLiteral("No Host field"));
+    request.closeAfter = http10 ? !hasToken(connection, "keep-alive") : hasToken(connection, "close");
+    if (!transferEncoding.isEmpty()) {
+        if (length || http10)
+            return refused(std::move(outcome), 400,
+                           QStringLiteral("Transfer-Encoding is not accepted with Content-Length or HTTP/1.0"));
+        if (trimmedOws(transferEncoding).compare("chunked", Qt::CaseInsensitive) != 0)
+            return refused(std::move(outcome), 501, QStringLiteral("Only the chunked transfer coding is accepted"));
+        request.chunked = true;
+    }
+    request.announcedLength = length.value_or(0);
+    outcome.kind = Outcome::Kind::Head;
+    return outcome;
+}
+
+std::optional<qint64> HttpHeadParser::chunkSize(const QByteArray& line) {
+    const qsizetype semicolon = line.indexOf(';');
+    const QByteArray digits = trimmedOws(line.left(semicolon < 0 ? line.size() : semicolon));
+    bool ok = digits.size() <= 15 && !digits.isEmpty();
+    for (char c : digits)
+        ok = ok && std::isxdigit(static_cast<unsigned char>(c));
+    const qint64 size = ok ? digits.toLongLong(&ok, 16) : 0;
+    if (!ok)
+        return std::nullopt;
+    return size;
+}

@@ -1,0 +1,204 @@
+#include "row_writer.h"
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Exactly the well-formed UTF-8 that the JSON writer accepts (no overlong forms, surrogates or code points past
+// U+10FFFF).
+bool isWellFormedUtf8(const unsigned char* s, size_t size) {
+    size_t i = 0;
+    while (i < size) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t extra = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF)
+            extra = 1;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else
+            return false;
+        if (i + extra >= size)
+            return false;
+        if (s[i + 1] < low || s[i + 1] > high)
+            return false;
+        for (size_t k = 2; k <= extra; ++k)
+            if (s[i + k] < 0x80 || s[i + k] > 0xBF)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// A JSON string as nlohmann's dump() writes it: control characters escaped (short forms where JSON has them, else
+// \u00xx in lower case), everything else as it is.
+template <class Out> void appendString(Out& out, const char* text, size_t size) {
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    size_t plain = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(text + plain, qsizetype(i - plain));
+        plain = i + 1;
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    out.append(text + plain, qsizetype(size - plain));
+    out += '"';
+}
+
+} // namespace
+
+RowWriter::RowWriter(const QList<ColumnInfo>& columns) {
+    _keys.reserve(size_t(columns.size()));
+    for (const ColumnInfo& column : columns) {
+        QByteArray key;
+        appendString(key, column.jsonName.data(), column.jsonName.size());
+        key += ':';
+        _keys.push_back(std::move(key));
+    }
+}
+
+RowWriter& RowWriter::operator+=(char c) {
+    reserve(1);
+    *_at++ = c;
+    return *this;
+}
+
+RowWriter& RowWriter::operator+=(const char* text) {
+    return append(text, qsizetype(std::strlen(text)));
+}
+
+RowWriter& RowWriter::append(const char* bytes, qsizetype size) {
+    reserve(size);
+    std::memcpy(_at, bytes, size_t(size));
+    _at += size;
+    return *this;
+}
+
+QByteArray RowWriter::take() {
+    _bytes.resize(_at ? _at - _bytes.data() : 0);
+    // The answer may wait in a socket for long: it keeps no room from its growth (shrunk in place).
+    if (_bytes.capacity() - _bytes.size() > _bytes.size() / 8)
+        _bytes.squeeze();
+    _at = _end = nullptr;
+    return std::move(_bytes);
+}
+
+void RowWriter::reserve(qsizetype size) {
+    if (_end - _at >= size)
+        return;
+    const qsizetype used = _at ? _at - _bytes.data() : 0;
+    _bytes.resize(qMax<qsizetype>(qMax<qsizetype>(256, (used + size) * 2), used + size));
+    _at = _bytes.data() + used;
+    _end = _bytes.data() + _bytes.size();
+}
+
+size_t RowWriter::appendRows(sqlite3* connection, sqlite3_stmt* statement) {
+    size_t count = 0;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (count++)
+            *this += ',';
+        *this += '{';
+        for (int i = 0; i < int(_keys.size()); ++i) {
+            if (i)
+                *this += ',';
+            const QByteArray& key = _keys[size_t(i)];
+            append(key.constData(), key.size());
+            appendValue(statement, i);
+        }
+        *this += '}';
+    }
+    if (rc != SQLITE_DONE)
+        throw std::runtime_error(
+            QStringLiteral("Cannot read rows: %1").arg(QString::fromUtf8(sqlite3_errmsg(connection))).toStdString());
+    return count;
+}
+
+// One value of the current row, with the kind SQLite holds it in, written as the JSON tree of the same value would
+// be dumped (texts that are not well-formed UTF-8 take the way they always took: through SQLite's UTF-16 reading).
+void RowWriter::appendValue(sqlite3_stmt* statement, int i) {
+    switch (sqlite3_column_type(statement, i)) {
+    case SQLITE_NULL:
+        *this += "null";
+        return;
+    case SQLITE_INTEGER: {
+        char buffer[24];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, sqlite3_column_int64(statement, i));
+        append(buffer, written.ptr - buffer);
+        return;
+    }
+    case SQLITE_FLOAT:
+        *this += nlohmann::json(sqlite3_column_double(statement, i)).dump().c_str();
+        return;
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, i));
+        const int size = sqlite3_column_bytes(statement, i);
+        const std::string text = nlohmann::json(std::string(bytes ? bytes : "", size_t(size))).dump();
+        append(text.data(), qsizetype(text.size()));
+        return;
+    }
+    default: {
+        const auto* text = sqlite3_column_text(statement, i);
+        const size_t size = size_t(sqlite3_column_bytes(statement, i));
+        if (isWellFormedUtf8(text, size)) {
+            appendString(*this, reinterpret_cast<const char*>(text), size);
+            return;
+        }
+        const auto* wide = static_cast<const QChar*>(sqlite3_column_text16(statement, i));
+        const std::string utf8 = QString(wide, sqlite3_column_bytes16(statement, i) / 2).toStdString();
+        appendString(*this, utf8.data(), utf8.size());
+    }
+    }
+}

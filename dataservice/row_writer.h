@@ -1,0 +1,38 @@
+#pragma once
+
+#include "resource_info.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <cstddef>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A list answer's body written from SQLite's values straight into its bytes, exactly as dumping the rows' JSON tree
+// would write them: appends are a bounds check and a copy, the buffer grows geometrically, and the bytes end up in
+// a QByteArray that the socket can take as it is.
+class RowWriter {
+public:
+    // Rows get the columns' names as keys, in this order.
+    explicit RowWriter(const QList<ColumnInfo>& columns);
+
+    RowWriter& operator+=(char c);
+    RowWriter& operator+=(const char* text);
+    RowWriter& append(const char* bytes, qsizetype size);
+    // The rows of a stepped statement as JSON objects separated by commas; gives the number of rows written.
+    // Throws std::runtime_error when SQLite fails a step.
+    size_t appendRows(sqlite3* connection, sqlite3_stmt* statement);
+    QByteArray take();
+
+private:
+    void appendValue(sqlite3_stmt* statement, int column);
+    void reserve(qsizetype size);
+
+    std::vector<QByteArray> _keys; // "\"NAME\":" of each column
+    QByteArray _bytes;
+    char* _at = nullptr;
+    char* _end = nullptr;
+};

@@ -1,0 +1,216 @@
+// Request heads read from bytes alone: what is taken, what waits for more and what is refused with which answer.
+#include "http_head_parser.h"
+
+#include <QTest>
+
+using Kind = HttpHeadParser::Outcome::Kind;
+
+namespace {
+
+// Small limits, so that a row shows where each one starts.
+HttpLimits smallLimits() {
+    HttpLimits limits;
+    limits.maxRequestLineBytes = 40;
+    limits.maxHeaderBytes = 80;
+    limits.maxHeaderCount = 3;
+    return limits;
+}
+
+QByteArray get(const QByteArray& target, const QByteArray& fields = "Host: t\r\n", const QByteArray& version = "1.1") {
+    return "GET " + target + " HTTP/" + version + "\r\n" + fields + "\r\n";
+}
+
+} // namespace
+
+class TestHttpHeadParser : public QObject {
+    Q_OBJECT
+
+private slots:
+    void heads_data();
+    void heads();
+    void refusals_data();
+    void refusals();
+    void blankLinesStartTheHeadClock();
+    void chunkSizeLines_data();
+    void chunkSizeLines();
+};
+
+void TestHttpHeadParser::heads_data() {
+    QTest::addColumn<QByteArrayList>("pieces"); // arriving one after another, a take after each
+    QTest::addColumn<QByteArray>("target");     // empty: no head yet
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<int>("fields");
+    QTest::addColumn<bool>("closeAfter");
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<QByteArray>("expect");
+    QTest::addColumn<QByteArray>("rest"); // what stays in the buffer
+
+    const auto row = [](const char* name, QByteArrayList pieces, const QByteArray& target, const QByteArray& path,
+                        const QByteArray& query, int fields = 1, bool closeAfter = false, bool chunked = false,
+                        qint64 length = 0, const QByteArray& expect = {}, const QByteArray& rest = {}) {
+        QTest::newRow(name) << pieces << target << path << query << fields << closeAfter << chunked << length << expect
+                            << rest;
+    };
+    row("origin form, a fragment left out of the query", {get("/a/b?x=1#frag")}, "/a/b?x=1#frag", "/a/b", "x=1");
+    row("bare line feeds", {"GET / HTTP/1.1\nHost: t\n\n"}, "/", "/", "");
+    row("blank lines before the request", {"\r\n\n\r\n" + get("/")}, "/", "/", "");
+    row("the next pipelined request stays", {get("/") + "GET /2 HT"}, "/", "/", "", 1, false, false, 0, {},
+        "GET /2 HT");
+    row("end of the head split over three reads", {"GET / HTTP/1.1\r\nHost: t\r", "\n\r", "\n"}, "/", "/", "");
+    row("request line not ended yet", {"GET / HT"}, "", "", "", 0, false, false, 0, {}, "GET / HT");
+    row("head not ended yet", {"GET / HTTP/1.1\r\nHost: t\r\n"}, "", "", "", 0, false, false, 0, {},
+        "GET / HTTP/1.1\r\nHost: t\r\n");
+    row("absolute form", {get("http://t:8787/x?q")}, "/x?q", "/x", "q");
+    row("absolute form, upper-case scheme, no path", {get("HTTPS://t?q=1")}, "/?q=1", "/", "q=1");
+    row("HTTP/1.2 is served as 1.1", {get("/", "Host: t\r\n", "1.2")}, "/", "/", "");
+    row("HTTP/1.0 without Host closes after", {get("/", "", "1.0")}, "/", "/", "", 0, true);
+    row("HTTP/1.0 asking to keep alive", {get("/", "Connection: Keep-Alive\r\n", "1.0")}, "/", "/", "", 1, false);
+    row("close among the Connection tokens", {get("/", "Host: t\r\nConnection: x\r\nConnection: y, Close\r\n")}, "/",
+        "/", "", 3, true);
+    row("empty Host", {get("/", "Host:\r\n")}, "/", "/", "");
+    row("field values lose their spaces and tabs", {get("/", "Host: \t t \t\r\nContent-Length:  12 \r\n")}, "/", "/",
+        "", 2, false, false, 12);
+    row("the same Content-Length twice", {get("/", "Host: t\r\nContent-Length: 5\r\ncontent-length: 5\r\n")}, "/", "/",
+        "", 3, false, false, 5);
+    row("chunked", {get("/", "Host: t\r\nTransfer-Encoding: Chunked\r\n")}, "/", "/", "", 2, false, true);
+    row("Expect", {get("/", "Host: t\r\nExpect: 100-continue\r\n")}, "/", "/", "", 2, false, false, 0, "100-continue");
+    row("as many fields as allowed", {get("/", "Host: t\r\nA: 1\r\nB: 2\r\n")}, "/", "/", "", 3);
+}
+
+void TestHttpHeadParser::heads() {
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(QByteArray, target);
+    HttpHeadParser parser(smallLimits());
+    QByteArray buffer;
+    HttpHeadParser::Outcome outcome;
+    for (const QByteArray& piece : pieces) {
+        QCOMPARE(outcome.kind, Kind::More);
+        buffer += piece;
+        outcome = parser.take(buffer);
+    }
+    QVERIFY(outcome.begun);
+    QCOMPARE(outcome.kind, target.isEmpty() ? Kind::More : Kind::Head);
+    QTEST(buffer, "rest");
+    if (target.isEmpty())
+        return;
+    const HttpRequest& request = outcome.request;
+    QCOMPARE(request.method, QByteArray("GET"));
+    QCOMPARE(request.target, target);
+    QTEST(request.path, "path");
+    QTEST(request.query, "query");
+    QTEST(int(request.headers.size()), "fields");
+    QTEST(request.closeAfter, "closeAfter");
+    QTEST(request.chunked, "chunked");
+    QTEST(request.announcedLength, "length");
+    QTEST(outcome.expect, "expect");
+}
+
+void TestHttpHeadParser::refusals_data() {
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+
+    const QString line = "Malformed request line";
+    const QString field = "Malformed header field";
+    const QString length = "Bad or conflicting Content-Length";
+    const QString tooLong = "The request line is longer than the service accepts";
+    const QString tooLarge = "The request header is larger than the service accepts";
+    const auto row = [](const char* name, QByteArrayList pieces, int status, const QString& message) {
+        QTest::newRow(name) << pieces << status << message;
+    };
+    row("two parts", {"GET /\r\nHost: t\r\n\r\n"}, 400, line);
+    row("a method that is no token", {get("/").replace("GET", "G(T")}, 400, line);
+    row("a control character in the target", {get("/\x01")}, 400, line);
+    row("garbage", {"\x16\x03\x01 hello\r\n\r\n"}, 400, line);
+    row("HTTP/1.10", {get("/", "Host: t\r\n", "1.10")}, 400, line);
+    row("HTTP/2.0", {get("/", "Host: t\r\n", "2.0")}, 505, "Only HTTP/1.x is spoken here");
+    row("a target in neither form", {get("x")}, 400, "Malformed request target");
+    row("absolute form of another scheme", {get("ftp://t/")}, 400, "Malformed request target");
+    row("absolute form without a host", {get("http:///x")}, 400, "Malformed request target");
+    row("absolute form with a bad host", {get("http://t\"/x")}, 400, "Malformed request target");
+    row("no Host", {get("/", "")}, 400, "No Host field");
+    row("two Host fields", {get("/", "Host: t\r\nHost: u\r\n")}, 400, "More than one Host field");
+    row("two Host fields in HTTP/1.0", {get("/", "Host: t\r\nHost: t\r\n", "1.0")}, 400, "More than one Host field");
+    row("Host with a path", {get("/", "Host: t/x\r\n")}, 400, "Malformed Host field");
+    row("a folded line", {get("/", "Host: t\r\n  folded\r\n")}, 400, field);
+    row("a space in a field name", {get("/", "Host: t\r\nX One: a\r\n")}, 400, field);
+    row("a control character in a value", {get("/", QByteArray("Host: t\r\nX: a\x7f\r\n"))}, 400, field);
+    row("two different Content-Lengths", {get("/", "Host: t\r\nContent-Length: 5\r\nContent-Length: 6\r\n")}, 400,
+        length);
+    row("a negative Content-Length", {get("/", "Host: t\r\nContent-Length: -1\r\n")}, 400, length);
+    row("a Content-Length of 19 digits", {get("/", "Host: t\r\nContent-Length: 1000000000000000000\r\n")}, 400, length);
+    row("chunked with Content-Length", {get("/", "Host: t\r\nContent-Length: 1\r\nTransfer-Encoding: chunked\r\n")},
+        400, "Transfer-Encoding is not accepted with Content-Length or HTTP/1.0");
+    row("chunked in HTTP/1.0", {get("/", "Transfer-Encoding: chunked\r\n", "1.0")}, 400,
+        "Transfer-Encoding is not accepted with Content-Length or HTTP/1.0");
+    row("another coding", {get("/", "Host: t\r\nTransfer-Encoding: gzip, chunked\r\n")}, 501,
+        "Only the chunked transfer coding is accepted");
+    row("one field too many", {get("/", "Host: t\r\nA: 1\r\nB: 2\r\nC: 3\r\n")}, 431,
+        "The request has more header fields than the service accepts");
+    row("a request line past the limit before its end", {"GET /" + QByteArray(36, 'a')}, 414, tooLong);
+    row("a request line past the limit", {"GET /" + QByteArray(36, 'a') + " \r\n"}, 414, tooLong);
+    row("a head past the limit before its end", {"GET / HTTP/1.1\r\nHost: t\r\n", "X: " + QByteArray(80, 'a')}, 431,
+        tooLarge);
+    row("a head past the limit in one read", {get("/", "Host: t\r\nX: " + QByteArray(80, 'a') + "\r\n")}, 431,
+        tooLarge);
+}
+
+void TestHttpHeadParser::refusals() {
+    QFETCH(QByteArrayList, pieces);
+    HttpHeadParser parser(smallLimits());
+    QByteArray buffer;
+    HttpHeadParser::Outcome outcome;
+    for (const QByteArray& piece : pieces) {
+        QCOMPARE(outcome.kind, Kind::More);
+        buffer += piece;
+        outcome = parser.take(buffer);
+    }
+    QCOMPARE(outcome.kind, Kind::Refused);
+    QTEST(outcome.status, "status");
+    QTEST(outcome.message, "message");
+}
+
+// The head's clock runs from its first byte, blank lines included, and a taken head leaves nothing begun.
+void TestHttpHeadParser::blankLinesStartTheHeadClock() {
+    HttpHeadParser parser(smallLimits());
+    QByteArray buffer;
+    QVERIFY(!parser.take(buffer).begun);
+    buffer = "\r\n\r\n";
+    HttpHeadParser::Outcome outcome = parser.take(buffer);
+    QCOMPARE(outcome.kind, Kind::More);
+    QVERIFY(outcome.begun);
+    QVERIFY(buffer.isEmpty());
+    QVERIFY(!parser.take(buffer).begun); // the dropped blank lines were counted once; the connection keeps its clock
+    buffer = get("/");
+    QCOMPARE(parser.take(buffer).kind, Kind::Head);
+    QVERIFY(!parser.take(buffer).begun);
+    QCOMPARE(parser.room(buffer), qint64(40 + 80 + 4));
+}
+
+void TestHttpHeadParser::chunkSizeLines_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<qint64>("size"); // -1: malformed
+    QTest::newRow("hex digits") << QByteArray("1a") << qint64(26);
+    QTest::newRow("upper case with an extension") << QByteArray("1A;name=value") << qint64(26);
+    QTest::newRow("spaces around the digits") << QByteArray(" \t5 ;x") << qint64(5);
+    QTest::newRow("the last chunk") << QByteArray("0") << qint64(0);
+    QTest::newRow("15 digits") << QByteArray("fffffffffffffff") << qint64(0xfffffffffffffffLL);
+    QTest::newRow("16 digits") << QByteArray("0000000000000001") << qint64(-1);
+    QTest::newRow("empty") << QByteArray("") << qint64(-1);
+    QTest::newRow("only an extension") << QByteArray(";x") << qint64(-1);
+    QTest::newRow("not hex") << QByteArray("g") << qint64(-1);
+    QTest::newRow("a sign") << QByteArray("-1") << qint64(-1);
+    QTest::newRow("a 0x prefix") << QByteArray("0x1") << qint64(-1);
+}
+
+void TestHttpHeadParser::chunkSizeLines() {
+    QFETCH(QByteArray, line);
+    QFETCH(qint64, size);
+    const std::optional<qint64> parsed = HttpHeadParser::chunkSize(line);
+    QCOMPARE(parsed.value_or(-1), size);
+}
+
+QTEST_GUILESS_MAIN(TestHttpHeadParser)
+#include "tst_http_head_parser.moc"
