@@ -224,7 +224,8 @@ void TestBoardState::refreshFailureNotice() {
     world.state->initState();
     QVERIFY(world.loaded());
     // The refresh picks up a vehicle changed elsewhere, and keeps the widths when the count stays.
-    BoardStateTestAccess::setColumnWidths(*world.state, {212.5, 90.0});
+    world.state->resizeColumn(0, 62.5);
+    world.state->resizeColumn(1, -60);
     world.fixture.service.exec("UPDATE VE01_VEHICLES SET VE01_ISACTIVE = 0 WHERE VE01_ID = 1");
     QSignalSpy notices(world.state.get(), &BoardState::notice);
     awaitTask(world.state->refreshDataInBackground());
