@@ -169,9 +169,9 @@ int run(BoardKind kind) {
     for (int round = 0; round < 11; ++round) {
         QElapsedTimer timer;
         timer.start();
-        awaitTask(world.state->_loadData());
+        awaitTask(world.state->loadData());
         const double loadMs = elapsedMs(timer);
-        placed = placedIn(world.state->_engagementsByCell);
+        placed = placedIn(world.state->engagementsByCell());
 
         timer.restart();
         const BoardLoadFloor::Result floor = BoardLoadFloor::load(http, requests);

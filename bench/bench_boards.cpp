@@ -12,7 +12,7 @@
 #include "presentation/pages/boards/board_grid.h"
 #include "presentation/pages/boards/board_state.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
-#include "support/temp_store.h"
+#include "support/page_test_context.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -101,7 +101,7 @@ void collect(BoardGrid& grid, BoardState& state, std::vector<FillOp>& fills, std
     const int firstColumn = std::max(1, layout.columnAt(scroll.x() + layout.headerWidth()));
     int lastColumn = layout.columnAt(scroll.x() + view.width());
     lastColumn = lastColumn < 0 ? layout.columnCount() - 1 : lastColumn;
-    const BoardColors& colors = state._colors;
+    const BoardColors& colors = state.colors();
     QColor halfLine = colors.gridLine;
     halfLine.setAlphaF(0.5f);
     const QRect all(QPoint(0, 0), view.toSize());
@@ -129,7 +129,7 @@ void collect(BoardGrid& grid, BoardState& state, std::vector<FillOp>& fills, std
         const QRectF cell = layout.toViewport(row, 0, layout.cellRect(row, 0), scroll);
         fills.push_back({cell.toRect(), colors.alternateRow});
         fills.push_back({QRect(int(cell.left()), int(cell.bottom()) - 1, int(cell.width()), 1), colors.gridLine});
-        const QString label = vehicle ? state._calendarRows[row - 1].day.toString("ddd d/M")
+        const QString label = vehicle ? state.calendarEntries()[row - 1].day.toString("ddd d/M")
                                       : state.resources()[row - 1].label.section(u'\n', 0, 0);
         texts.push_back({cell.topLeft() + QPointF(4, cell.height() / 2 - 8), 5, label, Qt::black});
     }
@@ -164,7 +164,7 @@ void collect(BoardGrid& grid, BoardState& state, std::vector<FillOp>& fills, std
         fills.push_back(
             {QRect(int(cell.right()) - 5, int(cell.top()), 1, int(cell.height())), QColor(255, 255, 255, 26)});
         const QString label =
-            vehicle ? state.resources()[column - 1].label : state._calendarRows[column - 1].day.toString("ddd d/M");
+            vehicle ? state.resources()[column - 1].label : state.calendarEntries()[column - 1].day.toString("ddd d/M");
         texts.push_back({cell.topLeft() + QPointF(8, 18), 4, label, Qt::black});
     }
     fills.push_back({layout.cellRect(0, 0).toRect(), colors.header});
@@ -193,7 +193,7 @@ double baselineFrame(QImage& image, const std::vector<FillOp>& fills, const std:
     return BenchCommon::elapsedMs(timer);
 }
 
-void run(BoardKind kind, const Records& data) {
+void run(AppContext& context, BoardKind kind, const Records& data) {
     const bool vehicle = kind == BoardKind::vehicle;
     QList<Vehicle> vehicles;
     QList<Employee> employees;
@@ -216,13 +216,13 @@ void run(BoardKind kind, const Records& data) {
     Employee user;
     user.id = 7;
     user.companyId = 1;
-    BoardState state(kind, BoardEnvironment{user, nullptr, &PreferencesStore::instance(), nullptr,
-                                            &ThemeProvider::instance(), nullptr});
+    BoardState state(kind, context, user);
     BoardGrid grid(&state);
     grid.setAttribute(Qt::WA_DontShowOnScreen);
     grid.resize(1920, 1080);
     grid.show();
-    state._expandedEngagements = data.unfolded;
+    for (int id : data.unfolded)
+        state.toggleExpanded(id);
 
     // (a) The build: the cell map, the widths, the day window and the measured layout.
     std::vector<double> builds;
@@ -237,7 +237,7 @@ void run(BoardKind kind, const Records& data) {
         builds.push_back(BenchCommon::elapsedMs(timer));
     }
     std::printf("%s board, build from %d engagements (%d cells): median %.2f ms (target < 200 ms)\n",
-                vehicle ? "vehicle" : "operator", kEngagements, state._engagementsByCell.size(),
+                vehicle ? "vehicle" : "operator", kEngagements, state.engagementsByCell().size(),
                 BenchCommon::median(builds));
 
     // (b) One frame after each scroll step, against the baseline drawing the same at the same places.
@@ -275,19 +275,15 @@ void run(BoardKind kind, const Records& data) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    NeumorphicAnimations::setEnabled(false);
-    TempStore temp;
-    PreferencesStore store(temp.filePath("prefs.json"));
-    PreferencesStore::setInstance(&store);
-    ThemeProvider provider(&store);
-    ThemeProvider::setInstance(&provider);
-    Clock::setInstance(std::make_shared<FixedClock>(QDateTime(kToday, QTime(10, 0))));
+    // The boards' services; the state reads nothing from the service here.
+    PageTestContext world;
+    world.clock->set(QDateTime(kToday, QTime(10, 0)));
     QFont font = QApplication::font();
     font.setFamily(QStringLiteral("DejaVu Sans"));
     QApplication::setFont(font);
 
     const Records data = records();
-    run(BoardKind::vehicle, data);
-    run(BoardKind::employee, data);
+    run(*world.context, BoardKind::vehicle, data);
+    run(*world.context, BoardKind::employee, data);
     return 0;
 }

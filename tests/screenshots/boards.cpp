@@ -13,6 +13,7 @@
 #include "presentation/app/url_opener.h"
 #include "presentation/main_window.h"
 #include "presentation/pages/boards/board_grid.h"
+#include "presentation/pages/boards/board_state_test_access.h"
 #include "presentation/pages/boards/board_view.h"
 #include "presentation/pages/boards/calendar_filter_drawer.h"
 #include "presentation/pages/boards/employee_filter_drawer.h"
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -191,7 +193,7 @@ QWidget* board(BoardKind kind, bool unfold, bool onScreen = false) {
     auto* boardPage = qobject_cast<PlanningBoardPage*>(page);
     BoardState* state = boardPage->state();
     if (unfold)
-        state->_expandedEngagements.insert(102);
+        state->toggleExpanded(102);
     window->navigator().replaceAll(page);
     window->setFixedSize(1200, 700);
     if (!onScreen)
@@ -200,10 +202,9 @@ QWidget* board(BoardKind kind, bool unfold, bool onScreen = false) {
     QEventLoop loop;
     QElapsedTimer timer;
     timer.start();
-    while ((state->_isLoading || state->_isFetching) && timer.elapsed() < 10000)
+    while ((state->isLoading() || state->isFetching()) && timer.elapsed() < 10000)
         loop.processEvents(QEventLoop::AllEvents, 20);
-    state->_showLoadMoreButton = true;
-    emit state->changed();
+    BoardStateTestAccess::showLoadMoreButton(*state);
     loop.processEvents();
     return window;
 }
@@ -221,7 +222,9 @@ void settle(const std::function<bool()>& done) {
 QWidget* boardWithDrawer(BoardKind kind) {
     auto* window = qobject_cast<MainWindow*>(board(kind, false));
     auto* page = qobject_cast<PlanningBoardPage*>(window->navigator().currentPage());
-    page->_openFilterDrawer();
+    // The corner's "Filtri", tapped.
+    BoardGrid* grid = page->view()->grid();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->layout().filterButtonRect().center().toPoint());
     QWidget* drawer = page->scaffold()->endDrawer()->content();
     settle([drawer] {
         if (auto* v = qobject_cast<CalendarFilterDrawer*>(drawer))

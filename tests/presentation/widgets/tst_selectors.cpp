@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(vehicles.title(), QStringLiteral("Seleziona Veicoli"));
         QCOMPARE(vehicles.firstLine(0), QStringLiteral("Veicolo senza nome"));
         QCOMPARE(vehicles.secondLine(1), std::nullopt);
-        QCOMPARE(vehicles._getItemId(1), 8);
+        QCOMPARE(vehicles.itemId(1), 8);
         QCOMPARE(SelectorTypes::toString(vehicles.type()), QStringLiteral("SelectorType.vehicle"));
 
         // An empty extension is no picture; one with a picture reads from the image store's address.

@@ -48,7 +48,7 @@ BoardColors BoardColors::read(const PreferencesStore& store, bool dark, BoardKin
 
     const QString confirmKey = QStringLiteral("btnTextColorConfirm") + suffix;
     if (store.kindOf(confirmKey) == PreferencesStore::Kind::String)
-        colors.confirmButtonText = _hexToColor(store.getString(confirmKey));
+        colors.confirmButtonText = hexToColor(store.getString(confirmKey));
     else
         colors.confirmButtonText = QColor::fromRgba(defaultConfirmButtonText);
     return colors;
@@ -60,10 +60,10 @@ QColor BoardColors::_getColorFromPrefs(const PreferencesStore& store, const QStr
         return defaultColor;
     if (store.kindOf(key) != PreferencesStore::Kind::String)
         return QColor::fromRgba(grey);
-    return _hexToColor(store.getString(key));
+    return hexToColor(store.getString(key));
 }
 
-QColor BoardColors::_hexToColor(const std::optional<QString>& text) {
+QColor BoardColors::hexToColor(const std::optional<QString>& text) {
     if (!text || text->isEmpty())
         return QColor::fromRgba(grey);
     QString digits = *text;
@@ -84,7 +84,7 @@ QColor BoardColors::_hexToColor(const std::optional<QString>& text) {
     return QColor::fromRgba(value);
 }
 
-QColor BoardColors::_darken(const QColor& color, double amount) {
+QColor BoardColors::darken(const QColor& color, double amount) {
     const QColor hsl = color.toHsl();
     const double hue = std::max(0.0, double(hsl.hslHueF()));
     const double lightness = std::clamp(double(hsl.lightnessF()) - amount, 0.0, 1.0);

@@ -34,15 +34,17 @@ struct BoardColors {
 
     // The boards' reader of colour texts: every "&h00" and "#" removed; six digits are opaque, eight carry their
     // alpha first; anything else, or nothing, is grey.
-    static QColor _hexToColor(const std::optional<QString>& text);
-    // The stored colour, or the default when the key is unset.
-    static QColor _getColorFromPrefs(const PreferencesStore& store, const QString& key, const QColor& defaultColor);
+    static QColor hexToColor(const std::optional<QString>& text);
 
     // The colour with its HSL lightness lowered by amount (clamped to 0..1), alpha kept.
-    static QColor _darken(const QColor& color, double amount);
+    static QColor darken(const QColor& color, double amount);
     // The relative luminance (0 black, 1 white) of the colour, sRGB.
     static double relativeLuminance(const QColor& color);
     // A card's text: black when forced or on a light card (luminance above 0.5), white otherwise.
     static QColor cardTextColor(const QColor& card, bool forceDarkText);
     static QColor textColorForLuminance(double luminance);
+
+private:
+    // The stored colour, or the default when the key is unset.
+    static QColor _getColorFromPrefs(const PreferencesStore& store, const QString& key, const QColor& defaultColor);
 };

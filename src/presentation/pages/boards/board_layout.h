@@ -121,9 +121,6 @@ public:
     // The top of today's row, as "Vai a oggi" scrolls to it: the header's height and the rows above.
     double offsetOfEntry(int entryIndex) const;
 
-    // The card's height: 56, or taller on the vehicle board when its note is unfolded.
-    static double _calculateEngagementHeight(BoardKind kind, const Engagement& engagement, double columnWidth,
-                                             const QSet<int>& expanded, TextLayoutCache& texts);
     // Whether the vehicle board's card offers the fold button for its note.
     static bool doesNoteNeedExpansion(const Engagement& engagement, double columnWidth, TextLayoutCache& texts);
     // The card's time badge: "08:00 - 10:00", a missing side empty; empty when neither is known.
@@ -135,6 +132,9 @@ public:
     int buildCount() const { return _builds; }
 
 private:
+    // The card's height: 56, or taller on the vehicle board when its note is unfolded.
+    static double _calculateEngagementHeight(BoardKind kind, const Engagement& engagement, double columnWidth,
+                                             const QSet<int>& expanded, TextLayoutCache& texts);
     double _rowHeightFor(const std::vector<double>& tallest, int row) const;
 
     BoardKind _kind = BoardKind::vehicle;

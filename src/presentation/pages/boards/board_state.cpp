@@ -1,13 +1,12 @@
 #include "presentation/pages/boards/board_state.h"
 
-#include "core/api/api_client.h"
 #include "core/api/app_exception.h"
-#include "core/database/database_helper.h"
 #include "core/providers/theme_provider.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/preferences_store.h"
 #include "core/services/settings_service.h"
 #include "core/utils/clock.h"
+#include "core/utils/task_group.h"
 #include "data/repositories/company_repository.h"
 #include "data/repositories/employee_repository.h"
 #include "data/repositories/engagement_repository.h"
@@ -15,6 +14,7 @@
 #include "data/repositories/link_engagement_employee_repository.h"
 #include "data/repositories/link_engagement_vehicle_repository.h"
 #include "data/repositories/vehicle_repository.h"
+#include "presentation/app/app_context.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -23,6 +23,15 @@
 
 #include <cmath>
 #include <exception>
+
+// What a read of the board asks for: the company's resources in the calendar and the engagements of the window.
+struct BoardQuery {
+    int companyId = 0;
+    std::optional<int> calendarId;
+    bool onlyActive = false;
+    std::optional<QDateTime> start;
+    std::optional<QDateTime> end;
+};
 
 namespace {
 
@@ -37,34 +46,6 @@ void startDetached(QCoro::Task<> task) {
     }(std::move(task));
 }
 
-// The value of a task that was started with others, or the failure kept for later.
-template <class T> struct Outcome {
-    T value{};
-    std::exception_ptr failure;
-};
-
-// Waits for a task started with others and keeps its value or its failure, so that every task of a group is waited
-// for even when one of them fails.
-template <class T> QCoro::Task<> settle(QCoro::Task<T> task, Outcome<T>& outcome) {
-    try {
-        outcome.value = co_await task;
-    } catch (...) {
-        outcome.failure = std::current_exception();
-    }
-}
-
-void rethrowFirst(std::initializer_list<std::exception_ptr> failures) {
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
-}
-
-// A window's engagements and, once they are in, their links.
-struct WindowOutcome {
-    Outcome<QList<Engagement>> engagements;
-    Outcome<QList<BoardLink>> links;
-};
-
 QList<int> idsOf(const QList<Engagement>& engagements) {
     QList<int> ids;
     ids.reserve(engagements.size());
@@ -73,52 +54,97 @@ QList<int> idsOf(const QList<Engagement>& engagements) {
     return ids;
 }
 
-// The links of the given engagements as (engagement, resource) pairs. Touches no board state: it runs after awaits
-// that the board may not outlive.
-QCoro::Task<QList<BoardLink>> readLinks(BoardKind kind, DatabaseHelper* database, int companyId,
-                                        QList<Engagement> engagements) {
+// The links of the engagements with the given ids as (engagement, resource) pairs, over repositories of their own.
+// Touches no board state: it runs after awaits that the board may not outlive.
+template <class Repository, class Link>
+QCoro::Task<QList<BoardLink>> readLinksOf(AppContext& context, int companyId, QList<int> engagementIds,
+                                          int Link::*resourceId) {
     QList<BoardLink> links;
-    if (engagements.isEmpty())
+    // No ids would read every link of the company.
+    if (engagementIds.isEmpty())
         co_return links;
-    ApiClient api;
-    DatabaseHelper& db = *database;
-    std::optional<QList<int>> ids = idsOf(engagements);
-    if (kind == BoardKind::vehicle) {
-        LinkEngagementVehicleRepository repository(api, db);
-        auto task = repository.getLinksByCompany(companyId, ids);
-        const QList<LinkEngagementVehicle> read = co_await task;
-        links.reserve(read.size());
-        for (const LinkEngagementVehicle& link : read)
-            links << BoardLink{link.engagementId, link.vehicleId};
-    } else {
-        LinkEngagementEmployeeRepository repository(api, db);
-        auto task = repository.getLinksByCompany(companyId, ids);
-        const QList<LinkEngagementEmployee> read = co_await task;
-        links.reserve(read.size());
-        for (const LinkEngagementEmployee& link : read)
-            links << BoardLink{link.engagementId, link.employeeId};
-    }
+    std::optional<QList<int>> ids = std::move(engagementIds);
+    auto task = context.call<Repository>(&Repository::getLinksByCompany, companyId, ids);
+    const QList<Link> read = co_await task;
+    links.reserve(read.size());
+    for (const Link& link : read)
+        links << BoardLink{link.engagementId, link.*resourceId};
     co_return links;
 }
 
+QCoro::Task<QList<BoardLink>> readLinks(BoardKind kind, AppContext& context, int companyId,
+                                        const QList<Engagement>& engagements) {
+    if (kind == BoardKind::vehicle)
+        return readLinksOf<LinkEngagementVehicleRepository, LinkEngagementVehicle>(
+            context, companyId, idsOf(engagements), &LinkEngagementVehicle::vehicleId);
+    return readLinksOf<LinkEngagementEmployeeRepository, LinkEngagementEmployee>(context, companyId, idsOf(engagements),
+                                                                                 &LinkEngagementEmployee::employeeId);
+}
+
+// The board's resources: its vehicles or its operators.
+struct ResourcesRead {
+    QList<Vehicle> vehicles;
+    QList<Employee> employees;
+
+    int size(BoardKind kind) const { return int(kind == BoardKind::vehicle ? vehicles.size() : employees.size()); }
+};
+
+QCoro::Task<ResourcesRead> readResources(BoardKind kind, const Repositories& repos, BoardQuery query) {
+    ResourcesRead read;
+    if (kind == BoardKind::vehicle) {
+        auto repository = repos.make<VehicleRepository>();
+        auto task = repository.getVehiclesByCompany(query.companyId, query.calendarId, query.onlyActive);
+        read.vehicles = co_await task;
+    } else {
+        auto repository = repos.make<EmployeeRepository>();
+        auto task = repository.getEmployeesByCompany(query.companyId, query.calendarId, query.onlyActive);
+        read.employees = co_await task;
+    }
+    co_return read;
+}
+
+// A window's engagements and their links. The links' failure is kept: it counts only where the links are used.
+struct WindowRead {
+    QList<Engagement> engagements;
+    Settled<QList<BoardLink>> links;
+};
+
 // The window's engagements, then their links as soon as those are in: the links' read, the longest of a load, does
 // not wait for the resources' read and its cache work.
-QCoro::Task<> readWindow(EngagementRepository& repository, BoardKind kind, DatabaseHelper* db, int companyId,
-                         std::optional<QDateTime> start, std::optional<QDateTime> end, WindowOutcome& outcome) {
-    auto engagementsTask = settle(repository.getEngagementsByCompany(companyId, start, end), outcome.engagements);
-    co_await engagementsTask;
-    if (outcome.engagements.failure)
-        co_return;
-    auto linksTask = settle(readLinks(kind, db, companyId, outcome.engagements.value), outcome.links);
-    co_await linksTask;
+QCoro::Task<WindowRead> readWindow(BoardKind kind, AppContext& context, const Repositories& repos, BoardQuery query) {
+    WindowRead read;
+    auto repository = repos.make<EngagementRepository>();
+    auto engagementsTask = repository.getEngagementsByCompany(query.companyId, query.start, query.end);
+    read.engagements = co_await engagementsTask;
+    auto linksTask = settle(readLinks(kind, context, query.companyId, read.engagements));
+    read.links = co_await linksTask;
+    co_return read;
+}
+
+// What a full load and a refresh both read: the resources and the window, at once. Each is awaited even when the
+// other failed, since they use the caller's repositories.
+struct BoardRead {
+    Settled<ResourcesRead> resources;
+    Settled<WindowRead> window;
+
+    std::exception_ptr failure() const { return firstFailure({resources.failure, window.failure}); }
+};
+
+QCoro::Task<BoardRead> readBoard(BoardKind kind, AppContext& context, const Repositories& repos, BoardQuery query) {
+    auto resourcesTask = settle(readResources(kind, repos, query));
+    auto windowTask = settle(readWindow(kind, context, repos, query));
+    BoardRead read;
+    read.resources = co_await resourcesTask;
+    read.window = co_await windowTask;
+    co_return read;
 }
 
 const QString kSkipped = QStringLiteral("CALENDAR_PAGE: _loadData saltato, fetch già in corso.");
 
 } // namespace
 
-BoardState::BoardState(BoardKind kind, BoardEnvironment environment, QObject* parent)
-    : QObject(parent), _kind(kind), _env(std::move(environment)) {
+BoardState::BoardState(BoardKind kind, AppContext& context, Employee user, QObject* parent)
+    : QObject(parent), _kind(kind), _context(&context), _user(std::move(user)) {
     _autoRefreshTimer = new QTimer(this);
     _autoRefreshTimer->setInterval(autoRefreshSeconds * 1000);
     connect(_autoRefreshTimer, &QTimer::timeout, this, &BoardState::_onAutoRefreshTick);
@@ -129,10 +155,8 @@ BoardState::BoardState(BoardKind kind, BoardEnvironment environment, QObject* pa
         _highlightedIndex = -1;
         emit appearanceChanged();
     });
-    if (_env.connectivity)
-        connect(_env.connectivity, &ConnectivityService::offlineStream, this, [this] { emit appearanceChanged(); });
-    if (_env.theme)
-        connect(_env.theme, &ThemeProvider::changed, this, [this] { startDetached(_loadCustomColors()); });
+    connect(&context.connectivity(), &ConnectivityService::offlineStream, this, [this] { emit appearanceChanged(); });
+    connect(&context.theme(), &ThemeProvider::changed, this, [this] { startDetached(_loadCustomColors()); });
 }
 
 BoardState::~BoardState() = default;
@@ -148,15 +172,15 @@ void BoardState::initState() {
 }
 
 QDate BoardState::today() const {
-    return (_env.clock ? *_env.clock : Clock::instance()).today();
+    return _context->clock().today();
 }
 
 bool BoardState::isDarkTheme() const {
-    return _env.theme && _env.theme->isDark();
+    return _context->theme().isDark();
 }
 
 bool BoardState::isOffline() const {
-    return _env.connectivity && _env.connectivity->isOffline();
+    return _context->connectivity().isOffline();
 }
 
 bool BoardState::canDrag() const {
@@ -174,13 +198,13 @@ const Employee* BoardState::employeeAt(int index) const {
 QString BoardState::calendarFilterKey() const {
     const QString prefix = _kind == BoardKind::vehicle ? QStringLiteral("vehicle_calendar_selectedCalendarId_")
                                                        : QStringLiteral("employee_calendar_selectedCalendarId_");
-    return prefix + QString::number(_env.user.id) + u'_' + QString::number(_env.user.companyId);
+    return prefix + QString::number(_user.id) + u'_' + QString::number(_user.companyId);
 }
 
 QString BoardState::activeFilterKey() const {
     const QString prefix = _kind == BoardKind::vehicle ? QStringLiteral("vehicle_calendar_showOnlyActive_")
                                                        : QStringLiteral("employee_calendar_showOnlyActive_");
-    return prefix + QString::number(_env.user.id) + u'_' + QString::number(_env.user.companyId);
+    return prefix + QString::number(_user.id) + u'_' + QString::number(_user.companyId);
 }
 
 QString BoardState::columnWidthsKey() const {
@@ -206,9 +230,10 @@ double BoardState::widthFromText(const QString& text) {
 QList<double> BoardState::_widthsFor(int count) const {
     QList<double> widths(count, BoardLayout::defaultColumnWidth);
     const QString key = columnWidthsKey();
-    if (!_env.preferences || _env.preferences->kindOf(key) != PreferencesStore::Kind::StringList)
+    const PreferencesStore& preferences = _context->preferences();
+    if (preferences.kindOf(key) != PreferencesStore::Kind::StringList)
         return widths;
-    const QStringList saved = *_env.preferences->getStringList(key);
+    const QStringList saved = *preferences.getStringList(key);
     if (saved.size() != count)
         return widths;
     for (int i = 0; i < count; ++i)
@@ -233,6 +258,13 @@ void BoardState::_setResources(const QList<Employee>& employees) {
         _resources << BoardResource{employee.id,
                                     employee.name.value_or(QString()) + u'\n' + employee.surname.value_or(QString()),
                                     employee.isActive.has_value() && !*employee.isActive};
+}
+
+void BoardState::_clearResources() {
+    if (_kind == BoardKind::vehicle)
+        _setResources(QList<Vehicle>{});
+    else
+        _setResources(QList<Employee>{});
 }
 
 void BoardState::applyLoad(const QList<Vehicle>& vehicles, const QList<Engagement>& engagements,
@@ -267,7 +299,7 @@ void BoardState::_applyCells(CellMap cells, const QList<Holiday>& holidays) {
 }
 
 void BoardState::_rebuildBackgrounds() {
-    _rowBackgrounds = _holidayRule._calculateRowBackgrounds(_calendarRows, today(), _colors);
+    _rowBackgrounds = _holidayRule.calculateRowBackgrounds(_calendarRows, today(), _colors);
 }
 
 void BoardState::_prepareCalendarRows() {
@@ -285,10 +317,19 @@ BoardState::Request BoardState::_currentRequest() const {
     return Request{_selectedCalendarId, _showOnlyActive, _daysBack, _daysForward};
 }
 
+BoardQuery BoardState::_queryFor(const Request& asked) const {
+    BoardQuery query;
+    query.companyId = _user.companyId;
+    query.calendarId = asked.calendarId;
+    query.onlyActive = asked.showOnlyActive;
+    query.start = DayWindow::start(today(), asked.daysBack);
+    query.end = DayWindow::end(today(), asked.daysBack, asked.daysForward);
+    return query;
+}
+
 QCoro::Task<> BoardState::_loadCustomColors() {
     QPointer<BoardState> self(this);
-    if (_env.preferences)
-        _colors = BoardColors::read(*_env.preferences, isDarkTheme(), _kind);
+    _colors = BoardColors::read(_context->preferences(), isDarkTheme(), _kind);
     _rebuildBackgrounds();
     emit appearanceChanged();
     auto darkTask = SettingsService::getForceDarkText();
@@ -318,12 +359,9 @@ QCoro::Task<> BoardState::_loadHolidayPreferences() {
 
 QCoro::Task<> BoardState::_loadFiltersAndThenData() {
     QPointer<BoardState> self(this);
-    int calendarId = 0;
-    bool onlyActive = false;
-    if (_env.preferences) {
-        calendarId = int(_env.preferences->getInt(calendarFilterKey()).value_or(0));
-        onlyActive = _env.preferences->getBool(activeFilterKey()).value_or(false);
-    }
+    const PreferencesStore& preferences = _context->preferences();
+    const int calendarId = int(preferences.getInt(calendarFilterKey()).value_or(0));
+    const bool onlyActive = preferences.getBool(activeFilterKey()).value_or(false);
     auto dragTask = SettingsService::getDragAndDropEnabled();
     const bool dragEnabled = co_await dragTask;
     if (!self)
@@ -338,33 +376,36 @@ QCoro::Task<> BoardState::_loadFiltersAndThenData() {
     _alwaysShowScrollbars = scrollbars;
     emit changed();
     emit appearanceChanged();
-    auto load = _loadData();
+    auto load = loadData();
     co_await load;
 }
 
-QCoro::Task<> BoardState::_onCalendarFilterChanged(int calendarId) {
+void BoardState::_applyFilter(bool changedValue, const std::function<void()>& store) {
     emit closeEndDrawer();
-    if (calendarId == _selectedCalendarId)
-        co_return;
-    if (_env.preferences)
-        _env.preferences->setInt(calendarFilterKey(), calendarId);
-    _selectedCalendarId = calendarId;
+    if (!changedValue)
+        return;
+    store();
     emit changed();
-    startDetached(_loadData());
+    startDetached(loadData());
 }
 
-QCoro::Task<> BoardState::_onActiveFilterChanged(bool showOnlyActive) {
-    emit closeEndDrawer();
-    if (showOnlyActive == _showOnlyActive)
-        co_return;
-    if (_env.preferences)
-        _env.preferences->setBool(activeFilterKey(), showOnlyActive);
-    _showOnlyActive = showOnlyActive;
-    emit changed();
-    startDetached(_loadData());
+QCoro::Task<> BoardState::changeCalendarFilter(int calendarId) {
+    _applyFilter(calendarId != _selectedCalendarId, [this, calendarId] {
+        _context->preferences().setInt(calendarFilterKey(), calendarId);
+        _selectedCalendarId = calendarId;
+    });
+    co_return;
 }
 
-QCoro::Task<> BoardState::_loadData() {
+QCoro::Task<> BoardState::changeActiveFilter(bool showOnlyActive) {
+    _applyFilter(showOnlyActive != _showOnlyActive, [this, showOnlyActive] {
+        _context->preferences().setBool(activeFilterKey(), showOnlyActive);
+        _showOnlyActive = showOnlyActive;
+    });
+    co_return;
+}
+
+QCoro::Task<> BoardState::loadData() {
     if (_isFetching) {
         if (_kind == BoardKind::vehicle)
             qInfo().noquote() << kSkipped;
@@ -395,190 +436,164 @@ QCoro::Task<> BoardState::_loadData() {
 
 QCoro::Task<bool> BoardState::_runFullLoad(Request asked) {
     QPointer<BoardState> self(this);
+    auto passTask = settle(_readAndStore(asked));
+    const Settled<bool> pass = co_await passTask;
+    if (!self)
+        co_return false;
+    if (pass.ok())
+        co_return *pass.value;
+    const QString printed = AppException::describe(pass.failure);
+    if (_kind == BoardKind::vehicle) {
+        qWarning().noquote() << "--- ERRORE CARICAMENTO DATI CALENDARIO ---";
+        qWarning().noquote() << printed;
+        qWarning().noquote() << "-----------------------------------------";
+    } else {
+        qWarning().noquote() << "Errore caricamento calendario operatori: " + printed;
+    }
+    _errorMessage = QStringLiteral("Errore nel caricamento dei dati: ") + printed;
+    _isLoading = false;
+    emit changed();
+    co_return false;
+}
+
+QCoro::Task<bool> BoardState::_readAndStore(Request asked) {
+    QPointer<BoardState> self(this);
     const bool vehicle = _kind == BoardKind::vehicle;
     ++_generation;
     bool stale = false;
-    std::exception_ptr failure;
-    try {
-        ApiClient api;
-        DatabaseHelper& db = *_env.db;
-        const int companyId = _env.user.companyId;
-        VehicleRepository vehicleRepository(api, db);
-        EmployeeRepository employeeRepository(api, db);
-        EngagementRepository engagementRepository(api, db);
-        CompanyRepository companyRepository(api, db);
-        HolidayRepository holidayRepository(api, db);
-        if (vehicle)
-            qInfo().noquote() << "CALENDAR_PAGE: Avvio caricamento dati. Offline mode supportata (v2).";
+    AppContext& context = *_context;
+    const int companyId = _user.companyId;
+    auto repos = context.repositories();
+    auto companyRepository = repos.make<CompanyRepository>();
+    auto holidayRepository = repos.make<HolidayRepository>();
+    if (vehicle)
+        qInfo().noquote() << "CALENDAR_PAGE: Avvio caricamento dati. Offline mode supportata (v2).";
+    const BoardQuery query = _queryFor(asked);
 
-        std::optional<QDateTime> windowStart = DayWindow::start(today(), asked.daysBack);
-        std::optional<QDateTime> windowEnd = DayWindow::end(today(), asked.daysBack, asked.daysForward);
-
-        auto colorsTask = _loadCustomColors();
-        co_await colorsTask;
-        if (!self)
-            co_return false;
-
-        // The four reads run at once, and the links' read as soon as the engagements are in; each is awaited even
-        // when another failed, since they use this frame.
-        std::optional<int> calendarId = asked.calendarId;
-        const bool onlyActive = asked.showOnlyActive;
-        Outcome<QList<Vehicle>> vehicles;
-        Outcome<QList<Employee>> employees;
-        WindowOutcome window;
-        Outcome<Company> company;
-        Outcome<QList<Holiday>> holidays;
-        auto resourcesTask =
-            vehicle ? settle(vehicleRepository.getVehiclesByCompany(companyId, calendarId, onlyActive), vehicles)
-                    : settle(employeeRepository.getEmployeesByCompany(companyId, calendarId, onlyActive), employees);
-        auto windowTask = readWindow(engagementRepository, _kind, &db, companyId, windowStart, windowEnd, window);
-        auto companyTask = settle(companyRepository.getCompanyById(companyId), company);
-        auto holidaysTask = settle(holidayRepository.getHolidaysByCompany(companyId), holidays);
-        co_await resourcesTask;
-        co_await windowTask;
-        co_await companyTask;
-        co_await holidaysTask;
-        if (!self)
-            co_return false;
-        rethrowFirst(
-            {vehicles.failure, employees.failure, window.engagements.failure, company.failure, holidays.failure});
-        const QList<Engagement>& engagements = window.engagements.value;
-
-        emit companyNameLoaded(company.value.companyName.value_or(QString()));
-
-        if (_currentRequest() != asked) {
-            stale = true;
-            co_return stale;
-        }
-        const int resourceCount = int(vehicle ? vehicles.value.size() : employees.value.size());
-        if (resourceCount == 0) {
-            _showNoResourcesMessage();
-            if (vehicle) {
-                _setResources(QList<Vehicle>{});
-            } else {
-                _setResources(QList<Employee>{});
-                _holidayRule.setHolidays(holidays.value);
-                _rebuildBackgrounds();
-            }
-            _isLoading = false;
-            emit layoutChanged();
-            emit changed();
-            co_return stale;
-        }
-
-        // A links' failure counts only where the links are used.
-        rethrowFirst({window.links.failure});
-        const QList<BoardLink>& links = window.links.value;
-
-        if (vehicle) {
-            qInfo().noquote() << "--- DEBUG CALENDARIO VEICOLI ---";
-            qInfo().noquote() << "Azienda ID: " + QString::number(companyId);
-            qInfo().noquote() << "Interventi recuperati: " + QString::number(engagements.size());
-            qInfo().noquote() << "Link Veicolo-Intervento recuperati: " + QString::number(links.size());
-            qInfo().noquote() << "---------------------------------";
-        }
-
-        if (vehicle)
-            applyLoad(vehicles.value, engagements, links, holidays.value);
-        else
-            applyLoad(employees.value, engagements, links, holidays.value);
-        if (_scroller && (_savedVerticalOffset || _savedHorizontalOffset))
-            _scroller->jumpAfterNextFrame(_savedVerticalOffset, _savedHorizontalOffset);
-        _savedVerticalOffset.reset();
-        _savedHorizontalOffset.reset();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto colorsTask = _loadCustomColors();
+    co_await colorsTask;
     if (!self)
-        co_return false;
-    if (failure) {
-        const QString printed = AppException::describe(failure);
-        if (_kind == BoardKind::vehicle) {
-            qWarning().noquote() << "--- ERRORE CARICAMENTO DATI CALENDARIO ---";
-            qWarning().noquote() << printed;
-            qWarning().noquote() << "-----------------------------------------";
-        } else {
-            qWarning().noquote() << "Errore caricamento calendario operatori: " + printed;
-        }
-        _errorMessage = QStringLiteral("Errore nel caricamento dei dati: ") + printed;
-        _isLoading = false;
-        emit changed();
+        co_return stale;
+
+    // The four reads run at once, and the links' read as soon as the engagements are in; each is awaited even when
+    // another failed, since they use this frame.
+    auto boardTask = readBoard(_kind, context, repos, query);
+    auto companyTask = settle(companyRepository.getCompanyById(companyId));
+    auto holidaysTask = settle(holidayRepository.getHolidaysByCompany(companyId));
+    const BoardRead board = co_await boardTask;
+    const Settled<Company> company = co_await companyTask;
+    const Settled<QList<Holiday>> holidays = co_await holidaysTask;
+    if (!self)
+        co_return stale;
+    rethrowFirst({board.failure(), company.failure, holidays.failure});
+    const ResourcesRead& resources = *board.resources.value;
+    const WindowRead& window = *board.window.value;
+
+    emit companyNameLoaded(company.value->companyName.value_or(QString()));
+
+    if (_currentRequest() != asked) {
+        stale = true;
+        co_return stale;
     }
+    if (resources.size(_kind) == 0) {
+        _showNoResourcesMessage();
+        _clearResources();
+        if (!vehicle) {
+            _holidayRule.setHolidays(*holidays.value);
+            _rebuildBackgrounds();
+        }
+        _isLoading = false;
+        emit layoutChanged();
+        emit changed();
+        co_return stale;
+    }
+
+    // A links' failure counts only where the links are used.
+    rethrowFirst({window.links.failure});
+    const QList<BoardLink>& links = *window.links.value;
+
+    if (vehicle) {
+        qInfo().noquote() << "--- DEBUG CALENDARIO VEICOLI ---";
+        qInfo().noquote() << "Azienda ID: " + QString::number(companyId);
+        qInfo().noquote() << "Interventi recuperati: " + QString::number(window.engagements.size());
+        qInfo().noquote() << "Link Veicolo-Intervento recuperati: " + QString::number(links.size());
+        qInfo().noquote() << "---------------------------------";
+        applyLoad(resources.vehicles, window.engagements, links, *holidays.value);
+    } else {
+        applyLoad(resources.employees, window.engagements, links, *holidays.value);
+    }
+    if (_scroller && (_savedVerticalOffset || _savedHorizontalOffset))
+        _scroller->jumpAfterNextFrame(_savedVerticalOffset, _savedHorizontalOffset);
+    _savedVerticalOffset.reset();
+    _savedHorizontalOffset.reset();
     co_return stale;
 }
 
 QCoro::Task<bool> BoardState::_mergeRange(std::pair<QDateTime, QDateTime> range) {
     QPointer<BoardState> self(this);
-    bool merged = false;
-    try {
-        ApiClient api;
-        EngagementRepository engagementRepository(api, *_env.db);
-        const int companyId = _env.user.companyId;
-        std::optional<QDateTime> start = range.first;
-        std::optional<QDateTime> end = range.second;
-        auto engagementsTask = engagementRepository.getEngagementsByCompany(companyId, start, end);
-        const QList<Engagement> engagements = co_await engagementsTask;
-        if (!self)
-            co_return merged;
-        auto linksTask = readLinks(_kind, _env.db, companyId, engagements);
-        const QList<BoardLink> links = co_await linksTask;
-        if (!self)
-            co_return merged;
-        _engagementsByCell.merge(engagements, links);
-        _engagementsByCell.sortCells();
-        merged = true;
-    } catch (...) {
-    }
-    co_return merged;
+    auto repos = _context->repositories();
+    BoardQuery query;
+    query.companyId = _user.companyId;
+    query.start = range.first;
+    query.end = range.second;
+    auto windowTask = settle(readWindow(_kind, *_context, repos, query));
+    const Settled<WindowRead> window = co_await windowTask;
+    if (!self || !window.ok() || !window.value->links.ok())
+        co_return false;
+    _engagementsByCell.merge(window.value->engagements, *window.value->links.value);
+    _engagementsByCell.sortCells();
+    co_return true;
 }
 
-QCoro::Task<> BoardState::_addMoreDays() {
-    if (_isLoadingMore)
+double BoardState::_dayAxisOffset() const {
+    const QPointF offset = _scroller->scrollOffset();
+    return _kind == BoardKind::vehicle ? offset.y() : offset.x();
+}
+
+double BoardState::_dayAxisMaxOffset() const {
+    const QPointF offset = _scroller->maxScrollOffset();
+    return _kind == BoardKind::vehicle ? offset.y() : offset.x();
+}
+
+QCoro::Task<> BoardState::_pagingStep(bool& busy, std::pair<QDateTime, QDateTime> range, std::function<void()> grow) {
+    if (busy)
         co_return;
     QPointer<BoardState> self(this);
-    _isLoadingMore = true;
+    busy = true;
     ++_generation;
     emit changed();
-    const auto range = DayWindow::nextRange(today(), _daysBack, _daysForward);
     auto merge = _mergeRange(range);
     const bool merged = co_await merge;
     if (!self)
         co_return;
-    if (merged) {
+    if (merged)
+        grow();
+    busy = false;
+    emit changed();
+}
+
+QCoro::Task<> BoardState::addMoreDays() {
+    return _pagingStep(_isLoadingMore, DayWindow::nextRange(today(), _daysBack, _daysForward), [this] {
         _daysForward += DayWindow::pageDays;
         _prepareCalendarRows();
         if (_kind == BoardKind::employee)
             while (_columnWidths.size() < _calendarRows.size())
                 _columnWidths << BoardLayout::defaultColumnWidth;
         emit layoutChanged();
-    }
-    _isLoadingMore = false;
-    emit changed();
+    });
 }
 
-QCoro::Task<> BoardState::_addPreviousDays() {
-    if (_isLoadingPrevious)
-        co_return;
-    QPointer<BoardState> self(this);
-    _isLoadingPrevious = true;
-    ++_generation;
-    emit changed();
+QCoro::Task<> BoardState::addPreviousDays() {
+    // Where the day axis stands as the step starts: the days put in front must not move what is on screen.
     const bool attached = _scroller && _scroller->isAttached();
-    const bool vehicle = _kind == BoardKind::vehicle;
-    const double oldOffset = attached ? (vehicle ? _scroller->scrollOffset().y() : _scroller->scrollOffset().x()) : 0;
-    const double oldMax =
-        attached ? (vehicle ? _scroller->maxScrollOffset().y() : _scroller->maxScrollOffset().x()) : 0;
-    const auto range = DayWindow::previousRange(today(), _daysBack);
-    auto merge = _mergeRange(range);
-    const bool merged = co_await merge;
-    if (!self)
-        co_return;
-    if (merged) {
+    const double oldOffset = attached ? _dayAxisOffset() : 0;
+    const double oldMax = attached ? _dayAxisMaxOffset() : 0;
+    return _pagingStep(_isLoadingPrevious, DayWindow::previousRange(today(), _daysBack), [this, oldOffset, oldMax] {
         _daysBack += DayWindow::pageDays;
         _daysForward += DayWindow::pageDays;
         const int before = int(_calendarRows.size());
         _prepareCalendarRows();
-        if (!vehicle) {
+        if (_kind == BoardKind::employee) {
             const int grown = int(_calendarRows.size()) - before;
             for (int i = 0; i < grown; ++i)
                 _columnWidths.prepend(BoardLayout::defaultColumnWidth);
@@ -586,86 +601,69 @@ QCoro::Task<> BoardState::_addPreviousDays() {
         emit layoutChanged();
         if (_scroller && _scroller->isAttached())
             _scroller->keepPlaceAfterNextFrame(oldOffset, oldMax);
-    }
-    _isLoadingPrevious = false;
-    emit changed();
+    });
 }
 
-QCoro::Task<> BoardState::_refreshDataInBackground() {
+QCoro::Task<> BoardState::refreshDataInBackground() {
     if (_isRefreshing || _isLoading)
         co_return;
     QPointer<BoardState> self(this);
-    const bool vehicle = _kind == BoardKind::vehicle;
     _isRefreshing = true;
     _errorMessage.reset();
     emit changed();
-    const quint64 startedAt = _generation;
-    const Request asked = _currentRequest();
-    std::exception_ptr failure;
-    try {
-        ApiClient api;
-        DatabaseHelper& db = *_env.db;
-        const int companyId = _env.user.companyId;
-        VehicleRepository vehicleRepository(api, db);
-        EmployeeRepository employeeRepository(api, db);
-        EngagementRepository engagementRepository(api, db);
-        std::optional<QDateTime> windowStart = DayWindow::start(today(), asked.daysBack);
-        std::optional<QDateTime> windowEnd = DayWindow::end(today(), asked.daysBack, asked.daysForward);
-        std::optional<int> calendarId = asked.calendarId;
-        const bool onlyActive = asked.showOnlyActive;
-        Outcome<QList<Vehicle>> vehicles;
-        Outcome<QList<Employee>> employees;
-        WindowOutcome window;
-        auto resourcesTask =
-            vehicle ? settle(vehicleRepository.getVehiclesByCompany(companyId, calendarId, onlyActive), vehicles)
-                    : settle(employeeRepository.getEmployeesByCompany(companyId, calendarId, onlyActive), employees);
-        auto windowTask = readWindow(engagementRepository, _kind, &db, companyId, windowStart, windowEnd, window);
-        co_await resourcesTask;
-        co_await windowTask;
-        if (!self)
-            co_return;
-        rethrowFirst({vehicles.failure, employees.failure, window.engagements.failure});
-        const int resourceCount = int(vehicle ? vehicles.value.size() : employees.value.size());
-        // Dropped when a full load, a paging step or a move began meanwhile, or the filters or window moved on.
-        const auto overtaken = [&] { return _generation != startedAt || _currentRequest() != asked; };
-        if (resourceCount == 0) {
-            if (!overtaken()) {
-                _showNoResourcesMessage();
-                if (vehicle)
-                    _setResources(QList<Vehicle>{});
-                else
-                    _setResources(QList<Employee>{});
-                emit layoutChanged();
-            }
-        } else {
-            rethrowFirst({window.links.failure});
-            if (!overtaken()) {
-                CellMap cells;
-                cells.merge(window.engagements.value, window.links.value);
-                cells.sortCells();
-                if (vehicle) {
-                    _setResources(vehicles.value);
-                    if (_columnWidths.size() != resourceCount)
-                        _columnWidths = _widthsFor(resourceCount);
-                } else {
-                    _setResources(employees.value);
-                }
-                _engagementsByCell = std::move(cells);
-                emit layoutChanged();
-            } else {
-                qInfo().noquote() << "CALENDAR_PAGE: aggiornamento in background scartato, dati più recenti in uso.";
-            }
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto passTask = settle(_refreshPass());
+    const Settled<void> pass = co_await passTask;
     if (!self)
         co_return;
-    if (failure)
-        emit notice(QStringLiteral("Errore durante l'aggiornamento: ") + AppException::describe(failure),
+    if (!pass.ok())
+        emit notice(QStringLiteral("Errore durante l'aggiornamento: ") + AppException::describe(pass.failure),
                     NoticeKind::error);
     _isRefreshing = false;
     emit changed();
+}
+
+QCoro::Task<> BoardState::_refreshPass() {
+    QPointer<BoardState> self(this);
+    const bool vehicle = _kind == BoardKind::vehicle;
+    const quint64 startedAt = _generation;
+    const Request asked = _currentRequest();
+    auto repos = _context->repositories();
+    const BoardQuery query = _queryFor(asked);
+    auto boardTask = readBoard(_kind, *_context, repos, query);
+    const BoardRead board = co_await boardTask;
+    if (!self)
+        co_return;
+    rethrowFirst({board.failure()});
+    const ResourcesRead& resources = *board.resources.value;
+    const WindowRead& window = *board.window.value;
+    const int resourceCount = resources.size(_kind);
+    // Dropped when a full load, a paging step or a move began meanwhile, or the filters or window moved on.
+    const auto overtaken = [&] { return _generation != startedAt || _currentRequest() != asked; };
+    if (resourceCount == 0) {
+        if (!overtaken()) {
+            _showNoResourcesMessage();
+            _clearResources();
+            emit layoutChanged();
+        }
+        co_return;
+    }
+    rethrowFirst({window.links.failure});
+    if (overtaken()) {
+        qInfo().noquote() << "CALENDAR_PAGE: aggiornamento in background scartato, dati più recenti in uso.";
+        co_return;
+    }
+    CellMap cells;
+    cells.merge(window.engagements, *window.links.value);
+    cells.sortCells();
+    if (vehicle) {
+        _setResources(resources.vehicles);
+        if (_columnWidths.size() != resourceCount)
+            _columnWidths = _widthsFor(resourceCount);
+    } else {
+        _setResources(resources.employees);
+    }
+    _engagementsByCell = std::move(cells);
+    emit layoutChanged();
 }
 
 void BoardState::_startAutoRefreshTimer() {
@@ -679,7 +677,7 @@ void BoardState::_onAutoRefreshTick() {
     qInfo().noquote() << (_kind == BoardKind::vehicle
                               ? QStringLiteral("--- Auto-refreshing calendar data ---")
                               : QStringLiteral("--- Auto-refreshing employee calendar data ---"));
-    startDetached(_refreshDataInBackground());
+    startDetached(refreshDataInBackground());
 }
 
 void BoardState::didPopNext() {
@@ -687,12 +685,11 @@ void BoardState::didPopNext() {
     startDetached(_loadHolidayPreferences());
 }
 
-void BoardState::_onScroll() {
+void BoardState::updatePagingButtons() {
     if (!_scroller || !_scroller->isAttached())
         return;
-    const bool vehicle = _kind == BoardKind::vehicle;
-    const double offset = vehicle ? _scroller->scrollOffset().y() : _scroller->scrollOffset().x();
-    const double max = vehicle ? _scroller->maxScrollOffset().y() : _scroller->maxScrollOffset().x();
+    const double offset = _dayAxisOffset();
+    const double max = _dayAxisMaxOffset();
     const bool nearEnd = offset >= max - pagingButtonDistance;
     const bool nearStart = offset <= pagingButtonDistance;
     if (nearEnd == _showLoadMoreButton && nearStart == _showLoadPreviousButton)
@@ -702,7 +699,7 @@ void BoardState::_onScroll() {
     emit changed();
 }
 
-void BoardState::_scrollToToday() {
+void BoardState::scrollToToday() {
     const QDate day = today();
     int found = -1;
     for (int i = 0; i < _calendarRows.size(); ++i) {
@@ -732,16 +729,14 @@ void BoardState::resizeColumn(int widthIndex, double delta) {
     emit layoutChanged();
 }
 
-QCoro::Task<> BoardState::_saveColumnWidths() {
+QCoro::Task<> BoardState::saveColumnWidths() {
     // Both boards print a failed save and keep the widths in memory; nothing escapes to the event handler.
     try {
         QStringList texts;
         texts.reserve(_columnWidths.size());
         for (double width : _columnWidths)
             texts << widthText(width);
-        if (!_env.preferences)
-            throw std::runtime_error("no preferences store");
-        _env.preferences->setStringList(columnWidthsKey(), texts);
+        _context->preferences().setStringList(columnWidthsKey(), texts);
     } catch (...) {
         qWarning().noquote() << "Errore nel salvataggio delle larghezze delle colonne: " +
                                     AppException::describe(std::current_exception());

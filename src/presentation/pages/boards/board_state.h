@@ -18,25 +18,12 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
-class Clock;
-class ConnectivityService;
-class DatabaseHelper;
-class PreferencesStore;
+class AppContext;
 class QTimer;
-class ThemeProvider;
-
-// What a board needs of the application: the user, the cache, the preferences, the offline state, the theme and
-// the clock.
-struct BoardEnvironment {
-    Employee user;
-    DatabaseHelper* db = nullptr;
-    PreferencesStore* preferences = nullptr;
-    ConnectivityService* connectivity = nullptr;
-    ThemeProvider* theme = nullptr;
-    const Clock* clock = nullptr;
-};
+struct BoardQuery;
 
 // The scrolled view a board's state keeps its place in; the grid is one.
 class BoardScroller {
@@ -67,35 +54,33 @@ class BoardState : public QObject {
 public:
     enum class NoticeKind { floating, error };
 
-    BoardState(BoardKind kind, BoardEnvironment environment, QObject* parent = nullptr);
+    // The board of the user (their keys, their company) over the app's services.
+    BoardState(BoardKind kind, AppContext& context, Employee user, QObject* parent = nullptr);
     ~BoardState() override;
 
     BoardKind kind() const { return _kind; }
-    const BoardEnvironment& environment() const { return _env; }
     void setScroller(BoardScroller* scroller) { _scroller = scroller; }
 
     // The start of the board: the colours, the holiday settings, the filters and the first full load, the refresh
     // timer. Called once by the page.
     void initState();
 
-    QCoro::Task<> _loadFiltersAndThenData();
-    QCoro::Task<> _onCalendarFilterChanged(int calendarId);
-    QCoro::Task<> _onActiveFilterChanged(bool showOnlyActive);
-    QCoro::Task<> _loadData();
-    QCoro::Task<> _loadCustomColors();
-    QCoro::Task<> _loadHolidayPreferences();
-    QCoro::Task<> _addMoreDays();
-    QCoro::Task<> _addPreviousDays();
-    QCoro::Task<> _refreshDataInBackground();
-    void _prepareCalendarRows();
-    void _scrollToToday();
+    // A choice of the filter drawer: the drawer closes; a new value is kept for the user and reloads the board.
+    QCoro::Task<> changeCalendarFilter(int calendarId);
+    QCoro::Task<> changeActiveFilter(bool showOnlyActive);
+    // The full load of the current window; skipped while one runs.
+    QCoro::Task<> loadData();
+    // The paging steps: 60 more days after the window, or 60 before it.
+    QCoro::Task<> addMoreDays();
+    QCoro::Task<> addPreviousDays();
+    // The refresh timer's read: resources and cells anew, without the busy ring.
+    QCoro::Task<> refreshDataInBackground();
+    // "Vai a oggi": today's entry lights up and scrolls into view.
+    void scrollToToday();
     // The day axis was scrolled: the paging buttons show near its ends.
-    void _onScroll();
+    void updatePagingButtons();
     // A page or dialog over the board was closed.
     void didPopNext();
-    // The periodic tick of the refresh timer.
-    void _onAutoRefreshTick();
-    void _startAutoRefreshTimer();
 
     // Stores what a full load read: the resources, the widths, the day window, the cell map and the holidays.
     void applyLoad(const QList<Vehicle>& vehicles, const QList<Engagement>& engagements, const QList<BoardLink>& links,
@@ -105,7 +90,7 @@ public:
 
     // Column resize: during the drag the width follows (at least 50); at its end the list is saved.
     void resizeColumn(int widthIndex, double delta);
-    QCoro::Task<> _saveColumnWidths();
+    QCoro::Task<> saveColumnWidths();
 
     // The fold button of a card.
     void toggleExpanded(int engagementId);
@@ -121,38 +106,38 @@ public:
     // A saved width: not a finite number of at least 50 reads as 150.0.
     static double widthFromText(const QString& text);
 
-    // The fields.
-    bool _isLoading = true;
-    bool _isLoadingMore = false;
-    bool _isMoving = false;
-    bool _isRefreshing = false;
-    bool _isFetching = false;
-    std::optional<QString> _errorMessage;
-    QList<Vehicle> _vehicles;
-    QList<Employee> _employees;
-    QList<double> _columnWidths;
-    QList<CalendarEntry> _calendarRows; // the operator board's columns
-    HolidayRule _holidayRule;
-    CellMap _engagementsByCell;
-    int _daysForward = DayWindow::pageDays;
-    int _daysBack = 0;
-    int _selectedCalendarId = 0;
-    bool _showOnlyActive = false;
-    QSet<int> _expandedEngagements;
-    bool _dragAndDropEnabled = true;
-    bool _forceDarkText = false;
-    bool _alwaysShowScrollbars = false;
-    bool _showLoadMoreButton = false;
-    bool _showLoadPreviousButton = false;
-    bool _isLoadingPrevious = false;
-    int _highlightedIndex = -1;
-    BoardColors _colors;
-    std::optional<double> _savedVerticalOffset, _savedHorizontalOffset;
+    // What the board shows.
+    bool isLoading() const { return _isLoading; }
+    bool isLoadingMore() const { return _isLoadingMore; }
+    bool isLoadingPrevious() const { return _isLoadingPrevious; }
+    bool isMoving() const { return _isMoving; }
+    bool isRefreshing() const { return _isRefreshing; }
+    bool isFetching() const { return _isFetching; }
+    const std::optional<QString>& errorMessage() const { return _errorMessage; }
+    const QList<Vehicle>& vehicles() const { return _vehicles; }
+    const QList<Employee>& employees() const { return _employees; }
+    const QList<double>& columnWidths() const { return _columnWidths; }
+    const HolidayRule& holidayRule() const { return _holidayRule; }
+    const CellMap& engagementsByCell() const { return _engagementsByCell; }
+    int daysForward() const { return _daysForward; }
+    int daysBack() const { return _daysBack; }
+    int selectedCalendarId() const { return _selectedCalendarId; }
+    bool showOnlyActive() const { return _showOnlyActive; }
+    const QSet<int>& expandedEngagements() const { return _expandedEngagements; }
+    bool dragAndDropEnabled() const { return _dragAndDropEnabled; }
+    bool forceDarkText() const { return _forceDarkText; }
+    bool alwaysShowScrollbars() const { return _alwaysShowScrollbars; }
+    bool showLoadMoreButton() const { return _showLoadMoreButton; }
+    bool showLoadPreviousButton() const { return _showLoadPreviousButton; }
+    // The day-axis entry lit after "Vai a oggi"; -1 when none.
+    int highlightedIndex() const { return _highlightedIndex; }
+    const BoardColors& colors() const { return _colors; }
 
     // The resources as the grid shows them, in display order.
     const QList<BoardResource>& resources() const { return _resources; }
+    // The day axis: the vehicle board's rows, the operator board's columns.
     const QList<CalendarEntry>& calendarEntries() const { return _calendarRows; }
-    bool _isHoliday(const QDate& day) const { return _holidayRule._isHoliday(day); }
+    bool isHoliday(const QDate& day) const { return _holidayRule.isHoliday(day); }
     // One background per day-axis entry (vehicle board's rows), recomputed when days, holidays or colours change.
     const QList<QColor>& rowBackgrounds() const { return _rowBackgrounds; }
     QDate today() const;
@@ -185,6 +170,8 @@ signals:
     void closeEndDrawer();
 
 private:
+    friend struct BoardStateTestAccess;
+
     struct Request {
         int calendarId = 0;
         bool showOnlyActive = false;
@@ -193,26 +180,74 @@ private:
         bool operator==(const Request&) const = default;
     };
     Request _currentRequest() const;
-    // One pass of the full load; true when it ended on filters or a window that are no longer current.
+    QCoro::Task<> _loadFiltersAndThenData();
+    QCoro::Task<> _loadCustomColors();
+    QCoro::Task<> _loadHolidayPreferences();
+    // Closes the drawer; a changed filter is stored and reloads the board.
+    void _applyFilter(bool changedValue, const std::function<void()>& store);
+    BoardQuery _queryFor(const Request& asked) const;
+    // One pass of the full load; true when it ended on filters or a window that are no longer current. A failure
+    // shows as the board's error text.
     QCoro::Task<bool> _runFullLoad(Request asked);
+    // The reads of a pass and, when they are still current, storing them; throws what failed.
+    QCoro::Task<bool> _readAndStore(Request asked);
+    // The background refresh's reads and, unless overtaken, storing them; throws what failed.
+    QCoro::Task<> _refreshPass();
     QList<double> _widthsFor(int count) const;
     void _setResources(const QList<Vehicle>& vehicles);
     void _setResources(const QList<Employee>& employees);
+    void _clearResources();
+    void _prepareCalendarRows();
     void _rebuildBackgrounds();
     void _applyCells(CellMap cells, const QList<Holiday>& holidays);
     void _showNoResourcesMessage();
-    void _showNoVehiclesMessage() { _showNoResourcesMessage(); }
-    void _showNoEmployeesMessage() { _showNoResourcesMessage(); }
     // Reads the engagements of a paging step's range with their links and merges them into the cell map by the
     // full load's rules (the same engagement is never twice in one cell). False when a read failed: a paging step
     // that fails leaves the board as it was. Nothing is touched once the state is gone.
     QCoro::Task<bool> _mergeRange(std::pair<QDateTime, QDateTime> range);
+    // A paging step: while busy no second one starts; a merged range grows the window.
+    QCoro::Task<> _pagingStep(bool& busy, std::pair<QDateTime, QDateTime> range, std::function<void()> grow);
+    // The periodic tick of the refresh timer.
+    void _onAutoRefreshTick();
+    void _startAutoRefreshTimer();
+    // The position along the day axis, and its end.
+    double _dayAxisOffset() const;
+    double _dayAxisMaxOffset() const;
 
     BoardKind _kind;
-    BoardEnvironment _env;
+    AppContext* _context;
+    Employee _user;
     BoardScroller* _scroller = nullptr;
+
+    bool _isLoading = true;
+    bool _isLoadingMore = false;
+    bool _isLoadingPrevious = false;
+    bool _isMoving = false;
+    bool _isRefreshing = false;
+    bool _isFetching = false;
+    std::optional<QString> _errorMessage;
+    QList<Vehicle> _vehicles;
+    QList<Employee> _employees;
     QList<BoardResource> _resources;
+    QList<double> _columnWidths;
+    QList<CalendarEntry> _calendarRows; // the operator board's columns
     QList<QColor> _rowBackgrounds;
+    HolidayRule _holidayRule;
+    CellMap _engagementsByCell;
+    int _daysForward = DayWindow::pageDays;
+    int _daysBack = 0;
+    int _selectedCalendarId = 0;
+    bool _showOnlyActive = false;
+    QSet<int> _expandedEngagements;
+    bool _dragAndDropEnabled = true;
+    bool _forceDarkText = false;
+    bool _alwaysShowScrollbars = false;
+    bool _showLoadMoreButton = false;
+    bool _showLoadPreviousButton = false;
+    int _highlightedIndex = -1;
+    BoardColors _colors;
+    std::optional<double> _savedVerticalOffset, _savedHorizontalOffset;
+
     QTimer* _autoRefreshTimer = nullptr;
     QTimer* _highlightTimer = nullptr;
     quint64 _generation = 0;

@@ -114,11 +114,11 @@ BoardView::BoardView(BoardState* state, QWidget* parent) : QWidget(parent), _sta
                                      : QStringLiteral("employee_calendar_prev"));
     _more->setObjectName(vehicle ? QStringLiteral("vehicle_calendar_next") : QStringLiteral("employee_calendar_next"));
     connect(_previous, &QAbstractButton::clicked, state, [state] {
-        auto step = state->_addPreviousDays();
+        auto step = state->addPreviousDays();
         Q_UNUSED(step);
     });
     connect(_more, &QAbstractButton::clicked, state, [state] {
-        auto step = state->_addMoreDays();
+        auto step = state->addMoreDays();
         Q_UNUSED(step);
     });
     _error = new QLabel(this);
@@ -138,12 +138,12 @@ bool BoardView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void BoardView::_update() {
-    const bool loading = _state->_isLoading;
-    const bool failed = !loading && _state->_errorMessage.has_value();
+    const bool loading = _state->isLoading();
+    const bool failed = !loading && _state->errorMessage().has_value();
     _loader->setVisible(loading);
     _error->setVisible(failed);
     if (failed) {
-        _error->setText(*_state->_errorMessage);
+        _error->setText(*_state->errorMessage());
         QPalette palette = _error->palette();
         palette.setColor(QPalette::WindowText, NeumorphicConstants::getTextColor());
         _error->setPalette(palette);
@@ -152,13 +152,13 @@ void BoardView::_update() {
     _grid->setVisible(board);
     _previous->setVisible(board);
     _more->setVisible(board);
-    _previous->setBusy(_state->_isLoadingPrevious);
-    _more->setBusy(_state->_isLoadingMore);
-    _previous->setShown(_state->_showLoadPreviousButton);
-    _more->setShown(_state->_showLoadMoreButton);
+    _previous->setBusy(_state->isLoadingPrevious());
+    _more->setBusy(_state->isLoadingMore());
+    _previous->setShown(_state->showLoadPreviousButton());
+    _more->setShown(_state->showLoadMoreButton());
     // The move's flag drops after its reload stored the board: the bar goes in the paint that shows the result.
-    if (_moveBar->isVisible() != _state->_isMoving)
-        _moveBar->setRunning(_state->_isMoving);
+    if (_moveBar->isVisible() != _state->isMoving())
+        _moveBar->setRunning(_state->isMoving());
     _place();
     update();
 }
@@ -177,7 +177,7 @@ void BoardView::_place() {
     const QSize loader = _loader->sizeHint();
     _loader->setGeometry(QRect(area.center() - QPoint(loader.width() / 2, loader.height() / 2), loader));
     _error->setGeometry(area.adjusted(24, 0, -24, 0));
-    const int frame = _state->_alwaysShowScrollbars ? kScrollbarFrame : 0;
+    const int frame = _state->alwaysShowScrollbars() ? kScrollbarFrame : 0;
     const int right = area.right() - frame - kMargin - _more->width() + 1;
     const int bottom = area.bottom() - frame - kMargin - _more->height() + 1;
     if (_state->kind() == BoardKind::vehicle) {
@@ -196,7 +196,7 @@ void BoardView::_place() {
 void BoardView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QColor base = NeumorphicConstants::currentTheme().scaffoldBackground;
-    p.fillRect(rect(), _state->_alwaysShowScrollbars
+    p.fillRect(rect(), _state->alwaysShowScrollbars()
                            ? (_state->isDarkTheme() ? QColor::fromRgba(0xFF424242) : QColor::fromRgba(0xFFE0E0E0))
                            : base);
 }

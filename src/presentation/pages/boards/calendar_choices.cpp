@@ -1,11 +1,11 @@
 #include "presentation/pages/boards/calendar_choices.h"
 
 #include "core/api/app_exception.h"
+#include "core/utils/task_group.h"
+#include "data/repositories/calendar_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
 #include "presentation/pages/boards/filter_drawer_parts.h"
-
-#include <exception>
 
 CalendarChoices::CalendarChoices(AppContext& context, int companyId, int currentSelection,
                                  std::function<void(int)> onChosen, QString failurePrefix)
@@ -15,38 +15,30 @@ CalendarChoices::CalendarChoices(AppContext& context, int companyId, int current
 QCoro::Task<> CalendarChoices::load(QPointer<QObject> owner, std::function<void()> rebuild) {
     _isLoading = true;
     rebuild();
-    std::exception_ptr failure;
-    QList<Calendar> list;
-    try {
-        auto read = FilterDrawerParts::readCalendars(_context, _companyId);
-        list = co_await read;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // The repository falls back on the cache when the service cannot be reached.
+    auto read = settle(_context.call<CalendarRepository>(&CalendarRepository::getCalendarsByCompany, _companyId));
+    const Settled<QList<Calendar>> list = co_await read;
     if (!owner)
         co_return;
-    if (failure) {
-        if (_context.hasWindow())
-            _context.notices().show(_failurePrefix + AppException::describe(failure), Notices::red());
-    } else {
-        _calendars = list;
-    }
+    if (list.ok())
+        _calendars = *list.value;
+    else if (_context.hasWindow())
+        _context.notices().show(_failurePrefix + AppException::describe(list.failure), Notices::red());
     _isLoading = false;
     rebuild();
 }
 
 QList<FilterRadioTile*> CalendarChoices::buildTiles() const {
     QList<FilterRadioTile*> tiles;
-    tiles << _buildNeumorphicRadioTile(_currentCalendarSelection, _onChosen, QStringLiteral("Default"), 0);
+    tiles << _buildNeumorphicRadioTile(QStringLiteral("Default"), 0);
     for (const Calendar& calendar : _calendars)
-        tiles << _buildNeumorphicRadioTile(_currentCalendarSelection, _onChosen, calendar.name, calendar.id);
+        tiles << _buildNeumorphicRadioTile(calendar.name, calendar.id);
     return tiles;
 }
 
-FilterRadioTile* CalendarChoices::_buildNeumorphicRadioTile(int currentSelection, const std::function<void(int)>& onTap,
-                                                            const QString& label, int value) {
-    auto* tile = new FilterRadioTile(label, value, value == currentSelection);
-    QObject::connect(tile, &QAbstractButton::clicked, tile, [onTap, value] {
+FilterRadioTile* CalendarChoices::_buildNeumorphicRadioTile(const QString& label, int value) const {
+    auto* tile = new FilterRadioTile(_context.theme(), label, value, value == _currentCalendarSelection);
+    QObject::connect(tile, &QAbstractButton::clicked, tile, [onTap = _onChosen, value] {
         if (onTap)
             onTap(value);
     });

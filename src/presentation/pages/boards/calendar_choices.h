@@ -31,10 +31,10 @@ public:
     // New tiles, "Default" (0) first and then each calendar; the tile of the current selection is chosen, and a tap
     // reports the tile's value.
     QList<FilterRadioTile*> buildTiles() const;
-    static FilterRadioTile* _buildNeumorphicRadioTile(int currentSelection, const std::function<void(int)>& onTap,
-                                                      const QString& label, int value);
 
 private:
+    FilterRadioTile* _buildNeumorphicRadioTile(const QString& label, int value) const;
+
     AppContext& _context;
     int _companyId;
     int _currentCalendarSelection;

@@ -1,5 +1,6 @@
 #include "presentation/pages/boards/calendar_filter_drawer.h"
 
+#include "presentation/app/app_context.h"
 #include "presentation/pages/boards/filter_drawer_parts.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_switch.h"
@@ -11,20 +12,16 @@
 CalendarFilterDrawer::CalendarFilterDrawer(AppContext& context, int companyId, bool showOnlyActive,
                                            int selectedCalendarId, std::function<void(int)> onCalendarChanged,
                                            std::function<void(bool)> onActiveChanged, QWidget* parent)
-    : QWidget(parent), _showOnlyActive(showOnlyActive), _selectedCalendarId(selectedCalendarId),
+    : QWidget(parent), _context(context), _showOnlyActive(showOnlyActive), _selectedCalendarId(selectedCalendarId),
       _onActiveChanged(std::move(onActiveChanged)),
       _choices(context, companyId, selectedCalendarId, std::move(onCalendarChanged),
                QStringLiteral("Errore nel caricamento dei filtri: ")) {
     setObjectName(QStringLiteral("CalendarFilterDrawer"));
-    _column = FilterDrawerParts::scrollingColumn(this);
-    _column->addWidget(FilterDrawerParts::header(QStringLiteral("Filtri Calendario")));
+    _column = FilterDrawerParts::scrollingColumn(this, context.theme());
+    _column->addWidget(FilterDrawerParts::header(QStringLiteral("Filtri Calendario"), context.theme()));
     _rebuild();
-    auto load = _loadCalendars();
+    auto load = _choices.load(this, [this] { _rebuild(); });
     Q_UNUSED(load);
-}
-
-QCoro::Task<> CalendarFilterDrawer::_loadCalendars() {
-    return _choices.load(this, [this] { _rebuild(); });
 }
 
 void CalendarFilterDrawer::_rebuild() {
@@ -47,10 +44,11 @@ void CalendarFilterDrawer::_rebuild() {
         layout->addSpacing(40);
         layout->addWidget(_loader, 0, Qt::AlignHCenter);
     } else {
-        layout->addWidget(FilterDrawerParts::activePanel(Icons::directions_car, QStringLiteral("Solo veicoli attivi"),
-                                                         _showOnlyActive, _onActiveChanged, &_switch));
+        layout->addWidget(FilterDrawerParts::activePanel(_context.theme(), Icons::directions_car,
+                                                         QStringLiteral("Solo veicoli attivi"), _showOnlyActive,
+                                                         _onActiveChanged, &_switch));
         layout->addWidget(FilterDrawerParts::divider());
-        layout->addWidget(FilterDrawerParts::sectionTitle());
+        layout->addWidget(FilterDrawerParts::sectionTitle(_context.theme()));
         auto* tiles = new QVBoxLayout;
         tiles->setContentsMargins(10, 0, 10, 0);
         tiles->setSpacing(0);

@@ -3,7 +3,6 @@
 #include "data/models/calendar.h"
 #include "presentation/pages/boards/calendar_choices.h"
 
-#include <QCoro/QCoroTask>
 #include <QList>
 #include <QWidget>
 
@@ -25,8 +24,6 @@ public:
                          std::function<void(int)> onCalendarChanged, std::function<void(bool)> onActiveChanged,
                          QWidget* parent = nullptr);
 
-    QCoro::Task<> _loadCalendars();
-
     bool isLoading() const { return _choices.isLoading(); }
     const QList<Calendar>& calendars() const { return _choices.calendars(); }
     QList<FilterRadioTile*> tiles() const { return _tiles; }
@@ -36,6 +33,7 @@ public:
 private:
     void _rebuild();
 
+    AppContext& _context;
     bool _showOnlyActive;
     int _selectedCalendarId;
     std::function<void(bool)> _onActiveChanged;

@@ -8,7 +8,7 @@
 class AppContext;
 class AppNeumorphicSwitch;
 class FilterRadioTile;
-class _CalendarFilterSection;
+class CalendarFilterSection;
 
 // The operator board's end drawer: the only-active switch, usable at once, and the calendar list, which loads on
 // its own. Made anew at each opening; it stores nothing and reports each choice to the board, which closes it.
@@ -27,5 +27,5 @@ public:
 
 private:
     AppNeumorphicSwitch* _switch = nullptr;
-    _CalendarFilterSection* _section;
+    CalendarFilterSection* _section;
 };

@@ -2,8 +2,6 @@
 
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
-#include "data/repositories/calendar_repository.h"
-#include "presentation/app/app_context.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_switch.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
@@ -16,7 +14,7 @@
 
 namespace {
 
-void colourText(QLabel* label, bool subtitle = false) {
+void colourText(QLabel* label, ThemeProvider& theme, bool subtitle = false) {
     auto apply = [label, subtitle] {
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText,
@@ -24,17 +22,17 @@ void colourText(QLabel* label, bool subtitle = false) {
         label->setPalette(p);
     };
     apply();
-    QObject::connect(&ThemeProvider::instance(), &ThemeProvider::changed, label, apply);
+    QObject::connect(&theme, &ThemeProvider::changed, label, apply);
 }
 
 } // namespace
 
-FilterRadioTile::FilterRadioTile(const QString& label, int value, bool chosen, QWidget* parent)
+FilterRadioTile::FilterRadioTile(ThemeProvider& theme, const QString& label, int value, bool chosen, QWidget* parent)
     : QAbstractButton(parent), _value(value), _chosen(chosen) {
     setText(label);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(label);
-    connect(&ThemeProvider::instance(), &ThemeProvider::changed, this, qOverload<>(&QWidget::update));
+    connect(&theme, &ThemeProvider::changed, this, qOverload<>(&QWidget::update));
 }
 
 namespace {
@@ -106,7 +104,7 @@ void FilterRadioTile::paintEvent(QPaintEvent*) {
                      painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(label.width())));
 }
 
-QVBoxLayout* FilterDrawerParts::scrollingColumn(QWidget* drawer) {
+QVBoxLayout* FilterDrawerParts::scrollingColumn(QWidget* drawer, ThemeProvider& theme) {
     drawer->setAutoFillBackground(true);
     auto applyBase = [drawer] {
         QPalette p = drawer->palette();
@@ -114,7 +112,7 @@ QVBoxLayout* FilterDrawerParts::scrollingColumn(QWidget* drawer) {
         drawer->setPalette(p);
     };
     applyBase();
-    QObject::connect(&ThemeProvider::instance(), &ThemeProvider::changed, drawer, applyBase);
+    QObject::connect(&theme, &ThemeProvider::changed, drawer, applyBase);
     auto* outer = new QVBoxLayout(drawer);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(drawer);
@@ -132,7 +130,7 @@ QVBoxLayout* FilterDrawerParts::scrollingColumn(QWidget* drawer) {
     return column;
 }
 
-QWidget* FilterDrawerParts::header(const QString& title) {
+QWidget* FilterDrawerParts::header(const QString& title, ThemeProvider& theme) {
     auto* band = new NeumorphicContainer;
     band->setColor(PaletteColor::Input);
     band->setDepth(0);
@@ -147,12 +145,12 @@ QWidget* FilterDrawerParts::header(const QString& title) {
     f.setPixelSize(24);
     f.setBold(true);
     label->setFont(f);
-    colourText(label);
+    colourText(label, theme);
     layout->addWidget(label);
     return band;
 }
 
-QWidget* FilterDrawerParts::activePanel(IconData icon, const QString& text, bool value,
+QWidget* FilterDrawerParts::activePanel(ThemeProvider& theme, IconData icon, const QString& text, bool value,
                                         const std::function<void(bool)>& onChanged, AppNeumorphicSwitch** switchOut) {
     auto* holder = new QWidget;
     auto* outer = new QVBoxLayout(holder);
@@ -168,7 +166,7 @@ QWidget* FilterDrawerParts::activePanel(IconData icon, const QString& text, bool
         iconLabel->setPixmap(MaterialIcons::icon(icon, NeumorphicConstants::getIconColor(), 24).pixmap(24, 24));
     };
     applyIcon();
-    QObject::connect(&ThemeProvider::instance(), &ThemeProvider::changed, iconLabel, applyIcon);
+    QObject::connect(&theme, &ThemeProvider::changed, iconLabel, applyIcon);
     row->addWidget(iconLabel);
     auto* label = new QLabel(text);
     QFont f = label->font();
@@ -178,7 +176,7 @@ QWidget* FilterDrawerParts::activePanel(IconData icon, const QString& text, bool
     label->setWordWrap(true);
     label->setMinimumWidth(0);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    colourText(label);
+    colourText(label, theme);
     row->addWidget(label, 1);
     auto* toggle = new AppNeumorphicSwitch(value);
     toggle->setObjectName(QStringLiteral("onlyActiveSwitch"));
@@ -205,21 +203,13 @@ QWidget* FilterDrawerParts::divider() {
     return line;
 }
 
-QLabel* FilterDrawerParts::sectionTitle() {
+QLabel* FilterDrawerParts::sectionTitle(ThemeProvider& theme) {
     auto* label = new QLabel(QStringLiteral("Tipo Calendario"));
     QFont f = label->font();
     f.setPixelSize(14);
     f.setWeight(QFont::DemiBold);
     label->setFont(f);
     label->setContentsMargins(16, 0, 16, 0);
-    colourText(label);
+    colourText(label, theme);
     return label;
-}
-
-QCoro::Task<QList<Calendar>> FilterDrawerParts::readCalendars(AppContext& context, int companyId) {
-    auto repos = context.repositories();
-    auto calendars = repos.make<CalendarRepository>();
-    auto task = calendars.getCalendarsByCompany(companyId);
-    QList<Calendar> list = co_await task;
-    co_return list;
 }

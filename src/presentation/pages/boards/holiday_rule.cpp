@@ -9,7 +9,7 @@ void HolidayRule::setHolidays(const QList<Holiday>& holidays) {
         _monthDays.insert(holiday.month * 100 + holiday.day);
 }
 
-bool HolidayRule::_isHoliday(const QDate& day) const {
+bool HolidayRule::isHoliday(const QDate& day) const {
     if (_monthDays.contains(day.month() * 100 + day.day()))
         return true;
     if (showSaturday && day.dayOfWeek() == Qt::Saturday)
@@ -19,8 +19,8 @@ bool HolidayRule::_isHoliday(const QDate& day) const {
     return showEaster && HolidayUtils::isEasterOrMonday(day.startOfDay());
 }
 
-QList<QColor> HolidayRule::_calculateRowBackgrounds(const QList<CalendarEntry>& entries, const QDate& today,
-                                                    const BoardColors& colors) const {
+QList<QColor> HolidayRule::calculateRowBackgrounds(const QList<CalendarEntry>& entries, const QDate& today,
+                                                   const BoardColors& colors) const {
     QList<QColor> backgrounds;
     backgrounds.reserve(entries.size());
     int ordinary = 0;
@@ -29,7 +29,7 @@ QList<QColor> HolidayRule::_calculateRowBackgrounds(const QList<CalendarEntry>& 
             backgrounds << colors.monthSeparator;
         else if (entry.day == today)
             backgrounds << colors.today;
-        else if (_isHoliday(entry.day))
+        else if (isHoliday(entry.day))
             backgrounds << colors.holiday;
         else
             backgrounds << (ordinary++ % 2 == 0 ? colors.normalRow : colors.alternateRow);

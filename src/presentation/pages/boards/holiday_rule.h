@@ -20,12 +20,12 @@ public:
     bool showSunday = true;
     bool showEaster = true;
 
-    bool _isHoliday(const QDate& day) const;
+    bool isHoliday(const QDate& day) const;
 
     // One background per entry of the day axis: separators the separator colour, today the today colour, holidays
     // the holiday colour, and the ordinary days alternating normal and alternate without a break.
-    QList<QColor> _calculateRowBackgrounds(const QList<CalendarEntry>& entries, const QDate& today,
-                                           const BoardColors& colors) const;
+    QList<QColor> calculateRowBackgrounds(const QList<CalendarEntry>& entries, const QDate& today,
+                                          const BoardColors& colors) const;
 
 private:
     QList<Holiday> _holidays;

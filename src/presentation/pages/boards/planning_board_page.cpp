@@ -27,10 +27,7 @@
 PlanningBoardPage::PlanningBoardPage(AppContext& context, Employee employee, BoardKind kind, QWidget* parent)
     : Page(context, parent), _employee(std::move(employee)) {
     const bool vehicle = kind == BoardKind::vehicle;
-    _state = new BoardState(kind,
-                            BoardEnvironment{_employee, &context.database(), &context.preferences(),
-                                             &context.connectivity(), &context.theme(), &context.clock()},
-                            this);
+    _state = new BoardState(kind, context, _employee, this);
     _view = new BoardView(_state);
     _scaffold =
         new MainScaffold(context, _employee, _view,
@@ -93,23 +90,23 @@ void PlanningBoardPage::_openFilterDrawer() {
     QPointer<BoardState> state(_state);
     auto onCalendar = [state](int calendarId) {
         if (state) {
-            auto changing = state->_onCalendarFilterChanged(calendarId);
+            auto changing = state->changeCalendarFilter(calendarId);
             Q_UNUSED(changing);
         }
     };
     auto onActive = [state](bool showOnlyActive) {
         if (state) {
-            auto changing = state->_onActiveFilterChanged(showOnlyActive);
+            auto changing = state->changeActiveFilter(showOnlyActive);
             Q_UNUSED(changing);
         }
     };
     QWidget* drawer = nullptr;
     if (_state->kind() == BoardKind::vehicle)
-        drawer = new CalendarFilterDrawer(context(), _employee.companyId, _state->_showOnlyActive,
-                                          _state->_selectedCalendarId, onCalendar, onActive);
+        drawer = new CalendarFilterDrawer(context(), _employee.companyId, _state->showOnlyActive(),
+                                          _state->selectedCalendarId(), onCalendar, onActive);
     else
-        drawer = new EmployeeFilterDrawer(context(), _employee.companyId, _state->_showOnlyActive,
-                                          _state->_selectedCalendarId, onActive, onCalendar);
+        drawer = new EmployeeFilterDrawer(context(), _employee.companyId, _state->showOnlyActive(),
+                                          _state->selectedCalendarId(), onActive, onCalendar);
     _scaffold->setEndDrawer(drawer);
     _scaffold->openEndDrawer();
 }
@@ -132,11 +129,9 @@ void PlanningBoardPage::_onEngagementDrop(const QVariantMap& payload, const QDat
     // Back on its own cell: nothing to do.
     if (targetId == sourceId && engagement.dateIni && engagement.dateIni->date() == day)
         return;
-    if (_state->isOffline()) {
-        notices().show(QStringLiteral("     Sei offline. Impossibile spostare gli interventi."), Notices::orange(),
-                       std::chrono::seconds(4));
+    if (refuseWhenOffline(QStringLiteral("     Sei offline. Impossibile spostare gli interventi."),
+                          std::chrono::seconds(4)))
         return;
-    }
     if (!targetActive) {
         notices().show(vehicle ? QStringLiteral("Non è possibile assegnare un intervento a un veicolo non attivo.")
                                : QStringLiteral("Non è possibile assegnare un intervento a un operatore non attivo."),
@@ -144,7 +139,7 @@ void PlanningBoardPage::_onEngagementDrop(const QVariantMap& payload, const QDat
         return;
     }
     // The grid takes no drop while a move runs; two moves checked side by side could book one resource twice.
-    if (_state->_isMoving)
+    if (_state->isMoving())
         return;
     _state->setMoving(true);
     run(_moveEngagement(engagement, sourceId, day, targetId),
@@ -178,7 +173,7 @@ QCoro::Task<> PlanningBoardPage::_moveEngagement(Engagement engagement, int sour
 
     switch (result.outcome) {
     case EngagementChangeResult::Outcome::conflict: {
-        const std::optional<QColor> color = _state->_colors.confirmButtonText;
+        const std::optional<QColor> color = _state->colors().confirmButtonText;
         const ConflictCheckResult conflicts = result.conflicts;
         auto shown = NeumorphicCheckConflict::showConflicts(this, conflicts, color);
         co_await shown;
@@ -208,7 +203,7 @@ QCoro::Task<> PlanningBoardPage::_moveEngagement(Engagement engagement, int sour
     notices().show(QStringLiteral("Intervento spostato con successo!"), Notices::green(), std::chrono::seconds(4));
     // The reload must see the move's end, so the flag goes only after it; a reload skipped because one is already
     // running still ends here.
-    auto reload = _state->_loadData();
+    auto reload = _state->loadData();
     co_await reload;
     if (!alive || !state)
         co_return;
@@ -224,7 +219,7 @@ QCoro::Task<> PlanningBoardPage::_openEngagement(int engagementId) {
     if (!alive)
         co_return;
     if (result.toBool()) {
-        auto load = _state->_loadData();
+        auto load = _state->loadData();
         Q_UNUSED(load);
     }
 }
@@ -245,5 +240,5 @@ void PlanningBoardPage::_setTitleWithCompany(const QString& name) {
 }
 
 void PlanningBoardPage::_updateAction() {
-    _action->setCurrentIndex(_state->_isMoving || _state->_isRefreshing ? 1 : 0);
+    _action->setCurrentIndex(_state->isMoving() || _state->isRefreshing() ? 1 : 0);
 }

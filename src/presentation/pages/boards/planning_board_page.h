@@ -29,16 +29,15 @@ public:
     QStackedWidget* action() const { return _action; }
 
     void uncovered() override;
-    // The corner's "Filtri": the board's filter drawer, made anew, from the right edge.
-    void _openFilterDrawer();
-
-    // A card was dropped on a cell: the day and the resource (index into the board's resources).
-    void _onEngagementDrop(const QVariantMap& payload, const QDate& day, int resourceIndex);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The corner's "Filtri": the board's filter drawer, made anew, from the right edge.
+    void _openFilterDrawer();
+    // A card was dropped on a cell: the day and the resource (index into the board's resources).
+    void _onEngagementDrop(const QVariantMap& payload, const QDate& day, int resourceIndex);
     QCoro::Task<> _moveEngagement(Engagement engagement, int sourceId, QDate day, int targetId);
     QCoro::Task<> _openEngagement(int engagementId);
     void _newEngagement();

@@ -28,6 +28,56 @@ QString firstLineElided(const QString& text, const QFontMetricsF& metrics, doubl
         return first;
     return metrics.elidedText(first, Qt::ElideRight, width);
 }
+
+// The lines a text takes within the width, trimmed, and where the last one shown ends in the text.
+struct Lines {
+    QStringList shown;
+    qsizetype end = 0;
+};
+
+// Up to maxLines lines (0: no limit); with cutWideLines a line wider than the width (a long word) is cut with an
+// ellipsis.
+Lines breakLines(const QString& text, const QFont& font, double width, int maxLines, QTextOption::WrapMode wrap,
+                 bool cutWideLines) {
+    const QFontMetricsF metrics(font);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(wrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    Lines lines;
+    while (maxLines <= 0 || lines.shown.size() < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        QString shown = text.mid(line.textStart(), line.textLength()).trimmed();
+        if (cutWideLines && metrics.horizontalAdvance(shown) > width)
+            shown = metrics.elidedText(shown, Qt::ElideRight, width);
+        lines.shown << shown;
+        lines.end = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// The text goes on past the lines shown: the last one ends in an ellipsis.
+void cutLastLine(QStringList& lines, const QFontMetricsF& metrics, double width) {
+    if (!lines.isEmpty())
+        lines.last() = metrics.elidedText(lines.last() + QChar(0x2026), Qt::ElideRight, width);
+}
+
+// A static text of the given lines, laid out for the width and font.
+QStaticText block(const QString& shown, const QFont& font, double width, bool centred, QTextOption::WrapMode wrap) {
+    QStaticText text(shown);
+    text.setTextFormat(Qt::PlainText);
+    text.setTextWidth(std::max(1.0, width));
+    QTextOption option(centred ? Qt::AlignHCenter : Qt::AlignLeft);
+    option.setWrapMode(wrap);
+    text.setTextOption(option);
+    text.prepare(QTransform(), font);
+    return text;
+}
 } // namespace
 
 QFont TextLayoutCache::font(Style style) {
@@ -90,37 +140,14 @@ const QStaticText& TextLayoutCache::wrapped(const QString& text, Style style, do
         QString shown = text;
         if (maxLines > 0) {
             // Lay out the lines allowed and cut the last one.
-            QTextLayout layout(text, f);
-            QTextOption option;
-            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            QStringList lines;
-            int end = 0;
-            for (int i = 0; i < maxLines; ++i) {
-                QTextLine line = layout.createLine();
-                if (!line.isValid())
-                    break;
-                line.setLineWidth(width);
-                lines << text.mid(line.textStart(), line.textLength()).trimmed();
-                end = line.textStart() + line.textLength();
-            }
-            layout.endLayout();
-            if (end < text.size() && !lines.isEmpty()) {
-                const QFontMetricsF metrics(f);
-                lines.last() = metrics.elidedText(lines.last() + QChar(0x2026), Qt::ElideRight, width);
-            }
-            shown = lines.join(u'\n');
+            Lines lines = breakLines(text, f, width, maxLines, QTextOption::WrapAtWordBoundaryOrAnywhere, false);
+            if (lines.end < text.size())
+                cutLastLine(lines.shown, QFontMetricsF(f), width);
+            shown = lines.shown.join(u'\n');
         }
         // A static text breaks lines only at the Unicode line separator.
         shown.replace(u'\n', QChar::LineSeparator);
-        entry.text = QStaticText(shown);
-        entry.text.setTextFormat(Qt::PlainText);
-        entry.text.setTextWidth(std::max(1.0, width));
-        QTextOption option(centred ? Qt::AlignHCenter : Qt::AlignLeft);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        entry.text.setTextOption(option);
-        entry.text.prepare(QTransform(), f);
+        entry.text = block(shown, f, width, centred, QTextOption::WrapAtWordBoundaryOrAnywhere);
     }
     return entry.text;
 }
@@ -134,38 +161,13 @@ const QStaticText& TextLayoutCache::wrappedWords(const QString& text, Style styl
         created);
     if (created) {
         const QFont f = font(style);
-        const QFontMetricsF metrics(f);
         QString source = text;
         source.replace(u'\n', QChar::LineSeparator);
-        QTextLayout layout(source, f);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QStringList lines;
-        qsizetype end = 0;
-        while (maxLines <= 0 || lines.size() < maxLines) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width);
-            QString shown = source.mid(line.textStart(), line.textLength()).trimmed();
-            if (metrics.horizontalAdvance(shown) > width)
-                shown = metrics.elidedText(shown, Qt::ElideRight, width);
-            lines << shown;
-            end = line.textStart() + line.textLength();
-        }
-        layout.endLayout();
-        if (!source.mid(end).trimmed().isEmpty() && !lines.isEmpty())
-            lines.last() = metrics.elidedText(lines.last() + QChar(0x2026), Qt::ElideRight, width);
-        entry.text = QStaticText(lines.join(QChar::LineSeparator));
-        entry.text.setTextFormat(Qt::PlainText);
-        entry.text.setTextWidth(std::max(1.0, width));
-        // The lines are made above; the static text only stacks them.
-        QTextOption stacked(centred ? Qt::AlignHCenter : Qt::AlignLeft);
-        stacked.setWrapMode(QTextOption::ManualWrap);
-        entry.text.setTextOption(stacked);
-        entry.text.prepare(QTransform(), f);
+        Lines lines = breakLines(source, f, width, maxLines, QTextOption::WordWrap, true);
+        if (!source.mid(lines.end).trimmed().isEmpty())
+            cutLastLine(lines.shown, QFontMetricsF(f), width);
+        // The lines are made here; the static text only stacks them.
+        entry.text = block(lines.shown.join(QChar::LineSeparator), f, width, centred, QTextOption::ManualWrap);
     }
     return entry.text;
 }

@@ -260,7 +260,7 @@ int NeumorphicEmpVehSelector::rowCount() const {
     return int(_type == SelectorType::employee ? _employees.size() : _vehicles.size());
 }
 
-int NeumorphicEmpVehSelector::_getItemId(int row) const {
+int NeumorphicEmpVehSelector::itemId(int row) const {
     return _type == SelectorType::employee ? _employees[row].id : _vehicles[row].id;
 }
 
@@ -291,11 +291,11 @@ QString NeumorphicEmpVehSelector::fallbackText(int row) const {
 }
 
 bool NeumorphicEmpVehSelector::isOn(int row) const {
-    return _selectedIds.contains(_getItemId(row));
+    return _selectedIds.contains(itemId(row));
 }
 
 void NeumorphicEmpVehSelector::toggleRow(int row) {
-    const int id = _getItemId(row);
+    const int id = itemId(row);
     if (!_selectedIds.removeOne(id))
         _selectedIds.append(id);
     _list->update(_list->model()->index(row, 0));

@@ -42,7 +42,7 @@ public:
     QList<int> selectedIds() const { return _selectedIds; }
     int rowCount() const;
     // The row's id, its two text lines (the second empty when absent) and its picture address.
-    int _getItemId(int row) const;
+    int itemId(int row) const;
     QString firstLine(int row) const;
     std::optional<QString> secondLine(int row) const;
     QString imageUrl(int row) const;

@@ -4,6 +4,7 @@
 #include "core/utils/clock.h"
 #include "presentation/pages/boards/board_state.h"
 #include "support/await_task.h"
+#include "support/page_test_context.h"
 #include "support/repository_fixture.h"
 #include "support/wait_until.h"
 
@@ -12,9 +13,9 @@
 #include <functional>
 #include <memory>
 
-// A board's world for the tests: the stand-in service seeded with one company (1), its vehicles, operators,
-// engagements and links, a fixed clock on Wednesday 5 March 2025 at 10:00, a theme provider over the test's
-// preferences, and the state of the board of the kind asked for, for user 7 of company 1.
+// A board's world for the tests: the page context over the stand-in service seeded with one company (1), its
+// vehicles, operators, engagements and links, its clock moved to Wednesday 5 March 2025 at 10:00, and the state of
+// the board of the kind asked for, for user 7 of company 1.
 namespace BoardFixture {
 
 using Json = nlohmann::ordered_json;
@@ -89,35 +90,23 @@ inline Json seed() {
 }
 
 struct World {
-    explicit World(BoardKind kind, const Json& data = seed())
-        : clock(std::make_shared<FixedClock>(now())), installClock(clock), fixture(data), theme(&fixture.prefs) {
-        ThemeProvider::setInstance(&theme);
+    explicit World(BoardKind kind, const Json& data = seed()) : fixture(data), theme(fixture.theme) {
+        fixture.clock->set(now());
         user.id = 7;
         user.companyId = 1;
-        state =
-            std::make_unique<BoardState>(kind, BoardEnvironment{user, &fixture.db, &fixture.prefs,
-                                                                &fixture.connectivity.service(), &theme, clock.get()});
+        state = std::make_unique<BoardState>(kind, *fixture.context, user);
     }
-    ~World() {
-        state.reset();
-        ThemeProvider::setInstance(nullptr);
-    }
+    ~World() { state.reset(); }
 
     // Waits until the condition holds (or fails the test after the time).
     static bool waitFor(const std::function<bool()>& condition, int ms = 30000) { return waitUntil(condition, ms); }
     bool loaded() {
-        return waitFor([this] { return !state->_isFetching && !state->_isLoading; });
+        return waitFor([this] { return !state->isFetching() && !state->isLoading(); });
     }
+    void goOffline() { fixture.connectivity.service().setLogicalOffline(true); }
 
-    struct ClockInstall {
-        explicit ClockInstall(std::shared_ptr<FixedClock> c) { Clock::setInstance(std::move(c)); }
-        ~ClockInstall() { Clock::setInstance(nullptr); }
-    };
-
-    std::shared_ptr<FixedClock> clock;
-    ClockInstall installClock;
-    RepositoryFixture fixture;
-    ThemeProvider theme;
+    PageTestContext fixture;
+    ThemeProvider& theme;
     Employee user;
     std::unique_ptr<BoardState> state;
 };

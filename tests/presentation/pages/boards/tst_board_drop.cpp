@@ -86,7 +86,7 @@ PlanningBoardPage* showBoard(PageTestContext& t, bool vehicle) {
     t.show(page);
     auto* board = qobject_cast<PlanningBoardPage*>(page);
     if (board)
-        BoardFixture::World::waitFor([board] { return !board->state()->_isLoading && !board->state()->_isFetching; });
+        BoardFixture::World::waitFor([board] { return !board->state()->isLoading() && !board->state()->isFetching(); });
     return board;
 }
 
@@ -95,7 +95,7 @@ std::pair<int, int> cellOf(PlanningBoardPage* board, int resourceId, const QDate
     const BoardLayout& layout = board->view()->grid()->layout();
     for (int row = 1; row < layout.rowCount(); ++row)
         for (int column = 1; column < layout.columnCount(); ++column) {
-            const CalendarEntry& entry = board->state()->_calendarRows[layout.entryIndex(row, column)];
+            const CalendarEntry& entry = board->state()->calendarEntries()[layout.entryIndex(row, column)];
             if (!entry.isSeparator && entry.day == day &&
                 board->state()->resources()[layout.resourceIndex(row, column)].id == resourceId)
                 return {row, column};
@@ -162,7 +162,7 @@ DragOutcome drag(PlanningBoardPage* board, int engagementId, int fromResource, c
         QDropEvent drop(to, Qt::MoveAction, d->mimeData(), Qt::LeftButton, {});
         QApplication::sendEvent(grid->viewport(), &drop);
         outcome.dropAccepted = drop.isAccepted();
-        outcome.movingAfterDrop = board->state()->_isMoving;
+        outcome.movingAfterDrop = board->state()->isMoving();
         outcome.actionAfterDrop = board->action()->currentIndex();
         d->deleteLater();
     });
@@ -204,7 +204,7 @@ QList<int> resourcesOf(PageTestContext& t, bool vehicle, int engagementId) {
 
 bool moveEnded(PlanningBoardPage* board) {
     return BoardFixture::World::waitFor(
-        [board] { return !board->state()->_isMoving && !board->state()->_isFetching && board->runningTasks() == 0; });
+        [board] { return !board->state()->isMoving() && !board->state()->isFetching() && board->runningTasks() == 0; });
 }
 
 QString stamp(const QDate& day, int hour, int minute = 0) {
@@ -306,8 +306,8 @@ void TestBoardDrop::dropMovesTheEngagement() {
     QCOMPARE(resourcesOf(t, !vehicle, engagement), others);
     QVERIFY(t.notices().historyTexts().contains("Intervento spostato con successo!"));
     // The board reloaded and shows the card on its new cell; the "+" is back.
-    QVERIFY2(board->state()->_engagementsByCell.contains(CellMap::key(to, toDay)),
-             qPrintable(board->state()->_engagementsByCell.keys().join(' ')));
+    QVERIFY2(board->state()->engagementsByCell().contains(CellMap::key(to, toDay)),
+             qPrintable(board->state()->engagementsByCell().keys().join(' ')));
     QCOMPARE(board->action()->currentIndex(), 0);
 }
 
@@ -352,7 +352,7 @@ void TestBoardDrop::refusedDrops() {
     QVERIFY(outcome.dropAccepted);
     // A refused drop decides inside the drop: no move runs and nothing is on its way.
     QCoreApplication::sendPostedEvents();
-    QVERIFY(!board->state()->_isMoving);
+    QVERIFY(!board->state()->isMoving());
     QCOMPARE(ApiClient::exchangesInFlight(), 0);
     QCOMPARE(t.service.requestCount(), 0);
     QCOMPARE(t.notices().historyTexts(), notice.isEmpty() ? QStringList() : QStringList{notice});
@@ -390,7 +390,7 @@ void TestBoardDrop::clashShowsTheDialogAndSavesNothing() {
     QVERIFY(dialog->entries().first()->text().contains("Occupato"));
     // The board's confirm colour (the default of the mode).
     QCOMPARE(dialog->buttonColor(), QColor::fromRgba(BoardColors::defaultConfirmButtonText));
-    QVERIFY(board->state()->_isMoving);
+    QVERIFY(board->state()->isMoving());
     QCOMPARE(startOf(t, 100), stamp(kToday, 8));
     QCOMPARE(resourcesOf(t, true, 100), QList<int>{1});
 
@@ -496,7 +496,7 @@ void TestBoardDrop::noDropWhileAMoveRuns() {
     const DragOutcome first = drag(board, 100, 1, kToday, 2, kToday.addDays(3));
     QVERIFY(first.dropAccepted);
     QVERIFY(first.movingAfterDrop);
-    QVERIFY(board->state()->_isMoving);
+    QVERIFY(board->state()->isMoving());
     // A second card onto the same vehicle and time while the first move waits: no cell takes it.
     const DragOutcome second = drag(board, 107, 1, kToday, 2, kToday.addDays(3));
     QVERIFY(second.started);
@@ -548,7 +548,7 @@ void TestBoardDrop::moveShowsProgressInEveryWidth() {
     t.service.faults().stall(EngagementRepository::resource, 1500); // well under the requests' time-out
     const DragOutcome outcome = drag(board, 100, 1, kToday, 2, kToday.addDays(3));
     QVERIFY(outcome.dropAccepted);
-    QVERIFY(board->state()->_isMoving);
+    QVERIFY(board->state()->isMoving());
     QVERIFY(bar->isVisible());
     QCOMPARE(bar->geometry(), QRect(0, 0, board->view()->width(), BoardMoveBar::barHeight));
     QVERIFY(bar->mapTo(board, QPoint(0, 0)).y() >= 0 && board->rect().contains(bar->mapTo(board, QPoint(0, 0))));

@@ -38,7 +38,7 @@ void TestBoardFullLoad::linksPastTheRowLimitAllReachTheCells() {
     world.state->initState();
     QVERIFY(world.loaded());
     std::set<std::pair<int, int>> placed;
-    for (const CellMap::Cell& cell : world.state->_engagementsByCell.cells())
+    for (const CellMap::Cell& cell : world.state->engagementsByCell().cells())
         for (const Engagement& engagement : cell.engagements)
             if (engagement.id > 1000)
                 placed.insert({engagement.id, cell.resourceId});

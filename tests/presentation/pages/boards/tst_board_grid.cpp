@@ -1,4 +1,5 @@
 #include "board_fixture.h"
+#include "board_state_test_access.h"
 
 #include "presentation/app/notices.h"
 #include "presentation/pages/boards/board_grid.h"
@@ -41,7 +42,7 @@ struct Board {
             for (int column = 1; column < layout.columnCount(); ++column) {
                 const int e = layout.entryIndex(row, column);
                 const int r = layout.resourceIndex(row, column);
-                const CalendarEntry& entry = world.state->_calendarRows[e];
+                const CalendarEntry& entry = world.state->calendarEntries()[e];
                 if (entry.isSeparator || entry.day != day || world.state->resources()[r].id != resource)
                     continue;
                 const QRectF box =
@@ -51,8 +52,8 @@ struct Board {
         return {};
     }
     int rowOfDay(const QDate& day) const {
-        for (int i = 0; i < world.state->_calendarRows.size(); ++i)
-            if (!world.state->_calendarRows[i].isSeparator && world.state->_calendarRows[i].day == day)
+        for (int i = 0; i < world.state->calendarEntries().size(); ++i)
+            if (!world.state->calendarEntries()[i].isSeparator && world.state->calendarEntries()[i].day == day)
                 return i + 1;
         return -1;
     }
@@ -99,12 +100,12 @@ void TestBoardGrid::resizeDragStopsAtMinimumAndSaves() {
     // The handle of the first vehicle's header: the 10 pixels left of x = 80 + 150.
     QTest::mousePress(board.view(), Qt::LeftButton, {}, QPoint(225, 20));
     QTest::mouseMove(board.view(), QPoint(200, 20));
-    QCOMPARE(board.world.state->_columnWidths[0], 125.0);
+    QCOMPARE(board.world.state->columnWidths()[0], 125.0);
     QCOMPARE(board.grid->layout().columnExtent(1), 125.0);
     QVERIFY(!board.world.fixture.prefs.contains("vehicle_calendar_column_widths")); // nothing saved during
     QTest::mouseMove(board.view(), QPoint(-400, 20));
     QTest::mouseRelease(board.view(), Qt::LeftButton, {}, QPoint(-400, 20));
-    QCOMPARE(board.world.state->_columnWidths[0], 50.0);
+    QCOMPARE(board.world.state->columnWidths()[0], 50.0);
     QCOMPARE(board.world.fixture.prefs.getStringList("vehicle_calendar_column_widths"), (QStringList{"50.0", "150.0"}));
 }
 
@@ -145,9 +146,9 @@ void TestBoardGrid::tapOpensAndLongPressDragsOnlyWhenAllowed() {
     QFETCH(bool, drags);
     Board board(BoardKind::vehicle);
     QVERIFY(board.ok);
-    board.world.state->_dragAndDropEnabled = dragSetting;
+    BoardStateTestAccess::setDragAndDropEnabled(*board.world.state, dragSetting);
     if (offline)
-        board.world.fixture.goOffline();
+        board.world.goOffline();
     QList<QVariantMap> dragged;
     BoardGrid::setDragRunner([&](QDrag* drag) {
         dragged << qobject_cast<BoardDragMime*>(drag->mimeData())->payload();
@@ -196,7 +197,7 @@ void TestBoardGrid::oneFoldUnfoldsEveryCell() {
     // The fold button sits at the card's bottom right.
     const QPoint button = board.cardPoint(2, QDate(2025, 3, 7), 0, QPointF(150 - 8 - 4 - 8, 56 - 2 - 8));
     QTest::mouseClick(board.view(), Qt::LeftButton, {}, button);
-    QVERIFY(board.world.state->_expandedEngagements.contains(102));
+    QVERIFY(board.world.state->expandedEngagements().contains(102));
     QCOMPARE(board.grid->layout().buildCount(), measured + 1);
     for (int row : rows)
         QVERIFY(board.grid->layout().rowExtent(row) > 65.0);
@@ -214,11 +215,11 @@ void TestBoardGrid::stepBackKeepsTheFirstVisibleDay() {
     const BoardLayout& layout = board.grid->layout();
     const double header = layout.headerHeight();
     const int row = layout.rowAt(300 + header);
-    const CalendarEntry day = board.world.state->_calendarRows[row - 1];
+    const CalendarEntry day = board.world.state->calendarEntries()[row - 1];
     const double before = layout.rowOffset(row) - 300;
-    awaitTask(board.world.state->_addPreviousDays());
+    awaitTask(board.world.state->addPreviousDays());
     QCoreApplication::processEvents();
-    QCOMPARE(board.world.state->_daysBack, 60);
+    QCOMPARE(board.world.state->daysBack(), 60);
     const int newRow = board.rowOfDay(day.day);
     QVERIFY(newRow > row);
     QCOMPARE(layout.rowOffset(newRow) - board.grid->verticalScrollBar()->value(), before);
@@ -291,7 +292,7 @@ void TestBoardGrid::unreadableColourIsGreyOnBothBoards() {
     QVERIFY(board.ok);
     // Engagement 104 ("#ABC") is the last card of today's cell of the resource.
     const int last =
-        int(board.world.state->_engagementsByCell.engagements(CellMap::key(resource, QDate(2025, 3, 5))).size()) - 1;
+        int(board.world.state->engagementsByCell().engagements(CellMap::key(resource, QDate(2025, 3, 5))).size()) - 1;
     const QPoint inside = board.cardPoint(resource, QDate(2025, 3, 5), last, QPointF(2, 50));
     const QImage image = board.grid->viewport()->grab().toImage();
     QCOMPARE(image.pixelColor(inside).rgb(), QColor::fromRgba(0xFF9E9E9E).rgb());
@@ -301,14 +302,14 @@ void TestBoardGrid::todayIsHighlighted() {
     Board board(BoardKind::vehicle);
     QVERIFY(board.ok);
     QTest::mouseClick(board.view(), Qt::LeftButton, {}, board.grid->layout().todayButtonRect().center().toPoint());
-    QCOMPARE(board.world.state->_highlightedIndex, board.rowOfDay(QDate(2025, 3, 5)) - 1);
+    QCOMPARE(board.world.state->highlightedIndex(), board.rowOfDay(QDate(2025, 3, 5)) - 1);
     const QImage image = board.grid->viewport()->grab().toImage();
     const BoardLayout& layout = board.grid->layout();
     const QRectF date =
         layout.toViewport(board.rowOfDay(QDate(2025, 3, 5)), 0, layout.cellRect(board.rowOfDay(QDate(2025, 3, 5)), 0),
                           board.grid->scrollOffset());
     QCOMPARE(image.pixelColor(date.topLeft().toPoint() + QPoint(2, 2)).rgb(), QColor::fromRgba(0xFFFFE082).rgb());
-    QVERIFY(World::waitFor([&] { return board.world.state->_highlightedIndex == -1; }));
+    QVERIFY(World::waitFor([&] { return board.world.state->highlightedIndex() == -1; }));
 }
 
 QTEST_MAIN(TestBoardGrid)

@@ -49,7 +49,7 @@ PlanningBoardPage* showBoard(PageTestContext& t, bool vehicle) {
     t.show(page);
     auto* board = qobject_cast<PlanningBoardPage*>(page);
     if (board)
-        BoardFixture::World::waitFor([board] { return !board->state()->_isLoading && !board->state()->_isFetching; });
+        BoardFixture::World::waitFor([board] { return !board->state()->isLoading() && !board->state()->isFetching(); });
     return board;
 }
 
@@ -58,7 +58,7 @@ QPoint firstCardOf(PlanningBoardPage* board, int resourceId, const QDate& day) {
     const BoardLayout& layout = grid->layout();
     for (int row = 1; row < layout.rowCount(); ++row)
         for (int column = 1; column < layout.columnCount(); ++column) {
-            const CalendarEntry& entry = board->state()->_calendarRows[layout.entryIndex(row, column)];
+            const CalendarEntry& entry = board->state()->calendarEntries()[layout.entryIndex(row, column)];
             if (entry.isSeparator || entry.day != day ||
                 board->state()->resources()[layout.resourceIndex(row, column)].id != resourceId)
                 continue;
@@ -131,8 +131,8 @@ void TestBoardPages::tapOpensEditorAndReloadsOnReturn() {
         t.navigator().pop();
     QTRY_COMPARE(t.currentPage(), static_cast<Page*>(board));
     const QString key = CellMap::key(vehicle ? 1 : 11, kToday.addDays(1));
-    QTRY_VERIFY_WITH_TIMEOUT(board->state()->_engagementsByCell.contains(key), 30000);
-    QTRY_VERIFY(!board->state()->_isFetching);
+    QTRY_VERIFY_WITH_TIMEOUT(board->state()->engagementsByCell().contains(key), 30000);
+    QTRY_VERIFY(!board->state()->isFetching());
     // A save asks twice (the card's own reload and the return's); the second is skipped while the first runs.
     if (saved && vehicle)
         QCOMPARE(console.count("CALENDAR_PAGE: _loadData saltato, fetch già in corso."), 1);
@@ -242,7 +242,7 @@ void TestBoardPages::overnightEngagementDays() {
         QCOMPARE(editor->engagementId(), std::optional<int>(200));
         t.navigator().pop();
         QTRY_COMPARE(t.currentPage(), static_cast<Page*>(board));
-        QTRY_VERIFY(!board->state()->_isFetching && !board->state()->_isLoading);
+        QTRY_VERIFY(!board->state()->isFetching() && !board->state()->isLoading());
     }
     for (const QDate& day : withoutCard)
         QVERIFY2(firstCardOf(board, resource, day).isNull(), qPrintable(day.toString(Qt::ISODate)));

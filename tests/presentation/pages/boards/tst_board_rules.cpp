@@ -298,7 +298,7 @@ void TestBoardRules::colorReader() {
     QFETCH(bool, absent);
     QFETCH(QRgb, argb);
     const std::optional<QString> value = absent ? std::nullopt : std::optional<QString>(text);
-    QCOMPARE(BoardColors::_hexToColor(value).rgba(), argb);
+    QCOMPARE(BoardColors::hexToColor(value).rgba(), argb);
 }
 
 void TestBoardRules::colorsFromPreferences() {
@@ -322,9 +322,9 @@ void TestBoardRules::colorsFromPreferences() {
 
 void TestBoardRules::darken() {
     const QColor grey = QColor::fromRgba(0xFF808080);
-    QCOMPARE(BoardColors::_darken(grey, 0.6).rgba(), QRgb(0xFF000000));
-    QCOMPARE(BoardColors::_darken(QColor::fromRgba(0x80FFFFFF), 0.2).alpha(), 0x80);
-    const QColor red = BoardColors::_darken(QColor::fromRgba(0xFFFF0000), 0.2);
+    QCOMPARE(BoardColors::darken(grey, 0.6).rgba(), QRgb(0xFF000000));
+    QCOMPARE(BoardColors::darken(QColor::fromRgba(0x80FFFFFF), 0.2).alpha(), 0x80);
+    const QColor red = BoardColors::darken(QColor::fromRgba(0xFFFF0000), 0.2);
     QCOMPARE(red.hslHue(), 0);
     QVERIFY(qAbs(red.lightnessF() - 0.3) < 0.01);
 }
@@ -342,7 +342,7 @@ void TestBoardRules::rowBackgrounds() {
     const QDate today(2025, 3, 5);
     HolidayRule rule;
     const BoardColors c = BoardColors::defaults(false);
-    const QList<QColor> rows = rule._calculateRowBackgrounds(DayWindow::entries(today, 0, 8), today, c);
+    const QList<QColor> rows = rule.calculateRowBackgrounds(DayWindow::entries(today, 0, 8), today, c);
     const QList<QColor> expected{c.normalRow,    c.alternateRow, c.today,   c.normalRow,
                                  c.alternateRow, c.holiday,      c.holiday, c.normalRow};
     QCOMPARE(rows, expected);
@@ -354,27 +354,27 @@ void TestBoardRules::holidays() {
     christmas.day = 25;
     christmas.month = 12;
     rule.setHolidays({christmas});
-    QVERIFY(rule._isHoliday(QDate(2025, 12, 25)));
-    QVERIFY(rule._isHoliday(QDate(2026, 12, 25)));
-    QVERIFY(rule._isHoliday(QDate(2025, 4, 21))); // Easter Monday
+    QVERIFY(rule.isHoliday(QDate(2025, 12, 25)));
+    QVERIFY(rule.isHoliday(QDate(2026, 12, 25)));
+    QVERIFY(rule.isHoliday(QDate(2025, 4, 21))); // Easter Monday
     rule.showEaster = false;
-    QVERIFY(!rule._isHoliday(QDate(2025, 4, 21)));
+    QVERIFY(!rule.isHoliday(QDate(2025, 4, 21)));
     rule.showSaturday = false;
-    QVERIFY(!rule._isHoliday(QDate(2025, 3, 8)));
-    QVERIFY(rule._isHoliday(QDate(2025, 3, 9)));
+    QVERIFY(!rule.isHoliday(QDate(2025, 3, 8)));
+    QVERIFY(rule.isHoliday(QDate(2025, 3, 9)));
 
     // Separator between ordinary days: Friday 28 Feb, |3, Saturday... use weekends off to see the pairing.
     rule.showSunday = false;
     const BoardColors c = BoardColors::defaults(false);
     const QDate today(2025, 3, 10);
-    const QList<QColor> rows = rule._calculateRowBackgrounds(DayWindow::entries(QDate(2025, 3, 2), 0, 3), today, c);
+    const QList<QColor> rows = rule.calculateRowBackgrounds(DayWindow::entries(QDate(2025, 3, 2), 0, 3), today, c);
     // 28 Feb, separator, 1 Mar, 2 Mar
     QCOMPARE(rows, (QList<QColor>{c.normalRow, c.monthSeparator, c.alternateRow, c.normalRow}));
     Holiday todayHoliday;
     todayHoliday.day = 10;
     todayHoliday.month = 3;
     rule.setHolidays({todayHoliday});
-    QCOMPARE(rule._calculateRowBackgrounds({CalendarEntry::forDay(today)}, today, c).first(), c.today);
+    QCOMPARE(rule.calculateRowBackgrounds({CalendarEntry::forDay(today)}, today, c).first(), c.today);
 }
 
 void TestBoardRules::extents() {

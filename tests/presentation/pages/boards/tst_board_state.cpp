@@ -1,4 +1,5 @@
 #include "board_fixture.h"
+#include "board_state_test_access.h"
 
 #include "core/api/api_client.h"
 #include "support/console_capture.h"
@@ -14,7 +15,7 @@ namespace {
 
 QList<int> idsAt(const BoardState& state, const QString& key) {
     QList<int> ids;
-    for (const Engagement& e : state._engagementsByCell.engagements(key))
+    for (const Engagement& e : state.engagementsByCell().engagements(key))
         ids << e.id;
     return ids;
 }
@@ -49,16 +50,16 @@ void TestBoardState::fullLoadFillsTheBoard() {
     ConsoleCapture console;
     world.state->initState();
     QVERIFY(world.loaded());
-    QVERIFY(!world.state->_errorMessage);
-    QCOMPARE(idsOf(world.state->_vehicles), (QList<int>{1, 3})); // calendar 0, "Default"
-    QCOMPARE(world.state->_columnWidths, (QList<double>{150.0, 150.0}));
+    QVERIFY(!world.state->errorMessage());
+    QCOMPARE(idsOf(world.state->vehicles()), (QList<int>{1, 3})); // calendar 0, "Default"
+    QCOMPARE(world.state->columnWidths(), (QList<double>{150.0, 150.0}));
     QCOMPARE(titles.count(), 1);
     QCOMPARE(titles.first().first().toString(), QStringLiteral("Trasporti Rossi"));
     QCOMPARE(idsAt(*world.state, "1-2025-03-05"), (QList<int>{100, 101, 104}));
     // Engagement 102 is on vehicle 2, which is not in "Default"; 103 lies beyond the window.
-    QVERIFY(!world.state->_engagementsByCell.contains("1-2025-05-14"));
-    QCOMPARE(world.state->_calendarRows.first().day, QDate(2025, 3, 3));
-    QCOMPARE(world.state->_holidayRule.holidays().size(), 1);
+    QVERIFY(!world.state->engagementsByCell().contains("1-2025-05-14"));
+    QCOMPARE(world.state->calendarEntries().first().day, QDate(2025, 3, 3));
+    QCOMPARE(world.state->holidayRule().holidays().size(), 1);
     QCOMPARE(console.count("CALENDAR_PAGE: Avvio caricamento dati. Offline mode supportata (v2)."), 1);
     QCOMPARE(console.count("Link Veicolo-Intervento recuperati: 4"), 1);
 }
@@ -69,27 +70,27 @@ void TestBoardState::filtersAreKeptPerUserAndCompany() {
     world.fixture.prefs.setInt("vehicle_calendar_selectedCalendarId_8_1", 9); // another user's choice
     world.state->initState();
     QVERIFY(world.loaded());
-    QCOMPARE(world.state->_selectedCalendarId, 4);
-    QCOMPARE(idsOf(world.state->_vehicles), (QList<int>{2}));
+    QCOMPARE(world.state->selectedCalendarId(), 4);
+    QCOMPARE(idsOf(world.state->vehicles()), (QList<int>{2}));
     QCOMPARE(idsAt(*world.state, "2-2025-03-07"), (QList<int>{102}));
 
     // Back to "Default" with only the active vehicles: written under this user's keys.
     QSignalSpy drawer(world.state.get(), &BoardState::closeEndDrawer);
-    awaitTask(world.state->_onCalendarFilterChanged(0));
+    awaitTask(world.state->changeCalendarFilter(0));
     QVERIFY(world.loaded());
-    awaitTask(world.state->_onActiveFilterChanged(true));
+    awaitTask(world.state->changeActiveFilter(true));
     QVERIFY(world.loaded());
     QCOMPARE(world.fixture.prefs.getInt("vehicle_calendar_selectedCalendarId_7_1"), 0);
     QCOMPARE(world.fixture.prefs.getBool("vehicle_calendar_showOnlyActive_7_1"), true);
-    QCOMPARE(idsOf(world.state->_vehicles), (QList<int>{1}));
+    QCOMPARE(idsOf(world.state->vehicles()), (QList<int>{1}));
     QCOMPARE(drawer.count(), 2);
 
     // The calendar already chosen closes the drawer and reads nothing.
     world.fixture.service.faults().resetCounts();
-    awaitTask(world.state->_onCalendarFilterChanged(0));
+    awaitTask(world.state->changeCalendarFilter(0));
     QCOMPARE(drawer.count(), 3);
     QCoreApplication::sendPostedEvents();
-    QVERIFY(!world.state->_isFetching && !world.state->_isLoading);
+    QVERIFY(!world.state->isFetching() && !world.state->isLoading());
     QCOMPARE(ApiClient::exchangesInFlight(), 0);
     QCOMPARE(world.fixture.service.requestCount(), 0);
 }
@@ -102,7 +103,7 @@ void TestBoardState::operatorBoardLoads() {
     QCOMPARE(world.state->resources()[0].label, QStringLiteral("Mario\nRossi"));
     QVERIFY(world.state->resources()[1].inactive);
     // One width per day column, separators included.
-    QCOMPARE(world.state->_columnWidths.size(), world.state->_calendarRows.size());
+    QCOMPARE(world.state->columnWidths().size(), world.state->calendarEntries().size());
     QCOMPARE(idsAt(*world.state, "11-2025-03-05"), (QList<int>{100, 104}));
     QCOMPARE(idsAt(*world.state, "12-2025-03-08"), (QList<int>{102}));
     QCOMPARE(idsAt(*world.state, "12-2025-03-06"), (QList<int>{102}));
@@ -126,7 +127,7 @@ void TestBoardState::savedWidths() {
     world.fixture.prefs.setStringList("vehicle_calendar_column_widths", saved);
     world.state->initState();
     QVERIFY(world.loaded());
-    QCOMPARE(world.state->_columnWidths, widths);
+    QCOMPARE(world.state->columnWidths(), widths);
 }
 
 void TestBoardState::emptyCalendarShowsNotice() {
@@ -137,9 +138,9 @@ void TestBoardState::emptyCalendarShowsNotice() {
     QVERIFY(world.loaded());
     QCOMPARE(notices.count(), 1);
     QCOMPARE(notices.first().first().toString(), QStringLiteral("Nessun veicolo associato a questo calendario."));
-    QVERIFY(world.state->_vehicles.isEmpty());
+    QVERIFY(world.state->vehicles().isEmpty());
     QVERIFY(world.state->resources().isEmpty());
-    QVERIFY(!world.state->_errorMessage);
+    QVERIFY(!world.state->errorMessage());
 
     World operators(BoardKind::employee);
     operators.fixture.prefs.setInt("employee_calendar_selectedCalendarId_7_1", 9);
@@ -148,7 +149,7 @@ void TestBoardState::emptyCalendarShowsNotice() {
     QVERIFY(operators.loaded());
     QCOMPARE(operatorNotices.first().first().toString(),
              QStringLiteral("Nessun operatore associato a questo calendario."));
-    QCOMPARE(operators.state->_holidayRule.holidays().size(), 1);
+    QCOMPARE(operators.state->holidayRule().holidays().size(), 1);
 }
 
 void TestBoardState::failedLoadShowsErrorText() {
@@ -157,15 +158,15 @@ void TestBoardState::failedLoadShowsErrorText() {
     ConsoleCapture console;
     world.state->initState();
     QVERIFY(world.loaded());
-    QVERIFY(world.state->_errorMessage);
-    QVERIFY2(world.state->_errorMessage->startsWith("Errore nel caricamento dei dati: Exception: "),
-             qPrintable(*world.state->_errorMessage));
+    QVERIFY(world.state->errorMessage());
+    QVERIFY2(world.state->errorMessage()->startsWith("Errore nel caricamento dei dati: Exception: "),
+             qPrintable(*world.state->errorMessage()));
     QCOMPARE(console.count("--- ERRORE CARICAMENTO DATI CALENDARIO ---"), 1);
     // The next load clears the text.
     world.fixture.service.faults().clear();
-    awaitTask(world.state->_loadData());
-    QVERIFY(!world.state->_errorMessage);
-    QCOMPARE(world.state->_vehicles.size(), 2);
+    awaitTask(world.state->loadData());
+    QVERIFY(!world.state->errorMessage());
+    QCOMPARE(world.state->vehicles().size(), 2);
 }
 
 void TestBoardState::filterChangedDuringStalledLoadEndsOnNewFilter() {
@@ -174,13 +175,13 @@ void TestBoardState::filterChangedDuringStalledLoadEndsOnNewFilter() {
     world.fixture.service.faults().stall("VE01_VEHICLES", 600);
     ConsoleCapture console;
     world.state->initState();
-    QVERIFY(World::waitFor([&] { return world.state->_isFetching; }));
-    awaitTask(world.state->_onCalendarFilterChanged(4));
+    QVERIFY(World::waitFor([&] { return world.state->isFetching(); }));
+    awaitTask(world.state->changeCalendarFilter(4));
     QCOMPARE(console.count(kSkipped), 1);
     QVERIFY(world.loaded());
-    QCOMPARE(world.state->_selectedCalendarId, 4);
-    QCOMPARE(idsOf(world.state->_vehicles), (QList<int>{2}));
-    QVERIFY(world.state->_engagementsByCell.contains("2-2025-03-06"));
+    QCOMPARE(world.state->selectedCalendarId(), 4);
+    QCOMPARE(idsOf(world.state->vehicles()), (QList<int>{2}));
+    QVERIFY(world.state->engagementsByCell().contains("2-2025-03-06"));
 }
 
 void TestBoardState::tickDuringLoadDoesNothing() {
@@ -189,16 +190,16 @@ void TestBoardState::tickDuringLoadDoesNothing() {
     world.fixture.service.faults().stall("VE01_VEHICLES", 400);
     ConsoleCapture console;
     world.state->initState();
-    QVERIFY(World::waitFor([&] { return world.state->_isFetching; }));
-    world.state->_onAutoRefreshTick();
-    QVERIFY(!world.state->_isRefreshing);
+    QVERIFY(World::waitFor([&] { return world.state->isFetching(); }));
+    BoardStateTestAccess::autoRefreshTick(*world.state);
+    QVERIFY(!world.state->isRefreshing());
     QCOMPARE(console.count("--- Auto-refreshing calendar data ---"), 0);
     QVERIFY(world.loaded());
     QCOMPARE(world.state->autoRefreshTimer()->interval(), 300 * 1000);
     QVERIFY(world.state->autoRefreshTimer()->isActive());
-    world.state->_onAutoRefreshTick();
+    BoardStateTestAccess::autoRefreshTick(*world.state);
     QCOMPARE(console.count("--- Auto-refreshing calendar data ---"), 1);
-    QVERIFY(World::waitFor([&] { return !world.state->_isRefreshing; }));
+    QVERIFY(World::waitFor([&] { return !world.state->isRefreshing(); }));
 }
 
 void TestBoardState::refreshOvertakenByPagingIsDropped() {
@@ -208,12 +209,12 @@ void TestBoardState::refreshOvertakenByPagingIsDropped() {
     QVERIFY(world.loaded());
     // The refresh waits on the vehicles while a step forward reads and merges the next 60 days.
     world.fixture.service.faults().stall("VE01_VEHICLES", 600);
-    auto refresh = world.state->_refreshDataInBackground();
-    QVERIFY(world.state->_isRefreshing);
-    awaitTask(world.state->_addMoreDays());
-    QCOMPARE(world.state->_daysForward, 120);
+    auto refresh = world.state->refreshDataInBackground();
+    QVERIFY(world.state->isRefreshing());
+    awaitTask(world.state->addMoreDays());
+    QCOMPARE(world.state->daysForward(), 120);
     QCOMPARE(idsAt(*world.state, "1-2025-05-14"), (QList<int>{103}));
-    QVERIFY(World::waitFor([&] { return !world.state->_isRefreshing; }));
+    QVERIFY(World::waitFor([&] { return !world.state->isRefreshing(); }));
     // Applying the refresh would have put back the map of the shorter window.
     QCOMPARE(idsAt(*world.state, "1-2025-05-14"), (QList<int>{103}));
 }
@@ -223,23 +224,24 @@ void TestBoardState::refreshFailureNotice() {
     world.state->initState();
     QVERIFY(world.loaded());
     // The refresh picks up a vehicle changed elsewhere, and keeps the widths when the count stays.
-    world.state->_columnWidths = {212.5, 90.0};
+    world.state->resizeColumn(0, 62.5);
+    world.state->resizeColumn(1, -60);
     world.fixture.service.exec("UPDATE VE01_VEHICLES SET VE01_ISACTIVE = 0 WHERE VE01_ID = 1");
     QSignalSpy notices(world.state.get(), &BoardState::notice);
-    awaitTask(world.state->_refreshDataInBackground());
+    awaitTask(world.state->refreshDataInBackground());
     QCOMPARE(notices.count(), 0);
     QVERIFY(world.state->resources()[0].inactive);
-    QCOMPARE(world.state->_columnWidths, (QList<double>{212.5, 90.0}));
+    QCOMPARE(world.state->columnWidths(), (QList<double>{212.5, 90.0}));
     // With the cache broken too, the vehicle read fails and the notice shows; the data stay.
-    world.fixture.goOffline();
+    world.goOffline();
     QSqlDatabase db = awaitTask(world.fixture.db.database());
     QSqlQuery drop(db);
     QVERIFY(drop.exec("DROP TABLE VE01_VEHICLES"));
-    awaitTask(world.state->_refreshDataInBackground());
+    awaitTask(world.state->refreshDataInBackground());
     QCOMPARE(notices.count(), 1);
     QVERIFY(notices.first().first().toString().startsWith("Errore durante l'aggiornamento: "));
     QCOMPARE(world.state->resources().size(), 2);
-    QVERIFY(!world.state->_isRefreshing);
+    QVERIFY(!world.state->isRefreshing());
 }
 
 void TestBoardState::refreshOvertakenByLoadIsDropped() {
@@ -250,36 +252,36 @@ void TestBoardState::refreshOvertakenByLoadIsDropped() {
     world.fixture.service.faults().stall("VE01_VEHICLES", 500);
     world.fixture.service.faults().resetCounts();
     ConsoleCapture console;
-    auto refresh = world.state->_refreshDataInBackground();
+    auto refresh = world.state->refreshDataInBackground();
     // The refresh's read is at the service, held there.
     QVERIFY(World::waitFor([&] { return world.fixture.service.requestCount("VE01_VEHICLES") > 0; }));
-    auto load = world.state->_loadData();
-    QVERIFY(World::waitFor([&] { return !world.state->_isRefreshing; }));
+    auto load = world.state->loadData();
+    QVERIFY(World::waitFor([&] { return !world.state->isRefreshing(); }));
     QCOMPARE(console.count("CALENDAR_PAGE: aggiornamento in background scartato, dati più recenti in uso."), 1);
     QVERIFY(world.loaded());
-    QCOMPARE(world.state->_vehicles.size(), 2);
+    QCOMPARE(world.state->vehicles().size(), 2);
 }
 
 void TestBoardState::pagingMergesNextAndPreviousDays() {
     World world(BoardKind::vehicle);
     world.state->initState();
     QVERIFY(world.loaded());
-    awaitTask(world.state->_addPreviousDays());
-    QCOMPARE(world.state->_daysBack, 60);
-    QCOMPARE(world.state->_daysForward, 120);
-    QCOMPARE(world.state->_calendarRows.first().day, QDate(2025, 1, 2));
+    awaitTask(world.state->addPreviousDays());
+    QCOMPARE(world.state->daysBack(), 60);
+    QCOMPARE(world.state->daysForward(), 120);
+    QCOMPARE(world.state->calendarEntries().first().day, QDate(2025, 1, 2));
     // The next step starts at the midnight that ends the window: 58 days after today.
     world.fixture.service.faults().resetCounts();
-    awaitTask(world.state->_addMoreDays());
-    QCOMPARE(world.state->_daysForward, 180);
+    awaitTask(world.state->addMoreDays());
+    QCOMPARE(world.state->daysForward(), 180);
     QCOMPARE(idsAt(*world.state, "1-2025-05-14"), (QList<int>{103}));
     // Each cell still holds each engagement once.
     QCOMPARE(idsAt(*world.state, "1-2025-03-05"), (QList<int>{100, 101, 104}));
     // A failed step keeps the window and can be pressed again.
-    world.fixture.goOffline();
+    world.goOffline();
     world.fixture.service.stop();
-    awaitTask(world.state->_addMoreDays());
-    QVERIFY(!world.state->_isLoadingMore);
+    awaitTask(world.state->addMoreDays());
+    QVERIFY(!world.state->isLoadingMore());
 }
 
 void TestBoardState::themeChangeRepaintsWithoutRequest() {
@@ -287,17 +289,17 @@ void TestBoardState::themeChangeRepaintsWithoutRequest() {
     world.fixture.prefs.setString("defaultNormalRowColor_dark", "#101010");
     world.state->initState();
     QVERIFY(world.loaded());
-    QCOMPARE(world.state->_colors.normalRow.rgba(), QRgb(0xFFFAFAFA));
+    QCOMPARE(world.state->colors().normalRow.rgba(), QRgb(0xFFFAFAFA));
     world.fixture.service.faults().resetCounts();
     QSignalSpy repaint(world.state.get(), &BoardState::appearanceChanged);
     world.theme.setTheme(AppCustomTheme::carbon);
-    QVERIFY(World::waitFor([&] { return world.state->_colors.normalRow.rgba() == 0xFF101010; }));
-    QCOMPARE(world.state->_colors.alternateRow.rgba(), QRgb(0xFF2C2C2C));
+    QVERIFY(World::waitFor([&] { return world.state->colors().normalRow.rgba() == 0xFF101010; }));
+    QCOMPARE(world.state->colors().alternateRow.rgba(), QRgb(0xFF2C2C2C));
     QVERIFY(repaint.count() >= 1);
     QCoreApplication::sendPostedEvents();
     QCOMPARE(ApiClient::exchangesInFlight(), 0);
     QCOMPARE(world.fixture.service.requestCount(), 0);
-    QVERIFY(!world.state->_isLoading);
+    QVERIFY(!world.state->isLoading());
 }
 
 void TestBoardState::failedWidthSaveIsPrinted() {
@@ -305,22 +307,30 @@ void TestBoardState::failedWidthSaveIsPrinted() {
     world.state->initState();
     QVERIFY(world.loaded());
     world.state->resizeColumn(0, -500);
-    QCOMPARE(world.state->_columnWidths[0], 50.0);
+    QCOMPARE(world.state->columnWidths()[0], 50.0);
     // A store that cannot write: its file's folder is a file.
     TempStore broken;
     QFile blocker(broken.filePath("dir"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     PreferencesStore unwritable(broken.filePath("dir/prefs.json"));
-    BoardEnvironment env = world.state->environment();
-    env.preferences = &unwritable;
-    BoardState state(BoardKind::employee, env);
-    state._columnWidths = {150.0, 212.5};
+    AppContext::Services services;
+    services.database = &world.fixture.db;
+    services.connectivity = &world.fixture.connectivity.service();
+    services.theme = &world.theme;
+    services.preferences = &unwritable;
+    services.clock = world.fixture.clock.get();
+    services.urlOpener = &world.fixture.urlOpener;
+    services.credentials = &world.fixture.credentials;
+    services.imageCache = &world.fixture.imageCache;
+    AppContext unwritableContext(std::move(services));
+    BoardState state(BoardKind::employee, unwritableContext, world.user);
+    BoardStateTestAccess::setColumnWidths(state, {150.0, 212.5});
     ConsoleCapture console;
-    awaitTask(state._saveColumnWidths());
+    awaitTask(state.saveColumnWidths());
     QCOMPARE(console.startingWith("Errore nel salvataggio delle larghezze delle colonne: ").size(), 1);
-    QCOMPARE(state._columnWidths, (QList<double>{150.0, 212.5}));
-    awaitTask(world.state->_saveColumnWidths());
+    QCOMPARE(state.columnWidths(), (QList<double>{150.0, 212.5}));
+    awaitTask(world.state->saveColumnWidths());
     QCOMPARE(world.fixture.prefs.getStringList("employee_calendar_column_widths")->first(), QStringLiteral("50.0"));
 }
 

@@ -46,7 +46,7 @@ PlanningBoardPage* showBoard(PageTestContext& t, bool vehicle) {
     t.show(page);
     auto* board = qobject_cast<PlanningBoardPage*>(page);
     if (board)
-        BoardFixture::World::waitFor([board] { return !board->state()->_isLoading && !board->state()->_isFetching; });
+        BoardFixture::World::waitFor([board] { return !board->state()->isLoading() && !board->state()->isFetching(); });
     return board;
 }
 
@@ -163,7 +163,7 @@ void TestFilterDrawers::tappingTheChosenTileClosesAndReloadsNothing() {
     QVERIFY(!board->scaffold()->isEndDrawerOpen());
     // A reload would be under way by now: the board's reads start inside the tap or its queued calls.
     QCoreApplication::sendPostedEvents();
-    QVERIFY(!board->state()->_isFetching && !board->state()->_isLoading);
+    QVERIFY(!board->state()->isFetching() && !board->state()->isLoading());
     QCOMPARE(ApiClient::exchangesInFlight(), 0);
     QCOMPARE(t.service.requestCount(), 0);
 }
@@ -204,7 +204,7 @@ void TestFilterDrawers::anotherCalendarReloadsTheBoard() {
     QTRY_VERIFY(!drawer->isLoading());
     QTest::mouseClick(drawer->tiles()[1], Qt::LeftButton); // "Traslochi"
     QVERIFY(!board->scaffold()->isEndDrawerOpen());
-    QCOMPARE(board->state()->_selectedCalendarId, 4);
+    QCOMPARE(board->state()->selectedCalendarId(), 4);
     // The next opening is a new drawer with the board's new value.
     auto* again = qobject_cast<CalendarFilterDrawer*>(openFilters(board));
     QVERIFY(again && again != drawer);
@@ -264,7 +264,7 @@ void TestFilterDrawers::operatorSwitchWorksWhileTheListLoads() {
     QVERIFY(drawer->activeSwitch()->isVisible());
     QTest::mouseClick(drawer->activeSwitch(), Qt::LeftButton);
     QVERIFY(!board->scaffold()->isEndDrawerOpen());
-    QVERIFY(board->state()->_showOnlyActive);
+    QVERIFY(board->state()->showOnlyActive());
 
     // The vehicle drawer shows no switch until its list is read.
     PageTestContext v(seed(true));

@@ -1,0 +1,40 @@
+#include "presentation/pages/boards/calendar_filter_section.h"
+
+#include "presentation/pages/boards/filter_drawer_parts.h"
+#include "presentation/widgets/controls/neumorphic_circular_loader.h"
+
+#include <QCoro/QCoroTask>
+#include <QVBoxLayout>
+
+CalendarFilterSection::CalendarFilterSection(AppContext& context, int companyId, int selectedCalendarId,
+                                             std::function<void(int)> onCalendarChanged, QWidget* parent)
+    : QWidget(parent), _choices(context, companyId, selectedCalendarId, std::move(onCalendarChanged),
+                                QStringLiteral("Errore nel caricamento dei calendari: ")) {
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(10, 0, 10, 0);
+    _layout->setSpacing(0);
+    _rebuild();
+    auto load = _choices.load(this, [this] { _rebuild(); });
+    Q_UNUSED(load);
+}
+
+void CalendarFilterSection::_rebuild() {
+    while (QLayoutItem* item = _layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    _tiles.clear();
+    _loader = nullptr;
+    if (_choices.isLoading()) {
+        _loader = new NeumorphicCircularLoader(40);
+        _layout->addSpacing(24);
+        _layout->addWidget(_loader, 0, Qt::AlignHCenter);
+        return;
+    }
+    _tiles = _choices.buildTiles();
+    for (FilterRadioTile* tile : _tiles)
+        _layout->addWidget(tile);
+}
