@@ -30,10 +30,10 @@ struct EngagementEditPageTestAccess {
     }
     static NeumorphicInputField* mapsField(const EngagementEditPage* page) { return view(page)->_mapsField; }
     static NeumorphicInputField* colorField(const EngagementEditPage* page) { return view(page)->_colorField; }
-    static SelectorPanel* employeeSelector(const EngagementEditPage* page) { return view(page)->_employeeSelector; }
-    static SelectorPanel* vehicleSelector(const EngagementEditPage* page) { return view(page)->_vehicleSelector; }
-    static QLabel* employeeCountLabel(const EngagementEditPage* page) { return view(page)->_employeeCount; }
-    static QLabel* employeeNamesLabel(const EngagementEditPage* page) { return view(page)->_employeeNames; }
+    static SelectorPanel* employeeSelector(const EngagementEditPage* page) { return view(page)->_employeePicker.panel; }
+    static SelectorPanel* vehicleSelector(const EngagementEditPage* page) { return view(page)->_vehiclePicker.panel; }
+    static QLabel* employeeCountLabel(const EngagementEditPage* page) { return view(page)->_employeePicker.count; }
+    static QLabel* employeeNamesLabel(const EngagementEditPage* page) { return view(page)->_employeePicker.names; }
     static QLabel* errorLabel(const EngagementEditPage* page) { return view(page)->_errorLabel; }
     static QLabel* pageTitleLabel(const EngagementEditPage* page) { return view(page)->_pageTitle; }
     static QWidget* formArea(const EngagementEditPage* page) { return view(page)->_form; }

@@ -195,32 +195,47 @@ QWidget* EngagementFormView::_labelled(const QString& label, QWidget* field) {
     return box;
 }
 
-QWidget* EngagementFormView::_multiSelect(const QString& label, IconData icon, std::function<void()> action,
-                                          QLabel** count, SelectorPanel** panelOut) {
-    auto* box = new QWidget(this);
+EngagementFormView::ResourcePicker EngagementFormView::_addPicker(QVBoxLayout* resources, const QString& label,
+                                                                  IconData icon, void (EngagementFormView::*asked)()) {
+    QWidget* parent = resources->parentWidget();
+    auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 4);
     layout->setSpacing(4);
     layout->addWidget(boldLabel(label, box));
-    auto* panel = new SelectorPanel(box);
-    panel->setDepth(-2);
-    panel->setColor(PaletteColor::Input);
-    panel->action = action;
-    auto* row = new QHBoxLayout(panel);
+    ResourcePicker picker;
+    picker.panel = new SelectorPanel(box);
+    picker.panel->setDepth(-2);
+    picker.panel->setColor(PaletteColor::Input);
+    picker.panel->action = [this, asked] { emit(this->*asked)(); };
+    auto* row = new QHBoxLayout(picker.panel);
     row->setContentsMargins(12, 6, 6, 6);
-    auto* iconLabel = new QLabel(panel);
+    auto* iconLabel = new QLabel(picker.panel);
     iconLabel->setFont(MaterialIcons::font(20));
     iconLabel->setText(MaterialIcons::text(icon));
     row->addWidget(iconLabel);
-    *count = new QLabel(panel);
-    row->addWidget(*count, 1);
-    auto* drop = new NeumorphicButton(Icons::arrow_drop_down, QString(), panel);
+    picker.count = new QLabel(picker.panel);
+    row->addWidget(picker.count, 1);
+    auto* drop = new NeumorphicButton(Icons::arrow_drop_down, QString(), picker.panel);
     drop->setPadding(4, 2);
-    connect(drop, &QAbstractButton::clicked, this, [action] { action(); });
+    connect(drop, &QAbstractButton::clicked, this, asked);
     row->addWidget(drop);
-    layout->addWidget(panel);
-    *panelOut = panel;
-    return box;
+    layout->addWidget(picker.panel);
+    resources->addWidget(box);
+    picker.names = new QLabel(parent);
+    picker.names->setWordWrap(true);
+    QFont italic = picker.names->font();
+    italic.setItalic(true);
+    picker.names->setFont(italic);
+    resources->addWidget(picker.names);
+    return picker;
+}
+
+void EngagementFormView::ResourcePicker::show(int chosen, const QStringList& chosenNames, bool error) {
+    count->setText(EngagementFormRules::selectionCount(chosen));
+    names->setText(chosenNames.join(QStringLiteral(", ")));
+    names->setVisible(chosen > 0);
+    panel->setError(error);
 }
 
 void EngagementFormView::_buildFirstPart() {
@@ -255,23 +270,10 @@ void EngagementFormView::_buildResources(QVBoxLayout* resources) {
                 [this](const QString& link) { emit vehicleOpened(link.toInt()); });
         return;
     }
-    auto names = [box](QVBoxLayout* into) {
-        auto* label = new QLabel(box);
-        label->setWordWrap(true);
-        QFont italic = label->font();
-        italic.setItalic(true);
-        label->setFont(italic);
-        into->addWidget(label);
-        return label;
-    };
-    resources->addWidget(_multiSelect(
-        QStringLiteral("Operatori"), EditorIcons::group, [this] { emit employeesPickRequested(); }, &_employeeCount,
-        &_employeeSelector));
-    _employeeNames = names(resources);
-    resources->addWidget(_multiSelect(
-        QStringLiteral("Veicoli"), Icons::directions_car, [this] { emit vehiclesPickRequested(); }, &_vehicleCount,
-        &_vehicleSelector));
-    _vehicleNames = names(resources);
+    _employeePicker = _addPicker(resources, QStringLiteral("Operatori"), EditorIcons::group,
+                                 &EngagementFormView::employeesPickRequested);
+    _vehiclePicker = _addPicker(resources, QStringLiteral("Veicoli"), Icons::directions_car,
+                                &EngagementFormView::vehiclesPickRequested);
 }
 
 void EngagementFormView::_buildSecondPart() {
@@ -404,15 +406,9 @@ void EngagementFormView::_showResources(const EngagementFormModel& model) {
                                                           : vehicleLinks.join(QStringLiteral(", ")));
         return;
     }
-    _employeeCount->setText(EngagementFormRules::selectionCount(int(model.selectedEmployeeIds().size())));
-    _vehicleCount->setText(EngagementFormRules::selectionCount(int(model.selectedVehicleIds().size())));
-    _employeeNames->setText(employeeNames.join(QStringLiteral(", ")));
-    _employeeNames->setVisible(!model.selectedEmployeeIds().isEmpty());
-    _vehicleNames->setText(vehicleNames.join(QStringLiteral(", ")));
-    _vehicleNames->setVisible(!model.selectedVehicleIds().isEmpty());
     const bool error = model.showsResourceError();
-    _employeeSelector->setError(error);
-    _vehicleSelector->setError(error);
+    _employeePicker.show(int(model.selectedEmployeeIds().size()), employeeNames, error);
+    _vehiclePicker.show(int(model.selectedVehicleIds().size()), vehicleNames, error);
 }
 
 void EngagementFormView::_showInfo(const EngagementFormModel& model) {
@@ -475,16 +471,14 @@ void EngagementFormView::_relayout() {
     if (two == _twoColumns && _secondPart->parentWidget() != _form)
         return;
     _twoColumns = two;
-    auto* leftLayout = static_cast<QVBoxLayout*>(_leftColumn->layout());
-    auto* rightLayout = static_cast<QVBoxLayout*>(_rightColumn->layout());
     if (two) {
         _rightContent->addWidget(_secondPart);
-        rightLayout->addWidget(_actionBar);
+        static_cast<QVBoxLayout*>(_rightColumn->layout())->addWidget(_actionBar);
         _rightColumn->show();
         _columnDivider->show();
     } else {
         _leftContent->addWidget(_secondPart);
-        leftLayout->addWidget(_actionBar);
+        static_cast<QVBoxLayout*>(_leftColumn->layout())->addWidget(_actionBar);
         _rightColumn->hide();
         _columnDivider->hide();
     }

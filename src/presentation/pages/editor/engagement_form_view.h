@@ -5,7 +5,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class EngagementActionBar;
@@ -69,8 +68,16 @@ private:
     void _buildSecondPart();
     void _buildColumns();
     QWidget* _labelled(const QString& label, QWidget* field);
-    QWidget* _multiSelect(const QString& label, IconData icon, std::function<void()> action, QLabel** count,
-                          SelectorPanel** panel);
+    // One selector of the editable form: its panel, the count in it and the chosen names under it.
+    struct ResourcePicker {
+        SelectorPanel* panel = nullptr;
+        QLabel* count = nullptr;
+        QLabel* names = nullptr;
+        // The red border once a save was tried with nothing chosen.
+        void show(int chosen, const QStringList& chosenNames, bool error);
+    };
+    ResourcePicker _addPicker(QVBoxLayout* resources, const QString& label, IconData icon,
+                              void (EngagementFormView::*asked)());
     QList<NeumorphicInputField*> _oneLineFields() const;
     void _showResources(const EngagementFormModel& model);
     void _showInfo(const EngagementFormModel& model);
@@ -110,12 +117,8 @@ private:
     NeumorphicInputField* _noteField = nullptr;
     NeumorphicInputField* _colorField = nullptr;
     NeumorphicButton* _colorButton = nullptr;
-    SelectorPanel* _employeeSelector = nullptr;
-    SelectorPanel* _vehicleSelector = nullptr;
-    QLabel* _employeeCount = nullptr;
-    QLabel* _vehicleCount = nullptr;
-    QLabel* _employeeNames = nullptr;
-    QLabel* _vehicleNames = nullptr;
+    ResourcePicker _employeePicker;
+    ResourcePicker _vehiclePicker;
     QLabel* _readOnlyEmployees = nullptr;
     QLabel* _readOnlyVehicles = nullptr;
     QLabel* _infoLabel = nullptr;
