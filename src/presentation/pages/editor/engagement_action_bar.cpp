@@ -22,8 +22,8 @@ EngagementActionBar::EngagementActionBar(QWidget* parent) : NeumorphicContainer(
     _row->setContentsMargins(12, 6, 12, 6);
 }
 
-void EngagementActionBar::addButton(Button which, IconData icon, const QString& text, const QString& tip,
-                                    const QColor& color, void (EngagementActionBar::*pressed)()) {
+void EngagementActionBar::_addButton(Button which, IconData icon, const QString& text, const QString& tip,
+                                     const QColor& color, void (EngagementActionBar::*pressed)()) {
     auto* b = new NeumorphicButton(icon, text, this);
     b->setToolTip(tip);
     b->setContentColor(color);
@@ -52,11 +52,11 @@ void EngagementActionBar::arrange(const Layout& layout) {
         // default grey of the back buttons is hard to read on the dark themes.
         const QColor backColor =
             colors.cancelChosen && colors.cancel ? *colors.cancel : NeumorphicConstants::getTextColor();
-        addButton(Button::Back, arrowBack, QStringLiteral("Indietro"), QString(), backColor,
-                  &EngagementActionBar::backPressed);
+        _addButton(Button::Back, arrowBack, QStringLiteral("Indietro"), QString(), backColor,
+                   &EngagementActionBar::backPressed);
         if (layout.companyHasStorage && layout.hasDriveToken)
-            addButton(Button::Documents, description, QStringLiteral("Documenti"), QString(),
-                      NeumorphicConstants::getTextColor(), &EngagementActionBar::documentsPressed);
+            _addButton(Button::Documents, description, QStringLiteral("Documenti"), QString(),
+                       NeumorphicConstants::getTextColor(), &EngagementActionBar::documentsPressed);
         return;
     }
     if (layout.saving) {
@@ -66,20 +66,20 @@ void EngagementActionBar::arrange(const Layout& layout) {
     }
     if (layout.editing) {
         if (layout.wideWindow)
-            addButton(Button::Back, arrowBack, QString(), QStringLiteral("Torna al calendario"),
-                      colors.cancel.value_or(QColor::fromRgba(0xFF607D8B)), &EngagementActionBar::backPressed);
+            _addButton(Button::Back, arrowBack, QString(), QStringLiteral("Torna al calendario"),
+                       colors.cancel.value_or(QColor::fromRgba(0xFF607D8B)), &EngagementActionBar::backPressed);
         if (layout.companyHasStorage && layout.driveLinked)
-            addButton(Button::Documents, description, QString(), QStringLiteral("Documenti Intervento"),
-                      NeumorphicConstants::getIconColor(), &EngagementActionBar::documentsPressed);
+            _addButton(Button::Documents, description, QString(), QStringLiteral("Documenti Intervento"),
+                       NeumorphicConstants::getIconColor(), &EngagementActionBar::documentsPressed);
         else if (layout.companyHasStorage)
             // No drive logo among the assets yet: the cloud glyph stands in.
-            addButton(Button::Drive, Icons::cloud, QString(), QStringLiteral("Collega Drive"),
-                      NeumorphicConstants::getIconColor(), &EngagementActionBar::connectDrivePressed);
-        addButton(Button::Duplicate, Icons::content_copy, QString(), QStringLiteral("Duplica"),
-                  colors.duplicate.value_or(QColor::fromRgba(0xFFFF9800)), &EngagementActionBar::duplicatePressed);
-        addButton(Button::Delete, Icons::delete_, QString(), QStringLiteral("Elimina"),
-                  colors.remove.value_or(QColor::fromRgba(0xFFF44336)), &EngagementActionBar::deletePressed);
+            _addButton(Button::Drive, Icons::cloud, QString(), QStringLiteral("Collega Drive"),
+                       NeumorphicConstants::getIconColor(), &EngagementActionBar::connectDrivePressed);
+        _addButton(Button::Duplicate, Icons::content_copy, QString(), QStringLiteral("Duplica"),
+                   colors.duplicate.value_or(QColor::fromRgba(0xFFFF9800)), &EngagementActionBar::duplicatePressed);
+        _addButton(Button::Delete, Icons::delete_, QString(), QStringLiteral("Elimina"),
+                   colors.remove.value_or(QColor::fromRgba(0xFFF44336)), &EngagementActionBar::deletePressed);
     }
-    addButton(Button::Save, Icons::save, QString(), QStringLiteral("Salva"),
-              colors.confirm.value_or(NeumorphicConstants::accentColor), &EngagementActionBar::savePressed);
+    _addButton(Button::Save, Icons::save, QString(), QStringLiteral("Salva"),
+               colors.confirm.value_or(NeumorphicConstants::accentColor), &EngagementActionBar::savePressed);
 }

@@ -46,8 +46,8 @@ signals:
 
 private:
     friend struct EngagementEditPageTestAccess;
-    void addButton(Button which, IconData icon, const QString& text, const QString& tip, const QColor& color,
-                   void (EngagementActionBar::*pressed)());
+    void _addButton(Button which, IconData icon, const QString& text, const QString& tip, const QColor& color,
+                    void (EngagementActionBar::*pressed)());
 
     QBoxLayout* _row = nullptr;
     std::optional<Layout> _layout;
