@@ -14,6 +14,7 @@
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
 #include "presentation/widgets/dialogs/neumorphic_duplicate_delete_alert.h"
+#include "support/engagement_edit_page_test_access.h"
 #include "support/page_test_context.h"
 
 #include <QApplication>
@@ -161,10 +162,9 @@ std::function<bool()> editorDeletion(PageTestContext& t, int id) {
     t.show(new Page(*t.context));
     auto* page = new EngagementEditPage(*t.context, admin(), id);
     auto pushed = t.navigator().push(page);
-    (void)QTest::qWaitFor(
-        [page] { return !page->isLoading() && !page->isLoadingCompany() && page->runningTasks() == 0; }, 30000);
+    (void)QTest::qWaitFor([page] { return EngagementEditPageTestAccess::isSettled(page); }, 30000);
     QCoreApplication::processEvents();
-    QTest::mouseClick(page->deleteButton(), Qt::LeftButton);
+    QTest::mouseClick(EngagementEditPageTestAccess::deleteButton(page), Qt::LeftButton);
     return idle(page);
 }
 

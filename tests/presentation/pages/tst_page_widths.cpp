@@ -13,6 +13,7 @@
 #include "registers/register_fixture.h"
 #include "statistics/statistics_world.h"
 #include "support/editor_seed.h"
+#include "support/engagement_edit_page_test_access.h"
 #include "support/page_test_context.h"
 #include "support/wait_until.h"
 
@@ -39,7 +40,10 @@ Page* open(PageTestContext& t, const QString& kind) {
     std::function<bool()> settled;
     if (kind == "engagement editor") {
         auto* editor = new EngagementEditPage(*t.context, EditorSeed::user(true), 100);
-        settled = [editor] { return !editor->isLoading() && !editor->isLoadingCompany(); };
+        settled = [editor] {
+            return !EngagementEditPageTestAccess::model(editor).isLoading() &&
+                   !EngagementEditPageTestAccess::model(editor).isLoadingCompany();
+        };
         page = editor;
     } else if (kind == "vehicle editor") {
         auto* editor = new VehicleEditPage(*t.context, 1, 1, std::nullopt, admin);
@@ -140,8 +144,8 @@ int textRoom(const QLineEdit* edit) {
 class TestPageWidths : public QObject {
     Q_OBJECT
 private slots:
-    void init() { EngagementEditPage::setSystemLocale(QLocale(QLocale::Italian, QLocale::Italy)); }
-    void cleanup() { EngagementEditPage::setSystemLocale(std::nullopt); }
+    void init() { EngagementFormRules::setSystemLocale(QLocale(QLocale::Italian, QLocale::Italy)); }
+    void cleanup() { EngagementFormRules::setSystemLocale(std::nullopt); }
 
     // Each page at the minimum width, both sides of the editor's two-column switch and wide: nothing sticks out of
     // its parent, nothing scrolls sideways.
@@ -219,7 +223,7 @@ private slots:
     void timeFieldsShowTheirTimeWhole() {
         QFETCH(QString, locale);
         QFETCH(QString, widest);
-        EngagementEditPage::setSystemLocale(QLocale(locale));
+        EngagementFormRules::setSystemLocale(QLocale(locale));
         PageTestContext t(EditorSeed::world());
         t.window->resize(1200, 800);
         auto* page = static_cast<EngagementEditPage*>(open(t, "engagement editor"));
@@ -227,7 +231,8 @@ private slots:
             t.window->resize(width, 800);
             QTRY_COMPARE(t.window->width(), width);
             QCoreApplication::processEvents();
-            for (NeumorphicInputField* field : {page->startTimeField(), page->endTimeField()}) {
+            for (NeumorphicInputField* field : {EngagementEditPageTestAccess::startTimeField(page),
+                                                EngagementEditPageTestAccess::endTimeField(page)}) {
                 QLineEdit* edit = field->lineEdit();
                 const QFontMetrics metrics(edit->font());
                 for (const QString& text : {edit->text(), widest})
@@ -242,9 +247,9 @@ private slots:
             QVERIFY2(out.isEmpty(), qPrintable(QString::number(width) + ": " + out.join(QStringLiteral("\n"))));
             // Wide, the two halves of the Part; in the narrow two-column range one under the other.
             if (width >= 1024)
-                QVERIFY(page->timesSideBySide());
+                QVERIFY(EngagementEditPageTestAccess::timesSideBySide(page));
             if (width == 720)
-                QVERIFY(!page->timesSideBySide());
+                QVERIFY(!EngagementEditPageTestAccess::timesSideBySide(page));
         }
     }
 };

@@ -2,11 +2,11 @@
 
 #include "core/api/app_exception.h"
 #include "core/providers/theme_provider.h"
-#include "core/services/connectivity_service.h"
 #include "core/services/preferences_store.h"
 #include "core/theme/color_text.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
+#include "core/utils/task_group.h"
 #include "data/repositories/engagement_type_repository.h"
 #include "data/repositories/repositories.h"
 #include "presentation/app/app_context.h"
@@ -32,7 +32,6 @@
 namespace {
 inline constexpr IconData category{0xe574};
 const QColor grey = QColor::fromRgba(0xFF9E9E9E);
-const QColor offlineOrange = QColor::fromRgba(0xFFFF9800);
 
 // The swatch of a row: 24 x 24, rounded, a thin grey border at half opacity.
 class RowSwatch : public QWidget {
@@ -143,32 +142,22 @@ void EngagementTypeListPage::_loadSettings() {
 }
 
 void EngagementTypeListPage::_loadData() {
-    run(_load(), FailureNotice::withPrefix(QStringLiteral("Errore caricamento: ")));
-}
-
-QCoro::Task<> EngagementTypeListPage::_load() {
-    auto alive = guard();
     _isLoading = true;
     _rebuild();
-    auto repos = context().repositories();
-    auto repository = repos.make<EngagementTypeRepository>();
-    const int companyId = _employee.companyId;
-    std::exception_ptr failure;
-    QList<EngagementType> list;
-    try {
-        auto read = repository.getEngagementTypesByCompany(companyId);
-        list = co_await read;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    _isLoading = false;
-    if (!failure)
-        _types = list;
-    _rebuild();
-    if (failure)
-        std::rethrow_exception(failure);
+    auto read = context().call<EngagementTypeRepository>(&EngagementTypeRepository::getEngagementTypesByCompany,
+                                                         _employee.companyId);
+    load(
+        std::move(read),
+        [this](QList<EngagementType> list) {
+            _types = std::move(list);
+            _isLoading = false;
+            _rebuild();
+        },
+        FailureNotice::withPrefix(QStringLiteral("Errore caricamento: ")),
+        [this] {
+            _isLoading = false;
+            _rebuild();
+        });
 }
 
 void EngagementTypeListPage::_rebuild() {
@@ -225,10 +214,8 @@ void EngagementTypeListPage::_showEditDialog(std::optional<EngagementType> type)
 
 QCoro::Task<> EngagementTypeListPage::_edit(std::optional<EngagementType> type) {
     auto alive = guard();
-    if (context().connectivity().isOffline()) {
-        notices().show(QStringLiteral("     Sei offline. Impossibile gestire le tipologie."), offlineOrange);
+    if (refuseWhenOffline(QStringLiteral("     Sei offline. Impossibile gestire le tipologie.")))
         co_return;
-    }
     const QColor start = type ? colorOf(*type) : grey;
     AppContext* ctx = &context();
     Notices* notes = &notices();
@@ -239,26 +226,24 @@ QCoro::Task<> EngagementTypeListPage::_edit(std::optional<EngagementType> type) 
         auto repository = repos.make<EngagementTypeRepository>();
         const QString text = colorText(color);
         std::exception_ptr failure;
-        try {
-            if (type) {
-                EngagementType::Changes changes;
-                changes.description = description;
-                changes.color = text;
-                changes.changeDate = ctx->clock().now();
-                EngagementType changed = type->copyWith(changes);
-                auto update = repository.updateEngagementType(changed);
-                co_await update;
-            } else {
-                EngagementType record;
-                record.id = 0;
-                record.companyId = companyId;
-                record.description = description;
-                record.color = text;
-                auto create = repository.createEngagementType(record);
-                co_await create;
-            }
-        } catch (...) {
-            failure = std::current_exception();
+        if (type) {
+            EngagementType::Changes changes;
+            changes.description = description;
+            changes.color = text;
+            changes.changeDate = ctx->clock().now();
+            EngagementType changed = type->copyWith(changes);
+            auto update = settle(repository.updateEngagementType(changed));
+            const Settled<EngagementType> updated = co_await update;
+            failure = updated.failure;
+        } else {
+            EngagementType record;
+            record.id = 0;
+            record.companyId = companyId;
+            record.description = description;
+            record.color = text;
+            auto create = settle(repository.createEngagementType(record));
+            const Settled<EngagementType> created = co_await create;
+            failure = created.failure;
         }
         if (failure) {
             notes->show(QStringLiteral("Errore salvataggio: ") + AppException::describe(failure), Notices::red());
@@ -281,10 +266,8 @@ void EngagementTypeListPage::_deleteType(EngagementType type) {
 
 QCoro::Task<> EngagementTypeListPage::_delete(EngagementType type) {
     auto alive = guard();
-    if (context().connectivity().isOffline()) {
-        notices().show(QStringLiteral("     Sei offline. Impossibile eliminare le tipologie."), offlineOrange);
+    if (refuseWhenOffline(QStringLiteral("     Sei offline. Impossibile eliminare le tipologie.")))
         co_return;
-    }
     NeumorphicConfirmAlert::Options options;
     options.title = QStringLiteral("Conferma Eliminazione");
     options.message =
@@ -301,22 +284,16 @@ QCoro::Task<> EngagementTypeListPage::_delete(EngagementType type) {
     auto answer = co_await ask;
     if (!alive || !answer || !*answer)
         co_return;
-    auto repos = context().repositories();
-    auto repository = repos.make<EngagementTypeRepository>();
-    const int id = type.id;
-    std::exception_ptr failure;
-    try {
-        auto remove = repository.deleteEngagementType(id);
-        co_await remove;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto remove =
+        settle(context().call<EngagementTypeRepository>(&EngagementTypeRepository::deleteEngagementType, type.id));
+    const Settled<void> removed = co_await remove;
     if (!alive)
         co_return;
-    if (failure) {
-        notices().show(QStringLiteral("Errore eliminazione: ") + AppException::describe(failure), Notices::red());
+    if (removed.failure) {
+        notices().show(QStringLiteral("Errore eliminazione: ") + AppException::describe(removed.failure),
+                       Notices::red());
         co_return;
     }
-    notices().show(QStringLiteral("Tipologia eliminata."), QColor::fromRgba(0xFF4CAF50));
+    notices().show(QStringLiteral("Tipologia eliminata."), Notices::green());
     _loadData();
 }

@@ -39,12 +39,10 @@ public:
     NeumorphicButton* editButton(int row) const;
     NeumorphicButton* deleteButton(int row) const;
 
+private:
     void _showEditDialog(std::optional<EngagementType> type);
     void _deleteType(EngagementType type);
     void _loadData();
-
-private:
-    QCoro::Task<> _load();
     QCoro::Task<> _edit(std::optional<EngagementType> type);
     QCoro::Task<> _delete(EngagementType type);
     void _loadSettings();

@@ -9,6 +9,7 @@
 #include "presentation/widgets/controls/network_image.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
+#include "support/engagement_edit_page_test_access.h"
 #include "support/page_test_context.h"
 #include "support/wait_until.h"
 
@@ -577,7 +578,7 @@ private slots:
             QTRY_COMPARE(t.navigator().currentPage()->routeName(), QStringLiteral("EngagementEditPage"));
             auto* editor = static_cast<EngagementEditPage*>(t.navigator().currentPage());
             // The editor reads its engagement; count from when it has done so.
-            QTRY_VERIFY(!editor->isLoading() && editor->runningTasks() == 0);
+            QTRY_VERIFY(!EngagementEditPageTestAccess::model(editor).isLoading() && editor->runningTasks() == 0);
             const int before = t.service.requestCount(engagements);
             QCOMPARE(editor->engagementId(), std::optional<int>(100));
             QCOMPARE(editor->employee().id, 2);

@@ -14,6 +14,7 @@
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"
+#include "support/engagement_edit_page_test_access.h"
 #include "support/fake_drive_server.h"
 #include "support/page_test_context.h"
 #include "support/wait_for_dialog.h"
@@ -726,10 +727,9 @@ private slots:
         w.t->show(new Page(*w.t->context));
         auto* editor = new EngagementEditPage(*w.t->context, user(true), 12);
         auto pushed = w.t->navigator().push(editor);
-        QVERIFY(waitUntil(
-            [&] { return !editor->isLoading() && !editor->isLoadingCompany() && editor->runningTasks() == 0; }, 30000));
-        QVERIFY(editor->documentsButton());
-        QTest::mouseClick(editor->documentsButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return EngagementEditPageTestAccess::isSettled(editor); }, 30000));
+        QVERIFY(EngagementEditPageTestAccess::documentsButton(editor));
+        QTest::mouseClick(EngagementEditPageTestAccess::documentsButton(editor), Qt::LeftButton);
         auto* sheet = waitForDialog<DocumentsBottomSheet>();
         QVERIFY(sheet);
         QVERIFY(settled(sheet));

@@ -13,6 +13,7 @@
 #include "presentation/widgets/pickers/neumorphic_emp_veh_selector.h"
 #include "presentation/widgets/pickers/neumorphic_multi_date_selector.h"
 #include "support/editor_seed.h"
+#include "support/engagement_edit_page_test_access.h"
 #include "support/page_test_context.h"
 #include "support/wait_until.h"
 
@@ -22,6 +23,7 @@
 #include <QTest>
 
 using Json = nlohmann::ordered_json;
+using Access = EngagementEditPageTestAccess;
 
 namespace {
 // Pushes the editor over a plain page and keeps what it pops with.
@@ -43,7 +45,7 @@ Opened open(PageTestContext& t, std::optional<int> id, std::optional<bool> admin
     auto pushed = t.navigator().push(o.page);
     o.waiter = keepResult(std::move(pushed), o.result);
     auto* page = o.page;
-    waitUntil([page] { return !page->isLoading() && !page->isLoadingCompany() && page->runningTasks() == 0; }, 30000);
+    waitUntil([page] { return Access::isSettled(page); }, 30000);
     QCoreApplication::processEvents();
     return o;
 }
@@ -78,7 +80,7 @@ template <class D> D* waitFor(PageTestContext& t) {
 
 // Opens the vehicle selector with a click on its panel, toggles one row and confirms; true once it has closed.
 bool toggleVehicle(PageTestContext& t, EngagementEditPage* page, int row) {
-    QTest::mouseClick(page->vehicleSelector(), Qt::LeftButton);
+    QTest::mouseClick(Access::vehicleSelector(page), Qt::LeftButton);
     auto* dialog = waitFor<NeumorphicEmpVehSelector>(t);
     if (!dialog)
         return false;
@@ -89,7 +91,7 @@ bool toggleVehicle(PageTestContext& t, EngagementEditPage* page, int row) {
 
 // Clicks "Duplica", taps the days of March 2026 in the selector and confirms them.
 bool chooseDays(PageTestContext& t, EngagementEditPage* page, const QList<int>& days) {
-    QTest::mouseClick(page->duplicateButton(), Qt::LeftButton);
+    QTest::mouseClick(Access::duplicateButton(page), Qt::LeftButton);
     auto* selector = waitFor<NeumorphicMultiDateSelector>(t);
     if (!selector)
         return false;
@@ -136,74 +138,8 @@ class TestEngagementEditPage : public QObject {
 private slots:
     // As the app runs: its own locale en_US (a 12-hour one), the system's clock on 24 hours unless a test says.
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    void init() { EngagementEditPage::setSystemLocale(QLocale(QLocale::Italian, QLocale::Italy)); }
-    void cleanup() { EngagementEditPage::setSystemLocale(std::nullopt); }
-
-    void hexToColor_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<quint32>("argb");
-        QTest::newRow("stored") << "&h00FF5733" << 0xFFFF5733u;
-        QTest::newRow("hash") << "#ff5733" << 0xFFFF5733u;
-        QTest::newRow("alpha") << "#80FF5733" << 0x80FF5733u;
-        QTest::newRow("empty") << "" << 0xFF4CAF50u;
-        QTest::newRow("hash alone") << "#" << 0xFF4CAF50u;
-        QTest::newRow("five digits") << "#12345" << 0xFF4CAF50u;
-        QTest::newRow("not hex") << "#GGHHII" << 0xFF4CAF50u;
-    }
-    void hexToColor() {
-        QFETCH(QString, text);
-        QFETCH(quint32, argb);
-        QCOMPARE(EngagementEditPage::_hexToColor(text).rgba(), argb);
-    }
-
-    void colorToHex() { QCOMPARE(EngagementEditPage::_colorToHex(QColor(10, 11, 12)), QString("#0A0B0C")); }
-
-    void parseTime_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QTime>("time");
-        QTest::newRow("short") << "9:5" << QTime(9, 5);
-        QTest::newRow("blanks") << " 9 : 5 " << QTime(9, 5);
-        QTest::newRow("24h") << "23:59" << QTime(23, 59);
-        QTest::newRow("pm") << "9:05 PM" << QTime(21, 5);
-        QTest::newRow("noon") << "12:00 PM" << QTime(12, 0);
-        QTest::newRow("midnight") << "12:10 AM" << QTime(0, 10);
-        QTest::newRow("hour out of range") << "24:00" << QTime();
-        QTest::newRow("letters") << "abc" << QTime();
-        QTest::newRow("empty") << "" << QTime();
-    }
-    void parseTime() {
-        QFETCH(QString, text);
-        QFETCH(QTime, time);
-        const auto parsed = EngagementEditPage::_parseTimeFromString(text);
-        QCOMPARE(parsed.value_or(QTime()), time);
-    }
-
-    // Every text the editor writes reads back, under a 24-hour and a 12-hour clock.
-    void timeTextsReadBack_data() {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("evening");
-        QTest::newRow("24h, it_IT") << "it_IT"
-                                    << "18:05";
-        QTest::newRow("24h, en_GB") << "en_GB"
-                                    << "18:05";
-        QTest::newRow("24h, C") << "C"
-                                << "18:05";
-        QTest::newRow("12h, en_US") << "en_US"
-                                    << "6:05 PM";
-        QTest::newRow("12h, en_AU") << "en_AU"
-                                    << "6:05 PM";
-    }
-    void timeTextsReadBack() {
-        QFETCH(QString, locale);
-        QFETCH(QString, evening);
-        const QLocale system(locale);
-        QCOMPARE(EngagementEditPage::_timeText(QTime(18, 5), system), evening);
-        for (int minutes = 0; minutes < 24 * 60; minutes += 5) {
-            const QTime time(minutes / 60, minutes % 60);
-            const QString text = EngagementEditPage::_timeText(time, system);
-            QCOMPARE(EngagementEditPage::_parseTimeFromString(text).value_or(QTime()), time);
-        }
-    }
+    void init() { EngagementFormRules::setSystemLocale(QLocale(QLocale::Italian, QLocale::Italy)); }
+    void cleanup() { EngagementFormRules::setSystemLocale(std::nullopt); }
 
     // The fields follow the system's clock, not the app's en_US; a save of what they show keeps the stored times.
     void timesFollowTheSystemClock_data() {
@@ -221,22 +157,16 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QString, start);
         QFETCH(QString, end);
-        EngagementEditPage::setSystemLocale(QLocale(locale));
+        EngagementFormRules::setSystemLocale(QLocale(locale));
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 100);
-        QCOMPARE(o.page->startTimeField()->text(), start);
-        QCOMPARE(o.page->endTimeField()->text(), end);
-        QCOMPARE(o.page->startTime(), QTime(9, 0));
-        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        QCOMPARE(Access::startTimeField(o.page)->text(), start);
+        QCOMPARE(Access::endTimeField(o.page)->text(), end);
+        QCOMPARE(Access::model(o.page).startTime(), QTime(9, 0));
+        QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
         QTRY_VERIFY(o.result->has_value());
         QCOMPARE(text(stored(t, 100), "EN01_DATE_INI"), QString("2026-03-16T09:00:00.000"));
         QCOMPARE(text(stored(t, 100), "EN01_DATE_END"), QString("2026-03-16T11:00:00.000"));
-    }
-
-    void rounding() {
-        QCOMPARE(EngagementEditPage::_roundToFive(QTime(10, 57)), QTime(10, 55));
-        QCOMPARE(EngagementEditPage::_roundToFive(QTime(10, 58)), QTime(11, 0));
-        QCOMPARE(EngagementEditPage::_roundToFive(QTime(23, 58)), QTime(0, 0));
     }
 
     void modes_data() {
@@ -256,10 +186,10 @@ private slots:
         if (admin >= 0)
             flag = admin == 1;
         auto o = open(t, std::nullopt, flag);
-        QCOMPARE(o.page->isReadOnly(), readOnly);
-        QCOMPARE(o.page->title(), title);
-        QCOMPARE(o.page->titleField()->lineEdit()->isReadOnly(), readOnly);
-        QCOMPARE(o.page->saveButton() != nullptr, !readOnly);
+        QCOMPARE(Access::model(o.page).isReadOnly(), readOnly);
+        QCOMPARE(Access::model(o.page).title(), title);
+        QCOMPARE(Access::titleField(o.page)->lineEdit()->isReadOnly(), readOnly);
+        QCOMPARE(Access::saveButton(o.page) != nullptr, !readOnly);
     }
 
     void newEngagementDefaults_data() {
@@ -281,43 +211,43 @@ private slots:
         QFETCH(QTime, now);
         QFETCH(QString, start);
         QFETCH(QString, end);
-        EngagementEditPage::setSystemLocale(QLocale(locale));
+        EngagementFormRules::setSystemLocale(QLocale(locale));
         PageTestContext t(EditorSeed::world());
         t.clock->set(QDateTime(QDate(2026, 3, 16), now));
         auto o = open(t, std::nullopt);
-        QCOMPARE(o.page->dateField()->text(), QString("16/03/2026"));
-        QCOMPARE(o.page->startTimeField()->text(), start);
-        QCOMPARE(o.page->endTimeField()->text(), end);
-        QCOMPARE(o.page->colorField()->text(), QString("#4FC3F7"));
+        QCOMPARE(Access::dateField(o.page)->text(), QString("16/03/2026"));
+        QCOMPARE(Access::startTimeField(o.page)->text(), start);
+        QCOMPARE(Access::endTimeField(o.page)->text(), end);
+        QCOMPARE(Access::colorField(o.page)->text(), QString("#4FC3F7"));
         // A new engagement shows only the save button.
-        QVERIFY(o.page->saveButton());
-        QVERIFY(!o.page->deleteButton() && !o.page->duplicateButton() && !o.page->backButton());
+        QVERIFY(Access::saveButton(o.page));
+        QVERIFY(!Access::deleteButton(o.page) && !Access::duplicateButton(o.page) && !Access::backButton(o.page));
     }
 
     void existingEngagementLoads() {
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 100);
-        QCOMPARE(o.page->titleField()->text(), QString("Consegna"));
-        QCOMPARE(o.page->dateField()->text(), QString("16/03/2026"));
-        QCOMPARE(o.page->startTimeField()->text(), QString("09:00"));
-        QCOMPARE(o.page->endTimeField()->text(), QString("11:00"));
-        QCOMPARE(o.page->colorField()->text(), QString("#FF5733"));
-        QCOMPARE(o.page->selectedColor().rgba(), 0xFFFF5733u);
+        QCOMPARE(Access::titleField(o.page)->text(), QString("Consegna"));
+        QCOMPARE(Access::dateField(o.page)->text(), QString("16/03/2026"));
+        QCOMPARE(Access::startTimeField(o.page)->text(), QString("09:00"));
+        QCOMPARE(Access::endTimeField(o.page)->text(), QString("11:00"));
+        QCOMPARE(Access::colorField(o.page)->text(), QString("#FF5733"));
+        QCOMPARE(Access::model(o.page).selectedColor().rgba(), 0xFFFF5733u);
         // Operator 2 is linked twice: one selection.
-        QCOMPARE(o.page->selectedEmployeeIds(), QList<int>{2});
-        QCOMPARE(o.page->selectedVehicleIds(), QList<int>{20});
-        QCOMPARE(o.page->employeeCountLabel()->text(), QString("1 selezionati"));
-        QCOMPARE(o.page->employeeNamesLabel()->text(), QString("Bruno Rossi"));
-        QVERIFY(o.page->deleteButton() && o.page->duplicateButton() && o.page->backButton());
+        QCOMPARE(Access::model(o.page).selectedEmployeeIds(), QList<int>{2});
+        QCOMPARE(Access::model(o.page).selectedVehicleIds(), QList<int>{20});
+        QCOMPARE(Access::employeeCountLabel(o.page)->text(), QString("1 selezionati"));
+        QCOMPARE(Access::employeeNamesLabel(o.page)->text(), QString("Bruno Rossi"));
+        QVERIFY(Access::deleteButton(o.page) && Access::duplicateButton(o.page) && Access::backButton(o.page));
         // A loaded text shows from its start.
-        QCOMPARE(o.page->mapsField()->lineEdit()->cursorPosition(), 0);
+        QCOMPARE(Access::mapsField(o.page)->lineEdit()->cursorPosition(), 0);
     }
 
     void missingColorShowsDefaultText() {
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 101);
-        QCOMPARE(o.page->colorField()->text(), QString("#4287f5"));
-        QCOMPARE(o.page->selectedColor().rgba(), 0xFF4287F5u);
+        QCOMPARE(Access::colorField(o.page)->text(), QString("#4287f5"));
+        QCOMPARE(Access::model(o.page).selectedColor().rgba(), 0xFF4287F5u);
     }
 
     // A colour stored empty (by an earlier save) or unreadable reopens as the default, and the engagement saves
@@ -335,8 +265,8 @@ private slots:
         t.service.exec(
             QStringLiteral("UPDATE EN01_ENGAGEMENTS SET EN01_COLOR_ENG = '%1' WHERE EN01_ID = 100").arg(storedColor));
         auto o = open(t, 100);
-        QCOMPARE(o.page->colorField()->text(), QString("#4287f5"));
-        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        QCOMPARE(Access::colorField(o.page)->text(), QString("#4287f5"));
+        QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
         QTRY_VERIFY(o.result->has_value());
         QCOMPARE(t.notices().historyTexts().last(), QString("Intervento salvato con successo!"));
         QCOMPARE(text(stored(t, 100), "EN01_COLOR_ENG"), QString("&h004287f5"));
@@ -346,22 +276,22 @@ private slots:
     void emptiedColorFieldStoresTheDefault() {
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 100);
-        type(o.page->colorField(), "");
-        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        type(Access::colorField(o.page), "");
+        QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
         QTRY_VERIFY(o.result->has_value());
         QCOMPARE(text(stored(t, 100), "EN01_COLOR_ENG"), QString("&h004287f5"));
         auto again = open(t, 100);
-        QCOMPARE(again.page->colorField()->text(), QString("#4287f5"));
+        QCOMPARE(Access::colorField(again.page)->text(), QString("#4287f5"));
     }
 
     void offlineAndNotCachedShowsOnlyTheError() {
         PageTestContext t(EditorSeed::world());
         t.connectivity.monitor().report({});
         auto o = open(t, 100);
-        QVERIFY(o.page->errorMessage().has_value());
-        QVERIFY(o.page->errorMessage()->startsWith("Errore nel caricamento dei dati dell'intervento: "));
-        QVERIFY(o.page->errorLabel()->isVisible());
-        QVERIFY(!o.page->formArea()->isVisible());
+        QVERIFY(Access::model(o.page).errorMessage().has_value());
+        QVERIFY(Access::model(o.page).errorMessage()->startsWith("Errore nel caricamento dei dati dell'intervento: "));
+        QVERIFY(Access::errorLabel(o.page)->isVisible());
+        QVERIFY(!Access::formArea(o.page)->isVisible());
     }
 
     void closingDuringReadsLeavesNothing() {
@@ -377,20 +307,26 @@ private slots:
         QVERIFY(t.notices().historyTexts().isEmpty());
     }
 
+    // A typed date rolls over; the save's checks then say what each field lacks, and nothing is sent.
     void dateTyping() {
         PageTestContext t(EditorSeed::world());
         auto o = open(t, std::nullopt);
-        type(o.page->dateField(), "31/02/2025");
-        QCOMPARE(o.page->selectedDate()->date(), QDate(2025, 3, 3));
-        QVERIFY(!o.page->validateForm());
-        QCOMPARE(o.page->dateField()->errorText().value_or(QString()), QString("Data non valida"));
-        type(o.page->dateField(), "1/2/2025");
-        o.page->validateForm();
-        QCOMPARE(o.page->dateField()->errorText().value_or(QString()), QString("Formato data non valido (gg/mm/aaaa)"));
-        type(o.page->colorField(), "FF5733");
-        o.page->validateForm();
-        QCOMPARE(o.page->colorField()->errorText().value_or(QString()),
-                 QString("Formato colore non valido (es. #FF5733)"));
+        type(Access::dateField(o.page), "31/02/2025");
+        QCOMPARE(Access::model(o.page).selectedDate()->date(), QDate(2025, 3, 3));
+        const int before = t.service.requestCount();
+        QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
+        QTRY_COMPARE(Access::dateField(o.page)->errorText().value_or(QString()), QString("Data non valida"));
+        QCOMPARE(t.notices().historyTexts().last(), QString("Compila tutti i campi obbligatori per l'intervento."));
+        type(Access::dateField(o.page), "1/2/2025");
+        QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
+        QTRY_COMPARE(Access::dateField(o.page)->errorText().value_or(QString()),
+                     QString("Formato data non valido (gg/mm/aaaa)"));
+        type(Access::colorField(o.page), "FF5733");
+        QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
+        QTRY_COMPARE(Access::colorField(o.page)->errorText().value_or(QString()),
+                     QString("Formato colore non valido (es. #FF5733)"));
+        QCOMPARE(t.service.requestCount(), before);
+        QVERIFY(!o.result->has_value());
     }
 
     // The body's own width decides: 719 pixels give one column, 720 two, with the page title only in the second.
@@ -398,23 +334,23 @@ private slots:
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 100);
         t.window->resize(1000, 800);
-        QTRY_VERIFY(o.page->formArea()->width() > 700 && o.page->isTwoColumns());
+        QTRY_VERIFY(Access::formArea(o.page)->width() > 700 && Access::isTwoColumns(o.page));
         // The frame around the body takes the same room at both widths.
-        const int frame = t.window->width() - o.page->formArea()->width();
+        const int frame = t.window->width() - Access::formArea(o.page)->width();
         t.window->resize(719 + frame, 800);
-        QTRY_COMPARE(o.page->formArea()->width(), 719);
-        QVERIFY(!o.page->isTwoColumns());
-        QVERIFY(!o.page->pageTitleLabel()->isVisible());
-        QVERIFY(!o.page->rightScroll()->isVisible());
+        QTRY_COMPARE(Access::formArea(o.page)->width(), 719);
+        QVERIFY(!Access::isTwoColumns(o.page));
+        QVERIFY(!Access::pageTitleLabel(o.page)->isVisible());
+        QVERIFY(!Access::rightScroll(o.page)->isVisible());
         t.window->resize(720 + frame, 800);
-        QTRY_COMPARE(o.page->formArea()->width(), 720);
-        QVERIFY(o.page->isTwoColumns());
-        QVERIFY(o.page->pageTitleLabel()->isVisible());
-        QVERIFY(o.page->rightScroll()->isVisible());
-        QVERIFY(o.page->rightScroll()->isAncestorOf(o.page->destinationNameField()));
+        QTRY_COMPARE(Access::formArea(o.page)->width(), 720);
+        QVERIFY(Access::isTwoColumns(o.page));
+        QVERIFY(Access::pageTitleLabel(o.page)->isVisible());
+        QVERIFY(Access::rightScroll(o.page)->isVisible());
+        QVERIFY(Access::rightScroll(o.page)->isAncestorOf(Access::destinationNameField(o.page)));
         t.window->resize(719 + frame, 800);
-        QTRY_VERIFY(!o.page->isTwoColumns());
-        QVERIFY(o.page->leftScroll()->isAncestorOf(o.page->destinationNameField()));
+        QTRY_VERIFY(!Access::isTwoColumns(o.page));
+        QVERIFY(Access::leftScroll(o.page)->isAncestorOf(Access::destinationNameField(o.page)));
     }
 
     // The sticky action bar, lit from below, reaches its left edge at every width: its shadow falls above, to the
@@ -430,7 +366,7 @@ private slots:
         auto o = open(t, 100);
         t.window->resize(width, 800);
         QTRY_COMPARE(t.window->width(), width);
-        QWidget* bar = o.page->actionBar();
+        QWidget* bar = Access::actionBar(o.page);
         QTRY_VERIFY(bar->isVisible() && bar->width() > 100);
         const QImage shown = bar->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         const QColor surface = NeumorphicConstants::getActionBarColor();
@@ -453,8 +389,8 @@ private slots:
         QFETCH(bool, opened);
         PageTestContext t(EditorSeed::world());
         auto o = open(t, std::nullopt);
-        type(o.page->mapsField(), link);
-        o.page->_openMapLink();
+        type(Access::mapsField(o.page), link);
+        QTest::mouseClick(Access::mapsField(o.page)->suffixButton(), Qt::LeftButton);
         QCOMPARE(t.urlOpener.opened.size(), opened ? 1 : 0);
         if (!opened)
             QCOMPARE(t.notices().historyTexts().last(), "Impossibile aprire il link della mappa: " + link);
@@ -463,7 +399,7 @@ private slots:
     void phoneLink() {
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 100, false);
-        o.page->_callPhone();
+        QTest::mouseClick(Access::destinationPhoneField(o.page)->suffixButton(), Qt::LeftButton);
         QCOMPARE(t.urlOpener.opened.size(), 1);
         QCOMPARE(t.urlOpener.opened.first().scheme(), QString("tel"));
         QCOMPARE(t.urlOpener.opened.first().path(), QString("+39 02 1234"));
@@ -488,8 +424,8 @@ private slots:
         Json tokenJson = token == "-" ? Json() : Json(token.toStdString());
         PageTestContext t(EditorSeed::world(EditorSeed::company(storage, tokenJson)));
         auto o = open(t, 100, admin);
-        QCOMPARE(o.page->documentsButton() != nullptr, shows == "documents");
-        QCOMPARE(o.page->driveButton() != nullptr, shows == "drive");
+        QCOMPARE(Access::documentsButton(o.page) != nullptr, shows == "documents");
+        QCOMPARE(Access::driveButton(o.page) != nullptr, shows == "drive");
     }
 
     void connectDriveStoresToken() {
@@ -499,12 +435,12 @@ private slots:
             QMap<QString, QString> answer{{"refreshToken", "tok-1"}, {"folderId", "folder-9"}};
             co_return answer;
         };
-        QTest::mouseClick(o.page->driveButton(), Qt::LeftButton);
+        QTest::mouseClick(Access::driveButton(o.page), Qt::LeftButton);
         QTRY_COMPARE(t.notices().historyTexts().value(0), QString("Google Drive collegato con successo!"));
         const auto rows = t.service.rows("CM01_COMPANY");
         QCOMPARE(text(rows[0], "CM01_GOOGLEDRIVE_TOKEN"), QString("tok-1"));
         QCOMPARE(text(rows[0], "CM01_GOOGLEDRIVE_ID"), QString("folder-9"));
-        QTRY_VERIFY(o.page->documentsButton());
+        QTRY_VERIFY(Access::documentsButton(o.page));
     }
 
     // ---- save ----
@@ -512,9 +448,9 @@ private slots:
     void timeOrderRefused() {
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 100);
-        type(o.page->endTimeField(), "09:00");
+        type(Access::endTimeField(o.page), "09:00");
         const int before = t.service.requestCount();
-        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
         QTRY_COMPARE(t.notices().historyTexts().value(0),
                      QString("L'ora di fine non può essere precedente o uguale all'ora di inizio."));
         QCOMPARE(t.service.requestCount(), before);
@@ -541,22 +477,22 @@ private slots:
         PageTestContext t(EditorSeed::world());
         auto o = open(t, std::nullopt);
         if (lack != "title")
-            type(o.page->titleField(), "Nuovo");
+            type(Access::titleField(o.page), "Nuovo");
         if (lack == "end")
-            type(o.page->endTimeField(), "");
+            type(Access::endTimeField(o.page), "");
         if (lack != "resources") {
             QVERIFY(toggleVehicle(t, o.page, 1));
-            QCOMPARE(o.page->selectedVehicleIds(), QList<int>{21});
+            QCOMPARE(Access::model(o.page).selectedVehicleIds(), QList<int>{21});
         }
         if (lack == "offline")
             t.connectivity.service().setLogicalOffline(true);
         const int before = t.service.requestCount();
-        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
         QTRY_COMPARE(t.notices().historyTexts(), QStringList{notice});
         QCOMPARE(t.notices().history().last().background.rgba(), background);
         QCOMPARE(t.service.requestCount(), before);
-        QCOMPARE(o.page->saveAttempted(), lack != "offline");
-        QVERIFY(!o.page->isSaving() && !o.result->has_value());
+        QCOMPARE(Access::model(o.page).saveAttempted(), lack != "offline");
+        QVERIFY(!Access::model(o.page).isSaving() && !o.result->has_value());
     }
 
     // The red border shows once a save was tried with nothing chosen, goes with the first resource and comes back
@@ -564,17 +500,17 @@ private slots:
     void missingResourcesRefused() {
         PageTestContext t(EditorSeed::world());
         auto o = open(t, std::nullopt);
-        type(o.page->titleField(), "Nuovo");
-        QVERIFY(!o.page->employeeSelector()->property("error").toBool());
-        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        type(Access::titleField(o.page), "Nuovo");
+        QVERIFY(!Access::employeeSelector(o.page)->property("error").toBool());
+        QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
         QTRY_COMPARE(t.notices().historyTexts().value(0), QString("Seleziona almeno un operatore o un veicolo."));
-        QVERIFY(o.page->employeeSelector()->property("error").toBool());
-        QVERIFY(o.page->vehicleSelector()->property("error").toBool());
+        QVERIFY(Access::employeeSelector(o.page)->property("error").toBool());
+        QVERIFY(Access::vehicleSelector(o.page)->property("error").toBool());
         for (bool choose : {true, false}) {
             QVERIFY(toggleVehicle(t, o.page, 0));
-            QCOMPARE(o.page->selectedVehicleIds().isEmpty(), !choose);
-            QCOMPARE(o.page->employeeSelector()->property("error").toBool(), !choose);
-            QCOMPARE(o.page->vehicleSelector()->property("error").toBool(), !choose);
+            QCOMPARE(Access::model(o.page).selectedVehicleIds().isEmpty(), !choose);
+            QCOMPARE(Access::employeeSelector(o.page)->property("error").toBool(), !choose);
+            QCOMPARE(Access::vehicleSelector(o.page)->property("error").toBool(), !choose);
         }
     }
 
@@ -582,7 +518,7 @@ private slots:
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 100);
         t.service.faults().resetCounts();
-        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
         QTRY_VERIFY(o.result->has_value());
         QCOMPARE(o.result->value().toBool(), true);
         // Only the reads of the two link lists.
@@ -607,7 +543,7 @@ private slots:
         seed["LK01"].push_back(EditorSeed::link("LK01", 7, 102, 3));
         PageTestContext t(seed);
         auto o = open(t, id);
-        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
         QTRY_VERIFY(o.result->has_value());
         QCOMPARE(t.notices().historyTexts().last(), QString("Intervento salvato con successo!"));
         QVERIFY(text(stored(t, id), "EN01_DATE_END").startsWith(end));
@@ -616,18 +552,18 @@ private slots:
     void linkFailureAfterCreateLeavesNoEngagement() {
         PageTestContext t(EditorSeed::world());
         auto n = open(t, std::nullopt);
-        type(n.page->titleField(), "Con link");
+        type(Access::titleField(n.page), "Con link");
         const int before = int(t.service.rows("EN01_ENGAGEMENTS").size());
         t.service.faults().failWith(QByteArray("POST"), QStringLiteral("LK02_LINKS_EN01_VE01"), 500);
         QVERIFY(toggleVehicle(t, n.page, 1)); // vehicle 21, free at the default time
-        QCOMPARE(n.page->selectedVehicleIds().size(), 1);
-        QTest::mouseClick(n.page->saveButton(), Qt::LeftButton);
+        QCOMPARE(Access::model(n.page).selectedVehicleIds().size(), 1);
+        QTest::mouseClick(Access::saveButton(n.page), Qt::LeftButton);
         QTRY_VERIFY(t.notices().historyTexts().join("|").contains("Errore durante il salvataggio: "));
-        QTRY_VERIFY(!n.page->isSaving());
+        QTRY_VERIFY(!Access::model(n.page).isSaving());
         QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before);
         // A retry once the links work makes exactly one.
         t.service.faults().clear();
-        QTest::mouseClick(n.page->saveButton(), Qt::LeftButton);
+        QTest::mouseClick(Access::saveButton(n.page), Qt::LeftButton);
         QTRY_VERIFY(n.result->has_value());
         QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before + 1);
     }
@@ -637,22 +573,22 @@ private slots:
     void createdEngagementThatStaysIsEditedOnRetry() {
         PageTestContext t(EditorSeed::world());
         auto n = open(t, std::nullopt);
-        type(n.page->titleField(), "Resta");
+        type(Access::titleField(n.page), "Resta");
         QVERIFY(toggleVehicle(t, n.page, 1));
         const int before = int(t.service.rows("EN01_ENGAGEMENTS").size());
         t.service.faults().failWith(QByteArray("POST"), QStringLiteral("LK02_LINKS_EN01_VE01"), 500);
         t.service.faults().failWith(QByteArray("DELETE"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
-        QTest::mouseClick(n.page->saveButton(), Qt::LeftButton);
+        QTest::mouseClick(Access::saveButton(n.page), Qt::LeftButton);
         QTRY_VERIFY(t.notices().historyTexts().join("|").contains("Errore durante il salvataggio: "));
-        QTRY_VERIFY(!n.page->isSaving());
+        QTRY_VERIFY(!Access::model(n.page).isSaving());
         QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before + 1);
         QVERIFY(n.page->engagementId().has_value());
         const int id = *n.page->engagementId();
         QCOMPARE(text(stored(t, id), "EN01_TITLE"), QString("Resta"));
         QCOMPARE(linksOf(t, "LK02_LINKS_EN01_VE01", id), 0);
-        QCOMPARE(n.page->pageTitleLabel()->text(), QString("Modifica Intervento"));
+        QCOMPARE(Access::pageTitleLabel(n.page)->text(), QString("Modifica Intervento"));
         t.service.faults().clear();
-        QTest::mouseClick(n.page->saveButton(), Qt::LeftButton);
+        QTest::mouseClick(Access::saveButton(n.page), Qt::LeftButton);
         QTRY_VERIFY(n.result->has_value());
         QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before + 1);
         QCOMPARE(linksOf(t, "LK02_LINKS_EN01_VE01", id), 1);
@@ -662,14 +598,14 @@ private slots:
     void failedConflictCheckEndsTheSave() {
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 100);
-        type(o.page->titleField(), "Cambiato");
+        type(Access::titleField(o.page), "Cambiato");
         t.service.faults().failWith(QByteArray("GET"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
-        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
         QTRY_VERIFY(!t.notices().historyTexts().isEmpty());
         QVERIFY(t.notices().history().last().text.startsWith("Errore durante il salvataggio: "));
         QCOMPARE(t.notices().history().last().background.rgba(), 0xFFEA2828u);
-        QTRY_VERIFY(!o.page->isSaving());
-        QVERIFY(o.page->saveButton());
+        QTRY_VERIFY(!Access::model(o.page).isSaving());
+        QVERIFY(Access::saveButton(o.page));
         QCOMPARE(titleOf(t, 100), QString("Consegna"));
         QVERIFY(!o.result->has_value());
     }
@@ -678,9 +614,9 @@ private slots:
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 111);
         // Move 111 onto engagement 100's time and day: operator 2 is busy there.
-        type(o.page->dateField(), "16/03/2026");
-        type(o.page->startTimeField(), "09:30");
-        type(o.page->endTimeField(), "10:30");
+        type(Access::dateField(o.page), "16/03/2026");
+        type(Access::startTimeField(o.page), "09:30");
+        type(Access::endTimeField(o.page), "10:30");
         int shown = 0;
         o.page->showConflictDialog = [&shown](QWidget*, ConflictCheckResult result, QColor) -> QCoro::Task<> {
             if (result.hasConflicts())
@@ -688,9 +624,9 @@ private slots:
             co_return;
         };
         t.service.faults().resetCounts();
-        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
         QTRY_COMPARE(shown, 1);
-        QTRY_VERIFY(!o.page->isSaving());
+        QTRY_VERIFY(!Access::model(o.page).isSaving());
         QVERIFY(!o.result->has_value());
         for (const auto& row : t.service.rows("EN01_ENGAGEMENTS"))
             if (row["EN01_ID"].get<int>() == 111)
@@ -706,8 +642,8 @@ private slots:
         QFETCH(bool, all);
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 111);
-        type(o.page->titleField(), "Serie nuova");
-        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        type(Access::titleField(o.page), "Serie nuova");
+        QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
         auto* alert = waitFor<NeumorphicConfirmAlert>(t);
         QVERIFY(alert);
         QTest::mouseClick(all ? alert->confirmButton() : alert->cancelButton(), Qt::LeftButton);
@@ -726,7 +662,7 @@ private slots:
     void failedCarryOverIsReported() {
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 111);
-        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
         auto* alert = waitFor<NeumorphicConfirmAlert>(t);
         QVERIFY(alert);
         t.service.faults().failWith(QByteArray("PUT"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
@@ -747,9 +683,9 @@ private slots:
         seed["LK01"].push_back(EditorSeed::link("LK01", 50, 120, 2));
         PageTestContext t(seed);
         auto o = open(t, 110);
-        type(o.page->startTimeField(), "15:00");
-        type(o.page->endTimeField(), "16:00");
-        QTest::mouseClick(o.page->saveButton(), Qt::LeftButton);
+        type(Access::startTimeField(o.page), "15:00");
+        type(Access::endTimeField(o.page), "16:00");
+        QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
         auto* alert = waitFor<NeumorphicConfirmAlert>(t);
         QVERIFY(alert);
         QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
@@ -771,7 +707,7 @@ private slots:
         PageTestContext t(seed);
         auto o = open(t, 100);
         const int before = int(t.service.rows("EN01_ENGAGEMENTS").size());
-        QTest::mouseClick(o.page->duplicateButton(), Qt::LeftButton);
+        QTest::mouseClick(Access::duplicateButton(o.page), Qt::LeftButton);
         auto* selector = waitFor<NeumorphicMultiDateSelector>(t);
         QVERIFY(selector);
         // The form's own day cannot be chosen.
@@ -814,8 +750,8 @@ private slots:
         auto o = open(t, 100);
         const int before = int(t.service.rows("EN01_ENGAGEMENTS").size());
         if (withoutStart) {
-            type(o.page->startTimeField(), "");
-            QTest::mouseClick(o.page->duplicateButton(), Qt::LeftButton);
+            type(Access::startTimeField(o.page), "");
+            QTest::mouseClick(Access::duplicateButton(o.page), Qt::LeftButton);
             QTRY_COMPARE(t.notices().historyTexts(),
                          QStringList{"Compila tutti i campi obbligatori per l'intervento."});
             // The refusal's notice comes from the click that would have opened the selector.
@@ -827,7 +763,7 @@ private slots:
             QVERIFY(t.notices().history().last().text.startsWith("Errore durante la duplicazione: "));
             QCOMPARE(t.notices().history().last().background.rgba(), 0xFFF44336u);
         }
-        QTRY_VERIFY(!o.page->isSaving());
+        QTRY_VERIFY(!Access::model(o.page).isSaving());
         QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before);
         QVERIFY(!o.result->has_value());
     }
@@ -865,7 +801,7 @@ private slots:
             bookVehicle(t, id++, day);
         QTest::mouseClick(conflicts->proceedButton(), Qt::LeftButton);
         QTRY_COMPARE(t.notices().historyTexts(), notices);
-        QTRY_VERIFY(!page || !page->isSaving());
+        QTRY_VERIFY(!page || !Access::model(page).isSaving());
         const auto made = seriesRows(t, 100, 100);
         QCOMPARE(int(made.size()), copies);
         if (copies == 1)
@@ -887,8 +823,8 @@ private slots:
         seed["LK02"].push_back(EditorSeed::link("LK02", 30, 130, 20));
         PageTestContext t(seed);
         auto o = open(t, 100);
-        type(o.page->startTimeField(), "22:00");
-        type(o.page->endTimeField(), "02:00");
+        type(Access::startTimeField(o.page), "22:00");
+        type(Access::endTimeField(o.page), "02:00");
         QVERIFY(chooseDays(t, o.page, {17, 19}));
         auto* conflicts = waitFor<DuplicateConflictsDialog>(t);
         QVERIFY(conflicts);
@@ -949,7 +885,7 @@ private slots:
         t.service.faults().failWith(QByteArray("POST"), QStringLiteral("LK01_LINKS_EN01_EM01"), 500);
         QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().join("|").contains("Errore durante la duplicazione: "),
                                  30000);
-        QTRY_VERIFY(!o.page->isSaving());
+        QTRY_VERIFY(!Access::model(o.page).isSaving());
         const auto last = t.notices().history().last();
         QVERIFY2(last.text.endsWith("(interventi creati prima dell'errore: 1)"), qPrintable(last.text));
         QCOMPARE(last.background.rgba(), 0xFFF44336u);
@@ -960,7 +896,7 @@ private slots:
         // The failed copy's vehicle link went with it.
         QCOMPARE(int(t.service.rows("LK02_LINKS_EN01_VE01").size()), vehicleLinksBefore + 1);
         QCOMPARE(stored(t, 100)["EN01_ID_DUPLICA"].get<int>(), 100);
-        QCOMPARE(o.page->engagement()->idDuplicate.value_or(0), 100);
+        QCOMPARE(Access::model(o.page).engagement()->idDuplicate.value_or(0), 100);
         QVERIFY(!o.result->has_value());
     }
 
@@ -974,7 +910,7 @@ private slots:
         QVERIFY(chooseDays(t, o.page, {17, 18}));
         QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().join("|").contains("Errore durante la duplicazione: "),
                                  30000);
-        QTRY_VERIFY(!o.page->isSaving());
+        QTRY_VERIFY(!Access::model(o.page).isSaving());
         const auto last = t.notices().history().last();
         QVERIFY2(last.text.endsWith("(interventi creati prima dell'errore: 0)"), qPrintable(last.text));
         QVERIFY(seriesRows(t, 100, 100).isEmpty());
@@ -996,7 +932,7 @@ private slots:
         QFETCH(bool, wholeSeries);
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 111);
-        QTest::mouseClick(o.page->deleteButton(), Qt::LeftButton);
+        QTest::mouseClick(Access::deleteButton(o.page), Qt::LeftButton);
         auto* alert = waitFor<NeumorphicDuplicateDeleteAlert>(t);
         QVERIFY(alert);
         QTest::mouseClick(wholeSeries ? alert->seriesButton() : alert->singleButton(), Qt::LeftButton);
@@ -1016,7 +952,7 @@ private slots:
     void plainDeletion() {
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 100);
-        QTest::mouseClick(o.page->deleteButton(), Qt::LeftButton);
+        QTest::mouseClick(Access::deleteButton(o.page), Qt::LeftButton);
         NeumorphicConfirmAlert* alert = nullptr;
         QTRY_VERIFY((alert = t.window->findChild<NeumorphicConfirmAlert*>()) != nullptr);
         QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
@@ -1032,12 +968,12 @@ private slots:
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 100);
         t.service.faults().failWith(QByteArray("DELETE"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
-        QTest::mouseClick(o.page->deleteButton(), Qt::LeftButton);
+        QTest::mouseClick(Access::deleteButton(o.page), Qt::LeftButton);
         NeumorphicConfirmAlert* alert = nullptr;
         QTRY_VERIFY((alert = t.window->findChild<NeumorphicConfirmAlert*>()) != nullptr);
         QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
         QTRY_VERIFY(t.notices().historyTexts().join("|").contains("Errore durante l'eliminazione: "));
-        QTRY_VERIFY(!o.page->isLoading());
+        QTRY_VERIFY(!Access::model(o.page).isLoading());
         QVERIFY(!o.result->has_value());
     }
 };

@@ -131,8 +131,8 @@ private slots:
         PageTestContext t(world());
         auto* page = open(t);
         t.connectivity.service().setLogicalOffline(true);
-        page->_showEditDialog(std::nullopt);
-        page->_deleteType(page->types().first());
+        QTest::mouseClick(page->newButton(), Qt::LeftButton);
+        QTest::mouseClick(page->deleteButton(0), Qt::LeftButton);
         QTRY_COMPARE(t.notices().historyTexts(),
                      QStringList({"     Sei offline. Impossibile gestire le tipologie.",
                                   "     Sei offline. Impossibile eliminare le tipologie."}));

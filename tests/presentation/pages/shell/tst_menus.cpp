@@ -12,6 +12,7 @@
 #include "presentation/pages/statistics/statistics_page.h"
 #include "presentation/pages/statistics/statistics_state.h"
 #include "support/await_task.h"
+#include "support/engagement_edit_page_test_access.h"
 #include "support/page_test_context.h"
 #include "support/wait_until.h"
 #include "support/window_titled.h"
@@ -261,7 +262,8 @@ private slots:
         // Once the editor the first tap opened has loaded, a push of the second would have come too.
         auto* editor = qobject_cast<EngagementEditPage*>(t.currentPage());
         QVERIFY(editor);
-        QTRY_VERIFY_WITH_TIMEOUT(!editor->isLoading() && editor->runningTasks() == 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !EngagementEditPageTestAccess::model(editor).isLoading() && editor->runningTasks() == 0, 30000);
         QCOMPARE(t.navigator().depth(), 2);
         QCOMPARE(changes.count(), 1);
     }
