@@ -8,6 +8,7 @@
 #include "presentation/pages/settings/settings_choice_dialog.h"
 #include "presentation/pages/settings/settings_page.h"
 #include "presentation/pages/settings/settings_rules.h"
+#include "presentation/pages/settings/settings_tile.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/pages/shell/menu_model.h"
 #include "presentation/pages/shell/top_menu_bar.h"
@@ -90,6 +91,19 @@ template <class Dialog> Dialog* waitFor(PageTestContext& t) {
 void tap(SettingsPage* page, const QString& title) {
     QVERIFY2(page->tile(title), qPrintable(title));
     QTest::mouseClick(page->tile(title), Qt::LeftButton);
+}
+
+// Picks the storage in the drop-down list with the keyboard, as a user does.
+void chooseStorage(SettingsPage* page, const QString& name) {
+    QComboBox* box = page->storageBox();
+    const int wanted = box->findText(name);
+    QVERIFY(wanted >= 0);
+    box->setFocus();
+    while (box->currentIndex() != wanted) {
+        const int before = box->currentIndex();
+        QTest::keyClick(box, wanted < before ? Qt::Key_Up : Qt::Key_Down);
+        QVERIFY(box->currentIndex() != before);
+    }
 }
 
 QString lastNotice(PageTestContext& t) {
@@ -261,7 +275,8 @@ private slots:
             {"Modifica", page->colorOf(ColorPreferences::btnTextColorEdit)},
             {"Annulla/Indietro", page->colorOf(ColorPreferences::btnTextColorCancel)},
             {"Duplica", page->colorOf(ColorPreferences::btnTextColorDuplicate)}};
-        const bool update = SettingsRules::isUpdateAvailable(page->currentVersion(), page->latestVersion());
+        const bool update =
+            SettingsRules::isUpdateAvailable(page->values().currentVersion, page->values().latestVersion);
         const QString note("Questi colori si applicano alle griglie dei calendari veicoli e operatori.");
         const QStringList themeNames{"White", "Grey", "Black", "Carbon"};
 
@@ -508,7 +523,7 @@ private slots:
         auto* page = open(t, person(3, 5, false));
         pickColor(t, page, "Colore Generico Selettori", QColor("#00AA00"));
         QCOMPARE(t.prefs.getString("customAccentColor"), std::optional<QString>("#00AA00"));
-        QTRY_COMPARE(page->accentColor(), QColor("#00AA00"));
+        QTRY_COMPARE(page->values().accentColor, QColor("#00AA00"));
 
         QFile::remove(t.prefs.filePath() + ".probe");
         const QString before = [&] {
@@ -525,7 +540,7 @@ private slots:
         for (auto theme : {AppCustomTheme::carbon, AppCustomTheme::white}) {
             QTest::mouseClick(page->themeButton(theme), Qt::LeftButton);
             QTRY_COMPARE(t.theme.customTheme(), theme);
-            QCOMPARE(page->accentColor(), QColor("#00AA00"));
+            QCOMPARE(page->values().accentColor, QColor("#00AA00"));
             QCOMPARE(NeumorphicConstants::accentColor, QColor("#00AA00"));
         }
     }
@@ -706,19 +721,19 @@ private slots:
     void storageChoiceIsSavedAndRevertedOnFailure() {
         PageTestContext t(seed());
         auto* page = open(t, person(1, 5, true, true));
-        QCOMPARE(page->storageService(), 1);
+        QCOMPARE(page->values().storageService, 1);
         QVERIFY(page->reconnectButton()->isVisibleTo(page));
 
         t.service.faults().failWith("PUT", "CM01_COMPANY", 500);
-        page->_updateStorageDrive(0);
+        chooseStorage(page, "Nessuno");
         QVERIFY(!page->reconnectButton()->isVisibleTo(page));
         QTRY_VERIFY(lastNotice(t).startsWith("Errore salvataggio impostazione: "));
-        QCOMPARE(page->storageService(), 1);
+        QCOMPARE(page->values().storageService, 1);
         QCOMPARE(page->storageBox()->currentText(), QString("Google Drive"));
         QVERIFY(page->reconnectButton()->isVisibleTo(page));
 
         t.service.faults().clear();
-        page->_updateStorageDrive(0);
+        chooseStorage(page, "Nessuno");
         QTRY_COMPARE(lastNotice(t), QString("Storage Drive impostato su Nessuno"));
         const auto row = t.service.rows("CM01_COMPANY")[0];
         QCOMPARE(row["CM01_STORAGE_SERVICE"].get<int>(), 0);
@@ -760,7 +775,7 @@ private slots:
         const QString token = QString::fromStdString(row()["CM01_GOOGLEDRIVE_TOKEN"].get<std::string>());
         QVERIFY(drive.refreshTokens().contains(token));
         QCOMPARE(row()["CM01_STORAGE_SERVICE"].get<int>(), 1);
-        QCOMPARE(page->company()->googleDriveId, std::optional<QString>(folder));
+        QCOMPARE(page->values().company->googleDriveId, std::optional<QString>(folder));
     }
 
     void versionsAndLinks() {
@@ -768,8 +783,8 @@ private slots:
         PageTestContext t(seed());
         t.changeInstallation([](InstallationSettings& s) { s.productWebSite = "https://flottaxis.example"; });
         auto* page = open(t, person(3, 5, false));
-        QTRY_COMPARE(page->latestVersion(), QString("Versione 0.1.0 del 01/01/2024"));
-        QCOMPARE(page->currentVersion(), QString("Versione 0.0.9"));
+        QTRY_COMPARE(page->values().latestVersion, QString("Versione 0.1.0 del 01/01/2024"));
+        QCOMPARE(page->values().currentVersion, QString("Versione 0.0.9"));
         QVERIFY(page->tile("Versione Scaricabile")->subtitleLabel()->font().bold());
         tap(page, "Privacy Policy");
         QCOMPARE(t.urlOpener.opened, QList<QUrl>{QUrl("https://flottaxis.example/privacy/")});
