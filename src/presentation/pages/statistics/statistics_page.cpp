@@ -77,7 +77,7 @@ void StatisticsPage::_loadData() {
 }
 
 void StatisticsPage::_buildExportSpeedDial() {
-    _dial = new StatisticsSpeedDial();
+    _dial = new StatisticsSpeedDial(context().theme());
     connect(_dial, &StatisticsSpeedDial::pdfRequested, this, [this] { run(_generatePdf()); });
     connect(_dial, &StatisticsSpeedDial::excelRequested, this, [this] { run(_generateExcel(_dialRect())); });
     _scaffold->setFloatingActionButton(_dial);

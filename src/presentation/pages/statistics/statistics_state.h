@@ -40,6 +40,7 @@ public:
     int sortColumnIndex() const { return _sortColumnIndex; }
     bool sortAscending() const { return _sortAscending; }
     const Clock& clock() const;
+    AppContext& context() const { return _context; }
 
     // Loads the rows of the current choice. The answer of a load overtaken by a newer one is dropped.
     QCoro::Task<> loadData();

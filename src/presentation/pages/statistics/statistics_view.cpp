@@ -4,6 +4,7 @@
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
+#include "presentation/app/app_context.h"
 #include "presentation/pages/statistics/statistics_model.h"
 #include "presentation/pages/statistics/statistics_state.h"
 #include "presentation/pages/statistics/statistics_table.h"
@@ -59,7 +60,7 @@ StatisticsView::StatisticsView(StatisticsState& state, QWidget* parent) : QWidge
     _buildContent();
     column->addWidget(_stack, 1);
     connect(&_state, &StatisticsState::changed, this, &StatisticsView::_syncFromState);
-    connect(&ThemeProvider::instance(), &ThemeProvider::changed, this, &StatisticsView::_applyTheme);
+    connect(&_state.context().theme(), &ThemeProvider::changed, this, &StatisticsView::_applyTheme);
     _applyTheme();
     _syncFromState();
 }
@@ -154,7 +155,7 @@ void StatisticsView::_buildContent() {
     _panel->setPadding(4);
     auto* panelLayout = new QVBoxLayout(_panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    _table = new StatisticsTableView(_panel);
+    _table = new StatisticsTableView(_state.context().theme(), _panel);
     _model = new StatisticsTableModel(_table);
     _table->setModel(_model);
     panelLayout->addWidget(_table);

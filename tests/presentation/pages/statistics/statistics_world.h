@@ -107,7 +107,6 @@ struct Fixture {
     }
     RepositoryFixture repositories;
     std::shared_ptr<FixedClock> clock;
-    ThemeProvider theme;
     UrlOpener urlOpener;
     MemoryCredentialStore credentials;
     TempStore documents;
@@ -120,7 +119,8 @@ struct Fixture {
         AppContext::Services services;
         services.database = &database;
         services.connectivity = &repositories.connectivity.service();
-        services.theme = &theme;
+        // The theme the widgets of the test follow.
+        services.theme = &ThemeProvider::instance();
         services.preferences = &repositories.prefs;
         services.clock = clock.get();
         services.urlOpener = &urlOpener;
