@@ -74,6 +74,13 @@ NeumorphicButton* smallButton(IconData icon, const QString& tip, QWidget* parent
     return button;
 }
 
+QStringList textsOf(const QList<QLabel*>& labels) {
+    QStringList texts;
+    for (const QLabel* label : labels)
+        texts.append(label->text());
+    return texts;
+}
+
 bool holdsAny(const QString& text, std::initializer_list<const char*> words) {
     for (const char* word : words) {
         if (text.contains(QString::fromUtf8(word)))
@@ -142,17 +149,11 @@ QString HolidaysPage::dateText(int day, int month) {
 }
 
 QStringList HolidaysPage::shownNames() const {
-    QStringList names;
-    for (const QLabel* label : _rowNames)
-        names.append(label->text());
-    return names;
+    return textsOf(_rowNames);
 }
 
 QStringList HolidaysPage::shownDates() const {
-    QStringList dates;
-    for (const QLabel* label : _rowDates)
-        dates.append(label->text());
-    return dates;
+    return textsOf(_rowDates);
 }
 
 // ---- loads ----

@@ -67,19 +67,24 @@ void SettingsPage::showEvent(QShowEvent* event) {
     run(_loadColorSettings(), SettingsSection::quiet());
 }
 
-SettingsTile* SettingsPage::tile(const QString& title) const {
+QList<SettingsTile*> SettingsPage::_allTiles() const {
+    QList<SettingsTile*> all;
     for (const SettingsSection* section : _sections)
-        for (SettingsTile* each : section->tiles())
-            if (each->title() == title)
-                return each;
+        all += section->tiles();
+    return all;
+}
+
+SettingsTile* SettingsPage::tile(const QString& title) const {
+    for (SettingsTile* each : _allTiles())
+        if (each->title() == title)
+            return each;
     return nullptr;
 }
 
 QStringList SettingsPage::tileTitles() const {
     QStringList titles;
-    for (const SettingsSection* section : _sections)
-        for (const SettingsTile* each : section->tiles())
-            titles.append(each->title());
+    for (const SettingsTile* each : _allTiles())
+        titles.append(each->title());
     return titles;
 }
 
@@ -88,34 +93,6 @@ QStringList SettingsPage::sectionTitles() const {
     for (const SettingsSection* section : _sections)
         titles.append(section->title());
     return titles;
-}
-
-NeumorphicButton* SettingsPage::themeButton(AppCustomTheme theme) const {
-    return _appearance->themeButton(theme);
-}
-QSlider* SettingsPage::opacitySlider() const {
-    return _engagementColors ? _engagementColors->opacitySlider() : nullptr;
-}
-QLabel* SettingsPage::opacityValueLabel() const {
-    return _engagementColors ? _engagementColors->opacityValueLabel() : nullptr;
-}
-QSlider* SettingsPage::timeoutSlider() const {
-    return _appearance->timeoutSlider();
-}
-QLabel* SettingsPage::timeoutValueLabel() const {
-    return _appearance->timeoutValueLabel();
-}
-NeumorphicButton* SettingsPage::defaultPageButton() const {
-    return _appearance->defaultPageButton();
-}
-NeumorphicButton* SettingsPage::menuTypeButton() const {
-    return _appearance->menuTypeButton();
-}
-QComboBox* SettingsPage::storageBox() const {
-    return _storage->storageBox();
-}
-NeumorphicButton* SettingsPage::reconnectButton() const {
-    return _storage->reconnectButton();
 }
 
 std::unique_ptr<GoogleDriveService> SettingsPage::_makeDriveService() {

@@ -14,10 +14,6 @@
 class AppearanceSection;
 class EngagementColorsSection;
 class MainScaffold;
-class NeumorphicButton;
-class QComboBox;
-class QLabel;
-class QSlider;
 class SettingsSection;
 class SettingsTile;
 class StorageDriveSection;
@@ -39,15 +35,10 @@ public:
     QStringList tileTitles() const;
     QStringList sectionTitles() const;
     QColor colorOf(const QString& keyBase) const { return _values.colors.value(keyBase); }
-    NeumorphicButton* themeButton(AppCustomTheme theme) const;
-    QSlider* opacitySlider() const;
-    QLabel* opacityValueLabel() const;
-    QSlider* timeoutSlider() const;
-    QLabel* timeoutValueLabel() const;
-    NeumorphicButton* defaultPageButton() const;
-    NeumorphicButton* menuTypeButton() const;
-    QComboBox* storageBox() const;
-    NeumorphicButton* reconnectButton() const;
+    AppearanceSection* appearance() const { return _appearance; }
+    // Administrators only.
+    EngagementColorsSection* engagementColors() const { return _engagementColors; }
+    StorageDriveSection* storage() const { return _storage; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -57,6 +48,7 @@ protected:
 private:
     void _buildScreen();
     void _addSection(SettingsSection* section);
+    QList<SettingsTile*> _allTiles() const;
     void _showValues();
 
     QCoro::Task<> _loadAllSettings();

@@ -4,11 +4,14 @@
 #include "presentation/app/page_factory.h"
 #include "presentation/application_theme_binder.h"
 #include "presentation/pages/editor/engagement_type_list_page.h"
+#include "presentation/pages/settings/appearance_section.h"
 #include "presentation/pages/settings/busy_dialog.h"
+#include "presentation/pages/settings/engagement_colors_section.h"
 #include "presentation/pages/settings/settings_choice_dialog.h"
 #include "presentation/pages/settings/settings_page.h"
 #include "presentation/pages/settings/settings_rules.h"
 #include "presentation/pages/settings/settings_tile.h"
+#include "presentation/pages/settings/storage_drive_section.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/pages/shell/menu_model.h"
 #include "presentation/pages/shell/top_menu_bar.h"
@@ -95,7 +98,7 @@ void tap(SettingsPage* page, const QString& title) {
 
 // Picks the storage in the drop-down list with the keyboard, as a user does.
 void chooseStorage(SettingsPage* page, const QString& name) {
-    QComboBox* box = page->storageBox();
+    QComboBox* box = page->storage()->storageBox();
     const int wanted = box->findText(name);
     QVERIFY(wanted >= 0);
     box->setFocus();
@@ -255,7 +258,7 @@ private slots:
         Q_UNUSED(pushed);
         QTRY_VERIFY_WITH_TIMEOUT(page->isLoaded() && page->runningTasks() == 0, 30000);
 
-        QTest::mouseClick(page->themeButton(to), Qt::LeftButton);
+        QTest::mouseClick(page->appearance()->themeButton(to), Qt::LeftButton);
         QTRY_COMPARE(t.theme.customTheme(), to);
         QTRY_VERIFY_WITH_TIMEOUT(page->runningTasks() == 0, 30000);
         QCoreApplication::processEvents();
@@ -295,7 +298,8 @@ private slots:
                     expected = QColor::fromRgba(0xFF9E9E9E);
                 else if (themeNames.contains(label->text()))
                     expected = label->text() == themeNames[int(to)] ? accent : text;
-                else if (label == page->timeoutValueLabel() || label == page->opacityValueLabel())
+                else if (label == page->appearance()->timeoutValueLabel() ||
+                         label == page->engagementColors()->opacityValueLabel())
                     expected = icon;
                 else if (tile && label == tile->subtitleLabel())
                     expected = tile->title() == "Elimina Azienda" || (tile->title() == "Versione Scaricabile" && update)
@@ -315,13 +319,13 @@ private slots:
         }
         QVERIFY(texts > 60);
         QVERIFY(icons > 25);
-        QCOMPARE(page->defaultPageButton()->contentColor(), text);
-        QCOMPARE(page->menuTypeButton()->contentColor(), text);
-        QCOMPARE(page->reconnectButton()->contentColor(), accent);
+        QCOMPARE(page->appearance()->defaultPageButton()->contentColor(), text);
+        QCOMPARE(page->appearance()->menuTypeButton()->contentColor(), text);
+        QCOMPARE(page->storage()->reconnectButton()->contentColor(), accent);
         // The current theme's preview, and only it, ringed in the accent.
         for (AppCustomTheme each :
              {AppCustomTheme::white, AppCustomTheme::grey, AppCustomTheme::black, AppCustomTheme::carbon}) {
-            const int ring = pixelsOf(page->themeButton(each)->grab().toImage(), accent);
+            const int ring = pixelsOf(page->appearance()->themeButton(each)->grab().toImage(), accent);
             QVERIFY2(each == to ? ring > 200 : ring == 0, qPrintable(QString::number(ring)));
         }
         if (width < MainScaffold::wideBreakpoint)
@@ -344,11 +348,11 @@ private slots:
         const QColor green = QColor::fromRgba(0xFF2E7D32);
         t.theme.updateAccentColor(green);
         QCoreApplication::processEvents();
-        QCOMPARE(page->opacitySlider()->palette().color(QPalette::Highlight), green);
-        QCOMPARE(page->timeoutSlider()->palette().color(QPalette::Highlight), green);
-        QCOMPARE(page->storageBox()->view()->palette().color(QPalette::Highlight), green);
+        QCOMPARE(page->engagementColors()->opacitySlider()->palette().color(QPalette::Highlight), green);
+        QCOMPARE(page->appearance()->timeoutSlider()->palette().color(QPalette::Highlight), green);
+        QCOMPARE(page->storage()->storageBox()->view()->palette().color(QPalette::Highlight), green);
         // The filled part of the groove is drawn in it.
-        const QImage slider = page->opacitySlider()->grab().toImage();
+        const QImage slider = page->engagementColors()->opacitySlider()->grab().toImage();
         int greenish = 0;
         for (int y = 0; y < slider.height(); ++y)
             for (int x = 0; x < slider.width(); ++x) {
@@ -473,10 +477,10 @@ private slots:
         QVERIFY(!t.prefs.contains("defaultTodayColor_light"));
         QCOMPARE(page->tile("Colore giorno corrente")->markColor(), QColor("#112233"));
 
-        QTest::mouseClick(page->themeButton(AppCustomTheme::white), Qt::LeftButton);
+        QTest::mouseClick(page->appearance()->themeButton(AppCustomTheme::white), Qt::LeftButton);
         QTRY_COMPARE(page->colorOf("defaultTodayColor"), QColor("#FFFDE7"));
         QCOMPARE(page->tile("Colore giorno corrente")->markColor(), QColor("#FFFDE7"));
-        QTest::mouseClick(page->themeButton(AppCustomTheme::black), Qt::LeftButton);
+        QTest::mouseClick(page->appearance()->themeButton(AppCustomTheme::black), Qt::LeftButton);
         QTRY_COMPARE(page->colorOf("defaultTodayColor"), QColor("#112233"));
     }
 
@@ -506,14 +510,14 @@ private slots:
     void opacitySliderStoresTheUnroundedValue() {
         PageTestContext t(seed());
         auto* page = open(t, person(1, 5, true, true));
-        QCOMPARE(page->opacityValueLabel()->text(), QString("60%"));
-        page->opacitySlider()->setValue(125);
-        QCOMPARE(page->opacityValueLabel()->text(), QString("13%"));
+        QCOMPARE(page->engagementColors()->opacityValueLabel()->text(), QString("60%"));
+        page->engagementColors()->opacitySlider()->setValue(125);
+        QCOMPARE(page->engagementColors()->opacityValueLabel()->text(), QString("13%"));
         QCOMPARE(t.prefs.getDouble("engagementBackgroundOpacity"), std::optional<double>(0.125));
-        page->opacitySlider()->setValue(0);
-        QCOMPARE(page->opacityValueLabel()->text(), QString("0%"));
-        page->opacitySlider()->setValue(1000);
-        QCOMPARE(page->opacityValueLabel()->text(), QString("100%"));
+        page->engagementColors()->opacitySlider()->setValue(0);
+        QCOMPARE(page->engagementColors()->opacityValueLabel()->text(), QString("0%"));
+        page->engagementColors()->opacitySlider()->setValue(1000);
+        QCOMPARE(page->engagementColors()->opacityValueLabel()->text(), QString("100%"));
         QCOMPARE(t.prefs.getDouble("engagementBackgroundOpacity"), std::optional<double>(1.0));
     }
 
@@ -532,13 +536,13 @@ private slots:
             return QString::fromUtf8(f.readAll());
         }();
         // The tap sets the theme inside the click: a write would be in the file now.
-        QTest::mouseClick(page->themeButton(AppCustomTheme::grey), Qt::LeftButton);
+        QTest::mouseClick(page->appearance()->themeButton(AppCustomTheme::grey), Qt::LeftButton);
         QFile after(t.prefs.filePath());
         after.open(QIODevice::ReadOnly);
         QCOMPARE(QString::fromUtf8(after.readAll()), before);
 
         for (auto theme : {AppCustomTheme::carbon, AppCustomTheme::white}) {
-            QTest::mouseClick(page->themeButton(theme), Qt::LeftButton);
+            QTest::mouseClick(page->appearance()->themeButton(theme), Qt::LeftButton);
             QTRY_COMPARE(t.theme.customTheme(), theme);
             QCOMPARE(page->values().accentColor, QColor("#00AA00"));
             QCOMPARE(NeumorphicConstants::accentColor, QColor("#00AA00"));
@@ -588,8 +592,8 @@ private slots:
         for (const QString& title : absent)
             QVERIFY2(!page->tile(title), qPrintable(title));
         QCOMPARE(page->sectionTitles().contains("Colori Intervento"), admin);
-        QCOMPARE(page->storageBox()->isEnabled(), admin);
-        QCOMPARE(page->reconnectButton()->isVisibleTo(page), admin && company == 5);
+        QCOMPARE(page->storage()->storageBox()->isEnabled(), admin);
+        QCOMPARE(page->storage()->reconnectButton()->isVisibleTo(page), admin && company == 5);
     }
 
     // The engagement types' tile opens their register over the settings, for the same operator.
@@ -620,20 +624,20 @@ private slots:
         t.prefs.setString("default_page_after_login", stored);
         t.prefs.setString("menu_type_preference", "Rapido");
         auto* page = open(t, person(1, 5, true, true));
-        QCOMPARE(page->defaultPageButton()->text(), shown);
-        QCOMPARE(page->menuTypeButton()->text(), QString("Standard"));
+        QCOMPARE(page->appearance()->defaultPageButton()->text(), shown);
+        QCOMPARE(page->appearance()->menuTypeButton()->text(), QString("Standard"));
 
-        QTest::mouseClick(page->defaultPageButton(), Qt::LeftButton);
+        QTest::mouseClick(page->appearance()->defaultPageButton(), Qt::LeftButton);
         auto* dialog = waitFor<SettingsChoiceDialog>(t);
         QVERIFY(dialog);
         QCOMPARE(dialog->marked().indexOf(true), marked);
         QCOMPARE(dialog->optionButtons().size(), 4);
         QTest::mouseClick(dialog->optionButtons()[3], Qt::LeftButton);
         QTRY_COMPARE(t.prefs.getString("default_page_after_login"), std::optional<QString>("monthly_calendar"));
-        QCOMPARE(page->defaultPageButton()->text(), QString("Calendario Mensile"));
+        QCOMPARE(page->appearance()->defaultPageButton()->text(), QString("Calendario Mensile"));
 
         QTRY_VERIFY(!t.window->findChild<SettingsChoiceDialog*>());
-        QTest::mouseClick(page->menuTypeButton(), Qt::LeftButton);
+        QTest::mouseClick(page->appearance()->menuTypeButton(), Qt::LeftButton);
         dialog = waitFor<SettingsChoiceDialog>(t);
         QVERIFY(dialog);
         QCOMPARE(dialog->marked(), (QList<bool>{false, false})); // only an exact "standard" or "rapido"
@@ -647,7 +651,7 @@ private slots:
         PageTestContext t(seed());
         t.prefs.setString("default_page_after_login", "employee_calendar");
         auto* page = open(t, person(1, 5, true, true));
-        QTest::mouseClick(page->defaultPageButton(), Qt::LeftButton);
+        QTest::mouseClick(page->appearance()->defaultPageButton(), Qt::LeftButton);
         auto* dialog = waitFor<SettingsChoiceDialog>(t);
         QVERIFY(dialog);
         NeumorphicButton* option = dialog->optionButtons()[dialog->marked().indexOf(true)];
@@ -665,10 +669,10 @@ private slots:
     void timeoutSliderStoresMultiplesOfFive() {
         PageTestContext t(seed());
         auto* page = open(t, person(1, 5, true, true));
-        page->timeoutSlider()->setValue(175);
+        page->appearance()->timeoutSlider()->setValue(175);
         QTRY_COMPARE(t.prefs.getInt("api_timeout_seconds"), std::optional<qint64>(20));
-        QCOMPARE(page->timeoutValueLabel()->text(), QString("20 s"));
-        QCOMPARE(page->timeoutSlider()->value(), 200);
+        QCOMPARE(page->appearance()->timeoutValueLabel()->text(), QString("20 s"));
+        QCOMPARE(page->appearance()->timeoutSlider()->value(), 200);
     }
 
     void reset_data() {
@@ -722,15 +726,15 @@ private slots:
         PageTestContext t(seed());
         auto* page = open(t, person(1, 5, true, true));
         QCOMPARE(page->values().storageService, 1);
-        QVERIFY(page->reconnectButton()->isVisibleTo(page));
+        QVERIFY(page->storage()->reconnectButton()->isVisibleTo(page));
 
         t.service.faults().failWith("PUT", "CM01_COMPANY", 500);
         chooseStorage(page, "Nessuno");
-        QVERIFY(!page->reconnectButton()->isVisibleTo(page));
+        QVERIFY(!page->storage()->reconnectButton()->isVisibleTo(page));
         QTRY_VERIFY(lastNotice(t).startsWith("Errore salvataggio impostazione: "));
         QCOMPARE(page->values().storageService, 1);
-        QCOMPARE(page->storageBox()->currentText(), QString("Google Drive"));
-        QVERIFY(page->reconnectButton()->isVisibleTo(page));
+        QCOMPARE(page->storage()->storageBox()->currentText(), QString("Google Drive"));
+        QVERIFY(page->storage()->reconnectButton()->isVisibleTo(page));
 
         t.service.faults().clear();
         chooseStorage(page, "Nessuno");
@@ -754,7 +758,7 @@ private slots:
         auto* page = new DriveSettingsPage(*t.context, person(1, 5, true, true), drive);
         t.show(page);
         QTRY_VERIFY(page->isLoaded() && page->runningTasks() == 0);
-        QTest::mouseClick(page->reconnectButton(), Qt::LeftButton);
+        QTest::mouseClick(page->storage()->reconnectButton(), Qt::LeftButton);
         auto* ask = waitFor<NeumorphicConfirmAlert>(t);
         QVERIFY(ask);
         QTest::mouseClick(ask->confirmButton(), Qt::LeftButton);
