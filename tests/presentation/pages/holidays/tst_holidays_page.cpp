@@ -370,6 +370,8 @@ private slots:
         QCOMPARE(t.notices().history().last().background, Notices::red());
         QTRY_COMPARE(page->shownNames(), QStringList{"Liberazione"});
 
+        // A time-out well inside the wait below, so that a loaded machine still sees the stall end by it.
+        t.prefs.setInt("api_timeout_seconds", 3);
         fake.setStalled(true);
         HolidaysPageTestAccess::importFor(*page, {"IT", "Italy"});
         QTRY_VERIFY(t.window->findChild<BusyDialog*>());
