@@ -55,13 +55,19 @@ AppearanceSection::AppearanceSection(Page& page, SettingsValues& values, bool is
     if (!_isAdmin)
         return;
     _defaultPageButton = makeChoiceButton();
-    connect(_defaultPageButton, &QAbstractButton::clicked, this,
-            [this] { this->page().run(_showDefaultPagePicker(), quiet()); });
+    connect(_defaultPageButton, &QAbstractButton::clicked, this, [this] {
+        this->page().run(_pickChoice(QStringLiteral("Seleziona Pagina Iniziale"), SettingsRules::pageOptions(),
+                                     &SettingsValues::defaultPage, &SettingsService::setDefaultPage),
+                         quiet());
+    });
     addTile(home, QStringLiteral("Pagina iniziale"), QStringLiteral("Scegli la pagina da mostrare dopo il login."),
             std::nullopt, std::nullopt, _defaultPageButton);
     _menuTypeButton = makeChoiceButton();
-    connect(_menuTypeButton, &QAbstractButton::clicked, this,
-            [this] { this->page().run(_showMenuTypePicker(), quiet()); });
+    connect(_menuTypeButton, &QAbstractButton::clicked, this, [this] {
+        this->page().run(_pickChoice(QStringLiteral("Seleziona Tipo Menu"), SettingsRules::menuTypeOptions(),
+                                     &SettingsValues::menuType, &SettingsService::setMenuType),
+                         quiet());
+    });
     addTile(menuIcon, QStringLiteral("Tipo Menu"), QStringLiteral("Scegli lo stile del menu."), std::nullopt,
             std::nullopt, _menuTypeButton);
     _dragSwitch = makeSwitch([this](bool on) {
@@ -120,16 +126,8 @@ QWidget* AppearanceSection::_buildThemeChoice() {
 }
 
 QWidget* AppearanceSection::_buildTimeout() {
-    auto* timeout = new QWidget();
-    timeout->setFixedWidth(130);
-    auto* timeoutRow = new QHBoxLayout(timeout);
-    timeoutRow->setContentsMargins(0, 0, 0, 0);
-    _timeoutLabel = valueLabel(timeout);
-    _timeoutSlider = new QSlider(Qt::Horizontal, timeout);
     // Tenths of a second: the slider runs continuously, the stored value is rounded.
-    _timeoutSlider->setRange(50, 300);
-    timeoutRow->addWidget(_timeoutLabel);
-    timeoutRow->addWidget(_timeoutSlider, 1);
+    QWidget* timeout = makeSliderBox(50, 300, &_timeoutLabel, &_timeoutSlider);
     connect(_timeoutSlider, &QSlider::valueChanged, this, [this](int tenths) {
         if (!_showing)
             _onTimeoutSliderMoved(tenths / 10.0);
@@ -172,30 +170,16 @@ void AppearanceSection::_onTimeoutSliderMoved(double value) {
     page().run(SettingsService::setApiTimeout(seconds), quiet());
 }
 
-QCoro::Task<> AppearanceSection::_showDefaultPagePicker() {
+QCoro::Task<> AppearanceSection::_pickChoice(QString title, QList<QPair<QString, QString>> options,
+                                             QString SettingsValues::*shown, ChoiceWriter write) {
     QPointer<AppearanceSection> alive(this);
-    auto* dialog = new SettingsChoiceDialog(QStringLiteral("Seleziona Pagina Iniziale"), SettingsRules::pageOptions(),
-                                            values().defaultPage,
+    auto* dialog = new SettingsChoiceDialog(title, options, values().*shown,
                                             values().colors.value(ColorPreferences::btnTextColorCancel), window());
-    auto shown = dialog->showAsync();
-    const std::optional<QString> chosen = co_await shown;
+    auto picked = dialog->showAsync();
+    const std::optional<QString> chosen = co_await picked;
     if (!alive || !chosen)
         co_return;
-    values().defaultPage = *chosen;
+    values().*shown = *chosen;
     showValues();
-    page().run(SettingsService::setDefaultPage(*chosen), quiet());
-}
-
-QCoro::Task<> AppearanceSection::_showMenuTypePicker() {
-    QPointer<AppearanceSection> alive(this);
-    auto* dialog = new SettingsChoiceDialog(QStringLiteral("Seleziona Tipo Menu"), SettingsRules::menuTypeOptions(),
-                                            values().menuType,
-                                            values().colors.value(ColorPreferences::btnTextColorCancel), window());
-    auto shown = dialog->showAsync();
-    const std::optional<QString> chosen = co_await shown;
-    if (!alive || !chosen)
-        co_return;
-    values().menuType = *chosen;
-    showValues();
-    page().run(SettingsService::setMenuType(*chosen), quiet());
+    page().run(write(*chosen), quiet());
 }

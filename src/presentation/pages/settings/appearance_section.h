@@ -31,8 +31,10 @@ private:
     QWidget* _buildThemeChoice();
     QWidget* _buildTimeout();
     void _onTimeoutSliderMoved(double value);
-    QCoro::Task<> _showDefaultPagePicker();
-    QCoro::Task<> _showMenuTypePicker();
+    using ChoiceWriter = QCoro::Task<> (*)(QString);
+    // The choice dialog over the stored value; the chosen one is shown and written.
+    QCoro::Task<> _pickChoice(QString title, QList<QPair<QString, QString>> options, QString SettingsValues::*shown,
+                              ChoiceWriter write);
 
     bool _isAdmin;
     QHash<int, NeumorphicButton*> _themeButtons;

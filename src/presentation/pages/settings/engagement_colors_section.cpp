@@ -25,15 +25,7 @@ EngagementColorsSection::EngagementColorsSection(Page& page, SettingsValues& val
     : SettingsSection(page, values, QStringLiteral("Colori Intervento"), parent), _employee(std::move(employee)) {
     addColorTile(SettingsTile::swatchIcon, QStringLiteral("Colore di default per nuovi interventi"),
                  QStringLiteral("Tocca per modificare il colore suggerito."), ColorPreferences::defaultEngagementColor);
-    auto* opacityBox = new QWidget();
-    opacityBox->setFixedWidth(130);
-    auto* opacityRow = new QHBoxLayout(opacityBox);
-    opacityRow->setContentsMargins(0, 0, 0, 0);
-    _opacityLabel = valueLabel(opacityBox);
-    _opacitySlider = new QSlider(Qt::Horizontal, opacityBox);
-    _opacitySlider->setRange(0, 1000);
-    opacityRow->addWidget(_opacityLabel);
-    opacityRow->addWidget(_opacitySlider, 1);
+    QWidget* opacityBox = makeSliderBox(0, 1000, &_opacityLabel, &_opacitySlider);
     connect(_opacitySlider, &QSlider::valueChanged, this, [this](int value) {
         if (!_showing)
             _updateEngagementBackgroundOpacity(value / 1000.0);

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QSlider>
 #include <QVBoxLayout>
 
 SettingsSection::SettingsSection(Page& page, SettingsValues& values, const QString& title, QWidget* parent)
@@ -103,14 +104,24 @@ QLabel* SettingsSection::iconLabel(IconData icon, int size, QWidget* parent) {
     return label;
 }
 
-QLabel* SettingsSection::valueLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
+QWidget* SettingsSection::makeSliderBox(int minimum, int maximum, QLabel** value, QSlider** slider) {
+    auto* box = new QWidget();
+    box->setFixedWidth(130);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(box);
     QFont font = label->font();
     font.setPixelSize(14);
     font.setBold(true);
     label->setFont(font);
     ThemeColors::bindText(label, ContentColor::Icon);
-    return label;
+    auto* control = new QSlider(Qt::Horizontal, box);
+    control->setRange(minimum, maximum);
+    row->addWidget(label);
+    row->addWidget(control, 1);
+    *value = label;
+    *slider = control;
+    return box;
 }
 
 QCoro::Task<> SettingsSection::_pickColor(QString keyBase) {

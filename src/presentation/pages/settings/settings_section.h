@@ -13,6 +13,7 @@
 class AppNeumorphicSwitch;
 class NeumorphicButton;
 class QLabel;
+class QSlider;
 class QVBoxLayout;
 class SettingsTile;
 struct SettingsValues;
@@ -51,8 +52,8 @@ protected:
     static NeumorphicButton* makeChoiceButton();
     // An icon in the theme's icon colour, redrawn on every theme change.
     static QLabel* iconLabel(IconData icon, int size, QWidget* parent);
-    // The value beside a slider: bold 14 in the icon colour.
-    static QLabel* valueLabel(QWidget* parent);
+    // A slider of the given range 130 wide, after its value: bold 14 in the icon colour.
+    static QWidget* makeSliderBox(int minimum, int maximum, QLabel** value, QSlider** slider);
 
 private:
     struct ColorTile {
