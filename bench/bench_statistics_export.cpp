@@ -115,7 +115,7 @@ QByteArray barePdf(const StatisticsExportData& data) {
             }
             painter.drawText(QPointF(0, y), row.exportName(data.entity) + QStringLiteral("   ") +
                                                 QString::number(row.totalEngagements) + QStringLiteral("   ") +
-                                                StatisticsState::_roundToHalf(row.totalHours));
+                                                StatisticsState::roundToHalf(row.totalHours));
             y += line;
         }
     }

@@ -13,6 +13,7 @@
 #include "presentation/main_window.h"
 #include "presentation/pages/holidays/holiday_edit_dialog.h"
 #include "presentation/pages/holidays/holidays_page.h"
+#include "presentation/pages/settings/appearance_section.h"
 #include "presentation/pages/settings/settings_choice_dialog.h"
 #include "presentation/pages/settings/settings_page.h"
 #include "presentation/pages/settings/settings_rules.h"
@@ -208,7 +209,7 @@ GALLERY_ENTRY(SettingsPage_themeSwitched) {
     provider.setTheme(AppCustomThemes::isDark(theme) ? AppCustomTheme::white : AppCustomTheme::carbon);
     auto* window = static_cast<MainWindow*>(settingsAt(1000, 900));
     auto* page = static_cast<SettingsPage*>(window->navigator().currentPage());
-    page->themeButton(theme)->click();
+    page->appearance()->themeButton(theme)->click();
     settle([page] { return page->runningTasks() == 0; });
     return window;
 }

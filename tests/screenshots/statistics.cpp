@@ -184,11 +184,12 @@ GALLERY_ENTRY(StatisticsPage_narrow_dialOpen) {
 
 // The first page of the PDF export as poppler draws it.
 GALLERY_ENTRY(StatisticsPdf_firstPage) {
-    PdfFontLoader::instance().loadFonts();
+    PdfFontLoader& fonts = context().pdfFonts();
+    fonts.loadFonts();
     TempStore dir;
     QFile pdf(dir.filePath("statistiche.pdf"));
     pdf.open(QIODevice::WriteOnly);
-    pdf.write(StatisticsPdf::encode(pdfData(), PdfFontLoader::instance()));
+    pdf.write(StatisticsPdf::encode(pdfData(), fonts));
     pdf.close();
     QProcess::execute(QStringLiteral("pdftoppm"),
                       {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-f"),

@@ -5,6 +5,7 @@
 #include "data/models/employee.h"
 #include "data/repositories/repositories.h"
 #include "presentation/main_window.h"
+#include "presentation/utils/pdf_font_loader.h"
 
 #include <QPointer>
 
@@ -45,6 +46,8 @@ public:
         UrlOpener* urlOpener = nullptr;
         CredentialStore* credentials = nullptr;
         ImageCacheService* imageCache = nullptr;
+        // The fonts the PDF exports embed: read once for the whole run, so every context shares the one set.
+        PdfFontLoader* pdfFonts = &PdfFontLoader::instance();
         InstallationSettings installation;
     };
 
@@ -67,6 +70,7 @@ public:
     UrlOpener& urlOpener() const { return *_services.urlOpener; }
     CredentialStore& credentials() const { return *_services.credentials; }
     ImageCacheService& imageCache() const { return *_services.imageCache; }
+    PdfFontLoader& pdfFonts() const { return *_services.pdfFonts; }
     const InstallationSettings& installation() const { return _services.installation; }
     // Tests point the context at their own outside services.
     void setInstallation(InstallationSettings settings) { _services.installation = std::move(settings); }

@@ -10,6 +10,7 @@
 #include "presentation/pages/registers/employee_edit_page.h"
 #include "presentation/pages/registers/vehicle_detail_form.h"
 #include "presentation/pages/settings/settings_page.h"
+#include "presentation/pages/settings/settings_tile.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_code.h"

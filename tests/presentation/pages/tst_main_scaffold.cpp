@@ -1,7 +1,12 @@
 #include "core/services/connectivity_service.h"
 #include "data/repositories/company_repository.h"
+#include "presentation/app/page.h"
+#include "presentation/app/page_factory.h"
 #include "presentation/pages/shell/main_scaffold.h"
+#include "presentation/pages/shell/menu_model.h"
 #include "presentation/pages/shell/offline_banner.h"
+#include "presentation/pages/shell/top_menu_bar.h"
+#include "presentation/widgets/controls/neumorphic_button.h"
 #include "support/await_task.h"
 #include "support/page_test_context.h"
 
@@ -129,6 +134,42 @@ private slots:
         std::unique_ptr<MainScaffold> scaffold(frame(t, &edit, 800));
         QVERIFY(scaffold->isOffline());
         QVERIFY(scaffold->offlineBanner()->isVisible());
+    }
+
+    // On a page over another the back control stands at the start of the top menu bar: in a row too long for
+    // the bar the entries move right by its width and the gap after it, and none lies under it.
+    void topMenuBarEntriesStartAfterTheBackControl() {
+        PageTestContext t;
+        MenuModel::installMenus();
+        t.window->resize(700, 800);
+        Employee admin;
+        admin.id = 3;
+        admin.companyId = 5;
+        admin.isAdmin = true;
+        const auto firstEntryLeft = [](MainScaffold* scaffold) {
+            auto* bar = qobject_cast<TopMenuBar*>(scaffold->topMenuBar());
+            if (!bar || bar->buttons().isEmpty())
+                return -1;
+            return bar->buttons().first()->mapTo(scaffold, QPoint(0, 0)).x();
+        };
+        t.show(PageFactory::holidaysPage(*t.context, admin));
+        Page* first = t.currentPage();
+        auto* below = first->findChild<MainScaffold*>();
+        QTRY_VERIFY(below->isWide() && below->width() == 700);
+        QVERIFY(!below->backButton()->isVisible());
+        auto* bar = qobject_cast<TopMenuBar*>(below->topMenuBar());
+        QTRY_VERIFY(bar && bar->scrollArea()->widget()->width() > bar->scrollArea()->viewport()->width());
+        const int plain = firstEntryLeft(below);
+
+        auto pushed = t.navigator().push(PageFactory::holidaysPage(*t.context, admin));
+        Q_UNUSED(pushed);
+        QTRY_VERIFY(t.currentPage() != first);
+        Page* second = t.currentPage();
+        auto* over = second->findChild<MainScaffold*>();
+        QTRY_VERIFY(over->backButton()->isVisible());
+        QTRY_COMPARE(firstEntryLeft(over), plain + over->backButton()->width() + 8);
+        QVERIFY(firstEntryLeft(over) > over->backButton()->geometry().right());
+        QTRY_VERIFY_WITH_TIMEOUT(first->runningTasks() == 0 && second->runningTasks() == 0, 30000);
     }
 };
 

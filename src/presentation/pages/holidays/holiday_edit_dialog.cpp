@@ -1,6 +1,7 @@
 #include "presentation/pages/holidays/holiday_edit_dialog.h"
 
 #include "core/api/app_exception.h"
+#include "core/utils/task_group.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/page.h"
 #include "presentation/pages/holidays/holidays_page.h"
@@ -113,19 +114,15 @@ QCoro::Task<> HolidayEditDialog::_submit() {
     QPointer<Notices> notices(_notices);
     const QString name = _name->text().trimmed();
     _saving = true;
-    std::exception_ptr failure;
-    try {
-        auto save = _saver(name, day, month);
-        co_await save;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto save = _saver(name, day, month);
+    auto saved = settle(std::move(save));
+    const Settled<void> outcome = co_await saved;
     if (!alive)
         co_return;
     _saving = false;
-    if (failure) {
+    if (!outcome.ok()) {
         if (notices)
-            notices->show(QStringLiteral("Errore: ") + Page::failureText(failure), Notices::red());
+            notices->show(QStringLiteral("Errore: ") + Page::failureText(outcome.failure), Notices::red());
         co_return;
     }
     closeWith(true);

@@ -3,17 +3,18 @@
 #include "core/api/api_client.h"
 #include "core/api/app_exception.h"
 #include "core/providers/theme_provider.h"
-#include "core/services/connectivity_service.h"
 #include "core/services/preferences_store.h"
 #include "core/services/settings_service.h"
 #include "core/theme/color_preferences.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
+#include "core/utils/task_group.h"
 #include "data/repositories/holiday_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
 #include "presentation/pages/holidays/holiday_edit_dialog.h"
 #include "presentation/pages/settings/busy_dialog.h"
+#include "presentation/pages/settings/settings_tile.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
@@ -43,6 +44,14 @@ const QString offlineDelete = QStringLiteral("     Sei offline. Impossibile elim
 const QString offlineClear = QStringLiteral("     Sei offline. Impossibile svuotare le festività.");
 const QString offlineImport = QStringLiteral("     Sei offline. Impossibile importare festività.");
 
+// Reads of the list and of the switches fail quietly: the console has them, the page shows what it had.
+Page::FailureNotice quiet(QString prefix = {}) {
+    Page::FailureNotice notice;
+    notice.prefix = std::move(prefix);
+    notice.silent = true;
+    return notice;
+}
+
 QColor redColor() {
     return QColor::fromRgba(0xFFF44336);
 }
@@ -63,6 +72,13 @@ NeumorphicButton* smallButton(IconData icon, const QString& tip, QWidget* parent
     button->setIconSize(18);
     button->setToolTip(tip);
     return button;
+}
+
+QStringList textsOf(const QList<QLabel*>& labels) {
+    QStringList texts;
+    for (const QLabel* label : labels)
+        texts.append(label->text());
+    return texts;
 }
 
 bool holdsAny(const QString& text, std::initializer_list<const char*> words) {
@@ -116,9 +132,7 @@ void HolidaysPage::showEvent(QShowEvent* event) {
         return;
     _started = true;
     _loadHolidays();
-    FailureNotice quiet;
-    quiet.silent = true;
-    run(_loadHolidayPreferences(), quiet);
+    run(_loadHolidayPreferences(), quiet());
     _loadSettings();
 }
 
@@ -135,52 +149,28 @@ QString HolidaysPage::dateText(int day, int month) {
 }
 
 QStringList HolidaysPage::shownNames() const {
-    QStringList names;
-    for (const QLabel* label : _rowNames)
-        names.append(label->text());
-    return names;
+    return textsOf(_rowNames);
 }
 
 QStringList HolidaysPage::shownDates() const {
-    QStringList dates;
-    for (const QLabel* label : _rowDates)
-        dates.append(label->text());
-    return dates;
-}
-
-bool HolidaysPage::_isOffline() const {
-    return context().connectivity().isOffline();
+    return textsOf(_rowDates);
 }
 
 // ---- loads ----
 
 void HolidaysPage::_loadHolidays() {
-    FailureNotice quiet;
-    quiet.silent = true;
-    run(_load(), quiet);
-}
-
-QCoro::Task<> HolidaysPage::_load() {
-    auto alive = guard();
     _isLoading = true;
     _listStack->setCurrentIndex(0);
-    auto repos = context().repositories();
-    auto repository = repos.make<HolidayRepository>();
-    const int companyId = _employee.companyId;
-    std::exception_ptr failure;
-    QList<Holiday> loaded;
-    try {
-        auto read = repository.getHolidaysByCompany(companyId);
-        loaded = co_await read;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure)
-        qWarning().noquote() << "Errore caricamento holidays: " + failureText(failure);
-    else
-        _holidays = loaded;
+    load(
+        context().call<HolidayRepository>(&HolidayRepository::getHolidaysByCompany, _employee.companyId),
+        [this](QList<Holiday> loaded) {
+            _holidays = std::move(loaded);
+            _showHolidays();
+        },
+        quiet(QStringLiteral("Errore caricamento holidays: ")), [this] { _showHolidays(); });
+}
+
+void HolidaysPage::_showHolidays() {
     _isLoading = false;
     _rebuildTable();
     _listStack->setCurrentIndex(1);
@@ -336,32 +326,6 @@ void HolidaysPage::_rebuildTable() {
     _applyColors();
 }
 
-QWidget* HolidaysPage::_buildNeumorphicTile(IconData icon, const QString& title, const QString& subtitle,
-                                            QWidget* trailing, QWidget* parent) {
-    auto* tile = new NeumorphicContainer(parent);
-    tile->setDepth(3);
-    tile->setPadding(14);
-    auto* row = new QHBoxLayout(tile);
-    row->setSpacing(16);
-    auto* mark = new QLabel(tile);
-    mark->setFont(MaterialIcons::font(28));
-    mark->setText(MaterialIcons::text(icon));
-    row->addWidget(mark);
-    auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
-    texts->addWidget(boldLabel(title, 16, tile));
-    auto* sub = new QLabel(subtitle, tile);
-    sub->setWordWrap(true);
-    QPalette palette = sub->palette();
-    palette.setColor(QPalette::WindowText, NeumorphicConstants::getSubtitleColor());
-    sub->setPalette(palette);
-    texts->addWidget(sub);
-    row->addLayout(texts, 1);
-    if (trailing)
-        row->addWidget(trailing);
-    return tile;
-}
-
 QWidget* HolidaysPage::_buildOtherHolidaysSection(QWidget* parent) {
     auto* section = new QWidget(parent);
     auto* layout = new QVBoxLayout(section);
@@ -373,22 +337,28 @@ QWidget* HolidaysPage::_buildOtherHolidaysSection(QWidget* parent) {
         control->setSwitchHeight(28);
         connect(control, &AppNeumorphicSwitch::changed, this, [this, control, which](bool on) {
             control->setValue(on);
-            FailureNotice quiet;
-            quiet.silent = true;
-            run(_storeSwitch(which, on), quiet);
+            run(_storeSwitch(which, on), quiet());
         });
         return control;
+    };
+    const auto addTile = [layout, section](IconData icon, const QString& title, const QString& subtitle,
+                                           QWidget* trailing) {
+        auto* tile = new SettingsTile(section);
+        tile->setTitle(title);
+        tile->setMark(icon, std::nullopt);
+        tile->setSubtitle(subtitle);
+        tile->setTrailing(trailing);
+        layout->addWidget(tile);
     };
     _saturday = makeSwitch(_showSaturday, 0);
     _sunday = makeSwitch(_showSunday, 1);
     _easter = makeSwitch(_showEaster, 2);
-    layout->addWidget(_buildNeumorphicTile(Icons::calendar_today, QStringLiteral("Sabato"),
-                                           QStringLiteral("Colorare il sabato come festivo"), _saturday, section));
-    layout->addWidget(_buildNeumorphicTile(Icons::calendar_today, QStringLiteral("Domenica"),
-                                           QStringLiteral("Colorare la domenica come festivo"), _sunday, section));
-    layout->addWidget(_buildNeumorphicTile(egg, QStringLiteral("Pasqua"),
-                                           QStringLiteral("Colorare Pasqua e Lunedì dell'Angelo come festivi"), _easter,
-                                           section));
+    addTile(Icons::calendar_today, QStringLiteral("Sabato"), QStringLiteral("Colorare il sabato come festivo"),
+            _saturday);
+    addTile(Icons::calendar_today, QStringLiteral("Domenica"), QStringLiteral("Colorare la domenica come festivo"),
+            _sunday);
+    addTile(egg, QStringLiteral("Pasqua"), QStringLiteral("Colorare Pasqua e Lunedì dell'Angelo come festivi"),
+            _easter);
     return section;
 }
 
@@ -411,10 +381,8 @@ QCoro::Task<> HolidaysPage::_storeSwitch(int which, bool value) {
 // ---- actions ----
 
 void HolidaysPage::_showHolidayEditDialog(std::optional<Holiday> holiday) {
-    if (_isOffline()) {
-        notices().show(offlineEdit, Notices::orange());
+    if (refuseWhenOffline(offlineEdit))
         return;
-    }
     FailureNotice failure = FailureNotice::withPrefix(QStringLiteral("Errore: "));
     run(_edit(std::move(holiday)), failure);
 }
@@ -458,10 +426,8 @@ QCoro::Task<> HolidaysPage::_edit(std::optional<Holiday> holiday) {
 }
 
 void HolidaysPage::_deleteHoliday(Holiday holiday) {
-    if (_isOffline()) {
-        notices().show(offlineDelete, Notices::orange());
+    if (refuseWhenOffline(offlineDelete))
         return;
-    }
     run(_delete(std::move(holiday)), FailureNotice::withPrefix(QStringLiteral("Errore durante l'eliminazione: ")));
 }
 
@@ -492,10 +458,8 @@ QCoro::Task<> HolidaysPage::_delete(Holiday holiday) {
 }
 
 void HolidaysPage::_clearAllHolidays() {
-    if (_isOffline()) {
-        notices().show(offlineClear, Notices::orange());
+    if (refuseWhenOffline(offlineClear))
         return;
-    }
     run(_clearAll(), FailureNotice::withPrefix(QStringLiteral("Errore durante svuotamento: ")));
 }
 
@@ -518,30 +482,21 @@ QCoro::Task<> HolidaysPage::_clearAll() {
     QList<int> ids;
     for (const Holiday& holiday : _holidays)
         ids.append(holiday.id);
-    auto repos = context().repositories();
-    auto repository = repos.make<HolidayRepository>();
-    std::exception_ptr failure;
-    try {
-        auto removeAll = repository.deleteAllHolidays(ids);
-        co_await removeAll;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto removeAll = context().call<HolidayRepository>(&HolidayRepository::deleteAllHolidays, ids);
+    auto removed = settle(std::move(removeAll));
+    const Settled<void> outcome = co_await removed;
     BusyDialog::finish(busy);
     if (!alive)
         co_return;
     // Reloaded after a failure too: the holidays deleted before it are gone.
     _loadHolidays();
-    if (failure)
-        std::rethrow_exception(failure);
+    outcome.get();
     notices().show(QStringLiteral("Tutte le festività sono state eliminate."), Notices::green());
 }
 
 void HolidaysPage::_showCountrySelectionDialog() {
-    if (_isOffline()) {
-        notices().show(offlineImport, Notices::orange());
+    if (refuseWhenOffline(offlineImport))
         return;
-    }
     QPointer<HolidaysPage> self(this);
     auto* selector = new NeumorphicNationsSelector(
         [self](const NagerCountry& country) {
@@ -561,60 +516,59 @@ void HolidaysPage::_importHolidaysForCountry(NagerCountry country) {
 QCoro::Task<> HolidaysPage::_import(NagerCountry country) {
     auto alive = guard();
     QPointer<BusyDialog> busy = BusyDialog::open(this);
-    const QList<Holiday> known = _holidays;
-    const int companyId = _employee.companyId;
-    const int year = context().clock().today().year();
-    const QString code = country.countryCode;
-    auto repos = context().repositories();
-    auto repository = repos.make<HolidayRepository>();
-    NagerDateService nager;
-    int added = 0;
-    int ignored = 0;
-    std::exception_ptr failure;
-    try {
-        auto timeoutRead = ApiClient::requestTimeout();
-        const std::chrono::seconds timeout = co_await timeoutRead;
-        const std::optional<std::chrono::seconds> limit = timeout;
-        auto fetch = nager.getPublicHolidays(year, code, limit);
-        const QList<NagerHoliday> publicHolidays = co_await fetch;
-        for (const NagerHoliday& publicHoliday : publicHolidays) {
-            const QString english = publicHoliday.name.toLower();
-            const QString local = publicHoliday.localName.toLower();
-            // Easter Sunday and Monday are the Easter switch's.
-            if (holdsAny(english, {"easter", "pasqua", "monday after easter"}) ||
-                holdsAny(local, {"easter", "pasqua", "lunedì dell'angelo"}))
-                continue;
-            const QDate date = QDate::fromString(publicHoliday.date, Qt::ISODate);
-            if (!date.isValid())
-                throw GeneralException(QStringLiteral("Data non valida: ") + publicHoliday.date);
-            const bool present = std::any_of(known.begin(), known.end(), [&](const Holiday& holiday) {
-                return (holiday.day == date.day() && holiday.month == date.month()) || holiday.name.toLower() == local;
-            });
-            if (present) {
-                ++ignored;
-                continue;
-            }
-            Holiday created;
-            created.companyId = companyId;
-            created.name = publicHoliday.localName;
-            created.day = date.day();
-            created.month = date.month();
-            auto create = repository.createHoliday(created);
-            co_await create;
-            ++added;
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto import = _importMissing(country.countryCode);
+    auto imported = settle(std::move(import));
+    Settled<ImportCount> outcome = co_await imported;
     BusyDialog::finish(busy);
     if (!alive)
         co_return;
     // Reloaded after a failure too: what was created before it is on the service.
     _loadHolidays();
-    if (failure)
-        std::rethrow_exception(failure);
-    notices().show(QStringLiteral("Importazione completata: ") + QString::number(added) +
-                       QStringLiteral(" nuove festività aggiunte (") + QString::number(ignored) +
+    const ImportCount count = outcome.get();
+    notices().show(QStringLiteral("Importazione completata: ") + QString::number(count.added) +
+                       QStringLiteral(" nuove festività aggiunte (") + QString::number(count.ignored) +
                        QStringLiteral(" ignorate/già presenti)."),
                    Notices::green());
+}
+
+QCoro::Task<HolidaysPage::ImportCount> HolidaysPage::_importMissing(QString countryCode) {
+    const QList<Holiday> known = _holidays;
+    const int companyId = _employee.companyId;
+    const int year = context().clock().today().year();
+    auto repos = context().repositories();
+    auto repository = repos.make<HolidayRepository>();
+    NagerDateService nager;
+    ImportCount count;
+    auto timeoutRead = ApiClient::requestTimeout();
+    const std::chrono::seconds timeout = co_await timeoutRead;
+    const std::optional<std::chrono::seconds> limit = timeout;
+    auto fetch = nager.getPublicHolidays(year, countryCode, limit);
+    const QList<NagerHoliday> publicHolidays = co_await fetch;
+    for (const NagerHoliday& publicHoliday : publicHolidays) {
+        const QString english = publicHoliday.name.toLower();
+        const QString local = publicHoliday.localName.toLower();
+        // Easter Sunday and Monday are the Easter switch's.
+        if (holdsAny(english, {"easter", "pasqua", "monday after easter"}) ||
+            holdsAny(local, {"easter", "pasqua", "lunedì dell'angelo"}))
+            continue;
+        const QDate date = QDate::fromString(publicHoliday.date, Qt::ISODate);
+        if (!date.isValid())
+            throw GeneralException(QStringLiteral("Data non valida: ") + publicHoliday.date);
+        const bool present = std::any_of(known.begin(), known.end(), [&](const Holiday& holiday) {
+            return (holiday.day == date.day() && holiday.month == date.month()) || holiday.name.toLower() == local;
+        });
+        if (present) {
+            ++count.ignored;
+            continue;
+        }
+        Holiday created;
+        created.companyId = companyId;
+        created.name = publicHoliday.localName;
+        created.day = date.day();
+        created.month = date.month();
+        auto create = repository.createHoliday(created);
+        co_await create;
+        ++count.added;
+    }
+    co_return count;
 }

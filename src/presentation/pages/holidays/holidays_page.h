@@ -50,34 +50,41 @@ public:
     AppNeumorphicSwitch* sundaySwitch() const { return _sunday; }
     AppNeumorphicSwitch* easterSwitch() const { return _easter; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    friend struct HolidaysPageTestAccess;
+
+    // What an import found: the holidays it created and those it left out as already present.
+    struct ImportCount {
+        int added = 0;
+        int ignored = 0;
+    };
+
     void _showHolidayEditDialog(std::optional<Holiday> holiday = std::nullopt);
     void _deleteHoliday(Holiday holiday);
     void _clearAllHolidays();
     void _showCountrySelectionDialog();
     void _importHolidaysForCountry(NagerCountry country);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
     void _loadHolidays();
-    QCoro::Task<> _load();
+    void _showHolidays();
     QCoro::Task<> _loadHolidayPreferences();
     void _loadSettings();
     QCoro::Task<> _edit(std::optional<Holiday> holiday);
     QCoro::Task<> _delete(Holiday holiday);
     QCoro::Task<> _clearAll();
     QCoro::Task<> _import(NagerCountry country);
+    // Creates the country's public holidays of the year that are not present yet.
+    QCoro::Task<ImportCount> _importMissing(QString countryCode);
     QCoro::Task<> _storeSwitch(int which, bool value);
 
     QWidget* _buildHolidaysSection(QWidget* parent);
     QWidget* _buildOtherHolidaysSection(QWidget* parent);
-    QWidget* _buildNeumorphicTile(IconData icon, const QString& title, const QString& subtitle, QWidget* trailing,
-                                  QWidget* parent);
     QLabel* _buildSectionTitle(const QString& text, QWidget* parent);
     void _rebuildTable();
     void _applyColors();
-    bool _isOffline() const;
 
     Employee _employee;
     bool _isAdmin = false;

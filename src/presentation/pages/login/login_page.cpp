@@ -8,6 +8,7 @@
 #include "core/services/preferences_store.h"
 #include "core/services/settings_service.h"
 #include "core/theme/neumorphic_constants.h"
+#include "core/utils/task_group.h"
 #include "data/repositories/company_repository.h"
 #include "data/repositories/employee_repository.h"
 #include "presentation/app/app_context.h"
@@ -15,6 +16,7 @@
 #include "presentation/app/navigator.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/login/accent_button.h"
+#include "presentation/pages/login/form_scroll_area.h"
 #include "presentation/pages/login/login_rules.h"
 #include "presentation/pages/login/outside_requests.h"
 #include "presentation/pages/shell/offline_banner.h"
@@ -93,18 +95,9 @@ LoginPage::LoginPage(AppContext& context, QWidget* parent) : Page(context, paren
 LoginPage::~LoginPage() = default;
 
 QWidget* LoginPage::_buildForm() {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new BaseColorWidget;
-    scroll->setWidget(content);
-    auto* outer = new QHBoxLayout(content);
-    auto* form = new QWidget(content);
-    form->setMaximumWidth(400);
-    outer->addWidget(form);
-    auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
+    auto* scroll = new FormScrollArea(400, 16);
+    QWidget* form = scroll->form();
+    QVBoxLayout* column = scroll->column();
     column->addStretch(1);
 
     // The application's icon in a raised convex frame.
@@ -263,11 +256,8 @@ bool LoginPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LoginPage::_onRegister() {
-    if (_isOffline) {
-        notices().show(QStringLiteral("     Sei offline. Impossibile registrarsi."), Notices::orange(),
-                       std::chrono::seconds(4));
+    if (refuseWhenOffline(QStringLiteral("     Sei offline. Impossibile registrarsi."), std::chrono::seconds(4)))
         return;
-    }
     auto pushed = navigator().push(PageFactory::registrationPage(context()));
 }
 
@@ -361,20 +351,15 @@ QCoro::Task<QList<Employee>> LoginPage::_filterValidEmployees(QList<Employee> em
     QList<Employee> valid;
     for (const Employee& employee : employees) {
         const int companyId = employee.companyId;
-        std::exception_ptr failure;
-        std::optional<Company> company;
-        try {
-            auto read = companies.getCompanyById(companyId);
-            company = co_await read;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
+        auto read = companies.getCompanyById(companyId);
+        auto checked = settle(std::move(read));
+        const Settled<Company> company = co_await checked;
+        if (!company.ok()) {
             print(QStringLiteral("Errore verifica stato azienda %1: ").arg(companyId) +
-                  AppException::describe(failure));
+                  AppException::describe(company.failure));
             continue;
         }
-        if (!company->isDeleted.value_or(false))
+        if (!company.value->isDeleted.value_or(false))
             valid.append(employee);
     }
     co_return valid;
@@ -382,38 +367,39 @@ QCoro::Task<QList<Employee>> LoginPage::_filterValidEmployees(QList<Employee> em
 
 QCoro::Task<> LoginPage::_login() {
     QPointer<Page> alive = guard();
-    std::exception_ptr failure;
-    try {
-        auto repos = context().repositories();
-        auto employees = repos.make<EmployeeRepository>();
-        const QString phone = LoginRules::cleanPhoneNumber(_phone->text());
-        const QString password = _password->text();
-        QElapsedTimer elapsed;
-        elapsed.start();
-        auto details = employees.loginWithDetails(phone, password);
-        QList<LoginDetails> rows = co_await details;
-        print(QStringLiteral("--- PERF [LoginWithDetails]: %1ms ---").arg(elapsed.elapsed()));
-        const QList<Employee> found = LoginRules::employeesFromDetails(rows);
-        if (!alive)
-            co_return;
-        if (found.isEmpty())
-            throw GeneralException(QStringLiteral("Credenziali errate o nessuna azienda attiva associata."));
-        if (found.size() == 1) {
-            auto proceed = _proceedToApp(found.first());
-            co_await proceed;
-        } else {
-            auto choose = _showCompanySelectionDialog(found);
-            co_await choose;
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto signIn = _signIn();
+    auto attempt = settle(std::move(signIn));
+    const Settled<void> outcome = co_await attempt;
     if (!alive)
         co_return;
     _isLoading = false;
     _refresh();
-    if (failure)
-        std::rethrow_exception(failure);
+    outcome.get();
+}
+
+QCoro::Task<> LoginPage::_signIn() {
+    QPointer<Page> alive = guard();
+    auto repos = context().repositories();
+    auto employees = repos.make<EmployeeRepository>();
+    const QString phone = LoginRules::cleanPhoneNumber(_phone->text());
+    const QString password = _password->text();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    auto details = employees.loginWithDetails(phone, password);
+    QList<LoginDetails> rows = co_await details;
+    print(QStringLiteral("--- PERF [LoginWithDetails]: %1ms ---").arg(elapsed.elapsed()));
+    const QList<Employee> found = LoginRules::employeesFromDetails(rows);
+    if (!alive)
+        co_return;
+    if (found.isEmpty())
+        throw GeneralException(QStringLiteral("Credenziali errate o nessuna azienda attiva associata."));
+    if (found.size() == 1) {
+        auto proceed = _proceedToApp(found.first());
+        co_await proceed;
+    } else {
+        auto choose = _showCompanySelectionDialog(found);
+        co_await choose;
+    }
 }
 
 QCoro::Task<> LoginPage::_showCompanySelectionDialog(QList<Employee> employees) {
@@ -485,18 +471,14 @@ QCoro::Task<> LoginPage::_updateLoginInfo(Employee employee) {
         if (context().connectivity().isOffline()) {
             print(QStringLiteral("Errore recupero IP pubbllico: offline"));
         } else {
-            std::exception_ptr failure;
-            try {
-                const QString base = context().installation().publicIpBase;
-                auto read = OutsideRequests::publicIp(base);
-                ip = co_await read;
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (failure) {
-                print(QStringLiteral("Errore recupero IP pubbllico: ") + AppException::describe(failure));
-                ip.clear();
-            }
+            const QString base = context().installation().publicIpBase;
+            auto read = OutsideRequests::publicIp(base);
+            auto answered = settle(std::move(read));
+            const Settled<QString> echo = co_await answered;
+            if (echo.ok())
+                ip = *echo.value;
+            else
+                print(QStringLiteral("Errore recupero IP pubbllico: ") + AppException::describe(echo.failure));
         }
         QString device = QSysInfo::machineHostName();
         if (device.isEmpty()) {
@@ -526,36 +508,39 @@ QCoro::Task<> LoginPage::_saveCredentials(QString phone, QString password) {
 }
 
 QCoro::Task<> LoginPage::_preCacheCompanyData(Employee employee) {
-    QPointer<Page> alive = guard();
-    std::exception_ptr failure;
-    try {
-        auto repos = context().repositories();
-        auto companies = repos.make<CompanyRepository>();
-        const int companyId = employee.companyId;
-        auto read = companies.getCompanyById(companyId);
-        Company company = co_await read;
-        if (alive)
-            context().setCompany(company);
-        const QString extension = company.imageExtension.value_or(QString());
-        if (!extension.isEmpty()) {
-            const QString name = QStringLiteral("company_%1_logo.%2").arg(companyId).arg(extension);
-            ImageCacheService& cache = context().imageCache();
-            auto cached = cache.getCachedImage(name);
-            std::optional<QString> existing = co_await cached;
-            if (!existing) {
-                if (context().connectivity().isOffline())
-                    throw GeneralException(QStringLiteral("offline, logo non scaricato"));
-                const QString path = QStringLiteral("companies/%1").arg(companyId);
-                const std::optional<QString> ext = extension;
-                const QString url = ApiClient::getImageUrl(path, ext);
-                auto download = OutsideRequests::cacheImage(cache, url, name);
-                co_await download;
-            }
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
+    auto cache = _cacheCompanyData(std::move(employee));
+    auto cached = settle(std::move(cache));
+    const Settled<void> outcome = co_await cached;
+    if (!outcome.ok())
         print(QStringLiteral("Errore (non bloccante) durante il pre-caching dei dati azienda: ") +
-              AppException::describe(failure));
+              AppException::describe(outcome.failure));
+}
+
+QCoro::Task<> LoginPage::_cacheCompanyData(Employee employee) {
+    QPointer<Page> alive = guard();
+    // The context outlives the page, which may go while the logo downloads.
+    AppContext& appContext = context();
+    auto repos = appContext.repositories();
+    auto companies = repos.make<CompanyRepository>();
+    const int companyId = employee.companyId;
+    auto read = companies.getCompanyById(companyId);
+    Company company = co_await read;
+    if (alive)
+        appContext.setCompany(company);
+    const QString extension = company.imageExtension.value_or(QString());
+    if (extension.isEmpty())
+        co_return;
+    const QString name = QStringLiteral("company_%1_logo.%2").arg(companyId).arg(extension);
+    ImageCacheService& cache = appContext.imageCache();
+    auto cached = cache.getCachedImage(name);
+    std::optional<QString> existing = co_await cached;
+    if (existing)
+        co_return;
+    if (appContext.connectivity().isOffline())
+        throw GeneralException(QStringLiteral("offline, logo non scaricato"));
+    const QString path = QStringLiteral("companies/%1").arg(companyId);
+    const std::optional<QString> ext = extension;
+    const QString url = ApiClient::getImageUrl(path, ext);
+    auto download = OutsideRequests::cacheImage(cache, url, name);
+    co_await download;
 }

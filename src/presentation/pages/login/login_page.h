@@ -60,11 +60,14 @@ private:
     QCoro::Task<> _tryAutoLogin();
     QCoro::Task<QList<Employee>> _filterValidEmployees(QList<Employee> employees);
     QCoro::Task<> _login();
+    // The credentials' check and the way into the app; its failure is the login's.
+    QCoro::Task<> _signIn();
     QCoro::Task<> _showCompanySelectionDialog(QList<Employee> employees);
     QCoro::Task<> _proceedToApp(Employee employee);
     QCoro::Task<> _updateLoginInfo(Employee employee);
     QCoro::Task<> _saveCredentials(QString phone, QString password);
     QCoro::Task<> _preCacheCompanyData(Employee employee);
+    QCoro::Task<> _cacheCompanyData(Employee employee);
 
     bool _isLoading = false;
     bool _isPasswordVisible = false;

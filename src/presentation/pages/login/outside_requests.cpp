@@ -2,6 +2,7 @@
 
 #include "core/api/app_exception.h"
 #include "core/services/image_cache_service.h"
+#include "core/utils/task_group.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
@@ -22,18 +23,14 @@ class Finish : public QObject {
     Q_OBJECT
 public:
     bool done = false;
-    std::optional<QString> value;
-    std::exception_ptr failure;
+    Settled<std::optional<QString>> outcome;
 signals:
     void finished();
 };
 
 QCoro::Task<> runInto(QCoro::Task<std::optional<QString>> task, std::shared_ptr<Finish> finish) {
-    try {
-        finish->value = co_await task;
-    } catch (...) {
-        finish->failure = std::current_exception();
-    }
+    auto settled = settle(std::move(task));
+    finish->outcome = co_await settled;
     finish->done = true;
     emit finish->finished();
 }
@@ -86,9 +83,7 @@ QCoro::Task<std::optional<QString>> OutsideRequests::cacheImage(ImageCacheServic
     }
     if (!finish->done)
         throw GeneralException(QStringLiteral("nessuna risposta entro %1 ms").arg(limit.count()));
-    if (finish->failure)
-        std::rethrow_exception(finish->failure);
-    std::optional<QString> value = finish->value;
+    std::optional<QString> value = finish->outcome.get();
     co_return value;
 }
 

@@ -3,6 +3,7 @@
 #include "core/api/app_exception.h"
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
+#include "core/utils/task_group.h"
 #include "data/repositories/company_repository.h"
 #include "data/repositories/employee_repository.h"
 #include "presentation/app/app_context.h"
@@ -10,6 +11,7 @@
 #include "presentation/app/page_factory.h"
 #include "presentation/app/url_opener.h"
 #include "presentation/pages/login/accent_button.h"
+#include "presentation/pages/login/form_scroll_area.h"
 #include "presentation/pages/shell/page_icons.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
@@ -62,18 +64,9 @@ RegistrationPage::RegistrationPage(AppContext& context, QWidget* parent) : Page(
     barRow->addStretch(1);
     layout->addWidget(bar);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new BaseColorWidget;
-    scroll->setWidget(content);
-    auto* outer = new QHBoxLayout(content);
-    auto* form = new QWidget(content);
-    form->setMaximumWidth(500);
-    outer->addWidget(form);
-    auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(14);
+    auto* scroll = new FormScrollArea(500, 14, this);
+    QWidget* form = scroll->form();
+    QVBoxLayout* column = scroll->column();
     layout->addWidget(scroll, 1);
 
     auto heading = [&](const QString& text) {
@@ -233,92 +226,88 @@ void RegistrationPage::_onRegisterPressed() {
 
 QCoro::Task<> RegistrationPage::_register() {
     QPointer<Page> alive = guard();
-    std::exception_ptr failure;
-    bool stopped = false;
-    try {
-        auto repos = context().repositories();
-        auto employees = repos.make<EmployeeRepository>();
-        auto companies = repos.make<CompanyRepository>();
-        const QString mobile = _mobile->text();
-        const QString password = _password->text();
-        Employee record;
-        record.mobilePhone = mobile;
-        record.isActive = true;
-        record.isAdmin = true;
-        record.surname = _surname->text();
-        record.name = _name->text();
-        record.email = QString();
-        record.isDeleted = false;
-        // The operator lists ask for HIDDEN 0; sent as the registers' creates send it, not left to the service.
-        record.hidden = false;
-        record.position = 10.0;
-        record.companyCreator = true;
-        Company newCompany;
-        newCompany.companyName = _companyName->text();
-        newCompany.isDeleted = false;
-
-        auto check = employees.checkIfPhoneExists(mobile);
-        const bool inUse = co_await check;
-        if (!alive)
-            co_return;
-        if (inUse) {
-            NeumorphicConfirmAlert::Options o;
-            o.title = QStringLiteral("Numero di cellulare già in uso");
-            o.message = QStringLiteral("Questo numero di cellulare risulta già associato a un altro account. Vuoi "
-                                       "continuare lo stesso e creare una nuova azienda?");
-            o.confirmText = QStringLiteral("Continua");
-            o.cancelText = QStringLiteral("Annulla");
-            o.confirmIcon = Icons::check;
-            o.confirmTextColor = NeumorphicConstants::accentColor;
-            auto ask = NeumorphicConfirmAlert::ask(this, o);
-            std::optional<bool> answer = co_await ask;
-            if (!alive)
-                co_return;
-            stopped = answer != std::optional<bool>(true);
-        }
-        if (!stopped) {
-            auto createCompany = companies.createCompany(newCompany);
-            Company company = co_await createCompany;
-            record.companyId = company.id;
-            std::exception_ptr employeeFailure;
-            std::optional<Employee> created;
-            try {
-                auto createEmployee = employees.createEmployee(record, password);
-                created = co_await createEmployee;
-            } catch (...) {
-                employeeFailure = std::current_exception();
-            }
-            if (employeeFailure) {
-                // No company may stay on the service without its operator.
-                const int companyId = company.id;
-                std::exception_ptr undoFailure;
-                try {
-                    auto undo = companies.softDeleteCompany(companyId);
-                    co_await undo;
-                } catch (...) {
-                    undoFailure = std::current_exception();
-                }
-                if (undoFailure)
-                    print(QStringLiteral("Errore nell'annullare l'azienda %1: ").arg(companyId) +
-                          AppException::describe(undoFailure));
-                std::rethrow_exception(employeeFailure);
-            }
-            if (!alive)
-                co_return;
-            notices().show(QStringLiteral("Registrazione completata con successo!"), Notices::defaultColor(),
-                           std::chrono::seconds(4));
-            context().setEmployee(*created);
-            context().setCompany(company);
-            navigator().replaceAll(PageFactory::homePage(context(), *created));
-            co_return;
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
+    auto create = _createAccount();
+    auto attempt = settle(std::move(create));
+    Settled<bool> outcome = co_await attempt;
+    // Once the account is made the home page replaced this one.
+    if (!alive || (outcome.ok() && *outcome.value))
         co_return;
     _isLoading = false;
     _updateButtonState();
-    if (failure)
-        std::rethrow_exception(failure);
+    outcome.get();
+}
+
+QCoro::Task<bool> RegistrationPage::_createAccount() {
+    QPointer<Page> alive = guard();
+    bool made = false;
+    bool stopped = false;
+    auto repos = context().repositories();
+    auto employees = repos.make<EmployeeRepository>();
+    auto companies = repos.make<CompanyRepository>();
+    const QString mobile = _mobile->text();
+    const QString password = _password->text();
+    Employee record;
+    record.mobilePhone = mobile;
+    record.isActive = true;
+    record.isAdmin = true;
+    record.surname = _surname->text();
+    record.name = _name->text();
+    record.email = QString();
+    record.isDeleted = false;
+    // The operator lists ask for HIDDEN 0; sent as the registers' creates send it, not left to the service.
+    record.hidden = false;
+    record.position = 10.0;
+    record.companyCreator = true;
+    Company newCompany;
+    newCompany.companyName = _companyName->text();
+    newCompany.isDeleted = false;
+
+    auto check = employees.checkIfPhoneExists(mobile);
+    const bool inUse = co_await check;
+    if (!alive)
+        co_return made;
+    if (inUse) {
+        NeumorphicConfirmAlert::Options o;
+        o.title = QStringLiteral("Numero di cellulare già in uso");
+        o.message = QStringLiteral("Questo numero di cellulare risulta già associato a un altro account. Vuoi "
+                                   "continuare lo stesso e creare una nuova azienda?");
+        o.confirmText = QStringLiteral("Continua");
+        o.cancelText = QStringLiteral("Annulla");
+        o.confirmIcon = Icons::check;
+        o.confirmTextColor = NeumorphicConstants::accentColor;
+        auto ask = NeumorphicConfirmAlert::ask(this, o);
+        std::optional<bool> answer = co_await ask;
+        if (!alive)
+            co_return made;
+        stopped = answer != std::optional<bool>(true);
+    }
+    if (!stopped) {
+        auto createCompany = companies.createCompany(newCompany);
+        Company company = co_await createCompany;
+        record.companyId = company.id;
+        auto createEmployee = employees.createEmployee(record, password);
+        auto employeeMade = settle(std::move(createEmployee));
+        Settled<Employee> created = co_await employeeMade;
+        if (!created.ok()) {
+            // No company may stay on the service without its operator.
+            const int companyId = company.id;
+            auto undo = companies.softDeleteCompany(companyId);
+            auto undone = settle(std::move(undo));
+            const Settled<void> undoOutcome = co_await undone;
+            if (!undoOutcome.ok())
+                print(QStringLiteral("Errore nell'annullare l'azienda %1: ").arg(companyId) +
+                      AppException::describe(undoOutcome.failure));
+            std::rethrow_exception(created.failure);
+        }
+        if (!alive)
+            co_return made;
+        notices().show(QStringLiteral("Registrazione completata con successo!"), Notices::defaultColor(),
+                       std::chrono::seconds(4));
+        context().setEmployee(*created.value);
+        context().setCompany(company);
+        navigator().replaceAll(PageFactory::homePage(context(), *created.value));
+        made = true;
+        co_return made;
+    }
+    co_return made;
 }

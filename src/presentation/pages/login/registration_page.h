@@ -46,6 +46,9 @@ private:
     void _onRegisterPressed();
     void _launchURL();
     QCoro::Task<> _register();
+    // Makes the company and its first operator and opens the home page: true once done, false when the user
+    // stopped.
+    QCoro::Task<bool> _createAccount();
 
     bool _isLoading = false;
     bool _isPasswordVisible = false;

@@ -5,6 +5,7 @@
 #include "core/providers/theme_provider.h"
 #include "core/services/settings_service.h"
 #include "core/theme/neumorphic_constants.h"
+#include "core/utils/task_group.h"
 #include "data/repositories/company_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/navigator.h"
@@ -202,26 +203,23 @@ QCoro::Task<> AppDrawer::_loadCompanyData() {
     const int companyId = _employee.companyId;
     auto repos = _context.repositories();
     auto companies = repos.make<CompanyRepository>();
-    std::optional<Company> company;
-    QString failure;
-    try {
-        auto read = companies.getCompanyById(companyId);
-        company = co_await read;
-    } catch (...) {
-        failure = AppException::describe(std::current_exception());
-    }
-    if (!failure.isEmpty()) {
-        qInfo().noquote() << QStringLiteral("Errore nel caricamento dei dati azienda per il drawer: ") + failure;
+    auto read = companies.getCompanyById(companyId);
+    auto settled = settle(std::move(read));
+    const Settled<Company> company = co_await settled;
+    if (!company.ok()) {
+        qInfo().noquote() << QStringLiteral("Errore nel caricamento dei dati azienda per il drawer: ") +
+                                 AppException::describe(company.failure);
         if (self)
             emit self->companyLoaded();
         co_return;
     }
     if (!self || self->_generation != generation)
         co_return;
-    self->_company = company;
-    if (company->imageExtension && !company->imageExtension->isEmpty())
-        self->_companyLogoUrl = ApiClient::getImageUrl(QStringLiteral("companies/") + QString::number(company->id),
-                                                       company->imageExtension);
+    self->_company = company.value;
+    const Company& shown = *company.value;
+    if (shown.imageExtension && !shown.imageExtension->isEmpty())
+        self->_companyLogoUrl =
+            ApiClient::getImageUrl(QStringLiteral("companies/") + QString::number(shown.id), shown.imageExtension);
     self->_buildHeader();
     emit self->companyLoaded();
 }

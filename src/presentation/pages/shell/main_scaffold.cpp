@@ -9,18 +9,16 @@
 #include "presentation/pages/shell/offline_banner.h"
 #include "presentation/pages/shell/page_icons.h"
 #include "presentation/pages/shell/side_drawer.h"
+#include "presentation/pages/shell/top_menu_bar.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QToolButton>
 
 namespace {
-const char* rowLeftProperty = "_flottaxisRowLeft";
-
 MainScaffold::Menus& menus() {
     static MainScaffold::Menus m;
     return m;
@@ -51,6 +49,7 @@ MainScaffold::MainScaffold(AppContext& context, Employee employee, QWidget* body
     // Wide: the top menu bar over the body.
     _topMenuBar = menus().topMenuBar ? menus().topMenuBar(_context, _employee, this) : emptyBar(this, 60);
     _topMenuBar->setParent(this);
+    _menuBar = qobject_cast<TopMenuBar*>(_topMenuBar);
     _backButton = new NeumorphicButton(PageIcons::arrow_back, QString(), this);
     _backButton->setObjectName(QStringLiteral("frameBack"));
     _backButton->setToolTip(QStringLiteral("Indietro"));
@@ -209,17 +208,9 @@ void MainScaffold::_relayout() {
         const int barHeight = qMax(_topMenuBar->sizeHint().height(), _topMenuBar->minimumHeight());
         const bool back = _hasPageBelow();
         const QSize backSize = _backButton->sizeHint();
-        // The bar's entries start after the control (the row is the bar's scrolled one, when it has one).
-        if (auto* scroll = _topMenuBar->findChild<QScrollArea*>())
-            if (QWidget* row = scroll->widget(); row && row->layout()) {
-                const QVariant original = row->property(rowLeftProperty);
-                const int left = original.isValid() ? original.toInt() : row->layout()->contentsMargins().left();
-                row->setProperty(rowLeftProperty, left);
-                QMargins margins = row->layout()->contentsMargins();
-                margins.setLeft(back ? left + backSize.width() + 8 : left);
-                if (margins != row->layout()->contentsMargins())
-                    row->layout()->setContentsMargins(margins);
-            }
+        // The bar's entries start after the control.
+        if (_menuBar)
+            _menuBar->setLeadingRoom(back ? backSize.width() + 8 : 0);
         _topMenuBar->setGeometry(0, 0, w, barHeight);
         _topMenuBar->show();
         _topMenuBar->raise();

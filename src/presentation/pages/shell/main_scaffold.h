@@ -16,6 +16,7 @@ class OfflineBanner;
 class QLabel;
 class QToolButton;
 class SideDrawer;
+class TopMenuBar;
 
 // The frame of every page after login. A page builds its body and hands it to a scaffold that fills the page:
 //
@@ -104,6 +105,8 @@ private:
     bool _wide = true;
     bool _offline = false;
     QWidget* _topMenuBar = nullptr;
+    // The same bar when it is the menus' top menu bar (not an empty one), told where its entries start.
+    TopMenuBar* _menuBar = nullptr;
     NeumorphicButton* _backButton = nullptr;
     NeumorphicContainer* _appBar = nullptr;
     QToolButton* _drawerButton = nullptr;

@@ -37,6 +37,9 @@ void paintMenuIcon(QPainter& painter, const QRectF& rect, const MenuEntry& entry
 }
 
 namespace {
+// The row's own margin at either end.
+constexpr int rowEdge = 8;
+
 // Sideways scrolling without a scroll bar; the wheel's vertical turns move the row across.
 class SidewaysScrollArea : public QScrollArea {
 public:
@@ -269,7 +272,7 @@ TopMenuBar::TopMenuBar(AppContext& context, Employee employee, QWidget* parent)
     _scroll->setWidgetResizable(true);
     _row = new QWidget;
     _rowLayout = new QHBoxLayout(_row);
-    _rowLayout->setContentsMargins(8, 0, 8, 0);
+    _rowLayout->setContentsMargins(rowEdge, 0, rowEdge, 0);
     _rowLayout->setSpacing(0);
     _scroll->setWidget(_row);
     // The bar paints its own surface, read at paint time; a filled row or viewport (setWidget turns the row's fill
@@ -419,6 +422,13 @@ QList<HoverToolbarButton*> TopMenuBar::buttons() const {
         if (auto* button = qobject_cast<HoverToolbarButton*>(item))
             out << button;
     return out;
+}
+
+void TopMenuBar::setLeadingRoom(int width) {
+    QMargins margins = _rowLayout->contentsMargins();
+    margins.setLeft(rowEdge + width);
+    if (margins != _rowLayout->contentsMargins())
+        _rowLayout->setContentsMargins(margins);
 }
 
 QSize TopMenuBar::sizeHint() const {

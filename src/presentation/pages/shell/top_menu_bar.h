@@ -100,6 +100,8 @@ public:
     QList<HoverToolbarButton*> buttons() const;
     GroupMenuPopup* openPopup() const { return _popup; }
     QScrollArea* scrollArea() const { return _scroll; }
+    // Room kept free before the first entry, for a control the frame lays over the bar's start.
+    void setLeadingRoom(int width);
 
     QSize sizeHint() const override;
 

@@ -38,7 +38,7 @@ QVariant StatisticsTableModel::data(const QModelIndex& index, int role) const {
         case 1:
             return QString::number(row.totalEngagements);
         default:
-            return StatisticsState::_roundToHalf(row.totalHours);
+            return StatisticsState::roundToHalf(row.totalHours);
         }
     case Qt::TextAlignmentRole:
         // Numbers line up on the right, as numeric columns do.

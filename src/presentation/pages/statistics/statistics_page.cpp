@@ -4,6 +4,7 @@
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
+#include "core/utils/task_group.h"
 #include "presentation/app/app_context.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/pages/statistics/statistics_pdf.h"
@@ -31,8 +32,7 @@ constexpr IconData kRefresh{0xe5d5};
 StatisticsPage::StatisticsPage(AppContext& context, Employee employee, std::optional<EntityType> initialEntityType,
                                std::optional<ViewType> initialViewType, QWidget* parent)
     : Page(context, parent), _employee(employee),
-      _state(
-          new StatisticsState(employee, initialEntityType, initialViewType, context.database(), context.clock(), this)),
+      _state(new StatisticsState(context, employee, initialEntityType, initialViewType, this)),
       _view(new StatisticsView(*_state)), _shareSheet(std::make_shared<SaveAsShareSheet>()),
       _printer(std::make_shared<PrintDialogPrinter>()) {
     _scaffold = new MainScaffold(context, _employee, _view, QStringLiteral("Statistiche"), kBarChart, this);
@@ -73,11 +73,11 @@ void StatisticsPage::setDocumentPrinter(std::shared_ptr<DocumentPrinter> printer
 }
 
 void StatisticsPage::_loadData() {
-    run(_state->_loadData());
+    run(_state->loadData());
 }
 
 void StatisticsPage::_buildExportSpeedDial() {
-    _dial = new StatisticsSpeedDial();
+    _dial = new StatisticsSpeedDial(context().theme());
     connect(_dial, &StatisticsSpeedDial::pdfRequested, this, [this] { run(_generatePdf()); });
     connect(_dial, &StatisticsSpeedDial::excelRequested, this, [this] { run(_generateExcel(_dialRect())); });
     _scaffold->setFloatingActionButton(_dial);
@@ -102,7 +102,7 @@ StatisticsExportData StatisticsPage::exportData() const {
     data.view = _state->selectedViewType();
     data.year = _state->selectedYear();
     data.month = _state->selectedMonth();
-    data.headers = _view->_getColumns();
+    data.headers = _view->columns();
     data.rows = _state->filteredData();
     data.generatedAt = context().clock().now();
     return data;
@@ -123,44 +123,44 @@ QCoro::Task<> StatisticsPage::_generateExcel(QRect anchor) {
     const QString subject = data.workbookFileName();
     QWidget* parent = window();
     std::shared_ptr<ShareSheet> sheet = _shareSheet;
-    std::exception_ptr failure;
-    try {
-        auto share = sheet->shareFiles(files, text, subject, anchor, parent);
-        co_await share;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto share = sheet->shareFiles(files, text, subject, anchor, parent);
+    auto shared = settle(std::move(share));
+    const Settled<void> outcome = co_await shared;
     // A share sheet that could not share ends the export without a notice; the console says why.
-    if (failure)
-        qWarning().noquote() << "Condivisione del file Excel non riuscita:" << AppException::describe(failure);
+    if (!outcome.ok())
+        qWarning().noquote() << "Condivisione del file Excel non riuscita:" << AppException::describe(outcome.failure);
 }
 
 QCoro::Task<> StatisticsPage::_generatePdf() {
     auto alive = guard();
     _state->setLoading(true);
     const StatisticsExportData data = exportData();
-    std::shared_ptr<DocumentPrinter> printer = _printer;
-    QWidget* parent = window();
-    std::exception_ptr failure;
-    try {
-        PdfFontLoader& fonts = PdfFontLoader::instance();
-        fonts.loadFonts();
-        DocumentPrinter::Document document;
-        document.name = data.pdfTitle() + QStringLiteral(".pdf");
-        document.pdf = StatisticsPdf::encode(data, fonts);
-        document.paint = [data](QPagedPaintDevice& device) {
-            device.setPageMargins(StatisticsPdf::pageLayout().margins(), QPageLayout::Point);
-            StatisticsPdf::paint(device, data, PdfFontLoader::instance());
-        };
-        auto print = printer->printDocument(document, parent);
-        co_await print;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto print = _printPdf(data);
+    auto printed = settle(std::move(print));
+    const Settled<void> outcome = co_await printed;
     if (!alive)
         co_return;
-    if (failure)
-        notices().show(QStringLiteral("Errore durante la generazione del PDF: ") + AppException::describe(failure),
+    if (!outcome.ok())
+        notices().show(QStringLiteral("Errore durante la generazione del PDF: ") +
+                           AppException::describe(outcome.failure),
                        Notices::red());
     _state->setLoading(false);
+}
+
+QCoro::Task<> StatisticsPage::_printPdf(StatisticsExportData data) {
+    std::shared_ptr<DocumentPrinter> printer = _printer;
+    QWidget* parent = window();
+    PdfFontLoader& fonts = context().pdfFonts();
+    fonts.loadFonts();
+    DocumentPrinter::Document document;
+    document.name = data.pdfTitle() + QStringLiteral(".pdf");
+    document.pdf = StatisticsPdf::encode(data, fonts);
+    // The printer may paint after this task ended; the fonts stay for the whole run.
+    const PdfFontLoader* fontSet = &fonts;
+    document.paint = [data, fontSet](QPagedPaintDevice& device) {
+        device.setPageMargins(StatisticsPdf::pageLayout().margins(), QPageLayout::Point);
+        StatisticsPdf::paint(device, data, *fontSet);
+    };
+    auto print = printer->printDocument(document, parent);
+    co_await print;
 }

@@ -39,17 +39,19 @@ public:
     StatisticsSpeedDial* exportDial() const { return _dial; }
     QAbstractButton* refreshButton() const { return _refresh; }
 
-    void _loadData();
     // The rows shown, with the choice they were loaded for and the headers of the moment.
     StatisticsExportData exportData() const;
-    // anchor: the export control's rectangle in window coordinates.
-    QCoro::Task<> _generateExcel(QRect anchor);
-    QCoro::Task<> _generatePdf();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void _loadData();
+    // anchor: the export control's rectangle in window coordinates.
+    QCoro::Task<> _generateExcel(QRect anchor);
+    QCoro::Task<> _generatePdf();
+    // Lays the document out and hands it to the printer.
+    QCoro::Task<> _printPdf(StatisticsExportData data);
     void _buildExportSpeedDial();
     void _syncDial();
     QRect _dialRect() const;

@@ -151,7 +151,7 @@ void StatisticsPdf::paint(QPagedPaintDevice& device, const StatisticsExportData&
     table.start(y, data.headers);
     for (const StatisticsRow& row : data.rows)
         table.row(row.exportName(data.entity), QString::number(row.totalEngagements),
-                  StatisticsState::_roundToHalf(row.totalHours));
+                  StatisticsState::roundToHalf(row.totalHours));
     table.closePage();
     painter.end();
 }

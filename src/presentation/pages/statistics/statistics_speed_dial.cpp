@@ -56,7 +56,7 @@ private:
 
 } // namespace
 
-StatisticsSpeedDial::StatisticsSpeedDial(QWidget* parent) : QWidget(parent) {
+StatisticsSpeedDial::StatisticsSpeedDial(ThemeProvider& theme, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -90,7 +90,7 @@ StatisticsSpeedDial::StatisticsSpeedDial(QWidget* parent) : QWidget(parent) {
         setOpen(false);
         emit excelRequested();
     });
-    connect(&ThemeProvider::instance(), &ThemeProvider::changed, this, &StatisticsSpeedDial::applyTheme);
+    connect(&theme, &ThemeProvider::changed, this, &StatisticsSpeedDial::applyTheme);
     applyTheme();
     resize(sizeHint());
 }

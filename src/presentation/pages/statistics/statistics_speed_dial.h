@@ -4,6 +4,7 @@
 
 class QAbstractButton;
 class QLabel;
+class ThemeProvider;
 
 // The export control: a round 56 px accent button with a save icon that opens upwards to "Esporta PDF" and
 // "Esporta Excel" (its icon turns into a cross while open). It keeps its bottom-right corner where it is when it
@@ -11,7 +12,7 @@ class QLabel;
 class StatisticsSpeedDial : public QWidget {
     Q_OBJECT
 public:
-    explicit StatisticsSpeedDial(QWidget* parent = nullptr);
+    explicit StatisticsSpeedDial(ThemeProvider& theme, QWidget* parent = nullptr);
 
     bool isOpen() const { return _open; }
     void setOpen(bool open);

@@ -1,9 +1,10 @@
 #include "presentation/pages/statistics/statistics_state.h"
 
-#include "core/api/api_client.h"
 #include "core/api/app_exception.h"
 #include "core/utils/clock.h"
+#include "core/utils/task_group.h"
 #include "data/repositories/statistics_repository.h"
+#include "presentation/app/app_context.h"
 
 #include <QPointer>
 
@@ -12,12 +13,14 @@
 
 namespace {
 
-template <class Record> QList<StatisticsRow> toRows(const QList<Record>& records) {
+// The rows of one of the six reads, whatever record it answers.
+template <class Record> QCoro::Task<QList<StatisticsRow>> rowsOf(QCoro::Task<QList<Record>> read) {
+    const QList<Record> records = co_await read;
     QList<StatisticsRow> rows;
     rows.reserve(records.size());
     for (const auto& record : records)
         rows.append(StatisticsRow::from(record));
-    return rows;
+    co_return rows;
 }
 
 // Missing keys are equal among themselves and smaller than any present one; texts compare by code units.
@@ -33,17 +36,15 @@ template <class T> int compareNumbers(T a, T b) {
 
 } // namespace
 
-StatisticsState::StatisticsState(Employee employee, std::optional<EntityType> initialEntity,
-                                 std::optional<ViewType> initialView, DatabaseHelper& databaseHelper,
-                                 const Clock& clock, QObject* parent)
-    : QObject(parent), _employee(std::move(employee)), _isAdmin(_employee.isAdmin.value_or(false)), _clock(clock),
-      _apiClient(std::make_unique<ApiClient>()),
-      _statisticsRepository(std::make_unique<StatisticsRepository>(*_apiClient, databaseHelper)) {
+StatisticsState::StatisticsState(AppContext& context, Employee employee, std::optional<EntityType> initialEntity,
+                                 std::optional<ViewType> initialView, QObject* parent)
+    : QObject(parent), _employee(std::move(employee)), _isAdmin(_employee.isAdmin.value_or(false)), _context(context),
+      _repositories(context.repositories()) {
     if (_isAdmin) {
         _selectedEntityType = initialEntity.value_or(EntityType::employee);
         _selectedViewType = initialView.value_or(ViewType::total);
     }
-    const QDate today = _clock.today();
+    const QDate today = clock().today();
     if (_selectedViewType != ViewType::total)
         _selectedYear = today.year();
     if (_selectedViewType == ViewType::monthly)
@@ -52,43 +53,32 @@ StatisticsState::StatisticsState(Employee employee, std::optional<EntityType> in
 
 StatisticsState::~StatisticsState() = default;
 
+const Clock& StatisticsState::clock() const {
+    return _context.clock();
+}
+
 QCoro::Task<QList<StatisticsRow>> StatisticsState::_readRows(EntityType entity, ViewType view, int companyId,
                                                              std::optional<int> year, std::optional<int> month) {
-    StatisticsRepository& repository = *_statisticsRepository;
+    auto repository = _repositories.make<StatisticsRepository>();
+    const bool employees = entity == EntityType::employee;
     QList<StatisticsRow> rows;
-    if (entity == EntityType::employee) {
-        if (view == ViewType::total) {
-            auto read = repository.getEmployeeTotalStats(companyId);
-            const auto records = co_await read;
-            rows = toRows(records);
-        } else if (view == ViewType::yearly) {
-            auto read = repository.getEmployeeYearlyStats(companyId, year);
-            const auto records = co_await read;
-            rows = toRows(records);
-        } else {
-            auto read = repository.getEmployeeMonthlyStats(companyId, month, year);
-            const auto records = co_await read;
-            rows = toRows(records);
-        }
+    if (view == ViewType::total) {
+        auto read = employees ? rowsOf(repository.getEmployeeTotalStats(companyId))
+                              : rowsOf(repository.getVehicleTotalStats(companyId));
+        rows = co_await read;
+    } else if (view == ViewType::yearly) {
+        auto read = employees ? rowsOf(repository.getEmployeeYearlyStats(companyId, year))
+                              : rowsOf(repository.getVehicleYearlyStats(companyId, year));
+        rows = co_await read;
     } else {
-        if (view == ViewType::total) {
-            auto read = repository.getVehicleTotalStats(companyId);
-            const auto records = co_await read;
-            rows = toRows(records);
-        } else if (view == ViewType::yearly) {
-            auto read = repository.getVehicleYearlyStats(companyId, year);
-            const auto records = co_await read;
-            rows = toRows(records);
-        } else {
-            auto read = repository.getVehicleMonthlyStats(companyId, month, year);
-            const auto records = co_await read;
-            rows = toRows(records);
-        }
+        auto read = employees ? rowsOf(repository.getEmployeeMonthlyStats(companyId, month, year))
+                              : rowsOf(repository.getVehicleMonthlyStats(companyId, month, year));
+        rows = co_await read;
     }
     co_return rows;
 }
 
-QCoro::Task<> StatisticsState::_loadData() {
+QCoro::Task<> StatisticsState::loadData() {
     QPointer<StatisticsState> self(this);
     const quint64 generation = ++_loadGeneration;
     _isLoading = true;
@@ -103,22 +93,19 @@ QCoro::Task<> StatisticsState::_loadData() {
     const int companyId = _employee.companyId;
     const std::optional<int> year = _selectedYear;
     const std::optional<int> month = _selectedMonth;
-    QList<StatisticsRow> rows;
-    std::exception_ptr failure;
-    try {
-        auto read = _readRows(entity, view, companyId, year, month);
-        rows = co_await read;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto read = _readRows(entity, view, companyId, year, month);
+    auto settled = settle(std::move(read));
+    Settled<QList<StatisticsRow>> outcome = co_await settled;
     if (!self || generation != _loadGeneration)
         co_return;
-    if (failure) {
-        _errorText = QStringLiteral("Errore nel caricamento delle statistiche: ") + AppException::describe(failure);
+    if (!outcome.ok()) {
+        _errorText =
+            QStringLiteral("Errore nel caricamento delle statistiche: ") + AppException::describe(outcome.failure);
         _isLoading = false;
         emit changed();
         co_return;
     }
+    QList<StatisticsRow> rows = std::move(*outcome.value);
     if (!_isAdmin) {
         const int ownId = _employee.id;
         rows.removeIf([ownId](const StatisticsRow& row) { return row.id != ownId; });
@@ -135,10 +122,10 @@ void StatisticsState::_filterData() {
     for (const auto& row : _allData)
         if (query.isEmpty() || row.filterKey(entity).contains(query))
             _filteredData.append(row);
-    _sortData(_sortColumnIndex, _sortAscending);
+    sortData(_sortColumnIndex, _sortAscending);
 }
 
-void StatisticsState::_sortData(int columnIndex, bool ascending) {
+void StatisticsState::sortData(int columnIndex, bool ascending) {
     _sortColumnIndex = columnIndex;
     _sortAscending = ascending;
     const EntityType entity = _selectedEntityType;
@@ -160,17 +147,17 @@ void StatisticsState::_sortData(int columnIndex, bool ascending) {
 
 void StatisticsState::onHeaderTapped(int columnIndex) {
     const bool ascending = columnIndex == _sortColumnIndex ? !_sortAscending : true;
-    _sortData(columnIndex, ascending);
+    sortData(columnIndex, ascending);
 }
 
-void StatisticsState::_onEntityTypeChanged(EntityType entity) {
+void StatisticsState::setSelectedEntityType(EntityType entity) {
     _selectedEntityType = entity;
-    auto load = _loadData();
+    auto load = loadData();
 }
 
-void StatisticsState::_onViewTypeChanged(ViewType view) {
+void StatisticsState::setSelectedViewType(ViewType view) {
     _selectedViewType = view;
-    const QDate today = _clock.today();
+    const QDate today = clock().today();
     switch (view) {
     case ViewType::total:
         _selectedYear.reset();
@@ -185,17 +172,17 @@ void StatisticsState::_onViewTypeChanged(ViewType view) {
         _selectedMonth = today.month();
         break;
     }
-    auto load = _loadData();
+    auto load = loadData();
 }
 
 void StatisticsState::setSelectedYear(int year) {
     _selectedYear = year;
-    auto load = _loadData();
+    auto load = loadData();
 }
 
 void StatisticsState::setSelectedMonth(int month) {
     _selectedMonth = month;
-    auto load = _loadData();
+    auto load = loadData();
 }
 
 void StatisticsState::setFilterText(const QString& text) {
@@ -210,7 +197,7 @@ void StatisticsState::setLoading(bool loading) {
     emit changed();
 }
 
-QStringList StatisticsState::_getColumns(bool narrow) const {
+QStringList StatisticsState::columns(bool narrow) const {
     const QString name =
         _selectedEntityType == EntityType::employee ? QStringLiteral("Operatore") : QStringLiteral("Veicolo");
     if (narrow)
@@ -218,7 +205,7 @@ QStringList StatisticsState::_getColumns(bool narrow) const {
     return {name, QStringLiteral("Tot. Interventi"), QStringLiteral("Tot. Ore")};
 }
 
-QString StatisticsState::_roundToHalf(double hours) {
+QString StatisticsState::roundToHalf(double hours) {
     // std::round takes halves away from zero.
     return QString::number(std::round(hours * 2) / 2, 'f', 1);
 }

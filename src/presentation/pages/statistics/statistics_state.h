@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/employee.h"
+#include "data/repositories/repositories.h"
 #include "presentation/pages/statistics/statistics_row.h"
 #include "presentation/pages/statistics/statistics_types.h"
 
@@ -10,13 +11,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
 
-class ApiClient;
+class AppContext;
 class Clock;
-class DatabaseHelper;
-class StatisticsRepository;
 
 // The rules of the statistics page without any painting: the choice of entity, view, year and month, the load
 // through StatisticsRepository, the name filter and the sort. Every change is announced by `changed`.
@@ -24,8 +22,8 @@ class StatisticsState : public QObject {
     Q_OBJECT
 public:
     // The presets are honoured for administrators only; everybody else gets the operators' total view.
-    StatisticsState(Employee employee, std::optional<EntityType> initialEntity, std::optional<ViewType> initialView,
-                    DatabaseHelper& databaseHelper, const Clock& clock, QObject* parent = nullptr);
+    StatisticsState(AppContext& context, Employee employee, std::optional<EntityType> initialEntity,
+                    std::optional<ViewType> initialView, QObject* parent = nullptr);
     ~StatisticsState() override;
 
     bool isAdmin() const { return _isAdmin; }
@@ -41,19 +39,18 @@ public:
     const QList<StatisticsRow>& filteredData() const { return _filteredData; }
     int sortColumnIndex() const { return _sortColumnIndex; }
     bool sortAscending() const { return _sortAscending; }
-    const Clock& clock() const { return _clock; }
+    const Clock& clock() const;
+    AppContext& context() const { return _context; }
 
     // Loads the rows of the current choice. The answer of a load overtaken by a newer one is dropped.
-    QCoro::Task<> _loadData();
-    // The name filter over all rows, then the sort.
-    void _filterData();
-    void _sortData(int columnIndex, bool ascending);
+    QCoro::Task<> loadData();
+    void sortData(int columnIndex, bool ascending);
     // A tap on a header: ascending on a new column, the other direction on the sorted one.
     void onHeaderTapped(int columnIndex);
 
     // Each choice loads again, also when it repeats the current one.
-    void _onEntityTypeChanged(EntityType entity);
-    void _onViewTypeChanged(ViewType view);
+    void setSelectedEntityType(EntityType entity);
+    void setSelectedViewType(ViewType view);
     void setSelectedYear(int year);
     void setSelectedMonth(int month);
     void setFilterText(const QString& text);
@@ -61,21 +58,23 @@ public:
     void setLoading(bool loading);
 
     // The three headers for the current entity; a narrow window has the short number headers.
-    QStringList _getColumns(bool narrow) const;
-    static QString _roundToHalf(double hours);
+    QStringList columns(bool narrow) const;
+    static QString roundToHalf(double hours);
 
 signals:
     void changed();
 
 private:
+    // The name filter over all rows, then the sort.
+    void _filterData();
     QCoro::Task<QList<StatisticsRow>> _readRows(EntityType entity, ViewType view, int companyId,
                                                 std::optional<int> year, std::optional<int> month);
 
     Employee _employee;
     bool _isAdmin = false;
-    const Clock& _clock;
-    std::unique_ptr<ApiClient> _apiClient;
-    std::unique_ptr<StatisticsRepository> _statisticsRepository;
+    AppContext& _context;
+    // The state's reads go with it: a load still running when the page closes is cut short.
+    Repositories _repositories;
 
     EntityType _selectedEntityType = EntityType::employee;
     ViewType _selectedViewType = ViewType::total;

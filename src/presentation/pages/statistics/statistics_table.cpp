@@ -128,7 +128,7 @@ void StatisticsNameCell::paintEvent(QPaintEvent*) {
                      fontMetrics().elidedText(_name, Qt::ElideRight, int(text.width())));
 }
 
-StatisticsTableView::StatisticsTableView(QWidget* parent)
+StatisticsTableView::StatisticsTableView(ThemeProvider& theme, QWidget* parent)
     : QTableView(parent), _header(new StatisticsHeaderView(this)), _delegate(new StatisticsCellDelegate(this)) {
     setHorizontalHeader(_header);
     // The table view turns the indicator off when it takes a header; the arrow belongs to the sorted column.
@@ -147,7 +147,7 @@ StatisticsTableView::StatisticsTableView(QWidget* parent)
     setWordWrap(false);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    connect(&ThemeProvider::instance(), &ThemeProvider::changed, this, [this] {
+    connect(&theme, &ThemeProvider::changed, this, [this] {
         viewport()->update();
         _header->viewport()->update();
     });

@@ -9,6 +9,8 @@
 
 #include <array>
 
+class ThemeProvider;
+
 // The paddings of the three columns: the table's edge margin outside, half the column spacing inside.
 struct StatisticsColumnPadding {
     std::array<double, 3> left{};
@@ -70,7 +72,7 @@ private:
 class StatisticsTableView : public QTableView {
     Q_OBJECT
 public:
-    explicit StatisticsTableView(QWidget* parent = nullptr);
+    explicit StatisticsTableView(ThemeProvider& theme, QWidget* parent = nullptr);
     StatisticsHeaderView* statisticsHeader() const { return _header; }
     StatisticsCellDelegate* cellDelegate() const { return _delegate; }
 

@@ -4,6 +4,7 @@
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
+#include "presentation/app/app_context.h"
 #include "presentation/pages/statistics/statistics_model.h"
 #include "presentation/pages/statistics/statistics_state.h"
 #include "presentation/pages/statistics/statistics_table.h"
@@ -59,7 +60,7 @@ StatisticsView::StatisticsView(StatisticsState& state, QWidget* parent) : QWidge
     _buildContent();
     column->addWidget(_stack, 1);
     connect(&_state, &StatisticsState::changed, this, &StatisticsView::_syncFromState);
-    connect(&ThemeProvider::instance(), &ThemeProvider::changed, this, &StatisticsView::_applyTheme);
+    connect(&_state.context().theme(), &ThemeProvider::changed, this, &StatisticsView::_applyTheme);
     _applyTheme();
     _syncFromState();
 }
@@ -78,7 +79,7 @@ void StatisticsView::_buildFilters() {
         _entity->addItem(QStringLiteral("Operatori"), int(EntityType::employee));
         _entity->addItem(QStringLiteral("Veicoli"), int(EntityType::vehicle));
         connect(_entity, &QComboBox::activated, this,
-                [this](int index) { _state._onEntityTypeChanged(EntityType(_entity->itemData(index).toInt())); });
+                [this](int index) { _state.setSelectedEntityType(EntityType(_entity->itemData(index).toInt())); });
         row->addWidget(_entity);
     }
     _view = comboBox(150, inner);
@@ -87,7 +88,7 @@ void StatisticsView::_buildFilters() {
     _view->addItem(QStringLiteral("Mensile"), int(ViewType::monthly));
     // activated also comes for the item already chosen: "Mensile" again goes back to the current month.
     connect(_view, &QComboBox::activated, this,
-            [this](int index) { _state._onViewTypeChanged(ViewType(_view->itemData(index).toInt())); });
+            [this](int index) { _state.setSelectedViewType(ViewType(_view->itemData(index).toInt())); });
     row->addWidget(_view);
 
     _year = comboBox(150, inner);
@@ -154,7 +155,7 @@ void StatisticsView::_buildContent() {
     _panel->setPadding(4);
     auto* panelLayout = new QVBoxLayout(_panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    _table = new StatisticsTableView(_panel);
+    _table = new StatisticsTableView(_state.context().theme(), _panel);
     _model = new StatisticsTableModel(_table);
     _table->setModel(_model);
     panelLayout->addWidget(_table);
@@ -182,8 +183,8 @@ StatisticsLayout StatisticsView::layoutNow() const {
     return {frameWidget()->width(), _panel->width()};
 }
 
-QStringList StatisticsView::_getColumns() const {
-    return _state._getColumns(isNarrow());
+QStringList StatisticsView::columns() const {
+    return _state.columns(isNarrow());
 }
 
 void StatisticsView::_syncFilters() {
@@ -225,7 +226,7 @@ void StatisticsView::_applyMeasures() {
     const StatisticsLayout measures = layoutNow();
     const bool narrow = measures.isNarrow();
     const StatisticsColumnPadding padding = StatisticsColumnPadding::of(measures);
-    _model->setHeaders(_state._getColumns(narrow));
+    _model->setHeaders(_state.columns(narrow));
     _table->statisticsHeader()->setPadding(padding);
     _table->cellDelegate()->setPadding(padding);
 
@@ -238,9 +239,9 @@ void StatisticsView::_applyMeasures() {
             if (narrow)
                 _table->setIndexWidget(index, nullptr);
             else
-                _table->setIndexWidget(index, new StatisticsNameCell(_buildAvatar(rows[i], entity),
-                                                                     rows[i].displayName(entity), padding.left[0],
-                                                                     padding.right[0]));
+                _table->setIndexWidget(index,
+                                       new StatisticsNameCell(buildAvatar(rows[i], entity), rows[i].displayName(entity),
+                                                              padding.left[0], padding.right[0]));
         }
         _builtNarrow = narrow;
         _rowsShown = true;
@@ -261,7 +262,7 @@ void StatisticsView::_applyMeasures() {
     for (const auto& row : rows) {
         content[1] = std::max<double>(content[1], metrics.horizontalAdvance(QString::number(row.totalEngagements)));
         content[2] =
-            std::max<double>(content[2], metrics.horizontalAdvance(StatisticsState::_roundToHalf(row.totalHours)));
+            std::max<double>(content[2], metrics.horizontalAdvance(StatisticsState::roundToHalf(row.totalHours)));
     }
     std::array<int, 3> widths{};
     int total = 0;
@@ -297,7 +298,7 @@ QString StatisticsView::avatarUrl(const StatisticsRow& row, EntityType entity) {
     return ApiClient::getImageUrl(folder + QString::number(row.id), row.imageExtension);
 }
 
-QWidget* StatisticsView::_buildAvatar(const StatisticsRow& row, EntityType entity, QWidget* parent) {
+QWidget* StatisticsView::buildAvatar(const StatisticsRow& row, EntityType entity, QWidget* parent) {
     auto* square = new NeumorphicContainer(parent);
     square->setDepth(-2);
     square->setShape(SoftShadowStyle::Shape::RoundRect, 8);

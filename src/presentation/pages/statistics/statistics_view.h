@@ -31,7 +31,7 @@ public:
     StatisticsLayout layoutNow() const;
     bool isNarrow() const { return layoutNow().isNarrow(); }
     // The three column headers of the current window width.
-    QStringList _getColumns() const;
+    QStringList columns() const;
 
     QWidget* filtersRow() const { return _filtersRow; }
     QComboBox* entityTypeSelector() const { return _entity; }
@@ -46,7 +46,7 @@ public:
     StatisticsTableModel* model() const { return _model; }
 
     // The picture of a row: a 40 by 40 inset square with its network image, or the fallback letter or car.
-    static QWidget* _buildAvatar(const StatisticsRow& row, EntityType entity, QWidget* parent = nullptr);
+    static QWidget* buildAvatar(const StatisticsRow& row, EntityType entity, QWidget* parent = nullptr);
     static QString avatarUrl(const StatisticsRow& row, EntityType entity);
 
 protected:

@@ -43,7 +43,7 @@ Formats addFormats(lxw_workbook* workbook) {
     return f;
 }
 
-// The hours as the number that _roundToHalf writes.
+// The hours as the number that roundToHalf writes.
 double roundedHours(double hours) {
     return std::round(hours * 2) / 2;
 }

@@ -81,9 +81,9 @@ QColor ThemeColors::resolve(ContentColor role) {
     return NeumorphicConstants::getTextColor();
 }
 
-void ThemeColors::bindText(QWidget* widget, ContentColor role) {
-    rebind(widget, "_flottaxisTextColor", [widget, role] {
-        const QColor color = resolve(role);
+void ThemeColors::bindText(QWidget* widget, ContentColor role, std::optional<QColor> own) {
+    rebind(widget, "_flottaxisTextColor", [widget, role, own] {
+        const QColor color = own.value_or(resolve(role));
         QPalette palette = widget->palette();
         palette.setColor(QPalette::WindowText, color);
         palette.setColor(QPalette::Text, color);
@@ -91,8 +91,8 @@ void ThemeColors::bindText(QWidget* widget, ContentColor role) {
     });
 }
 
-void ThemeColors::bindIcon(QLabel* label, IconData icon, ContentColor role, int size) {
-    rebind(label, "_flottaxisIconColor", [label, icon, role, size] {
-        label->setPixmap(MaterialIcons::icon(icon, resolve(role), size).pixmap(size, size));
+void ThemeColors::bindIcon(QLabel* label, IconData icon, ContentColor role, int size, std::optional<QColor> own) {
+    rebind(label, "_flottaxisIconColor", [label, icon, role, size, own] {
+        label->setPixmap(MaterialIcons::icon(icon, own.value_or(resolve(role)), size).pixmap(size, size));
     });
 }

@@ -24,8 +24,8 @@ QColor resolve(ContentColor role);
 // For widgets that take their colour from a palette or a pixmap rather than painting it: the colour is given now
 // and given again after every theme or accent change, so no widget keeps the look it was built with. A later call
 // on the same widget replaces the earlier one.
-// The widget's text (WindowText and Text) in the role's colour.
-void bindText(QWidget* widget, ContentColor role);
-// The label shows the icon at the given pixel size in the role's colour.
-void bindIcon(QLabel* label, IconData icon, ContentColor role, int size);
+// The widget's text (WindowText and Text) in the role's colour, or in a colour of its own that no theme changes.
+void bindText(QWidget* widget, ContentColor role, std::optional<QColor> own = std::nullopt);
+// The label shows the icon at the given pixel size in the role's colour, or in a colour of its own.
+void bindIcon(QLabel* label, IconData icon, ContentColor role, int size, std::optional<QColor> own = std::nullopt);
 } // namespace ThemeColors

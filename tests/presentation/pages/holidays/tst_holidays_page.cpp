@@ -20,6 +20,14 @@
 
 using Json = nlohmann::ordered_json;
 
+// The import of a country's holidays as the country selector hands it over, without the selector's own request for
+// the list of countries.
+struct HolidaysPageTestAccess {
+    static void importFor(HolidaysPage& page, NagerCountry country) {
+        page._importHolidaysForCountry(std::move(country));
+    }
+};
+
 namespace {
 Employee person(int id, bool admin) {
     Employee e;
@@ -313,7 +321,7 @@ private slots:
                                             {"2026-08-15", "Assunzione", "Assumption"},
                                             {"2026-06-02", "natale", "Republic Day"}}));
         auto* page = open(t);
-        page->_importHolidaysForCountry({"IT", "Italy"});
+        HolidaysPageTestAccess::importFor(*page, {"IT", "Italy"});
         QTRY_VERIFY(lastNotice(t).startsWith("Importazione"));
         // Capodanno: same day; "natale": same name as a listed one. Both Ferragosto rows: same day, both added.
         const QString expected = skipped
@@ -327,7 +335,7 @@ private slots:
         QVERIFY(names(t).contains("Ferragosto"));
 
         // A second import finds everything present.
-        page->_importHolidaysForCountry({"IT", "Italy"});
+        HolidaysPageTestAccess::importFor(*page, {"IT", "Italy"});
         QTRY_COMPARE(t.notices().historyTexts().size(), 2);
         QCOMPARE(lastNotice(t),
                  skipped ? QString("Importazione completata: 0 nuove festività aggiunte (4 ignorate/già presenti).")
@@ -357,13 +365,15 @@ private slots:
             2026, "IT",
             publicHolidays({{"2026-04-25", "Liberazione", "Liberation Day"}, {"not a date", "Rotto", "Broken"}}));
         auto* page = open(t);
-        page->_importHolidaysForCountry({"IT", "Italy"});
+        HolidaysPageTestAccess::importFor(*page, {"IT", "Italy"});
         QTRY_VERIFY(lastNotice(t).startsWith("Errore importazione: "));
         QCOMPARE(t.notices().history().last().background, Notices::red());
         QTRY_COMPARE(page->shownNames(), QStringList{"Liberazione"});
 
+        // A time-out well inside the wait below, so that a loaded machine still sees the stall end by it.
+        t.prefs.setInt("api_timeout_seconds", 3);
         fake.setStalled(true);
-        page->_importHolidaysForCountry({"IT", "Italy"});
+        HolidaysPageTestAccess::importFor(*page, {"IT", "Italy"});
         QTRY_VERIFY(t.window->findChild<BusyDialog*>());
         QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().size() == 2, 30000);
         QVERIFY(lastNotice(t).startsWith("Errore importazione: SocketException: "));

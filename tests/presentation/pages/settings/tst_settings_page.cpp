@@ -4,10 +4,14 @@
 #include "presentation/app/page_factory.h"
 #include "presentation/application_theme_binder.h"
 #include "presentation/pages/editor/engagement_type_list_page.h"
+#include "presentation/pages/settings/appearance_section.h"
 #include "presentation/pages/settings/busy_dialog.h"
+#include "presentation/pages/settings/engagement_colors_section.h"
 #include "presentation/pages/settings/settings_choice_dialog.h"
 #include "presentation/pages/settings/settings_page.h"
 #include "presentation/pages/settings/settings_rules.h"
+#include "presentation/pages/settings/settings_tile.h"
+#include "presentation/pages/settings/storage_drive_section.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/pages/shell/menu_model.h"
 #include "presentation/pages/shell/top_menu_bar.h"
@@ -90,6 +94,19 @@ template <class Dialog> Dialog* waitFor(PageTestContext& t) {
 void tap(SettingsPage* page, const QString& title) {
     QVERIFY2(page->tile(title), qPrintable(title));
     QTest::mouseClick(page->tile(title), Qt::LeftButton);
+}
+
+// Picks the storage in the drop-down list with the keyboard, as a user does.
+void chooseStorage(SettingsPage* page, const QString& name) {
+    QComboBox* box = page->storage()->storageBox();
+    const int wanted = box->findText(name);
+    QVERIFY(wanted >= 0);
+    box->setFocus();
+    while (box->currentIndex() != wanted) {
+        const int before = box->currentIndex();
+        QTest::keyClick(box, wanted < before ? Qt::Key_Up : Qt::Key_Down);
+        QVERIFY(box->currentIndex() != before);
+    }
 }
 
 QString lastNotice(PageTestContext& t) {
@@ -241,7 +258,7 @@ private slots:
         Q_UNUSED(pushed);
         QTRY_VERIFY_WITH_TIMEOUT(page->isLoaded() && page->runningTasks() == 0, 30000);
 
-        QTest::mouseClick(page->themeButton(to), Qt::LeftButton);
+        QTest::mouseClick(page->appearance()->themeButton(to), Qt::LeftButton);
         QTRY_COMPARE(t.theme.customTheme(), to);
         QTRY_VERIFY_WITH_TIMEOUT(page->runningTasks() == 0, 30000);
         QCoreApplication::processEvents();
@@ -261,7 +278,8 @@ private slots:
             {"Modifica", page->colorOf(ColorPreferences::btnTextColorEdit)},
             {"Annulla/Indietro", page->colorOf(ColorPreferences::btnTextColorCancel)},
             {"Duplica", page->colorOf(ColorPreferences::btnTextColorDuplicate)}};
-        const bool update = SettingsRules::isUpdateAvailable(page->currentVersion(), page->latestVersion());
+        const bool update =
+            SettingsRules::isUpdateAvailable(page->values().currentVersion, page->values().latestVersion);
         const QString note("Questi colori si applicano alle griglie dei calendari veicoli e operatori.");
         const QStringList themeNames{"White", "Grey", "Black", "Carbon"};
 
@@ -280,7 +298,8 @@ private slots:
                     expected = QColor::fromRgba(0xFF9E9E9E);
                 else if (themeNames.contains(label->text()))
                     expected = label->text() == themeNames[int(to)] ? accent : text;
-                else if (label == page->timeoutValueLabel() || label == page->opacityValueLabel())
+                else if (label == page->appearance()->timeoutValueLabel() ||
+                         label == page->engagementColors()->opacityValueLabel())
                     expected = icon;
                 else if (tile && label == tile->subtitleLabel())
                     expected = tile->title() == "Elimina Azienda" || (tile->title() == "Versione Scaricabile" && update)
@@ -300,13 +319,13 @@ private slots:
         }
         QVERIFY(texts > 60);
         QVERIFY(icons > 25);
-        QCOMPARE(page->defaultPageButton()->contentColor(), text);
-        QCOMPARE(page->menuTypeButton()->contentColor(), text);
-        QCOMPARE(page->reconnectButton()->contentColor(), accent);
+        QCOMPARE(page->appearance()->defaultPageButton()->contentColor(), text);
+        QCOMPARE(page->appearance()->menuTypeButton()->contentColor(), text);
+        QCOMPARE(page->storage()->reconnectButton()->contentColor(), accent);
         // The current theme's preview, and only it, ringed in the accent.
         for (AppCustomTheme each :
              {AppCustomTheme::white, AppCustomTheme::grey, AppCustomTheme::black, AppCustomTheme::carbon}) {
-            const int ring = pixelsOf(page->themeButton(each)->grab().toImage(), accent);
+            const int ring = pixelsOf(page->appearance()->themeButton(each)->grab().toImage(), accent);
             QVERIFY2(each == to ? ring > 200 : ring == 0, qPrintable(QString::number(ring)));
         }
         if (width < MainScaffold::wideBreakpoint)
@@ -329,11 +348,11 @@ private slots:
         const QColor green = QColor::fromRgba(0xFF2E7D32);
         t.theme.updateAccentColor(green);
         QCoreApplication::processEvents();
-        QCOMPARE(page->opacitySlider()->palette().color(QPalette::Highlight), green);
-        QCOMPARE(page->timeoutSlider()->palette().color(QPalette::Highlight), green);
-        QCOMPARE(page->storageBox()->view()->palette().color(QPalette::Highlight), green);
+        QCOMPARE(page->engagementColors()->opacitySlider()->palette().color(QPalette::Highlight), green);
+        QCOMPARE(page->appearance()->timeoutSlider()->palette().color(QPalette::Highlight), green);
+        QCOMPARE(page->storage()->storageBox()->view()->palette().color(QPalette::Highlight), green);
         // The filled part of the groove is drawn in it.
-        const QImage slider = page->opacitySlider()->grab().toImage();
+        const QImage slider = page->engagementColors()->opacitySlider()->grab().toImage();
         int greenish = 0;
         for (int y = 0; y < slider.height(); ++y)
             for (int x = 0; x < slider.width(); ++x) {
@@ -458,10 +477,10 @@ private slots:
         QVERIFY(!t.prefs.contains("defaultTodayColor_light"));
         QCOMPARE(page->tile("Colore giorno corrente")->markColor(), QColor("#112233"));
 
-        QTest::mouseClick(page->themeButton(AppCustomTheme::white), Qt::LeftButton);
+        QTest::mouseClick(page->appearance()->themeButton(AppCustomTheme::white), Qt::LeftButton);
         QTRY_COMPARE(page->colorOf("defaultTodayColor"), QColor("#FFFDE7"));
         QCOMPARE(page->tile("Colore giorno corrente")->markColor(), QColor("#FFFDE7"));
-        QTest::mouseClick(page->themeButton(AppCustomTheme::black), Qt::LeftButton);
+        QTest::mouseClick(page->appearance()->themeButton(AppCustomTheme::black), Qt::LeftButton);
         QTRY_COMPARE(page->colorOf("defaultTodayColor"), QColor("#112233"));
     }
 
@@ -491,14 +510,14 @@ private slots:
     void opacitySliderStoresTheUnroundedValue() {
         PageTestContext t(seed());
         auto* page = open(t, person(1, 5, true, true));
-        QCOMPARE(page->opacityValueLabel()->text(), QString("60%"));
-        page->opacitySlider()->setValue(125);
-        QCOMPARE(page->opacityValueLabel()->text(), QString("13%"));
+        QCOMPARE(page->engagementColors()->opacityValueLabel()->text(), QString("60%"));
+        page->engagementColors()->opacitySlider()->setValue(125);
+        QCOMPARE(page->engagementColors()->opacityValueLabel()->text(), QString("13%"));
         QCOMPARE(t.prefs.getDouble("engagementBackgroundOpacity"), std::optional<double>(0.125));
-        page->opacitySlider()->setValue(0);
-        QCOMPARE(page->opacityValueLabel()->text(), QString("0%"));
-        page->opacitySlider()->setValue(1000);
-        QCOMPARE(page->opacityValueLabel()->text(), QString("100%"));
+        page->engagementColors()->opacitySlider()->setValue(0);
+        QCOMPARE(page->engagementColors()->opacityValueLabel()->text(), QString("0%"));
+        page->engagementColors()->opacitySlider()->setValue(1000);
+        QCOMPARE(page->engagementColors()->opacityValueLabel()->text(), QString("100%"));
         QCOMPARE(t.prefs.getDouble("engagementBackgroundOpacity"), std::optional<double>(1.0));
     }
 
@@ -508,7 +527,7 @@ private slots:
         auto* page = open(t, person(3, 5, false));
         pickColor(t, page, "Colore Generico Selettori", QColor("#00AA00"));
         QCOMPARE(t.prefs.getString("customAccentColor"), std::optional<QString>("#00AA00"));
-        QTRY_COMPARE(page->accentColor(), QColor("#00AA00"));
+        QTRY_COMPARE(page->values().accentColor, QColor("#00AA00"));
 
         QFile::remove(t.prefs.filePath() + ".probe");
         const QString before = [&] {
@@ -517,15 +536,15 @@ private slots:
             return QString::fromUtf8(f.readAll());
         }();
         // The tap sets the theme inside the click: a write would be in the file now.
-        QTest::mouseClick(page->themeButton(AppCustomTheme::grey), Qt::LeftButton);
+        QTest::mouseClick(page->appearance()->themeButton(AppCustomTheme::grey), Qt::LeftButton);
         QFile after(t.prefs.filePath());
         after.open(QIODevice::ReadOnly);
         QCOMPARE(QString::fromUtf8(after.readAll()), before);
 
         for (auto theme : {AppCustomTheme::carbon, AppCustomTheme::white}) {
-            QTest::mouseClick(page->themeButton(theme), Qt::LeftButton);
+            QTest::mouseClick(page->appearance()->themeButton(theme), Qt::LeftButton);
             QTRY_COMPARE(t.theme.customTheme(), theme);
-            QCOMPARE(page->accentColor(), QColor("#00AA00"));
+            QCOMPARE(page->values().accentColor, QColor("#00AA00"));
             QCOMPARE(NeumorphicConstants::accentColor, QColor("#00AA00"));
         }
     }
@@ -573,8 +592,8 @@ private slots:
         for (const QString& title : absent)
             QVERIFY2(!page->tile(title), qPrintable(title));
         QCOMPARE(page->sectionTitles().contains("Colori Intervento"), admin);
-        QCOMPARE(page->storageBox()->isEnabled(), admin);
-        QCOMPARE(page->reconnectButton()->isVisibleTo(page), admin && company == 5);
+        QCOMPARE(page->storage()->storageBox()->isEnabled(), admin);
+        QCOMPARE(page->storage()->reconnectButton()->isVisibleTo(page), admin && company == 5);
     }
 
     // The engagement types' tile opens their register over the settings, for the same operator.
@@ -605,20 +624,20 @@ private slots:
         t.prefs.setString("default_page_after_login", stored);
         t.prefs.setString("menu_type_preference", "Rapido");
         auto* page = open(t, person(1, 5, true, true));
-        QCOMPARE(page->defaultPageButton()->text(), shown);
-        QCOMPARE(page->menuTypeButton()->text(), QString("Standard"));
+        QCOMPARE(page->appearance()->defaultPageButton()->text(), shown);
+        QCOMPARE(page->appearance()->menuTypeButton()->text(), QString("Standard"));
 
-        QTest::mouseClick(page->defaultPageButton(), Qt::LeftButton);
+        QTest::mouseClick(page->appearance()->defaultPageButton(), Qt::LeftButton);
         auto* dialog = waitFor<SettingsChoiceDialog>(t);
         QVERIFY(dialog);
         QCOMPARE(dialog->marked().indexOf(true), marked);
         QCOMPARE(dialog->optionButtons().size(), 4);
         QTest::mouseClick(dialog->optionButtons()[3], Qt::LeftButton);
         QTRY_COMPARE(t.prefs.getString("default_page_after_login"), std::optional<QString>("monthly_calendar"));
-        QCOMPARE(page->defaultPageButton()->text(), QString("Calendario Mensile"));
+        QCOMPARE(page->appearance()->defaultPageButton()->text(), QString("Calendario Mensile"));
 
         QTRY_VERIFY(!t.window->findChild<SettingsChoiceDialog*>());
-        QTest::mouseClick(page->menuTypeButton(), Qt::LeftButton);
+        QTest::mouseClick(page->appearance()->menuTypeButton(), Qt::LeftButton);
         dialog = waitFor<SettingsChoiceDialog>(t);
         QVERIFY(dialog);
         QCOMPARE(dialog->marked(), (QList<bool>{false, false})); // only an exact "standard" or "rapido"
@@ -632,7 +651,7 @@ private slots:
         PageTestContext t(seed());
         t.prefs.setString("default_page_after_login", "employee_calendar");
         auto* page = open(t, person(1, 5, true, true));
-        QTest::mouseClick(page->defaultPageButton(), Qt::LeftButton);
+        QTest::mouseClick(page->appearance()->defaultPageButton(), Qt::LeftButton);
         auto* dialog = waitFor<SettingsChoiceDialog>(t);
         QVERIFY(dialog);
         NeumorphicButton* option = dialog->optionButtons()[dialog->marked().indexOf(true)];
@@ -650,10 +669,10 @@ private slots:
     void timeoutSliderStoresMultiplesOfFive() {
         PageTestContext t(seed());
         auto* page = open(t, person(1, 5, true, true));
-        page->timeoutSlider()->setValue(175);
+        page->appearance()->timeoutSlider()->setValue(175);
         QTRY_COMPARE(t.prefs.getInt("api_timeout_seconds"), std::optional<qint64>(20));
-        QCOMPARE(page->timeoutValueLabel()->text(), QString("20 s"));
-        QCOMPARE(page->timeoutSlider()->value(), 200);
+        QCOMPARE(page->appearance()->timeoutValueLabel()->text(), QString("20 s"));
+        QCOMPARE(page->appearance()->timeoutSlider()->value(), 200);
     }
 
     void reset_data() {
@@ -706,19 +725,19 @@ private slots:
     void storageChoiceIsSavedAndRevertedOnFailure() {
         PageTestContext t(seed());
         auto* page = open(t, person(1, 5, true, true));
-        QCOMPARE(page->storageService(), 1);
-        QVERIFY(page->reconnectButton()->isVisibleTo(page));
+        QCOMPARE(page->values().storageService, 1);
+        QVERIFY(page->storage()->reconnectButton()->isVisibleTo(page));
 
         t.service.faults().failWith("PUT", "CM01_COMPANY", 500);
-        page->_updateStorageDrive(0);
-        QVERIFY(!page->reconnectButton()->isVisibleTo(page));
+        chooseStorage(page, "Nessuno");
+        QVERIFY(!page->storage()->reconnectButton()->isVisibleTo(page));
         QTRY_VERIFY(lastNotice(t).startsWith("Errore salvataggio impostazione: "));
-        QCOMPARE(page->storageService(), 1);
-        QCOMPARE(page->storageBox()->currentText(), QString("Google Drive"));
-        QVERIFY(page->reconnectButton()->isVisibleTo(page));
+        QCOMPARE(page->values().storageService, 1);
+        QCOMPARE(page->storage()->storageBox()->currentText(), QString("Google Drive"));
+        QVERIFY(page->storage()->reconnectButton()->isVisibleTo(page));
 
         t.service.faults().clear();
-        page->_updateStorageDrive(0);
+        chooseStorage(page, "Nessuno");
         QTRY_COMPARE(lastNotice(t), QString("Storage Drive impostato su Nessuno"));
         const auto row = t.service.rows("CM01_COMPANY")[0];
         QCOMPARE(row["CM01_STORAGE_SERVICE"].get<int>(), 0);
@@ -739,7 +758,7 @@ private slots:
         auto* page = new DriveSettingsPage(*t.context, person(1, 5, true, true), drive);
         t.show(page);
         QTRY_VERIFY(page->isLoaded() && page->runningTasks() == 0);
-        QTest::mouseClick(page->reconnectButton(), Qt::LeftButton);
+        QTest::mouseClick(page->storage()->reconnectButton(), Qt::LeftButton);
         auto* ask = waitFor<NeumorphicConfirmAlert>(t);
         QVERIFY(ask);
         QTest::mouseClick(ask->confirmButton(), Qt::LeftButton);
@@ -760,7 +779,7 @@ private slots:
         const QString token = QString::fromStdString(row()["CM01_GOOGLEDRIVE_TOKEN"].get<std::string>());
         QVERIFY(drive.refreshTokens().contains(token));
         QCOMPARE(row()["CM01_STORAGE_SERVICE"].get<int>(), 1);
-        QCOMPARE(page->company()->googleDriveId, std::optional<QString>(folder));
+        QCOMPARE(page->values().company->googleDriveId, std::optional<QString>(folder));
     }
 
     void versionsAndLinks() {
@@ -768,8 +787,8 @@ private slots:
         PageTestContext t(seed());
         t.changeInstallation([](InstallationSettings& s) { s.productWebSite = "https://flottaxis.example"; });
         auto* page = open(t, person(3, 5, false));
-        QTRY_COMPARE(page->latestVersion(), QString("Versione 0.1.0 del 01/01/2024"));
-        QCOMPARE(page->currentVersion(), QString("Versione 0.0.9"));
+        QTRY_COMPARE(page->values().latestVersion, QString("Versione 0.1.0 del 01/01/2024"));
+        QCOMPARE(page->values().currentVersion, QString("Versione 0.0.9"));
         QVERIFY(page->tile("Versione Scaricabile")->subtitleLabel()->font().bold());
         tap(page, "Privacy Policy");
         QCOMPARE(t.urlOpener.opened, QList<QUrl>{QUrl("https://flottaxis.example/privacy/")});

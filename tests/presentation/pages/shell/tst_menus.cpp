@@ -43,103 +43,104 @@ Json seed() {
                                   {{"CM01_ID", 2}, {"CM01_COMPANY_NAME", "Trasporti Due"}, {"CM01_IMG_EXT", "png"}}})}};
 }
 
-const QStringList registry{"Anagrafiche {",
+// The menus as they must show, written out whole: the bar's row (a group followed by its pop-up's items in
+// braces, "|" a divider, "[Logout]" the logout button) and the drawer's list.
+const QStringList adminTop{"Dashboard",
+                           "|",
+                           "Anagrafiche {",
                            "Dati Azienda",
                            "Elenco Operatori",
                            "Elenco Veicoli",
                            "—",
                            "Anagrafica Festività",
                            "Anagrafica Calendari",
+                           "}",
+                           "|",
+                           "Calendari {",
+                           "Calendario Veicoli",
+                           "Calendario Operatori",
+                           "Calendario Mensile",
+                           "}",
+                           "Intervento",
+                           "|",
+                           "Statistiche",
+                           "|",
+                           "Impostazioni",
+                           "[Logout]"};
+const QStringList adminDrawer{"Dashboard",
+                              "—",
+                              "Anagrafiche {",
+                              "Dati Azienda",
+                              "Elenco Operatori",
+                              "Elenco Veicoli",
+                              "—",
+                              "Anagrafica Festività",
+                              "Anagrafica Calendari",
+                              "}",
+                              "Calendari {",
+                              "Calendario Veicoli",
+                              "Calendario Operatori",
+                              "Calendario Mensile",
+                              "}",
+                              "Nuovo Intervento",
+                              "—",
+                              "Statistiche",
+                              "—",
+                              "Impostazioni",
+                              "—",
+                              "Logout"};
+const QStringList quickTop{"Dashboard",
+                           "|",
+                           "Cal. Veicoli",
+                           "Cal. Operatori",
+                           "Intervento",
+                           "|",
+                           "Operatori",
+                           "Veicoli",
+                           "|",
+                           "Altro {",
+                           "Calendario Mensile",
+                           "—",
+                           "Dati Azienda",
+                           "—",
+                           "Anagrafica Festività",
+                           "Anagrafica Calendari",
+                           "—",
+                           "Statistiche",
+                           "Impostazioni",
+                           "—",
+                           "Logout",
                            "}"};
-const QStringList calendars{"Calendari {", "Calendario Veicoli", "Calendario Operatori", "Calendario Mensile", "}"};
-
-QStringList expectedTop(bool admin, bool quick, bool stats) {
-    QStringList l;
-    if (quick) {
-        l << "Dashboard"
-          << "|"
-          << "Cal. Veicoli"
-          << "Cal. Operatori"
-          << "Intervento"
-          << "|"
-          << "Operatori"
-          << "Veicoli"
-          << "|"
-          << "Altro {"
-          << "Calendario Mensile"
-          << "—"
-          << "Dati Azienda"
-          << "—"
-          << "Anagrafica Festività"
-          << "Anagrafica Calendari";
-        if (stats)
-            l << "—"
-              << "Statistiche";
-        return l << "Impostazioni"
-                 << "—"
-                 << "Logout"
-                 << "}";
-    }
-    if (admin) {
-        l << "Dashboard"
-          << "|" << registry << "|" << calendars << "Intervento"
-          << "|";
-    } else {
-        l << "Dati Azienda"
-          << "Dati Operatore"
-          << "|"
-          << "Cal. Mensile";
-    }
-    if (stats)
-        l << "Statistiche"
-          << "|";
-    return l << "Impostazioni"
-             << "[Logout]";
-}
-
-QStringList expectedDrawer(bool admin, bool quick, bool stats) {
-    QStringList l;
-    if (quick) {
-        l << "Dashboard"
-          << "—"
-          << "Calendario Veicoli"
-          << "Calendario Operatori"
-          << "Intervento"
-          << "—"
-          << "Elenco Operatori"
-          << "Elenco Veicoli"
-          << "—"
-          << "Altro {"
-          << "Calendario Mensile"
-          << "—"
-          << "Dati Azienda"
-          << "—"
-          << "Anagrafica Festività"
-          << "Anagrafica Calendari"
-          << "—";
-        if (stats)
-            l << "Statistiche"
-              << "—";
-        return l << "Impostazioni"
-                 << "—"
-                 << "Logout"
-                 << "}";
-    }
-    if (admin)
-        l << "Dashboard"
-          << "—" << registry << calendars << "Nuovo Intervento"
-          << "—";
-    else
-        l << "Dati Azienda"
-          << "Dati operatore"
-          << "Calendario Mensile";
-    if (stats)
-        l << "Statistiche"
-          << "—";
-    return l << "Impostazioni"
-             << "—"
-             << "Logout";
-}
+const QStringList quickDrawer{"Dashboard",
+                              "—",
+                              "Calendario Veicoli",
+                              "Calendario Operatori",
+                              "Intervento",
+                              "—",
+                              "Elenco Operatori",
+                              "Elenco Veicoli",
+                              "—",
+                              "Altro {",
+                              "Calendario Mensile",
+                              "—",
+                              "Dati Azienda",
+                              "—",
+                              "Anagrafica Festività",
+                              "Anagrafica Calendari",
+                              "—",
+                              "Statistiche",
+                              "—",
+                              "Impostazioni",
+                              "—",
+                              "Logout",
+                              "}"};
+// Operators that are not administrators; the statistics only outside company 1.
+const QStringList userTop{"Dati Azienda", "Dati Operatore", "|", "Cal. Mensile", "Impostazioni", "[Logout]"};
+const QStringList userDrawer{"Dati Azienda", "Dati operatore", "Calendario Mensile", "Impostazioni", "—", "Logout"};
+const QStringList userTopWithStatistics{"Dati Azienda", "Dati Operatore", "|", "Cal. Mensile", "Statistiche", "|",
+                                        "Impostazioni", "[Logout]"};
+const QStringList userDrawerWithStatistics{
+    "Dati Azienda", "Dati operatore", "Calendario Mensile", "Statistiche", "—", "Impostazioni", "—", "Logout"};
 
 // The bar's row, each group followed by its pop-up's items as they show when opened.
 QStringList shownWithPopups(TopMenuBar& bar) {
@@ -191,20 +192,36 @@ private slots:
         QTest::addColumn<std::optional<bool>>("admin");
         QTest::addColumn<QString>("style");
         QTest::addColumn<int>("company");
-        const QList<std::pair<const char*, std::optional<bool>>> kinds{
-            {"administrator", true}, {"user", false}, {"flag absent", std::nullopt}};
-        for (const auto& [kind, flag] : kinds)
-            for (const char* style : {"standard", "rapido"})
-                for (int company : {1, 2})
-                    QTest::addRow("%s, %s, company %d", kind, style, company) << flag << QString(style) << company;
+        QTest::addColumn<QStringList>("top");
+        QTest::addColumn<QStringList>("drawer");
+        const std::optional<bool> absent;
+        QTest::newRow("administrator, standard, company 1")
+            << std::optional(true) << "standard" << 1 << adminTop << adminDrawer;
+        QTest::newRow("administrator, standard, company 2")
+            << std::optional(true) << "standard" << 2 << adminTop << adminDrawer;
+        QTest::newRow("administrator, rapido, company 1")
+            << std::optional(true) << "rapido" << 1 << quickTop << quickDrawer;
+        QTest::newRow("administrator, rapido, company 2")
+            << std::optional(true) << "rapido" << 2 << quickTop << quickDrawer;
+        QTest::newRow("user, standard, company 1") << std::optional(false) << "standard" << 1 << userTop << userDrawer;
+        QTest::newRow("user, standard, company 2")
+            << std::optional(false) << "standard" << 2 << userTopWithStatistics << userDrawerWithStatistics;
+        QTest::newRow("user, rapido, company 1") << std::optional(false) << "rapido" << 1 << userTop << userDrawer;
+        QTest::newRow("user, rapido, company 2")
+            << std::optional(false) << "rapido" << 2 << userTopWithStatistics << userDrawerWithStatistics;
+        QTest::newRow("flag absent, standard, company 1") << absent << "standard" << 1 << userTop << userDrawer;
+        QTest::newRow("flag absent, standard, company 2")
+            << absent << "standard" << 2 << userTopWithStatistics << userDrawerWithStatistics;
+        QTest::newRow("flag absent, rapido, company 1") << absent << "rapido" << 1 << userTop << userDrawer;
+        QTest::newRow("flag absent, rapido, company 2")
+            << absent << "rapido" << 2 << userTopWithStatistics << userDrawerWithStatistics;
     }
     void menusShowTheirVariant() {
         QFETCH(std::optional<bool>, admin);
         QFETCH(QString, style);
         QFETCH(int, company);
-        const bool isAdmin = admin == true;
-        const bool quick = isAdmin && style == "rapido";
-        const bool stats = isAdmin || company != 1;
+        QFETCH(QStringList, top);
+        QFETCH(QStringList, drawer);
 
         PageTestContext t(seed());
         t.prefs.setString("menu_type_preference", style);
@@ -214,14 +231,14 @@ private slots:
         bar.resize(1200, TopMenuBar::barHeight);
         bar.show();
         QTRY_COMPARE(bar.menuType(), style);
-        QCOMPARE(shownWithPopups(bar), expectedTop(isAdmin, quick, stats));
+        QCOMPARE(shownWithPopups(bar), top);
 
-        AppDrawer drawer(*t.context, employee);
-        QSignalSpy companyRead(&drawer, &AppDrawer::companyLoaded);
-        drawer.resize(300, 800);
-        drawer.show();
-        QTRY_COMPARE(drawer.menuType(), style);
-        QCOMPARE(drawer.shownItems(), expectedDrawer(isAdmin, quick, stats));
+        AppDrawer menu(*t.context, employee);
+        QSignalSpy companyRead(&menu, &AppDrawer::companyLoaded);
+        menu.resize(300, 800);
+        menu.show();
+        QTRY_COMPARE(menu.menuType(), style);
+        QCOMPARE(menu.shownItems(), drawer);
         QTRY_COMPARE(companyRead.count(), 1); // no read outlives the service
     }
 

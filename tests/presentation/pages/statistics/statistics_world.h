@@ -1,7 +1,12 @@
 #pragma once
 
+#include "core/providers/theme_provider.h"
+#include "core/services/image_cache_service.h"
 #include "core/utils/clock.h"
 #include "data/models/employee.h"
+#include "presentation/app/app_context.h"
+#include "presentation/app/memory_credential_store.h"
+#include "presentation/app/url_opener.h"
 #include "presentation/pages/statistics/statistics_row.h"
 #include "presentation/utils/document_printer.h"
 #include "presentation/utils/share_sheet.h"
@@ -92,7 +97,7 @@ inline QStringList describe(const QList<StatisticsRow>& rows, EntityType entity)
 
 // The service, cache and preferences of one test, with the clock standing still.
 struct Fixture {
-    Fixture() : repositories(seed()), clock(std::make_shared<FixedClock>(now())) {
+    Fixture() : repositories(seed()), clock(std::make_shared<FixedClock>(now())), context(services(repositories.db)) {
         Clock::setInstance(clock);
         DatabaseHelper::setInstance(&repositories.db);
     }
@@ -102,6 +107,28 @@ struct Fixture {
     }
     RepositoryFixture repositories;
     std::shared_ptr<FixedClock> clock;
+    UrlOpener urlOpener;
+    MemoryCredentialStore credentials;
+    TempStore documents;
+    ImageCacheService images{documents.path()};
+    // What the statistics state is handed: the fixture's service, cache, preferences, connectivity and clock.
+    AppContext context;
+
+    // The fixture's services over the given cache (the context's own, or another).
+    AppContext::Services services(DatabaseHelper& database) {
+        AppContext::Services services;
+        services.database = &database;
+        services.connectivity = &repositories.connectivity.service();
+        // The theme the widgets of the test follow.
+        services.theme = &ThemeProvider::instance();
+        services.preferences = &repositories.prefs;
+        services.clock = clock.get();
+        services.urlOpener = &urlOpener;
+        services.credentials = &credentials;
+        services.imageCache = &images;
+        services.installation = repositories.service.installationSettings();
+        return services;
+    }
 };
 
 } // namespace StatisticsWorld

@@ -107,7 +107,7 @@ void TestStatisticsPage::exportControlOnlyWithShownRows() {
     PageWorld other;
     StatisticsPage* own = other.open(user(2, false), EntityType::vehicle, ViewType::monthly);
     QCOMPARE(own->view()->content(), StatisticsView::Content::table);
-    own->state()._onViewTypeChanged(ViewType::yearly);
+    own->state().setSelectedViewType(ViewType::yearly);
     own->state().setSelectedYear(2023);
     QVERIFY(waitUntil([&] { return !own->state().isLoading(); }));
     QCOMPARE(own->view()->content(), StatisticsView::Content::empty);
@@ -259,10 +259,10 @@ void TestStatisticsPage::pdfThroughThePrintDialog() {
 }
 
 void TestStatisticsPage::missingFontGivesTheNoticeAndTheTableBack() {
-    PdfFontLoader& fonts = PdfFontLoader::instance();
+    PageWorld world;
+    PdfFontLoader& fonts = world.t.context->pdfFonts();
     fonts.reset();
     fonts.setAssetPaths(QStringLiteral(":/assets/fonts/missing.ttf"), QString::fromLatin1(PdfFontLoader::boldAsset));
-    PageWorld world;
     StatisticsPage* page = world.open(user(1, true));
     PageWorld::exportWith(page, true);
     fonts.setAssetPaths(QString::fromLatin1(PdfFontLoader::regularAsset),
@@ -277,9 +277,9 @@ void TestStatisticsPage::missingFontGivesTheNoticeAndTheTableBack() {
 }
 
 void TestStatisticsPage::secondPdfReadsNoAsset() {
-    PdfFontLoader& fonts = PdfFontLoader::instance();
-    fonts.reset();
     PageWorld world;
+    PdfFontLoader& fonts = world.t.context->pdfFonts();
+    fonts.reset();
     StatisticsPage* page = world.open(user(1, true));
     const int before = fonts.assetReads();
     PageWorld::exportWith(page, true);

@@ -16,7 +16,7 @@ namespace {
 std::unique_ptr<StatisticsState> makeState(Fixture& world, Employee user,
                                            std::optional<EntityType> entity = std::nullopt,
                                            std::optional<ViewType> view = std::nullopt) {
-    return std::make_unique<StatisticsState>(std::move(user), entity, view, world.repositories.db, *world.clock);
+    return std::make_unique<StatisticsState>(world.context, std::move(user), entity, view);
 }
 
 QStringList shown(const StatisticsState& state) {
@@ -102,7 +102,7 @@ void TestStatisticsState::sixReads() {
         state->setSelectedYear(year);
     if (month)
         state->setSelectedMonth(month);
-    awaitTask(state->_loadData());
+    awaitTask(state->loadData());
     QVERIFY(settled(*state));
     QCOMPARE(sortedShown(*state), rows);
     QCOMPARE(world.repositories.service.requestCount(), world.repositories.service.requestCount(resource));
@@ -116,14 +116,14 @@ void TestStatisticsState::nonAdminSeesOnlyTheOwnRow() {
     QCOMPARE(state->selectedEntityType(), EntityType::employee);
     QCOMPARE(state->selectedViewType(), ViewType::total);
     QCOMPARE(state->selectedYear(), std::nullopt);
-    awaitTask(state->_loadData());
+    awaitTask(state->loadData());
     QCOMPARE(shown(*state), QStringList{"Luigi Bianchi:3:16.40"});
 
-    state->_onViewTypeChanged(ViewType::yearly);
+    state->setSelectedViewType(ViewType::yearly);
     state->setSelectedYear(2024);
     QVERIFY(settled(*state));
     QCOMPARE(shown(*state), QStringList{"Luigi Bianchi:1:7.40"});
-    state->_onViewTypeChanged(ViewType::monthly);
+    state->setSelectedViewType(ViewType::monthly);
     QVERIFY(settled(*state));
     QCOMPARE(shown(*state), QStringList{"Luigi Bianchi:1:1.00"});
     state->setSelectedMonth(6);
@@ -174,7 +174,7 @@ void TestStatisticsState::presets() {
     QCOMPARE(state->selectedViewType(), viewAfter);
     QCOMPARE(state->selectedYear().value_or(0), year);
     QCOMPARE(state->selectedMonth().value_or(0), month);
-    awaitTask(state->_loadData());
+    awaitTask(state->loadData());
     QCOMPARE(sortedShown(*state), rows);
 }
 
@@ -185,17 +185,17 @@ void TestStatisticsState::choosingMonthlyAgainReturnsToTheCurrentMonth() {
     QVERIFY(settled(*state));
     QCOMPARE(shown(*state), QStringList{"Luigi Bianchi:1:8.00"});
     const int before = world.repositories.service.requestCount();
-    state->_onViewTypeChanged(ViewType::monthly);
+    state->setSelectedViewType(ViewType::monthly);
     QCOMPARE(state->selectedMonth(), 3);
     QCOMPARE(state->selectedYear(), 2025);
     QVERIFY(settled(*state));
     QCOMPARE(world.repositories.service.requestCount(), before + 1);
     QCOMPARE(sortedShown(*state), (QStringList{"Luigi Bianchi:1:1.00", "Mario Rossi:2:8.25"}));
     // "Totale" clears the period; "Annuale" takes the current year without a month.
-    state->_onViewTypeChanged(ViewType::total);
+    state->setSelectedViewType(ViewType::total);
     QCOMPARE(state->selectedYear(), std::nullopt);
     QCOMPARE(state->selectedMonth(), std::nullopt);
-    state->_onViewTypeChanged(ViewType::yearly);
+    state->setSelectedViewType(ViewType::yearly);
     QCOMPARE(state->selectedYear(), 2025);
     QCOMPARE(state->selectedMonth(), std::nullopt);
     QVERIFY(settled(*state));
@@ -224,7 +224,7 @@ void TestStatisticsState::filter() {
     QFETCH(QStringList, found);
     Fixture world;
     auto state = makeState(world, user(1, true), entity);
-    awaitTask(state->_loadData());
+    awaitTask(state->loadData());
     const int requests = world.repositories.service.requestCount();
     state->setFilterText(text);
     QCOMPARE(names(*state), found);
@@ -234,10 +234,10 @@ void TestStatisticsState::filter() {
 void TestStatisticsState::filterTextStaysAcrossAnEntitySwitch() {
     Fixture world;
     auto state = makeState(world, user(1, true));
-    awaitTask(state->_loadData());
+    awaitTask(state->loadData());
     state->setFilterText(QStringLiteral("U"));
     QCOMPARE(names(*state), QStringList{"Luigi Bianchi"});
-    state->_onEntityTypeChanged(EntityType::vehicle);
+    state->setSelectedEntityType(EntityType::vehicle);
     QVERIFY(settled(*state));
     QCOMPARE(state->filterText(), QStringLiteral("U"));
     QCOMPARE(names(*state), (QStringList{"gru", "Furgone"}));
@@ -273,20 +273,20 @@ void TestStatisticsState::sort() {
     QFETCH(QStringList, order);
     Fixture world;
     auto state = makeState(world, user(1, true), entity);
-    awaitTask(state->_loadData());
-    state->_sortData(column, ascending);
+    awaitTask(state->loadData());
+    state->sortData(column, ascending);
     QCOMPARE(names(*state), order);
     QCOMPARE(state->sortColumnIndex(), column);
     QCOMPARE(state->sortAscending(), ascending);
     // A new load comes back in the same sort.
-    awaitTask(state->_loadData());
+    awaitTask(state->loadData());
     QCOMPARE(names(*state), order);
 }
 
 void TestStatisticsState::headerTapsToggleTheDirection() {
     Fixture world;
     auto state = makeState(world, user(1, true), EntityType::vehicle);
-    awaitTask(state->_loadData());
+    awaitTask(state->loadData());
     // A fresh page: engagements, descending.
     QCOMPARE(state->sortColumnIndex(), 1);
     QCOMPARE(state->sortAscending(), false);
@@ -321,21 +321,21 @@ void TestStatisticsState::roundToHalf_data() {
 void TestStatisticsState::roundToHalf() {
     QFETCH(double, hours);
     QFETCH(QString, text);
-    QCOMPARE(StatisticsState::_roundToHalf(hours), text);
+    QCOMPARE(StatisticsState::roundToHalf(hours), text);
 }
 
 // Offline the repository answers the rows an earlier online read cached; a read never made online gives none.
 void TestStatisticsState::offlineRowsComeFromTheCache() {
     Fixture world;
     auto state = makeState(world, user(1, true), EntityType::vehicle);
-    awaitTask(state->_loadData());
+    awaitTask(state->loadData());
     const QStringList online = shown(*state);
     QCOMPARE(online.size(), 4);
     world.repositories.service.stop();
-    awaitTask(state->_loadData());
+    awaitTask(state->loadData());
     QCOMPARE(shown(*state), online);
     QVERIFY(!state->errorText());
-    state->_onViewTypeChanged(ViewType::yearly);
+    state->setSelectedViewType(ViewType::yearly);
     QVERIFY(settled(*state));
     QVERIFY(state->filteredData().isEmpty());
     QVERIFY(!state->errorText());
@@ -348,8 +348,9 @@ void TestStatisticsState::unreadableCacheShowsTheError() {
     QDir().mkpath(dir.filePath("cache.db"));
     DatabaseHelper broken(dir.filePath("cache.db"));
     world.repositories.goOffline();
-    StatisticsState state(user(1, true), std::nullopt, std::nullopt, broken, *world.clock);
-    awaitTask(state._loadData());
+    AppContext brokenContext(world.services(broken));
+    StatisticsState state(brokenContext, user(1, true), std::nullopt, std::nullopt);
+    awaitTask(state.loadData());
     QVERIFY(state.errorText());
     QVERIFY2(state.errorText()->startsWith(QStringLiteral("Errore nel caricamento delle statistiche: ")),
              qPrintable(*state.errorText()));
@@ -363,8 +364,8 @@ void TestStatisticsState::overtakenLoadIsDropped() {
     world.repositories.prefs.setInt("api_timeout_seconds", 10);
     world.repositories.service.faults().stall(QStringLiteral("VSTAT_EMPL_ENG_TOTALI"), 700);
     auto state = makeState(world, user(1, true));
-    auto first = state->_loadData();
-    state->_onEntityTypeChanged(EntityType::vehicle);
+    auto first = state->loadData();
+    state->setSelectedEntityType(EntityType::vehicle);
     QVERIFY(settled(*state));
     QCOMPARE(state->filteredData().size(), 4);
     awaitTask(std::move(first));

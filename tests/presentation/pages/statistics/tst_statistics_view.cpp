@@ -27,7 +27,7 @@ namespace {
 struct Screen {
     Screen(Fixture& world, Employee employee, int width, std::optional<EntityType> entity = std::nullopt,
            std::optional<ViewType> view = std::nullopt)
-        : state(std::move(employee), entity, view, world.repositories.db, *world.clock) {
+        : state(world.context, std::move(employee), entity, view) {
         window.resize(width, 700);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -37,7 +37,7 @@ struct Screen {
         window.show();
     }
     void load() {
-        awaitTask(state._loadData());
+        awaitTask(state.loadData());
         QCoreApplication::processEvents();
     }
     QStringList column(int c) const {
@@ -152,7 +152,7 @@ void TestStatisticsView::narrowAndWide() {
     screen.load();
     QCOMPARE(screen.body->content(), StatisticsView::Content::table);
     QCOMPARE(screen.headers(), headers);
-    QCOMPARE(screen.body->_getColumns(), headers);
+    QCOMPARE(screen.body->columns(), headers);
     QCOMPARE(screen.nameCells(), pictures ? 3 : 0);
     const StatisticsLayout measures = screen.body->layoutNow();
     QCOMPARE(measures.isNarrow(), !pictures);
@@ -261,7 +261,7 @@ void TestStatisticsView::contentStates() {
     world.repositories.prefs.setInt("api_timeout_seconds", 10);
     world.repositories.service.faults().stall(QStringLiteral("VSTAT_EMPL_ENG_TOTALI"), 400);
     Screen screen(world, user(1, true), 1000);
-    auto load = screen.state._loadData();
+    auto load = screen.state.loadData();
     QCoreApplication::processEvents();
     QCOMPARE(screen.body->content(), StatisticsView::Content::loading);
     QVERIFY(screen.body->loader()->isVisible());
@@ -282,7 +282,7 @@ void TestStatisticsView::avatars() {
              world.repositories.service.baseUrl() + QStringLiteral("/images/employees/7.jpg"));
     QCOMPARE(StatisticsView::avatarUrl(mario, EntityType::vehicle),
              world.repositories.service.baseUrl() + QStringLiteral("/images/vehicles/7.jpg"));
-    std::unique_ptr<QWidget> withPicture(StatisticsView::_buildAvatar(mario, EntityType::employee));
+    std::unique_ptr<QWidget> withPicture(StatisticsView::buildAvatar(mario, EntityType::employee));
     QCOMPARE(withPicture->size(), QSize(40, 40));
     auto* image = withPicture->findChild<NetworkImage*>();
     QVERIFY(image);
@@ -295,10 +295,10 @@ void TestStatisticsView::avatars() {
 
     StatisticsRow nameless;
     nameless.imageExtension = QString();
-    std::unique_ptr<QWidget> plain(StatisticsView::_buildAvatar(nameless, EntityType::employee));
+    std::unique_ptr<QWidget> plain(StatisticsView::buildAvatar(nameless, EntityType::employee));
     QVERIFY(!plain->findChild<NetworkImage*>());
     QCOMPARE(plain->findChild<QLabel*>(QStringLiteral("avatarFallback"))->text(), QStringLiteral("?"));
-    std::unique_ptr<QWidget> car(StatisticsView::_buildAvatar(nameless, EntityType::vehicle));
+    std::unique_ptr<QWidget> car(StatisticsView::buildAvatar(nameless, EntityType::vehicle));
     QCOMPARE(car->findChild<QLabel*>(QStringLiteral("avatarFallback"))->text(), MaterialIcons::text(IconData{0xe531}));
 }
 

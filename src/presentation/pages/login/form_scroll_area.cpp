@@ -1,0 +1,20 @@
+#include "presentation/pages/login/form_scroll_area.h"
+
+#include "presentation/widgets/controls/base_color_widget.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+FormScrollArea::FormScrollArea(int maxWidth, int spacing, QWidget* parent) : QScrollArea(parent) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    auto* content = new BaseColorWidget;
+    setWidget(content);
+    auto* outer = new QHBoxLayout(content);
+    _form = new QWidget(content);
+    _form->setMaximumWidth(maxWidth);
+    outer->addWidget(_form);
+    _column = new QVBoxLayout(_form);
+    _column->setContentsMargins(24, 24, 24, 24);
+    _column->setSpacing(spacing);
+}

@@ -1,0 +1,214 @@
+#include "presentation/pages/settings/settings_actions_section.h"
+
+#include "core/providers/theme_provider.h"
+#include "core/services/preferences_store.h"
+#include "core/services/settings_service.h"
+#include "core/theme/color_preferences.h"
+#include "core/theme/neumorphic_constants.h"
+#include "core/utils/task_group.h"
+#include "data/repositories/company_repository.h"
+#include "data/repositories/employee_repository.h"
+#include "presentation/app/app_context.h"
+#include "presentation/app/credential_store.h"
+#include "presentation/app/navigator.h"
+#include "presentation/app/page_factory.h"
+#include "presentation/pages/settings/busy_dialog.h"
+#include "presentation/pages/settings/settings_values.h"
+#include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
+#include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
+
+#include <QDebug>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+constexpr IconData restore{0xe8b3};
+constexpr IconData warning{0xe002};
+constexpr IconData personOff{0xe510};
+
+const QColor orange = QColor::fromRgba(0xFFFF9800);
+const QColor red = QColor::fromRgba(0xFFF44336);
+const QColor lastAdminColor = QColor::fromRgba(0xFFFD6328);
+
+const QString lastLoggedInNumberKey = QStringLiteral("last_logged_in_number");
+const QString lastUsedCompanyIdKey = QStringLiteral("last_used_company_id");
+
+// The remembered login goes whatever else fails: the console has why a key stayed.
+void forget(PreferencesStore& store, const QString& key) {
+    try {
+        store.remove(key);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Errore rimozione login ricordato:" << error.what();
+    }
+}
+} // namespace
+
+SettingsActionsSection::SettingsActionsSection(Page& page, SettingsValues& values, Employee employee, QWidget* parent)
+    : SettingsSection(page, values, QStringLiteral("Azioni"), parent), _employee(std::move(employee)) {
+    addTile(restore, QStringLiteral("Ripristina impostazioni"),
+            QStringLiteral("Ripristina tutti i colori ai valori predefiniti."), orange, std::nullopt, nullptr,
+            [this] { this->page().run(_showResetConfirmationDialog(), quiet()); });
+    if (_employee.companyId <= 1)
+        return;
+    if (_employee.companyCreator.value_or(false))
+        addTile(warning, QStringLiteral("Elimina Azienda"),
+                QStringLiteral("Elimina definitivamente l'azienda e tutti i suoi dati."), red, red, nullptr,
+                [this] { this->page().run(_deleteAccountOrCompany(true)); });
+    else
+        addTile(personOff, QStringLiteral("Elimina Account"), QStringLiteral("Elimina definitivamente il tuo account."),
+                red, red, nullptr, [this] { this->page().run(_deleteAccountOrCompany(false)); });
+}
+
+QCoro::Task<> SettingsActionsSection::_showResetConfirmationDialog() {
+    QPointer<SettingsActionsSection> alive(this);
+    NeumorphicConfirmAlert::Options options;
+    options.title = QStringLiteral("Ripristina Impostazioni");
+    options.message = QStringLiteral("Vuoi ripristinare i colori di default? L'azione è irreversibile.");
+    options.confirmText = QStringLiteral("Ripristina");
+    options.cancelText = QStringLiteral("Annulla");
+    options.confirmIcon = restore;
+    options.confirmTextColor = orange;
+    options.cancelTextColor = values().colors.value(ColorPreferences::btnTextColorCancel);
+    QWidget* parent = window();
+    auto ask = NeumorphicConfirmAlert::ask(parent, options);
+    const std::optional<bool> answer = co_await ask;
+    if (!alive || !answer.value_or(false))
+        co_return;
+    auto reset = _resetToDefaults();
+    co_await reset;
+}
+
+QCoro::Task<> SettingsActionsSection::_resetToDefaults() {
+    QPointer<SettingsActionsSection> alive(this);
+    AppContext& context = page().context();
+    PreferencesStore& store = context.preferences();
+    ThemeProvider& theme = context.theme();
+    const AppCustomTheme current = theme.customTheme();
+    const bool dark = AppCustomThemes::isDark(current);
+    store.remove(ColorPreferences::customAccentColor);
+    const QColor accent = QColor::fromRgba(ColorPreferences::defaultAccentColor);
+    NeumorphicConstants::accentColor = accent;
+    theme.updateAccentColor(accent);
+    for (const auto& key : ColorPreferences::colorKeys())
+        store.remove(ColorPreferences::key(key.base, current));
+    auto timeout = SettingsService::setApiTimeout(15);
+    co_await timeout;
+    auto drag = SettingsService::setDragAndDropEnabled(true);
+    co_await drag;
+    auto darkText = SettingsService::setForceDarkText(false);
+    co_await darkText;
+    const QString dashboard = QStringLiteral("dashboard");
+    auto firstPage = SettingsService::setDefaultPage(dashboard);
+    co_await firstPage;
+    const QString standard = QStringLiteral("standard");
+    auto menuType = SettingsService::setMenuType(standard);
+    co_await menuType;
+    auto saturday = SettingsService::setHolidayShowSaturday(true);
+    co_await saturday;
+    auto sunday = SettingsService::setHolidayShowSunday(true);
+    co_await sunday;
+    auto easter = SettingsService::setHolidayShowEaster(true);
+    co_await easter;
+    store.remove(ColorPreferences::engagementBackgroundOpacity);
+    auto scrollbars = SettingsService::setAlwaysShowScrollbars(false);
+    co_await scrollbars;
+    if (!alive)
+        co_return;
+    SettingsValues& shown = values();
+    for (const auto& key : ColorPreferences::colorKeys())
+        shown.colors.insert(key.base, QColor::fromRgba(dark ? key.dark : key.light));
+    shown.accentColor = accent;
+    shown.apiTimeout = 15;
+    shown.dragAndDropEnabled = true;
+    shown.forceDarkText = false;
+    shown.defaultPage = dashboard;
+    shown.menuType = standard;
+    shown.engagementBackgroundOpacity = ColorPreferences::defaultEngagementBackgroundOpacity;
+    shown.alwaysShowScrollbars = false;
+    emit valuesReset();
+    page().notices().show(QStringLiteral("Tutte le impostazioni sono state ripristinate."), Notices::green());
+}
+
+QCoro::Task<bool> SettingsActionsSection::_mayLeave() {
+    QPointer<SettingsActionsSection> alive(this);
+    bool mayLeave = true;
+    if (!_employee.isAdmin.value_or(false))
+        co_return mayLeave;
+    const int companyId = _employee.companyId;
+    const int employeeId = _employee.id;
+    auto repos = page().context().repositories();
+    auto employees = repos.make<EmployeeRepository>();
+    auto read = employees.getEmployeesByCompany(companyId);
+    const QList<Employee> list = co_await read;
+    mayLeave = std::any_of(list.begin(), list.end(), [employeeId](const Employee& e) {
+        return e.id != employeeId && e.isAdmin.value_or(false) && e.isActive.value_or(false) &&
+               !e.isDeleted.value_or(false);
+    });
+    if (alive && !mayLeave)
+        page().notices().show(QStringLiteral("Non è possibile eliminare l'ultimo amministratore."), lastAdminColor);
+    co_return mayLeave;
+}
+
+QCoro::Task<> SettingsActionsSection::_deleteAccountOrCompany(bool company) {
+    QPointer<SettingsActionsSection> alive(this);
+    if (page().refuseWhenOffline(company ? QStringLiteral("Sei offline. Impossibile eliminare l'azienda.")
+                                         : QStringLiteral("Sei offline. Impossibile eliminare l'account.")))
+        co_return;
+    if (!company) {
+        // The last administrator of the company may not go.
+        auto asked = _mayLeave();
+        const bool mayLeave = co_await asked;
+        if (!alive || !mayLeave)
+            co_return;
+    }
+    NeumorphicConfirmCode::Options options;
+    options.title = company ? QStringLiteral("Elimina Azienda") : QStringLiteral("Elimina Account");
+    options.message =
+        company ? QStringLiteral("ATTENZIONE: L'azienda verrà eliminata. Di conseguenza tutti i dati relativi "
+                                 "all'azienda saranno eliminati definitivamente.\nQuesta azione è irreversibile.")
+                : QStringLiteral("ATTENZIONE: Il tuo account verrà eliminato definitivamente.\nQuesta azione è "
+                                 "irreversibile.");
+    options.confirmColor = red;
+    options.codeLength = 5;
+    options.onConfirm = [] {};
+    QWidget* parent = window();
+    auto ask = NeumorphicConfirmCode::ask(parent, options);
+    const std::optional<bool> answer = co_await ask;
+    if (!alive || !answer.value_or(false))
+        co_return;
+
+    QPointer<BusyDialog> busy = BusyDialog::open(&page());
+    AppContext& context = page().context();
+    const int companyId = _employee.companyId;
+    const int employeeId = _employee.id;
+    const std::optional<QString> extension = _employee.imageExtension;
+    auto remove =
+        company ? context.call<CompanyRepository>(&CompanyRepository::softDeleteCompany, companyId)
+                : context.call<EmployeeRepository>(&EmployeeRepository::softDeleteEmployee, employeeId, extension);
+    auto removed = settle(std::move(remove));
+    const Settled<void> outcome = co_await removed;
+    if (!outcome.ok()) {
+        BusyDialog::finish(busy);
+        if (!alive)
+            co_return;
+        page().notices().show(QStringLiteral("Errore durante l'eliminazione: ") + Page::failureText(outcome.failure),
+                              Notices::red());
+        co_return;
+    }
+    // The record is gone: forget the remembered login whatever happens to the page.
+    forget(context.preferences(), lastLoggedInNumberKey);
+    const QString passwordKey = CredentialStore::savedPasswordKey;
+    auto forgetPassword = context.credentials().remove(passwordKey);
+    co_await forgetPassword;
+    forget(context.preferences(), lastUsedCompanyIdKey);
+    BusyDialog::finish(busy);
+    // The session belongs to a deleted record: the login page follows also when this page was closed meanwhile.
+    if (!context.hasWindow())
+        co_return;
+    const QString done =
+        company ? QStringLiteral("Azienda eliminata con successo.") : QStringLiteral("Account eliminato con successo.");
+    context.clearSession();
+    context.navigator().replaceAll(PageFactory::loginPage(context));
+    context.notices().show(done);
+}
