@@ -1,10 +1,10 @@
 #include "gallery.h"
 
 #include "core/theme/neumorphic_constants.h"
+#include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_image_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
-#include "presentation/widgets/controls/neumorphic_switch.h"
 #include "presentation/widgets/painting/material_icons.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "gallery.h"
 
 #include "core/theme/neumorphic_constants.h"
-#include "presentation/pages/calendar/employee_picker_dialog.h"
-#include "presentation/pages/calendar/engagement_card.h"
-#include "presentation/pages/calendar/month_calendar_grid.h"
-#include "presentation/pages/calendar/monthly_calendar_rules.h"
+#include "presentation/pages/monthly_calendar/employee_picker_dialog.h"
+#include "presentation/pages/monthly_calendar/engagement_card.h"
+#include "presentation/pages/monthly_calendar/month_calendar_grid.h"
+#include "presentation/pages/monthly_calendar/monthly_calendar_rules.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 
 #include <QLabel>

@@ -2,8 +2,8 @@
 
 #include "core/api/api_client.h"
 #include "presentation/widgets/pickers/neumorphic_company_selector.h"
-#include "presentation/widgets/pickers/neumorphic_emp_veh_selector.h"
 #include "presentation/widgets/pickers/neumorphic_nations_selector.h"
+#include "presentation/widgets/pickers/resource_selector.h"
 #include "support/fake_holiday_server.h"
 #include "support/test_data_service.h"
 #include "support/test_pictures.h"
@@ -52,17 +52,17 @@ Employee employee(int id, const char* name, const char* surname, std::optional<Q
 }
 } // namespace
 
-GALLERY_ENTRY(NeumorphicEmpVehSelector_employees) {
+GALLERY_ENTRY(ResourceSelector_employees) {
     service();
     // 4 has an extension but no picture in the store: the fallback shows.
     const QList<Employee> employees{
         employee(1, "Mario", "Rossi", "3331234567", "jpg"), employee(2, "Luca", "Bianchi", std::nullopt, std::nullopt),
         employee(3, "Giulia", "Verdi", "3479876543", "jpg"), employee(4, "Anna", "Neri", "", "jpg"),
         employee(5, nullptr, "Senzanome", "3200000000", "")};
-    return sized(new NeumorphicEmpVehSelector(employees, {3, 1}), 620);
+    return sized(new ResourceSelector(employees, {3, 1}), 620);
 }
 
-GALLERY_ENTRY(NeumorphicEmpVehSelector_vehicles) {
+GALLERY_ENTRY(ResourceSelector_vehicles) {
     service();
     QList<Vehicle> vehicles;
     for (auto [id, name, plate, ext] :
@@ -78,7 +78,7 @@ GALLERY_ENTRY(NeumorphicEmpVehSelector_vehicles) {
         v.imageExtension = QString::fromUtf8(ext);
         vehicles.append(v);
     }
-    return sized(new NeumorphicEmpVehSelector(vehicles, {12}), 560);
+    return sized(new ResourceSelector(vehicles, {12}), 560);
 }
 
 GALLERY_ENTRY(NeumorphicCompanySelector) {

@@ -1,4 +1,4 @@
-#include "core/constants/app_colors.h"
+#include "core/constants/calendar_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_text.h"
 #include "core/theme/neumorphic_constants.h"

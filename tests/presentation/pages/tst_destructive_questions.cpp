@@ -1,5 +1,5 @@
 #include "presentation/app/page_factory.h"
-#include "presentation/pages/calendars/calendars_page.h"
+#include "presentation/pages/calendar_register/calendars_page.h"
 #include "presentation/pages/documents/company_documents_bottom_sheet.h"
 #include "presentation/pages/documents/document_card.h"
 #include "presentation/pages/documents/documents_bottom_sheet.h"

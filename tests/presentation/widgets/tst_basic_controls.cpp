@@ -1,11 +1,11 @@
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
 #include "core/theme/neumorphic_constants.h"
+#include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_image_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
-#include "presentation/widgets/controls/neumorphic_switch.h"
 #include "presentation/widgets/painting/no_left_shadow_clipper.h"
 #include "support/widget_theme_fixture.h"
 

@@ -1,6 +1,6 @@
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
-#include "presentation/pages/calendar/employee_picker_dialog.h"
+#include "presentation/pages/monthly_calendar/employee_picker_dialog.h"
 #include "presentation/pages/settings/busy_dialog.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"

@@ -9,8 +9,8 @@
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 #include "presentation/widgets/pickers/neumorphic_company_selector.h"
-#include "presentation/widgets/pickers/neumorphic_emp_veh_selector.h"
 #include "presentation/widgets/pickers/neumorphic_nations_selector.h"
+#include "presentation/widgets/pickers/resource_selector.h"
 #include "support/await_task.h"
 #include "support/fake_holiday_server.h"
 #include "support/test_data_service.h"
@@ -50,7 +50,7 @@ Company company(int id, std::optional<QString> name, std::optional<QString> ext 
     return c;
 }
 
-void clickRow(NeumorphicEmpVehSelector& dialog, int row) {
+void clickRow(ResourceSelector& dialog, int row) {
     auto* view = dialog.listView();
     const QRect r = view->visualRect(view->model()->index(row, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
@@ -84,7 +84,7 @@ private slots:
     void empVehSelectionOrder() {
         const QList<Employee> employees{employee(1, "Mario", "Rossi", "333"), employee(2, "Luca", "Bianchi"),
                                         employee(3, "Anna", "Neri", "")};
-        NeumorphicEmpVehSelector dialog(employees, {2, 99});
+        ResourceSelector dialog(employees, {2, 99});
         dialog.resize(500, 800);
         dialog.open();
         QCOMPARE(dialog.title(), QStringLiteral("Seleziona Operatori"));
@@ -100,9 +100,9 @@ private slots:
     }
 
     void empVehTextsAndFallbacks() {
-        NeumorphicEmpVehSelector operators({employee(1, "mario", "Rossi", "333"), employee(2, std::nullopt, "Bianchi"),
-                                            employee(3, "", std::nullopt, "")},
-                                           {});
+        ResourceSelector operators({employee(1, "mario", "Rossi", "333"), employee(2, std::nullopt, "Bianchi"),
+                                    employee(3, "", std::nullopt, "")},
+                                   {});
         QCOMPARE(operators.firstLine(0), QStringLiteral("mario Rossi"));
         QCOMPARE(operators.secondLine(0), std::optional<QString>("333"));
         QCOMPARE(operators.secondLine(1), std::nullopt);               // a single line
@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(operators.fallbackText(2), QStringLiteral("?"));
         QCOMPARE(operators.firstLine(1), QStringLiteral("Bianchi"));
 
-        NeumorphicEmpVehSelector vehicles({vehicle(7, std::nullopt, "AB123CD"), vehicle(8, "Gru", std::nullopt)}, {});
+        ResourceSelector vehicles({vehicle(7, std::nullopt, "AB123CD"), vehicle(8, "Gru", std::nullopt)}, {});
         QCOMPARE(vehicles.title(), QStringLiteral("Seleziona Veicoli"));
         QCOMPARE(vehicles.firstLine(0), QStringLiteral("Veicolo senza nome"));
         QCOMPARE(vehicles.secondLine(1), std::nullopt);
@@ -120,21 +120,21 @@ private slots:
         QCOMPARE(SelectorTypes::toString(vehicles.type()), QStringLiteral("SelectorType.vehicle"));
 
         // An empty extension is no picture; one with a picture reads from the image store's address.
-        NeumorphicEmpVehSelector pictures({employee(4, "A", "B", {}, ""), employee(5, "C", "D", {}, "jpg")}, {});
+        ResourceSelector pictures({employee(4, "A", "B", {}, ""), employee(5, "C", "D", {}, "jpg")}, {});
         QCOMPARE(pictures.imageUrl(0), QString());
         QCOMPARE(pictures.imageUrl(1), _service->baseUrl() + "/images/employees/5.jpg");
     }
 
     void empVehEmptyCancelDismissAndHeight() {
         {
-            NeumorphicEmpVehSelector dialog(QList<Employee>{}, {4, 5});
+            ResourceSelector dialog(QList<Employee>{}, {4, 5});
             dialog.open();
             QCOMPARE(dialog.rowCount(), 0);
             QTest::mouseClick(dialog.confirmButton(), Qt::LeftButton);
             QCOMPARE(dialog.result(), std::optional<QList<int>>({4, 5}));
         }
         {
-            NeumorphicEmpVehSelector dialog({vehicle(1, "Furgone", "X")}, {});
+            ResourceSelector dialog({vehicle(1, "Furgone", "X")}, {});
             dialog.resize(500, 700);
             dialog.open();
             clickRow(dialog, 0);
@@ -142,7 +142,7 @@ private slots:
             QCOMPARE(dialog.result(), std::nullopt);
         }
         {
-            NeumorphicEmpVehSelector dialog({vehicle(1, "Furgone", "X")}, {});
+            ResourceSelector dialog({vehicle(1, "Furgone", "X")}, {});
             dialog.open();
             tapOutside(dialog);
             QCOMPARE(dialog.result(), std::nullopt);
@@ -156,7 +156,7 @@ private slots:
         QList<Employee> many;
         for (int i = 1; i <= 2000; ++i)
             many.append(employee(i, QStringLiteral("Nome%1").arg(i), "Cognome"));
-        NeumorphicEmpVehSelector dialog(many, {});
+        ResourceSelector dialog(many, {});
         dialog.resize(500, 800);
         dialog.open();
         QCOMPARE(dialog.rowCount(), 2000);

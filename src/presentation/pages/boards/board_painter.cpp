@@ -1,6 +1,6 @@
 #include "presentation/pages/boards/board_painter.h"
 
-#include "core/constants/app_colors.h"
+#include "core/constants/calendar_colors.h"
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/pages/boards/board_state.h"
 

@@ -3,7 +3,7 @@
 #include "presentation/app/app_context.h"
 #include "presentation/pages/boards/calendar_filter_section.h"
 #include "presentation/pages/boards/filter_drawer_parts.h"
-#include "presentation/widgets/controls/neumorphic_switch.h"
+#include "presentation/widgets/controls/app_neumorphic_switch.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -30,8 +30,8 @@
 #include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/pickers/neumorphic_color_picker_dialog.h"
 #include "presentation/widgets/pickers/neumorphic_date_selector.h"
-#include "presentation/widgets/pickers/neumorphic_emp_veh_selector.h"
 #include "presentation/widgets/pickers/neumorphic_time_selector.h"
+#include "presentation/widgets/pickers/resource_selector.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -351,7 +351,7 @@ QCoro::Task<> EngagementEditPage::_pickEmployees() {
     QList<Employee> offered = _model.offeredEmployees();
     QList<int> selected = _model.selectedEmployeeIds();
     QWidget* host = window();
-    auto pick = NeumorphicEmpVehSelector::pickEmployees(host, offered, selected);
+    auto pick = ResourceSelector::pickEmployees(host, offered, selected);
     return _takeSelection(std::move(pick), true);
 }
 
@@ -359,7 +359,7 @@ QCoro::Task<> EngagementEditPage::_pickVehicles() {
     QList<Vehicle> offered = _model.availableVehicles();
     QList<int> selected = _model.selectedVehicleIds();
     QWidget* host = window();
-    auto pick = NeumorphicEmpVehSelector::pickVehicles(host, offered, selected);
+    auto pick = ResourceSelector::pickVehicles(host, offered, selected);
     return _takeSelection(std::move(pick), false);
 }
 

@@ -21,11 +21,11 @@
 #include "presentation/pages/login/outside_requests.h"
 #include "presentation/pages/shell/offline_banner.h"
 #include "presentation/pages/shell/page_icons.h"
+#include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
-#include "presentation/widgets/controls/neumorphic_switch.h"
 #include "presentation/widgets/controls/neumorphic_text.h"
 #include "presentation/widgets/pickers/neumorphic_company_selector.h"
 

@@ -13,11 +13,11 @@
 #include "presentation/pages/login/accent_button.h"
 #include "presentation/pages/login/form_scroll_area.h"
 #include "presentation/pages/shell/page_icons.h"
+#include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
-#include "presentation/widgets/controls/neumorphic_switch.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 
 #include <QDebug>

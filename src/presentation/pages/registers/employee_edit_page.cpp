@@ -10,9 +10,9 @@
 #include "presentation/pages/registers/record_picture_section.h"
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/pages/shell/main_scaffold.h"
+#include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
-#include "presentation/widgets/controls/neumorphic_switch.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 
 #include <QLabel>

@@ -3,12 +3,12 @@
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/page.h"
+#include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/network_image.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
-#include "presentation/widgets/controls/neumorphic_switch.h"
 #include "presentation/widgets/controls/readable_color.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 

@@ -9,10 +9,10 @@
 #include "presentation/pages/registers/record_picture_section.h"
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/pages/registers/register_rules.h"
+#include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
-#include "presentation/widgets/controls/neumorphic_switch.h"
 
 #include <QDebug>
 #include <QLabel>

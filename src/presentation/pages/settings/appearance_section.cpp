@@ -10,8 +10,8 @@
 #include "presentation/pages/settings/settings_values.h"
 #include "presentation/pages/settings/theme_preview.h"
 #include "presentation/pages/settings/theme_strip.h"
+#include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
-#include "presentation/widgets/controls/neumorphic_switch.h"
 #include "presentation/widgets/painting/theme_colors.h"
 
 #include <QHBoxLayout>

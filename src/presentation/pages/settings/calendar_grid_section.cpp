@@ -4,7 +4,7 @@
 #include "core/theme/color_preferences.h"
 #include "presentation/pages/settings/settings_tile.h"
 #include "presentation/pages/settings/settings_values.h"
-#include "presentation/widgets/controls/neumorphic_switch.h"
+#include "presentation/widgets/controls/app_neumorphic_switch.h"
 
 #include <QLabel>
 

@@ -7,8 +7,8 @@
 #include "presentation/app/app_context.h"
 #include "presentation/pages/settings/settings_tile.h"
 #include "presentation/pages/settings/settings_values.h"
+#include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
-#include "presentation/widgets/controls/neumorphic_switch.h"
 #include "presentation/widgets/painting/theme_colors.h"
 #include "presentation/widgets/pickers/neumorphic_color_picker_dialog.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "presentation/pages/statistics/statistics_layout.h"
-#include "presentation/pages/statistics/statistics_model.h"
+#include "presentation/pages/statistics/statistics_table_model.h"
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>

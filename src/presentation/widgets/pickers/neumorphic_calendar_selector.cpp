@@ -1,8 +1,8 @@
 #include "presentation/widgets/pickers/neumorphic_calendar_selector.h"
 
+#include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
-#include "presentation/widgets/controls/neumorphic_switch.h"
 #include "presentation/widgets/pickers/picker_elements.h"
 
 #include <QHBoxLayout>

@@ -11,7 +11,7 @@
 #include "presentation/pages/boards/planning_board_page.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/pages/shell/side_drawer.h"
-#include "presentation/widgets/controls/neumorphic_switch.h"
+#include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "support/page_test_context.h"
 
 #include <QTest>

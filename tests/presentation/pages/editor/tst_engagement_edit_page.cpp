@@ -10,8 +10,8 @@
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "presentation/widgets/dialogs/neumorphic_duplicate_delete_alert.h"
 #include "presentation/widgets/pickers/month_grid.h"
-#include "presentation/widgets/pickers/neumorphic_emp_veh_selector.h"
 #include "presentation/widgets/pickers/neumorphic_multi_date_selector.h"
+#include "presentation/widgets/pickers/resource_selector.h"
 #include "support/editor_seed.h"
 #include "support/engagement_edit_page_test_access.h"
 #include "support/page_test_context.h"
@@ -81,12 +81,12 @@ template <class D> D* waitFor(PageTestContext& t) {
 // Opens the vehicle selector with a click on its panel, toggles one row and confirms; true once it has closed.
 bool toggleVehicle(PageTestContext& t, EngagementEditPage* page, int row) {
     QTest::mouseClick(Access::vehicleSelector(page), Qt::LeftButton);
-    auto* dialog = waitFor<NeumorphicEmpVehSelector>(t);
+    auto* dialog = waitFor<ResourceSelector>(t);
     if (!dialog)
         return false;
     dialog->toggleRow(row);
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-    return waitUntil([&] { return !t.window->findChild<NeumorphicEmpVehSelector*>(); }, 30000);
+    return waitUntil([&] { return !t.window->findChild<ResourceSelector*>(); }, 30000);
 }
 
 // Clicks "Duplica", taps the days of March 2026 in the selector and confirms them.

@@ -1,12 +1,12 @@
-#include "presentation/widgets/pickers/neumorphic_emp_veh_selector.h"
+#include "presentation/widgets/pickers/resource_selector.h"
 
 #include "core/api/api_client.h"
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
+#include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/network_image_loader.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
-#include "presentation/widgets/controls/neumorphic_switch.h"
 #include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 #include "presentation/widgets/pickers/picker_elements.h"
@@ -47,8 +47,7 @@ private:
 
 class RowDelegate : public QStyledItemDelegate {
 public:
-    RowDelegate(const NeumorphicEmpVehSelector* selector, QObject* parent)
-        : QStyledItemDelegate(parent), _selector(selector) {
+    RowDelegate(const ResourceSelector* selector, QObject* parent) : QStyledItemDelegate(parent), _selector(selector) {
         _switch.setSwitchHeight(24);
         _switch.setAttribute(Qt::WA_DontShowOnScreen);
         _switch.setAttribute(Qt::WA_TranslucentBackground);
@@ -173,7 +172,7 @@ private:
         painter.restore();
     }
 
-    const NeumorphicEmpVehSelector* _selector;
+    const ResourceSelector* _selector;
     mutable AppNeumorphicSwitch _switch;
     mutable QHash<QString, QPixmap> _switchPixmaps;
 };
@@ -194,26 +193,26 @@ QString SelectorTypes::toString(SelectorType type) {
                                           : QStringLiteral("SelectorType.vehicle");
 }
 
-NeumorphicEmpVehSelector::NeumorphicEmpVehSelector(SelectorType type, QList<int> selectedIds, QWidget* parent)
+ResourceSelector::ResourceSelector(SelectorType type, QList<int> selectedIds, QWidget* parent)
     : NeumorphicDialog<QList<int>>(parent), _type(type) {
     for (int id : selectedIds)
         if (!_selectedIds.contains(id))
             _selectedIds.append(id);
 }
 
-NeumorphicEmpVehSelector::NeumorphicEmpVehSelector(QList<Employee> employees, QList<int> selectedIds, QWidget* parent)
-    : NeumorphicEmpVehSelector(SelectorType::employee, std::move(selectedIds), parent) {
+ResourceSelector::ResourceSelector(QList<Employee> employees, QList<int> selectedIds, QWidget* parent)
+    : ResourceSelector(SelectorType::employee, std::move(selectedIds), parent) {
     _employees = std::move(employees);
     build();
 }
 
-NeumorphicEmpVehSelector::NeumorphicEmpVehSelector(QList<Vehicle> vehicles, QList<int> selectedIds, QWidget* parent)
-    : NeumorphicEmpVehSelector(SelectorType::vehicle, std::move(selectedIds), parent) {
+ResourceSelector::ResourceSelector(QList<Vehicle> vehicles, QList<int> selectedIds, QWidget* parent)
+    : ResourceSelector(SelectorType::vehicle, std::move(selectedIds), parent) {
     _vehicles = std::move(vehicles);
     build();
 }
 
-void NeumorphicEmpVehSelector::build() {
+void ResourceSelector::build() {
     setPanelWidth(380 + 2 * 24);
     auto* column = panelLayout();
     column->setSpacing(12);
@@ -251,30 +250,30 @@ void NeumorphicEmpVehSelector::build() {
     _loadSettings();
 }
 
-QString NeumorphicEmpVehSelector::title() const {
+QString ResourceSelector::title() const {
     return _type == SelectorType::employee ? QStringLiteral("Seleziona Operatori")
                                            : QStringLiteral("Seleziona Veicoli");
 }
 
-int NeumorphicEmpVehSelector::rowCount() const {
+int ResourceSelector::rowCount() const {
     return int(_type == SelectorType::employee ? _employees.size() : _vehicles.size());
 }
 
-int NeumorphicEmpVehSelector::itemId(int row) const {
+int ResourceSelector::itemId(int row) const {
     return _type == SelectorType::employee ? _employees[row].id : _vehicles[row].id;
 }
 
-QString NeumorphicEmpVehSelector::firstLine(int row) const {
+QString ResourceSelector::firstLine(int row) const {
     if (_type == SelectorType::employee)
         return joinName(_employees[row].name, _employees[row].surname);
     return _vehicles[row].name.value_or(QStringLiteral("Veicolo senza nome"));
 }
 
-std::optional<QString> NeumorphicEmpVehSelector::secondLine(int row) const {
+std::optional<QString> ResourceSelector::secondLine(int row) const {
     return _type == SelectorType::employee ? _employees[row].mobilePhone : _vehicles[row].plate;
 }
 
-QString NeumorphicEmpVehSelector::imageUrl(int row) const {
+QString ResourceSelector::imageUrl(int row) const {
     if (_type == SelectorType::employee) {
         const auto& e = _employees[row];
         return ApiClient::getImageUrl(QStringLiteral("employees/%1").arg(e.id), e.imageExtension);
@@ -283,42 +282,42 @@ QString NeumorphicEmpVehSelector::imageUrl(int row) const {
     return ApiClient::getImageUrl(QStringLiteral("vehicles/%1").arg(v.id), v.imageExtension);
 }
 
-QString NeumorphicEmpVehSelector::fallbackText(int row) const {
+QString ResourceSelector::fallbackText(int row) const {
     if (_type != SelectorType::employee)
         return {};
     const auto& name = _employees[row].name;
     return name && !name->isEmpty() ? name->left(1).toUpper() : QStringLiteral("?");
 }
 
-bool NeumorphicEmpVehSelector::isOn(int row) const {
+bool ResourceSelector::isOn(int row) const {
     return _selectedIds.contains(itemId(row));
 }
 
-void NeumorphicEmpVehSelector::toggleRow(int row) {
+void ResourceSelector::toggleRow(int row) {
     const int id = itemId(row);
     if (!_selectedIds.removeOne(id))
         _selectedIds.append(id);
     _list->update(_list->model()->index(row, 0));
 }
 
-void NeumorphicEmpVehSelector::resizeEvent(QResizeEvent* event) {
+void ResourceSelector::resizeEvent(QResizeEvent* event) {
     NeumorphicDialog<QList<int>>::resizeEvent(event);
     // 80 % of the window's height, which the dialog covers.
     const QMargins m = panel()->contentsMargins();
     panel()->setFixedHeight(int(height() * 0.8) + m.top() + m.bottom());
 }
 
-QCoro::Task<std::optional<QList<int>>>
-NeumorphicEmpVehSelector::pickEmployees(QWidget* parent, QList<Employee> employees, QList<int> selectedIds) {
-    auto* dialog = new NeumorphicEmpVehSelector(std::move(employees), std::move(selectedIds), parent);
+QCoro::Task<std::optional<QList<int>>> ResourceSelector::pickEmployees(QWidget* parent, QList<Employee> employees,
+                                                                       QList<int> selectedIds) {
+    auto* dialog = new ResourceSelector(std::move(employees), std::move(selectedIds), parent);
     auto shown = dialog->showAsync();
     auto result = co_await shown;
     co_return result;
 }
 
-QCoro::Task<std::optional<QList<int>>> NeumorphicEmpVehSelector::pickVehicles(QWidget* parent, QList<Vehicle> vehicles,
-                                                                              QList<int> selectedIds) {
-    auto* dialog = new NeumorphicEmpVehSelector(std::move(vehicles), std::move(selectedIds), parent);
+QCoro::Task<std::optional<QList<int>>> ResourceSelector::pickVehicles(QWidget* parent, QList<Vehicle> vehicles,
+                                                                      QList<int> selectedIds) {
+    auto* dialog = new ResourceSelector(std::move(vehicles), std::move(selectedIds), parent);
     auto shown = dialog->showAsync();
     auto result = co_await shown;
     co_return result;

@@ -1,4 +1,4 @@
-#include "presentation/pages/calendars/calendars_page.h"
+#include "presentation/pages/calendar_register/calendars_page.h"
 
 #include "core/api/app_exception.h"
 #include "core/providers/theme_provider.h"
@@ -11,7 +11,7 @@
 #include "data/repositories/calendar_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
-#include "presentation/pages/calendars/calendar_edit_dialog.h"
+#include "presentation/pages/calendar_register/calendar_edit_dialog.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"

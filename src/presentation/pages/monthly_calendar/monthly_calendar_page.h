@@ -7,8 +7,8 @@
 #include "data/models/link_engagement_vehicle.h"
 #include "data/models/vehicle.h"
 #include "presentation/app/page.h"
-#include "presentation/pages/calendar/month_calendar_grid.h"
-#include "presentation/pages/calendar/monthly_calendar_rules.h"
+#include "presentation/pages/monthly_calendar/month_calendar_grid.h"
+#include "presentation/pages/monthly_calendar/monthly_calendar_rules.h"
 
 #include <QColor>
 #include <QDate>

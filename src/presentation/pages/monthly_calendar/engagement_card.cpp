@@ -1,8 +1,8 @@
-#include "presentation/pages/calendar/engagement_card.h"
+#include "presentation/pages/monthly_calendar/engagement_card.h"
 
 #include "core/theme/neumorphic_constants.h"
-#include "presentation/pages/calendar/calendar_icons.h"
-#include "presentation/pages/calendar/monthly_calendar_rules.h"
+#include "presentation/pages/monthly_calendar/calendar_icons.h"
+#include "presentation/pages/monthly_calendar/monthly_calendar_rules.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 

@@ -1,4 +1,4 @@
-#include "presentation/pages/calendars/calendar_edit_dialog.h"
+#include "presentation/pages/calendar_register/calendar_edit_dialog.h"
 
 #include "core/api/app_exception.h"
 #include "core/utils/task_group.h"

@@ -1,4 +1,4 @@
-#include "presentation/pages/calendar/monthly_calendar_page.h"
+#include "presentation/pages/monthly_calendar/monthly_calendar_page.h"
 
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
@@ -17,9 +17,9 @@
 #include "presentation/app/notices.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/app/url_opener.h"
-#include "presentation/pages/calendar/calendar_icons.h"
-#include "presentation/pages/calendar/employee_picker_dialog.h"
-#include "presentation/pages/calendar/engagement_card.h"
+#include "presentation/pages/monthly_calendar/calendar_icons.h"
+#include "presentation/pages/monthly_calendar/employee_picker_dialog.h"
+#include "presentation/pages/monthly_calendar/engagement_card.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/neumorphic_button.h"

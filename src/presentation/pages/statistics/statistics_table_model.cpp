@@ -1,4 +1,4 @@
-#include "presentation/pages/statistics/statistics_model.h"
+#include "presentation/pages/statistics/statistics_table_model.h"
 
 #include "presentation/pages/statistics/statistics_state.h"
 

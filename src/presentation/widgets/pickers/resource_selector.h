@@ -27,11 +27,11 @@ QString toString(SelectorType type);
 // Switches operators or vehicles on and off for an engagement. Rows are painted by a delegate as they scroll into
 // view, so long lists open at once. "Seleziona" closes with the ids in the order they were switched on (the
 // opening ones first); "Annulla" or a tap outside gives none.
-class NeumorphicEmpVehSelector : public NeumorphicDialog<QList<int>>, public SelectCancelButtons {
+class ResourceSelector : public NeumorphicDialog<QList<int>>, public SelectCancelButtons {
     Q_OBJECT
 public:
-    NeumorphicEmpVehSelector(QList<Employee> employees, QList<int> selectedIds, QWidget* parent = nullptr);
-    NeumorphicEmpVehSelector(QList<Vehicle> vehicles, QList<int> selectedIds, QWidget* parent = nullptr);
+    ResourceSelector(QList<Employee> employees, QList<int> selectedIds, QWidget* parent = nullptr);
+    ResourceSelector(QList<Vehicle> vehicles, QList<int> selectedIds, QWidget* parent = nullptr);
 
     static QCoro::Task<std::optional<QList<int>>> pickEmployees(QWidget* parent, QList<Employee> employees,
                                                                 QList<int> selectedIds);
@@ -59,7 +59,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    NeumorphicEmpVehSelector(SelectorType type, QList<int> selectedIds, QWidget* parent);
+    ResourceSelector(SelectorType type, QList<int> selectedIds, QWidget* parent);
     void build();
 
     SelectorType _type;

@@ -1,4 +1,4 @@
-#include "presentation/pages/calendar/monthly_calendar_rules.h"
+#include "presentation/pages/monthly_calendar/monthly_calendar_rules.h"
 
 #include "presentation/widgets/controls/readable_color.h"
 

@@ -1,4 +1,4 @@
-#include "presentation/pages/calendar/month_calendar_grid.h"
+#include "presentation/pages/monthly_calendar/month_calendar_grid.h"
 
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/models/engagement.h"
-#include "presentation/pages/calendar/monthly_calendar_rules.h"
+#include "presentation/pages/monthly_calendar/monthly_calendar_rules.h"
 
 #include <QColor>
 #include <QDate>

@@ -1,4 +1,4 @@
-#include "presentation/widgets/controls/neumorphic_switch.h"
+#include "presentation/widgets/controls/app_neumorphic_switch.h"
 
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"

@@ -1,9 +1,9 @@
-#include "presentation/pages/calendar/employee_picker_dialog.h"
+#include "presentation/pages/monthly_calendar/employee_picker_dialog.h"
 
 #include "core/api/api_client.h"
 #include "core/theme/button_color_preferences.h"
 #include "core/theme/neumorphic_constants.h"
-#include "presentation/pages/calendar/calendar_icons.h"
+#include "presentation/pages/monthly_calendar/calendar_icons.h"
 #include "presentation/widgets/controls/elided_label.h"
 #include "presentation/widgets/controls/network_image.h"
 #include "presentation/widgets/controls/neumorphic_button.h"

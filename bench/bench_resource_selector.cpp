@@ -4,7 +4,7 @@
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
-#include "presentation/widgets/pickers/neumorphic_emp_veh_selector.h"
+#include "presentation/widgets/pickers/resource_selector.h"
 #include "support/temp_store.h"
 
 #include <QApplication>
@@ -43,7 +43,7 @@ int main(int argc, char* argv[]) {
         QElapsedTimer timer;
         timer.start();
         {
-            NeumorphicEmpVehSelector dialog(employees, {5, 17});
+            ResourceSelector dialog(employees, {5, 17});
             dialog.resize(600, 900);
             dialog.show();
             dialog.grab(); // the first frame, rows included
@@ -77,7 +77,7 @@ int main(int argc, char* argv[]) {
             }
         }
     }
-    std::printf("bench_emp_veh_selector: 2000 operators, medians of 7 rounds\n");
+    std::printf("bench_resource_selector: 2000 operators, medians of 7 rounds\n");
     std::printf("  open + first frame: selector %.1f ms, plain QListView %.1f ms, ratio %.2f\n", median(open),
                 median(baseOpen), median(open) / median(baseOpen));
     std::printf("  scroll to the end + frame: selector %.1f ms, plain QListView %.1f ms, ratio %.2f\n", median(scroll),
