@@ -2,8 +2,10 @@
 
 #include "core/api/app_exception.h"
 #include "core/utils/owner_only_files.h"
+#include "core/utils/task_group.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <QNetworkReply>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace {
 
@@ -109,3 +112,43 @@ QCoro::Task<std::optional<QString>> ImageCacheService::getCachedImage(QString fi
                              AppException::describe(failure);
     co_return std::nullopt;
 }
+
+namespace {
+// Tells a waiting task that the download ended or the limit passed, whichever is first.
+class Finish : public QObject {
+    Q_OBJECT
+public:
+    bool done = false;
+    Settled<std::optional<QString>> outcome;
+signals:
+    void finished();
+};
+
+QCoro::Task<> runInto(QCoro::Task<std::optional<QString>> task, std::shared_ptr<Finish> finish) {
+    auto settled = settle(std::move(task));
+    finish->outcome = co_await settled;
+    finish->done = true;
+    emit finish->finished();
+}
+} // namespace
+
+QCoro::Task<std::optional<QString>> ImageCacheService::cacheImageWithin(QString url, QString fileName,
+                                                                        std::chrono::milliseconds limit) {
+    auto finish = std::make_shared<Finish>();
+    auto download = cacheImage(url, fileName);
+    auto runner = runInto(std::move(download), finish);
+    if (!finish->done) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, finish.get(), &Finish::finished);
+        timer.start(limit);
+        auto ended = qCoro(finish.get(), &Finish::finished);
+        co_await ended;
+    }
+    if (!finish->done)
+        throw GeneralException(QStringLiteral("nessuna risposta entro %1 ms").arg(limit.count()));
+    std::optional<QString> value = finish->outcome.get();
+    co_return value;
+}
+
+#include "image_cache_service.moc"

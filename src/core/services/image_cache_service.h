@@ -3,13 +3,15 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
 
 // Downloaded pictures kept as plain files in the user's documents folder (the company logo after a login).
-// Neither operation fails: errors are printed on the console and give nothing. The offline state does not apply.
+// Neither cacheImage nor getCachedImage fails: errors are printed on the console and give nothing. The offline state
+// does not apply.
 class ImageCacheService {
 public:
     // A service over the given folder (tests); empty: the documents folder, asked for at first use.
@@ -23,6 +25,10 @@ public:
     // GETs the address and, on status 200, writes the bytes to the named file (replacing it); gives its path.
     // The name must be a plain file name: no folder separators and no "..".
     QCoro::Task<std::optional<QString>> cacheImage(QString url, QString fileName);
+    // cacheImage within the time limit: a download still running when the limit passes fails with a
+    // GeneralException ("nessuna risposta entro <limit> ms") and goes on unheard.
+    QCoro::Task<std::optional<QString>> cacheImageWithin(QString url, QString fileName,
+                                                         std::chrono::milliseconds limit);
     // The path of the named file when it exists.
     QCoro::Task<std::optional<QString>> getCachedImage(QString fileName);
 

@@ -6,6 +6,7 @@
 #include "core/services/connectivity_service.h"
 #include "core/services/image_cache_service.h"
 #include "core/services/preferences_store.h"
+#include "core/services/public_ip_service.h"
 #include "core/services/settings_service.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/task_group.h"
@@ -18,7 +19,6 @@
 #include "presentation/pages/login/accent_button.h"
 #include "presentation/pages/login/form_scroll_area.h"
 #include "presentation/pages/login/login_rules.h"
-#include "presentation/pages/login/outside_requests.h"
 #include "presentation/pages/shell/offline_banner.h"
 #include "presentation/pages/shell/page_icons.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
@@ -472,7 +472,7 @@ QCoro::Task<> LoginPage::_updateLoginInfo(Employee employee) {
             print(QStringLiteral("Errore recupero IP pubbllico: offline"));
         } else {
             const QString base = context().installation().publicIpBase;
-            auto read = OutsideRequests::publicIp(base);
+            auto read = PublicIpService::publicIp(base);
             auto answered = settle(std::move(read));
             const Settled<QString> echo = co_await answered;
             if (echo.ok())
@@ -541,6 +541,6 @@ QCoro::Task<> LoginPage::_cacheCompanyData(Employee employee) {
     const QString path = QStringLiteral("companies/%1").arg(companyId);
     const std::optional<QString> ext = extension;
     const QString url = ApiClient::getImageUrl(path, ext);
-    auto download = OutsideRequests::cacheImage(cache, url, name);
+    auto download = cache.cacheImageWithin(url, name, PublicIpService::timeLimit());
     co_await download;
 }

@@ -1,11 +1,11 @@
 #include "core/services/installation_settings.h"
+#include "core/services/public_ip_service.h"
 #include "data/repositories/employee_repository.h"
 #include "presentation/app/credential_store.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/login/accent_button.h"
 #include "presentation/pages/login/login_page.h"
 #include "presentation/pages/login/login_rules.h"
-#include "presentation/pages/login/outside_requests.h"
 #include "presentation/pages/shell/offline_banner.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
@@ -83,7 +83,7 @@ class TestLoginPage : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OutsideRequests::setTimeLimit(std::chrono::milliseconds(5000)); }
+    void init() { PublicIpService::setTimeLimit(std::chrono::milliseconds(5000)); }
 
     void typedLogin_data();
     void typedLogin();
@@ -337,7 +337,7 @@ void TestLoginPage::publicIpEcho() {
     t.changeInstallation([&](InstallationSettings& s) {
         s.publicIpBase = !set ? QString() : silent ? quiet.baseUrl() : echo.baseUrl();
     });
-    OutsideRequests::setTimeLimit(std::chrono::milliseconds(300));
+    PublicIpService::setTimeLimit(std::chrono::milliseconds(300));
     t.service.service().seed({{"CM01", {company(1, "Alfa")}}, {"EM01", {employee(10, 1, "3331112222", "segreto")}}});
     ConsoleCapture console;
     LoginPage* page = openLogin(t);
