@@ -61,6 +61,21 @@ template <class T> QCoro::Task<Settled<T>> settle(QCoro::Task<T> task) {
     co_return outcome;
 }
 
+// Runs the function at once and answers its value or its failure; never throws.
+template <class Function> auto attempt(Function&& function) -> Settled<std::invoke_result_t<Function>> {
+    using Value = std::invoke_result_t<Function>;
+    Settled<Value> outcome;
+    try {
+        if constexpr (std::is_void_v<Value>)
+            function();
+        else
+            outcome.value.emplace(function());
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    return outcome;
+}
+
 // The first of the given failures, or none.
 inline std::exception_ptr firstFailure(std::initializer_list<std::exception_ptr> failures) {
     for (const std::exception_ptr& failure : failures)

@@ -186,11 +186,16 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_answeredEmployees(QString endp
     auto request = settle(_api->getBytes(endpoint));
     auto linksRead = CalendarLinks::readByOwner(*_api, CalendarLinks::employees, companyId);
     Settled<QByteArray> answered = co_await request;
+    // Decoded while the other two reads are still under way.
+    Settled<Row> decoded = attempt([&answered] {
+        Row rows = RepositoryHelper::decodeList(answered.get());
+        // Before the hashes of operators missing from the answer are forgotten.
+        RepositoryHelper::checkLimit(QStringLiteral("getEmployeesByCompany"), qsizetype(rows.size()));
+        return rows;
+    });
     CalendarLinks::Owned owned = co_await linksRead;
     Settled<Hashes> held = co_await heldRead;
-    Row rows = RepositoryHelper::decodeList(answered.get());
-    // Before the hashes of operators missing from the answer are forgotten.
-    RepositoryHelper::checkLimit(QStringLiteral("getEmployeesByCompany"), qsizetype(rows.size()));
+    Row rows = std::move(decoded.get());
     Hashes hashes = std::move(held.get());
     if (owned.failure)
         RepositoryHelper::print(QStringLiteral("Errore nel recupero dei link calendari (LK03): ") +

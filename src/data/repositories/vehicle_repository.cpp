@@ -57,12 +57,23 @@ QCoro::Task<Vehicle> VehicleRepository::getVehicleById(int id) {
 QCoro::Task<QList<Vehicle>> VehicleRepository::_answeredVehicles(ApiClient::QueryParameters query, int companyId,
                                                                  std::optional<int> calendarId) {
     const QString linkFailure = QStringLiteral("Errore nel recupero dei link calendari veicoli (LK04): ");
-    auto request = _api->getBytes(kResource, query);
-    const QByteArray body = co_await request;
-    Row rows = RepositoryHelper::decodeList(body);
-    RepositoryHelper::checkLimit(QStringLiteral("getVehiclesByCompany"), qsizetype(rows.size()));
-    auto linksRead = CalendarLinks::byOwner(*_api, CalendarLinks::vehicles, companyId, linkFailure);
-    const QHash<int, QList<int>> links = co_await linksRead;
+    // The calendar links do not depend on the vehicles' answer: both reads start at once. The links are awaited on
+    // every path, since they run on this repository's client; once the vehicles' read failed, they are not used and
+    // their failure is not printed.
+    auto request = settle(_api->getBytes(kResource, query));
+    auto linksRead = CalendarLinks::readByOwner(*_api, CalendarLinks::vehicles, companyId);
+    Settled<QByteArray> answered = co_await request;
+    // Decoded while the links are still under way.
+    Settled<Row> decoded = attempt([&answered] {
+        Row rows = RepositoryHelper::decodeList(answered.get());
+        RepositoryHelper::checkLimit(QStringLiteral("getVehiclesByCompany"), qsizetype(rows.size()));
+        return rows;
+    });
+    CalendarLinks::Owned owned = co_await linksRead;
+    Row rows = std::move(decoded.get());
+    if (owned.failure)
+        RepositoryHelper::print(linkFailure + AppException::describe(owned.failure));
+    const QHash<int, QList<int>>& links = owned.links;
     QList<Vehicle> records;
     for (const Row& row : rows) {
         Vehicle record = Vehicle::fromJson(row);

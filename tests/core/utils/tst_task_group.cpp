@@ -89,6 +89,17 @@ private slots:
         }
     }
 
+    void attemptKeepsValueOrFailure() {
+        Settled<int> good = attempt([] { return 3; });
+        QCOMPARE(good.get(), 3);
+        Settled<int> bad = attempt([]() -> int { throw GeneralException(QStringLiteral("no")); });
+        QCOMPARE(AppException::describe(bad.failure), QStringLiteral("Exception: no"));
+        int ran = 0;
+        Settled<void> done = attempt([&ran] { ++ran; });
+        QVERIFY(done.ok());
+        QCOMPARE(ran, 1);
+    }
+
     void rethrowFirst() {
         auto first = std::make_exception_ptr(GeneralException(QStringLiteral("a")));
         auto second = std::make_exception_ptr(GeneralException(QStringLiteral("b")));
