@@ -26,8 +26,9 @@ struct EngagementChangeResult {
         // A read or a write failed; see done and undone for what stands.
         failed,
     };
-    // The records a change writes (creates, updates and deletions alike).
-    enum class Write { engagement, employeeLink, vehicleLink };
+    // The records a change writes (creates, updates and deletions alike). The source of a duplication marked as its
+    // series' master is a kind of its own, so that the engagements counted are the copies.
+    enum class Write { engagement, employeeLink, vehicleLink, seriesMaster };
 
     Outcome outcome = Outcome::unchanged;
     ConflictCheckResult conflicts;
@@ -58,6 +59,7 @@ struct EngagementChangeResult {
         if (failure)
             std::rethrow_exception(failure);
     }
-    // Moves the writes of one kind that stand to undone: they were taken back.
-    void takeBack(Write write);
+    // Moves the writes of one kind that stand, from the one at index `since` of done on, to undone: they were taken
+    // back.
+    void takeBack(Write write, qsizetype since = 0);
 };

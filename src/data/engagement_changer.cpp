@@ -6,6 +6,7 @@
 #include "data/repositories/engagement_repository.h"
 #include "data/repositories/link_engagement_employee_repository.h"
 #include "data/repositories/link_engagement_vehicle_repository.h"
+#include "data/vehicle_link_move_incomplete.h"
 
 #include <QList>
 
@@ -13,8 +14,8 @@ QString EngagementChangeResult::failureText() const {
     return failure ? AppException::describe(failure) : QString();
 }
 
-void EngagementChangeResult::takeBack(Write write) {
-    for (qsizetype i = done.size() - 1; i >= 0; --i)
+void EngagementChangeResult::takeBack(Write write, qsizetype since) {
+    for (qsizetype i = done.size() - 1; i >= since; --i)
         if (done[i] == write) {
             done.removeAt(i);
             undone.append(write);
@@ -143,7 +144,7 @@ QCoro::Task<> EngagementChanger::_move(Move move, EngagementChangeResult& result
     result.engagement = movedRecord;
 
     if (otherResource) {
-        auto linkTask = _moveLink(move);
+        auto linkTask = _moveLink(move, vehicleRows, result);
         co_await linkTask;
         result.done.append(vehicleMove ? EngagementChangeResult::Write::vehicleLink
                                        : EngagementChangeResult::Write::employeeLink);
@@ -172,7 +173,8 @@ QString EngagementChanger::halfMoveText(const Move& move, const QString& title, 
     return engagement + QLatin1Char(' ') + where + QStringLiteral(", ") + when + QLatin1Char('.');
 }
 
-QCoro::Task<> EngagementChanger::_moveLink(Move move) {
+QCoro::Task<> EngagementChanger::_moveLink(Move move, QList<LinkEngagementVehicle> vehicleLinks,
+                                           EngagementChangeResult& result) {
     const int companyId = move.companyId;
     const int engagementId = move.engagementId;
     const int target = move.targetResourceId;
@@ -183,9 +185,40 @@ QCoro::Task<> EngagementChanger::_moveLink(Move move) {
         co_await task;
         co_return;
     }
-    // The new vehicle link is made before the old one goes, so the engagement never stands without a vehicle; when
-    // the removal fails, the repository takes back the link it made.
+    const LinkEngagementVehicle* sourceLink = nullptr;
+    for (const auto& link : vehicleLinks)
+        if (link.vehicleId == source) {
+            sourceLink = &link;
+            break;
+        }
+    if (!sourceLink)
+        throw GeneralException(QString::fromUtf8("Link originale non trovato per veicolo %1 e intervento %2")
+                                   .arg(source)
+                                   .arg(engagementId));
+    const int sourceLinkId = sourceLink->id;
+
+    // The new link is made before the old one goes, so the engagement never stands without a vehicle.
     LinkEngagementVehicleRepository links(_api, _db);
-    auto task = links.moveEngagement(companyId, engagementId, target, source);
-    co_await task;
+    LinkEngagementVehicle moved;
+    moved.companyId = companyId;
+    moved.engagementId = engagementId;
+    moved.vehicleId = target;
+    auto post = links.postLink(moved);
+    const std::optional<int> movedLinkId = co_await post;
+
+    auto removal = settle(links.deleteLink(sourceLinkId));
+    const Settled<void> removed = co_await removal;
+    if (removed.ok())
+        co_return;
+    // The old link stays: take the new one back so that the engagement is left on its old vehicle.
+    bool undone = false;
+    if (movedLinkId) {
+        auto undo = settle(links.deleteLink(*movedLinkId));
+        const Settled<void> takenBack = co_await undo;
+        undone = takenBack.ok();
+    }
+    if (!undone)
+        throw VehicleLinkMoveIncomplete(removed.failure);
+    result.undone << EngagementChangeResult::Write::vehicleLink;
+    std::rethrow_exception(removed.failure);
 }

@@ -5,6 +5,7 @@
 #include "data/engagement_change_result.h"
 #include "data/models/conflict_check_result.h"
 #include "data/models/engagement.h"
+#include "data/models/link_engagement_vehicle.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -92,11 +93,14 @@ public:
 
     // The clash check of a copy of the draft on the day, over the span it would be written with.
     QCoro::Task<ConflictCheckResult> checkCopy(EngagementDraft draft, QDate day);
-    // Makes one copy of the draft on the day in the given series, with its links; a copy whose links fail is
-    // deleted again (as a new engagement's save). The result's engagement is the copy.
-    QCoro::Task<EngagementChangeResult> createCopy(EngagementDraft draft, QDate day, int seriesId);
-    // Marks the source as its series' master (its own id as series id); the result's engagement is the update.
-    QCoro::Task<EngagementChangeResult> markAsMaster(Engagement source);
+    // Makes a copy of the draft on each day in the given series, each with its links, after checking the day again:
+    // a day booked meanwhile is skipped and in the result's skippedDays. A copy whose links fail is deleted again
+    // (as a new engagement's save) and ends the duplication. The copies that stand are the result's
+    // count(Write::engagement). An unmarkedSource (an engagement in no series yet) is marked as the series' master
+    // after the first copy and is then the result's engagement; when it cannot be marked, that copy is taken back,
+    // and when that fails too the copy stands and the take-back's failure is the result's failure.
+    QCoro::Task<EngagementChangeResult> duplicate(EngagementDraft draft, QList<QDate> days, int seriesId,
+                                                  std::optional<Engagement> unmarkedSource);
 
     // Deletes the engagement's operator and vehicle links, then the engagement. When a step fails the links already
     // deleted are put back; only when that is impossible too does the failure say that the engagement lost links.
@@ -116,7 +120,9 @@ public:
 private:
     // The steps of each change: they note their writes in the result and raise their failure.
     QCoro::Task<> _move(Move move, EngagementChangeResult& result, std::optional<Engagement>& before);
-    QCoro::Task<> _moveLink(Move move);
+    // The link from the source resource to the target. A vehicle's new link is made before the old one (among the
+    // links given) goes, and taken back when the old one stays; when that fails too, VehicleLinkMoveIncomplete.
+    QCoro::Task<> _moveLink(Move move, QList<LinkEngagementVehicle> vehicleLinks, EngagementChangeResult& result);
     QCoro::Task<> _save(EngagementDraft draft, std::optional<Engagement> loaded, EngagementChangeResult& result);
     QCoro::Task<> _carryOver(EngagementDraft draft, Engagement edited, EngagementChangeResult& result);
     // A record of the company that the service has yet to number, with the changes applied.
@@ -127,7 +133,12 @@ private:
                                    EngagementChangeResult& result);
     QCoro::Task<> _syncLinks(int engagementId, QList<int> employeeIds, QList<int> vehicleIds, bool readExisting,
                              EngagementChangeResult& result);
-    QCoro::Task<> _markAsMaster(Engagement source, EngagementChangeResult& result);
+    QCoro::Task<> _duplicate(EngagementDraft draft, QList<QDate> days, int seriesId,
+                             std::optional<Engagement> unmarkedSource, EngagementChangeResult& result);
+    // Marks the source as its series' master (its own id as series id); when that fails, the first copy, whose
+    // writes start at index copyWrites of the result's done, is taken back: it would stand outside the series.
+    QCoro::Task<> _markAsMaster(Engagement source, int firstCopyId, qsizetype copyWrites,
+                                EngagementChangeResult& result);
     QCoro::Task<> _deleteWithLinks(int id, EngagementChangeResult& result);
     QCoro::Task<> _deleteSeries(int seriesId, EngagementChangeResult& result);
     // The outcome once the steps ended: failed with their failure, or saved when they wrote anything.

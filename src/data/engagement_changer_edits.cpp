@@ -75,6 +75,12 @@ struct LinkWrites {
     }
 };
 
+// A created engagement and its links, noted in done from index `since` on, were deleted again.
+void takeBackCreation(EngagementChangeResult& result, qsizetype since) {
+    for (Write write : {Write::engagement, Write::employeeLink, Write::vehicleLink})
+        result.takeBack(write, since);
+}
+
 // What the form gives an engagement, over the span it is written with.
 Engagement::Changes changesOf(const EngagementDraft& draft, const QDateTime& start, const QDateTime& end) {
     Engagement::Changes changes;
@@ -171,6 +177,8 @@ Engagement EngagementChanger::_newRecord(const Engagement::Changes& changes) con
 QCoro::Task<> EngagementChanger::_createWithLinks(Engagement record, QList<int> employeeIds, QList<int> vehicleIds,
                                                   EngagementChangeResult& result) {
     EngagementRepository engagements(_api, _db);
+    // Writes of earlier changes noted in the same result stay.
+    const qsizetype since = result.done.size();
     auto create = engagements.createEngagement(record);
     const Engagement created = co_await create;
     result.done << Write::engagement;
@@ -187,9 +195,7 @@ QCoro::Task<> EngagementChanger::_createWithLinks(Engagement record, QList<int> 
     auto remove = settle(_deleteWithLinks(created.id, takeBack));
     const Settled<void> removed = co_await remove;
     if (removed.ok()) {
-        result.takeBack(Write::engagement);
-        result.takeBack(Write::employeeLink);
-        result.takeBack(Write::vehicleLink);
+        takeBackCreation(result, since);
         result.engagement.reset();
     } else {
         qWarning().noquote() << "Errore durante l'annullamento dell'intervento creato:"
@@ -273,29 +279,67 @@ QCoro::Task<ConflictCheckResult> EngagementChanger::checkCopy(EngagementDraft dr
     co_return result;
 }
 
-QCoro::Task<EngagementChangeResult> EngagementChanger::createCopy(EngagementDraft draft, QDate day, int seriesId) {
-    const auto span = copySpan(draft, day);
-    Engagement::Changes changes = changesOf(draft, span.first, span.second);
-    changes.idDuplicate = seriesId;
-    Engagement record = _newRecord(changes);
+QCoro::Task<EngagementChangeResult> EngagementChanger::duplicate(EngagementDraft draft, QList<QDate> days, int seriesId,
+                                                                 std::optional<Engagement> unmarkedSource) {
     auto result = std::make_shared<EngagementChangeResult>();
-    return _concluded(_createWithLinks(record, draft.employeeIds, draft.vehicleIds, *result), result);
+    return _concluded(_duplicate(draft, days, seriesId, unmarkedSource, *result), result);
 }
 
-QCoro::Task<EngagementChangeResult> EngagementChanger::markAsMaster(Engagement source) {
-    auto result = std::make_shared<EngagementChangeResult>();
-    return _concluded(_markAsMaster(source, *result), result);
+QCoro::Task<> EngagementChanger::_duplicate(EngagementDraft draft, QList<QDate> days, int seriesId,
+                                            std::optional<Engagement> unmarkedSource, EngagementChangeResult& result) {
+    for (const QDate& day : days) {
+        // The day may have been booked since it was offered: check it again just before its copy.
+        auto check = checkCopy(draft, day);
+        const ConflictCheckResult clash = co_await check;
+        if (clash.hasConflicts()) {
+            result.skippedDays << day;
+            continue;
+        }
+        const auto span = copySpan(draft, day);
+        Engagement::Changes changes = changesOf(draft, span.first, span.second);
+        changes.idDuplicate = seriesId;
+        Engagement record = _newRecord(changes);
+        // The result's engagement is the source as marked, not the copy.
+        const std::optional<Engagement> marked = result.engagement;
+        const qsizetype since = result.done.size();
+        auto copy = settle(_createWithLinks(record, draft.employeeIds, draft.vehicleIds, result));
+        const Settled<void> copied = co_await copy;
+        const std::optional<Engagement> made = result.engagement;
+        result.engagement = marked;
+        copied.get();
+        if (!unmarkedSource)
+            continue;
+        const Engagement source = *unmarkedSource;
+        unmarkedSource.reset();
+        const int copyId = made->id;
+        auto mark = _markAsMaster(source, copyId, since, result);
+        co_await mark;
+    }
 }
 
-QCoro::Task<> EngagementChanger::_markAsMaster(Engagement source, EngagementChangeResult& result) {
+QCoro::Task<> EngagementChanger::_markAsMaster(Engagement source, int firstCopyId, qsizetype copyWrites,
+                                               EngagementChangeResult& result) {
     EngagementRepository engagements(_api, _db);
     Engagement::Changes changes;
     changes.idDuplicate = source.id;
     Engagement master = source.copyWith(changes);
-    auto update = engagements.updateEngagement(master);
-    co_await update;
-    result.done << Write::engagement;
-    result.engagement = master;
+    auto update = settle(engagements.updateEngagement(master));
+    const Settled<Engagement> updated = co_await update;
+    if (updated.ok()) {
+        result.done << Write::seriesMaster;
+        result.engagement = master;
+        co_return;
+    }
+    // A copy whose source does not name the series would stand in a series of its own.
+    EngagementChangeResult takeBack;
+    auto remove = settle(_deleteWithLinks(firstCopyId, takeBack));
+    const Settled<void> removed = co_await remove;
+    if (!removed.ok()) {
+        result.undoFailure = removed.failure;
+        std::rethrow_exception(removed.failure);
+    }
+    takeBackCreation(result, copyWrites);
+    std::rethrow_exception(updated.failure);
 }
 
 QCoro::Task<EngagementChangeResult> EngagementChanger::deleteEngagement(int id) {

@@ -1,9 +1,11 @@
 #include "core/api/app_exception.h"
 #include "data/engagement_changer.h"
+#include "data/repositories/engagement_repository.h"
 #include "data/repositories/link_engagement_employee_repository.h"
 #include "data/repositories/link_engagement_vehicle_repository.h"
 #include "support/await_task.h"
 #include "support/editor_seed.h"
+#include "support/fault_proxy.h"
 #include "support/repository_fixture.h"
 
 #include <QStringList>
@@ -43,7 +45,8 @@ QString named(const QList<Write>& writes) {
     for (Write write : writes)
         names << (write == Write::engagement     ? QStringLiteral("engagement")
                   : write == Write::employeeLink ? QStringLiteral("employeeLink")
-                                                 : QStringLiteral("vehicleLink"));
+                  : write == Write::vehicleLink  ? QStringLiteral("vehicleLink")
+                                                 : QStringLiteral("seriesMaster"));
     return names.join(u',');
 }
 
@@ -63,6 +66,49 @@ Json row(RepositoryFixture& f, int id) {
         if (r["EN01_ID"].get<int>() == id)
             return r;
     return Json();
+}
+
+// The service behind a fault proxy, with the faults a test row names: "METHOD RESOURCE" is answered with 500 by the
+// service; "METHOD RESOURCE N" is refused by the network once, after N such requests passed.
+struct FaultyWorld : RepositoryFixture {
+    FaultyWorld(const Json& seed, const QStringList& failing)
+        : RepositoryFixture(seed), proxy("127.0.0.1", service.port()) {
+        InstallationSettings settings = service.installationSettings();
+        settings.dataServiceBase = proxy.baseUrl();
+        InstallationSettings::setInstance(settings);
+        for (const QString& rule : failing) {
+            const QStringList parts = rule.split(' ');
+            if (parts.size() == 2)
+                service.faults().failWith(parts[0].toLatin1(), parts[1], 500);
+            else
+                proxy.add({FaultProxy::Kind::refuse, parts[0].toLatin1(), "/api-new/v1/" + parts[1].toLatin1(), 0, 0, 1,
+                           parts[2].toInt()});
+        }
+    }
+    FaultProxy proxy;
+};
+
+// The engagements the service holds that the seed did not have.
+QList<Json> madeRows(RepositoryFixture& f, const QList<int>& seeded) {
+    QList<Json> made;
+    for (const auto& r : f.service.rows("EN01_ENGAGEMENTS"))
+        if (!seeded.contains(r["EN01_ID"].get<int>()))
+            made << r;
+    return made;
+}
+
+// The days of March of the copies in the series that stand.
+QList<int> copyDays(RepositoryFixture& f, const QList<int>& seeded, int series) {
+    QList<int> days;
+    for (const Json& r : madeRows(f, seeded)) {
+        if (r["EN01_ID_DUPLICA"].is_null() || r["EN01_ID_DUPLICA"].get<int>() != series)
+            continue;
+        days << QDateTime::fromString(QString::fromStdString(r["EN01_DATE_INI"].get<std::string>()), Qt::ISODateWithMs)
+                    .date()
+                    .day();
+    }
+    std::sort(days.begin(), days.end());
+    return days;
 }
 
 // The links of an engagement as the app reads them back (only those not marked deleted).
@@ -131,50 +177,102 @@ private slots:
         QCOMPARE(span.second, at(21, 2));
     }
 
-    void copyWhoseLinkFailsIsTakenBack() {
-        RepositoryFixture f(EditorSeed::world());
-        f.service.faults().failWith(QByteArray("POST"), QStringLiteral("LK01_LINKS_EN01_EM01"), 500);
+    // Copies of engagement 100 (operators 2, vehicle 21) onto 27 and 28 March, into its own new series (the source is
+    // marked as the master after the first copy) or into series 110: what stands and what was taken back when a step
+    // fails.
+    void duplicateAccountsForItsWrites_data() {
+        QTest::addColumn<int>("series");
+        QTest::addColumn<QStringList>("failing"); // as FaultyWorld reads them
+        QTest::addColumn<QString>("done");
+        QTest::addColumn<QString>("undone");
+        QTest::addColumn<QString>("failure"); // a text the failure names; empty: none
+        QTest::addColumn<bool>("undoFailed");
+        QTest::addColumn<QList<int>>("copies"); // the days of the copies that stand
+        QTest::addColumn<bool>("marked");
+        const QString one = "engagement,employeeLink,vehicleLink";
+        QTest::newRow("every copy made") << 100 << QStringList() << one + ",seriesMaster," + one << ""
+                                         << "" << false << QList<int>{27, 28} << true;
+        QTest::newRow("into a series that exists") << 110 << QStringList() << one + "," + one << ""
+                                                   << "" << false << QList<int>{27, 28} << false;
+        QTest::newRow("the first copy's operator link fails: the copy is taken back")
+            << 100 << QStringList{"POST LK01_LINKS_EN01_EM01"} << ""
+            << "engagement,vehicleLink"
+            << "LK01_LINKS_EN01_EM01" << false << QList<int>() << false;
+        QTest::newRow("the copy cannot be taken back either: it stands")
+            << 100 << QStringList{"POST LK01_LINKS_EN01_EM01", "DELETE EN01_ENGAGEMENTS"} << "engagement,vehicleLink"
+            << ""
+            << "LK01_LINKS_EN01_EM01" << true << QList<int>{27} << false;
+        QTest::newRow("the source cannot be marked: the first copy is taken back")
+            << 100 << QStringList{"PUT EN01_ENGAGEMENTS"} << "" << one << "EN01_ENGAGEMENTS" << false << QList<int>()
+            << false;
+        QTest::newRow("the source cannot be marked nor the copy taken back: the take-back's failure")
+            << 100 << QStringList{"PUT EN01_ENGAGEMENTS", "DELETE EN01_ENGAGEMENTS"} << one << ""
+            << "Errore nell'eliminare" << true << QList<int>{27} << false;
+        QTest::newRow("the second copy's operator link is refused: the first copy and the mark stand")
+            << 100 << QStringList{"POST LK01_LINKS_EN01_EM01 1"} << one + ",seriesMaster"
+            << "engagement,vehicleLink"
+            << "LK01_LINKS_EN01_EM01" << false << QList<int>{27} << true;
+    }
+    void duplicateAccountsForItsWrites() {
+        QFETCH(int, series);
+        QFETCH(QStringList, failing);
+        QFETCH(QString, done);
+        QFETCH(QString, undone);
+        QFETCH(QString, failure);
+        QFETCH(bool, undoFailed);
+        QFETCH(QList<int>, copies);
+        QFETCH(bool, marked);
+        FaultyWorld f(EditorSeed::world(), failing);
+        const QList<int> seeded = columnOf(f.service.rows("EN01_ENGAGEMENTS"), "EN01_ID");
         EngagementChanger edits(f.api, f.db, 5);
-        const int before = int(f.service.rows("EN01_ENGAGEMENTS").size());
-        const auto result =
-            awaitTask(edits.createCopy(draft(at(16, 9), at(16, 10), {2}, {21}), QDate(2026, 3, 27), 100));
-        QCOMPARE(result.outcome, EngagementChangeResult::Outcome::failed);
-        QVERIFY(result.failureText().contains("LK01_LINKS_EN01_EM01"));
-        QCOMPARE(int(f.service.rows("EN01_ENGAGEMENTS").size()), before);
-        // The copy and the vehicle link it got are gone again; nothing of it stands.
-        QVERIFY(result.done.isEmpty());
-        QVERIFY(result.wasUndone(Write::engagement) && result.wasUndone(Write::vehicleLink));
-        QVERIFY(!result.engagement && !result.undoFailure);
+        std::optional<Engagement> source;
+        if (series == 100)
+            source = awaitTask(EngagementRepository(f.api, f.db).getEngagementById(100));
+        const QList<QDate> days{QDate(2026, 3, 27), QDate(2026, 3, 28)};
+        const auto result = awaitTask(edits.duplicate(draft(at(16, 9), at(16, 10), {2}, {21}), days, series, source));
+        QCOMPARE(result.succeeded(), failure.isEmpty());
+        QVERIFY2(result.failureText().contains(failure), qPrintable(result.failureText()));
+        QCOMPARE(named(result.done), done);
+        QCOMPARE(named(result.undone), undone);
+        QCOMPARE(bool(result.undoFailure), undoFailed);
+        QCOMPARE(result.count(Write::engagement), int(copies.size()));
+        QVERIFY(result.skippedDays.isEmpty());
+        QCOMPARE(bool(result.engagement), marked);
+        if (marked)
+            QCOMPARE(result.engagement->idDuplicate, std::optional<int>(100));
+
+        f.service.faults().clear();
+        f.proxy.clear();
+        QCOMPARE(copyDays(f, seeded, series), copies);
+        QCOMPARE(int(madeRows(f, seeded).size()), int(copies.size()));
+        const Json master = row(f, 100);
+        QCOMPARE(!master["EN01_ID_DUPLICA"].is_null() && master["EN01_ID_DUPLICA"].get<int>() == 100, marked);
+        // A copy that went through has its operator, its vehicle and the form's colour.
+        for (const Json& r : madeRows(f, seeded)) {
+            const int id = r["EN01_ID"].get<int>();
+            if (!failure.isEmpty())
+                continue;
+            QCOMPARE(QString::fromStdString(r["EN01_COLOR_ENG"].get<std::string>()), QString("&h004287f5"));
+            QCOMPARE(linksOf(f, "LK01_LINKS_EN01_EM01", id), 1);
+            QCOMPARE(linksOf(f, "LK02_LINKS_EN01_VE01", id), 1);
+        }
     }
 
-    // When the copy cannot be taken back either, it stands: the result names it and both failures.
-    void copyThatCannotBeTakenBackStands() {
-        RepositoryFixture f(EditorSeed::world());
-        f.service.faults().failWith(QByteArray("POST"), QStringLiteral("LK01_LINKS_EN01_EM01"), 500);
-        f.service.faults().failWith(QByteArray("DELETE"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
+    // A day booked since it was offered is left out and named; the others are copied.
+    void duplicateSkipsADayBookedMeanwhile() {
+        Json seed = EditorSeed::world();
+        seed["EN01"].push_back(
+            EditorSeed::engagement(120, "Altro", "2026-03-27T09:30:00.000", "2026-03-27T10:30:00.000", "&h00000000"));
+        seed["LK01"].push_back(EditorSeed::link("LK01", 50, 120, 2));
+        RepositoryFixture f(seed);
+        const QList<int> seeded = columnOf(f.service.rows("EN01_ENGAGEMENTS"), "EN01_ID");
         EngagementChanger edits(f.api, f.db, 5);
-        const auto result = awaitTask(edits.createCopy(draft(at(16, 9), at(16, 10), {2}), QDate(2026, 3, 27), 100));
-        QCOMPARE(result.outcome, EngagementChangeResult::Outcome::failed);
-        QVERIFY(result.failureText().contains("LK01_LINKS_EN01_EM01"));
-        QVERIFY(AppException::describe(result.undoFailure).contains("EN01_ENGAGEMENTS"));
-        QVERIFY(result.engagement && result.engagement->id > 0);
-        QVERIFY(!row(f, result.engagement->id).is_null());
-        QCOMPARE(result.done, QList<Write>{Write::engagement});
-    }
-
-    void copyJoinsTheSeries() {
-        RepositoryFixture f(EditorSeed::world());
-        EngagementChanger edits(f.api, f.db, 5);
-        const auto result =
-            awaitTask(edits.createCopy(draft(at(16, 9), at(16, 10), {2}, {21}), QDate(2026, 3, 27), 110));
+        const QList<QDate> days{QDate(2026, 3, 27), QDate(2026, 3, 28)};
+        const auto result = awaitTask(edits.duplicate(draft(at(16, 9), at(16, 10), {2}), days, 110, std::nullopt));
         QCOMPARE(result.outcome, EngagementChangeResult::Outcome::saved);
-        QCOMPARE(result.done, (QList<Write>{Write::engagement, Write::employeeLink, Write::vehicleLink}));
-        const Engagement copy = *result.engagement;
-        const Json stored = row(f, copy.id);
-        QCOMPARE(stored["EN01_ID_DUPLICA"].get<int>(), 110);
-        QCOMPARE(QString::fromStdString(stored["EN01_COLOR_ENG"].get<std::string>()), QString("&h004287f5"));
-        QCOMPARE(linksOf(f, "LK01_LINKS_EN01_EM01", copy.id), 1);
-        QCOMPARE(linksOf(f, "LK02_LINKS_EN01_VE01", copy.id), 1);
+        QCOMPARE(result.skippedDays, QList<QDate>{QDate(2026, 3, 27)});
+        QCOMPARE(result.count(Write::engagement), 1);
+        QCOMPARE(copyDays(f, seeded, 110), QList<int>{28});
     }
 
     // A member that the carried-over change would double-book is left alone and named.
@@ -237,29 +335,42 @@ private slots:
         QVERIFY(!row(f, 100).is_null());
     }
 
-    // A board's move of engagement 100 from vehicle 20 to vehicle 21, four days later: what stands and what was
-    // taken back when a step fails.
+    // A board's move of engagement 100 from vehicle 20 (or one it is not on) to vehicle 21, four days later: what
+    // stands and what was taken back when a step fails.
     void moveAccountsForItsWrites_data() {
-        QTest::addColumn<QStringList>("failing"); // "METHOD RESOURCE" answered with 500
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QStringList>("failing"); // as FaultyWorld reads them
         QTest::addColumn<bool>("succeeded");
         QTest::addColumn<QString>("done");
         QTest::addColumn<QString>("undone");
         QTest::addColumn<QString>("startStored");
         QTest::addColumn<QList<int>>("vehiclesStored");
-        QTest::addColumn<bool>("halfDone"); // storedText says how it stands
-        QTest::newRow("every write goes through") << QStringList() << true << "engagement,vehicleLink"
+        QTest::addColumn<bool>("halfDone");   // storedText says how it stands
+        QTest::addColumn<QString>("failure"); // the start of the printed failure
+        QTest::newRow("every write goes through") << 20 << QStringList() << true << "engagement,vehicleLink"
                                                   << ""
-                                                  << "2026-03-20T09:00" << QList<int>{21} << false;
+                                                  << "2026-03-20T09:00" << QList<int>{21} << false << "";
+        QTest::newRow("no link to the source vehicle: the dates go back")
+            << 22 << QStringList() << false << ""
+            << "engagement"
+            << "2026-03-16T09:00" << QList<int>{20} << false
+            << "Exception: Link originale non trovato per veicolo 22 e intervento 100";
         QTest::newRow("the new vehicle link fails: the dates go back")
-            << QStringList{"POST LK02_LINKS_EN01_VE01"} << false << ""
+            << 20 << QStringList{"POST LK02_LINKS_EN01_VE01"} << false << ""
             << "engagement"
-            << "2026-03-16T09:00" << QList<int>{20} << false;
+            << "2026-03-16T09:00" << QList<int>{20} << false << "Exception: ";
+        QTest::newRow("the old vehicle link stays: the new one and the dates go back")
+            << 20 << QStringList{"DELETE LK02_LINKS_EN01_VE01 0"} << false << ""
+            << "vehicleLink,engagement"
+            << "2026-03-16T09:00" << QList<int>{20} << false << "Exception: ";
         QTest::newRow("the old vehicle link stays: on both vehicles, at the old time")
-            << QStringList{"DELETE LK02_LINKS_EN01_VE01"} << false << "vehicleLink"
+            << 20 << QStringList{"DELETE LK02_LINKS_EN01_VE01"} << false << "vehicleLink"
             << "engagement"
-            << "2026-03-16T09:00" << QList<int>{20, 21} << true;
+            << "2026-03-16T09:00" << QList<int>{20, 21} << true
+            << "Exception: Errore nell'eliminare i dati da LK02_LINKS_EN01_VE01/";
     }
     void moveAccountsForItsWrites() {
+        QFETCH(int, source);
         QFETCH(QStringList, failing);
         QFETCH(bool, succeeded);
         QFETCH(QString, done);
@@ -267,35 +378,36 @@ private slots:
         QFETCH(QString, startStored);
         QFETCH(QList<int>, vehiclesStored);
         QFETCH(bool, halfDone);
-        RepositoryFixture f(EditorSeed::world());
-        for (const QString& rule : failing) {
-            const QStringList parts = rule.split(' ');
-            f.service.faults().failWith(parts[0].toLatin1(), parts[1], 500);
-        }
+        QFETCH(QString, failure);
+        FaultyWorld f(EditorSeed::world(), failing);
         EngagementChanger changer(f.api, f.db);
         EngagementChanger::Move move;
         move.resource = EngagementChanger::Move::Resource::vehicle;
         move.companyId = 5;
         move.engagementId = 100;
         move.targetDay = QDate(2026, 3, 20);
-        move.sourceResourceId = 20;
+        move.sourceResourceId = source;
         move.targetResourceId = 21;
         move.sourceName = QStringLiteral("Furgone");
         move.targetName = QStringLiteral("Gru");
         const auto result = awaitTask(changer.moveEngagement(move));
         QCOMPARE(result.succeeded(), succeeded);
         QCOMPARE(bool(result.failure), !succeeded);
+        QCOMPARE(result.failureText().left(failure.size()), failure);
         QCOMPARE(named(result.done), done);
         QCOMPARE(named(result.undone), undone);
         QVERIFY(!result.undoFailure);
         QCOMPARE(!result.storedText.isEmpty(), halfDone);
         f.service.faults().clear();
+        f.proxy.clear();
         QVERIFY(QString::fromStdString(row(f, 100)["EN01_DATE_INI"].get<std::string>()).startsWith(startStored));
         QVERIFY(result.engagement && result.engagement->dateIni);
         QVERIFY(result.engagement->dateIni->toString(Qt::ISODate).startsWith(startStored));
         QList<int> vehicles = columnOf(f.service.rows("LK02_LINKS_EN01_VE01"), "LK02_ID_VE01");
         std::sort(vehicles.begin(), vehicles.end());
         QCOMPARE(vehicles, vehiclesStored);
+        // A new link is live: the app reads it back.
+        QCOMPARE(linksOf(f, "LK02_LINKS_EN01_VE01", 100), int(vehiclesStored.size()));
     }
 
     void deleteTakesTheLinks() {

@@ -27,6 +27,8 @@ public:
 
     // Posts the link without its id, marked live (flag 0) unless it says otherwise; the answer is not read.
     QCoro::Task<> createLink(Link link);
+    // As createLink, answering the id the service gave the new link; empty when its answer does not say.
+    QCoro::Task<std::optional<int>> postLink(Link link);
     QCoro::Task<> deleteLink(int id);
 
 protected:
@@ -35,8 +37,6 @@ protected:
         : _api(api), _db(db), _logName(std::move(logName)) {}
 
     static CacheTable table();
-    // The id the service gave the new link; empty when its answer does not say.
-    QCoro::Task<std::optional<int>> postLink(Link link);
 
     ApiClient& _api;
     DatabaseHelper& _db;

@@ -35,12 +35,9 @@ Json seed() {
         return Json{{"VE01_ID", id},      {"VE01_ID_CM01", 1},         {"VE01_NAME", name}, {"VE01_ISDELETED", 0},
                     {"VE01_ISACTIVE", 1}, {"VE01_POSITION", position}, {"VE01_ID_CM02", 0}, {"VE01_IMG_EXT", ""}};
     };
-    const auto engagement = [](int id, const char* title, const char* start) {
-        return Json{{"EN01_ID", id},
-                    {"EN01_ID_CM01", 1},
-                    {"EN01_TITLE", title},
-                    {"EN01_DATE_INI", start},
-                    {"EN01_ISDELETED", 0}};
+    const auto engagement = [](int id, const char* title, const char* start, const char* end) {
+        return Json{{"EN01_ID", id},          {"EN01_ID_CM01", 1},    {"EN01_TITLE", title},
+                    {"EN01_DATE_INI", start}, {"EN01_DATE_END", end}, {"EN01_ISDELETED", 0}};
     };
     const auto document = [](int id, const char* name) {
         return Json{{"CM05_ID", id}, {"CM05_ID_CM01", 1}, {"CM05_NAME", name}, {"CM05_GDRIVE_FILE_ID", "f"}};
@@ -61,8 +58,8 @@ Json seed() {
         {"EM01", {employee(10, "Rossi", 1, ""), employee(11, "Bianchi", 2, "jpg")}},
         {"VE01", {vehicle(20, "Furgone", 1), vehicle(21, "Camion", 2)}},
         {"EN01",
-         {engagement(1, "Trasloco", "2024-05-10T08:00:00.000"),
-          engagement(2, "Sopralluogo", "2024-05-11T08:00:00.000")}},
+         {engagement(1, "Trasloco", "2024-05-10T08:00:00.000", "2024-05-10T10:00:00.000"),
+          engagement(2, "Sopralluogo", "2024-05-11T08:00:00.000", "2024-05-11T10:00:00.000")}},
         {"LK01", {linkRow("LK01", 1, 1, 1, 10)}},
         {"LK02", {linkRow("LK02", 1, 1, 1, 20)}},
         {"CM05", {document(1, "Visura"), document(2, "DURC")}},
@@ -271,12 +268,19 @@ QList<Case> cases() {
                  bookings,
                  [](World& w) { awaitTask(LinkEngagementVehicleRepository(w.api, *w.cache).deleteLink(1)); },
                  {"LK01 1@10"}});
-    list.append(
-        {"vehicle link move",
-         bookings,
-         [](World& w) { awaitTask(LinkEngagementVehicleRepository(w.api, *w.cache).moveEngagement(1, 1, 21, 20)); },
-         {"LK01 1@10", "LK02 1@21"},
-         true});
+    list.append({"vehicle link move",
+                 bookings,
+                 [](World& w) {
+                     EngagementChanger::Move move;
+                     move.companyId = 1;
+                     move.engagementId = 1;
+                     move.targetDay = QDate(2024, 5, 10);
+                     move.sourceResourceId = 20;
+                     move.targetResourceId = 21;
+                     awaitTask(EngagementChanger(w.api, *w.cache).moveEngagement(move)).throwIfFailed();
+                 },
+                 {"LK01 1@10", "LK02 1@21"},
+                 true});
 
     // Holidays (CM03), by month and day.
     list.append({"holiday create",

@@ -46,9 +46,6 @@ private slots:
     void newLinksAreLive_data();
     void newLinksAreLive();
     void employeeMove();
-    void vehicleMove_data();
-    void vehicleMove();
-    void failedRemovalTakesTheNewLinkBack();
 };
 
 void TestLinkEngagementRepositories::readsGiveLiveLinksOnlineAndOffline_data() {
@@ -112,10 +109,12 @@ void TestLinkEngagementRepositories::createAndDeleteLink() {
 // flag is none, which a read for flag 0 leaves out.
 void TestLinkEngagementRepositories::newLinksAreLive_data() {
     QTest::addColumn<bool>("vehicle");
-    QTest::addColumn<bool>("move"); // false: a link created as every caller builds it (the ids only)
+    // false: a link created as every caller builds it (the ids only); true: an operator link moved, a vehicle link
+    // posted for its id and the old one deleted, as a vehicle move does
+    QTest::addColumn<bool>("move");
     QTest::addColumn<QList<int>>("resources");
     QTest::newRow("vehicle link created") << true << false << QList<int>{20, 22};
-    QTest::newRow("vehicle link moved") << true << true << QList<int>{22};
+    QTest::newRow("vehicle link posted in place of the old one") << true << true << QList<int>{22};
     QTest::newRow("operator link created") << false << false << QList<int>{10, 13};
     QTest::newRow("operator link moved") << false << true << QList<int>{13};
 }
@@ -131,17 +130,22 @@ void TestLinkEngagementRepositories::newLinksAreLive() {
     const std::optional<QList<int>> only = QList<int>{5};
     QList<int> read;
     if (vehicle) {
+        LinkEngagementVehicle fresh;
+        fresh.companyId = 4;
+        fresh.engagementId = 5;
+        fresh.vehicleId = 22;
+        std::optional<int> posted;
         if (move) {
-            awaitTask(vehicles.moveEngagement(4, 5, 22, 20));
+            posted = awaitTask(vehicles.postLink(fresh));
+            awaitTask(vehicles.deleteLink(1));
         } else {
-            LinkEngagementVehicle fresh;
-            fresh.companyId = 4;
-            fresh.engagementId = 5;
-            fresh.vehicleId = 22;
             awaitTask(vehicles.createLink(fresh));
         }
-        for (const auto& link : awaitTask(vehicles.getLinksByCompany(4, only)))
+        for (const auto& link : awaitTask(vehicles.getLinksByCompany(4, only))) {
             read << link.vehicleId;
+            if (posted) // the id answered is the new link's, so that a move can take it back
+                QCOMPARE(link.id, *posted);
+        }
     } else {
         if (move) {
             awaitTask(operators.moveEngagement(4, 5, 13, 10));
@@ -193,66 +197,6 @@ void TestLinkEngagementRepositories::employeeMove() {
     world.goOffline();
     QCOMPARE(failureOf(operators.moveEngagement(4, 5, 10, 13)), QString("SocketException: App is in Offline Mode"));
     QCOMPARE(current(), (QStringList{"5:11", "5:13", "6:10"}));
-}
-
-void TestLinkEngagementRepositories::vehicleMove_data() {
-    QTest::addColumn<int>("target");
-    QTest::addColumn<int>("source");
-    QTest::addColumn<QStringList>("failing"); // "METHOD RESOURCE" answered with 500
-    QTest::addColumn<bool>("offline");
-    QTest::addColumn<QString>("failure");        // expected start of the printed error; empty: success
-    QTest::addColumn<QStringList>("afterwards"); // the company's live vehicle bookings
-    const QStringList before{"5:20", "6:20"};
-    QTest::newRow("moved") << 22 << 20 << QStringList{} << false << "" << QStringList{"5:22", "6:20"};
-    QTest::newRow("onto the vehicle it already has") << 20 << 20 << QStringList{} << false << "" << before;
-    QTest::newRow("no link to the source")
-        << 22 << 21 << QStringList{} << false << "Exception: Link originale non trovato per veicolo 21 e intervento 5"
-        << before;
-    QTest::newRow("the new link cannot be made")
-        << 22 << 20 << QStringList{"POST LK02_LINKS_EN01_VE01"} << false << "Exception: " << before;
-    QTest::newRow("the old link cannot be removed: both stay, and the removal's error is raised")
-        << 22 << 20 << QStringList{"DELETE LK02_LINKS_EN01_VE01"} << false
-        << "Exception: Errore nell'eliminare i dati da LK02_LINKS_EN01_VE01/" << QStringList{"5:20", "5:22", "6:20"};
-    QTest::newRow("offline: read from the cache, then refused")
-        << 22 << 20 << QStringList{} << true << "SocketException: App is in Offline Mode" << before;
-}
-
-void TestLinkEngagementRepositories::vehicleMove() {
-    QFETCH(int, target);
-    QFETCH(int, source);
-    QFETCH(QStringList, failing);
-    QFETCH(bool, offline);
-    QFETCH(QString, failure);
-    QFETCH(QStringList, afterwards);
-    const Json links = Json::array({linkRow("LK02", 1, 4, 5, 20), linkRow("LK02", 2, 4, 6, 20)});
-    RepositoryFixture world({{"LK02", links}});
-    awaitTask(world.db.batchInsert("LK02_LINKS_EN01_VE01", links));
-    for (const QString& rule : failing) {
-        const QStringList parts = rule.split(' ');
-        world.service.faults().failWith(parts[0].toLatin1(), parts[1], 500);
-    }
-    if (offline)
-        world.goOffline();
-    LinkEngagementVehicleRepository vehicles(world.api, world.db);
-    const QString printed = failureOf(vehicles.moveEngagement(4, 5, target, source));
-    if (failure.isEmpty())
-        QCOMPARE(printed, QString());
-    else
-        QVERIFY2(printed.startsWith(failure), qPrintable(printed));
-    QCOMPARE(bookings(world.service.rows("LK02_LINKS_EN01_VE01"), "LK02_ID_EN01", "LK02_ID_VE01"), afterwards);
-}
-
-// A stale cache: the old link is no longer on the service, so removing it fails after the new one was made, and
-// the new one is taken back.
-void TestLinkEngagementRepositories::failedRemovalTakesTheNewLinkBack() {
-    RepositoryFixture world({{"LK02", Json::array({linkRow("LK02", 2, 4, 6, 20)})}});
-    awaitTask(world.db.batchInsert("LK02_LINKS_EN01_VE01", Json::array({linkRow("LK02", 7, 4, 5, 20)})));
-    world.service.faults().failWith("GET", "LK02_LINKS_EN01_VE01", 500);
-    LinkEngagementVehicleRepository vehicles(world.api, world.db);
-    const QString printed = failureOf(vehicles.moveEngagement(4, 5, 22, 20));
-    QVERIFY2(printed.contains("404"), qPrintable(printed));
-    QCOMPARE(bookings(world.service.rows("LK02_LINKS_EN01_VE01"), "LK02_ID_EN01", "LK02_ID_VE01"), QStringList{"6:20"});
-    QCOMPARE(world.service.requestCount("LK02_LINKS_EN01_VE01"), 4); // read, create, failed removal, undo
 }
 
 QTEST_GUILESS_MAIN(TestLinkEngagementRepositories)

@@ -221,61 +221,29 @@ QCoro::Task<> EngagementEditPage::_runDuplicate() {
         _setSaving(true);
     }
 
-    const std::optional<Engagement> source = _model.engagement();
+    // A source in no series yet becomes the master of the one its copies make.
+    const std::optional<Engagement> unmarked = _model.series() ? std::nullopt : _model.engagement();
     const int seriesId = _model.series().value_or(*_model.engagementId());
-    const bool needsMaster = !_model.series().has_value();
-    int made = 0;
-    QList<QDate> skipped;
+    EngagementChangeResult copies;
     {
         Edits edits(context(), companyId);
-        for (const QDate& day : freeDays) {
-            // The day may have been booked while the dialog waited: check it again just before its copy.
-            auto check = settle(edits.changer.checkCopy(draft, day));
-            const Settled<ConflictCheckResult> result = co_await check;
-            if ((failure = result.failure))
-                break;
-            if (result.value->hasConflicts()) {
-                skipped << day;
-                continue;
-            }
-            auto copy = edits.changer.createCopy(draft, day, seriesId);
-            const EngagementChangeResult created = co_await copy;
-            if ((failure = created.failure))
-                break;
-            ++made;
-            if (made != 1 || !needsMaster || !source)
-                continue;
-            // A copy whose source does not name the series would stand in a series of its own: when the source
-            // cannot be marked, the first copy is taken back.
-            Engagement unmarked = *source;
-            auto mark = edits.changer.markAsMaster(unmarked);
-            const EngagementChangeResult master = co_await mark;
-            if (!master.failure) {
-                if (alive && master.engagement)
-                    _model.setEngagement(*master.engagement);
-                continue;
-            }
-            const int copyId = created.engagement->id;
-            auto takeBack = edits.changer.deleteEngagement(copyId);
-            const EngagementChangeResult takenBack = co_await takeBack;
-            failure = takenBack.failure;
-            if (!failure) {
-                made = 0;
-                failure = master.failure;
-            }
-            break;
-        }
+        auto duplicate = edits.changer.duplicate(draft, freeDays, seriesId, unmarked);
+        copies = co_await duplicate;
     }
     if (!alive)
         co_return;
+    if (copies.engagement)
+        _model.setEngagement(*copies.engagement);
     _setSaving(false);
-    if (failure) {
-        notices().show(QStringLiteral("Errore durante la duplicazione: ") + AppException::describe(failure) +
+    const int made = copies.count(EngagementChangeResult::Write::engagement);
+    if (copies.failure) {
+        notices().show(QStringLiteral("Errore durante la duplicazione: ") + copies.failureText() +
                            QStringLiteral(" (interventi creati prima dell'errore: ") + QString::number(made) +
                            QStringLiteral(")"),
                        Notices::red());
         co_return;
     }
+    const QList<QDate>& skipped = copies.skippedDays;
     if (!skipped.isEmpty())
         notices().show(QStringLiteral("Date saltate perché nel frattempo occupate: ") +
                            EngagementFormRules::dayList(skipped) + QStringLiteral("."),

@@ -222,6 +222,7 @@ private slots:
     void refusedDrops();
     void inactiveTargetNeverLightsUp();
     void clashShowsTheDialogAndSavesNothing();
+    void failedLinkMovePutsTheDatesBack_data();
     void failedLinkMovePutsTheDatesBack();
     void halfDoneMoveSaysWhatIsStored_data();
     void halfDoneMoveSaysWhatIsStored();
@@ -404,11 +405,30 @@ void TestBoardDrop::clashShowsTheDialogAndSavesNothing() {
     QVERIFY(!t.notices().historyTexts().contains("Intervento spostato con successo!"));
 }
 
+// The new vehicle link cannot be made, or the old one cannot be removed and the new one is taken back: the move ends
+// with the engagement where and when it was.
+void TestBoardDrop::failedLinkMovePutsTheDatesBack_data() {
+    QTest::addColumn<QString>("failingMethod"); // for the vehicle links
+    QTest::addColumn<bool>("byTheNetwork");     // refused once on the way; else answered 500 by the service
+    QTest::newRow("the new link fails") << "POST" << false;
+    QTest::newRow("the old link stays") << "DELETE" << true;
+}
+
 void TestBoardDrop::failedLinkMovePutsTheDatesBack() {
+    QFETCH(QString, failingMethod);
+    QFETCH(bool, byTheNetwork);
     PageTestContext t(seed());
+    FaultProxy proxy("127.0.0.1", t.service.port());
+    InstallationSettings settings = InstallationSettings::instance();
+    settings.dataServiceBase = proxy.baseUrl();
+    InstallationSettings::setInstance(settings);
     PlanningBoardPage* board = showBoard(t, true);
     QVERIFY(board);
-    t.service.faults().failWith("POST", LinkEngagementVehicleRepository::resource, 500);
+    const QByteArray links = "/api-new/v1/" + LinkEngagementVehicleRepository::resource.toLatin1();
+    if (byTheNetwork)
+        proxy.add({FaultProxy::Kind::refuse, failingMethod.toLatin1(), links, 0, 0, 1, 0});
+    else
+        t.service.faults().failWith(failingMethod.toLatin1(), LinkEngagementVehicleRepository::resource, 500);
     const DragOutcome outcome = drag(board, 100, 1, kToday, 2, kToday.addDays(3));
     QVERIFY(outcome.dropAccepted);
     QVERIFY(moveEnded(board));
@@ -419,6 +439,7 @@ void TestBoardDrop::failedLinkMovePutsTheDatesBack() {
     QCOMPARE(texts.size(), 1);
     QVERIFY(texts.first().startsWith("Errore durante lo spostamento: "));
     QVERIFY(!texts.first().contains("cambiato"));
+    QCOMPARE(proxy.faulted(), byTheNetwork ? 1 : 0);
 }
 
 // A move that stops half-way, with its taking back failing too: the notice names the vehicles as the board shows

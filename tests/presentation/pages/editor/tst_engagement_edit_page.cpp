@@ -901,20 +901,32 @@ private slots:
     }
 
     // When the source cannot be marked as the series' master, its first copy is taken back: no copy stands in a
-    // series its source does not name.
+    // series its source does not name. When that fails too, the copy stands and the notice says so.
+    void failedMasterMarkTakesTheCopyBack_data() {
+        QTest::addColumn<bool>("takeBackFails");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("the copy is taken back") << false << "(interventi creati prima dell'errore: 0)";
+        QTest::newRow("the copy cannot be taken back") << true << "(interventi creati prima dell'errore: 1)";
+    }
     void failedMasterMarkTakesTheCopyBack() {
+        QFETCH(bool, takeBackFails);
+        QFETCH(QString, ending);
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 100);
         const int engagementsBefore = int(t.service.rows("EN01_ENGAGEMENTS").size());
         t.service.faults().failWith(QByteArray("PUT"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
+        if (takeBackFails)
+            t.service.faults().failWith(QByteArray("DELETE"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
         QVERIFY(chooseDays(t, o.page, {17, 18}));
         QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().join("|").contains("Errore durante la duplicazione: "),
                                  30000);
         QTRY_VERIFY(!Access::model(o.page).isSaving());
         const auto last = t.notices().history().last();
-        QVERIFY2(last.text.endsWith("(interventi creati prima dell'errore: 0)"), qPrintable(last.text));
-        QVERIFY(seriesRows(t, 100, 100).isEmpty());
-        QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), engagementsBefore);
+        QVERIFY2(last.text.endsWith(ending), qPrintable(last.text));
+        // The failure told is the one that left the copy standing: its deletion's.
+        QCOMPARE(last.text.contains("Errore nell'eliminare"), takeBackFails);
+        QCOMPARE(int(seriesRows(t, 100, 100).size()), takeBackFails ? 1 : 0);
+        QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), engagementsBefore + (takeBackFails ? 1 : 0));
         QVERIFY(!stored(t, 100).contains("EN01_ID_DUPLICA") || stored(t, 100)["EN01_ID_DUPLICA"].is_null() ||
                 stored(t, 100)["EN01_ID_DUPLICA"].get<int>() == 0);
         QVERIFY(!o.result->has_value());
