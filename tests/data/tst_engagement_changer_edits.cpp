@@ -410,6 +410,32 @@ private slots:
         QCOMPARE(linksOf(f, "LK02_LINKS_EN01_VE01", 100), int(vehiclesStored.size()));
     }
 
+    // Offline the move writes nothing: the service keeps the engagement's dates and its vehicle.
+    void offlineMoveWritesNothing() {
+        RepositoryFixture f(EditorSeed::world());
+        f.goOffline();
+        EngagementChanger changer(f.api, f.db);
+        EngagementChanger::Move move;
+        move.resource = EngagementChanger::Move::Resource::vehicle;
+        move.companyId = 5;
+        move.engagementId = 100;
+        move.targetDay = QDate(2026, 3, 20);
+        move.sourceResourceId = 20;
+        move.targetResourceId = 21;
+        move.sourceName = QStringLiteral("Furgone");
+        move.targetName = QStringLiteral("Gru");
+        f.service.faults().resetCounts();
+        const auto result = awaitTask(changer.moveEngagement(move));
+        QVERIFY(!result.succeeded());
+        QVERIFY2(result.failureText().startsWith(QStringLiteral("SocketException: App is in Offline Mode")),
+                 qPrintable(result.failureText()));
+        QVERIFY(result.done.isEmpty());
+        QVERIFY(result.storedText.isEmpty());
+        f.goOnline();
+        QVERIFY(QString::fromStdString(row(f, 100)["EN01_DATE_INI"].get<std::string>()).startsWith("2026-03-16T09:00"));
+        QCOMPARE(columnOf(f.service.rows("LK02_LINKS_EN01_VE01"), "LK02_ID_VE01"), QList<int>{20});
+    }
+
     void deleteTakesTheLinks() {
         RepositoryFixture world({{"EN01", Json::array({engagementRow(1, 4), engagementRow(2, 4)})},
                                  {"LK01", Json::array({linkRow("LK01", 1, 4, 1, 10), linkRow("LK01", 2, 4, 1, 11),
