@@ -29,7 +29,6 @@
 #include <chrono>
 
 namespace {
-constexpr IconData kEventNote{0xe616};
 
 QLabel* textLabel(const QString& text, int pixelSize, bool bold) {
     auto* label = new QLabel(text);
@@ -107,7 +106,7 @@ CalendarsPage::CalendarsPage(AppContext& context, Employee employee, QWidget* pa
         _stack->addWidget(scroll);
         bodyLayout->addWidget(_stack, 1);
         _scaffold =
-            new MainScaffold(context, _employee, body, QStringLiteral("Anagrafica Calendari"), kEventNote, this);
+            new MainScaffold(context, _employee, body, QStringLiteral("Anagrafica Calendari"), Icons::event_note, this);
         connect(_newButton, &QAbstractButton::clicked, this, [this] { run(_showCalendarEditDialog()); });
     }
     auto* layout = new QVBoxLayout(this);

@@ -35,9 +35,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr IconData celebration{0xea65};
-constexpr IconData egg{0xeacc};
-constexpr IconData deleteOutline{0xe92e};
 
 const QString offlineEdit = QStringLiteral("     Sei offline. Impossibile gestire le festività.");
 const QString offlineDelete = QStringLiteral("     Sei offline. Impossibile eliminare le festività.");
@@ -101,7 +98,7 @@ HolidaysPage::HolidaysPage(AppContext& context, Employee employee, QWidget* pare
         auto* denied = new QLabel(QStringLiteral("Accesso negato"), body);
         denied->setObjectName(QStringLiteral("accessDenied"));
         layout->addWidget(denied, 0, Qt::AlignCenter);
-        _scaffold = new MainScaffold(context, _employee, body, QStringLiteral("Festività"), celebration, this);
+        _scaffold = new MainScaffold(context, _employee, body, QStringLiteral("Festività"), Icons::celebration, this);
         outer->addWidget(_scaffold);
         return;
     }
@@ -119,7 +116,8 @@ HolidaysPage::HolidaysPage(AppContext& context, Employee employee, QWidget* pare
     layout->addSpacing(32);
     layout->addStretch();
     scroll->setWidget(content);
-    _scaffold = new MainScaffold(context, _employee, scroll, QStringLiteral("Anagrafica Festività"), celebration, this);
+    _scaffold =
+        new MainScaffold(context, _employee, scroll, QStringLiteral("Anagrafica Festività"), Icons::celebration, this);
     outer->addWidget(_scaffold);
     _applyColors();
 }
@@ -357,7 +355,7 @@ QWidget* HolidaysPage::_buildOtherHolidaysSection(QWidget* parent) {
             _saturday);
     addTile(Icons::calendar_today, QStringLiteral("Domenica"), QStringLiteral("Colorare la domenica come festivo"),
             _sunday);
-    addTile(egg, QStringLiteral("Pasqua"), QStringLiteral("Colorare Pasqua e Lunedì dell'Angelo come festivi"),
+    addTile(Icons::egg, QStringLiteral("Pasqua"), QStringLiteral("Colorare Pasqua e Lunedì dell'Angelo come festivi"),
             _easter);
     return section;
 }
@@ -439,7 +437,7 @@ QCoro::Task<> HolidaysPage::_delete(Holiday holiday) {
         QStringLiteral("Sei sicuro di voler eliminare la festività \"") + holiday.name + QStringLiteral("\"?");
     options.confirmText = QStringLiteral("Elimina");
     options.cancelText = QStringLiteral("Annulla");
-    options.confirmIcon = deleteOutline;
+    options.confirmIcon = Icons::delete_outline;
     options.confirmTextColor = _deleteButtonColor;
     QWidget* parent = window();
     auto ask = NeumorphicConfirmAlert::ask(parent, options);

@@ -109,14 +109,14 @@ std::optional<RecordEditor::PictureRef> EmployeeEditPage::pictureRef() const {
 QWidget* EmployeeEditPage::_buildTextField(const QString& label, bool required, Qt::InputMethodHints hints) {
     static const QList<std::pair<QString, IconData>> icons = {{kSurname, Icons::person},
                                                               {kName, Icons::person},
-                                                              {kPhone, RegisterIcons::smartphone},
+                                                              {kPhone, Icons::smartphone},
                                                               {kConfirm, Icons::lock},
                                                               {kEmail, Icons::email},
-                                                              {kTaxCode, RegisterIcons::badge},
-                                                              {kLicenseType, RegisterIcons::category},
-                                                              {kLicenseNum, RegisterIcons::badge},
-                                                              {kDaysLicense, RegisterIcons::notifications},
-                                                              {kDaysMedical, RegisterIcons::notifications}};
+                                                              {kTaxCode, Icons::badge},
+                                                              {kLicenseType, Icons::category},
+                                                              {kLicenseNum, Icons::badge},
+                                                              {kDaysLicense, Icons::notifications},
+                                                              {kDaysMedical, Icons::notifications}};
     IconData icon = Icons::lock; // the password
     for (const auto& [name, glyph] : icons)
         if (name == label)
@@ -192,7 +192,7 @@ void EmployeeEditPage::_buildPasswordFields() {
     for (const QString& label : {_passwordLabel, kConfirm}) {
         NeumorphicInputField* input = field(label);
         input->setObscureText(true);
-        input->setSuffixIconData(RegisterIcons::visibility_off);
+        input->setSuffixIconData(Icons::visibility_off);
         input->setSuffixActive(true);
         connect(input, &NeumorphicInputField::suffixPressed, this, [this, label] {
             bool& visible = label == kConfirm ? _isConfirmPasswordVisible : _isPasswordVisible;
@@ -215,7 +215,7 @@ void EmployeeEditPage::refreshView() {
                                                        {kConfirm, _isConfirmPasswordVisible}};
     for (const auto& [label, visible] : passwords) {
         field(label)->setObscureText(!visible);
-        field(label)->setSuffixIconData(visible ? RegisterIcons::visibility : RegisterIcons::visibility_off);
+        field(label)->setSuffixIconData(visible ? Icons::visibility : Icons::visibility_off);
         field(label)->setSuffixActive(!visible);
     }
     _contacts->refresh();

@@ -111,10 +111,10 @@ QWidget* RecordEditor::textField(const QString& label, IconData icon, bool requi
 }
 
 void RecordEditor::addAddressFields(QVBoxLayout* column, bool readOnly) {
-    const QList<std::pair<QString, IconData>> fields = {{AddressLabels::address, RegisterIcons::location_on},
-                                                        {AddressLabels::zip, RegisterIcons::markunread_mailbox},
-                                                        {AddressLabels::city, RegisterIcons::location_city},
-                                                        {AddressLabels::province, RegisterIcons::map},
+    const QList<std::pair<QString, IconData>> fields = {{AddressLabels::address, Icons::location_on},
+                                                        {AddressLabels::zip, Icons::markunread_mailbox},
+                                                        {AddressLabels::city, Icons::location_city},
+                                                        {AddressLabels::province, Icons::map},
                                                         {AddressLabels::country, Icons::public_}};
     for (const auto& [label, icon] : fields)
         column->addWidget(textField(label, icon, false, Qt::ImhNone, readOnly));
@@ -136,12 +136,12 @@ QWidget* RecordEditor::switchField(const QString& label, bool initial) {
 QWidget* RecordEditor::dateField(const QString& label, DateEntry entry, bool editable) {
     NeumorphicInputField* input = nullptr;
     if (entry == DateEntry::Picked) {
-        input = new NeumorphicInputField(label, RegisterIcons::event);
+        input = new NeumorphicInputField(label, Icons::event);
         input->setReadOnly(true);
         connect(input, &NeumorphicInputField::tapped, this,
                 [this, label] { run(_selectDate(label, DateEntry::Picked)); });
     } else {
-        input = new NeumorphicInputField(QStringLiteral("gg/mm/aaaa"), RegisterIcons::event);
+        input = new NeumorphicInputField(QStringLiteral("gg/mm/aaaa"), Icons::event);
         input->setReadOnly(!editable);
         input->setKeyboardType(Qt::ImhDate);
         input->setValidator(&RegisterRules::validateDateText);

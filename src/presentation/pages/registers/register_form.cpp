@@ -119,7 +119,7 @@ QWidget* infoBlock(const QList<QStringList>& rows, int topMargin, QList<QLabel*>
 }
 
 NeumorphicButton* backToListButton(Page* page) {
-    auto* back = new NeumorphicButton(RegisterIcons::arrow_back, QString());
+    auto* back = new NeumorphicButton(Icons::arrow_back, QString());
     back->setObjectName(QStringLiteral("backToList"));
     back->setToolTip(QStringLiteral("Torna alla lista"));
     back->setShape(SoftShadowStyle::Shape::Circle);

@@ -116,15 +116,14 @@ QWidget* VehicleDetailForm::_buildDateGroup(const DateGroup& group) {
     layout->addWidget(dateField(group.lastLabel, DateEntry::Typed, isAdmin()));
     layout->addWidget(dateField(group.nextLabel, DateEntry::Typed, isAdmin()));
     layout->addWidget(switchField(group.alertLabel, false));
-    layout->addWidget(_buildTextField(group.daysLabel, RegisterIcons::notifications, false, true));
+    layout->addWidget(_buildTextField(group.daysLabel, Icons::notifications, false, true));
     return box;
 }
 
 void VehicleDetailForm::_buildActionBar() {
     QBoxLayout* buttons = addActionBar();
     if (!isAdmin()) {
-        _backButton =
-            RegisterForm::textButton(RegisterIcons::arrow_back, QStringLiteral("Indietro"), QColor(0x60, 0x7D, 0x8B));
+        _backButton = RegisterForm::textButton(Icons::arrow_back, QStringLiteral("Indietro"), QColor(0x60, 0x7D, 0x8B));
         _backButton->setObjectName(QStringLiteral("backButton"));
         connect(_backButton, &QAbstractButton::clicked, this, [this] {
             if (navigator().canPop())
@@ -146,7 +145,7 @@ void VehicleDetailForm::_buildWidgets() {
         picture.fallback = Icons::directions_car;
         picture.fallbackColor = QColor(0xBD, 0xBD, 0xBD);
         picture.editable = isAdmin();
-        picture.deleteGlyph = RegisterIcons::delete_outline;
+        picture.deleteGlyph = Icons::delete_outline;
         picture.deleteQuestion = QStringLiteral("Sei sicuro di voler eliminare l'immagine del veicolo?");
         picture.confirmIcon = Icons::delete_forever;
         picture.changeName = QStringLiteral("changePhoto");
@@ -154,9 +153,9 @@ void VehicleDetailForm::_buildWidgets() {
         left->addWidget(addPictureSection(picture));
     }
     left->addWidget(_buildTextField(kName, Icons::directions_car, true, false));
-    left->addWidget(_buildTextField(kSerial, RegisterIcons::qr_code, false, false));
-    left->addWidget(_buildTextField(kPlate, RegisterIcons::badge, false, false));
-    left->addWidget(_buildTextField(kType, RegisterIcons::category, false, false));
+    left->addWidget(_buildTextField(kSerial, Icons::qr_code, false, false));
+    left->addWidget(_buildTextField(kPlate, Icons::badge, false, false));
+    left->addWidget(_buildTextField(kType, Icons::category, false, false));
     left->addWidget(calendarPicker(isAdmin()));
     left->addSpacing(8);
     left->addWidget(switchField(kActive, true));
