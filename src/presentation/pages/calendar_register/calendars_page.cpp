@@ -208,15 +208,12 @@ QCoro::Task<> CalendarsPage::_deleteCalendar(Calendar calendar) {
     auto alive = guard();
     if (refuseWhenOffline(QStringLiteral("     Sei offline. Impossibile eliminare i calendari.")))
         co_return;
-    NeumorphicConfirmAlert::Options options;
-    options.title = QStringLiteral("Conferma Eliminazione");
-    options.message = QStringLiteral("Sei sicuro di voler eliminare il calendario \"") + calendar.name +
-                      QStringLiteral("\"?\n\nTutti i veicoli o operatori con questo calendario non saranno più "
-                                     "visibili altrove. Dovrai sostituire il calendario con un altro per tutti i "
-                                     "veicoli o operatori interessati.");
-    options.confirmText = QStringLiteral("Elimina");
-    options.cancelText = QStringLiteral("Annulla");
-    options.confirmIcon = Icons::delete_;
+    const QString message = QStringLiteral("Sei sicuro di voler eliminare il calendario \"") + calendar.name +
+                            QStringLiteral("\"?\n\nTutti i veicoli o operatori con questo calendario non saranno più "
+                                           "visibili altrove. Dovrai sostituire il calendario con un altro per tutti "
+                                           "i veicoli o operatori interessati.");
+    NeumorphicConfirmAlert::Options options =
+        NeumorphicConfirmAlert::deleteQuestion(QStringLiteral("Conferma Eliminazione"), message);
     options.confirmColor = deleteButtonColor();
     auto asked = NeumorphicConfirmAlert::ask(this, options);
     const std::optional<bool> confirmed = co_await asked;

@@ -267,14 +267,10 @@ QCoro::Task<> EngagementTypeListPage::_delete(EngagementType type) {
     auto alive = guard();
     if (refuseWhenOffline(QStringLiteral("     Sei offline. Impossibile eliminare le tipologie.")))
         co_return;
-    NeumorphicConfirmAlert::Options options;
-    options.title = QStringLiteral("Conferma Eliminazione");
-    options.message =
+    const QString message =
         QStringLiteral("Sei sicuro di voler eliminare la tipologia \"") + type.description + QStringLiteral("\"?");
-    options.confirmText = QStringLiteral("Elimina");
-    options.cancelText = QStringLiteral("Annulla");
-    options.showCancel = true;
-    options.confirmIcon = Icons::delete_;
+    NeumorphicConfirmAlert::Options options =
+        NeumorphicConfirmAlert::deleteQuestion(QStringLiteral("Conferma Eliminazione"), message);
     const QColor deleteColor = _deleteColor.value_or(QColor::fromRgba(0xFFF44336));
     options.confirmColor = deleteColor;
     options.confirmTextColor = deleteColor;

@@ -431,13 +431,10 @@ void HolidaysPage::_deleteHoliday(Holiday holiday) {
 
 QCoro::Task<> HolidaysPage::_delete(Holiday holiday) {
     auto alive = guard();
-    NeumorphicConfirmAlert::Options options;
-    options.title = QStringLiteral("Conferma Eliminazione");
-    options.message =
+    const QString message =
         QStringLiteral("Sei sicuro di voler eliminare la festività \"") + holiday.name + QStringLiteral("\"?");
-    options.confirmText = QStringLiteral("Elimina");
-    options.cancelText = QStringLiteral("Annulla");
-    options.confirmIcon = Icons::delete_outline;
+    NeumorphicConfirmAlert::Options options =
+        NeumorphicConfirmAlert::deleteQuestion(QStringLiteral("Conferma Eliminazione"), message, Icons::delete_outline);
     options.confirmTextColor = _deleteButtonColor;
     QWidget* parent = window();
     auto ask = NeumorphicConfirmAlert::ask(parent, options);
@@ -463,13 +460,11 @@ void HolidaysPage::_clearAllHolidays() {
 
 QCoro::Task<> HolidaysPage::_clearAll() {
     auto alive = guard();
-    NeumorphicConfirmAlert::Options options;
-    options.title = QStringLiteral("Attenzione");
-    options.message = QStringLiteral(
-        "Sei sicuro di voler eliminare TUTTE le festività ricorrenti? Questa azione non può essere annullata.");
-    options.confirmText = QStringLiteral("Svuota");
-    options.cancelText = QStringLiteral("Annulla");
-    options.confirmIcon = Icons::delete_forever;
+    NeumorphicConfirmAlert::Options options = NeumorphicConfirmAlert::question(
+        QStringLiteral("Attenzione"),
+        QStringLiteral(
+            "Sei sicuro di voler eliminare TUTTE le festività ricorrenti? Questa azione non può essere annullata."),
+        QStringLiteral("Svuota"), Icons::delete_forever);
     options.confirmTextColor = _deleteButtonColor.value_or(redColor());
     QWidget* parent = window();
     auto ask = NeumorphicConfirmAlert::ask(parent, options);

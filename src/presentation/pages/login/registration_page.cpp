@@ -267,13 +267,11 @@ QCoro::Task<bool> RegistrationPage::_createAccount() {
     if (!alive)
         co_return made;
     if (inUse) {
-        NeumorphicConfirmAlert::Options o;
-        o.title = QStringLiteral("Numero di cellulare già in uso");
-        o.message = QStringLiteral("Questo numero di cellulare risulta già associato a un altro account. Vuoi "
-                                   "continuare lo stesso e creare una nuova azienda?");
-        o.confirmText = QStringLiteral("Continua");
-        o.cancelText = QStringLiteral("Annulla");
-        o.confirmIcon = Icons::check;
+        NeumorphicConfirmAlert::Options o = NeumorphicConfirmAlert::question(
+            QStringLiteral("Numero di cellulare già in uso"),
+            QStringLiteral("Questo numero di cellulare risulta già associato a un altro account. Vuoi continuare lo "
+                           "stesso e creare una nuova azienda?"),
+            QStringLiteral("Continua"), Icons::check);
         o.confirmTextColor = NeumorphicConstants::accentColor;
         auto ask = NeumorphicConfirmAlert::ask(this, o);
         std::optional<bool> answer = co_await ask;

@@ -60,12 +60,10 @@ SettingsActionsSection::SettingsActionsSection(Page& page, SettingsValues& value
 
 QCoro::Task<> SettingsActionsSection::_showResetConfirmationDialog() {
     QPointer<SettingsActionsSection> alive(this);
-    NeumorphicConfirmAlert::Options options;
-    options.title = QStringLiteral("Ripristina Impostazioni");
-    options.message = QStringLiteral("Vuoi ripristinare i colori di default? L'azione è irreversibile.");
-    options.confirmText = QStringLiteral("Ripristina");
-    options.cancelText = QStringLiteral("Annulla");
-    options.confirmIcon = Icons::restore;
+    NeumorphicConfirmAlert::Options options = NeumorphicConfirmAlert::question(
+        QStringLiteral("Ripristina Impostazioni"),
+        QStringLiteral("Vuoi ripristinare i colori di default? L'azione è irreversibile."),
+        QStringLiteral("Ripristina"), Icons::restore);
     options.confirmTextColor = orange;
     options.cancelTextColor = values().colors.value(ColorPreferences::btnTextColorCancel);
     QWidget* parent = window();

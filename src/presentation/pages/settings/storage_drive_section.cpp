@@ -101,14 +101,12 @@ QCoro::Task<> StorageDriveSection::_handleReconnectGoogleDrive() {
     QPointer<StorageDriveSection> alive(this);
     if (!values().company)
         co_return;
-    NeumorphicConfirmAlert::Options options;
-    options.title = QStringLiteral("Ricollega o Cambia Account");
-    options.message = QStringLiteral(
-        "Stai per ricollegare l'account Google Drive.\n\nATTENZIONE: Se cambi account Google, i documenti caricati in "
-        "precedenza potrebbero non essere più accessibili tramite l'app.\n\nVuoi procedere?");
-    options.confirmText = QStringLiteral("Procedi");
-    options.cancelText = QStringLiteral("Annulla");
-    options.confirmIcon = Icons::warning;
+    NeumorphicConfirmAlert::Options options = NeumorphicConfirmAlert::question(
+        QStringLiteral("Ricollega o Cambia Account"),
+        QStringLiteral(
+            "Stai per ricollegare l'account Google Drive.\n\nATTENZIONE: Se cambi account Google, i documenti caricati "
+            "in precedenza potrebbero non essere più accessibili tramite l'app.\n\nVuoi procedere?"),
+        QStringLiteral("Procedi"), Icons::warning);
     options.confirmTextColor = orange;
     QWidget* parent = window();
     auto ask = NeumorphicConfirmAlert::ask(parent, options);
