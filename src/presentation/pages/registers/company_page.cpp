@@ -32,11 +32,6 @@ const QString kEmail = QStringLiteral("Email");
 const QString kPec = QStringLiteral("Email PEC");
 const QString kSdi = QStringLiteral("Codice SDI");
 
-CompanyPage::DocumentsOpener& documentsOpener() {
-    static CompanyPage::DocumentsOpener opener;
-    return opener;
-}
-
 QWidget* labelledButton(IconData glyph, int size, const QColor& color, const QString& text, bool paintText) {
     auto* content = new QWidget;
     auto* layout = new QHBoxLayout(content);
@@ -49,10 +44,6 @@ QWidget* labelledButton(IconData glyph, int size, const QColor& color, const QSt
     return content;
 }
 } // namespace
-
-void CompanyPage::setDocumentsOpener(DocumentsOpener opener) {
-    documentsOpener() = std::move(opener);
-}
 
 CompanyPage::CompanyPage(AppContext& context, Employee user) : RecordEditor(context, std::move(user)) {
     loadButtonColors();
@@ -83,11 +74,9 @@ void CompanyPage::_buildDriveButtons() {
         [this] {
             if (!_company)
                 return;
-            if (documentsOpener()) {
-                documentsOpener()(context(), this, *_company, user());
-                return;
-            }
-            auto shown = CompanyDocumentsBottomSheet::show(context(), this, *_company, user());
+            openDocuments(_company->id, *_company, [this] {
+                auto shown = CompanyDocumentsBottomSheet::show(context(), this, *_company, user());
+            });
         },
         labelledButton(Icons::description, 20, NeumorphicConstants::getTextColor(), QStringLiteral("Documenti"), false),
         QStringLiteral("Documenti"));

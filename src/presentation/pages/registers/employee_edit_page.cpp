@@ -38,29 +38,12 @@ const QString kAlertMedical = QStringLiteral("Avviso Scadenza Visita");
 const QString kDaysMedical = QStringLiteral("Giorni di Preavviso Visita");
 const QColor kLastAdminColor(0xFD, 0x63, 0x28);
 
-EmployeeEditPage::DocumentsOpener& documentsOpener() {
-    static EmployeeEditPage::DocumentsOpener opener;
-    return opener;
-}
-
-void openDocuments(AppContext& context, QWidget* parent, int id, const Company& company, const Employee& user) {
-    if (documentsOpener()) {
-        documentsOpener()(context, parent, id, company, user);
-        return;
-    }
-    auto shown = EmployeeDocumentsBottomSheet::show(context, parent, id, company, user);
-}
-
 int wholeOrZero(const QString& text) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     return ok ? value : 0;
 }
 } // namespace
-
-void EmployeeEditPage::setDocumentsOpener(DocumentsOpener opener) {
-    documentsOpener() = std::move(opener);
-}
 
 EmployeeEditPage::EmployeeEditPage(AppContext& context, std::optional<int> employeeId, int companyId,
                                    std::optional<double> position, QList<Employee> allEmployees, Employee user,
@@ -226,7 +209,10 @@ void EmployeeEditPage::refreshView() {
         if (_employee && _company && _company->storageService == 1)
             picture->setDocumentsButton(true, QStringLiteral("Documenti Operatore"), [this] {
                 if (_employee && _company)
-                    openDocuments(context(), this, _employee->id, *_company, user());
+                    openDocuments(_employee->id, *_company, [this] {
+                        auto shown =
+                            EmployeeDocumentsBottomSheet::show(context(), this, _employee->id, *_company, user());
+                    });
             });
     }
     if (_infoBlock && _employee)

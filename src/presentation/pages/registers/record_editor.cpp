@@ -28,7 +28,23 @@
 namespace {
 const QString kCalendarLabel = QStringLiteral("Calendario di appartenenza");
 const QColor kFailureRed(0xEA2828);
+
+RecordEditor::DocumentsOpener& documentsOpener() {
+    static RecordEditor::DocumentsOpener opener;
+    return opener;
+}
 } // namespace
+
+void RecordEditor::setDocumentsOpener(DocumentsOpener opener) {
+    documentsOpener() = std::move(opener);
+}
+
+void RecordEditor::openDocuments(int recordId, const Company& company, const std::function<void()>& showSheet) {
+    if (documentsOpener())
+        documentsOpener()(context(), this, recordId, company, _user);
+    else
+        showSheet();
+}
 
 RecordEditor::RecordEditor(AppContext& context, Employee user, QWidget* parent)
     : Page(context, parent), _user(std::move(user)) {}

@@ -25,19 +25,6 @@ const QString kPlate = QStringLiteral("Targa");
 const QString kType = QStringLiteral("Tipo");
 const QString kActive = QStringLiteral("Veicolo Attivo");
 
-VehicleDetailForm::DocumentsOpener& documentsOpener() {
-    static VehicleDetailForm::DocumentsOpener opener;
-    return opener;
-}
-
-void openDocuments(AppContext& context, QWidget* parent, int id, const Company& company, const Employee& user) {
-    if (documentsOpener()) {
-        documentsOpener()(context, parent, id, company, user);
-        return;
-    }
-    auto shown = VehicleDocumentsBottomSheet::show(context, parent, id, company, user);
-}
-
 std::optional<int> wholeNumber(const QString& text) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
@@ -48,10 +35,6 @@ QString numberText(const std::optional<int>& value) {
     return value ? QString::number(*value) : QString();
 }
 } // namespace
-
-void VehicleDetailForm::setDocumentsOpener(DocumentsOpener opener) {
-    documentsOpener() = std::move(opener);
-}
 
 const QList<VehicleDetailForm::DateGroup>& VehicleDetailForm::dateGroups() {
     static const QList<DateGroup> groups = {
@@ -191,7 +174,9 @@ void VehicleDetailForm::refreshView() {
         const bool drive = _vehicle && _company && _company->storageService == 1;
         picture->setDocumentsButton(drive, QStringLiteral("Documenti Veicolo"), [this] {
             if (_vehicle && _company)
-                openDocuments(context(), this, _vehicle->id, *_company, user());
+                openDocuments(_vehicle->id, *_company, [this] {
+                    auto shown = VehicleDocumentsBottomSheet::show(context(), this, _vehicle->id, *_company, user());
+                });
         });
     }
     if (_infoBlock && _vehicle)
