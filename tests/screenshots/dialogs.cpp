@@ -44,7 +44,7 @@ NeumorphicConfirmAlert* reconnect() {
                 "caricati in precedenza potrebbero non essere più accessibili tramite l'app.\n\nVuoi procedere?";
     o.confirmText = "Procedi";
     o.cancelText = "Annulla";
-    o.confirmIcon = IconData{0xe002}; // warning
+    o.confirmIcon = Icons::warning;
     o.confirmTextColor = QColor(Qt::darkYellow);
     return new NeumorphicConfirmAlert(o);
 }

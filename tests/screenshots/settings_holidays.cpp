@@ -231,7 +231,7 @@ GALLERY_ENTRY(SettingsResetDialog) {
     o.message = QStringLiteral("Vuoi ripristinare i colori di default? L'azione è irreversibile.");
     o.confirmText = QStringLiteral("Ripristina");
     o.cancelText = QStringLiteral("Annulla");
-    o.confirmIcon = IconData{0xe8b3};
+    o.confirmIcon = Icons::restore;
     o.confirmTextColor = QColor::fromRgba(0xFFFF9800);
     o.cancelTextColor = QColor::fromRgba(0xFF6E6E6E);
     return sizedDialog(new NeumorphicConfirmAlert(o));
@@ -256,7 +256,7 @@ GALLERY_ENTRY(ThemePreview) {
     card->setFixedHeight(30);
     layout->addWidget(card);
     auto* row = new QHBoxLayout();
-    auto* button = new NeumorphicButton(IconData{0xe5ca}, QString(), sample);
+    auto* button = new NeumorphicButton(Icons::check, QString(), sample);
     button->setPadding(8, 4);
     row->addWidget(button);
     row->addStretch();

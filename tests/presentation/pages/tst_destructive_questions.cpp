@@ -12,6 +12,7 @@
 #include "presentation/pages/settings/settings_page.h"
 #include "presentation/pages/settings/settings_tile.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/controls/neumorphic_text.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
 #include "presentation/widgets/dialogs/neumorphic_duplicate_delete_alert.h"
@@ -19,6 +20,7 @@
 #include "support/page_test_context.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
@@ -335,6 +337,70 @@ private slots:
             QCOMPARE(asked->safeButton()->text(), QString("Annulla"));
             QTest::mouseClick(asked->safeButton(), Qt::LeftButton);
         }
+        QTRY_VERIFY_WITH_TIMEOUT(finished(), 30000);
+    }
+
+    // Each plain question says what it deletes in its own words, with its own confirm word beside "Annulla".
+    void questionsAskInTheirOwnWords_data() {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("confirm");
+        const QString remove = QStringLiteral("Elimina");
+        QTest::newRow("engagement") << "engagement"
+                                    << "Elimina Intervento"
+                                    << "Sei sicuro di voler eliminare questo intervento?" << remove;
+        QTest::newRow("engagement type") << "engagement type"
+                                         << "Conferma Eliminazione"
+                                         << "Sei sicuro di voler eliminare la tipologia \"Guasto\"?" << remove;
+        QTest::newRow("calendar") << "calendar"
+                                  << "Conferma Eliminazione"
+                                  << "Sei sicuro di voler eliminare il calendario \"Cantieri\"?\n\nTutti i veicoli o "
+                                     "operatori con questo calendario non saranno più visibili altrove. Dovrai "
+                                     "sostituire il calendario con un altro per tutti i veicoli o operatori "
+                                     "interessati."
+                                  << remove;
+        QTest::newRow("holiday") << "holiday"
+                                 << "Conferma Eliminazione"
+                                 << "Sei sicuro di voler eliminare la festività \"Patrono\"?" << remove;
+        QTest::newRow("holidays: Svuota") << "holidays: Svuota"
+                                          << "Attenzione"
+                                          << "Sei sicuro di voler eliminare TUTTE le festività ricorrenti? Questa "
+                                             "azione non può essere annullata."
+                                          << "Svuota";
+        QTest::newRow("document") << "document"
+                                  << "Elimina Documento"
+                                  << "Eliminare \"Visura\" permanentemente da Google Drive?" << remove;
+        QTest::newRow("vehicle photo") << "vehicle photo"
+                                       << "Conferma eliminazione"
+                                       << "Sei sicuro di voler eliminare l'immagine del veicolo?" << remove;
+        QTest::newRow("operator photo") << "operator photo"
+                                        << "Conferma eliminazione"
+                                        << "Sei sicuro di voler eliminare l'immagine del profilo?" << remove;
+        QTest::newRow("company photo") << "company photo"
+                                       << "Conferma eliminazione"
+                                       << "Sei sicuro di voler eliminare l'immagine dell'azienda?" << remove;
+    }
+    void questionsAskInTheirOwnWords() {
+        QFETCH(QString, question);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(QString, confirm);
+        PageTestContext t(world());
+        const auto finished = askers()[question](t);
+        auto* asked = qobject_cast<NeumorphicConfirmAlert*>(openQuestion());
+        QVERIFY(asked);
+        QStringList titles;
+        for (NeumorphicText* text : asked->findChildren<NeumorphicText*>())
+            titles << text->text();
+        QStringList messages;
+        for (QLabel* label : asked->findChildren<QLabel*>())
+            messages << label->text();
+        QVERIFY2(titles.contains(title), qPrintable(titles.join('|')));
+        QVERIFY2(messages.contains(message), qPrintable(messages.join('|')));
+        QCOMPARE(asked->confirmButton()->text(), confirm);
+        QCOMPARE(asked->cancelButton()->text(), QString("Annulla"));
+        QTest::mouseClick(asked->cancelButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(finished(), 30000);
     }
 };

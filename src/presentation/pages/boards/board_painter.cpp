@@ -12,11 +12,6 @@
 
 namespace {
 
-constexpr IconData kTune{0xe429};
-constexpr IconData kToday{0xe8df};
-constexpr IconData kUnfoldMore{0xe5d7};
-constexpr IconData kUnfoldLess{0xe5d6};
-constexpr IconData kLock{0xe897};
 constexpr QRgb kPlaceholder = 0xFFEEEEEE;
 constexpr QRgb kWhiteThemePage = 0xFFECEADD;
 constexpr int kLinePiece = 64;
@@ -201,8 +196,8 @@ void BoardPainter::_paintCorner(QPainter& p, const QRectF& rect) {
         background = _frame.whitePage ? _frame.page : _state.colors().header;
     p.fillRect(rect, background);
     const QColor icon = _frame.text;
-    MaterialIcons::paint(p, _layout.filterButtonRect(), kTune, icon, 22);
-    MaterialIcons::paint(p, _layout.todayButtonRect(), kToday, icon, 22);
+    MaterialIcons::paint(p, _layout.filterButtonRect(), Icons::tune, icon, 22);
+    MaterialIcons::paint(p, _layout.todayButtonRect(), Icons::today, icon, 22);
 }
 
 void BoardPainter::_paintUpright(QPainter& p, const QRectF& rect, const QString& text) {
@@ -234,7 +229,7 @@ void BoardPainter::_paintHeaderCell(QPainter& p, int column, const QRectF& rect)
         p.setFont(TextLayoutCache::font(TextLayoutCache::Style::headerName));
         p.drawStaticText(QPointF(rect.left() + 8, rect.center().y() - size.height() / 2), name);
         if (resource.inactive)
-            _paintIcon(p, lockRect(rect, BoardKind::vehicle), kLock, QColor(Qt::red), 16);
+            _paintIcon(p, lockRect(rect, BoardKind::vehicle), Icons::lock, QColor(Qt::red), 16);
         _paintResizeHandle(p, rect);
         return;
     }
@@ -312,7 +307,7 @@ void BoardPainter::_paintFirstColumnCell(QPainter& p, int row, const QRectF& rec
     p.setFont(TextLayoutCache::font(S::defaultText));
     p.drawStaticText(QPointF(rect.left() + 4, rect.center().y() - name.size().height() / 2), name);
     if (resource.inactive)
-        _paintIcon(p, lockRect(rect, BoardKind::employee), kLock, QColor(Qt::red), 16);
+        _paintIcon(p, lockRect(rect, BoardKind::employee), Icons::lock, QColor(Qt::red), 16);
 }
 
 void BoardPainter::_paintBackgrounds(QPainter& p, int firstRow, int lastRow, int firstColumn, int lastColumn,
@@ -506,7 +501,7 @@ void BoardPainter::_paintCards(QPainter& p, const std::vector<CardItem>& items) 
     for (const CardItem& item : items) {
         if (item.placeholder || !item.look.needsButton)
             continue;
-        const QStaticText& glyph = _iconGlyph(item.unfolded ? kUnfoldLess : kUnfoldMore, 16);
+        const QStaticText& glyph = _iconGlyph(item.unfolded ? Icons::unfold_less : Icons::unfold_more, 16);
         if (!iconFontSet) {
             p.setFont(_iconFont(16));
             iconFontSet = true;

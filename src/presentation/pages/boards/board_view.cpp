@@ -12,10 +12,6 @@
 #include <QResizeEvent>
 
 namespace {
-constexpr IconData kArrowUp{0xe5d8};
-constexpr IconData kArrowDown{0xe5db};
-constexpr IconData kArrowBack{0xe5c4};
-constexpr IconData kArrowForward{0xe5c8};
 constexpr int kMargin = 16;
 constexpr int kScrollbarFrame = 18;
 } // namespace
@@ -107,9 +103,10 @@ void BoardMoveBar::paintEvent(QPaintEvent*) {
 BoardView::BoardView(BoardState* state, QWidget* parent) : QWidget(parent), _state(state) {
     const bool vehicle = state->kind() == BoardKind::vehicle;
     _grid = new BoardGrid(state, this);
-    _previous =
-        new BoardPagingButton(vehicle ? kArrowUp : kArrowBack, QStringLiteral("Carica giorni precedenti"), this);
-    _more = new BoardPagingButton(vehicle ? kArrowDown : kArrowForward, QStringLiteral("Carica altri giorni"), this);
+    _previous = new BoardPagingButton(vehicle ? Icons::arrow_upward : Icons::arrow_back,
+                                      QStringLiteral("Carica giorni precedenti"), this);
+    _more = new BoardPagingButton(vehicle ? Icons::arrow_downward : Icons::arrow_forward,
+                                  QStringLiteral("Carica altri giorni"), this);
     _previous->setObjectName(vehicle ? QStringLiteral("vehicle_calendar_prev")
                                      : QStringLiteral("employee_calendar_prev"));
     _more->setObjectName(vehicle ? QStringLiteral("vehicle_calendar_next") : QStringLiteral("employee_calendar_next"));

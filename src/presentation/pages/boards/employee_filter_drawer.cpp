@@ -16,7 +16,7 @@ EmployeeFilterDrawer::EmployeeFilterDrawer(AppContext& context, int companyId, b
     ThemeProvider& theme = context.theme();
     QVBoxLayout* column = FilterDrawerParts::scrollingColumn(this, theme);
     column->addWidget(FilterDrawerParts::header(QStringLiteral("Filtri Operatori"), theme));
-    column->addWidget(FilterDrawerParts::activePanel(theme, FilterDrawerParts::personSearch,
+    column->addWidget(FilterDrawerParts::activePanel(theme, Icons::person_search,
                                                      QStringLiteral("Solo operatori attivi"), showOnlyActive,
                                                      onActiveChanged, &_switch));
     column->addWidget(FilterDrawerParts::divider());

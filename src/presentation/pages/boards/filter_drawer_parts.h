@@ -33,7 +33,6 @@ private:
 
 // What the two filter drawers build alike; each part follows the theme's changes.
 namespace FilterDrawerParts {
-inline constexpr IconData personSearch{0xf106};
 // The drawer's scrolling column on the base colour; the column's layout is given back.
 QVBoxLayout* scrollingColumn(QWidget* drawer, ThemeProvider& theme);
 // The header band in the input colour with the title.

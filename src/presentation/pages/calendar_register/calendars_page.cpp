@@ -29,7 +29,6 @@
 #include <chrono>
 
 namespace {
-constexpr IconData kEventNote{0xe616};
 
 QLabel* textLabel(const QString& text, int pixelSize, bool bold) {
     auto* label = new QLabel(text);
@@ -107,7 +106,7 @@ CalendarsPage::CalendarsPage(AppContext& context, Employee employee, QWidget* pa
         _stack->addWidget(scroll);
         bodyLayout->addWidget(_stack, 1);
         _scaffold =
-            new MainScaffold(context, _employee, body, QStringLiteral("Anagrafica Calendari"), kEventNote, this);
+            new MainScaffold(context, _employee, body, QStringLiteral("Anagrafica Calendari"), Icons::event_note, this);
         connect(_newButton, &QAbstractButton::clicked, this, [this] { run(_showCalendarEditDialog()); });
     }
     auto* layout = new QVBoxLayout(this);
@@ -209,15 +208,12 @@ QCoro::Task<> CalendarsPage::_deleteCalendar(Calendar calendar) {
     auto alive = guard();
     if (refuseWhenOffline(QStringLiteral("     Sei offline. Impossibile eliminare i calendari.")))
         co_return;
-    NeumorphicConfirmAlert::Options options;
-    options.title = QStringLiteral("Conferma Eliminazione");
-    options.message = QStringLiteral("Sei sicuro di voler eliminare il calendario \"") + calendar.name +
-                      QStringLiteral("\"?\n\nTutti i veicoli o operatori con questo calendario non saranno più "
-                                     "visibili altrove. Dovrai sostituire il calendario con un altro per tutti i "
-                                     "veicoli o operatori interessati.");
-    options.confirmText = QStringLiteral("Elimina");
-    options.cancelText = QStringLiteral("Annulla");
-    options.confirmIcon = Icons::delete_;
+    const QString message = QStringLiteral("Sei sicuro di voler eliminare il calendario \"") + calendar.name +
+                            QStringLiteral("\"?\n\nTutti i veicoli o operatori con questo calendario non saranno più "
+                                           "visibili altrove. Dovrai sostituire il calendario con un altro per tutti "
+                                           "i veicoli o operatori interessati.");
+    NeumorphicConfirmAlert::Options options =
+        NeumorphicConfirmAlert::deleteQuestion(QStringLiteral("Conferma Eliminazione"), message);
     options.confirmColor = deleteButtonColor();
     auto asked = NeumorphicConfirmAlert::ask(this, options);
     const std::optional<bool> confirmed = co_await asked;

@@ -55,7 +55,7 @@ protected:
         SoftShadowStyle style = raisedStyle(2, NeumorphicConstants::getBaseColor());
         style.radius = 6;
         SoftShadowPainter::paint(p, QRectF(rect()).adjusted(3, 3, -3, -3), style);
-        MaterialIcons::paint(p, QRectF(rect()), DashboardIcons::close, QColor(0x75, 0x75, 0x75), 14);
+        MaterialIcons::paint(p, QRectF(rect()), Icons::close, QColor(0x75, 0x75, 0x75), 14);
     }
 };
 

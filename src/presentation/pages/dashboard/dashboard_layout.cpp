@@ -46,22 +46,21 @@ const QHash<QString, QString>& DashboardLayout::titlesByKey() {
 }
 
 const QHash<QString, IconData>& DashboardLayout::iconsByKey() {
-    using namespace DashboardIcons;
     static const QHash<QString, IconData> icons{
-        {"revisions", warningRounded},
-        {"ispesl", warningRounded},
-        {"bollo", euro},
-        {"insurance", shield},
-        {"engagements", calendarMonth},
-        {"licenses", contactCard},
-        {"medical_visits", medicalServices},
-        {"employees_vehicles_combo", dashboardCustomize},
-        {"employee_stats", leaderboard},
-        {"vehicle_stats", leaderboard},
-        {"employee_yearly_stats", leaderboard},
-        {"vehicle_yearly_stats", leaderboard},
-        {"employee_monthly_stats", stackedBarChart},
-        {"vehicle_monthly_stats", stackedBarChart},
+        {"revisions", Icons::warning},
+        {"ispesl", Icons::warning},
+        {"bollo", Icons::euro},
+        {"insurance", Icons::shield},
+        {"engagements", Icons::calendar_month},
+        {"licenses", Icons::badge},
+        {"medical_visits", Icons::medical_services},
+        {"employees_vehicles_combo", Icons::dashboard_customize},
+        {"employee_stats", Icons::leaderboard},
+        {"vehicle_stats", Icons::leaderboard},
+        {"employee_yearly_stats", Icons::leaderboard},
+        {"vehicle_yearly_stats", Icons::leaderboard},
+        {"employee_monthly_stats", Icons::stacked_bar_chart},
+        {"vehicle_monthly_stats", Icons::stacked_bar_chart},
     };
     return icons;
 }

@@ -9,25 +9,6 @@
 
 class PreferencesStore;
 
-// The glyphs of the dashboard's cards; a card and its row in the add dialog show the same one. The shared glyphs
-// come with them.
-namespace DashboardIcons {
-using namespace Icons;
-inline constexpr IconData warningRounded{0xe002};
-inline constexpr IconData euro{0xea15};
-inline constexpr IconData shield{0xe9e0};
-inline constexpr IconData calendarMonth{0xebcc};
-inline constexpr IconData contactCard{0xea67};
-inline constexpr IconData medicalServices{0xf109};
-inline constexpr IconData dashboardCustomize{0xe99b};
-inline constexpr IconData leaderboard{0xf20c};
-inline constexpr IconData stackedBarChart{0xe9e6};
-inline constexpr IconData people{0xe7fb};
-inline constexpr IconData apps{0xe5c3};
-inline constexpr IconData addCircleOutline{0xe148};
-inline constexpr IconData dashboard{0xe871};
-} // namespace DashboardIcons
-
 // The Material shades the cards and the add dialog paint with.
 namespace DashboardColors {
 inline const QColor red{0xF4, 0x43, 0x36};

@@ -141,7 +141,7 @@ protected:
         style.shape = SoftShadowStyle::Shape::Circle;
         style.surface = SoftShadowStyle::Surface::Concave;
         SoftShadowPainter::paint(p, QRectF(rect()).adjusted(6, 6, -6, -6), style);
-        MaterialIcons::paint(p, QRectF(rect()), DashboardIcons::add, Qt::white, 26);
+        MaterialIcons::paint(p, QRectF(rect()), Icons::add, Qt::white, 26);
     }
 };
 
@@ -163,7 +163,7 @@ protected:
         style.radius = 6;
         SoftShadowPainter::paint(p, QRectF(rect()).adjusted(2, 2, -2, -2), style);
         const auto icons = DashboardLayout::iconsByKey();
-        const IconData icon = icons.value(_key, DashboardIcons::apps);
+        const IconData icon = icons.value(_key, Icons::apps);
         const QColor color = DashboardLayout::colorsByKey().value(_key, grey);
         MaterialIcons::paint(p, QRectF(12, 14, 24, 24), icon, color, 24);
         QFont f = font();
@@ -173,7 +173,7 @@ protected:
         p.setPen(NeumorphicConstants::getTextColor());
         p.drawText(QRectF(48, 0, width() - 96, height()), Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetrics(f).elidedText(title(), Qt::ElideRight, width() - 96));
-        MaterialIcons::paint(p, QRectF(width() - 40, 14, 24, 24), DashboardIcons::addCircleOutline,
+        MaterialIcons::paint(p, QRectF(width() - 40, 14, 24, 24), Icons::add_circle_outline,
                              NeumorphicConstants::accentColor, 24);
     }
 
@@ -191,7 +191,7 @@ public:
         QVBoxLayout* layout = panelLayout();
         layout->setSpacing(12);
         auto* header = new QHBoxLayout;
-        auto* icon = new QLabel(MaterialIcons::text(DashboardIcons::dashboardCustomize));
+        auto* icon = new QLabel(MaterialIcons::text(Icons::dashboard_customize));
         icon->setFont(MaterialIcons::font(24));
         QPalette iconPalette = icon->palette();
         iconPalette.setColor(QPalette::WindowText, NeumorphicConstants::accentColor);
@@ -251,7 +251,7 @@ private:
         void paintEvent(QPaintEvent*) override {
             QPainter p(this);
             p.setRenderHint(QPainter::Antialiasing);
-            MaterialIcons::paint(p, QRectF(8, 8, 24, 24), DashboardIcons::close, blueGrey, 20);
+            MaterialIcons::paint(p, QRectF(8, 8, 24, 24), Icons::close, blueGrey, 20);
             QFont f = font();
             f.setBold(true);
             f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
@@ -295,8 +295,7 @@ HomePage::HomePage(AppContext& context, Employee employee, QWidget* parent)
     _body = body;
     body->installEventFilter(this);
 
-    _scaffold =
-        new MainScaffold(context, _employee, body, QStringLiteral("Dashboard"), DashboardIcons::dashboard, this);
+    _scaffold = new MainScaffold(context, _employee, body, QStringLiteral("Dashboard"), Icons::dashboard, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_scaffold);
@@ -526,50 +525,51 @@ QWidget* HomePage::buildWidgetByKey(const QString& key) {
         o.details = details;
         return new DashboardCard(std::move(o));
     };
-    using namespace DashboardIcons;
     if (key == "revisions")
-        return make("Revisioni in Scadenza", count(_data.expiringRevisions.size()), warningRounded, red, vehicleList,
+        return make("Revisioni in Scadenza", count(_data.expiringRevisions.size()), Icons::warning, red, vehicleList,
                     new ExpiringVehiclesDetails(_data.expiringRevisions, "revisione", now), true);
     if (key == "ispesl")
-        return make("Scadenze ISPESL", count(_data.expiringIspesl.size()), warningRounded, orange, vehicleList,
+        return make("Scadenze ISPESL", count(_data.expiringIspesl.size()), Icons::warning, orange, vehicleList,
                     new ExpiringVehiclesDetails(_data.expiringIspesl, "ispesl", now), true);
     if (key == "bollo")
-        return make("Bolli in Scadenza", count(_data.expiringBollo.size()), euro, brown, vehicleList,
+        return make("Bolli in Scadenza", count(_data.expiringBollo.size()), Icons::euro, brown, vehicleList,
                     new ExpiringVehiclesDetails(_data.expiringBollo, "bollo", now), true);
     if (key == "insurance")
-        return make("Assicurazioni in Scadenza", count(_data.expiringInsurance.size()), shield, teal, vehicleList,
-                    new ExpiringVehiclesDetails(_data.expiringInsurance, "insurance", now), true);
+        return make("Assicurazioni in Scadenza", count(_data.expiringInsurance.size()), Icons::shield, teal,
+                    vehicleList, new ExpiringVehiclesDetails(_data.expiringInsurance, "insurance", now), true);
     if (key == "engagements")
         return make(
-            "Prossimi Interventi", count(_data.upcomingEngagements.size()), calendarMonth, purple,
+            "Prossimi Interventi", count(_data.upcomingEngagements.size()), Icons::calendar_month, purple,
             [this, &ctx, user] { _push(PageFactory::vehicleCalendarPage(ctx, user)); },
             new UpcomingEngagementsDetails(_data.upcomingEngagements), true);
     if (key == "licenses")
-        return make("Patenti in Scadenza", count(_data.expiringLicenses.size()), contactCard, purple, employeeList,
+        return make("Patenti in Scadenza", count(_data.expiringLicenses.size()), Icons::badge, purple, employeeList,
                     new ExpiringEmployeesDetails(_data.expiringLicenses, now), true);
     if (key == "medical_visits")
-        return make("Visite Mediche in Scadenza", count(_data.expiringMedicalVisits.size()), medicalServices, grey,
-                    employeeList, new ExpiringEmployeesDetails(_data.expiringMedicalVisits, now), true);
+        return make("Visite Mediche in Scadenza", count(_data.expiringMedicalVisits.size()), Icons::medical_services,
+                    grey, employeeList, new ExpiringEmployeesDetails(_data.expiringMedicalVisits, now), true);
     if (key == "employee_stats")
-        return make("Statistiche Operatori", {}, leaderboard, teal, statistics(EntityType::employee, ViewType::total),
+        return make("Statistiche Operatori", {}, Icons::leaderboard, teal,
+                    statistics(EntityType::employee, ViewType::total),
                     new EmployeeStatsDetails(_data.employeeTotalStats), false);
     if (key == "vehicle_stats")
-        return make("Statistiche Veicoli", {}, leaderboard, indigo, statistics(EntityType::vehicle, ViewType::total),
-                    new VehicleStatsDetails(_data.vehicleTotalStats), false);
+        return make("Statistiche Veicoli", {}, Icons::leaderboard, indigo,
+                    statistics(EntityType::vehicle, ViewType::total), new VehicleStatsDetails(_data.vehicleTotalStats),
+                    false);
     if (key == "employee_yearly_stats")
-        return make("Statistiche Operatori (" + year + ")", {}, leaderboard, teal300,
+        return make("Statistiche Operatori (" + year + ")", {}, Icons::leaderboard, teal300,
                     statistics(EntityType::employee, ViewType::yearly),
                     new YearlyStatsDetails(_data.employeeYearlyStats), false);
     if (key == "vehicle_yearly_stats")
-        return make("Statistiche Veicoli (" + year + ")", {}, leaderboard, indigo300,
+        return make("Statistiche Veicoli (" + year + ")", {}, Icons::leaderboard, indigo300,
                     statistics(EntityType::vehicle, ViewType::yearly), new YearlyStatsDetails(_data.vehicleYearlyStats),
                     false);
     if (key == "employee_monthly_stats")
-        return make("Stat. Operatori (" + yearMonth + ")", {}, stackedBarChart, teal200,
+        return make("Stat. Operatori (" + yearMonth + ")", {}, Icons::stacked_bar_chart, teal200,
                     statistics(EntityType::employee, ViewType::monthly),
                     new MonthlyStatsDetails(_data.employeeMonthlyStats), false);
     if (key == "vehicle_monthly_stats")
-        return make("Stat. Veicoli (" + yearMonth + ")", {}, stackedBarChart, indigo200,
+        return make("Stat. Veicoli (" + yearMonth + ")", {}, Icons::stacked_bar_chart, indigo200,
                     statistics(EntityType::vehicle, ViewType::monthly),
                     new MonthlyStatsDetails(_data.vehicleMonthlyStats), false);
     if (key == DashboardLayout::comboKey) {
@@ -592,10 +592,11 @@ QWidget* HomePage::buildWidgetByKey(const QString& key) {
             o.onTap = std::move(onTap);
             return o;
         };
-        DashboardCard::Options employees = total("Totale Operatori", _data.totalEmployees, people, green, employeeList);
+        DashboardCard::Options employees =
+            total("Totale Operatori", _data.totalEmployees, Icons::people, green, employeeList);
         employees.onClose = hide;
         DashboardCard::Options vehiclesCard =
-            total("Totale Veicoli", _data.totalVehicles, directions_car, blue, vehicleList);
+            total("Totale Veicoli", _data.totalVehicles, Icons::directions_car, blue, vehicleList);
         auto* first = new DashboardCard(std::move(employees), column);
         auto* second = new DashboardCard(std::move(vehiclesCard), column);
         first->setMinimumHeight(130);

@@ -116,13 +116,13 @@ DocumentCard::DocumentCard(const DocumentEntry& entry, bool isAdmin, QWidget* pa
     }
     row->addLayout(texts, 1);
 
-    _open = iconButton(DocumentIcons::file_download, QColor(0x4C, 0xAF, 0x50),
+    _open = iconButton(Icons::file_download, QColor(0x4C, 0xAF, 0x50),
                        hasFile ? QStringLiteral("Apri Documento") : QStringLiteral("File non disponibile"));
     _open->setEnabled(hasFile);
     connect(_open, &QToolButton::clicked, this, &DocumentCard::openRequested);
     row->addWidget(_open, 0, Qt::AlignVCenter);
     if (isAdmin) {
-        _delete = iconButton(DocumentIcons::delete_outline, QColor(0xFF, 0x52, 0x52), QStringLiteral("Elimina"));
+        _delete = iconButton(Icons::delete_outline, QColor(0xFF, 0x52, 0x52), QStringLiteral("Elimina"));
         connect(_delete, &QToolButton::clicked, this, &DocumentCard::deleteRequested);
         row->addWidget(_delete, 0, Qt::AlignVCenter);
     }

@@ -48,26 +48,26 @@ DocumentMetadataDialog::DocumentMetadataDialog(bool isAdmin, std::optional<QStri
     panelLayout()->addWidget(_title);
     panelLayout()->addSpacing(24);
 
-    _name = new NeumorphicInputField(QStringLiteral("Nome Documento"), DocumentIcons::description);
+    _name = new NeumorphicInputField(QStringLiteral("Nome Documento"), Icons::description);
     _name->setText(existingDoc ? existingDoc->name : defaultName.value_or(QString()));
     _name->setReadOnly(!_isAdmin);
     panelLayout()->addWidget(_name);
     panelLayout()->addSpacing(16);
 
-    _description = new NeumorphicInputField(QStringLiteral("Descrizione / Note"), DocumentIcons::notes);
+    _description = new NeumorphicInputField(QStringLiteral("Descrizione / Note"), Icons::notes);
     _description->setMaxLines(2);
     _description->setText(existingDoc ? existingDoc->description.value_or(QString()) : QString());
     _description->setReadOnly(!_isAdmin);
     panelLayout()->addWidget(_description);
     panelLayout()->addSpacing(16);
 
-    _release = new NeumorphicInputField(QStringLiteral("Data Rilascio"), DocumentIcons::calendar_today);
+    _release = new NeumorphicInputField(QStringLiteral("Data Rilascio"), Icons::calendar_today);
     _release->setReadOnly(true);
     _release->setText(DocumentSheetRules::dateText(_releaseDate));
     panelLayout()->addWidget(_release);
     panelLayout()->addSpacing(16);
 
-    _expiry = new NeumorphicInputField(QStringLiteral("Data Scadenza"), DocumentIcons::event_busy);
+    _expiry = new NeumorphicInputField(QStringLiteral("Data Scadenza"), Icons::event_busy);
     _expiry->setReadOnly(true);
     _expiry->setText(DocumentSheetRules::dateText(_expirationDate));
     panelLayout()->addWidget(_expiry);

@@ -12,18 +12,18 @@ TypeIcon documentIcon(const std::optional<QString>& extension) {
     static const QStringList mails{"msg", "msgx", "eml"};
     static const QStringList databases{"sql", "mysql", "sqlite", "db"};
     if (ext == QLatin1String("pdf"))
-        return {DocumentIcons::picture_as_pdf, QColor(0xF4, 0x43, 0x36)};
+        return {Icons::picture_as_pdf, QColor(0xF4, 0x43, 0x36)};
     if (pictures.contains(ext))
-        return {DocumentIcons::photo, QColor(0x9C, 0x27, 0xB0)};
+        return {Icons::photo, QColor(0x9C, 0x27, 0xB0)};
     if (texts.contains(ext))
-        return {DocumentIcons::description, QColor(0x15, 0x65, 0xC0)};
+        return {Icons::description, QColor(0x15, 0x65, 0xC0)};
     if (tables.contains(ext))
-        return {DocumentIcons::table_chart, QColor(0x2E, 0x7D, 0x32)};
+        return {Icons::table_chart, QColor(0x2E, 0x7D, 0x32)};
     if (mails.contains(ext))
-        return {DocumentIcons::email, QColor(0xEF, 0x6C, 0x00)};
+        return {Icons::email, QColor(0xEF, 0x6C, 0x00)};
     if (databases.contains(ext))
-        return {DocumentIcons::storage, QColor(0x28, 0x35, 0x93)};
-    return {DocumentIcons::insert_drive_file, QColor(0x60, 0x7D, 0x8B)};
+        return {Icons::storage, QColor(0x28, 0x35, 0x93)};
+    return {Icons::insert_drive_file, QColor(0x60, 0x7D, 0x8B)};
 }
 
 std::optional<QString> mimeType(const QString& extension) {

@@ -8,24 +8,6 @@
 
 #include <optional>
 
-// Glyphs of the document sheets and their details dialog.
-namespace DocumentIcons {
-inline constexpr IconData picture_as_pdf{0xe415};
-inline constexpr IconData photo{0xe410};
-inline constexpr IconData description{0xe873};
-inline constexpr IconData table_chart{0xe265};
-inline constexpr IconData email{0xe0be};
-inline constexpr IconData storage{0xe1db};
-inline constexpr IconData insert_drive_file{0xe24d};
-inline constexpr IconData add_circle_outline{0xe148};
-inline constexpr IconData file_download{0xe2c4};
-inline constexpr IconData delete_outline{0xe92e};
-inline constexpr IconData notes{0xe26c};
-inline constexpr IconData calendar_today{0xe935};
-inline constexpr IconData event_busy{0xe615};
-inline constexpr IconData warning{0xe002};
-} // namespace DocumentIcons
-
 // The rules of the document sheets that need no widget: type icons, media types, names of picked, opened and
 // saved files, and the texts of a row.
 namespace DocumentSheetRules {

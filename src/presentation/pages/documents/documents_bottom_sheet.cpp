@@ -171,7 +171,7 @@ void DocumentsBottomSheet::_build() {
         row->addStretch(1);
         _upload = new QToolButton(header);
         _upload->setAutoRaise(true);
-        _upload->setIcon(MaterialIcons::icon(DocumentIcons::add_circle_outline, QColor(0x21, 0x96, 0xF3), 32));
+        _upload->setIcon(MaterialIcons::icon(Icons::add_circle_outline, QColor(0x21, 0x96, 0xF3), 32));
         _upload->setIconSize(QSize(32, 32));
         _upload->setToolTip(QStringLiteral("Carica Documento"));
         _upload->setCursor(Qt::PointingHandCursor);
@@ -553,13 +553,10 @@ QCoro::Task<std::optional<QByteArray>> DocumentsBottomSheet::_fetchAndOpen(Docum
         // Nobody is left to ask once the sheet is closed.
         if (!alive)
             co_return std::nullopt;
-        NeumorphicConfirmAlert::Options options;
-        options.title = QStringLiteral("Apri file");
-        options.message =
+        const QString message =
             QStringLiteral("Il file \"") + localName + QStringLiteral("\" può avviare programmi. Aprirlo comunque?");
-        options.confirmText = QStringLiteral("Apri");
-        options.cancelText = QStringLiteral("Annulla");
-        options.confirmIcon = DocumentIcons::warning;
+        NeumorphicConfirmAlert::Options options = NeumorphicConfirmAlert::question(
+            QStringLiteral("Apri file"), message, QStringLiteral("Apri"), Icons::warning);
         options.confirmTextColor = QColor(0xFF, 0x98, 0x00);
         auto ask = NeumorphicConfirmAlert::ask(parent, options);
         const std::optional<bool> yes = co_await ask;
@@ -626,13 +623,10 @@ QCoro::Task<> removeDocument(const DocumentKind* kind, std::shared_ptr<GoogleDri
 
 QCoro::Task<> DocumentsBottomSheet::_deleteDocument(DocumentEntry document) {
     QPointer<DocumentsBottomSheet> alive(this);
-    NeumorphicConfirmAlert::Options options;
-    options.title = QStringLiteral("Elimina Documento");
-    options.message =
+    const QString message =
         QStringLiteral("Eliminare \"") + document.name + QStringLiteral("\" permanentemente da Google Drive?");
-    options.confirmText = QStringLiteral("Elimina");
-    options.cancelText = QStringLiteral("Annulla");
-    options.confirmIcon = DocumentIcons::delete_outline;
+    NeumorphicConfirmAlert::Options options =
+        NeumorphicConfirmAlert::deleteQuestion(QStringLiteral("Elimina Documento"), message, Icons::delete_outline);
     options.confirmTextColor = QColor(0xFF, 0x52, 0x52);
     QWidget* parent = this;
     auto ask = NeumorphicConfirmAlert::ask(parent, options);

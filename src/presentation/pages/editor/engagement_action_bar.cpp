@@ -7,11 +7,6 @@
 
 #include <QHBoxLayout>
 
-namespace {
-inline constexpr IconData arrowBack{0xe5c4};
-inline constexpr IconData description{0xe873};
-} // namespace
-
 EngagementActionBar::EngagementActionBar(QWidget* parent) : NeumorphicContainer(parent) {
     setDepth(2);
     setColor(PaletteColor::ActionBar);
@@ -52,10 +47,10 @@ void EngagementActionBar::arrange(const Layout& layout) {
         // default grey of the back buttons is hard to read on the dark themes.
         const QColor backColor =
             colors.cancelChosen && colors.cancel ? *colors.cancel : NeumorphicConstants::getTextColor();
-        _addButton(Button::Back, arrowBack, QStringLiteral("Indietro"), QString(), backColor,
+        _addButton(Button::Back, Icons::arrow_back, QStringLiteral("Indietro"), QString(), backColor,
                    &EngagementActionBar::backPressed);
         if (layout.companyHasStorage && layout.hasDriveToken)
-            _addButton(Button::Documents, description, QStringLiteral("Documenti"), QString(),
+            _addButton(Button::Documents, Icons::description, QStringLiteral("Documenti"), QString(),
                        NeumorphicConstants::getTextColor(), &EngagementActionBar::documentsPressed);
         return;
     }
@@ -66,10 +61,10 @@ void EngagementActionBar::arrange(const Layout& layout) {
     }
     if (layout.editing) {
         if (layout.wideWindow)
-            _addButton(Button::Back, arrowBack, QString(), QStringLiteral("Torna al calendario"),
+            _addButton(Button::Back, Icons::arrow_back, QString(), QStringLiteral("Torna al calendario"),
                        colors.cancel.value_or(QColor::fromRgba(0xFF607D8B)), &EngagementActionBar::backPressed);
         if (layout.companyHasStorage && layout.driveLinked)
-            _addButton(Button::Documents, description, QString(), QStringLiteral("Documenti Intervento"),
+            _addButton(Button::Documents, Icons::description, QString(), QStringLiteral("Documenti Intervento"),
                        NeumorphicConstants::getIconColor(), &EngagementActionBar::documentsPressed);
         else if (layout.companyHasStorage)
             // No drive logo among the assets yet: the cloud glyph stands in.

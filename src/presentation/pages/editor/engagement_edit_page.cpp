@@ -40,9 +40,6 @@
 #include <QVBoxLayout>
 
 namespace {
-inline constexpr IconData editCalendar{0xe742};
-inline constexpr IconData addCircleOutline{0xe148};
-inline constexpr IconData arrowBack{0xe5c4};
 
 // The drive login of the editor, with the browser opened through the app's URL opener.
 QCoro::Task<std::optional<QMap<QString, QString>>> loginToDrive(AppContext* context) {
@@ -99,9 +96,9 @@ EngagementEditPage::EngagementEditPage(AppContext& context, Employee employee, s
 
     _view = new EngagementFormView(_model.isReadOnly(), _model.title(), this);
     _connectView();
-    const IconData icon = engagementId ? editCalendar : addCircleOutline;
+    const IconData icon = engagementId ? Icons::edit_calendar : Icons::add_circle_outline;
     _scaffold = new MainScaffold(context, _model.user(), _view, _model.title(), icon, this);
-    _appBarBack = new NeumorphicButton(arrowBack, QString());
+    _appBarBack = new NeumorphicButton(Icons::arrow_back, QString());
     _appBarBack->setFixedSize(44, 44);
     _appBarBack->setToolTip(QStringLiteral("Torna al calendario"));
     connect(_appBarBack, &QAbstractButton::clicked, this, [this] { navigator().pop(); });

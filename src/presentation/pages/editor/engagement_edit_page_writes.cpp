@@ -280,13 +280,8 @@ QCoro::Task<> EngagementEditPage::_runDelete() {
             co_return;
         wholeSeries = *answer == 2;
     } else {
-        NeumorphicConfirmAlert::Options options;
-        options.title = QStringLiteral("Elimina Intervento");
-        options.message = QStringLiteral("Sei sicuro di voler eliminare questo intervento?");
-        options.confirmText = QStringLiteral("Elimina");
-        options.cancelText = QStringLiteral("Annulla");
-        options.showCancel = true;
-        options.confirmIcon = Icons::delete_;
+        NeumorphicConfirmAlert::Options options = NeumorphicConfirmAlert::deleteQuestion(
+            QStringLiteral("Elimina Intervento"), QStringLiteral("Sei sicuro di voler eliminare questo intervento?"));
         options.confirmTextColor = _model.buttonColors().remove;
         options.cancelTextColor = _model.buttonColors().cancel;
         auto ask = NeumorphicConfirmAlert::ask(host, options);

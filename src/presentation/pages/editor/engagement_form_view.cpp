@@ -19,16 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-namespace EditorIcons {
-inline constexpr IconData group{0xe7ef};
-inline constexpr IconData access_time{0xe192};
-inline constexpr IconData map{0xe55b};
-inline constexpr IconData place{0xe55f};
-inline constexpr IconData link{0xe157};
-inline constexpr IconData notes{0xe26c};
-inline constexpr IconData title{0xe264};
-} // namespace EditorIcons
-
 QLabel* boldLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     QFont font = label->font();
@@ -124,24 +114,24 @@ void EngagementFormView::_buildFields() {
         f->setReadOnly(_readOnly);
         return f;
     };
-    _titleField = field(QStringLiteral("Titolo Intervento (es. Consegna materiale)"), EditorIcons::title);
+    _titleField = field(QStringLiteral("Titolo Intervento (es. Consegna materiale)"), Icons::title);
     _dateField = field(QStringLiteral("gg/mm/aaaa"), Icons::calendar_today);
     _dateField->setSuffixIconData(Icons::calendar_today);
     _dateField->setSuffixActive(!_readOnly);
-    _startTimeField = field(QStringLiteral("HH:mm"), EditorIcons::access_time);
-    _endTimeField = field(QStringLiteral("HH:mm"), EditorIcons::access_time);
+    _startTimeField = field(QStringLiteral("HH:mm"), Icons::access_time);
+    _endTimeField = field(QStringLiteral("HH:mm"), Icons::access_time);
     for (auto* time : {_startTimeField, _endTimeField}) {
-        time->setSuffixIconData(EditorIcons::access_time);
+        time->setSuffixIconData(Icons::access_time);
         time->setSuffixActive(!_readOnly);
     }
     _destinationNameField = field(QStringLiteral("Nome Destinazione (es. Cantiere Rossi)"), Icons::person);
     _destinationPhoneField = field(QStringLiteral("Telefono Destinazione"), Icons::phone);
     _destinationPhoneField->setSuffixIconData(Icons::phone);
-    _addressField = field(QStringLiteral("Indirizzo (es. Via Roma 1, Milano)"), EditorIcons::place);
-    _mapsField = field(QStringLiteral("Link Google Maps"), EditorIcons::link);
-    _mapsField->setSuffixIconData(EditorIcons::map);
+    _addressField = field(QStringLiteral("Indirizzo (es. Via Roma 1, Milano)"), Icons::place);
+    _mapsField = field(QStringLiteral("Link Google Maps"), Icons::link);
+    _mapsField->setSuffixIconData(Icons::map);
     _mapsField->setSuffixActive(true);
-    _noteField = field(QStringLiteral("Note (Dettagli aggiuntivi...)"), EditorIcons::notes);
+    _noteField = field(QStringLiteral("Note (Dettagli aggiuntivi...)"), Icons::notes);
     _noteField->setMaxLines(4);
     _colorField = field(QStringLiteral("Colore (es. #RRGGBB)"), Icons::palette);
     _colorButton = new SwatchButton(24);
@@ -263,15 +253,15 @@ void EngagementFormView::_buildFirstPart() {
 void EngagementFormView::_buildResources(QVBoxLayout* resources) {
     QWidget* box = resources->parentWidget();
     if (_readOnly) {
-        _readOnlyEmployees = readOnlyPanel(resources, box, QStringLiteral("Operatori"), EditorIcons::group);
+        _readOnlyEmployees = readOnlyPanel(resources, box, QStringLiteral("Operatori"), Icons::group);
         _readOnlyVehicles = readOnlyPanel(resources, box, QStringLiteral("Veicoli"), Icons::directions_car);
         _readOnlyVehicles->setTextFormat(Qt::RichText);
         connect(_readOnlyVehicles, &QLabel::linkActivated, this,
                 [this](const QString& link) { emit vehicleOpened(link.toInt()); });
         return;
     }
-    _employeePicker = _addPicker(resources, QStringLiteral("Operatori"), EditorIcons::group,
-                                 &EngagementFormView::employeesPickRequested);
+    _employeePicker =
+        _addPicker(resources, QStringLiteral("Operatori"), Icons::group, &EngagementFormView::employeesPickRequested);
     _vehiclePicker = _addPicker(resources, QStringLiteral("Veicoli"), Icons::directions_car,
                                 &EngagementFormView::vehiclesPickRequested);
 }

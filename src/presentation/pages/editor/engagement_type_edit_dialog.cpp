@@ -17,11 +17,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace {
-inline constexpr IconData label_icon{0xe892};
-
-} // namespace
-
 EngagementTypeEditDialog::EngagementTypeEditDialog(const std::optional<EngagementType>& type, QColor startColor,
                                                    Save save, std::optional<QColor> confirmColor,
                                                    std::optional<QColor> cancelColor, QWidget* parent)
@@ -33,7 +28,7 @@ EngagementTypeEditDialog::EngagementTypeEditDialog(const std::optional<Engagemen
     font.setPointSizeF(font.pointSizeF() * 1.3);
     title->setFont(font);
     panelLayout()->addWidget(title);
-    _description = new NeumorphicInputField(QStringLiteral("Descrizione"), label_icon, panel());
+    _description = new NeumorphicInputField(QStringLiteral("Descrizione"), Icons::label, panel());
     _description->setText(type ? type->description : QString());
     _description->setValidator([](const QString& text) -> std::optional<QString> {
         if (text.trimmed().isEmpty())

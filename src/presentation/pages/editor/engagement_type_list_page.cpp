@@ -30,7 +30,6 @@
 #include <QVBoxLayout>
 
 namespace {
-inline constexpr IconData category{0xe574};
 const QColor grey = QColor::fromRgba(0xFF9E9E9E);
 
 // The swatch of a row: 24 x 24, rounded, a thin grey border at half opacity.
@@ -116,7 +115,7 @@ EngagementTypeListPage::EngagementTypeListPage(AppContext& context, Employee emp
     }
     _scaffold = new MainScaffold(
         context, _employee, body,
-        admin ? QStringLiteral("Anagrafica Tipologie") : QStringLiteral("Tipologie Intervento"), category, this);
+        admin ? QStringLiteral("Anagrafica Tipologie") : QStringLiteral("Tipologie Intervento"), Icons::category, this);
     auto* pageLayout = new QVBoxLayout(this);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(_scaffold);
@@ -268,14 +267,10 @@ QCoro::Task<> EngagementTypeListPage::_delete(EngagementType type) {
     auto alive = guard();
     if (refuseWhenOffline(QStringLiteral("     Sei offline. Impossibile eliminare le tipologie.")))
         co_return;
-    NeumorphicConfirmAlert::Options options;
-    options.title = QStringLiteral("Conferma Eliminazione");
-    options.message =
+    const QString message =
         QStringLiteral("Sei sicuro di voler eliminare la tipologia \"") + type.description + QStringLiteral("\"?");
-    options.confirmText = QStringLiteral("Elimina");
-    options.cancelText = QStringLiteral("Annulla");
-    options.showCancel = true;
-    options.confirmIcon = Icons::delete_;
+    NeumorphicConfirmAlert::Options options =
+        NeumorphicConfirmAlert::deleteQuestion(QStringLiteral("Conferma Eliminazione"), message);
     const QColor deleteColor = _deleteColor.value_or(QColor::fromRgba(0xFFF44336));
     options.confirmColor = deleteColor;
     options.confirmTextColor = deleteColor;

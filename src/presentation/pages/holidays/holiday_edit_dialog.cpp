@@ -20,7 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr IconData festival{0xea68};
 
 QLabel* smallBoldLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -42,7 +41,7 @@ HolidayEditDialog::HolidayEditDialog(const std::optional<Holiday>& holiday, Colo
     layout->setSpacing(16);
     layout->addWidget(DialogElements::title(_titleText, panel()));
 
-    _name = new NeumorphicInputField(QStringLiteral("Nome Festività"), festival, panel());
+    _name = new NeumorphicInputField(QStringLiteral("Nome Festività"), Icons::festival, panel());
     _name->setText(holiday ? holiday->name : QString());
     _name->setValidator([](const QString& text) -> std::optional<QString> {
         if (text.trimmed().isEmpty())

@@ -35,9 +35,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr IconData celebration{0xea65};
-constexpr IconData egg{0xeacc};
-constexpr IconData deleteOutline{0xe92e};
 
 const QString offlineEdit = QStringLiteral("     Sei offline. Impossibile gestire le festività.");
 const QString offlineDelete = QStringLiteral("     Sei offline. Impossibile eliminare le festività.");
@@ -101,7 +98,7 @@ HolidaysPage::HolidaysPage(AppContext& context, Employee employee, QWidget* pare
         auto* denied = new QLabel(QStringLiteral("Accesso negato"), body);
         denied->setObjectName(QStringLiteral("accessDenied"));
         layout->addWidget(denied, 0, Qt::AlignCenter);
-        _scaffold = new MainScaffold(context, _employee, body, QStringLiteral("Festività"), celebration, this);
+        _scaffold = new MainScaffold(context, _employee, body, QStringLiteral("Festività"), Icons::celebration, this);
         outer->addWidget(_scaffold);
         return;
     }
@@ -119,7 +116,8 @@ HolidaysPage::HolidaysPage(AppContext& context, Employee employee, QWidget* pare
     layout->addSpacing(32);
     layout->addStretch();
     scroll->setWidget(content);
-    _scaffold = new MainScaffold(context, _employee, scroll, QStringLiteral("Anagrafica Festività"), celebration, this);
+    _scaffold =
+        new MainScaffold(context, _employee, scroll, QStringLiteral("Anagrafica Festività"), Icons::celebration, this);
     outer->addWidget(_scaffold);
     _applyColors();
 }
@@ -357,7 +355,7 @@ QWidget* HolidaysPage::_buildOtherHolidaysSection(QWidget* parent) {
             _saturday);
     addTile(Icons::calendar_today, QStringLiteral("Domenica"), QStringLiteral("Colorare la domenica come festivo"),
             _sunday);
-    addTile(egg, QStringLiteral("Pasqua"), QStringLiteral("Colorare Pasqua e Lunedì dell'Angelo come festivi"),
+    addTile(Icons::egg, QStringLiteral("Pasqua"), QStringLiteral("Colorare Pasqua e Lunedì dell'Angelo come festivi"),
             _easter);
     return section;
 }
@@ -433,13 +431,10 @@ void HolidaysPage::_deleteHoliday(Holiday holiday) {
 
 QCoro::Task<> HolidaysPage::_delete(Holiday holiday) {
     auto alive = guard();
-    NeumorphicConfirmAlert::Options options;
-    options.title = QStringLiteral("Conferma Eliminazione");
-    options.message =
+    const QString message =
         QStringLiteral("Sei sicuro di voler eliminare la festività \"") + holiday.name + QStringLiteral("\"?");
-    options.confirmText = QStringLiteral("Elimina");
-    options.cancelText = QStringLiteral("Annulla");
-    options.confirmIcon = deleteOutline;
+    NeumorphicConfirmAlert::Options options =
+        NeumorphicConfirmAlert::deleteQuestion(QStringLiteral("Conferma Eliminazione"), message, Icons::delete_outline);
     options.confirmTextColor = _deleteButtonColor;
     QWidget* parent = window();
     auto ask = NeumorphicConfirmAlert::ask(parent, options);
@@ -465,13 +460,11 @@ void HolidaysPage::_clearAllHolidays() {
 
 QCoro::Task<> HolidaysPage::_clearAll() {
     auto alive = guard();
-    NeumorphicConfirmAlert::Options options;
-    options.title = QStringLiteral("Attenzione");
-    options.message = QStringLiteral(
-        "Sei sicuro di voler eliminare TUTTE le festività ricorrenti? Questa azione non può essere annullata.");
-    options.confirmText = QStringLiteral("Svuota");
-    options.cancelText = QStringLiteral("Annulla");
-    options.confirmIcon = Icons::delete_forever;
+    NeumorphicConfirmAlert::Options options = NeumorphicConfirmAlert::question(
+        QStringLiteral("Attenzione"),
+        QStringLiteral(
+            "Sei sicuro di voler eliminare TUTTE le festività ricorrenti? Questa azione non può essere annullata."),
+        QStringLiteral("Svuota"), Icons::delete_forever);
     options.confirmTextColor = _deleteButtonColor.value_or(redColor());
     QWidget* parent = window();
     auto ask = NeumorphicConfirmAlert::ask(parent, options);

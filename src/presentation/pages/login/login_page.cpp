@@ -20,13 +20,13 @@
 #include "presentation/pages/login/form_scroll_area.h"
 #include "presentation/pages/login/login_rules.h"
 #include "presentation/pages/shell/offline_banner.h"
-#include "presentation/pages/shell/page_icons.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/controls/neumorphic_text.h"
+#include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/pickers/neumorphic_company_selector.h"
 
 #include <QCoreApplication>
@@ -124,7 +124,7 @@ QWidget* LoginPage::_buildForm() {
     title->setBold(true);
     column->addWidget(title);
 
-    _phone = new NeumorphicInputField(QStringLiteral("Numero di cellulare"), PageIcons::phone_android, form);
+    _phone = new NeumorphicInputField(QStringLiteral("Numero di cellulare"), Icons::phone_android, form);
     _phone->setKeyboardType(Qt::ImhDialableCharactersOnly);
     _phone->setValidator(required);
     column->addWidget(_phone);

@@ -12,13 +12,13 @@
 #include "presentation/app/url_opener.h"
 #include "presentation/pages/login/accent_button.h"
 #include "presentation/pages/login/form_scroll_area.h"
-#include "presentation/pages/shell/page_icons.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
+#include "presentation/widgets/painting/material_icons.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -79,14 +79,14 @@ RegistrationPage::RegistrationPage(AppContext& context, QWidget* parent) : Page(
         column->addWidget(label);
     };
     heading(QStringLiteral("Dati Azienda"));
-    _companyName = _buildNeumorphicInputField(QStringLiteral("Nome Azienda"), PageIcons::business);
+    _companyName = _buildNeumorphicInputField(QStringLiteral("Nome Azienda"), Icons::business);
     column->addWidget(_companyName);
     heading(QStringLiteral("Dati Utente Amministratore"));
     _surname = _buildNeumorphicInputField(QStringLiteral("Cognome"), Icons::person);
     column->addWidget(_surname);
-    _name = _buildNeumorphicInputField(QStringLiteral("Nome"), PageIcons::person_outline);
+    _name = _buildNeumorphicInputField(QStringLiteral("Nome"), Icons::person_outline);
     column->addWidget(_name);
-    _mobile = _buildNeumorphicInputField(QStringLiteral("Numero di cellulare"), PageIcons::phone_android,
+    _mobile = _buildNeumorphicInputField(QStringLiteral("Numero di cellulare"), Icons::phone_android,
                                          Qt::ImhDialableCharactersOnly);
     column->addWidget(_mobile);
     _password = _buildPasswordField(QStringLiteral("Password *"), &_isPasswordVisible);
@@ -191,7 +191,7 @@ void RegistrationPage::_applyTheme() {
         palette.setColor(QPalette::WindowText, text);
         label->setPalette(palette);
     }
-    _backButton->setIcon(MaterialIcons::icon(PageIcons::arrow_back, NeumorphicConstants::getIconColor(), 24));
+    _backButton->setIcon(MaterialIcons::icon(Icons::arrow_back, NeumorphicConstants::getIconColor(), 24));
     _termsLink->setText(QStringLiteral("<a href=\"terms\" style=\"color:%1; text-decoration: underline;\">"
                                        "Termini e Condizioni</a>")
                             .arg(NeumorphicConstants::accentColor.name()));
@@ -267,13 +267,11 @@ QCoro::Task<bool> RegistrationPage::_createAccount() {
     if (!alive)
         co_return made;
     if (inUse) {
-        NeumorphicConfirmAlert::Options o;
-        o.title = QStringLiteral("Numero di cellulare già in uso");
-        o.message = QStringLiteral("Questo numero di cellulare risulta già associato a un altro account. Vuoi "
-                                   "continuare lo stesso e creare una nuova azienda?");
-        o.confirmText = QStringLiteral("Continua");
-        o.cancelText = QStringLiteral("Annulla");
-        o.confirmIcon = Icons::check;
+        NeumorphicConfirmAlert::Options o = NeumorphicConfirmAlert::question(
+            QStringLiteral("Numero di cellulare già in uso"),
+            QStringLiteral("Questo numero di cellulare risulta già associato a un altro account. Vuoi continuare lo "
+                           "stesso e creare una nuova azienda?"),
+            QStringLiteral("Continua"), Icons::check);
         o.confirmTextColor = NeumorphicConstants::accentColor;
         auto ask = NeumorphicConfirmAlert::ask(this, o);
         std::optional<bool> answer = co_await ask;

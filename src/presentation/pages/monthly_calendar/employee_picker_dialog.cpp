@@ -3,11 +3,11 @@
 #include "core/api/api_client.h"
 #include "core/theme/button_color_preferences.h"
 #include "core/theme/neumorphic_constants.h"
-#include "presentation/pages/monthly_calendar/calendar_icons.h"
 #include "presentation/widgets/controls/elided_label.h"
 #include "presentation/widgets/controls/network_image.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
+#include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/pickers/picker_elements.h"
 
 #include <QHBoxLayout>
@@ -92,8 +92,8 @@ EmployeePickerDialog::EmployeePickerDialog(QList<Employee> employees, std::optio
         picture->setFixedSize(40, 40);
         picture->setCornerRadius(8);
         picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-        picture->setLoadingView(new IconTile(CalendarIcons::person, QColor(), grey200()));
-        picture->setFallbackView(new IconTile(CalendarIcons::person, QColor::fromRgba(0xFF9E9E9E), grey200()));
+        picture->setLoadingView(new IconTile(Icons::person, QColor(), grey200()));
+        picture->setFallbackView(new IconTile(Icons::person, QColor::fromRgba(0xFF9E9E9E), grey200()));
         line->addWidget(picture);
         auto* name = new ElidedLabel(button);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -110,7 +110,7 @@ EmployeePickerDialog::EmployeePickerDialog(QList<Employee> employees, std::optio
         name->setMinimumWidth(40);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(name, 1);
-        auto* mark = new IconTile(selected ? CalendarIcons::check_circle : CalendarIcons::radio_button_unchecked,
+        auto* mark = new IconTile(selected ? Icons::check_circle : Icons::radio_button_unchecked,
                                   selected ? accent : QColor::fromRgba(0xFF9E9E9E), Qt::transparent, button);
         mark->setFixedSize(24, 24);
         mark->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -125,7 +125,7 @@ EmployeePickerDialog::EmployeePickerDialog(QList<Employee> employees, std::optio
     _area->setFixedHeight(std::min(maxHeight, content->sizeHint().height()));
     column->addWidget(_area);
 
-    _cancel = new NeumorphicButton(CalendarIcons::close, QStringLiteral("Annulla"), panel());
+    _cancel = new NeumorphicButton(Icons::close, QStringLiteral("Annulla"), panel());
     _cancel->setDepth(0);
     _cancel->setBold(true);
     QFont font = _cancel->font();

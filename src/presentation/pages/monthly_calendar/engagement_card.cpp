@@ -1,9 +1,9 @@
 #include "presentation/pages/monthly_calendar/engagement_card.h"
 
 #include "core/theme/neumorphic_constants.h"
-#include "presentation/pages/monthly_calendar/calendar_icons.h"
 #include "presentation/pages/monthly_calendar/monthly_calendar_rules.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QLabel>
@@ -80,13 +80,13 @@ EngagementCard::EngagementCard(const Engagement& engagement, const QList<Employe
     };
     if (engagement.destinationPhone && !engagement.destinationPhone->isEmpty()) {
         const QString number = *engagement.destinationPhone;
-        _phone = makeButton(CalendarIcons::phone, QStringLiteral("Chiama ") + number);
+        _phone = makeButton(Icons::phone, QStringLiteral("Chiama ") + number);
         _phone->setObjectName(QStringLiteral("phoneButton"));
         connect(_phone, &QAbstractButton::clicked, this, [this, number] { emit phoneRequested(number); });
     }
     if (engagement.maps && !engagement.maps->isEmpty()) {
         const QString link = *engagement.maps;
-        _map = makeButton(CalendarIcons::map, QStringLiteral("Apri mappa"));
+        _map = makeButton(Icons::map, QStringLiteral("Apri mappa"));
         _map->setObjectName(QStringLiteral("mapButton"));
         connect(_map, &QAbstractButton::clicked, this, [this, link] { emit mapRequested(link); });
     }

@@ -17,7 +17,6 @@
 #include "presentation/app/notices.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/app/url_opener.h"
-#include "presentation/pages/monthly_calendar/calendar_icons.h"
 #include "presentation/pages/monthly_calendar/employee_picker_dialog.h"
 #include "presentation/pages/monthly_calendar/engagement_card.h"
 #include "presentation/pages/shell/main_scaffold.h"
@@ -26,6 +25,7 @@
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
+#include "presentation/widgets/painting/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -488,10 +488,9 @@ void MonthlyCalendarPage::_buildScreen() {
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
 
-    _employeeField =
-        new NeumorphicInputField(QStringLiteral("Seleziona un operatore"), CalendarIcons::person_outline, body);
+    _employeeField = new NeumorphicInputField(QStringLiteral("Seleziona un operatore"), Icons::person_outline, body);
     _employeeField->setReadOnly(true);
-    _employeeField->setSuffixIconData(CalendarIcons::arrow_drop_down);
+    _employeeField->setSuffixIconData(Icons::arrow_drop_down);
     _employeeField->setSuffixActive(MonthlyCalendarRules::isAdmin(_employee));
     connect(_employeeField, &NeumorphicInputField::tapped, this, &MonthlyCalendarPage::_showEmployeePicker);
     connect(_employeeField, &NeumorphicInputField::suffixPressed, this, &MonthlyCalendarPage::_showEmployeePicker);
@@ -522,7 +521,7 @@ void MonthlyCalendarPage::_buildScreen() {
     panelColumn->setSpacing(8);
     auto* header = new QHBoxLayout();
     header->addStretch(1);
-    _previousMonthButton = stepButton(CalendarIcons::chevron_left, QStringLiteral("Mese precedente"), panel);
+    _previousMonthButton = stepButton(Icons::chevron_left, QStringLiteral("Mese precedente"), panel);
     _monthTitle = new QLabel(panel);
     QFont titleFont = _monthTitle->font();
     titleFont.setPixelSize(18);
@@ -530,7 +529,7 @@ void MonthlyCalendarPage::_buildScreen() {
     _monthTitle->setFont(titleFont);
     _monthTitle->setAlignment(Qt::AlignCenter);
     _monthTitle->setMinimumWidth(200);
-    _nextMonthButton = stepButton(CalendarIcons::chevron_right, QStringLiteral("Mese successivo"), panel);
+    _nextMonthButton = stepButton(Icons::chevron_right, QStringLiteral("Mese successivo"), panel);
     header->addWidget(_previousMonthButton);
     header->addWidget(_monthTitle);
     header->addWidget(_nextMonthButton);
@@ -558,8 +557,8 @@ void MonthlyCalendarPage::_buildScreen() {
     auto* dayColumn = new QVBoxLayout(_dayView);
     dayColumn->setContentsMargins(0, 0, 0, 0);
     auto* dayHeader = new QHBoxLayout();
-    _dayBack = stepButton(CalendarIcons::arrow_back, QString(), _dayView);
-    _dayForward = stepButton(CalendarIcons::arrow_forward, QString(), _dayView);
+    _dayBack = stepButton(Icons::arrow_back, QString(), _dayView);
+    _dayForward = stepButton(Icons::arrow_forward, QString(), _dayView);
     _dayTitle = new QLabel(_dayView);
     QFont dayFont = _dayTitle->font();
     dayFont.setPixelSize(22);
@@ -591,8 +590,8 @@ void MonthlyCalendarPage::_buildScreen() {
     connect(_dayBack, &QAbstractButton::clicked, this, &MonthlyCalendarPage::_previousDay);
     connect(_dayForward, &QAbstractButton::clicked, this, &MonthlyCalendarPage::_nextDay);
 
-    _scaffold = new MainScaffold(context(), _employee, body, QStringLiteral("Calendario Mensile"),
-                                 CalendarIcons::calendar_month, this);
+    _scaffold =
+        new MainScaffold(context(), _employee, body, QStringLiteral("Calendario Mensile"), Icons::calendar_month, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_scaffold);

@@ -32,11 +32,6 @@ const QString kEmail = QStringLiteral("Email");
 const QString kPec = QStringLiteral("Email PEC");
 const QString kSdi = QStringLiteral("Codice SDI");
 
-CompanyPage::DocumentsOpener& documentsOpener() {
-    static CompanyPage::DocumentsOpener opener;
-    return opener;
-}
-
 QWidget* labelledButton(IconData glyph, int size, const QColor& color, const QString& text, bool paintText) {
     auto* content = new QWidget;
     auto* layout = new QHBoxLayout(content);
@@ -49,10 +44,6 @@ QWidget* labelledButton(IconData glyph, int size, const QColor& color, const QSt
     return content;
 }
 } // namespace
-
-void CompanyPage::setDocumentsOpener(DocumentsOpener opener) {
-    documentsOpener() = std::move(opener);
-}
 
 CompanyPage::CompanyPage(AppContext& context, Employee user) : RecordEditor(context, std::move(user)) {
     loadButtonColors();
@@ -83,24 +74,20 @@ void CompanyPage::_buildDriveButtons() {
         [this] {
             if (!_company)
                 return;
-            if (documentsOpener()) {
-                documentsOpener()(context(), this, *_company, user());
-                return;
-            }
-            auto shown = CompanyDocumentsBottomSheet::show(context(), this, *_company, user());
+            openDocuments(_company->id, *_company, [this] {
+                auto shown = CompanyDocumentsBottomSheet::show(context(), this, *_company, user());
+            });
         },
-        labelledButton(RegisterIcons::description, 20, NeumorphicConstants::getTextColor(), QStringLiteral("Documenti"),
-                       false),
+        labelledButton(Icons::description, 20, NeumorphicConstants::getTextColor(), QStringLiteral("Documenti"), false),
         QStringLiteral("Documenti"));
     _documentsButton->setObjectName(QStringLiteral("documentsButton"));
     row->addWidget(_documentsButton);
     _driveBusy = new NeumorphicCircularLoader(30);
     row->addWidget(_driveBusy);
-    _connectButton =
-        new NeumorphicImageButton([this] { run(_connectGoogleDrive()); },
-                                  labelledButton(RegisterIcons::add_to_drive, 24, NeumorphicConstants::accentColor,
-                                                 QStringLiteral("Collega Drive"), true),
-                                  QStringLiteral("Collega Drive"));
+    _connectButton = new NeumorphicImageButton([this] { run(_connectGoogleDrive()); },
+                                               labelledButton(Icons::add_to_drive, 24, NeumorphicConstants::accentColor,
+                                                              QStringLiteral("Collega Drive"), true),
+                                               QStringLiteral("Collega Drive"));
     _connectButton->setObjectName(QStringLiteral("connectDriveButton"));
     row->addWidget(_connectButton);
 }
@@ -131,13 +118,13 @@ void CompanyPage::_buildWidgets() {
     left->addStretch(1);
 
     QVBoxLayout* right = addColumn();
-    right->addWidget(text(kTaxCode, RegisterIcons::badge));
-    right->addWidget(text(kVat, RegisterIcons::receipt));
+    right->addWidget(text(kTaxCode, Icons::badge));
+    right->addWidget(text(kVat, Icons::receipt));
     right->addWidget(text(kPhone, Icons::phone, false, Qt::ImhDialableCharactersOnly));
-    right->addWidget(text(kMobile, RegisterIcons::smartphone, false, Qt::ImhDialableCharactersOnly));
+    right->addWidget(text(kMobile, Icons::smartphone, false, Qt::ImhDialableCharactersOnly));
     right->addWidget(text(kEmail, Icons::email, false, Qt::ImhEmailCharactersOnly));
-    right->addWidget(text(kPec, RegisterIcons::mark_email_read, false, Qt::ImhEmailCharactersOnly));
-    right->addWidget(text(kSdi, RegisterIcons::qr_code));
+    right->addWidget(text(kPec, Icons::mark_email_read, false, Qt::ImhEmailCharactersOnly));
+    right->addWidget(text(kSdi, Icons::qr_code));
     const QList<QStringList> info = {{QStringLiteral("ID Azienda")},
                                      {QStringLiteral("Data Creazione"), QStringLiteral("Data Ultima Modifica")}};
     right->addWidget(RegisterForm::infoBlock(info, 16, &_infoValues));
@@ -148,8 +135,8 @@ void CompanyPage::_buildWidgets() {
     _contacts->addAddress(field(AddressLabels::address), field(AddressLabels::zip), field(AddressLabels::city));
     _contacts->addPhone(field(kPhone), Icons::phone);
     _contacts->addPhone(field(kMobile), Icons::phone);
-    _contacts->addMail(field(kEmail), RegisterIcons::send);
-    _contacts->addMail(field(kPec), RegisterIcons::send);
+    _contacts->addMail(field(kEmail), Icons::send);
+    _contacts->addMail(field(kPec), Icons::send);
 
     addActionBar();
     addActionButtons(std::nullopt);

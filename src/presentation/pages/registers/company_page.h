@@ -26,11 +26,6 @@ public:
     CompanyPage(AppContext& context, Employee user);
     ~CompanyPage() override;
 
-    // Opens the company's document sheet; tests put their own in its place, none restores the sheet.
-    using DocumentsOpener =
-        std::function<void(AppContext& context, QWidget* parent, const Company& company, const Employee& user)>;
-    static void setDocumentsOpener(DocumentsOpener opener);
-
     const std::optional<Company>& company() const { return _company; }
     // While the drive connection runs a busy ring stands in place of "Collega Drive".
     void setDriveConnecting(bool connecting);

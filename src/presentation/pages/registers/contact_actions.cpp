@@ -29,7 +29,7 @@ void ContactActions::addAddress(NeumorphicInputField* address, NeumorphicInputFi
     _address = address;
     _zip = zip;
     _city = city;
-    _add(address, RegisterIcons::map);
+    _add(address, Icons::map);
     connect(address, &NeumorphicInputField::suffixPressed, this, &ContactActions::_showOnMap);
 }
 

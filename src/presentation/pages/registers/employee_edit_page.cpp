@@ -38,29 +38,12 @@ const QString kAlertMedical = QStringLiteral("Avviso Scadenza Visita");
 const QString kDaysMedical = QStringLiteral("Giorni di Preavviso Visita");
 const QColor kLastAdminColor(0xFD, 0x63, 0x28);
 
-EmployeeEditPage::DocumentsOpener& documentsOpener() {
-    static EmployeeEditPage::DocumentsOpener opener;
-    return opener;
-}
-
-void openDocuments(AppContext& context, QWidget* parent, int id, const Company& company, const Employee& user) {
-    if (documentsOpener()) {
-        documentsOpener()(context, parent, id, company, user);
-        return;
-    }
-    auto shown = EmployeeDocumentsBottomSheet::show(context, parent, id, company, user);
-}
-
 int wholeOrZero(const QString& text) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     return ok ? value : 0;
 }
 } // namespace
-
-void EmployeeEditPage::setDocumentsOpener(DocumentsOpener opener) {
-    documentsOpener() = std::move(opener);
-}
 
 EmployeeEditPage::EmployeeEditPage(AppContext& context, std::optional<int> employeeId, int companyId,
                                    std::optional<double> position, QList<Employee> allEmployees, Employee user,
@@ -109,14 +92,14 @@ std::optional<RecordEditor::PictureRef> EmployeeEditPage::pictureRef() const {
 QWidget* EmployeeEditPage::_buildTextField(const QString& label, bool required, Qt::InputMethodHints hints) {
     static const QList<std::pair<QString, IconData>> icons = {{kSurname, Icons::person},
                                                               {kName, Icons::person},
-                                                              {kPhone, RegisterIcons::smartphone},
+                                                              {kPhone, Icons::smartphone},
                                                               {kConfirm, Icons::lock},
                                                               {kEmail, Icons::email},
-                                                              {kTaxCode, RegisterIcons::badge},
-                                                              {kLicenseType, RegisterIcons::category},
-                                                              {kLicenseNum, RegisterIcons::badge},
-                                                              {kDaysLicense, RegisterIcons::notifications},
-                                                              {kDaysMedical, RegisterIcons::notifications}};
+                                                              {kTaxCode, Icons::badge},
+                                                              {kLicenseType, Icons::category},
+                                                              {kLicenseNum, Icons::badge},
+                                                              {kDaysLicense, Icons::notifications},
+                                                              {kDaysMedical, Icons::notifications}};
     IconData icon = Icons::lock; // the password
     for (const auto& [name, glyph] : icons)
         if (name == label)
@@ -192,7 +175,7 @@ void EmployeeEditPage::_buildPasswordFields() {
     for (const QString& label : {_passwordLabel, kConfirm}) {
         NeumorphicInputField* input = field(label);
         input->setObscureText(true);
-        input->setSuffixIconData(RegisterIcons::visibility_off);
+        input->setSuffixIconData(Icons::visibility_off);
         input->setSuffixActive(true);
         connect(input, &NeumorphicInputField::suffixPressed, this, [this, label] {
             bool& visible = label == kConfirm ? _isConfirmPasswordVisible : _isPasswordVisible;
@@ -215,7 +198,7 @@ void EmployeeEditPage::refreshView() {
                                                        {kConfirm, _isConfirmPasswordVisible}};
     for (const auto& [label, visible] : passwords) {
         field(label)->setObscureText(!visible);
-        field(label)->setSuffixIconData(visible ? RegisterIcons::visibility : RegisterIcons::visibility_off);
+        field(label)->setSuffixIconData(visible ? Icons::visibility : Icons::visibility_off);
         field(label)->setSuffixActive(!visible);
     }
     _contacts->refresh();
@@ -226,7 +209,10 @@ void EmployeeEditPage::refreshView() {
         if (_employee && _company && _company->storageService == 1)
             picture->setDocumentsButton(true, QStringLiteral("Documenti Operatore"), [this] {
                 if (_employee && _company)
-                    openDocuments(context(), this, _employee->id, *_company, user());
+                    openDocuments(_employee->id, *_company, [this] {
+                        auto shown =
+                            EmployeeDocumentsBottomSheet::show(context(), this, _employee->id, *_company, user());
+                    });
             });
     }
     if (_infoBlock && _employee)

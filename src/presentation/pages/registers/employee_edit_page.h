@@ -31,11 +31,6 @@ public:
     void deleteEmployee() { deleteAfterQuestion(); }
     bool canDeleteEmployee() const;
 
-    // Opens the operator's document sheet; tests put their own in its place, none restores the sheet.
-    using DocumentsOpener = std::function<void(AppContext& context, QWidget* parent, int employeeId,
-                                               const Company& company, const Employee& user)>;
-    static void setDocumentsOpener(DocumentsOpener opener);
-
     // While a save runs the back action is a busy ring; a key or the mouse cannot leave either.
     bool acceptsBack() const override { return !isSaving(); }
     std::optional<int> employeeId() const { return _employeeId; }

@@ -20,10 +20,10 @@ EmployeeListPage::EmployeeListPage(AppContext& context, Employee user)
     : RegisterListPage(
           context, std::move(user),
           Texts{.title = QStringLiteral("Elenco Operatori"),
-                .icon = RegisterIcons::people,
+                .icon = Icons::people,
                 .addText = QStringLiteral("Aggiungi Operatore"),
                 .searchHint = QStringLiteral("Cerca operatore..."),
-                .placeholderIcon = RegisterIcons::person_search,
+                .placeholderIcon = Icons::person_search,
                 .placeholderText = QStringLiteral("Seleziona un operatore dalla lista\no creane uno nuovo."),
                 .newKey = QStringLiteral("new-employee"),
                 .loadFailed = QStringLiteral("Errore nel caricamento degli operatori: "),
@@ -71,7 +71,7 @@ RegisterRow EmployeeListPage::rowOf(const Employee& employee) const {
     if (employee.isActive == false)
         row.badges.append({Icons::lock, QColor(0xF4, 0x43, 0x36), QStringLiteral("Operatore non attivo")});
     if (employee.isAdmin == true)
-        row.badges.append({RegisterIcons::admin_panel_settings, NeumorphicConstants::accentColor,
+        row.badges.append({Icons::admin_panel_settings, NeumorphicConstants::accentColor,
                            QStringLiteral("Amministratore"), 20, row.badges.isEmpty() ? 0 : 8});
     if (employee.lastAppVersion && !employee.lastAppVersion->isEmpty())
         row.version = *employee.lastAppVersion;

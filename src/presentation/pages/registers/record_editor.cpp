@@ -28,7 +28,23 @@
 namespace {
 const QString kCalendarLabel = QStringLiteral("Calendario di appartenenza");
 const QColor kFailureRed(0xEA2828);
+
+RecordEditor::DocumentsOpener& documentsOpener() {
+    static RecordEditor::DocumentsOpener opener;
+    return opener;
+}
 } // namespace
+
+void RecordEditor::setDocumentsOpener(DocumentsOpener opener) {
+    documentsOpener() = std::move(opener);
+}
+
+void RecordEditor::openDocuments(int recordId, const Company& company, const std::function<void()>& showSheet) {
+    if (documentsOpener())
+        documentsOpener()(context(), this, recordId, company, _user);
+    else
+        showSheet();
+}
 
 RecordEditor::RecordEditor(AppContext& context, Employee user, QWidget* parent)
     : Page(context, parent), _user(std::move(user)) {}
@@ -111,10 +127,10 @@ QWidget* RecordEditor::textField(const QString& label, IconData icon, bool requi
 }
 
 void RecordEditor::addAddressFields(QVBoxLayout* column, bool readOnly) {
-    const QList<std::pair<QString, IconData>> fields = {{AddressLabels::address, RegisterIcons::location_on},
-                                                        {AddressLabels::zip, RegisterIcons::markunread_mailbox},
-                                                        {AddressLabels::city, RegisterIcons::location_city},
-                                                        {AddressLabels::province, RegisterIcons::map},
+    const QList<std::pair<QString, IconData>> fields = {{AddressLabels::address, Icons::location_on},
+                                                        {AddressLabels::zip, Icons::markunread_mailbox},
+                                                        {AddressLabels::city, Icons::location_city},
+                                                        {AddressLabels::province, Icons::map},
                                                         {AddressLabels::country, Icons::public_}};
     for (const auto& [label, icon] : fields)
         column->addWidget(textField(label, icon, false, Qt::ImhNone, readOnly));
@@ -136,12 +152,12 @@ QWidget* RecordEditor::switchField(const QString& label, bool initial) {
 QWidget* RecordEditor::dateField(const QString& label, DateEntry entry, bool editable) {
     NeumorphicInputField* input = nullptr;
     if (entry == DateEntry::Picked) {
-        input = new NeumorphicInputField(label, RegisterIcons::event);
+        input = new NeumorphicInputField(label, Icons::event);
         input->setReadOnly(true);
         connect(input, &NeumorphicInputField::tapped, this,
                 [this, label] { run(_selectDate(label, DateEntry::Picked)); });
     } else {
-        input = new NeumorphicInputField(QStringLiteral("gg/mm/aaaa"), RegisterIcons::event);
+        input = new NeumorphicInputField(QStringLiteral("gg/mm/aaaa"), Icons::event);
         input->setReadOnly(!editable);
         input->setKeyboardType(Qt::ImhDate);
         input->setValidator(&RegisterRules::validateDateText);

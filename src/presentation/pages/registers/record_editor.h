@@ -15,6 +15,7 @@
 #include <QList>
 #include <QPair>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -57,6 +58,12 @@ public:
     QWidget* photoButtons() const;
     QWidget* changePhotoButton() const;
     QWidget* deletePhotoButton() const;
+
+    // Opens a record's document sheet (the company's, an operator's, a vehicle's) in every editor; tests put their
+    // own in its place, none restores the sheets. The id is the record's.
+    using DocumentsOpener = std::function<void(AppContext& context, QWidget* parent, int recordId,
+                                               const Company& company, const Employee& user)>;
+    static void setDocumentsOpener(DocumentsOpener opener);
 
 protected:
     // Where the record's picture lives in the image store ("employees/" and the id).
@@ -120,6 +127,9 @@ protected:
     std::optional<QColor> confirmColor() const { return _confirmColor; }
     std::optional<QColor> deleteColor() const { return _deleteColor; }
     std::optional<QColor> editColor() const { return _editColor; }
+
+    // The record's document sheet by showSheet, or the opener set in its place.
+    void openDocuments(int recordId, const Company& company, const std::function<void()>& showSheet);
 
     // The info tiles' values, in order.
     static void showInfo(const QList<QLabel*>& values, const QStringList& texts);

@@ -113,8 +113,7 @@ void RecordPictureSection::setDocumentsButton(bool shown, const QString& tooltip
         auto* content = new QWidget;
         auto* contentLayout = new QHBoxLayout(content);
         contentLayout->setContentsMargins(6, 6, 8, 6);
-        contentLayout->addWidget(
-            RegisterForm::iconTile(RegisterIcons::description, 20, NeumorphicConstants::getTextColor()));
+        contentLayout->addWidget(RegisterForm::iconTile(Icons::description, 20, NeumorphicConstants::getTextColor()));
         contentLayout->addWidget(RegisterForm::caption(QStringLiteral("Documenti")));
         _documentsButton = new NeumorphicImageButton(std::move(open), content, tooltip);
         _documentsButton->setObjectName(QStringLiteral("documentsButton"));

@@ -119,7 +119,7 @@ QWidget* infoBlock(const QList<QStringList>& rows, int topMargin, QList<QLabel*>
 }
 
 NeumorphicButton* backToListButton(Page* page) {
-    auto* back = new NeumorphicButton(RegisterIcons::arrow_back, QString());
+    auto* back = new NeumorphicButton(Icons::arrow_back, QString());
     back->setObjectName(QStringLiteral("backToList"));
     back->setToolTip(QStringLiteral("Torna alla lista"));
     back->setShape(SoftShadowStyle::Shape::Circle);
@@ -230,13 +230,8 @@ QColor photoChangeColor(const std::optional<QColor>& editColor) {
 }
 
 QCoro::Task<std::optional<bool>> askImageDeletion(QWidget* parent, const QString& message, IconData confirmIcon) {
-    NeumorphicConfirmAlert::Options options;
-    options.title = QStringLiteral("Conferma eliminazione");
-    options.message = message;
-    options.confirmText = QStringLiteral("Elimina");
-    options.cancelText = QStringLiteral("Annulla");
-    options.confirmIcon = confirmIcon;
-    return NeumorphicConfirmAlert::ask(parent, options);
+    return NeumorphicConfirmAlert::ask(
+        parent, NeumorphicConfirmAlert::deleteQuestion(QStringLiteral("Conferma eliminazione"), message, confirmIcon));
 }
 
 void StateStack::show(bool loading, const std::optional<QString>& error, bool missing,

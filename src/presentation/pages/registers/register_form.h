@@ -23,39 +23,6 @@ class QScrollArea;
 class QStackedLayout;
 class QWidget;
 
-// Glyphs of the register pages.
-namespace RegisterIcons {
-inline constexpr IconData directions_car_outlined{0xe531};
-inline constexpr IconData car_rental{0xea55};
-inline constexpr IconData people{0xe7fb};
-inline constexpr IconData person_search{0xf106};
-inline constexpr IconData drag_indicator{0xe945};
-inline constexpr IconData warning{0xe002};
-inline constexpr IconData refresh{0xe5d5};
-inline constexpr IconData clear{0xe14c};
-inline constexpr IconData arrow_back{0xe5c4};
-inline constexpr IconData description{0xe873};
-inline constexpr IconData delete_outline{0xe92e};
-inline constexpr IconData admin_panel_settings{0xef3d};
-inline constexpr IconData map{0xe55b};
-inline constexpr IconData location_on{0xe0c8};
-inline constexpr IconData send{0xe163};
-inline constexpr IconData badge{0xea67};
-inline constexpr IconData receipt{0xe8b0};
-inline constexpr IconData location_city{0xe7f1};
-inline constexpr IconData markunread_mailbox{0xe89b};
-inline constexpr IconData mark_email_read{0xf18c};
-inline constexpr IconData smartphone{0xe32c};
-inline constexpr IconData qr_code{0xef6b};
-inline constexpr IconData add_to_drive{0xe65c};
-inline constexpr IconData visibility{0xe8f4};
-inline constexpr IconData category{0xe574};
-inline constexpr IconData notifications{0xe7f4};
-inline constexpr IconData event{0xe878};
-inline constexpr IconData pin{0xf045};
-inline constexpr IconData visibility_off{0xe8f5};
-} // namespace RegisterIcons
-
 // The captions of the postal address's fields, the same in every register.
 namespace AddressLabels {
 inline const QString address = QStringLiteral("Indirizzo");

@@ -85,7 +85,7 @@ RegisterListPage::RegisterListPage(AppContext& context, Employee user, Texts tex
     row->addWidget(_detailPanel, 3);
 
     _scaffold = new MainScaffold(context, _user, _body, _texts.title, _texts.icon, this);
-    auto* refresh = new NeumorphicButton(RegisterIcons::refresh, QString());
+    auto* refresh = new NeumorphicButton(Icons::refresh, QString());
     refresh->setObjectName(QStringLiteral("refreshButton"));
     refresh->setToolTip(QStringLiteral("Ricarica lista"));
     refresh->setShape(SoftShadowStyle::Shape::Circle);
@@ -99,8 +99,7 @@ RegisterListPage::RegisterListPage(AppContext& context, Employee user, Texts tex
 
     // Every change of the text, the cursor or the selection counts as a notification of the field.
     connect(_search->lineEdit(), &QLineEdit::textChanged, this, [this] {
-        _search->setSuffixIconData(searchText().isEmpty() ? std::nullopt
-                                                          : std::optional<IconData>(RegisterIcons::clear));
+        _search->setSuffixIconData(searchText().isEmpty() ? std::nullopt : std::optional<IconData>(Icons::clear));
         _search->setSuffixActive(!searchText().isEmpty());
         _searchChanged();
     });

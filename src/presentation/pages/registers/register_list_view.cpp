@@ -55,8 +55,7 @@ void RegisterRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     int x = card.left() + 8;
     if (model->handles() != RegisterListModel::Handles::Hidden) {
         const double opacity = model->handles() == RegisterListModel::Handles::Dimmed ? 0.3 : 1.0;
-        MaterialIcons::paint(*painter, handleRect(option.rect), RegisterIcons::drag_indicator, withAlpha(icon, opacity),
-                             22);
+        MaterialIcons::paint(*painter, handleRect(option.rect), Icons::drag_indicator, withAlpha(icon, opacity), 22);
         x = handleRect(option.rect).right() + 4;
     }
     // The picture square.

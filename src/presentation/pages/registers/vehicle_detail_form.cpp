@@ -25,19 +25,6 @@ const QString kPlate = QStringLiteral("Targa");
 const QString kType = QStringLiteral("Tipo");
 const QString kActive = QStringLiteral("Veicolo Attivo");
 
-VehicleDetailForm::DocumentsOpener& documentsOpener() {
-    static VehicleDetailForm::DocumentsOpener opener;
-    return opener;
-}
-
-void openDocuments(AppContext& context, QWidget* parent, int id, const Company& company, const Employee& user) {
-    if (documentsOpener()) {
-        documentsOpener()(context, parent, id, company, user);
-        return;
-    }
-    auto shown = VehicleDocumentsBottomSheet::show(context, parent, id, company, user);
-}
-
 std::optional<int> wholeNumber(const QString& text) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
@@ -48,10 +35,6 @@ QString numberText(const std::optional<int>& value) {
     return value ? QString::number(*value) : QString();
 }
 } // namespace
-
-void VehicleDetailForm::setDocumentsOpener(DocumentsOpener opener) {
-    documentsOpener() = std::move(opener);
-}
 
 const QList<VehicleDetailForm::DateGroup>& VehicleDetailForm::dateGroups() {
     static const QList<DateGroup> groups = {
@@ -116,15 +99,14 @@ QWidget* VehicleDetailForm::_buildDateGroup(const DateGroup& group) {
     layout->addWidget(dateField(group.lastLabel, DateEntry::Typed, isAdmin()));
     layout->addWidget(dateField(group.nextLabel, DateEntry::Typed, isAdmin()));
     layout->addWidget(switchField(group.alertLabel, false));
-    layout->addWidget(_buildTextField(group.daysLabel, RegisterIcons::notifications, false, true));
+    layout->addWidget(_buildTextField(group.daysLabel, Icons::notifications, false, true));
     return box;
 }
 
 void VehicleDetailForm::_buildActionBar() {
     QBoxLayout* buttons = addActionBar();
     if (!isAdmin()) {
-        _backButton =
-            RegisterForm::textButton(RegisterIcons::arrow_back, QStringLiteral("Indietro"), QColor(0x60, 0x7D, 0x8B));
+        _backButton = RegisterForm::textButton(Icons::arrow_back, QStringLiteral("Indietro"), QColor(0x60, 0x7D, 0x8B));
         _backButton->setObjectName(QStringLiteral("backButton"));
         connect(_backButton, &QAbstractButton::clicked, this, [this] {
             if (navigator().canPop())
@@ -146,7 +128,7 @@ void VehicleDetailForm::_buildWidgets() {
         picture.fallback = Icons::directions_car;
         picture.fallbackColor = QColor(0xBD, 0xBD, 0xBD);
         picture.editable = isAdmin();
-        picture.deleteGlyph = RegisterIcons::delete_outline;
+        picture.deleteGlyph = Icons::delete_outline;
         picture.deleteQuestion = QStringLiteral("Sei sicuro di voler eliminare l'immagine del veicolo?");
         picture.confirmIcon = Icons::delete_forever;
         picture.changeName = QStringLiteral("changePhoto");
@@ -154,9 +136,9 @@ void VehicleDetailForm::_buildWidgets() {
         left->addWidget(addPictureSection(picture));
     }
     left->addWidget(_buildTextField(kName, Icons::directions_car, true, false));
-    left->addWidget(_buildTextField(kSerial, RegisterIcons::qr_code, false, false));
-    left->addWidget(_buildTextField(kPlate, RegisterIcons::badge, false, false));
-    left->addWidget(_buildTextField(kType, RegisterIcons::category, false, false));
+    left->addWidget(_buildTextField(kSerial, Icons::qr_code, false, false));
+    left->addWidget(_buildTextField(kPlate, Icons::badge, false, false));
+    left->addWidget(_buildTextField(kType, Icons::category, false, false));
     left->addWidget(calendarPicker(isAdmin()));
     left->addSpacing(8);
     left->addWidget(switchField(kActive, true));
@@ -192,7 +174,9 @@ void VehicleDetailForm::refreshView() {
         const bool drive = _vehicle && _company && _company->storageService == 1;
         picture->setDocumentsButton(drive, QStringLiteral("Documenti Veicolo"), [this] {
             if (_vehicle && _company)
-                openDocuments(context(), this, _vehicle->id, *_company, user());
+                openDocuments(_vehicle->id, *_company, [this] {
+                    auto shown = VehicleDocumentsBottomSheet::show(context(), this, _vehicle->id, *_company, user());
+                });
         });
     }
     if (_infoBlock && _vehicle)

@@ -29,11 +29,6 @@ public:
     void saveVehicle() { save(); }
     void deleteVehicle() { deleteAfterQuestion(); }
 
-    // Opens the vehicle's document sheet; tests put their own in its place, none restores the sheet.
-    using DocumentsOpener = std::function<void(AppContext& context, QWidget* parent, int vehicleId,
-                                               const Company& company, const Employee& user)>;
-    static void setDocumentsOpener(DocumentsOpener opener);
-
     std::optional<int> vehicleId() const { return _vehicleId; }
     const std::optional<Vehicle>& vehicle() const { return _vehicle; }
 

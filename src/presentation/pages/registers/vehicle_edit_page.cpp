@@ -24,7 +24,7 @@ VehicleEditPage::VehicleEditPage(AppContext& context, std::optional<int> vehicle
                 self->_setSaving(saving);
         });
     const QString title = vehicleId ? QStringLiteral("Modifica Veicolo") : QStringLiteral("Nuovo Veicolo");
-    _scaffold = new MainScaffold(context, user, _form, title, RegisterIcons::directions_car_outlined, this);
+    _scaffold = new MainScaffold(context, user, _form, title, Icons::directions_car, this);
 
     _back = RegisterForm::backToListButton(this);
     _busy = RegisterForm::busyAction(16);

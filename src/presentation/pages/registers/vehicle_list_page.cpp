@@ -15,7 +15,7 @@ VehicleListPage::VehicleListPage(AppContext& context, Employee user)
                              .icon = Icons::directions_car,
                              .addText = QStringLiteral("Aggiungi Veicolo"),
                              .searchHint = QStringLiteral("Cerca veicolo..."),
-                             .placeholderIcon = RegisterIcons::car_rental,
+                             .placeholderIcon = Icons::car_rental,
                              .placeholderText = QStringLiteral("Seleziona un veicolo dalla lista\no creane uno nuovo."),
                              .newKey = QStringLiteral("new-vehicle"),
                              .loadFailed = QStringLiteral("Errore nel caricamento dei veicoli: "),
@@ -62,10 +62,10 @@ RegisterRow VehicleListPage::rowOf(const Vehicle& vehicle) const {
             row.badges.append({Icons::lock, QColor(0xF4, 0x43, 0x36), warning.tooltip});
             break;
         case RegisterRules::Warning::Kind::Revision:
-            row.badges.append({RegisterIcons::warning, QColor(0xF4, 0x43, 0x36), warning.tooltip});
+            row.badges.append({Icons::warning, QColor(0xF4, 0x43, 0x36), warning.tooltip});
             break;
         case RegisterRules::Warning::Kind::Ispesl:
-            row.badges.append({RegisterIcons::warning, QColor(0xFF, 0x98, 0x00), warning.tooltip});
+            row.badges.append({Icons::warning, QColor(0xFF, 0x98, 0x00), warning.tooltip});
             break;
         }
     }

@@ -10,11 +10,6 @@
 #include <QUrl>
 
 namespace {
-constexpr IconData download{0xf090};
-constexpr IconData openInNew{0xe89e};
-constexpr IconData language{0xe894};
-constexpr IconData privacy{0xe8e8};
-constexpr IconData description{0xe873};
 
 const QColor red = QColor::fromRgba(0xFFF44336);
 } // namespace
@@ -23,18 +18,18 @@ AppInfoSection::AppInfoSection(Page& page, SettingsValues& values, QWidget* pare
     : SettingsSection(page, values, QStringLiteral("Info App"), parent) {
     const QString site = page.context().installation().productWebSite;
     _installed = addTile(Icons::info, QStringLiteral("Versione Installata"), values.currentVersion);
-    _addLink(language, QStringLiteral("Sito Web"), site, site);
-    _addLink(download, QStringLiteral("Versione Scaricabile"), values.latestVersion,
+    _addLink(Icons::language, QStringLiteral("Sito Web"), site, site);
+    _addLink(Icons::download, QStringLiteral("Versione Scaricabile"), values.latestVersion,
              site + QStringLiteral("/download/"));
     _latest = tiles().last();
-    _addLink(privacy, QStringLiteral("Privacy Policy"), site + QStringLiteral("/privacy/"),
+    _addLink(Icons::verified_user, QStringLiteral("Privacy Policy"), site + QStringLiteral("/privacy/"),
              site + QStringLiteral("/privacy/"));
-    _addLink(description, QStringLiteral("Termini e Condizioni"), site + QStringLiteral("/termini-e-condizioni/"),
-             site + QStringLiteral("/termini-e-condizioni/"));
+    _addLink(Icons::description, QStringLiteral("Termini e Condizioni"),
+             site + QStringLiteral("/termini-e-condizioni/"), site + QStringLiteral("/termini-e-condizioni/"));
 }
 
 void AppInfoSection::_addLink(IconData icon, const QString& title, const QString& subtitle, const QString& address) {
-    addTile(icon, title, subtitle, std::nullopt, std::nullopt, iconLabel(openInNew, 22, nullptr),
+    addTile(icon, title, subtitle, std::nullopt, std::nullopt, iconLabel(Icons::open_in_new, 22, nullptr),
             [this, address] { _launchURL(address); });
 }
 

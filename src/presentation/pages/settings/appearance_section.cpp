@@ -21,11 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr IconData textFields{0xe262};
-constexpr IconData home{0xe88a};
-constexpr IconData menuIcon{0xe5d2};
-constexpr IconData dragIndicator{0xe945};
-constexpr IconData timer{0xe425};
 
 QString themePicture(AppCustomTheme theme) {
     switch (theme) {
@@ -49,7 +44,7 @@ AppearanceSection::AppearanceSection(Page& page, SettingsValues& values, bool is
         this->values().forceDarkText = on;
         this->page().run(SettingsService::setForceDarkText(on), quiet());
     });
-    addTile(textFields, QStringLiteral("Testo interventi sempre scuro"),
+    addTile(Icons::text_fields, QStringLiteral("Testo interventi sempre scuro"),
             QStringLiteral("Forza il testo nero negli interventi per una migliore leggibilità."), std::nullopt,
             std::nullopt, _forceDarkSwitch);
     if (!_isAdmin)
@@ -60,24 +55,25 @@ AppearanceSection::AppearanceSection(Page& page, SettingsValues& values, bool is
                                      &SettingsValues::defaultPage, &SettingsService::setDefaultPage),
                          quiet());
     });
-    addTile(home, QStringLiteral("Pagina iniziale"), QStringLiteral("Scegli la pagina da mostrare dopo il login."),
-            std::nullopt, std::nullopt, _defaultPageButton);
+    addTile(Icons::home, QStringLiteral("Pagina iniziale"),
+            QStringLiteral("Scegli la pagina da mostrare dopo il login."), std::nullopt, std::nullopt,
+            _defaultPageButton);
     _menuTypeButton = makeChoiceButton();
     connect(_menuTypeButton, &QAbstractButton::clicked, this, [this] {
         this->page().run(_pickChoice(QStringLiteral("Seleziona Tipo Menu"), SettingsRules::menuTypeOptions(),
                                      &SettingsValues::menuType, &SettingsService::setMenuType),
                          quiet());
     });
-    addTile(menuIcon, QStringLiteral("Tipo Menu"), QStringLiteral("Scegli lo stile del menu."), std::nullopt,
+    addTile(Icons::menu, QStringLiteral("Tipo Menu"), QStringLiteral("Scegli lo stile del menu."), std::nullopt,
             std::nullopt, _menuTypeButton);
     _dragSwitch = makeSwitch([this](bool on) {
         this->values().dragAndDropEnabled = on;
         this->page().run(SettingsService::setDragAndDropEnabled(on), quiet());
     });
-    addTile(dragIndicator, QStringLiteral("Abilita trascinamento"),
+    addTile(Icons::drag_indicator, QStringLiteral("Abilita trascinamento"),
             QStringLiteral("Consenti di spostare gli interventi trascinandoli."), std::nullopt, std::nullopt,
             _dragSwitch);
-    addTile(timer, QStringLiteral("Timeout Risposta API"),
+    addTile(Icons::timer, QStringLiteral("Timeout Risposta API"),
             QStringLiteral("Tempo massimo di attesa per le chiamate al server."), std::nullopt, std::nullopt,
             _buildTimeout());
 }

@@ -9,21 +9,16 @@
 
 #include <QPointer>
 
-namespace {
-constexpr IconData checkCircle{0xe86c};
-constexpr IconData cancelIcon{0xe5c9};
-} // namespace
-
 ButtonColorsSection::ButtonColorsSection(Page& page, SettingsValues& values, QWidget* parent)
     : SettingsSection(page, values, QStringLiteral("Colori pulsanti"), parent) {
-    addColorTile(checkCircle, QStringLiteral("Conferma/Salva/Seleziona"),
+    addColorTile(Icons::check_circle, QStringLiteral("Conferma/Salva/Seleziona"),
                  QStringLiteral("Colore testo pulsante conferma, salva e seleziona."),
                  ColorPreferences::btnTextColorConfirm);
     addColorTile(Icons::delete_, QStringLiteral("Elimina"), QStringLiteral("Colore testo pulsante elimina."),
                  ColorPreferences::btnTextColorDelete);
     addColorTile(Icons::edit, QStringLiteral("Modifica"), QStringLiteral("Colore testo pulsante modifica."),
                  ColorPreferences::btnTextColorEdit);
-    addColorTile(cancelIcon, QStringLiteral("Annulla/Indietro"),
+    addColorTile(Icons::cancel, QStringLiteral("Annulla/Indietro"),
                  QStringLiteral("Colore testo pulsante annulla e indietro."), ColorPreferences::btnTextColorCancel);
     addColorTile(Icons::content_copy, QStringLiteral("Duplica"), QStringLiteral("Colore testo pulsante duplica."),
                  ColorPreferences::btnTextColorDuplicate);

@@ -8,10 +8,6 @@
 
 #include <QLabel>
 
-namespace {
-constexpr IconData swapVert{0xe8d5};
-} // namespace
-
 CalendarGridSection::CalendarGridSection(Page& page, SettingsValues& values, QWidget* parent)
     : SettingsSection(page, values, QStringLiteral("Stile Griglia Calendari"), parent) {
     auto* note =
@@ -44,7 +40,7 @@ CalendarGridSection::CalendarGridSection(Page& page, SettingsValues& values, QWi
         this->values().alwaysShowScrollbars = on;
         this->page().run(SettingsService::setAlwaysShowScrollbars(on), quiet());
     });
-    addTile(swapVert, QStringLiteral("Scrollbars sempre visibili"),
+    addTile(Icons::swap_vert, QStringLiteral("Scrollbars sempre visibili"),
             QStringLiteral("Mostra sempre le barre di scorrimento verticale e orizzontale nelle griglie "
                            "dei calendari."),
             std::nullopt, std::nullopt, _scrollbarSwitch);

@@ -15,12 +15,6 @@
 
 #include <cmath>
 
-namespace {
-constexpr IconData opacityIcon{0xe91c};
-constexpr IconData category{0xe574};
-constexpr IconData arrowForward{0xe5e1};
-} // namespace
-
 EngagementColorsSection::EngagementColorsSection(Page& page, SettingsValues& values, Employee employee, QWidget* parent)
     : SettingsSection(page, values, QStringLiteral("Colori Intervento"), parent), _employee(std::move(employee)) {
     addColorTile(SettingsTile::swatchIcon, QStringLiteral("Colore di default per nuovi interventi"),
@@ -30,12 +24,12 @@ EngagementColorsSection::EngagementColorsSection(Page& page, SettingsValues& val
         if (!_showing)
             _updateEngagementBackgroundOpacity(value / 1000.0);
     });
-    addTile(opacityIcon, QStringLiteral("Trasparenza sfondo orario"),
+    addTile(Icons::opacity, QStringLiteral("Trasparenza sfondo orario"),
             QStringLiteral("Imposta la trasparenza dello sfondo negli intervalli orari dei calendari."), std::nullopt,
             std::nullopt, opacityBox);
-    addTile(category, QStringLiteral("Gestione Tipologie Intervento"),
+    addTile(Icons::category, QStringLiteral("Gestione Tipologie Intervento"),
             QStringLiteral("Configura le tipologie di intervento e i colori associati."), std::nullopt, std::nullopt,
-            iconLabel(arrowForward, 24, nullptr), [this] {
+            iconLabel(Icons::arrow_forward_ios, 24, nullptr), [this] {
                 // Nothing comes back from the register.
                 AppContext& context = this->page().context();
                 auto pushed = context.navigator().push(PageFactory::engagementTypeListPage(context, _employee));

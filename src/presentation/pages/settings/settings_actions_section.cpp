@@ -23,9 +23,6 @@
 #include <algorithm>
 
 namespace {
-constexpr IconData restore{0xe8b3};
-constexpr IconData warning{0xe002};
-constexpr IconData personOff{0xe510};
 
 const QColor orange = QColor::fromRgba(0xFFFF9800);
 const QColor red = QColor::fromRgba(0xFFF44336);
@@ -46,28 +43,27 @@ void forget(PreferencesStore& store, const QString& key) {
 
 SettingsActionsSection::SettingsActionsSection(Page& page, SettingsValues& values, Employee employee, QWidget* parent)
     : SettingsSection(page, values, QStringLiteral("Azioni"), parent), _employee(std::move(employee)) {
-    addTile(restore, QStringLiteral("Ripristina impostazioni"),
+    addTile(Icons::restore, QStringLiteral("Ripristina impostazioni"),
             QStringLiteral("Ripristina tutti i colori ai valori predefiniti."), orange, std::nullopt, nullptr,
             [this] { this->page().run(_showResetConfirmationDialog(), quiet()); });
     if (_employee.companyId <= 1)
         return;
     if (_employee.companyCreator.value_or(false))
-        addTile(warning, QStringLiteral("Elimina Azienda"),
+        addTile(Icons::warning, QStringLiteral("Elimina Azienda"),
                 QStringLiteral("Elimina definitivamente l'azienda e tutti i suoi dati."), red, red, nullptr,
                 [this] { this->page().run(_deleteAccountOrCompany(true)); });
     else
-        addTile(personOff, QStringLiteral("Elimina Account"), QStringLiteral("Elimina definitivamente il tuo account."),
-                red, red, nullptr, [this] { this->page().run(_deleteAccountOrCompany(false)); });
+        addTile(Icons::person_off, QStringLiteral("Elimina Account"),
+                QStringLiteral("Elimina definitivamente il tuo account."), red, red, nullptr,
+                [this] { this->page().run(_deleteAccountOrCompany(false)); });
 }
 
 QCoro::Task<> SettingsActionsSection::_showResetConfirmationDialog() {
     QPointer<SettingsActionsSection> alive(this);
-    NeumorphicConfirmAlert::Options options;
-    options.title = QStringLiteral("Ripristina Impostazioni");
-    options.message = QStringLiteral("Vuoi ripristinare i colori di default? L'azione è irreversibile.");
-    options.confirmText = QStringLiteral("Ripristina");
-    options.cancelText = QStringLiteral("Annulla");
-    options.confirmIcon = restore;
+    NeumorphicConfirmAlert::Options options = NeumorphicConfirmAlert::question(
+        QStringLiteral("Ripristina Impostazioni"),
+        QStringLiteral("Vuoi ripristinare i colori di default? L'azione è irreversibile."),
+        QStringLiteral("Ripristina"), Icons::restore);
     options.confirmTextColor = orange;
     options.cancelTextColor = values().colors.value(ColorPreferences::btnTextColorCancel);
     QWidget* parent = window();

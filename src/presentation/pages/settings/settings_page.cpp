@@ -28,7 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr IconData settingsOutlined{0xe8b8};
 
 // A failed read keeps what the page shows; the console has it.
 Page::FailureNotice quietly(const QString& prefix) {
@@ -134,7 +133,7 @@ void SettingsPage::_buildScreen() {
     list->addStretch();
     scroll->setWidget(content);
 
-    _scaffold = new MainScaffold(context(), _employee, scroll, QStringLiteral("Impostazioni"), settingsOutlined, this);
+    _scaffold = new MainScaffold(context(), _employee, scroll, QStringLiteral("Impostazioni"), Icons::settings, this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_scaffold);

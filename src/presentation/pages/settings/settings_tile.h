@@ -19,7 +19,7 @@ class SettingsTile : public QWidget {
     Q_OBJECT
 public:
     // The mark that shows a colour of its own as a swatch rather than an icon.
-    static constexpr IconData swatchIcon{0xef4a};
+    static constexpr IconData swatchIcon = Icons::circle;
 
     explicit SettingsTile(QWidget* parent = nullptr);
 

@@ -15,8 +15,6 @@
 #include <QPointer>
 
 namespace {
-constexpr IconData syncIcon{0xe627};
-constexpr IconData warning{0xe002};
 
 const QColor orange = QColor::fromRgba(0xFFFF9800);
 } // namespace
@@ -38,7 +36,7 @@ StorageDriveSection::StorageDriveSection(Page& page, SettingsValues& values, boo
                          1);
     _storageBox->setEnabled(_isAdmin);
     row->addWidget(_storageBox, 1);
-    _reconnectButton = new NeumorphicButton(syncIcon, QString(), panel);
+    _reconnectButton = new NeumorphicButton(Icons::sync, QString(), panel);
     _reconnectButton->setToolTip(QStringLiteral("Ricollega Account Google"));
     _reconnectButton->setPadding(8, 6);
     _reconnectButton->setVisible(false);
@@ -103,14 +101,12 @@ QCoro::Task<> StorageDriveSection::_handleReconnectGoogleDrive() {
     QPointer<StorageDriveSection> alive(this);
     if (!values().company)
         co_return;
-    NeumorphicConfirmAlert::Options options;
-    options.title = QStringLiteral("Ricollega o Cambia Account");
-    options.message = QStringLiteral(
-        "Stai per ricollegare l'account Google Drive.\n\nATTENZIONE: Se cambi account Google, i documenti caricati in "
-        "precedenza potrebbero non essere più accessibili tramite l'app.\n\nVuoi procedere?");
-    options.confirmText = QStringLiteral("Procedi");
-    options.cancelText = QStringLiteral("Annulla");
-    options.confirmIcon = warning;
+    NeumorphicConfirmAlert::Options options = NeumorphicConfirmAlert::question(
+        QStringLiteral("Ricollega o Cambia Account"),
+        QStringLiteral(
+            "Stai per ricollegare l'account Google Drive.\n\nATTENZIONE: Se cambi account Google, i documenti caricati "
+            "in precedenza potrebbero non essere più accessibili tramite l'app.\n\nVuoi procedere?"),
+        QStringLiteral("Procedi"), Icons::warning);
     options.confirmTextColor = orange;
     QWidget* parent = window();
     auto ask = NeumorphicConfirmAlert::ask(parent, options);

@@ -86,7 +86,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(grey);
         p.drawRoundedRect(QRectF(rect()), 10, 10);
-        MaterialIcons::paint(p, QRectF(rect()), MenuIcons::business, NeumorphicConstants::getIconColor(), 32);
+        MaterialIcons::paint(p, QRectF(rect()), Icons::business, NeumorphicConstants::getIconColor(), 32);
     }
 };
 
@@ -97,7 +97,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        MaterialIcons::paint(p, QRectF(rect()), MenuIcons::business, NeumorphicConstants::getIconColor(), 32);
+        MaterialIcons::paint(p, QRectF(rect()), Icons::business, NeumorphicConstants::getIconColor(), 32);
     }
 };
 
@@ -160,7 +160,7 @@ void DrawerRow::paintEvent(QPaintEvent*) {
                QFontMetrics(f).elidedText(this->text(), Qt::ElideRight, int(label.width())));
     if (_entry.kind == MenuEntry::Kind::group)
         MaterialIcons::paint(p, QRectF(width() - 40, (height() - 24) / 2.0, 24, 24),
-                             _expanded ? MenuIcons::expandLess : MenuIcons::expandMore, text, 24);
+                             _expanded ? Icons::expand_less : Icons::expand_more, text, 24);
 }
 
 // ---- AppDrawer ----

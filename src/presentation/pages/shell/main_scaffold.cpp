@@ -7,11 +7,11 @@
 #include "presentation/app/navigator.h"
 #include "presentation/app/page.h"
 #include "presentation/pages/shell/offline_banner.h"
-#include "presentation/pages/shell/page_icons.h"
 #include "presentation/pages/shell/side_drawer.h"
 #include "presentation/pages/shell/top_menu_bar.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
+#include "presentation/widgets/painting/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,7 +50,7 @@ MainScaffold::MainScaffold(AppContext& context, Employee employee, QWidget* body
     _topMenuBar = menus().topMenuBar ? menus().topMenuBar(_context, _employee, this) : emptyBar(this, 60);
     _topMenuBar->setParent(this);
     _menuBar = qobject_cast<TopMenuBar*>(_topMenuBar);
-    _backButton = new NeumorphicButton(PageIcons::arrow_back, QString(), this);
+    _backButton = new NeumorphicButton(Icons::arrow_back, QString(), this);
     _backButton->setObjectName(QStringLiteral("frameBack"));
     _backButton->setToolTip(QStringLiteral("Indietro"));
     _backButton->setShape(SoftShadowStyle::Shape::Circle);
@@ -244,7 +244,7 @@ void MainScaffold::_relayout() {
 
 void MainScaffold::_applyTheme() {
     const QColor text = NeumorphicConstants::getTextColor();
-    _drawerButton->setIcon(MaterialIcons::icon(PageIcons::menu, text, 24));
+    _drawerButton->setIcon(MaterialIcons::icon(Icons::menu, text, 24));
     for (QLabel* label : {_iconLabel, _titleLabel}) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, text);

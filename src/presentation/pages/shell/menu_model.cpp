@@ -24,7 +24,7 @@ MenuEntry entry(const QString& label, IconData icon, D destination, const QStrin
 }
 
 MenuEntry board(const QString& label, IconData badge, D destination, const QString& value = {}) {
-    MenuEntry e = entry(label, MenuIcons::calendar, destination, value);
+    MenuEntry e = entry(label, Icons::calendar_today, destination, value);
     e.badge = badge;
     return e;
 }
@@ -46,48 +46,47 @@ MenuEntry group(const QString& label, IconData icon, MenuGroup which, QList<Menu
 }
 
 MenuEntry logoutButton() {
-    MenuEntry e = entry(QStringLiteral("Logout"), MenuIcons::logout, D::logout);
+    MenuEntry e = entry(QStringLiteral("Logout"), Icons::logout, D::logout);
     e.kind = Kind::logoutButton;
     return e;
 }
 
 MenuEntry registryGroup() {
-    return group(QStringLiteral("Anagrafiche"), MenuIcons::storage, MenuGroup::registry,
+    return group(QStringLiteral("Anagrafiche"), Icons::storage, MenuGroup::registry,
                  {
-                     entry(QStringLiteral("Dati Azienda"), MenuIcons::business, D::companyData, "azienda"),
-                     entry(QStringLiteral("Elenco Operatori"), MenuIcons::people, D::employeeList, "operatori"),
-                     entry(QStringLiteral("Elenco Veicoli"), MenuIcons::car, D::vehicleList, "veicoli"),
+                     entry(QStringLiteral("Dati Azienda"), Icons::business, D::companyData, "azienda"),
+                     entry(QStringLiteral("Elenco Operatori"), Icons::people, D::employeeList, "operatori"),
+                     entry(QStringLiteral("Elenco Veicoli"), Icons::directions_car, D::vehicleList, "veicoli"),
                      divider(),
-                     entry(QStringLiteral("Anagrafica Festività"), MenuIcons::celebration, D::holidays, "festivita"),
-                     entry(QStringLiteral("Anagrafica Calendari"), MenuIcons::eventNote, D::calendars, "calendari"),
+                     entry(QStringLiteral("Anagrafica Festività"), Icons::celebration, D::holidays, "festivita"),
+                     entry(QStringLiteral("Anagrafica Calendari"), Icons::event_note, D::calendars, "calendari"),
                  });
 }
 
 MenuEntry calendarGroup() {
-    return group(
-        QStringLiteral("Calendari"), MenuIcons::eventAvailable, MenuGroup::calendar,
-        {
-            board(QStringLiteral("Calendario Veicoli"), MenuIcons::car, D::vehicleCalendar, "veicoli"),
-            board(QStringLiteral("Calendario Operatori"), MenuIcons::person, D::employeeCalendar, "operatori"),
-            entry(QStringLiteral("Calendario Mensile"), MenuIcons::calendarMonth, D::monthlyCalendar, "mensile"),
-        });
+    return group(QStringLiteral("Calendari"), Icons::event_available, MenuGroup::calendar,
+                 {
+                     board(QStringLiteral("Calendario Veicoli"), Icons::directions_car, D::vehicleCalendar, "veicoli"),
+                     board(QStringLiteral("Calendario Operatori"), Icons::person, D::employeeCalendar, "operatori"),
+                     entry(QStringLiteral("Calendario Mensile"), Icons::calendar_month, D::monthlyCalendar, "mensile"),
+                 });
 }
 
 MenuEntry statistics() {
-    return entry(QStringLiteral("Statistiche"), MenuIcons::barChart, D::statistics, "statistiche");
+    return entry(QStringLiteral("Statistiche"), Icons::bar_chart, D::statistics, "statistiche");
 }
 MenuEntry settings() {
-    return entry(QStringLiteral("Impostazioni"), MenuIcons::settings, D::settings, "impostazioni");
+    return entry(QStringLiteral("Impostazioni"), Icons::settings, D::settings, "impostazioni");
 }
 MenuEntry dashboard() {
-    return entry(QStringLiteral("Dashboard"), MenuIcons::dashboard, D::dashboard);
+    return entry(QStringLiteral("Dashboard"), Icons::dashboard, D::dashboard);
 }
 
 QList<MenuEntry> topStandardAdministrator(bool stats) {
-    QList<MenuEntry> list{dashboard(),     divider(),
-                          registryGroup(), divider(),
-                          calendarGroup(), entry(QStringLiteral("Intervento"), MenuIcons::addCircle, D::newEngagement),
-                          divider()};
+    QList<MenuEntry> list{
+        dashboard(), divider(),       registryGroup(),
+        divider(),   calendarGroup(), entry(QStringLiteral("Intervento"), Icons::add_circle_outline, D::newEngagement),
+        divider()};
     if (stats)
         list << statistics() << divider();
     list << settings() << logoutButton();
@@ -95,9 +94,9 @@ QList<MenuEntry> topStandardAdministrator(bool stats) {
 }
 
 QList<MenuEntry> topStandardUser(bool stats) {
-    QList<MenuEntry> list{entry(QStringLiteral("Dati Azienda"), MenuIcons::business, D::companyData),
-                          entry(QStringLiteral("Dati Operatore"), MenuIcons::person, D::employeeList), divider(),
-                          entry(QStringLiteral("Cal. Mensile"), MenuIcons::calendarMonth, D::monthlyCalendar)};
+    QList<MenuEntry> list{entry(QStringLiteral("Dati Azienda"), Icons::business, D::companyData),
+                          entry(QStringLiteral("Dati Operatore"), Icons::person, D::employeeList), divider(),
+                          entry(QStringLiteral("Cal. Mensile"), Icons::calendar_month, D::monthlyCalendar)};
     if (stats)
         list << statistics() << divider();
     list << settings() << logoutButton();
@@ -106,30 +105,30 @@ QList<MenuEntry> topStandardUser(bool stats) {
 
 QList<MenuEntry> topQuick(bool stats) {
     QList<MenuEntry> other{
-        entry(QStringLiteral("Calendario Mensile"), MenuIcons::calendarMonth, D::monthlyCalendar, "mensile"),
+        entry(QStringLiteral("Calendario Mensile"), Icons::calendar_month, D::monthlyCalendar, "mensile"),
         divider(),
-        entry(QStringLiteral("Dati Azienda"), MenuIcons::business, D::companyData, "azienda"),
+        entry(QStringLiteral("Dati Azienda"), Icons::business, D::companyData, "azienda"),
         divider(),
-        entry(QStringLiteral("Anagrafica Festività"), MenuIcons::celebration, D::holidays, "festivita"),
-        entry(QStringLiteral("Anagrafica Calendari"), MenuIcons::eventNote, D::calendars, "calendari"),
+        entry(QStringLiteral("Anagrafica Festività"), Icons::celebration, D::holidays, "festivita"),
+        entry(QStringLiteral("Anagrafica Calendari"), Icons::event_note, D::calendars, "calendari"),
     };
     if (stats)
         other << divider() << statistics();
-    other << settings() << divider() << entry(QStringLiteral("Logout"), MenuIcons::logout, D::logout, "logout");
+    other << settings() << divider() << entry(QStringLiteral("Logout"), Icons::logout, D::logout, "logout");
     return {dashboard(),
             divider(),
-            board(QStringLiteral("Cal. Veicoli"), MenuIcons::car, D::vehicleCalendar),
-            board(QStringLiteral("Cal. Operatori"), MenuIcons::person, D::employeeCalendar),
-            entry(QStringLiteral("Intervento"), MenuIcons::addCircle, D::newEngagement),
+            board(QStringLiteral("Cal. Veicoli"), Icons::directions_car, D::vehicleCalendar),
+            board(QStringLiteral("Cal. Operatori"), Icons::person, D::employeeCalendar),
+            entry(QStringLiteral("Intervento"), Icons::add_circle_outline, D::newEngagement),
             divider(),
-            entry(QStringLiteral("Operatori"), MenuIcons::people, D::employeeList),
-            entry(QStringLiteral("Veicoli"), MenuIcons::car, D::vehicleList),
+            entry(QStringLiteral("Operatori"), Icons::people, D::employeeList),
+            entry(QStringLiteral("Veicoli"), Icons::directions_car, D::vehicleList),
             divider(),
-            group(QStringLiteral("Altro"), MenuIcons::moreHoriz, MenuGroup::other, other)};
+            group(QStringLiteral("Altro"), Icons::more_horiz, MenuGroup::other, other)};
 }
 
 MenuEntry drawerLogout() {
-    return entry(QStringLiteral("Logout"), MenuIcons::logout, D::logout);
+    return entry(QStringLiteral("Logout"), Icons::logout, D::logout);
 }
 
 QList<MenuEntry> drawerStandardAdministrator(bool stats) {
@@ -137,7 +136,7 @@ QList<MenuEntry> drawerStandardAdministrator(bool stats) {
                           divider(),
                           registryGroup(),
                           calendarGroup(),
-                          entry(QStringLiteral("Nuovo Intervento"), MenuIcons::addCircle, D::newEngagement),
+                          entry(QStringLiteral("Nuovo Intervento"), Icons::add_circle_outline, D::newEngagement),
                           divider()};
     if (stats)
         list << statistics() << divider();
@@ -146,9 +145,9 @@ QList<MenuEntry> drawerStandardAdministrator(bool stats) {
 }
 
 QList<MenuEntry> drawerStandardUser(bool stats) {
-    QList<MenuEntry> list{entry(QStringLiteral("Dati Azienda"), MenuIcons::business, D::companyData),
-                          entry(QStringLiteral("Dati operatore"), MenuIcons::person, D::ownEmployeeRecord),
-                          entry(QStringLiteral("Calendario Mensile"), MenuIcons::calendarMonth, D::monthlyCalendar)};
+    QList<MenuEntry> list{entry(QStringLiteral("Dati Azienda"), Icons::business, D::companyData),
+                          entry(QStringLiteral("Dati operatore"), Icons::person, D::ownEmployeeRecord),
+                          entry(QStringLiteral("Calendario Mensile"), Icons::calendar_month, D::monthlyCalendar)};
     if (stats)
         list << statistics() << divider();
     list << settings() << divider() << drawerLogout();
@@ -157,12 +156,12 @@ QList<MenuEntry> drawerStandardUser(bool stats) {
 
 QList<MenuEntry> drawerQuick(bool stats) {
     QList<MenuEntry> other{
-        entry(QStringLiteral("Calendario Mensile"), MenuIcons::calendarMonth, D::monthlyCalendar),
+        entry(QStringLiteral("Calendario Mensile"), Icons::calendar_month, D::monthlyCalendar),
         divider(),
-        entry(QStringLiteral("Dati Azienda"), MenuIcons::business, D::companyData),
+        entry(QStringLiteral("Dati Azienda"), Icons::business, D::companyData),
         divider(),
-        entry(QStringLiteral("Anagrafica Festività"), MenuIcons::celebration, D::holidays),
-        entry(QStringLiteral("Anagrafica Calendari"), MenuIcons::eventNote, D::calendars),
+        entry(QStringLiteral("Anagrafica Festività"), Icons::celebration, D::holidays),
+        entry(QStringLiteral("Anagrafica Calendari"), Icons::event_note, D::calendars),
         divider(),
     };
     if (stats)
@@ -170,14 +169,14 @@ QList<MenuEntry> drawerQuick(bool stats) {
     other << settings() << divider() << drawerLogout();
     return {dashboard(),
             divider(),
-            board(QStringLiteral("Calendario Veicoli"), MenuIcons::car, D::vehicleCalendar),
-            board(QStringLiteral("Calendario Operatori"), MenuIcons::person, D::employeeCalendar),
-            entry(QStringLiteral("Intervento"), MenuIcons::addCircle, D::newEngagement),
+            board(QStringLiteral("Calendario Veicoli"), Icons::directions_car, D::vehicleCalendar),
+            board(QStringLiteral("Calendario Operatori"), Icons::person, D::employeeCalendar),
+            entry(QStringLiteral("Intervento"), Icons::add_circle_outline, D::newEngagement),
             divider(),
-            entry(QStringLiteral("Elenco Operatori"), MenuIcons::people, D::employeeList),
-            entry(QStringLiteral("Elenco Veicoli"), MenuIcons::car, D::vehicleList),
+            entry(QStringLiteral("Elenco Operatori"), Icons::people, D::employeeList),
+            entry(QStringLiteral("Elenco Veicoli"), Icons::directions_car, D::vehicleList),
             divider(),
-            group(QStringLiteral("Altro"), MenuIcons::moreHoriz, MenuGroup::other, other)};
+            group(QStringLiteral("Altro"), Icons::more_horiz, MenuGroup::other, other)};
 }
 
 void flattenInto(MenuPlace place, const QList<MenuEntry>& entries, QStringList& out) {

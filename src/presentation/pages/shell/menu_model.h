@@ -15,28 +15,6 @@ class Navigator;
 class Page;
 class QObject;
 
-// The glyphs of the menus and of the pages they open.
-namespace MenuIcons {
-inline constexpr IconData dashboard{0xe871};
-inline constexpr IconData business{0xe0af};
-inline constexpr IconData people{0xe7fb};
-inline constexpr IconData person{0xe7fd};
-inline constexpr IconData car{0xe531};
-inline constexpr IconData celebration{0xea65};
-inline constexpr IconData eventNote{0xe616};
-inline constexpr IconData calendar{0xe935};
-inline constexpr IconData calendarMonth{0xebcc};
-inline constexpr IconData addCircle{0xe148};
-inline constexpr IconData barChart{0xe26b};
-inline constexpr IconData settings{0xe8b8};
-inline constexpr IconData logout{0xe9ba};
-inline constexpr IconData storage{0xe1db};
-inline constexpr IconData eventAvailable{0xe614};
-inline constexpr IconData moreHoriz{0xe5d3};
-inline constexpr IconData expandMore{0xe5cf};
-inline constexpr IconData expandLess{0xe5ce};
-} // namespace MenuIcons
-
 // Where a menu entry leads.
 enum class MenuDestination {
     dashboard,

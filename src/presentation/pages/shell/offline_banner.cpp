@@ -1,7 +1,7 @@
 #include "presentation/pages/shell/offline_banner.h"
 
-#include "presentation/pages/shell/page_icons.h"
 #include "presentation/pages/shell/triangle_painter.h"
+#include "presentation/widgets/painting/material_icons.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,7 +24,7 @@ void OfflineBanner::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     TrianglePainter::paint(p, QSizeF(size()));
     // The cloud, 5 px from the left and from the bottom.
-    MaterialIcons::paint(p, QRectF(5, side - 5 - 15, 15, 15), PageIcons::cloud_off, Qt::white, 15);
+    MaterialIcons::paint(p, QRectF(5, side - 5 - 15, 15, 15), Icons::cloud_off, Qt::white, 15);
     // "OFFLINE", turned 45 degrees clockwise about its own centre, its box at left 4, top 24.
     QFont font = p.font();
     font.setPixelSize(8);

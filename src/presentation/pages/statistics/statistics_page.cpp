@@ -24,23 +24,18 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
-namespace {
-constexpr IconData kBarChart{0xe26b};
-constexpr IconData kRefresh{0xe5d5};
-} // namespace
-
 StatisticsPage::StatisticsPage(AppContext& context, Employee employee, std::optional<EntityType> initialEntityType,
                                std::optional<ViewType> initialViewType, QWidget* parent)
     : Page(context, parent), _employee(employee),
       _state(new StatisticsState(context, employee, initialEntityType, initialViewType, this)),
       _view(new StatisticsView(*_state)), _shareSheet(std::make_shared<SaveAsShareSheet>()),
       _printer(std::make_shared<PrintDialogPrinter>()) {
-    _scaffold = new MainScaffold(context, _employee, _view, QStringLiteral("Statistiche"), kBarChart, this);
+    _scaffold = new MainScaffold(context, _employee, _view, QStringLiteral("Statistiche"), Icons::bar_chart, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_scaffold);
 
-    auto* refresh = new NeumorphicButton(kRefresh, QString());
+    auto* refresh = new NeumorphicButton(Icons::refresh, QString());
     refresh->setObjectName(QStringLiteral("refreshStatisticsAction"));
     refresh->setToolTip(QStringLiteral("Ricarica statistiche"));
     refresh->setContentColor(NeumorphicConstants::getIconColor());

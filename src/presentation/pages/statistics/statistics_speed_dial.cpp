@@ -12,11 +12,6 @@
 
 namespace {
 
-constexpr IconData kSave{0xe161};
-constexpr IconData kClose{0xe5cd};
-constexpr IconData kPdf{0xe415};
-constexpr IconData kTable{0xe265};
-
 // A filled round button with a white icon, lifted by a soft shadow.
 class RoundIconButton : public QAbstractButton {
 public:
@@ -64,16 +59,17 @@ StatisticsSpeedDial::StatisticsSpeedDial(ThemeProvider& theme, QWidget* parent) 
     auto* actions = new QVBoxLayout(_actions);
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(8);
-    actions->addWidget(makeAction(QStringLiteral("Esporta PDF"), kPdf.codePoint, QColor(0xF4, 0x43, 0x36), &_pdf));
     actions->addWidget(
-        makeAction(QStringLiteral("Esporta Excel"), kTable.codePoint, QColor(0x4C, 0xAF, 0x50), &_excel));
+        makeAction(QStringLiteral("Esporta PDF"), Icons::picture_as_pdf.codePoint, QColor(0xF4, 0x43, 0x36), &_pdf));
+    actions->addWidget(
+        makeAction(QStringLiteral("Esporta Excel"), Icons::table_chart.codePoint, QColor(0x4C, 0xAF, 0x50), &_excel));
     _actions->setVisible(false);
     column->addWidget(_actions);
 
     auto* mainRow = new QHBoxLayout();
     mainRow->setContentsMargins(0, 0, 0, 0);
     mainRow->addStretch(1);
-    auto* main = new RoundIconButton(56, kSave, NeumorphicConstants::accentColor, this);
+    auto* main = new RoundIconButton(56, Icons::save, NeumorphicConstants::accentColor, this);
     main->setObjectName(QStringLiteral("exportDialButton"));
     main->setToolTip(QStringLiteral("Esporta"));
     mainRow->addWidget(main);
@@ -142,7 +138,7 @@ void StatisticsSpeedDial::setOpen(bool open) {
     if (open == _open)
         return;
     _open = open;
-    static_cast<RoundIconButton*>(mainButton())->setIcon(open ? kClose : kSave);
+    static_cast<RoundIconButton*>(mainButton())->setIcon(open ? Icons::close : Icons::save);
     const QRect before = geometry();
     _actions->setVisible(open);
     layout()->activate();

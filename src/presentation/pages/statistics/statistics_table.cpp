@@ -75,7 +75,7 @@ void StatisticsHeaderView::paintSection(QPainter* painter, const QRect& rect, in
     }
     painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, label);
     if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex) {
-        const IconData arrow = sortIndicatorOrder() == Qt::AscendingOrder ? IconData{0xe5d8} : IconData{0xe5db};
+        const IconData arrow = sortIndicatorOrder() == Qt::AscendingOrder ? Icons::arrow_upward : Icons::arrow_downward;
         MaterialIcons::paint(*painter, arrowRect, arrow, NeumorphicConstants::getTextColor(), 16);
     }
     painter->setPen(divider());

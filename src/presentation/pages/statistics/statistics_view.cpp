@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr IconData kCar{0xe531};
-
 QComboBox* comboBox(int width, QWidget* parent) {
     auto* box = new QComboBox(parent);
     box->setFixedWidth(width);
@@ -321,7 +319,7 @@ QWidget* StatisticsView::buildAvatar(const StatisticsRow& row, EntityType entity
             label->setFont(f);
         } else {
             label->setFont(MaterialIcons::font(24));
-            label->setText(MaterialIcons::text(kCar));
+            label->setText(MaterialIcons::text(Icons::directions_car));
         }
         return label;
     };

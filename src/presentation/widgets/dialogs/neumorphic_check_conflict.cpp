@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr IconData kThumbUp{0xe8dc};
 
 QString htmlLines(const QString& first, const QString& second) {
     // Line height 1.4 times the font size.
@@ -67,7 +66,7 @@ NeumorphicCheckConflict::NeumorphicCheckConflict(ConflictCheckResult conflictRes
     }
 
     column->addSpacing(16);
-    _button = new NeumorphicButton(kThumbUp, QStringLiteral("Ho capito"), content);
+    _button = new NeumorphicButton(Icons::thumb_up, QStringLiteral("Ho capito"), content);
     _button->setObjectName(QStringLiteral("conflictConfirm"));
     _button->setDepth(2);
     _button->setBold(true);

@@ -12,6 +12,23 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+NeumorphicConfirmAlert::Options NeumorphicConfirmAlert::question(const QString& title, const QString& message,
+                                                                 const QString& confirmText,
+                                                                 std::optional<IconData> confirmIcon) {
+    Options options;
+    options.title = title;
+    options.message = message;
+    options.confirmText = confirmText;
+    options.cancelText = QStringLiteral("Annulla");
+    options.confirmIcon = confirmIcon;
+    return options;
+}
+
+NeumorphicConfirmAlert::Options NeumorphicConfirmAlert::deleteQuestion(const QString& title, const QString& message,
+                                                                       IconData confirmIcon) {
+    return question(title, message, QStringLiteral("Elimina"), confirmIcon);
+}
+
 NeumorphicConfirmAlert::NeumorphicConfirmAlert(Options options, QWidget* parent)
     : NeumorphicDialog<bool>(parent), _options(std::move(options)) {
     setPanelWidth(380);

@@ -31,6 +31,12 @@ public:
         bool showCancel = true;
     };
 
+    // A question answered by confirmText or "Annulla"; the caller adds the colours.
+    static Options question(const QString& title, const QString& message, const QString& confirmText,
+                            std::optional<IconData> confirmIcon);
+    // A question whose confirm button deletes: "Elimina" beside "Annulla".
+    static Options deleteQuestion(const QString& title, const QString& message, IconData confirmIcon = Icons::delete_);
+
     explicit NeumorphicConfirmAlert(Options options, QWidget* parent = nullptr);
 
     // Shows a confirmation and completes with true, false, or none when dismissed.

@@ -109,7 +109,7 @@ private slots:
         NeumorphicInputField* inDialog = fields[field];
         QTRY_VERIFY_WITH_TIMEOUT(inDialog->isVisible() && inDialog->width() > 200, 30000);
 
-        NeumorphicInputField alone(QStringLiteral("Alone"), DocumentIcons::description);
+        NeumorphicInputField alone(QStringLiteral("Alone"), Icons::description);
         alone.setText(inDialog->text());
         alone.setReadOnly(inDialog->editor()->property("readOnly").toBool());
         alone.setAttribute(Qt::WA_DontShowOnScreen);

@@ -299,7 +299,8 @@ void TestStatisticsView::avatars() {
     QVERIFY(!plain->findChild<NetworkImage*>());
     QCOMPARE(plain->findChild<QLabel*>(QStringLiteral("avatarFallback"))->text(), QStringLiteral("?"));
     std::unique_ptr<QWidget> car(StatisticsView::buildAvatar(nameless, EntityType::vehicle));
-    QCOMPARE(car->findChild<QLabel*>(QStringLiteral("avatarFallback"))->text(), MaterialIcons::text(IconData{0xe531}));
+    QCOMPARE(car->findChild<QLabel*>(QStringLiteral("avatarFallback"))->text(),
+             MaterialIcons::text(Icons::directions_car));
 }
 
 QTEST_MAIN(TestStatisticsView)
