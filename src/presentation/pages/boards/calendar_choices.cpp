@@ -6,6 +6,7 @@
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
 #include "presentation/pages/boards/filter_drawer_parts.h"
+#include "presentation/pages/boards/filter_radio_tile.h"
 
 CalendarChoices::CalendarChoices(AppContext& context, int companyId, int currentSelection,
                                  std::function<void(int)> onChosen, QString failurePrefix)
