@@ -5,7 +5,6 @@
 #include "data/repositories/calendar_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
-#include "presentation/pages/boards/filter_drawer_parts.h"
 #include "presentation/pages/boards/filter_radio_tile.h"
 
 CalendarChoices::CalendarChoices(AppContext& context, int companyId, int currentSelection,
