@@ -1,5 +1,6 @@
 #include "gallery.h"
 
+#include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/pages/monthly_calendar/employee_picker_dialog.h"
 #include "presentation/pages/monthly_calendar/engagement_card.h"
@@ -69,7 +70,7 @@ QWidget* gridPanel(AppCustomTheme theme, std::function<bool(const QDate&)> enabl
     title->setFont(font);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    auto* grid = new MonthCalendarGrid(panel);
+    auto* grid = new MonthCalendarGrid(ThemeProvider::instance(), panel);
     const auto byDay = MonthlyCalendarRules::spreadByDay(month());
     Holiday patron;
     patron.day = 19;

@@ -6,6 +6,7 @@
 #include "data/repositories/repositories.h"
 #include "presentation/main_window.h"
 #include "presentation/utils/pdf_font_loader.h"
+#include "presentation/widgets/controls/network_image_loader.h"
 
 #include <QPointer>
 
@@ -48,6 +49,8 @@ public:
         ImageCacheService* imageCache = nullptr;
         // The fonts the PDF exports embed: read once for the whole run, so every context shares the one set.
         PdfFontLoader* pdfFonts = &PdfFontLoader::instance();
+        // The pictures of the lists, fetched once for the whole run.
+        NetworkImageLoader* imageLoader = &NetworkImageLoader::instance();
         InstallationSettings installation;
     };
 
@@ -71,6 +74,7 @@ public:
     CredentialStore& credentials() const { return *_services.credentials; }
     ImageCacheService& imageCache() const { return *_services.imageCache; }
     PdfFontLoader& pdfFonts() const { return *_services.pdfFonts; }
+    NetworkImageLoader& imageLoader() const { return *_services.imageLoader; }
     const InstallationSettings& installation() const { return _services.installation; }
     // Tests point the context at their own outside services.
     void setInstallation(InstallationSettings settings) { _services.installation = std::move(settings); }

@@ -1,5 +1,8 @@
 #include "presentation/app/page_factory.h"
 
+#include "presentation/app/app_context.h"
+#include "presentation/app/navigator.h"
+
 #include "presentation/pages/boards/employee_calendar_page.h"
 #include "presentation/pages/boards/vehicle_calendar_page.h"
 #include "presentation/pages/calendar_register/calendars_page.h"
@@ -48,6 +51,15 @@ Page* PageFactory::calendarsPage(AppContext& context, const Employee& employee) 
 
 Page* PageFactory::engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId) {
     return new EngagementEditPage(context, employee, engagementId);
+}
+
+QCoro::Task<bool> PageFactory::editEngagement(AppContext& context, const Employee& employee,
+                                              std::optional<int> engagementId) {
+    Page* editor = engagementEditPage(context, employee, engagementId);
+    auto pushed = context.navigator().push(editor);
+    const QVariant result = co_await pushed;
+    const bool saved = result.typeId() == QMetaType::Bool && result.toBool();
+    co_return saved;
 }
 
 Page* PageFactory::holidaysPage(AppContext& context, const Employee& employee) {

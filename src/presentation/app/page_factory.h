@@ -3,6 +3,7 @@
 #include "data/models/employee.h"
 #include "presentation/pages/statistics/statistics_types.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 
 #include <optional>
@@ -28,6 +29,9 @@ Page* monthlyCalendarPage(AppContext& context, const Employee& employee);
 Page* calendarsPage(AppContext& context, const Employee& employee);
 // No engagement id opens a new engagement.
 Page* engagementEditPage(AppContext& context, const Employee& employee, std::optional<int> engagementId);
+// Pushes the engagement editor over the current page; ends with whether the editor closed after a write (it pops
+// with true then), so that the page below reloads only when something changed.
+QCoro::Task<bool> editEngagement(AppContext& context, const Employee& employee, std::optional<int> engagementId);
 Page* settingsPage(AppContext& context, const Employee& employee);
 Page* holidaysPage(AppContext& context, const Employee& employee);
 Page* engagementTypeListPage(AppContext& context, const Employee& employee);

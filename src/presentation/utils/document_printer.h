@@ -23,9 +23,3 @@ public:
     // Ends when the dialog has finished (and the document has gone to the printer when it was accepted).
     virtual QCoro::Task<> printDocument(Document document, QWidget* parent) = 0;
 };
-
-// QPrintDialog over a QPrinter on A4; on accept the document is drawn onto the chosen printer.
-class PrintDialogPrinter : public DocumentPrinter {
-public:
-    QCoro::Task<> printDocument(Document document, QWidget* parent) override;
-};

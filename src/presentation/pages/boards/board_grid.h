@@ -1,13 +1,13 @@
 #pragma once
 
 #include "data/models/engagement.h"
+#include "presentation/pages/boards/board_drag_mime.h"
 #include "presentation/pages/boards/board_layout.h"
 #include "presentation/pages/boards/board_painter.h"
 #include "presentation/pages/boards/board_state.h"
 #include "presentation/pages/boards/text_layout_cache.h"
 
 #include <QAbstractScrollArea>
-#include <QMimeData>
 #include <QVariantMap>
 
 #include <functional>
@@ -17,21 +17,6 @@ class QDrag;
 class QScrollBar;
 class QTimer;
 class QVariantAnimation;
-
-Q_DECLARE_METATYPE(Engagement)
-
-// What a picked-up card carries: a map with "engagement" (the record) and "originalVehicleId" or
-// "originalEmployeeId" (the resource the card was taken from).
-class BoardDragMime : public QMimeData {
-    Q_OBJECT
-public:
-    static inline const QString format = QStringLiteral("application/x-flottaxis-engagement");
-    explicit BoardDragMime(QVariantMap payload) : _payload(std::move(payload)) { setData(format, QByteArray("1")); }
-    const QVariantMap& payload() const { return _payload; }
-
-private:
-    QVariantMap _payload;
-};
 
 // The planning board's table: one pinned header row and one pinned header column over BoardLayout, painted by
 // BoardPainter. It measures again only when the state says the data, widths or unfolded notes changed. It forwards

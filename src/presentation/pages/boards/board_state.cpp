@@ -15,6 +15,7 @@
 #include "data/repositories/link_engagement_vehicle_repository.h"
 #include "data/repositories/vehicle_repository.h"
 #include "presentation/app/app_context.h"
+#include "presentation/pages/holidays/holiday_switches.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -269,27 +270,24 @@ void BoardState::_clearResources() {
 
 void BoardState::applyLoad(const QList<Vehicle>& vehicles, const QList<Engagement>& engagements,
                            const QList<BoardLink>& links, const QList<Holiday>& holidays) {
-    CellMap cells;
-    cells.merge(engagements, links);
-    cells.sortCells();
     _setResources(vehicles);
-    _columnWidths = _widthsFor(int(vehicles.size()));
-    _calendarRows = DayWindow::entries(today(), _daysBack, _daysForward);
-    _applyCells(std::move(cells), holidays);
+    _applyLoad(engagements, links, holidays, int(vehicles.size()));
 }
 
 void BoardState::applyLoad(const QList<Employee>& employees, const QList<Engagement>& engagements,
                            const QList<BoardLink>& links, const QList<Holiday>& holidays) {
+    _setResources(employees);
+    // The operator board's columns are its days.
+    _applyLoad(engagements, links, holidays, std::nullopt);
+}
+
+void BoardState::_applyLoad(const QList<Engagement>& engagements, const QList<BoardLink>& links,
+                            const QList<Holiday>& holidays, std::optional<int> columns) {
     CellMap cells;
     cells.merge(engagements, links);
     cells.sortCells();
-    _setResources(employees);
     _calendarRows = DayWindow::entries(today(), _daysBack, _daysForward);
-    _columnWidths = _widthsFor(int(_calendarRows.size()));
-    _applyCells(std::move(cells), holidays);
-}
-
-void BoardState::_applyCells(CellMap cells, const QList<Holiday>& holidays) {
+    _columnWidths = _widthsFor(columns.value_or(int(_calendarRows.size())));
     _engagementsByCell = std::move(cells);
     _holidayRule.setHolidays(holidays);
     _rebuildBackgrounds();
@@ -342,17 +340,13 @@ QCoro::Task<> BoardState::_loadCustomColors() {
 
 QCoro::Task<> BoardState::_loadHolidayPreferences() {
     QPointer<BoardState> self(this);
-    auto saturdayTask = SettingsService::getHolidayShowSaturday();
-    const bool saturday = co_await saturdayTask;
-    auto sundayTask = SettingsService::getHolidayShowSunday();
-    const bool sunday = co_await sundayTask;
-    auto easterTask = SettingsService::getHolidayShowEaster();
-    const bool easter = co_await easterTask;
+    auto read = HolidaySwitches::read();
+    const HolidaySwitches switches = co_await read;
     if (!self)
         co_return;
-    _holidayRule.showSaturday = saturday;
-    _holidayRule.showSunday = sunday;
-    _holidayRule.showEaster = easter;
+    _holidayRule.showSaturday = switches.saturday;
+    _holidayRule.showSunday = switches.sunday;
+    _holidayRule.showEaster = switches.easter;
     _rebuildBackgrounds();
     emit appearanceChanged();
 }

@@ -6,6 +6,7 @@
 #include "presentation/pages/boards/board_colors.h"
 #include "presentation/pages/boards/board_kind.h"
 #include "presentation/pages/boards/board_layout.h"
+#include "presentation/pages/boards/board_scroller.h"
 #include "presentation/pages/boards/cell_map.h"
 #include "presentation/pages/boards/day_window.h"
 #include "presentation/pages/boards/holiday_rule.h"
@@ -24,23 +25,6 @@
 class AppContext;
 class QTimer;
 struct BoardQuery;
-
-// The scrolled view a board's state keeps its place in; the grid is one.
-class BoardScroller {
-public:
-    virtual ~BoardScroller() = default;
-    virtual bool isAttached() const = 0;
-    virtual QPointF scrollOffset() const = 0;
-    virtual QPointF maxScrollOffset() const = 0;
-    virtual QSizeF viewportSize() const = 0;
-    // After the next frame has been drawn: the offset that each given value asks for, limited to the range.
-    virtual void jumpAfterNextFrame(std::optional<double> vertical, std::optional<double> horizontal) = 0;
-    // After the next frame: keep the day axis's content on screen in place while the range grew at its start.
-    virtual void keepPlaceAfterNextFrame(double oldOffset, double oldMaxOffset) = 0;
-    virtual void animateDayAxisTo(double offset, int durationMs) = 0;
-    // Where an entry of the day axis begins, as the day axis scrolls to it.
-    virtual double offsetOfEntry(int entryIndex) const = 0;
-};
 
 // The state of a planning board: its resources, day window, cell map, widths, filters, colours and flags, and the
 // reads that fill them (the full load, the paging steps, the background refresh). Everything runs on the UI
@@ -199,7 +183,10 @@ private:
     void _clearResources();
     void _prepareCalendarRows();
     void _rebuildBackgrounds();
-    void _applyCells(CellMap cells, const QList<Holiday>& holidays);
+    // The cells, days and column widths of a load over resources already set; without a column count the columns
+    // are the days.
+    void _applyLoad(const QList<Engagement>& engagements, const QList<BoardLink>& links, const QList<Holiday>& holidays,
+                    std::optional<int> columns);
     void _showNoResourcesMessage();
     // Reads the engagements of a paging step's range with their links and merges them into the cell map by the
     // full load's rules (the same engagement is never twice in one cell). False when a read failed: a paging step

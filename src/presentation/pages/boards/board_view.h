@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/pages/boards/board_move_bar.h"
+#include "presentation/pages/boards/board_paging_button.h"
 #include "presentation/pages/boards/board_state.h"
 #include "presentation/widgets/painting/material_icons.h"
 
@@ -11,54 +13,6 @@ class NeumorphicCircularLoader;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QPropertyAnimation;
-
-// A round floating button in the accent colour with a white arrow, or a small busy ring while its step runs. It
-// fades out when its end of the day axis is far, but keeps its place and its action.
-class BoardPagingButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    BoardPagingButton(IconData icon, const QString& tooltip, QWidget* parent = nullptr);
-
-    void setBusy(bool busy);
-    bool isBusy() const { return _busy; }
-    // Fully opaque or fully transparent, fading over 200 ms.
-    void setShown(bool shown);
-    double opacity() const;
-    QSize sizeHint() const override { return {56, 56}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    IconData _icon;
-    bool _busy = false;
-    bool _shown = true;
-    NeumorphicCircularLoader* _loader;
-    QGraphicsOpacityEffect* _effect;
-    QPropertyAnimation* _fade;
-};
-
-// A thin bar across the top of the board whose accent segment runs from left to right while a move and the reload
-// after it run (standing still while animations are off).
-class BoardMoveBar : public QWidget {
-    Q_OBJECT
-public:
-    explicit BoardMoveBar(QWidget* parent = nullptr);
-    static constexpr int barHeight = 3;
-
-    void setRunning(bool running);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QPropertyAnimation* _run;
-    double _phase = 0.3;
-    Q_PROPERTY(double phase MEMBER _phase NOTIFY phaseChanged)
-
-signals:
-    void phaseChanged();
-};
 
 // The body of a planning board: the busy ring during a full load, the error text alone when the load failed, or
 // the grid with its two paging buttons (and the grey frame of the scroll bars when they always show).

@@ -5,7 +5,7 @@
 #include "data/repositories/calendar_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
-#include "presentation/pages/boards/filter_drawer_parts.h"
+#include "presentation/pages/boards/filter_radio_tile.h"
 
 CalendarChoices::CalendarChoices(AppContext& context, int companyId, int currentSelection,
                                  std::function<void(int)> onChosen, QString failurePrefix)

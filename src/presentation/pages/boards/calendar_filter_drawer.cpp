@@ -2,6 +2,7 @@
 
 #include "presentation/app/app_context.h"
 #include "presentation/pages/boards/filter_drawer_parts.h"
+#include "presentation/pages/boards/filter_radio_tile.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 

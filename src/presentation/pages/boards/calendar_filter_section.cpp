@@ -1,6 +1,6 @@
 #include "presentation/pages/boards/calendar_filter_section.h"
 
-#include "presentation/pages/boards/filter_drawer_parts.h"
+#include "presentation/pages/boards/filter_radio_tile.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 
 #include <QCoro/QCoroTask>

@@ -3,6 +3,7 @@
 #include "presentation/app/app_context.h"
 #include "presentation/pages/boards/calendar_filter_section.h"
 #include "presentation/pages/boards/filter_drawer_parts.h"
+#include "presentation/pages/boards/filter_radio_tile.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
 
 #include <QLabel>

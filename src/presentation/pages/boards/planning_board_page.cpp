@@ -213,12 +213,9 @@ QCoro::Task<> PlanningBoardPage::_moveEngagement(Engagement engagement, int sour
 QCoro::Task<> PlanningBoardPage::_openEngagement(int engagementId) {
     auto alive = guard();
     std::optional<int> id = engagementId;
-    Page* editor = PageFactory::engagementEditPage(context(), _employee, id);
-    auto pushed = navigator().push(editor);
-    const QVariant result = co_await pushed;
-    if (!alive)
-        co_return;
-    if (result.toBool()) {
+    auto edited = PageFactory::editEngagement(context(), _employee, id);
+    const bool saved = co_await edited;
+    if (alive && saved) {
         auto load = _state->loadData();
         Q_UNUSED(load);
     }

@@ -76,7 +76,8 @@ protected:
 };
 } // namespace
 
-DashboardCard::DashboardCard(Options options, QWidget* parent) : QWidget(parent), _options(std::move(options)) {
+DashboardCard::DashboardCard(ThemeProvider& theme, Options options, QWidget* parent)
+    : QWidget(parent), _options(std::move(options)) {
     setCursor(Qt::PointingHandCursor);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -112,7 +113,7 @@ DashboardCard::DashboardCard(Options options, QWidget* parent) : QWidget(parent)
             _valueLabel->setPalette(palette);
         };
         applyValueColour();
-        connect(&ThemeProvider::instance(), &ThemeProvider::changed, _valueLabel, applyValueColour);
+        connect(&theme, &ThemeProvider::changed, _valueLabel, applyValueColour);
         layout->addWidget(_valueLabel);
     }
     if (_options.details) {

@@ -13,6 +13,7 @@
 class QLabel;
 class QScrollArea;
 class QTimer;
+class ThemeProvider;
 
 // One tile of the dashboard: a raised soft-shadow surface with its title and icon, an optional big value and an
 // optional detail body that scrolls inside the tile. A press runs onTap, the small close button onClose. A press
@@ -35,7 +36,7 @@ public:
         std::optional<double> valueSpacing;
     };
 
-    explicit DashboardCard(Options options, QWidget* parent = nullptr);
+    DashboardCard(ThemeProvider& theme, Options options, QWidget* parent = nullptr);
 
     QString title() const { return _options.title; }
     QString value() const { return _options.value; }

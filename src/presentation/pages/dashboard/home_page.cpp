@@ -523,7 +523,7 @@ QWidget* HomePage::buildWidgetByKey(const QString& key) {
         o.onTap = std::move(onTap);
         o.onClose = hide;
         o.details = details;
-        return new DashboardCard(std::move(o));
+        return new DashboardCard(context().theme(), std::move(o));
     };
     if (key == "revisions")
         return make("Revisioni in Scadenza", count(_data.expiringRevisions.size()), Icons::warning, red, vehicleList,
@@ -597,8 +597,8 @@ QWidget* HomePage::buildWidgetByKey(const QString& key) {
         employees.onClose = hide;
         DashboardCard::Options vehiclesCard =
             total("Totale Veicoli", _data.totalVehicles, Icons::directions_car, blue, vehicleList);
-        auto* first = new DashboardCard(std::move(employees), column);
-        auto* second = new DashboardCard(std::move(vehiclesCard), column);
+        auto* first = new DashboardCard(context().theme(), std::move(employees), column);
+        auto* second = new DashboardCard(context().theme(), std::move(vehiclesCard), column);
         first->setMinimumHeight(130);
         second->setMinimumHeight(130);
         layout->addWidget(first, 1);

@@ -1,7 +1,7 @@
 #include "presentation/pages/documents/document_file_dialogs.h"
 
 #include "presentation/utils/dialog_waiter.h"
-#include "presentation/utils/share_sheet.h"
+#include "presentation/utils/save_as_share_sheet.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -13,6 +13,7 @@
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
 #include "presentation/pages/holidays/holiday_edit_dialog.h"
+#include "presentation/pages/holidays/holiday_switches.h"
 #include "presentation/pages/settings/busy_dialog.h"
 #include "presentation/pages/settings/settings_tile.h"
 #include "presentation/pages/shell/main_scaffold.h"
@@ -176,20 +177,16 @@ void HolidaysPage::_showHolidays() {
 
 QCoro::Task<> HolidaysPage::_loadHolidayPreferences() {
     auto alive = guard();
-    auto saturdayRead = SettingsService::getHolidayShowSaturday();
-    const bool saturday = co_await saturdayRead;
-    auto sundayRead = SettingsService::getHolidayShowSunday();
-    const bool sunday = co_await sundayRead;
-    auto easterRead = SettingsService::getHolidayShowEaster();
-    const bool easter = co_await easterRead;
+    auto read = HolidaySwitches::read();
+    const HolidaySwitches switches = co_await read;
     if (!alive)
         co_return;
-    _showSaturday = saturday;
-    _showSunday = sunday;
-    _showEaster = easter;
-    _saturday->setValue(saturday);
-    _sunday->setValue(sunday);
-    _easter->setValue(easter);
+    _showSaturday = switches.saturday;
+    _showSunday = switches.sunday;
+    _showEaster = switches.easter;
+    _saturday->setValue(switches.saturday);
+    _sunday->setValue(switches.sunday);
+    _easter->setValue(switches.easter);
 }
 
 void HolidaysPage::_loadSettings() {
@@ -219,18 +216,20 @@ void HolidaysPage::_applyColors() {
 
 // ---- building ----
 
-QLabel* HolidaysPage::_buildSectionTitle(const QString& text, QWidget* parent) {
-    auto* label = boldLabel(text, 18, parent);
-    label->setContentsMargins(0, 0, 0, 12);
-    return label;
-}
-
-QWidget* HolidaysPage::_buildHolidaysSection(QWidget* parent) {
+QWidget* HolidaysPage::_buildSection(const QString& text, int spacing, QWidget* parent) {
     auto* section = new QWidget(parent);
     auto* layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(_buildSectionTitle(QStringLiteral("Festività ricorrenti"), section));
+    layout->setSpacing(spacing);
+    auto* label = boldLabel(text, 18, section);
+    label->setContentsMargins(0, 0, 0, 12);
+    layout->addWidget(label);
+    return section;
+}
+
+QWidget* HolidaysPage::_buildHolidaysSection(QWidget* parent) {
+    QWidget* section = _buildSection(QStringLiteral("Festività ricorrenti"), 0, parent);
+    auto* layout = static_cast<QVBoxLayout*>(section->layout());
 
     auto* listArea = new QWidget(section);
     _listStack = new QStackedLayout(listArea);
@@ -325,11 +324,8 @@ void HolidaysPage::_rebuildTable() {
 }
 
 QWidget* HolidaysPage::_buildOtherHolidaysSection(QWidget* parent) {
-    auto* section = new QWidget(parent);
-    auto* layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    layout->addWidget(_buildSectionTitle(QStringLiteral("Altre Festività"), section));
+    QWidget* section = _buildSection(QStringLiteral("Altre Festività"), 12, parent);
+    auto* layout = static_cast<QVBoxLayout*>(section->layout());
     const auto makeSwitch = [this, section](bool value, int which) {
         auto* control = new AppNeumorphicSwitch(value, section);
         control->setSwitchHeight(28);

@@ -82,7 +82,8 @@ private:
 
     QWidget* _buildHolidaysSection(QWidget* parent);
     QWidget* _buildOtherHolidaysSection(QWidget* parent);
-    QLabel* _buildSectionTitle(const QString& text, QWidget* parent);
+    // A column of margin 0 with the section's title at its top.
+    QWidget* _buildSection(const QString& title, int spacing, QWidget* parent);
     void _rebuildTable();
     void _applyColors();
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/models/engagement.h"
+#include "presentation/pages/monthly_calendar/month_calendar_colors.h"
+#include "presentation/pages/monthly_calendar/month_day_cell.h"
 #include "presentation/pages/monthly_calendar/monthly_calendar_rules.h"
 
 #include <QColor>
@@ -12,82 +14,7 @@
 
 class QLabel;
 class QScrollArea;
-
-// The colours of the day cells, read from the preferences by the page.
-struct MonthCalendarColors {
-    QColor holiday = QColor::fromRgba(0xFFFFEBEE);
-    QColor today = QColor::fromRgba(0xFFFFFDE7);
-    QColor normalRow = QColor::fromRgba(0xFFFAFAFA);
-    QColor alternateRow = QColor::fromRgba(0xFFF5F5F5);
-    QColor gridLine = QColor::fromRgba(0xFFE0E0E0);
-};
-
-// One engagement's chip in a day cell: its colour, its title centred in the contrast colour.
-class EngagementChip : public QWidget {
-    Q_OBJECT
-public:
-    EngagementChip(const Engagement& engagement, bool forceDarkText, QWidget* parent = nullptr);
-    int engagementId() const { return _id; }
-    QString title() const { return _title; }
-    QColor fill() const { return _fill; }
-    QColor textColor() const { return _text; }
-    QSize sizeHint() const override { return {60, 18}; }
-
-signals:
-    void tapped(int engagementId);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    int _id;
-    QString _title;
-    QColor _fill;
-    QColor _text;
-};
-
-// One day of the month grid: its number at the top left, its look, and the chips of its engagements below
-// the number's strip, scrolling within the cell when they do not fit.
-class MonthDayCell : public QWidget {
-    Q_OBJECT
-public:
-    MonthDayCell(const QDate& day, MonthlyCalendarRules::DayLook look, bool today, bool holiday,
-                 const MonthCalendarColors& colors, QWidget* parent = nullptr);
-
-    QDate day() const { return _day; }
-    MonthlyCalendarRules::DayLook look() const { return _look; }
-    void setEngagements(const QList<Engagement>& engagements, bool forceDarkText);
-    QList<EngagementChip*> chips() const { return _chips; }
-    QScrollArea* chipArea() const { return _area; }
-    // What the look paints.
-    std::optional<QColor> fillColor() const;
-    QColor numberColor() const;
-    bool hasBorder() const;
-
-signals:
-    void tapped(const QDate& day);
-    void swiped(int months);
-    void engagementTapped(int engagementId);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    QDate _day;
-    MonthlyCalendarRules::DayLook _look;
-    bool _today;
-    bool _holiday;
-    MonthCalendarColors _colors;
-    QScrollArea* _area = nullptr;
-    QList<EngagementChip*> _chips;
-    QPoint _pressedAt;
-    bool _pressed = false;
-};
+class ThemeProvider;
 
 // The month grid of the monthly calendar: the weekday row (Monday first) and one row of 90 px per week that
 // the month touches, the neighbouring months' days included. A horizontal drag, a sideways wheel or Ctrl+wheel
@@ -110,7 +37,7 @@ public:
         bool forceDarkText = false;
     };
 
-    explicit MonthCalendarGrid(QWidget* parent = nullptr);
+    explicit MonthCalendarGrid(ThemeProvider& theme, QWidget* parent = nullptr);
 
     void setContent(Content content);
     QDate focusedDay() const { return _content.focused; }
@@ -135,6 +62,7 @@ private:
     void _rebuild();
     void _place();
 
+    ThemeProvider& _theme;
     Content _content;
     QList<MonthDayCell*> _cells;
     int _rows = 0;

@@ -356,15 +356,11 @@ void MonthlyCalendarPage::_store(const EngagementReads& reads) {
 
 QCoro::Task<> MonthlyCalendarPage::_loadHolidayPreferences() {
     auto alive = guard();
-    auto saturdayRead = SettingsService::getHolidayShowSaturday();
-    const bool saturday = co_await saturdayRead;
-    auto sundayRead = SettingsService::getHolidayShowSunday();
-    const bool sunday = co_await sundayRead;
-    auto easterRead = SettingsService::getHolidayShowEaster();
-    const bool easter = co_await easterRead;
+    auto read = HolidaySwitches::read();
+    const HolidaySwitches switches = co_await read;
     if (!alive)
         co_return;
-    _holidaySwitches = {saturday, sunday, easter};
+    _holidaySwitches = switches;
     _refresh();
 }
 
@@ -440,13 +436,9 @@ void MonthlyCalendarPage::_openEditor(int engagementId) {
 QCoro::Task<> MonthlyCalendarPage::_editEngagement(int engagementId) {
     auto alive = guard();
     std::optional<int> id = engagementId;
-    Page* editor = PageFactory::engagementEditPage(context(), _employee, id);
-    auto pushed = navigator().push(editor);
-    const QVariant result = co_await pushed;
-    if (!alive)
-        co_return;
-    const bool saved = result.typeId() == QMetaType::Bool && result.toBool();
-    if (saved && _selectedEmployee)
+    auto edited = PageFactory::editEngagement(context(), _employee, id);
+    const bool saved = co_await edited;
+    if (alive && saved && _selectedEmployee)
         _loadEngagementsForEmployee(_selectedEmployee->id);
 }
 
@@ -535,7 +527,7 @@ void MonthlyCalendarPage::_buildScreen() {
     header->addWidget(_nextMonthButton);
     header->addStretch(1);
     panelColumn->addLayout(header);
-    _grid = new MonthCalendarGrid(panel);
+    _grid = new MonthCalendarGrid(context().theme(), panel);
     panelColumn->addWidget(_grid);
     gridColumn->addWidget(panel);
     gridColumn->addStretch(1);

@@ -3,6 +3,7 @@
 #include "data/models/employee.h"
 #include "data/models/engagement.h"
 #include "data/models/holiday.h"
+#include "presentation/pages/holidays/holiday_switches.h"
 
 #include <QColor>
 #include <QDate>
@@ -37,11 +38,7 @@ bool isDayRestricted(const Employee& employee, const QDate& day, const QDateTime
 bool offersNextMonth(const Employee& employee, const QDate& focused, const QDateTime& now);
 
 // A company holiday (day and month, every year), or a weekend day or Easter by the switches.
-struct HolidaySwitches {
-    bool saturday = true;
-    bool sunday = true;
-    bool easter = true;
-};
+using HolidaySwitches = ::HolidaySwitches;
 bool isHoliday(const QDate& day, const QList<Holiday>& holidays, const HolidaySwitches& switches);
 
 // Each engagement on its start date and on each further calendar day reached by a whole 24 hours of its

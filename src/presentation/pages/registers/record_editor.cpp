@@ -103,7 +103,7 @@ void RecordEditor::setUpForm(QWidget* host, int wideWidth, bool tight) {
     _host = host;
     _wideWidth = wideWidth;
     _tight = tight;
-    _states = RegisterForm::stateStack(host);
+    _states = StateStack::build(host);
     host->installEventFilter(this);
 }
 

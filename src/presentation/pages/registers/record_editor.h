@@ -8,6 +8,7 @@
 #include "presentation/app/page.h"
 #include "presentation/pages/registers/record_picture_section.h"
 #include "presentation/pages/registers/register_form.h"
+#include "presentation/pages/registers/state_stack.h"
 #include "presentation/widgets/painting/material_icons.h"
 
 #include <QColor>
@@ -225,7 +226,7 @@ private:
     int _wideWidth = 0;
     bool _tight = false;
     bool _wide = false;
-    RegisterForm::StateStack _states;
+    StateStack _states;
     QWidget* _column1 = nullptr;
     QWidget* _column2 = nullptr;
     NeumorphicContainer* _actionBar = nullptr;

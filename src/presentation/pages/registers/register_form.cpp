@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace RegisterForm {
@@ -232,37 +231,6 @@ QColor photoChangeColor(const std::optional<QColor>& editColor) {
 QCoro::Task<std::optional<bool>> askImageDeletion(QWidget* parent, const QString& message, IconData confirmIcon) {
     return NeumorphicConfirmAlert::ask(
         parent, NeumorphicConfirmAlert::deleteQuestion(QStringLiteral("Conferma eliminazione"), message, confirmIcon));
-}
-
-void StateStack::show(bool loading, const std::optional<QString>& error, bool missing,
-                      const QString& missingText) const {
-    if (loading)
-        stack->setCurrentWidget(loader);
-    else if (error) {
-        message->setText(*error);
-        stack->setCurrentWidget(message);
-    } else if (missing) {
-        message->setText(missingText);
-        stack->setCurrentWidget(message);
-    } else
-        stack->setCurrentWidget(formHost);
-}
-
-StateStack stateStack(QWidget* host) {
-    StateStack states;
-    states.stack = new QStackedLayout(host);
-    states.loader = new QWidget;
-    (new QVBoxLayout(states.loader))->addWidget(new NeumorphicCircularLoader(40), 0, Qt::AlignCenter);
-    states.message = new QLabel;
-    states.message->setObjectName(QStringLiteral("message"));
-    states.message->setAlignment(Qt::AlignCenter);
-    states.message->setWordWrap(true);
-    states.formHost = new QWidget;
-    (new QVBoxLayout(states.formHost))->setContentsMargins(0, 0, 0, 0);
-    states.stack->addWidget(states.loader);
-    states.stack->addWidget(states.message);
-    states.stack->addWidget(states.formHost);
-    return states;
 }
 
 void arrangeColumns(QWidget* formHost, QWidget* column1, QWidget* column2, QWidget* bar, bool wide, bool tight) {

@@ -20,7 +20,6 @@ class NetworkImage;
 class QBoxLayout;
 class QLabel;
 class QScrollArea;
-class QStackedLayout;
 class QWidget;
 
 // The captions of the postal address's fields, the same in every register.
@@ -74,18 +73,6 @@ QColor photoChangeColor(const std::optional<QColor>& editColor);
 // Asks whether to delete the record's picture ("Conferma eliminazione", "Elimina" with the icon, "Annulla").
 QCoro::Task<std::optional<bool>> askImageDeletion(QWidget* parent, const QString& message, IconData confirmIcon);
 
-// What a form shows, one at a time: the loading circle, a message (objectName "message") or the form host.
-struct StateStack {
-    QStackedLayout* stack = nullptr;
-    QWidget* loader = nullptr;
-    QLabel* message = nullptr;
-    QWidget* formHost = nullptr;
-
-    // The loader while loading, then the error, then the missing text while the record is missing, else the form.
-    void show(bool loading, const std::optional<QString>& error, bool missing, const QString& missingText) const;
-};
-// The three in a stacked layout on the host; the form host has a margin-less column layout.
-StateStack stateStack(QWidget* host);
 // Arranges the two columns and the action bar in the form host anew: when wide, the columns side by side (each
 // scrolling, an inset line between) with the bar under the second; else one scrolling column over the bar. The old
 // arrangement goes, the columns and the bar are kept. Tight leaves no spacing around the bar.

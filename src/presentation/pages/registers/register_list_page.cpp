@@ -51,7 +51,7 @@ RegisterListPage::RegisterListPage(AppContext& context, Employee user, Texts tex
     searchLayout->addWidget(_search);
     content->addWidget(searchBox);
     _model = new RegisterListModel(this);
-    _list = new RegisterListView(_model);
+    _list = new RegisterListView(_model, context.imageLoader());
     content->addWidget(_list, 1);
     _panelAdd = _buildAddButton(_listContent);
     content->addWidget(_panelAdd, 0, Qt::AlignRight);

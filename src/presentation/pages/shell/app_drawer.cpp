@@ -3,7 +3,6 @@
 #include "core/api/api_client.h"
 #include "core/api/app_exception.h"
 #include "core/providers/theme_provider.h"
-#include "core/services/settings_service.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/task_group.h"
 #include "data/repositories/company_repository.h"
@@ -121,48 +120,6 @@ void collect(QWidget* container, QStringList& out) {
 }
 } // namespace
 
-// ---- DrawerRow ----
-
-DrawerRow::DrawerRow(const MenuEntry& entry, int indent, QWidget* parent)
-    : QAbstractButton(parent), _entry(entry), _indent(indent) {
-    setText(entry.label);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-}
-
-void DrawerRow::setExpanded(bool expanded) {
-    _expanded = expanded;
-    update();
-}
-
-QSize DrawerRow::sizeHint() const {
-    return {240, 48};
-}
-
-void DrawerRow::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor text = NeumorphicConstants::getTextColor();
-    if (underMouse()) {
-        QColor hover = text;
-        hover.setAlphaF(0.06);
-        p.fillRect(rect(), hover);
-    }
-    const double left = 16 + _indent;
-    paintMenuIcon(p, QRectF(left, (height() - 24) / 2.0, 24, 24), _entry, NeumorphicConstants::getIconColor(),
-                  NeumorphicConstants::getBaseColor());
-    QFont f = font();
-    f.setPixelSize(15);
-    p.setFont(f);
-    p.setPen(text);
-    const QRectF label(left + 24 + 24, 0, width() - left - 48 - 40, height());
-    p.drawText(label, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(f).elidedText(this->text(), Qt::ElideRight, int(label.width())));
-    if (_entry.kind == MenuEntry::Kind::group)
-        MaterialIcons::paint(p, QRectF(width() - 40, (height() - 24) / 2.0, 24, 24),
-                             _expanded ? Icons::expand_less : Icons::expand_more, text, 24);
-}
-
 // ---- AppDrawer ----
 
 AppDrawer::AppDrawer(AppContext& context, Employee employee, QWidget* parent)
@@ -227,17 +184,11 @@ QCoro::Task<> AppDrawer::_loadCompanyData() {
 QCoro::Task<> AppDrawer::_loadMenuPreference() {
     QPointer<AppDrawer> self(this);
     const int generation = _generation;
-    QString type;
-    try {
-        auto read = SettingsService::getMenuType();
-        type = co_await read;
-    } catch (const std::exception& error) {
-        qWarning().noquote() << QStringLiteral("Menu style unreadable: ") + QString::fromUtf8(error.what());
+    auto read = MenuModel::readMenuType();
+    const std::optional<QString> type = co_await read;
+    if (!type || !self || self->_generation != generation)
         co_return;
-    }
-    if (!self || self->_generation != generation)
-        co_return;
-    self->_menuType = type;
+    self->_menuType = *type;
     self->_buildMenu();
     emit self->menuTypeLoaded();
 }

@@ -2,9 +2,9 @@
 
 #include "data/models/company.h"
 #include "data/models/employee.h"
+#include "presentation/pages/shell/drawer_row.h"
 #include "presentation/pages/shell/menu_model.h"
 
-#include <QAbstractButton>
 #include <QWidget>
 
 #include <optional>
@@ -14,26 +14,6 @@ class NetworkImage;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
-
-// One row of the navigation drawer: the entry's icon before its label; a group's row carries an arrow.
-class DrawerRow : public QAbstractButton {
-    Q_OBJECT
-public:
-    DrawerRow(const MenuEntry& entry, int indent, QWidget* parent = nullptr);
-
-    const MenuEntry& entry() const { return _entry; }
-    void setExpanded(bool expanded);
-    bool isExpanded() const { return _expanded; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    MenuEntry _entry;
-    int _indent;
-    bool _expanded = false;
-};
 
 // The menu of narrow windows, inside the frame's side drawer: a header with the company's logo and name and the
 // operator's name, then the entries of the menu table as a scrolling list. Its state starts afresh each time the

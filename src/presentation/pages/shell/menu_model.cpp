@@ -1,5 +1,6 @@
 #include "presentation/pages/shell/menu_model.h"
 
+#include "core/services/settings_service.h"
 #include "core/services/window_persistence.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/credential_store.h"
@@ -9,6 +10,8 @@
 #include "presentation/pages/shell/app_drawer.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/pages/shell/top_menu_bar.h"
+
+#include <QDebug>
 
 namespace {
 using D = MenuDestination;
@@ -326,6 +329,17 @@ bool MenuModel::replaceCurrent(Navigator& navigator, AppContext& context, const 
     const QString name = page->routeName();
     navigator.replace(page, name);
     return true;
+}
+
+QCoro::Task<std::optional<QString>> MenuModel::readMenuType() {
+    std::optional<QString> type;
+    try {
+        auto read = SettingsService::getMenuType();
+        type = co_await read;
+    } catch (const std::exception& error) {
+        qWarning().noquote() << QStringLiteral("Menu style unreadable: ") + QString::fromUtf8(error.what());
+    }
+    co_return type;
 }
 
 QCoro::Task<> MenuModel::logout(AppContext& context, LogoutKind kind, QPointer<QObject> menu) {

@@ -91,6 +91,9 @@ public:
     // still there, the login page alone on the stack.
     static QCoro::Task<> logout(AppContext& context, LogoutKind kind, QPointer<QObject> menu);
 
+    // The menu style setting for the menus; none, with a console line, when it cannot be read.
+    static QCoro::Task<std::optional<QString>> readMenuType();
+
     // Hands the frame its top menu bar and drawer.
     static void installMenus();
 };

@@ -1,7 +1,6 @@
 #include "presentation/pages/shell/top_menu_bar.h"
 
 #include "core/providers/theme_provider.h"
-#include "core/services/settings_service.h"
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/navigator.h"
@@ -74,191 +73,7 @@ protected:
     }
 };
 
-class PopupItem : public QAbstractButton {
-public:
-    PopupItem(const MenuEntry& entry, QWidget* parent) : QAbstractButton(parent), _entry(entry) {
-        setText(entry.label);
-        setCursor(Qt::PointingHandCursor);
-        setMouseTracking(true);
-        setAttribute(Qt::WA_Hover);
-    }
-    const MenuEntry& entry() const { return _entry; }
-    QSize sizeHint() const override {
-        QFont f = font();
-        f.setPixelSize(14);
-        return {QFontMetrics(f).horizontalAdvance(text()) + 24 + 20 + 32, 40};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor color = _entry.destination == MenuDestination::logout ? TopMenuBar::logoutColor
-                                                                           : NeumorphicConstants::getTextColor();
-        if (underMouse()) {
-            QColor hover = color;
-            hover.setAlphaF(0.08);
-            p.fillRect(rect(), hover);
-        }
-        paintMenuIcon(p, QRectF(16, (height() - 20) / 2.0, 20, 20), _entry, color, std::nullopt);
-        QFont f = font();
-        f.setPixelSize(14);
-        p.setFont(f);
-        p.setPen(color);
-        p.drawText(QRectF(16 + 20 + 12, 0, width() - 60, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    }
-
-private:
-    MenuEntry _entry;
-};
-
-class PopupDivider : public QWidget {
-public:
-    explicit PopupDivider(QWidget* parent) : QWidget(parent) {
-        setFixedHeight(9);
-        setEnabled(false);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        QColor line = NeumorphicConstants::getSubtitleColor();
-        line.setAlphaF(0.25);
-        p.fillRect(QRectF(8, height() / 2.0, width() - 16, 1), line);
-    }
-};
 } // namespace
-
-// ---- HoverToolbarButton ----
-
-HoverToolbarButton::HoverToolbarButton(const MenuEntry& entry, QWidget* parent)
-    : QAbstractButton(parent), _entry(entry) {
-    setText(entry.label);
-    setCursor(Qt::PointingHandCursor);
-    setToolTip(entry.label);
-}
-
-void HoverToolbarButton::setSelected(bool selected) {
-    if (_isSelected == selected)
-        return;
-    _isSelected = selected;
-    update();
-}
-
-QColor HoverToolbarButton::contentColor() const {
-    if (_fixedColor)
-        return *_fixedColor;
-    return _isSelected ? NeumorphicConstants::accentColor : NeumorphicConstants::getTextColor();
-}
-
-QSize HoverToolbarButton::sizeHint() const {
-    QFont f = font();
-    f.setPixelSize(12);
-    f.setBold(true);
-    const int advance = QFontMetrics(f).horizontalAdvance(text());
-    return {qBound(64, advance + 20, 120), 58};
-}
-
-void HoverToolbarButton::enterEvent(QEnterEvent* event) {
-    _isHovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void HoverToolbarButton::leaveEvent(QEvent* event) {
-    _isHovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void HoverToolbarButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    SoftShadowStyle style;
-    style.depth = depth();
-    style.intensity = intensity();
-    style.color = NeumorphicConstants::getToolbarColor();
-    style.lightShadow = NeumorphicConstants::getShadowLightColor();
-    style.radius = 8;
-    const QRectF surface = QRectF(rect()).adjusted(3, 3, -3, -3);
-    SoftShadowPainter::paint(p, surface, style);
-
-    const QColor color = contentColor();
-    const QRectF icon(width() / 2.0 - 12, surface.top() + 6, 24, 24);
-    paintMenuIcon(p, icon, _entry, color, std::nullopt);
-    QFont f = font();
-    f.setPixelSize(12);
-    f.setBold(_isSelected);
-    p.setFont(f);
-    p.setPen(color);
-    const QRectF label(surface.left() + 4, icon.bottom() + 2, surface.width() - 8, 18);
-    p.drawText(label, Qt::AlignHCenter | Qt::AlignTop,
-               QFontMetrics(f).elidedText(text(), Qt::ElideRight, int(label.width())));
-}
-
-// ---- GroupMenuPopup ----
-
-GroupMenuPopup::GroupMenuPopup(const QList<MenuEntry>& entries, QWidget* parent) : QWidget(parent, Qt::Popup) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 8, 0, 8);
-    layout->setSpacing(0);
-    for (const MenuEntry& e : entries) {
-        if (e.isDivider()) {
-            auto* divider = new PopupDivider(this);
-            _rows << divider;
-            layout->addWidget(divider);
-            continue;
-        }
-        auto* item = new PopupItem(e, this);
-        const QString value = e.value;
-        connect(item, &QAbstractButton::clicked, this, [this, value] {
-            close();
-            emit chosen(value);
-        });
-        _rows << item;
-        layout->addWidget(item);
-    }
-    setMinimumWidth(220);
-}
-
-QStringList GroupMenuPopup::shownItems() const {
-    QStringList out;
-    for (QWidget* row : _rows)
-        if (auto* item = dynamic_cast<PopupItem*>(row))
-            out << item->text();
-        else
-            out << QStringLiteral("—");
-    return out;
-}
-
-QAbstractButton* GroupMenuPopup::item(const QString& label) const {
-    for (QWidget* row : _rows)
-        if (auto* item = dynamic_cast<PopupItem*>(row); item && item->text() == label)
-            return item;
-    return nullptr;
-}
-
-void GroupMenuPopup::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    p.fillPath(path, NeumorphicConstants::getBaseColor());
-    QColor edge = NeumorphicConstants::getSubtitleColor();
-    edge.setAlphaF(0.2);
-    p.setPen(edge);
-    p.drawPath(path);
-}
-
-void GroupMenuPopup::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
 
 // ---- TopMenuBar ----
 
@@ -299,17 +114,11 @@ TopMenuBar::~TopMenuBar() {
 
 QCoro::Task<> TopMenuBar::_loadMenuPreference() {
     QPointer<TopMenuBar> self(this);
-    QString type;
-    try {
-        auto read = SettingsService::getMenuType();
-        type = co_await read;
-    } catch (const std::exception& error) {
-        qWarning().noquote() << QStringLiteral("Menu style unreadable: ") + QString::fromUtf8(error.what());
+    auto read = MenuModel::readMenuType();
+    const std::optional<QString> type = co_await read;
+    if (!type || !self)
         co_return;
-    }
-    if (!self)
-        co_return;
-    self->_menuType = type;
+    self->_menuType = *type;
     self->_rebuild();
     emit self->menuTypeLoaded();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/models/employee.h"
+#include "presentation/pages/shell/group_menu_popup.h"
+#include "presentation/pages/shell/hover_toolbar_button.h"
 #include "presentation/pages/shell/menu_model.h"
 
 #include <QAbstractButton>
@@ -19,59 +21,6 @@ class QScrollArea;
 // on a disc when one is given.
 void paintMenuIcon(QPainter& painter, const QRectF& rect, const MenuEntry& entry, const QColor& color,
                    const std::optional<QColor>& badgeDisc);
-
-// A toolbar button of the top menu bar: sunk in (-2) when selected, raised (2) while the pointer is over it,
-// flat otherwise. It holds an icon (or the planning boards' stacked calendar) above a short label.
-class HoverToolbarButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    HoverToolbarButton(const MenuEntry& entry, QWidget* parent = nullptr);
-
-    const MenuEntry& entry() const { return _entry; }
-    bool isSelected() const { return _isSelected; }
-    void setSelected(bool selected);
-    bool isHovered() const { return _isHovered; }
-    double depth() const { return _isSelected ? -2 : _isHovered ? 2 : 0; }
-    double intensity() const { return _isSelected ? 1.0 : 0.9; }
-    // The colour of icon and label: the accent when selected, red for the logout, else the text colour.
-    QColor contentColor() const;
-    void setFixedContentColor(const QColor& color) { _fixedColor = color; }
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    MenuEntry _entry;
-    bool _isSelected = false;
-    bool _isHovered = false;
-    std::optional<QColor> _fixedColor;
-};
-
-// The pop-up of a group button: its entries as icon and label in the text colour, dividers as thin lines, the
-// logout in red. A choice emits chosen(value) and closes it; closing it otherwise emits nothing.
-class GroupMenuPopup : public QWidget {
-    Q_OBJECT
-public:
-    GroupMenuPopup(const QList<MenuEntry>& entries, QWidget* parent = nullptr);
-
-    // The rows as shown: labels, "—" for a divider.
-    QStringList shownItems() const;
-    QAbstractButton* item(const QString& label) const;
-
-signals:
-    void chosen(const QString& value);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    QList<QWidget*> _rows;
-};
 
 // The menu of wide windows: one raised strip of toolbar buttons across the top of the page, drawn from the menu
 // table. The entry of the page on screen (and its group button) shows accented and pressed in, and tapping it

@@ -12,10 +12,10 @@
 #include "presentation/pages/statistics/statistics_state.h"
 #include "presentation/pages/statistics/statistics_view.h"
 #include "presentation/pages/statistics/statistics_workbook.h"
-#include "presentation/utils/document_printer.h"
 #include "presentation/utils/pdf_font_loader.h"
+#include "presentation/utils/print_dialog_printer.h"
 #include "presentation/utils/private_temp_folder.h"
-#include "presentation/utils/share_sheet.h"
+#include "presentation/utils/save_as_share_sheet.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/painting/material_icons.h"
 

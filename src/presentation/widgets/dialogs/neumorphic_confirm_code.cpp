@@ -126,9 +126,7 @@ NeumorphicConfirmCode::NeumorphicConfirmCode(Options options, QWidget* parent)
 
 QCoro::Task<std::optional<bool>> NeumorphicConfirmCode::ask(QWidget* parent, Options options) {
     auto* dialog = new NeumorphicConfirmCode(std::move(options), parent);
-    auto shown = dialog->showAsync();
-    auto result = co_await shown;
-    co_return result;
+    return dialog->showAsync();
 }
 
 QString NeumorphicConfirmCode::shownCode() const {

@@ -83,7 +83,5 @@ void NeumorphicCalendarSelector::refresh() {
 QCoro::Task<std::optional<QList<int>>> NeumorphicCalendarSelector::pick(QWidget* parent, QList<Calendar> calendars,
                                                                         QList<int> selectedIds) {
     auto* dialog = new NeumorphicCalendarSelector(std::move(calendars), std::move(selectedIds), parent);
-    auto shown = dialog->showAsync();
-    auto result = co_await shown;
-    co_return result;
+    return dialog->showAsync();
 }

@@ -203,7 +203,5 @@ void NeumorphicColorPickerDialog::applyColors() {
 QCoro::Task<std::optional<QColor>> NeumorphicColorPickerDialog::pick(QWidget* parent, QColor initialColor,
                                                                      std::optional<QList<EngagementType>> types) {
     auto* dialog = new NeumorphicColorPickerDialog(initialColor, std::move(types), parent);
-    auto shown = dialog->showAsync();
-    auto result = co_await shown;
-    co_return result;
+    return dialog->showAsync();
 }

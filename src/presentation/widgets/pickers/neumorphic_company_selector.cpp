@@ -209,7 +209,5 @@ QColor NeumorphicCompanySelector::cancelButtonColor() const {
 
 QCoro::Task<std::optional<Employee>> NeumorphicCompanySelector::pick(QWidget* parent, QList<CompanyAccount> accounts) {
     auto* dialog = new NeumorphicCompanySelector(std::move(accounts), parent);
-    auto shown = dialog->showAsync();
-    auto result = co_await shown;
-    co_return result;
+    return dialog->showAsync();
 }

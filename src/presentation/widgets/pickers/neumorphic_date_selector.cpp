@@ -71,7 +71,5 @@ public:
 QCoro::Task<std::optional<QDateTime>> NeumorphicDateSelector::pick(QWidget* parent, const QString& title,
                                                                    QDateTime initialDate) {
     auto* dialog = new DateDialog(title, initialDate, parent);
-    auto shown = dialog->showAsync();
-    auto result = co_await shown;
-    co_return result;
+    return dialog->showAsync();
 }

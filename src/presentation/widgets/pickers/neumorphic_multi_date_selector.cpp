@@ -139,7 +139,5 @@ QCoro::Task<std::optional<QList<QDateTime>>> NeumorphicMultiDateSelector::pick(Q
                                                                                QList<QDateTime> initialDates,
                                                                                QList<QDateTime> disabledDates) {
     auto* dialog = new MultiDateDialog(title, initialDates, disabledDates, parent);
-    auto shown = dialog->showAsync();
-    auto result = co_await shown;
-    co_return result;
+    return dialog->showAsync();
 }

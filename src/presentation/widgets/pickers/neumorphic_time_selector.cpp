@@ -162,7 +162,5 @@ void NeumorphicTimeSelector::refresh() {
 
 QCoro::Task<std::optional<QTime>> NeumorphicTimeSelector::pick(QWidget* parent, QTime initialTime) {
     auto* dialog = new NeumorphicTimeSelector(initialTime, parent);
-    auto shown = dialog->showAsync();
-    auto result = co_await shown;
-    co_return result;
+    return dialog->showAsync();
 }

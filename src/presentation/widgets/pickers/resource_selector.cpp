@@ -310,15 +310,11 @@ void ResourceSelector::resizeEvent(QResizeEvent* event) {
 QCoro::Task<std::optional<QList<int>>> ResourceSelector::pickEmployees(QWidget* parent, QList<Employee> employees,
                                                                        QList<int> selectedIds) {
     auto* dialog = new ResourceSelector(std::move(employees), std::move(selectedIds), parent);
-    auto shown = dialog->showAsync();
-    auto result = co_await shown;
-    co_return result;
+    return dialog->showAsync();
 }
 
 QCoro::Task<std::optional<QList<int>>> ResourceSelector::pickVehicles(QWidget* parent, QList<Vehicle> vehicles,
                                                                       QList<int> selectedIds) {
     auto* dialog = new ResourceSelector(std::move(vehicles), std::move(selectedIds), parent);
-    auto shown = dialog->showAsync();
-    auto result = co_await shown;
-    co_return result;
+    return dialog->showAsync();
 }

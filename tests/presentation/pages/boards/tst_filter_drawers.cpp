@@ -7,7 +7,7 @@
 #include "presentation/pages/boards/board_view.h"
 #include "presentation/pages/boards/calendar_filter_drawer.h"
 #include "presentation/pages/boards/employee_filter_drawer.h"
-#include "presentation/pages/boards/filter_drawer_parts.h"
+#include "presentation/pages/boards/filter_radio_tile.h"
 #include "presentation/pages/boards/planning_board_page.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/pages/shell/side_drawer.h"

@@ -306,7 +306,7 @@ private slots:
         o.onTap = [&] { ++taps; };
         auto* body = new EmployeeStatsDetails(stats);
         o.details = body;
-        DashboardCard card(o);
+        DashboardCard card(ThemeProvider::instance(), o);
         card.resize(480, 320);
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));

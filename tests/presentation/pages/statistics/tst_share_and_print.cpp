@@ -1,5 +1,5 @@
-#include "presentation/utils/document_printer.h"
-#include "presentation/utils/share_sheet.h"
+#include "presentation/utils/print_dialog_printer.h"
+#include "presentation/utils/save_as_share_sheet.h"
 #include "support/temp_store.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "presentation/pages/statistics/statistics_page.h"
 #include "presentation/pages/statistics/statistics_speed_dial.h"
 #include "presentation/pages/statistics/statistics_state.h"
-#include "presentation/pages/statistics/statistics_table.h"
+#include "presentation/pages/statistics/statistics_table_view.h"
 #include "presentation/pages/statistics/statistics_view.h"
 #include "presentation/utils/pdf_font_loader.h"
 #include "presentation/utils/private_temp_folder.h"

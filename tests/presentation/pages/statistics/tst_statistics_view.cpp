@@ -1,6 +1,6 @@
 #include "presentation/pages/statistics/statistics_state.h"
-#include "presentation/pages/statistics/statistics_table.h"
 #include "presentation/pages/statistics/statistics_table_model.h"
+#include "presentation/pages/statistics/statistics_table_view.h"
 #include "presentation/pages/statistics/statistics_view.h"
 #include "presentation/widgets/controls/network_image.h"
 #include "presentation/widgets/controls/network_image_loader.h"

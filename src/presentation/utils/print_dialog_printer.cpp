@@ -1,4 +1,4 @@
-#include "presentation/utils/document_printer.h"
+#include "presentation/utils/print_dialog_printer.h"
 
 #include "presentation/utils/dialog_waiter.h"
 

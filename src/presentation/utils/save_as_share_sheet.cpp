@@ -1,4 +1,4 @@
-#include "presentation/utils/share_sheet.h"
+#include "presentation/utils/save_as_share_sheet.h"
 
 #include "core/api/app_exception.h"
 #include "core/utils/owner_only_files.h"

@@ -1,0 +1,63 @@
+#include "presentation/pages/boards/board_paging_button.h"
+
+#include "core/theme/neumorphic_constants.h"
+#include "presentation/widgets/controls/neumorphic_animations.h"
+#include "presentation/widgets/controls/neumorphic_circular_loader.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPropertyAnimation>
+
+BoardPagingButton::BoardPagingButton(IconData icon, const QString& tooltip, QWidget* parent)
+    : QAbstractButton(parent), _icon(icon) {
+    setToolTip(tooltip);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(56, 56);
+    _loader = new NeumorphicCircularLoader(24, this);
+    _loader->hide();
+    _effect = new QGraphicsOpacityEffect(this);
+    _effect->setOpacity(1.0);
+    setGraphicsEffect(_effect);
+    _fade = new QPropertyAnimation(_effect, "opacity", this);
+    _fade->setDuration(200);
+}
+
+void BoardPagingButton::setBusy(bool busy) {
+    if (_busy == busy)
+        return;
+    _busy = busy;
+    setEnabled(!busy);
+    _loader->setVisible(busy);
+    _loader->move((width() - _loader->sizeHint().width()) / 2, (height() - _loader->sizeHint().height()) / 2);
+    update();
+}
+
+void BoardPagingButton::setShown(bool shown) {
+    if (_shown == shown)
+        return;
+    _shown = shown;
+    _fade->stop();
+    if (!NeumorphicAnimations::enabled()) {
+        _effect->setOpacity(shown ? 1.0 : 0.0);
+        return;
+    }
+    _fade->setStartValue(_effect->opacity());
+    _fade->setEndValue(shown ? 1.0 : 0.0);
+    _fade->start();
+}
+
+double BoardPagingButton::opacity() const {
+    return _effect->opacity();
+}
+
+void BoardPagingButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 40));
+    p.drawEllipse(QRectF(rect()).adjusted(3, 5, -3, -1));
+    p.setBrush(NeumorphicConstants::accentColor);
+    p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+    if (!_busy)
+        MaterialIcons::paint(p, QRectF(rect()), _icon, Qt::white, 24);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "presentation/widgets/painting/material_icons.h"
+
+#include <QAbstractButton>
+
+class NeumorphicCircularLoader;
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
+
+// A round floating button in the accent colour with a white arrow, or a small busy ring while its step runs. It
+// fades out when its end of the day axis is far, but keeps its place and its action.
+class BoardPagingButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    BoardPagingButton(IconData icon, const QString& tooltip, QWidget* parent = nullptr);
+
+    void setBusy(bool busy);
+    bool isBusy() const { return _busy; }
+    // Fully opaque or fully transparent, fading over 200 ms.
+    void setShown(bool shown);
+    double opacity() const;
+    QSize sizeHint() const override { return {56, 56}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    IconData _icon;
+    bool _busy = false;
+    bool _shown = true;
+    NeumorphicCircularLoader* _loader;
+    QGraphicsOpacityEffect* _effect;
+    QPropertyAnimation* _fade;
+};

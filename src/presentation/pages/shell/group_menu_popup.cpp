@@ -1,0 +1,128 @@
+#include "presentation/pages/shell/group_menu_popup.h"
+
+#include "core/theme/neumorphic_constants.h"
+#include "presentation/pages/shell/top_menu_bar.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+class PopupItem : public QAbstractButton {
+public:
+    PopupItem(const MenuEntry& entry, QWidget* parent) : QAbstractButton(parent), _entry(entry) {
+        setText(entry.label);
+        setCursor(Qt::PointingHandCursor);
+        setMouseTracking(true);
+        setAttribute(Qt::WA_Hover);
+    }
+    const MenuEntry& entry() const { return _entry; }
+    QSize sizeHint() const override {
+        QFont f = font();
+        f.setPixelSize(14);
+        return {QFontMetrics(f).horizontalAdvance(text()) + 24 + 20 + 32, 40};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor color = _entry.destination == MenuDestination::logout ? TopMenuBar::logoutColor
+                                                                           : NeumorphicConstants::getTextColor();
+        if (underMouse()) {
+            QColor hover = color;
+            hover.setAlphaF(0.08);
+            p.fillRect(rect(), hover);
+        }
+        paintMenuIcon(p, QRectF(16, (height() - 20) / 2.0, 20, 20), _entry, color, std::nullopt);
+        QFont f = font();
+        f.setPixelSize(14);
+        p.setFont(f);
+        p.setPen(color);
+        p.drawText(QRectF(16 + 20 + 12, 0, width() - 60, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    MenuEntry _entry;
+};
+
+class PopupDivider : public QWidget {
+public:
+    explicit PopupDivider(QWidget* parent) : QWidget(parent) {
+        setFixedHeight(9);
+        setEnabled(false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QColor line = NeumorphicConstants::getSubtitleColor();
+        line.setAlphaF(0.25);
+        p.fillRect(QRectF(8, height() / 2.0, width() - 16, 1), line);
+    }
+};
+} // namespace
+
+GroupMenuPopup::GroupMenuPopup(const QList<MenuEntry>& entries, QWidget* parent) : QWidget(parent, Qt::Popup) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 8, 0, 8);
+    layout->setSpacing(0);
+    for (const MenuEntry& e : entries) {
+        if (e.isDivider()) {
+            auto* divider = new PopupDivider(this);
+            _rows << divider;
+            layout->addWidget(divider);
+            continue;
+        }
+        auto* item = new PopupItem(e, this);
+        const QString value = e.value;
+        connect(item, &QAbstractButton::clicked, this, [this, value] {
+            close();
+            emit chosen(value);
+        });
+        _rows << item;
+        layout->addWidget(item);
+    }
+    setMinimumWidth(220);
+}
+
+QStringList GroupMenuPopup::shownItems() const {
+    QStringList out;
+    for (QWidget* row : _rows)
+        if (auto* item = dynamic_cast<PopupItem*>(row))
+            out << item->text();
+        else
+            out << QStringLiteral("—");
+    return out;
+}
+
+QAbstractButton* GroupMenuPopup::item(const QString& label) const {
+    for (QWidget* row : _rows)
+        if (auto* item = dynamic_cast<PopupItem*>(row); item && item->text() == label)
+            return item;
+    return nullptr;
+}
+
+void GroupMenuPopup::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    p.fillPath(path, NeumorphicConstants::getBaseColor());
+    QColor edge = NeumorphicConstants::getSubtitleColor();
+    edge.setAlphaF(0.2);
+    p.setPen(edge);
+    p.drawPath(path);
+}
+
+void GroupMenuPopup::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,72 @@
+#include "presentation/pages/shell/hover_toolbar_button.h"
+
+#include "core/theme/neumorphic_constants.h"
+#include "presentation/pages/shell/top_menu_bar.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
+
+#include <QPainter>
+
+HoverToolbarButton::HoverToolbarButton(const MenuEntry& entry, QWidget* parent)
+    : QAbstractButton(parent), _entry(entry) {
+    setText(entry.label);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(entry.label);
+}
+
+void HoverToolbarButton::setSelected(bool selected) {
+    if (_isSelected == selected)
+        return;
+    _isSelected = selected;
+    update();
+}
+
+QColor HoverToolbarButton::contentColor() const {
+    if (_fixedColor)
+        return *_fixedColor;
+    return _isSelected ? NeumorphicConstants::accentColor : NeumorphicConstants::getTextColor();
+}
+
+QSize HoverToolbarButton::sizeHint() const {
+    QFont f = font();
+    f.setPixelSize(12);
+    f.setBold(true);
+    const int advance = QFontMetrics(f).horizontalAdvance(text());
+    return {qBound(64, advance + 20, 120), 58};
+}
+
+void HoverToolbarButton::enterEvent(QEnterEvent* event) {
+    _isHovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void HoverToolbarButton::leaveEvent(QEvent* event) {
+    _isHovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void HoverToolbarButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    SoftShadowStyle style;
+    style.depth = depth();
+    style.intensity = intensity();
+    style.color = NeumorphicConstants::getToolbarColor();
+    style.lightShadow = NeumorphicConstants::getShadowLightColor();
+    style.radius = 8;
+    const QRectF surface = QRectF(rect()).adjusted(3, 3, -3, -3);
+    SoftShadowPainter::paint(p, surface, style);
+
+    const QColor color = contentColor();
+    const QRectF icon(width() / 2.0 - 12, surface.top() + 6, 24, 24);
+    paintMenuIcon(p, icon, _entry, color, std::nullopt);
+    QFont f = font();
+    f.setPixelSize(12);
+    f.setBold(_isSelected);
+    p.setFont(f);
+    p.setPen(color);
+    const QRectF label(surface.left() + 4, icon.bottom() + 2, surface.width() - 8, 18);
+    p.drawText(label, Qt::AlignHCenter | Qt::AlignTop,
+               QFontMetrics(f).elidedText(text(), Qt::ElideRight, int(label.width())));
+}

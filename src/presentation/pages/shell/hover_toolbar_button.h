@@ -1,0 +1,39 @@
+#pragma once
+
+#include "presentation/pages/shell/menu_model.h"
+
+#include <QAbstractButton>
+#include <QColor>
+
+#include <optional>
+
+// A toolbar button of the top menu bar: sunk in (-2) when selected, raised (2) while the pointer is over it,
+// flat otherwise. It holds an icon (or the planning boards' stacked calendar) above a short label.
+class HoverToolbarButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    HoverToolbarButton(const MenuEntry& entry, QWidget* parent = nullptr);
+
+    const MenuEntry& entry() const { return _entry; }
+    bool isSelected() const { return _isSelected; }
+    void setSelected(bool selected);
+    bool isHovered() const { return _isHovered; }
+    double depth() const { return _isSelected ? -2 : _isHovered ? 2 : 0; }
+    double intensity() const { return _isSelected ? 1.0 : 0.9; }
+    // The colour of icon and label: the accent when selected, red for the logout, else the text colour.
+    QColor contentColor() const;
+    void setFixedContentColor(const QColor& color) { _fixedColor = color; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    MenuEntry _entry;
+    bool _isSelected = false;
+    bool _isHovered = false;
+    std::optional<QColor> _fixedColor;
+};
