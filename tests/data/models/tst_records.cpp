@@ -280,7 +280,10 @@ void TestRecords::vehicleCopyWith() {
     QCOMPARE(changedKeys(old.toJson(), changed.toJson()), (QSet<std::string>{"VE01_PLATE", "VE01_ID_CM02"}));
     QCOMPARE(old.copyWith({.dateNextBollo = due}).toJson()["VE01_DATE_NEXT_BOLLO"], Json("2025-01-31T00:00:00.000"));
 
-    const Json minimal = Vehicle{.id = 3, .companyId = 1}.toJson();
+    Vehicle bare;
+    bare.id = 3;
+    bare.companyId = 1;
+    const Json minimal = bare.toJson();
     QCOMPARE(minimal.size(), size_t(30));
 }
 
