@@ -48,7 +48,10 @@ struct CachedRead {
     bool onlyWhenRefusedOffline = false; // fall back only when the error prints "Offline Mode" or "SocketException"
     QString writeFailureLine; // the console prefix of a failed write-through; empty: "Errore caching <method>: "
     bool dropUnbuildableRows = false; // cached rows whose record cannot be built are left out
-    QString localQueryFailureLine;    // non-empty: a failing cache query is printed and gives the empty list
+    // The answer is written through even when its rows cannot be built, so the fallback answers from the cache as
+    // its columns hold them (the dashboard's and statistics' views carry columns the cache drops).
+    bool writeUnbuildableAnswer = false;
+    QString localQueryFailureLine; // non-empty: a failing cache query is printed and gives the empty list
     // The "limit" the endpoint asks for, when it asks one: an answer of that many rows may have been cut, so the
     // read writes the rows through and then fails (printed and raised, never answered from the cache as if short).
     qsizetype limit = 0;
@@ -203,9 +206,20 @@ QCoro::Task<QList<Record>> RepositoryHelper::_answeredList(ApiClient& api, Datab
     auto request = api.getBytes(read.endpoint, read.queryParameters);
     const QByteArray body = co_await request;
     Row rows = decodeList(body);
-    QList<Record> records = _buildAll<Record>(rows, false);
     const qsizetype received = qsizetype(rows.size());
+    std::exception_ptr buildFailure;
+    QList<Record> records;
+    try {
+        records = _buildAll<Record>(rows, false);
+    } catch (...) {
+        buildFailure = std::current_exception();
+    }
+    if (buildFailure && !read.writeUnbuildableAnswer)
+        std::rethrow_exception(buildFailure);
+    // Queued before the fallback's query, so that query reads these rows.
     writeThrough(db, read, std::move(rows));
+    if (buildFailure)
+        std::rethrow_exception(buildFailure);
     checkLimit(read.method, received, read.limit);
     co_return records;
 }

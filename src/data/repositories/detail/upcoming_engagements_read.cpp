@@ -1,6 +1,6 @@
 #include "data/repositories/detail/upcoming_engagements_read.h"
 
-#include "data/repositories/detail/cache_first_read.h"
+#include "data/repositories/detail/repository_helper.h"
 
 QCoro::Task<QList<Engagement>> UpcomingEngagementsRead::getUpcomingEngagements(ApiClient& api, DatabaseHelper& db,
                                                                                int companyId) {
@@ -18,5 +18,6 @@ QCoro::Task<QList<Engagement>> UpcomingEngagementsRead::getUpcomingEngagements(A
     read.where = QStringLiteral("EN01_ID_CM01 = ?");
     read.arguments = {companyId};
     read.orderBy = QStringLiteral("EN01_DATE_INI ASC");
-    return CacheFirstRead::readList<Engagement>(api, db, std::move(read));
+    read.writeUnbuildableAnswer = true;
+    return RepositoryHelper::readList<Engagement>(api, db, std::move(read));
 }
