@@ -9,8 +9,8 @@
 #include <tuple>
 
 // A record's columns as one list of (key, member) pairs in the order its rows carry them, so that its reader and
-// its writer cannot drift apart. The member's type picks the field kind: int (a number), optional int, real, text,
-// 1/0 flag and date-time, read and written as RecordJson does.
+// its writer cannot drift apart. The member's type picks the field kind: int (a number), text (required), and the
+// optional int, real, text, 1/0 flag and date-time, read and written as RecordJson does.
 namespace RecordFields {
 
 using RecordJson::Json;
@@ -22,6 +22,9 @@ template <class Owner, class T> struct Field {
 
 inline void read(const Json& row, const char* key, int& value) {
     value = RecordJson::readInt(row, key);
+}
+inline void read(const Json& row, const char* key, QString& value) {
+    value = RecordJson::readText(row, key);
 }
 inline void read(const Json& row, const char* key, std::optional<int>& value) {
     value = RecordJson::readOptionalInt(row, key);
@@ -41,6 +44,9 @@ inline void read(const Json& row, const char* key, std::optional<QDateTime>& val
 
 inline Json write(int value) {
     return Json(value);
+}
+inline Json write(const QString& value) {
+    return RecordJson::writeText(value);
 }
 inline Json write(const std::optional<int>& value) {
     return RecordJson::writeOptionalInt(value);

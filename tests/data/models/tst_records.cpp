@@ -245,7 +245,8 @@ void TestRecords::companyCopyWith() {
     QCOMPARE(changedKeys(old.toJson(), changed.toJson()),
              (QSet<std::string>{"CM01_VAT", "CM01_GOOGLEDRIVE_ACTIVE", "CM01_STORAGE_SERVICE"}));
 
-    const Company fresh{.id = 0, .companyName = "Trasporti Rossi"};
+    Company fresh;
+    fresh.companyName = "Trasporti Rossi";
     const Json json = fresh.toJson();
     QCOMPARE(json.size(), size_t(35));
     QCOMPARE(std::count_if(json.begin(), json.end(), [](const Json& v) { return v.is_null(); }), 33);
