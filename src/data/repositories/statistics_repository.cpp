@@ -94,15 +94,10 @@ StatisticsRepository::getVehicleMonthlyStats(int companyId, std::optional<int> m
 }
 
 QCoro::Task<QList<TotalCounts>> StatisticsRepository::getCompanyTotals(int companyId) {
-    CachedRead read;
-    read.method = QStringLiteral("getCompanyTotals");
+    CachedRead read =
+        RepositoryHelper::companySnapshot(QStringLiteral("getCompanyTotals"), QStringLiteral("CACHE_TOTAL_COUNTS"),
+                                          QStringLiteral("COMPANY_ID"), companyId);
     read.endpoint = QStringLiteral("VIEW_TOTAL_COUNTS?COMPANY_ID=") + QString::number(companyId);
-    read.flavour = CacheFlavour::Snapshot;
-    read.table = QStringLiteral("CACHE_TOTAL_COUNTS");
-    read.snapshotColumn = QStringLiteral("COMPANY_ID");
-    read.snapshotValue = companyId;
-    read.where = QStringLiteral("COMPANY_ID = ?");
-    read.arguments = {companyId};
     read.writeUnbuildableAnswer = true;
     return RepositoryHelper::readList<TotalCounts>(_apiClient, _databaseHelper, std::move(read));
 }

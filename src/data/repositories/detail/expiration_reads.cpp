@@ -15,8 +15,8 @@ QCoro::Task<QList<Row>> dueDates(ApiClient& api, DatabaseHelper& db, const char*
     constexpr bool operatorView = std::is_base_of_v<EmployeeExpirationRow, Row>;
     const QString companyColumn = operatorView ? QStringLiteral("EM01_ID_CM01") : QStringLiteral("VE01_ID_CM01");
     const QString order = QLatin1String(Row::dateKey) + QStringLiteral(" ASC");
-    CachedRead read;
-    read.method = QLatin1String(method);
+    CachedRead read = RepositoryHelper::companySnapshot(QLatin1String(method), QLatin1String(Row::cacheTable),
+                                                        companyColumn, companyId);
     read.endpoint = QLatin1String(Row::view);
     if (operatorView)
         read.endpoint += u'?' + companyColumn + u'=' + QString::number(companyId) + QStringLiteral("&limit=") + kLimit +
@@ -24,12 +24,6 @@ QCoro::Task<QList<Row>> dueDates(ApiClient& api, DatabaseHelper& db, const char*
     else
         read.queryParameters = ApiClient::QueryParameters{
             {companyColumn, companyId}, {QStringLiteral("limit"), 10}, {QStringLiteral("order_by"), order}};
-    read.flavour = CacheFlavour::Snapshot;
-    read.table = QLatin1String(Row::cacheTable);
-    read.snapshotColumn = companyColumn;
-    read.snapshotValue = companyId;
-    read.where = companyColumn + QStringLiteral(" = ?");
-    read.arguments = {companyId};
     read.orderBy = order;
     read.writeUnbuildableAnswer = true;
     return RepositoryHelper::readList<Row>(api, db, std::move(read));

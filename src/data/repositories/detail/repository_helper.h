@@ -16,6 +16,7 @@
 #include <exception>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 // How a cached read keeps what the service answered.
 enum class CacheFlavour {
@@ -79,8 +80,15 @@ public:
     // most (a limit the answer is not checked against), appended to the cache.
     static CachedRead companyRead(QString method, QString table, QString prefix, int companyId, QString orderBy,
                                   int limit);
+    // The read whose answer replaces a company's cached rows (companyColumn = companyId), falling back to them; the
+    // caller writes the endpoint and the order.
+    static CachedRead companySnapshot(QString method, QString table, QString companyColumn, int companyId);
     template <class Record>
     static QCoro::Task<QList<Record>> readList(ApiClient& api, DatabaseHelper& db, CachedRead read);
+    // The reads all at once (the parts of a read by ids), their lists joined in the reads' order; the first failure
+    // is raised once all have ended.
+    template <class Record>
+    static QCoro::Task<QList<Record>> readJoined(ApiClient& api, DatabaseHelper& db, std::vector<CachedRead> reads);
     template <class Record> static QCoro::Task<Record> readOne(ApiClient& api, DatabaseHelper& db, CachedRead read);
 
     // Uncached reads: every error, the offline refusal included, fails the read unchanged.
@@ -199,6 +207,21 @@ QCoro::Task<QList<Record>> RepositoryHelper::readList(ApiClient& api, DatabaseHe
     if (rows.empty() && read.reraiseWhenEmpty)
         std::rethrow_exception(failure);
     co_return _buildAll<Record>(rows, read.dropUnbuildableRows);
+}
+
+template <class Record>
+QCoro::Task<QList<Record>> RepositoryHelper::readJoined(ApiClient& api, DatabaseHelper& db,
+                                                        std::vector<CachedRead> reads) {
+    std::vector<QCoro::Task<QList<Record>>> started;
+    started.reserve(reads.size());
+    for (CachedRead& read : reads)
+        started.push_back(readList<Record>(api, db, std::move(read)));
+    auto all = awaitAll(std::move(started));
+    const std::vector<QList<Record>> parts = co_await all;
+    QList<Record> joined;
+    for (const QList<Record>& part : parts)
+        joined.append(part);
+    co_return joined;
 }
 
 template <class Record>
