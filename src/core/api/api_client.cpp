@@ -5,15 +5,16 @@
 #include "core/services/connectivity_service.h"
 #include "core/services/installation_settings.h"
 #include "core/services/settings_service.h"
+#include "core/utils/reply_deadline.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 #include <QUuid>
+#include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -109,6 +110,19 @@ QNetworkReply* send(QNetworkAccessManager& http, const QNetworkRequest& request,
 
 QString answerText(const ApiClient::Answer& answer) {
     return HttpText::decode(answer.body, answer.contentType);
+}
+
+enum class WithText { No, Yes };
+
+// A status outside the accepted ones fails with the prefix, the status and, for the writes, the answer's text.
+void requireStatus(const ApiClient::Answer& answer, std::initializer_list<int> accepted, const QString& prefix,
+                   WithText withText) {
+    if (std::find(accepted.begin(), accepted.end(), answer.status) != accepted.end())
+        return;
+    QString message = prefix + QString::number(answer.status);
+    if (withText == WithText::Yes)
+        message += QLatin1Char(' ') + answerText(answer);
+    throw ServiceAnswerException(message, answer.status);
 }
 
 // Creates sent whose outcome is unknown, with the key they went out under. Kept for the process's life at most
@@ -232,21 +246,8 @@ QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAcces
         request.setRawHeader(idempotencyHeader, outgoing.idempotencyKey);
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(send(*http, request, outgoing));
-    bool timedOut = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
-        timedOut = true;
-        r->abort();
-    });
-    timer.start(timeout);
-    if (!reply->isFinished()) {
-        auto replyWaiter = qCoro(reply.get());
-        auto finished = replyWaiter.waitForFinished();
-        co_await finished;
-    }
-    timer.stop();
-
+    auto finished = ReplyDeadline::finished(reply.get(), timeout);
+    const bool timedOut = co_await finished;
     if (timedOut) {
         ConnectivityService::instance().setLogicalOffline(true);
         qInfo().noquote() << "API Timeout: switching to Logical Offline Mode";
@@ -288,10 +289,8 @@ QCoro::Task<ApiClient::Answer> ApiClient::_get(QString endpoint, std::optional<Q
     outgoing.encodeQuery = encodeQuery;
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
-    if (answer.status != 200)
-        throw ServiceAnswerException(QStringLiteral("Errore nel caricare i dati da ") + endpoint +
-                                         QStringLiteral(": ") + QString::number(answer.status),
-                                     answer.status);
+    requireStatus(answer, {200}, QStringLiteral("Errore nel caricare i dati da ") + endpoint + QStringLiteral(": "),
+                  WithText::No);
     co_return answer;
 }
 
@@ -331,10 +330,8 @@ QCoro::Task<QString> ApiClient::post(QString endpoint, nlohmann::ordered_json& b
         std::rethrow_exception(failure);
     // Whatever the status, the service has answered this key: a later create of the same body is a new one.
     UnsettledCreates::settle(key);
-    if (answer.status != 200 && answer.status != 201)
-        throw ServiceAnswerException(QStringLiteral("Errore nell'inviare i dati a ") + endpoint + QStringLiteral(": ") +
-                                         QString::number(answer.status) + QLatin1Char(' ') + answerText(answer),
-                                     answer.status);
+    requireStatus(answer, {200, 201}, QStringLiteral("Errore nell'inviare i dati a ") + endpoint + QStringLiteral(": "),
+                  WithText::Yes);
     co_return answerText(answer);
 }
 
@@ -344,11 +341,8 @@ QCoro::Task<QString> ApiClient::put(QString endpoint, nlohmann::ordered_json& bo
     Outgoing outgoing = _outgoing(restRoot() + QLatin1Char('/') + endpoint, "PUT", data);
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
-    if (answer.status != 200)
-        throw ServiceAnswerException(QStringLiteral("Errore nell'aggiornare i dati su ") + endpoint +
-                                         QStringLiteral(": ") + QString::number(answer.status) + QLatin1Char(' ') +
-                                         answerText(answer),
-                                     answer.status);
+    requireStatus(answer, {200}, QStringLiteral("Errore nell'aggiornare i dati su ") + endpoint + QStringLiteral(": "),
+                  WithText::Yes);
     co_return answerText(answer);
 }
 
@@ -356,10 +350,8 @@ QCoro::Task<> ApiClient::delete_(QString endpoint) {
     Outgoing outgoing = _outgoing(restRoot() + QLatin1Char('/') + endpoint, "DELETE");
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
-    if (answer.status != 200 && answer.status != 204)
-        throw ServiceAnswerException(QStringLiteral("Errore nell'eliminare i dati da ") + endpoint +
-                                         QStringLiteral(": ") + QString::number(answer.status),
-                                     answer.status);
+    requireStatus(answer, {200, 204},
+                  QStringLiteral("Errore nell'eliminare i dati da ") + endpoint + QStringLiteral(": "), WithText::No);
 }
 
 QCoro::Task<> ApiClient::postImage(nlohmann::ordered_json& body) {
@@ -368,10 +360,7 @@ QCoro::Task<> ApiClient::postImage(nlohmann::ordered_json& body) {
     Outgoing outgoing = _outgoing(restRoot() + QStringLiteral("/IMAGES"), "POST", data);
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
-    if (answer.status != 200 && answer.status != 201)
-        throw ServiceAnswerException(QStringLiteral("Errore durante l'upload dell'immagine: ") +
-                                         QString::number(answer.status) + QLatin1Char(' ') + answerText(answer),
-                                     answer.status);
+    requireStatus(answer, {200, 201}, QStringLiteral("Errore durante l'upload dell'immagine: "), WithText::Yes);
 }
 
 QCoro::Task<> ApiClient::deleteImage(nlohmann::ordered_json body) {
@@ -379,10 +368,7 @@ QCoro::Task<> ApiClient::deleteImage(nlohmann::ordered_json body) {
     Outgoing outgoing = _outgoing(restRoot() + QStringLiteral("/IMAGES"), "DELETE", data);
     auto task = _execute(_http, std::move(outgoing));
     const Answer answer = co_await task;
-    if (answer.status != 200 && answer.status != 204)
-        throw ServiceAnswerException(QStringLiteral("Errore durante l'eliminazione dell'immagine: ") +
-                                         QString::number(answer.status) + QLatin1Char(' ') + answerText(answer),
-                                     answer.status);
+    requireStatus(answer, {200, 204}, QStringLiteral("Errore durante l'eliminazione dell'immagine: "), WithText::Yes);
 }
 
 QString ApiClient::getImageUrl(const QString& path, const std::optional<QString>& extension,

@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/services/installation_settings.h"
+#include "core/utils/reply_deadline.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
@@ -56,25 +57,11 @@ struct Limit {
 
 QCoro::Task<HttpAnswer> finish(QNetworkReply* sent, Limit limit) {
     std::unique_ptr<QNetworkReply> reply(sent);
-    bool timedOut = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setInterval(limit.wait);
-    QObject::connect(&timer, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
-        timedOut = true;
-        r->abort();
-    });
-    if (limit.fromLastByte) {
-        QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &timer, [&timer] { timer.start(); });
-        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &timer, [&timer] { timer.start(); });
-    }
-    timer.start();
-    if (!reply->isFinished()) {
-        auto replyWaiter = qCoro(reply.get());
-        auto finished = replyWaiter.waitForFinished();
-        co_await finished;
-    }
-    timer.stop();
+    const std::optional<std::chrono::milliseconds> wait = limit.wait;
+    const ReplyDeadline::Counting counting =
+        limit.fromLastByte ? ReplyDeadline::Counting::FromLastByte : ReplyDeadline::Counting::FromStart;
+    auto finished = ReplyDeadline::finished(reply.get(), wait, counting);
+    const bool timedOut = co_await finished;
     if (timedOut)
         throw GoogleDriveException(kTimedOut);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -5,11 +5,10 @@
 #include "core/api/http_text.h"
 #include "core/services/installation_settings.h"
 #include "core/utils/json_text.h"
+#include "core/utils/reply_deadline.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
@@ -59,19 +58,9 @@ struct NagerDateService::Impl {
                                       std::optional<std::chrono::seconds> timeout) {
         const QUrl url(InstallationSettings::instance().holidayBase + QStringLiteral("/api/v3") + path);
         std::unique_ptr<QNetworkReply> reply(self->http.get(QNetworkRequest(url)));
-        bool timedOut = false;
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
-            timedOut = true;
-            r->abort();
-        });
-        if (timeout)
-            timer.start(*timeout);
-        auto replyWaiter = qCoro(reply.get());
-        auto finished = replyWaiter.waitForFinished();
-        co_await finished;
-        timer.stop();
+        const std::optional<std::chrono::milliseconds> limit = timeout;
+        auto finished = ReplyDeadline::finished(reply.get(), limit);
+        const bool timedOut = co_await finished;
         if (timedOut)
             throw SocketException(timeoutMessage);
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -8,15 +8,10 @@
 
 #include <optional>
 
-// An operator of a company (EM01), also a user: the mobile phone and the password are the login.
-// The cache keeps fields up to companyCreator only, so the last-login, licence and medical fields read from it
-// are absent.
-struct Employee {
-    int id = 0;
-    int companyId = 0;
+// What Employee::copyWith may change, and so the record's editable fields: an absent value (or an invalid
+// date-time) in the changes keeps the old one, so no field can be cleared.
+struct EmployeeChanges {
     std::optional<QString> mobilePhone = std::nullopt;
-    // Scrambled, as the service stores it.
-    std::optional<QString> password = std::nullopt;
     std::optional<bool> isActive = std::nullopt;
     std::optional<bool> isAdmin = std::nullopt;
     std::optional<QString> surname = std::nullopt;
@@ -28,23 +23,12 @@ struct Employee {
     std::optional<QString> city = std::nullopt;
     std::optional<QString> province = std::nullopt;
     std::optional<QString> country = std::nullopt;
-    std::optional<bool> hidden = std::nullopt;
-    std::optional<QDateTime> creationDate = std::nullopt;
-    std::optional<QDateTime> changeDate = std::nullopt;
-    std::optional<QString> guid = std::nullopt;
-    std::optional<bool> isDeleted = std::nullopt;
     std::optional<double> position = std::nullopt;
     std::optional<QString> imageExtension = std::nullopt;
     // Main calendar; 0 is the built-in "Default".
     std::optional<int> calendarId = std::nullopt;
     // Every calendar the operator belongs to; filled by the repository, never in JSON.
     std::optional<QList<int>> calendarIds = std::nullopt;
-    std::optional<bool> companyCreator = std::nullopt;
-    std::optional<QString> lastOs = std::nullopt;
-    std::optional<QString> lastAppVersion = std::nullopt;
-    std::optional<QDateTime> lastLoginDate = std::nullopt;
-    std::optional<QString> deviceModel = std::nullopt;
-    std::optional<QString> lastIp = std::nullopt;
     std::optional<QString> licenseType = std::nullopt;
     std::optional<QString> licenseNum = std::nullopt;
     std::optional<QDateTime> dateNextLicense = std::nullopt;
@@ -54,36 +38,29 @@ struct Employee {
     std::optional<QDateTime> dateNextMedical = std::nullopt;
     std::optional<bool> alertNextMedical = std::nullopt;
     std::optional<int> alertDaysBeforeMedical = std::nullopt;
+};
 
-    // What copyWith may change; an absent value (or an invalid date-time) keeps the old one, so no field can be
-    // cleared.
-    struct Changes {
-        std::optional<QString> mobilePhone = std::nullopt;
-        std::optional<bool> isActive = std::nullopt;
-        std::optional<bool> isAdmin = std::nullopt;
-        std::optional<QString> surname = std::nullopt;
-        std::optional<QString> name = std::nullopt;
-        std::optional<QString> email = std::nullopt;
-        std::optional<QString> taxCode = std::nullopt;
-        std::optional<QString> address = std::nullopt;
-        std::optional<QString> zipCode = std::nullopt;
-        std::optional<QString> city = std::nullopt;
-        std::optional<QString> province = std::nullopt;
-        std::optional<QString> country = std::nullopt;
-        std::optional<double> position = std::nullopt;
-        std::optional<QString> imageExtension = std::nullopt;
-        std::optional<int> calendarId = std::nullopt;
-        std::optional<QList<int>> calendarIds = std::nullopt;
-        std::optional<QString> licenseType = std::nullopt;
-        std::optional<QString> licenseNum = std::nullopt;
-        std::optional<QDateTime> dateNextLicense = std::nullopt;
-        std::optional<bool> alertNextLicense = std::nullopt;
-        std::optional<int> alertDaysBeforeLicense = std::nullopt;
-        std::optional<QDateTime> dateLastMedical = std::nullopt;
-        std::optional<QDateTime> dateNextMedical = std::nullopt;
-        std::optional<bool> alertNextMedical = std::nullopt;
-        std::optional<int> alertDaysBeforeMedical = std::nullopt;
-    };
+// An operator of a company (EM01), also a user: the mobile phone and the password are the login.
+// The cache keeps fields up to companyCreator only, so the last-login, licence and medical fields read from it
+// are absent.
+struct Employee : EmployeeChanges {
+    using Changes = EmployeeChanges;
+
+    int id = 0;
+    int companyId = 0;
+    // Scrambled, as the service stores it.
+    std::optional<QString> password = std::nullopt;
+    std::optional<bool> hidden = std::nullopt;
+    std::optional<QDateTime> creationDate = std::nullopt;
+    std::optional<QDateTime> changeDate = std::nullopt;
+    std::optional<QString> guid = std::nullopt;
+    std::optional<bool> isDeleted = std::nullopt;
+    std::optional<bool> companyCreator = std::nullopt;
+    std::optional<QString> lastOs = std::nullopt;
+    std::optional<QString> lastAppVersion = std::nullopt;
+    std::optional<QDateTime> lastLoginDate = std::nullopt;
+    std::optional<QString> deviceModel = std::nullopt;
+    std::optional<QString> lastIp = std::nullopt;
 
     static Employee fromJson(const nlohmann::ordered_json& json);
     nlohmann::ordered_json toJson() const;

@@ -7,11 +7,9 @@
 
 #include <optional>
 
-// One job to plan (EN01), booked onto operators and vehicles by link records. The colour text is kept as read.
-// A new engagement is built with id 0 and isDeleted false.
-struct Engagement {
-    int id = 0;
-    int companyId = 0;
+// What Engagement::copyWith may change, and so the record's editable fields: an absent value (or an invalid
+// date-time) in the changes keeps the old one, so no field can be cleared.
+struct EngagementChanges {
     std::optional<QString> title = std::nullopt;
     std::optional<QDateTime> dateIni = std::nullopt;
     std::optional<QDateTime> dateEnd = std::nullopt;
@@ -20,28 +18,22 @@ struct Engagement {
     std::optional<QString> address = std::nullopt;
     std::optional<QString> maps = std::nullopt;
     std::optional<QString> note = std::nullopt;
+    std::optional<QString> colorEng = std::nullopt;
+    // Series id: the engagement the copies came from; absent or 0 is no series.
+    std::optional<int> idDuplicate = std::nullopt;
+};
+
+// One job to plan (EN01), booked onto operators and vehicles by link records. The colour text is kept as read.
+// A new engagement is built with id 0 and isDeleted false.
+struct Engagement : EngagementChanges {
+    using Changes = EngagementChanges;
+
+    int id = 0;
+    int companyId = 0;
     std::optional<QDateTime> creationDate = std::nullopt;
     std::optional<QDateTime> changeDate = std::nullopt;
     std::optional<QString> guid = std::nullopt;
     std::optional<bool> isDeleted = std::nullopt;
-    std::optional<QString> colorEng = std::nullopt;
-    // Series id: the engagement the copies came from; absent or 0 is no series.
-    std::optional<int> idDuplicate = std::nullopt;
-
-    // What copyWith may change; an absent value (or an invalid date-time) keeps the old one, so no field can be
-    // cleared.
-    struct Changes {
-        std::optional<QString> title = std::nullopt;
-        std::optional<QDateTime> dateIni = std::nullopt;
-        std::optional<QDateTime> dateEnd = std::nullopt;
-        std::optional<QString> destinationName = std::nullopt;
-        std::optional<QString> destinationPhone = std::nullopt;
-        std::optional<QString> address = std::nullopt;
-        std::optional<QString> maps = std::nullopt;
-        std::optional<QString> note = std::nullopt;
-        std::optional<QString> colorEng = std::nullopt;
-        std::optional<int> idDuplicate = std::nullopt;
-    };
 
     static Engagement fromJson(const nlohmann::ordered_json& json);
     nlohmann::ordered_json toJson() const;

@@ -1,30 +1,31 @@
 #include "data/models/engagement_type.h"
+#include "data/models/record_fields.h"
 
 using RecordJson::Json;
+
+namespace {
+
+constexpr auto kFields = std::tuple{
+    RecordFields::Field{"CM04_ID", &EngagementType::id},
+    RecordFields::Field{"CM04_GUID", &EngagementType::guid},
+    RecordFields::Field{"CM04_ID_CM01", &EngagementType::companyId},
+    RecordFields::Field{"CM04_DESCRIPTION", &EngagementType::description},
+    RecordFields::Field{"CM04_COLOR", &EngagementType::color},
+    RecordFields::Field{"CM04_CREATION_DATE", &EngagementType::creationDate},
+    RecordFields::Field{"CM04_CHANGE_DATE", &EngagementType::changeDate},
+};
+
+} // namespace
 
 EngagementType EngagementType::fromJson(const Json& json) {
     RecordJson::requireObject(json, "EngagementType");
     EngagementType record;
-    record.id = RecordJson::readInt(json, "CM04_ID");
-    record.guid = RecordJson::readOptionalText(json, "CM04_GUID");
-    record.companyId = RecordJson::readInt(json, "CM04_ID_CM01");
-    record.description = RecordJson::readText(json, "CM04_DESCRIPTION");
-    record.color = RecordJson::readText(json, "CM04_COLOR");
-    record.creationDate = RecordJson::readOptionalDateTime(json, "CM04_CREATION_DATE");
-    record.changeDate = RecordJson::readOptionalDateTime(json, "CM04_CHANGE_DATE");
+    RecordFields::readInto(record, json, kFields);
     return record;
 }
 
 Json EngagementType::toJson() const {
-    Json json = Json::object();
-    json["CM04_ID"] = id;
-    json["CM04_GUID"] = RecordJson::writeOptionalText(guid);
-    json["CM04_ID_CM01"] = companyId;
-    json["CM04_DESCRIPTION"] = RecordJson::writeText(description);
-    json["CM04_COLOR"] = RecordJson::writeText(color);
-    json["CM04_CREATION_DATE"] = RecordJson::writeOptionalDateTime(creationDate);
-    json["CM04_CHANGE_DATE"] = RecordJson::writeOptionalDateTime(changeDate);
-    return json;
+    return RecordFields::written(*this, kFields);
 }
 
 EngagementType EngagementType::copyWith(const Changes& changes) const {

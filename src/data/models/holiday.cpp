@@ -1,32 +1,32 @@
 #include "data/models/holiday.h"
+#include "data/models/record_fields.h"
 
 using RecordJson::Json;
+
+namespace {
+
+constexpr auto kFields = std::tuple{
+    RecordFields::Field{"CM03_ID", &Holiday::id},
+    RecordFields::Field{"CM03_GUID", &Holiday::guid},
+    RecordFields::Field{"CM03_CREATION_DATE", &Holiday::creationDate},
+    RecordFields::Field{"CM03_CHANGE_DATE", &Holiday::changeDate},
+    RecordFields::Field{"CM03_ID_CM01", &Holiday::companyId},
+    RecordFields::Field{"CM03_NAME", &Holiday::name},
+    RecordFields::Field{"CM03_DAY", &Holiday::day},
+    RecordFields::Field{"CM03_MONTH", &Holiday::month},
+};
+
+} // namespace
 
 Holiday Holiday::fromJson(const Json& json) {
     RecordJson::requireObject(json, "Holiday");
     Holiday record;
-    record.id = RecordJson::readInt(json, "CM03_ID");
-    record.guid = RecordJson::readOptionalText(json, "CM03_GUID");
-    record.creationDate = RecordJson::readOptionalDateTime(json, "CM03_CREATION_DATE");
-    record.changeDate = RecordJson::readOptionalDateTime(json, "CM03_CHANGE_DATE");
-    record.companyId = RecordJson::readInt(json, "CM03_ID_CM01");
-    record.name = RecordJson::readText(json, "CM03_NAME");
-    record.day = RecordJson::readInt(json, "CM03_DAY");
-    record.month = RecordJson::readInt(json, "CM03_MONTH");
+    RecordFields::readInto(record, json, kFields);
     return record;
 }
 
 Json Holiday::toJson() const {
-    Json json = Json::object();
-    json["CM03_ID"] = id;
-    json["CM03_GUID"] = RecordJson::writeOptionalText(guid);
-    json["CM03_CREATION_DATE"] = RecordJson::writeOptionalDateTime(creationDate);
-    json["CM03_CHANGE_DATE"] = RecordJson::writeOptionalDateTime(changeDate);
-    json["CM03_ID_CM01"] = companyId;
-    json["CM03_NAME"] = RecordJson::writeText(name);
-    json["CM03_DAY"] = day;
-    json["CM03_MONTH"] = month;
-    return json;
+    return RecordFields::written(*this, kFields);
 }
 
 Holiday Holiday::copyWith(const Changes& changes) const {

@@ -8,11 +8,9 @@
 
 #include <optional>
 
-// A vehicle of a company (VE01) with its four due-date groups. The cache keeps neither the road-tax nor the
-// insurance group, so those read from it are absent.
-struct Vehicle {
-    int id = 0;
-    int companyId = 0;
+// What Vehicle::copyWith may change, and so the record's editable fields: an absent value (or an invalid
+// date-time) in the changes keeps the old one, so no field can be cleared.
+struct VehicleChanges {
     std::optional<QString> name = std::nullopt;
     std::optional<QString> serial = std::nullopt;
     std::optional<QString> plate = std::nullopt;
@@ -21,10 +19,6 @@ struct Vehicle {
     std::optional<QDateTime> dateNextRevision = std::nullopt;
     std::optional<bool> alertNextRevision = std::nullopt;
     std::optional<int> alertDaysBeforeRevision = std::nullopt;
-    std::optional<QDateTime> creationDate = std::nullopt;
-    std::optional<QDateTime> changeDate = std::nullopt;
-    std::optional<QString> guid = std::nullopt;
-    std::optional<bool> isDeleted = std::nullopt;
     std::optional<bool> isActive = std::nullopt;
     std::optional<double> position = std::nullopt;
     std::optional<QDateTime> dateNextIspesl = std::nullopt;
@@ -39,40 +33,24 @@ struct Vehicle {
     std::optional<QDateTime> dateLastInsurance = std::nullopt;
     std::optional<bool> alertNextInsurance = std::nullopt;
     std::optional<int> alertDaysBeforeInsurance = std::nullopt;
-    std::optional<QString> imageExtension = std::nullopt;
     // Main calendar; 0 is the built-in "Default".
     std::optional<int> calendarId = std::nullopt;
     // Every calendar the vehicle belongs to; filled by the repository, never in JSON.
     std::optional<QList<int>> calendarIds = std::nullopt;
+};
 
-    // What copyWith may change; an absent value (or an invalid date-time) keeps the old one, so no field can be
-    // cleared.
-    struct Changes {
-        std::optional<QString> name = std::nullopt;
-        std::optional<QString> serial = std::nullopt;
-        std::optional<QString> plate = std::nullopt;
-        std::optional<QString> type = std::nullopt;
-        std::optional<QDateTime> dateLastRevision = std::nullopt;
-        std::optional<QDateTime> dateNextRevision = std::nullopt;
-        std::optional<bool> alertNextRevision = std::nullopt;
-        std::optional<int> alertDaysBeforeRevision = std::nullopt;
-        std::optional<bool> isActive = std::nullopt;
-        std::optional<double> position = std::nullopt;
-        std::optional<QDateTime> dateNextIspesl = std::nullopt;
-        std::optional<QDateTime> dateLastIspesl = std::nullopt;
-        std::optional<bool> alertNextIspesl = std::nullopt;
-        std::optional<int> alertDaysBeforeIspesl = std::nullopt;
-        std::optional<QDateTime> dateNextBollo = std::nullopt;
-        std::optional<QDateTime> dateLastBollo = std::nullopt;
-        std::optional<bool> alertNextBollo = std::nullopt;
-        std::optional<int> alertDaysBeforeBollo = std::nullopt;
-        std::optional<QDateTime> dateNextInsurance = std::nullopt;
-        std::optional<QDateTime> dateLastInsurance = std::nullopt;
-        std::optional<bool> alertNextInsurance = std::nullopt;
-        std::optional<int> alertDaysBeforeInsurance = std::nullopt;
-        std::optional<int> calendarId = std::nullopt;
-        std::optional<QList<int>> calendarIds = std::nullopt;
-    };
+// A vehicle of a company (VE01) with its four due-date groups. The cache keeps neither the road-tax nor the
+// insurance group, so those read from it are absent.
+struct Vehicle : VehicleChanges {
+    using Changes = VehicleChanges;
+
+    int id = 0;
+    int companyId = 0;
+    std::optional<QDateTime> creationDate = std::nullopt;
+    std::optional<QDateTime> changeDate = std::nullopt;
+    std::optional<QString> guid = std::nullopt;
+    std::optional<bool> isDeleted = std::nullopt;
+    std::optional<QString> imageExtension = std::nullopt;
 
     static Vehicle fromJson(const nlohmann::ordered_json& json);
     nlohmann::ordered_json toJson() const;

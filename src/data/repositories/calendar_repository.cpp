@@ -14,27 +14,20 @@ QCoro::Task<QList<Calendar>> CalendarRepository::getCalendarsByCompany(int compa
         RepositoryHelper::companyRead(QStringLiteral("getCalendarsByCompany"), kResource, QStringLiteral("CM02"),
                                       companyId, QStringLiteral("CM02_NOME ASC"), 999);
     read.reraiseWhenEmpty = true;
-    auto request = RepositoryHelper::readList<Calendar>(*_api, *_db, read);
-    QList<Calendar> calendars = co_await request;
-    co_return calendars;
+    return RepositoryHelper::readList<Calendar>(*_api, *_db, read);
 }
 
 QCoro::Task<Calendar> CalendarRepository::createCalendar(Calendar record) {
     nlohmann::ordered_json body = record.toJson();
     body.erase("CM02_ID");
-    auto request = RepositoryHelper::create<Calendar>(*_api, *_db, kTable, body);
-    Calendar created = co_await request;
-    co_return created;
+    return RepositoryHelper::create<Calendar>(*_api, *_db, kTable, body);
 }
 
 QCoro::Task<Calendar> CalendarRepository::updateCalendar(Calendar record) {
     const nlohmann::ordered_json body = record.toJson();
-    auto request = RepositoryHelper::update<Calendar>(*_api, *_db, kTable, record.id, body);
-    Calendar updated = co_await request;
-    co_return updated;
+    return RepositoryHelper::update<Calendar>(*_api, *_db, kTable, record.id, body);
 }
 
 QCoro::Task<> CalendarRepository::deleteCalendar(int id) {
-    auto request = RepositoryHelper::remove(*_api, *_db, kTable, id);
-    co_await request;
+    return RepositoryHelper::remove(*_api, *_db, kTable, id);
 }

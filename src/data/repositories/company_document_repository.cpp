@@ -14,17 +14,11 @@ CompanyDocumentRepository::CompanyDocumentRepository(ApiClient& apiClient)
     : CompanyDocumentRepository(apiClient, DatabaseHelper::instance()) {}
 
 QCoro::Task<QList<CompanyDocument>> CompanyDocumentRepository::getDocumentsByCompany(int companyId) {
-    CachedRead read;
-    read.method = QStringLiteral("getDocumentsByCompany");
+    // One transaction replaces the company's rows, so a write that fails half-way keeps the previous list.
+    CachedRead read = RepositoryHelper::companySnapshot(QStringLiteral("getDocumentsByCompany"), kResource,
+                                                        QStringLiteral("CM05_ID_CM01"), companyId);
     read.endpoint = kResource;
     read.queryParameters = ApiClient::QueryParameters{{QStringLiteral("CM05_ID_CM01"), companyId}};
-    // One transaction replaces the company's rows, so a write that fails half-way keeps the previous list.
-    read.flavour = CacheFlavour::Snapshot;
-    read.table = kResource;
-    read.snapshotColumn = QStringLiteral("CM05_ID_CM01");
-    read.snapshotValue = companyId;
-    read.where = QStringLiteral("CM05_ID_CM01 = ?");
-    read.arguments = {companyId};
     read.fallbackLine = QStringLiteral("Errore recupero documenti azienda offline: ");
     return RepositoryHelper::readList<CompanyDocument>(_apiClient, _databaseHelper, std::move(read));
 }

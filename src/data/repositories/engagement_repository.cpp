@@ -288,7 +288,7 @@ QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByIds(QList<i
     if (ids.isEmpty())
         co_return QList<Engagement>{};
     const qsizetype limit = RepositoryHelper::rowLimit();
-    std::vector<QCoro::Task<QList<Engagement>>> reads;
+    std::vector<CachedRead> reads;
     for (const QList<int>& part : RepositoryHelper::idChunks(ids)) {
         CachedRead read;
         read.method = QString::fromUtf8("getEngagementsByIds");
@@ -303,13 +303,10 @@ QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByIds(QList<i
         read.arguments << companyId;
         for (int id : part)
             read.arguments << id;
-        reads.push_back(RepositoryHelper::readList<Engagement>(_api, _db, std::move(read)));
+        reads.push_back(std::move(read));
     }
-    auto all = awaitAll(std::move(reads));
-    const std::vector<QList<Engagement>> parts = co_await all;
-    QList<Engagement> engagements;
-    for (const QList<Engagement>& part : parts)
-        engagements.append(part);
+    auto joined = RepositoryHelper::readJoined<Engagement>(_api, _db, std::move(reads));
+    QList<Engagement> engagements = co_await joined;
     co_return engagements;
 }
 

@@ -10,26 +10,19 @@ EngagementTypeRepository::EngagementTypeRepository(ApiClient& api) : _api(&api) 
 
 QCoro::Task<QList<EngagementType>> EngagementTypeRepository::getEngagementTypesByCompany(int companyId) {
     const QString endpoint = kResource + QStringLiteral("?CM04_ID_CM01=") + QString::number(companyId);
-    auto request = RepositoryHelper::getList<EngagementType>(*_api, endpoint);
-    QList<EngagementType> types = co_await request;
-    co_return types;
+    return RepositoryHelper::getList<EngagementType>(*_api, endpoint);
 }
 
 QCoro::Task<EngagementType> EngagementTypeRepository::createEngagementType(EngagementType record) {
     const nlohmann::ordered_json body = record.toJson();
-    auto request = RepositoryHelper::create<EngagementType>(*_api, kResource, body);
-    EngagementType created = co_await request;
-    co_return created;
+    return RepositoryHelper::create<EngagementType>(*_api, kResource, body);
 }
 
 QCoro::Task<EngagementType> EngagementTypeRepository::updateEngagementType(EngagementType record) {
     const nlohmann::ordered_json body = record.toJson();
-    auto request = RepositoryHelper::update<EngagementType>(*_api, kResource, record.id, body);
-    EngagementType updated = co_await request;
-    co_return updated;
+    return RepositoryHelper::update<EngagementType>(*_api, kResource, record.id, body);
 }
 
 QCoro::Task<> EngagementTypeRepository::deleteEngagementType(int id) {
-    auto request = RepositoryHelper::remove(*_api, kResource, id);
-    co_await request;
+    return RepositoryHelper::remove(*_api, kResource, id);
 }

@@ -25,29 +25,22 @@ QCoro::Task<QList<Holiday>> HolidayRepository::getHolidaysByCompany(int companyI
         RepositoryHelper::companyRead(QStringLiteral("getHolidaysByCompany"), kResource, QStringLiteral("CM03"),
                                       companyId, QStringLiteral("CM03_MONTH ASC, CM03_DAY ASC"), 999);
     read.onlyWhenRefusedOffline = true;
-    auto request = RepositoryHelper::readList<Holiday>(*_api, *_db, read);
-    QList<Holiday> holidays = co_await request;
-    co_return holidays;
+    return RepositoryHelper::readList<Holiday>(*_api, *_db, read);
 }
 
 QCoro::Task<Holiday> HolidayRepository::createHoliday(Holiday record) {
     nlohmann::ordered_json body = writable(record);
     body.erase("CM03_ID");
-    auto request = RepositoryHelper::create<Holiday>(*_api, *_db, kTable, body);
-    Holiday created = co_await request;
-    co_return created;
+    return RepositoryHelper::create<Holiday>(*_api, *_db, kTable, body);
 }
 
 QCoro::Task<Holiday> HolidayRepository::updateHoliday(Holiday record) {
     const nlohmann::ordered_json body = writable(record);
-    auto request = RepositoryHelper::update<Holiday>(*_api, *_db, kTable, record.id, body);
-    Holiday updated = co_await request;
-    co_return updated;
+    return RepositoryHelper::update<Holiday>(*_api, *_db, kTable, record.id, body);
 }
 
 QCoro::Task<> HolidayRepository::deleteHoliday(int id) {
-    auto request = RepositoryHelper::remove(*_api, *_db, kTable, id);
-    co_await request;
+    return RepositoryHelper::remove(*_api, *_db, kTable, id);
 }
 
 QCoro::Task<> HolidayRepository::deleteAllHolidays(QList<int> ids) {

@@ -1,6 +1,6 @@
 #include "data/repositories/statistics_repository.h"
 
-#include "data/repositories/detail/cache_first_read.h"
+#include "data/repositories/detail/repository_helper.h"
 
 namespace {
 
@@ -47,6 +47,7 @@ CachedRead statRead(const StatView& stat, int companyId, std::optional<int> year
         read.arguments << *month;
     }
     read.orderBy = QStringLiteral("TOT_INTERVENTI DESC");
+    read.writeUnbuildableAnswer = true;
     return read;
 }
 
@@ -59,47 +60,44 @@ StatisticsRepository::StatisticsRepository(ApiClient& apiClient)
     : StatisticsRepository(apiClient, DatabaseHelper::instance()) {}
 
 QCoro::Task<QList<StatEmployeeTotal>> StatisticsRepository::getEmployeeTotalStats(int companyId) {
-    return CacheFirstRead::readList<StatEmployeeTotal>(_apiClient, _databaseHelper,
-                                                       statRead(kEmployeeTotal, companyId));
+    return RepositoryHelper::readList<StatEmployeeTotal>(_apiClient, _databaseHelper,
+                                                         statRead(kEmployeeTotal, companyId));
 }
 
 QCoro::Task<QList<StatVehicleTotal>> StatisticsRepository::getVehicleTotalStats(int companyId) {
-    return CacheFirstRead::readList<StatVehicleTotal>(_apiClient, _databaseHelper, statRead(kVehicleTotal, companyId));
+    return RepositoryHelper::readList<StatVehicleTotal>(_apiClient, _databaseHelper,
+                                                        statRead(kVehicleTotal, companyId));
 }
 
 QCoro::Task<QList<StatEmployeeYearly>> StatisticsRepository::getEmployeeYearlyStats(int companyId,
                                                                                     std::optional<int> year) {
-    return CacheFirstRead::readList<StatEmployeeYearly>(_apiClient, _databaseHelper,
-                                                        statRead(kEmployeeYearly, companyId, year));
+    return RepositoryHelper::readList<StatEmployeeYearly>(_apiClient, _databaseHelper,
+                                                          statRead(kEmployeeYearly, companyId, year));
 }
 
 QCoro::Task<QList<StatVehicleYearly>> StatisticsRepository::getVehicleYearlyStats(int companyId,
                                                                                   std::optional<int> year) {
-    return CacheFirstRead::readList<StatVehicleYearly>(_apiClient, _databaseHelper,
-                                                       statRead(kVehicleYearly, companyId, year));
+    return RepositoryHelper::readList<StatVehicleYearly>(_apiClient, _databaseHelper,
+                                                         statRead(kVehicleYearly, companyId, year));
 }
 
 QCoro::Task<QList<StatEmployeeMonthly>>
 StatisticsRepository::getEmployeeMonthlyStats(int companyId, std::optional<int> month, std::optional<int> year) {
-    return CacheFirstRead::readList<StatEmployeeMonthly>(_apiClient, _databaseHelper,
-                                                         statRead(kEmployeeMonthly, companyId, year, month));
+    return RepositoryHelper::readList<StatEmployeeMonthly>(_apiClient, _databaseHelper,
+                                                           statRead(kEmployeeMonthly, companyId, year, month));
 }
 
 QCoro::Task<QList<StatVehicleMonthly>>
 StatisticsRepository::getVehicleMonthlyStats(int companyId, std::optional<int> month, std::optional<int> year) {
-    return CacheFirstRead::readList<StatVehicleMonthly>(_apiClient, _databaseHelper,
-                                                        statRead(kVehicleMonthly, companyId, year, month));
+    return RepositoryHelper::readList<StatVehicleMonthly>(_apiClient, _databaseHelper,
+                                                          statRead(kVehicleMonthly, companyId, year, month));
 }
 
 QCoro::Task<QList<TotalCounts>> StatisticsRepository::getCompanyTotals(int companyId) {
-    CachedRead read;
-    read.method = QStringLiteral("getCompanyTotals");
+    CachedRead read =
+        RepositoryHelper::companySnapshot(QStringLiteral("getCompanyTotals"), QStringLiteral("CACHE_TOTAL_COUNTS"),
+                                          QStringLiteral("COMPANY_ID"), companyId);
     read.endpoint = QStringLiteral("VIEW_TOTAL_COUNTS?COMPANY_ID=") + QString::number(companyId);
-    read.flavour = CacheFlavour::Snapshot;
-    read.table = QStringLiteral("CACHE_TOTAL_COUNTS");
-    read.snapshotColumn = QStringLiteral("COMPANY_ID");
-    read.snapshotValue = companyId;
-    read.where = QStringLiteral("COMPANY_ID = ?");
-    read.arguments = {companyId};
-    return CacheFirstRead::readList<TotalCounts>(_apiClient, _databaseHelper, std::move(read));
+    read.writeUnbuildableAnswer = true;
+    return RepositoryHelper::readList<TotalCounts>(_apiClient, _databaseHelper, std::move(read));
 }

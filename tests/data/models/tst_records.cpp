@@ -245,7 +245,8 @@ void TestRecords::companyCopyWith() {
     QCOMPARE(changedKeys(old.toJson(), changed.toJson()),
              (QSet<std::string>{"CM01_VAT", "CM01_GOOGLEDRIVE_ACTIVE", "CM01_STORAGE_SERVICE"}));
 
-    const Company fresh{.id = 0, .companyName = "Trasporti Rossi"};
+    Company fresh;
+    fresh.companyName = "Trasporti Rossi";
     const Json json = fresh.toJson();
     QCOMPARE(json.size(), size_t(35));
     QCOMPARE(std::count_if(json.begin(), json.end(), [](const Json& v) { return v.is_null(); }), 33);
@@ -280,7 +281,10 @@ void TestRecords::vehicleCopyWith() {
     QCOMPARE(changedKeys(old.toJson(), changed.toJson()), (QSet<std::string>{"VE01_PLATE", "VE01_ID_CM02"}));
     QCOMPARE(old.copyWith({.dateNextBollo = due}).toJson()["VE01_DATE_NEXT_BOLLO"], Json("2025-01-31T00:00:00.000"));
 
-    const Json minimal = Vehicle{.id = 3, .companyId = 1}.toJson();
+    Vehicle bare;
+    bare.id = 3;
+    bare.companyId = 1;
+    const Json minimal = bare.toJson();
     QCOMPARE(minimal.size(), size_t(30));
 }
 

@@ -116,7 +116,7 @@ private slots:
         api.setRequestTimeout(std::chrono::milliseconds(500));
         CompanyRepository companies(api, t.db);
         try {
-            awaitTask(companies.createCompany(Company{.companyName = QString("Beta")}));
+            awaitTask(companies.createCompany(Company{{.companyName = QString("Beta")}}));
         } catch (const std::exception&) {
         }
         QVERIFY(t.connectivity.service().isLogicallyOffline());

@@ -161,6 +161,18 @@ CachedRead RepositoryHelper::companyRead(QString method, QString table, QString 
     return read;
 }
 
+CachedRead RepositoryHelper::companySnapshot(QString method, QString table, QString companyColumn, int companyId) {
+    CachedRead read;
+    read.method = std::move(method);
+    read.flavour = CacheFlavour::Snapshot;
+    read.table = std::move(table);
+    read.snapshotValue = companyId;
+    read.where = companyColumn + QStringLiteral(" = ?");
+    read.snapshotColumn = std::move(companyColumn);
+    read.arguments = {companyId};
+    return read;
+}
+
 void RepositoryHelper::rethrowIfCut(const std::exception_ptr& failure) {
     if (!failure)
         return;

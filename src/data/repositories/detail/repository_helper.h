@@ -16,6 +16,7 @@
 #include <exception>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 // How a cached read keeps what the service answered.
 enum class CacheFlavour {
@@ -48,7 +49,10 @@ struct CachedRead {
     bool onlyWhenRefusedOffline = false; // fall back only when the error prints "Offline Mode" or "SocketException"
     QString writeFailureLine; // the console prefix of a failed write-through; empty: "Errore caching <method>: "
     bool dropUnbuildableRows = false; // cached rows whose record cannot be built are left out
-    QString localQueryFailureLine;    // non-empty: a failing cache query is printed and gives the empty list
+    // The answer is written through even when its rows cannot be built, so the fallback answers from the cache as
+    // its columns hold them (the dashboard's and statistics' views carry columns the cache drops).
+    bool writeUnbuildableAnswer = false;
+    QString localQueryFailureLine; // non-empty: a failing cache query is printed and gives the empty list
     // The "limit" the endpoint asks for, when it asks one: an answer of that many rows may have been cut, so the
     // read writes the rows through and then fails (printed and raised, never answered from the cache as if short).
     qsizetype limit = 0;
@@ -76,8 +80,15 @@ public:
     // most (a limit the answer is not checked against), appended to the cache.
     static CachedRead companyRead(QString method, QString table, QString prefix, int companyId, QString orderBy,
                                   int limit);
+    // The read whose answer replaces a company's cached rows (companyColumn = companyId), falling back to them; the
+    // caller writes the endpoint and the order.
+    static CachedRead companySnapshot(QString method, QString table, QString companyColumn, int companyId);
     template <class Record>
     static QCoro::Task<QList<Record>> readList(ApiClient& api, DatabaseHelper& db, CachedRead read);
+    // The reads all at once (the parts of a read by ids), their lists joined in the reads' order; the first failure
+    // is raised once all have ended.
+    template <class Record>
+    static QCoro::Task<QList<Record>> readJoined(ApiClient& api, DatabaseHelper& db, std::vector<CachedRead> reads);
     template <class Record> static QCoro::Task<Record> readOne(ApiClient& api, DatabaseHelper& db, CachedRead read);
 
     // Uncached reads: every error, the offline refusal included, fails the read unchanged.
@@ -199,13 +210,39 @@ QCoro::Task<QList<Record>> RepositoryHelper::readList(ApiClient& api, DatabaseHe
 }
 
 template <class Record>
+QCoro::Task<QList<Record>> RepositoryHelper::readJoined(ApiClient& api, DatabaseHelper& db,
+                                                        std::vector<CachedRead> reads) {
+    std::vector<QCoro::Task<QList<Record>>> started;
+    started.reserve(reads.size());
+    for (CachedRead& read : reads)
+        started.push_back(readList<Record>(api, db, std::move(read)));
+    auto all = awaitAll(std::move(started));
+    const std::vector<QList<Record>> parts = co_await all;
+    QList<Record> joined;
+    for (const QList<Record>& part : parts)
+        joined.append(part);
+    co_return joined;
+}
+
+template <class Record>
 QCoro::Task<QList<Record>> RepositoryHelper::_answeredList(ApiClient& api, DatabaseHelper& db, CachedRead read) {
     auto request = api.getBytes(read.endpoint, read.queryParameters);
     const QByteArray body = co_await request;
     Row rows = decodeList(body);
-    QList<Record> records = _buildAll<Record>(rows, false);
     const qsizetype received = qsizetype(rows.size());
+    std::exception_ptr buildFailure;
+    QList<Record> records;
+    try {
+        records = _buildAll<Record>(rows, false);
+    } catch (...) {
+        buildFailure = std::current_exception();
+    }
+    if (buildFailure && !read.writeUnbuildableAnswer)
+        std::rethrow_exception(buildFailure);
+    // Queued before the fallback's query, so that query reads these rows.
     writeThrough(db, read, std::move(rows));
+    if (buildFailure)
+        std::rethrow_exception(buildFailure);
     checkLimit(read.method, received, read.limit);
     co_return records;
 }

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "data/models/record_json.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <tuple>
+
+// A record's columns as one list of (key, member) pairs in the order its rows carry them, so that its reader and
+// its writer cannot drift apart. The member's type picks the field kind: int (a number), text (required), and the
+// optional int, real, text, 1/0 flag and date-time, read and written as RecordJson does.
+namespace RecordFields {
+
+using RecordJson::Json;
+
+template <class Owner, class T> struct Field {
+    const char* key;
+    T Owner::*member;
+};
+
+inline void read(const Json& row, const char* key, int& value) {
+    value = RecordJson::readInt(row, key);
+}
+inline void read(const Json& row, const char* key, QString& value) {
+    value = RecordJson::readText(row, key);
+}
+inline void read(const Json& row, const char* key, std::optional<int>& value) {
+    value = RecordJson::readOptionalInt(row, key);
+}
+inline void read(const Json& row, const char* key, std::optional<double>& value) {
+    value = RecordJson::readOptionalReal(row, key);
+}
+inline void read(const Json& row, const char* key, std::optional<QString>& value) {
+    value = RecordJson::readOptionalText(row, key);
+}
+inline void read(const Json& row, const char* key, std::optional<bool>& value) {
+    value = RecordJson::readFlag(row, key);
+}
+inline void read(const Json& row, const char* key, std::optional<QDateTime>& value) {
+    value = RecordJson::readOptionalDateTime(row, key);
+}
+
+inline Json write(int value) {
+    return Json(value);
+}
+inline Json write(const QString& value) {
+    return RecordJson::writeText(value);
+}
+inline Json write(const std::optional<int>& value) {
+    return RecordJson::writeOptionalInt(value);
+}
+inline Json write(const std::optional<double>& value) {
+    return RecordJson::writeOptionalReal(value);
+}
+inline Json write(const std::optional<QString>& value) {
+    return RecordJson::writeOptionalText(value);
+}
+inline Json write(const std::optional<bool>& value) {
+    return RecordJson::writeFlag(value);
+}
+inline Json write(const std::optional<QDateTime>& value) {
+    return RecordJson::writeOptionalDateTime(value);
+}
+
+template <class Record, class... Fields>
+void readInto(Record& record, const Json& row, const std::tuple<Fields...>& fields) {
+    std::apply([&](const auto&... field) { (read(row, field.key, record.*field.member), ...); }, fields);
+}
+
+template <class Record, class... Fields> Json written(const Record& record, const std::tuple<Fields...>& fields) {
+    Json json = Json::object();
+    std::apply([&](const auto&... field) { ((json[field.key] = write(record.*field.member)), ...); }, fields);
+    return json;
+}
+
+// copyWith's rule: a change replaces the value only when it holds one, and for a date-time only a valid one.
+template <class T> void take(std::optional<T>& value, const std::optional<T>& change) {
+    if (change)
+        value = change;
+}
+inline void take(std::optional<QDateTime>& value, const std::optional<QDateTime>& change) {
+    if (change && change->isValid())
+        value = change;
+}
+
+// The record's Changes is its base, so every member of the changes names the record's own field.
+template <class Record, class Changes, class... T>
+void takeChanges(Record& record, const Changes& changes, T Changes::*... members) {
+    (take(record.*members, changes.*members), ...);
+}
+
+} // namespace RecordFields
