@@ -33,6 +33,11 @@ template <class T> struct Settled {
             std::rethrow_exception(failure);
         return *value;
     }
+    const T& get() const {
+        if (failure)
+            std::rethrow_exception(failure);
+        return *value;
+    }
 };
 
 template <> struct Settled<void> {

@@ -186,13 +186,9 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_answeredEmployees(QString endp
     auto request = settle(_api->getBytes(endpoint));
     auto linksRead = CalendarLinks::readByOwner(*_api, CalendarLinks::employees, companyId);
     Settled<QByteArray> answered = co_await request;
-    // Decoded while the other two reads are still under way.
-    Settled<Row> decoded = attempt([&answered] {
-        Row rows = RepositoryHelper::decodeList(answered.get());
-        // Before the hashes of operators missing from the answer are forgotten.
-        RepositoryHelper::checkLimit(QStringLiteral("getEmployeesByCompany"), qsizetype(rows.size()));
-        return rows;
-    });
+    // Decoded while the other two reads are still under way, its limit checked before the hashes of operators
+    // missing from the answer are forgotten.
+    Settled<Row> decoded = RepositoryHelper::decodedList(answered, QStringLiteral("getEmployeesByCompany"));
     CalendarLinks::Owned owned = co_await linksRead;
     Settled<Hashes> held = co_await heldRead;
     Row rows = std::move(decoded.get());

@@ -64,11 +64,7 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::_answeredVehicles(ApiClient::Quer
     auto linksRead = CalendarLinks::readByOwner(*_api, CalendarLinks::vehicles, companyId);
     Settled<QByteArray> answered = co_await request;
     // Decoded while the links are still under way.
-    Settled<Row> decoded = attempt([&answered] {
-        Row rows = RepositoryHelper::decodeList(answered.get());
-        RepositoryHelper::checkLimit(QStringLiteral("getVehiclesByCompany"), qsizetype(rows.size()));
-        return rows;
-    });
+    Settled<Row> decoded = RepositoryHelper::decodedList(answered, QStringLiteral("getVehiclesByCompany"));
     CalendarLinks::Owned owned = co_await linksRead;
     Row rows = std::move(decoded.get());
     if (owned.failure)

@@ -101,6 +101,15 @@ qsizetype RepositoryHelper::idsPerRequest() {
     return gIdsPerRequest;
 }
 
+Settled<RepositoryHelper::Row> RepositoryHelper::decodedList(const Settled<QByteArray>& answered,
+                                                             const QString& method) {
+    return attempt([&answered, &method] {
+        Row rows = decodeList(answered.get());
+        checkLimit(method, qsizetype(rows.size()));
+        return rows;
+    });
+}
+
 void RepositoryHelper::setReadLimits(qsizetype rows, qsizetype idsPerRequest) {
     gRowLimit = rows > 0 ? rows : kRowLimit;
     gIdsPerRequest = idsPerRequest > 0 ? idsPerRequest : kIdsPerRequest;

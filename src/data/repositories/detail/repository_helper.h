@@ -118,6 +118,9 @@ public:
     static Row decodeRow(const QString& body);  // throws GeneralException unless the body is a JSON object
     // The same for the UTF-8 bytes of ApiClient::getBytes.
     static Row decodeList(const QByteArray& body);
+    // The answer of a list read decoded and its size checked against the row limit (checkLimit, under method), or
+    // the failure of the read or of either step; never throws.
+    static Settled<Row> decodedList(const Settled<QByteArray>& answered, const QString& method);
     static Row decodeRow(const QByteArray& body);
     // The flavour's write, queued on the cache's worker: the read gives its records without waiting for it, and a
     // later cache read sees it. A failed write keeps the old rows (a snapshot's delete and insert are one
