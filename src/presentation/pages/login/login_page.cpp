@@ -468,7 +468,7 @@ QCoro::Task<> LoginPage::_updateLoginInfo(Employee employee) {
                                     : QCoreApplication::applicationVersion();
         QString ip;
         // Offline the echo cannot answer; skipping it keeps the login quick.
-        if (context().connectivity().isOffline()) {
+        if (isOffline()) {
             print(QStringLiteral("Errore recupero IP pubbllico: offline"));
         } else {
             const QString base = context().installation().publicIpBase;
