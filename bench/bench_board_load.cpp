@@ -232,7 +232,9 @@ int main(int argc, char* argv[]) {
     });
     std::printf("bench_board_load: %d resources x 60 days x %d engagements, medians of 9 loads\n", kResources,
                 kEngagements);
-    if (run(BoardKind::vehicle) != 0)
+    // "vehicle" or "operator" runs one board only (for profiling one of them).
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (only != "operator" && run(BoardKind::vehicle) != 0)
         return 1;
-    return run(BoardKind::employee);
+    return only == "vehicle" ? 0 : run(BoardKind::employee);
 }

@@ -1,8 +1,10 @@
 #include "core/utils/json_text.h"
 
 #include "core/api/app_exception.h"
+#include "core/utils/parallel_runs.h"
 #include "core/utils/utf8.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -45,6 +47,26 @@ public:
             return false;
         _skipSpace();
         return _at == _end;
+    }
+
+    // A run of list items as listRuns cut it: the items and the commas between them, without the brackets.
+    bool readItems(Json& out) {
+        out = Json::array();
+        auto& items = out.get_ref<Json::array_t&>();
+        for (;;) {
+            _skipSpace();
+            const Json* sibling = items.empty() ? nullptr : &items.back();
+            Json item;
+            if (!_value(item, sibling, 1))
+                return false;
+            items.push_back(std::move(item));
+            _skipSpace();
+            if (_at == _end)
+                return true;
+            if (*_at != ',')
+                return false;
+            ++_at;
+        }
     }
 
 private:
@@ -341,7 +363,70 @@ private:
     const char* _end;
 };
 
+// Below this a list is read in one run: the threads would cost more than they save.
+constexpr std::size_t kBytesPerRun = 512 * 1024;
+
+// The items of a long list cut into runs of about equal size, each cut at a "},{" between two objects. A cut
+// inside a string or a nested list leaves the run before it unreadable; and since the first run starts at the
+// list's first item, every run reads plainly only when every cut lies between two of the list's own items. Empty
+// when the text is no list of that length.
+std::vector<std::string_view> listRuns(std::string_view bytes) {
+    const std::size_t open = bytes.find_first_not_of(" \n\r\t");
+    const std::size_t close = bytes.find_last_not_of(" \n\r\t");
+    if (open == std::string_view::npos || bytes[open] != '[' || bytes[close] != ']' || close <= open)
+        return {};
+    const std::string_view items = bytes.substr(open + 1, close - open - 1);
+    const int runs = ParallelRuns::runsFor(items.size(), kBytesPerRun);
+    if (runs < 2)
+        return {};
+    std::vector<std::string_view> cut;
+    std::size_t start = 0;
+    for (int i = 1; i < runs; ++i) {
+        const std::size_t target = std::max(start, items.size() * std::size_t(i) / std::size_t(runs));
+        const std::size_t seam = items.find("},{", target);
+        if (seam == std::string_view::npos)
+            break;
+        cut.push_back(items.substr(start, seam + 1 - start));
+        start = seam + 2;
+    }
+    if (cut.empty())
+        return {};
+    cut.push_back(items.substr(start));
+    return cut;
+}
+
+// A long list read in runs at once, joined in order into what one run would have built; false (and out untouched)
+// when the text is no long list or a run does not read plainly.
+bool readInRuns(std::string_view bytes, Json& out) {
+    const std::vector<std::string_view> runs = listRuns(bytes);
+    if (runs.empty())
+        return false;
+    std::vector<Json> parts(runs.size());
+    std::vector<char> read(runs.size(), 0);
+    ParallelRuns::run(int(runs.size()), [&](int i) {
+        FastReader reader(runs[std::size_t(i)].data(), runs[std::size_t(i)].data() + runs[std::size_t(i)].size());
+        read[std::size_t(i)] = reader.readItems(parts[std::size_t(i)]);
+    });
+    if (std::find(read.begin(), read.end(), 0) != read.end())
+        return false;
+    std::size_t total = 0;
+    for (const Json& part : parts)
+        total += part.size();
+    out = Json::array();
+    auto& items = out.get_ref<Json::array_t&>();
+    items.reserve(total);
+    for (Json& part : parts)
+        for (Json& item : part.get_ref<Json::array_t&>())
+            items.push_back(std::move(item));
+    return true;
+}
+
 Json parseBytes(std::string_view bytes, const QString& prefix) {
+    {
+        Json read;
+        if (readInRuns(bytes, read))
+            return read;
+    }
     {
         Json read;
         FastReader reader(bytes.data(), bytes.data() + bytes.size());

@@ -166,24 +166,14 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_onlineEngagementsByCompany
     const qsizetype received = qsizetype(rows.size());
     print(QString::fromUtf8("ENGAGEMENT REPO: Decodificati %1 interventi dal server.").arg(received));
 
-    QList<Engagement> engagements;
-    engagements.reserve(received);
-    std::exception_ptr unbuildable;
-    try {
-        for (const Row& row : rows)
-            engagements.append(Engagement::fromJson(row));
-    } catch (...) {
-        unbuildable = std::current_exception();
-    }
+    Settled<QList<Engagement>> engagements = attempt([&rows] { return RepositoryHelper::buildAll<Engagement>(rows); });
 
     // The cache only serves the offline case: the board does not wait for it, and a failed write leaves the
     // online rows good. Queued before any fallback's query, which then reads these rows.
     const QString failed = QString::fromUtf8("Errore caching getEngagementsByCompany: ");
     const QString done = QString::fromUtf8("ONLINE ENGAGEMENT: Caching %1 items to DB completed.").arg(received);
     _db.batchInsertLater(resource, std::move(rows), failed, done);
-    if (unbuildable)
-        std::rethrow_exception(unbuildable);
-    co_return engagements;
+    co_return std::move(engagements.get());
 }
 
 QCoro::Task<QList<Engagement>> EngagementRepository::_offlineEngagementsByCompany(int companyId,

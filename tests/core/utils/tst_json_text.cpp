@@ -41,6 +41,16 @@ QString failureOf(const QString& text) {
     return QString();
 }
 
+// The message the library's own position gives: "X: testo JSON non valido al byte N[, dopo la chiave ...]".
+QString failureOfLibrary(const QString& text) {
+    try {
+        [[maybe_unused]] const Json read = Json::parse(text.toStdString());
+    } catch (const Json::parse_error& error) {
+        return QStringLiteral("X: testo JSON non valido al byte %1").arg(error.byte);
+    }
+    return QString();
+}
+
 QString failureOfBytes(const QByteArray& bytes) {
     try {
         JsonText::parse(bytes, QStringLiteral("X: "));
@@ -48,6 +58,18 @@ QString failureOfBytes(const QByteArray& bytes) {
         return error.message();
     }
     return QString();
+}
+
+// A list long enough to be read in runs at once (half a MiB a run, so at least two runs): the items, %1 standing for
+// the item's number.
+QString longList(const QString& item, qsizetype bytes = 2300 * 1024) {
+    QStringList items;
+    qsizetype size = 0;
+    for (int i = 0; size < bytes; ++i) {
+        items << item.arg(i);
+        size += items.last().size() + 1;
+    }
+    return u'[' + items.join(u',') + u']';
 }
 
 } // namespace
@@ -78,6 +100,14 @@ void TestJsonText::sameValueAsTheLibrary_data() {
     QTest::newRow("scalars") << QStringLiteral("\"just text\"");
     QTest::newRow("nested") << QStringLiteral(R"({"a":{"b":{"c":[[[{"d":null}]]]}}})");
     QTest::newRow("deep") << QString(300, u'[') + QString(300, u']');
+    // Long answers are read in runs cut between two objects: the joined list must be the whole, in order, also
+    // where the cut's marks stand inside a string or a nested list.
+    QTest::newRow("long list") << longList(
+        QStringLiteral(R"({"EN01_ID":%1,"EN01_NOTE":"nota è","EN01_ON":true,"EN01_X":1.5})"));
+    QTest::newRow("long list, marks in strings") << longList(QStringLiteral(R"({"T":"},{","ID":%1,"U":"},{"})"));
+    QTest::newRow("long list, marks in nested lists") << longList(QStringLiteral(R"({"L":[{"x":%1},{"y":2}]})"));
+    QTest::newRow("long list of other kinds") << longList(QStringLiteral(R"([%1,{"a":1},{"b":2}])"));
+    QTest::newRow("long list, keys changing") << longList(QStringLiteral(R"({"A":%1,"B":2},{"B":%1,"A":4,"A":5})"));
 }
 
 void TestJsonText::sameValueAsTheLibrary() {
@@ -104,6 +134,13 @@ void TestJsonText::faultsReportedWhereTheTextBreaks_data() {
     QTest::newRow("overflow") << QStringLiteral("[1e400]") << QStringLiteral("X: testo JSON non valido");
     QTest::newRow("after the value") << QStringLiteral("[1] x") << QStringLiteral("X: testo JSON non valido al byte 5");
     QTest::newRow("empty") << QString() << QStringLiteral("X: testo JSON non valido al byte 1");
+    // A fault in a long list is reported where it stands in the whole text, not in the run that met it.
+    const QString longText = longList(QStringLiteral(R"({"ID":%1,"NAME":"Furgone"})"), 1100 * 1024);
+    QString brokenLong = longText;
+    const qsizetype midway = brokenLong.indexOf(QStringLiteral("Furgone"), brokenLong.size() / 2);
+    brokenLong[midway + 3] = u'\t';
+    QTest::newRow("long list broken midway")
+        << brokenLong << failureOfLibrary(brokenLong) + QStringLiteral(", dopo la chiave \"NAME\"");
 }
 
 void TestJsonText::faultsReportedWhereTheTextBreaks() {

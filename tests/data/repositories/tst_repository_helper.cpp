@@ -20,7 +20,10 @@ struct TestVehicle {
     static TestVehicle fromJson(const Json& json) {
         if (!json.contains("VE01_ID") || !json["VE01_ID"].is_number_integer() || !json.contains("VE01_PLATE") ||
             !json["VE01_PLATE"].is_string())
-            throw std::runtime_error("FormatException: bad vehicle row");
+            // A row of the long lists' broken kind (a numbered plate) names itself.
+            throw std::runtime_error(json.value("VE01_PLATE", Json()).is_number()
+                                         ? "FormatException: bad vehicle row " + json["VE01_ID"].dump()
+                                         : "FormatException: bad vehicle row");
         return {json["VE01_ID"].get<qint64>(), QString::fromStdString(json["VE01_PLATE"].get<std::string>())};
     }
 };
@@ -83,6 +86,8 @@ private slots:
     void departuresForTheEngagementRead();
     void uncachedReadAndWritesFailOffline();
     void writesGiveTheAnsweredRecord();
+    void longListsBuildInOrder_data();
+    void longListsBuildInOrder();
 
 private:
     void cacheExec(const QString& sql);
@@ -312,6 +317,49 @@ void TestRepositoryHelper::writesGiveTheAnsweredRecord() {
     QVERIFY_THROWS_EXCEPTION(
         GeneralException, awaitTask(RepositoryHelper::getOne<Json>(api, QString("VE01_VEHICLES/%1").arg(created.id))));
     QCOMPARE(cached().size(), 0u); // writes leave the cache alone
+}
+
+void TestRepositoryHelper::longListsBuildInOrder_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QList<int>>("broken");
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<QString>("failure");
+    // Long lists are built in runs at once: the records keep the rows' order, a dropped row leaves only itself out,
+    // and the failure is the first broken row's, as when built one after the other.
+    QTest::newRow("short") << 10 << QList<int>{} << false << QString();
+    QTest::newRow("long") << 9000 << QList<int>{} << false << QString();
+    QTest::newRow("long, broken rows dropped") << 9000 << QList<int>{17, 4500, 8999} << true << QString();
+    QTest::newRow("long, first broken row fails it")
+        << 9000 << QList<int>{8000, 6001} << false << QStringLiteral("FormatException: bad vehicle row 6001");
+    QTest::newRow("long, broken in the first run and the last")
+        << 9000 << QList<int>{8999, 3} << false << QStringLiteral("FormatException: bad vehicle row 3");
+}
+
+void TestRepositoryHelper::longListsBuildInOrder() {
+    QFETCH(int, rows);
+    QFETCH(QList<int>, broken);
+    QFETCH(bool, drop);
+    QFETCH(QString, failure);
+    Json list = Json::array();
+    for (int i = 0; i < rows; ++i)
+        list.push_back(broken.contains(i) ? Json{{"VE01_ID", i}, {"VE01_PLATE", i}} : vehicle(i, 1, "AA000AA", i));
+    QString raised;
+    QList<TestVehicle> built;
+    try {
+        built = RepositoryHelper::buildAll<TestVehicle>(list, drop);
+    } catch (const std::exception& error) {
+        raised = QString::fromUtf8(error.what());
+    }
+    if (!failure.isEmpty()) {
+        QCOMPARE(raised, failure);
+        return;
+    }
+    QVERIFY2(raised.isEmpty(), qPrintable(raised));
+    QList<qint64> expected;
+    for (int i = 0; i < rows; ++i)
+        if (!broken.contains(i))
+            expected << i;
+    QCOMPARE(idsOf(built), expected);
 }
 
 QTEST_GUILESS_MAIN(TestRepositoryHelper)

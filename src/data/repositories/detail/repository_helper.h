@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/api/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/utils/parallel_runs.h"
 #include "core/utils/task_group.h"
 #include "data/repositories/detail/cache_mirror.h"
 
@@ -158,6 +159,12 @@ public:
     // The ids without repeats, in their first order, cut into requests of kIdsPerRequest.
     static QList<QList<int>> idChunks(const QList<int>& ids);
 
+    // The records of a list's rows, in their order. A row that does not build is left out (dropUnbuildable) or
+    // fails the whole (the first such row's failure). A long list is built in runs at once.
+    template <class Record> static QList<Record> buildAll(const Row& rows, bool dropUnbuildable = false);
+    // Rows per run of buildAll's.
+    static constexpr std::size_t kRowsPerRun = 1000;
+
     template <class Record> static Record build(const Row& row) {
         if constexpr (std::is_same_v<Record, Row>)
             return row;
@@ -174,24 +181,35 @@ private:
     // The record a write answered, once the answered row is in the cache.
     template <class Record>
     static QCoro::Task<Record> _mirrored(DatabaseHelper& db, CacheTable table, QCoro::Task<QString> write);
-    template <class Record> static QList<Record> _buildAll(const Row& rows, bool dropUnbuildable);
     static bool _fallsBack(const CachedRead& read, const std::exception_ptr& failure);
     static QCoro::Task<Row> _cachedRows(DatabaseHelper& db, const CachedRead& read, std::exception_ptr failure);
 };
 
-template <class Record> QList<Record> RepositoryHelper::_buildAll(const Row& rows, bool dropUnbuildable) {
+template <class Record> QList<Record> RepositoryHelper::buildAll(const Row& rows, bool dropUnbuildable) {
+    const std::size_t count = rows.size();
+    const int runs = ParallelRuns::runsFor(count, kRowsPerRun);
+    std::vector<QList<Record>> parts(static_cast<std::size_t>(runs));
+    ParallelRuns::run(runs, [&](int i) {
+        const auto [begin, end] = ParallelRuns::range(count, runs, i);
+        QList<Record>& part = parts[std::size_t(i)];
+        part.reserve(qsizetype(end - begin));
+        for (std::size_t at = begin; at < end; ++at) {
+            if (!dropUnbuildable) {
+                part.append(build<Record>(rows[at]));
+                continue;
+            }
+            try {
+                part.append(build<Record>(rows[at]));
+            } catch (const std::exception&) {
+            }
+        }
+    });
+    if (runs == 1)
+        return std::move(parts.front());
     QList<Record> records;
-    records.reserve(qsizetype(rows.size()));
-    for (const auto& row : rows) {
-        if (!dropUnbuildable) {
-            records.append(build<Record>(row));
-            continue;
-        }
-        try {
-            records.append(build<Record>(row));
-        } catch (const std::exception&) {
-        }
-    }
+    records.reserve(qsizetype(count));
+    for (QList<Record>& part : parts)
+        records.append(std::move(part));
     return records;
 }
 
@@ -209,7 +227,7 @@ QCoro::Task<QList<Record>> RepositoryHelper::readList(ApiClient& api, DatabaseHe
     const Row rows = co_await cached;
     if (rows.empty() && read.reraiseWhenEmpty)
         std::rethrow_exception(failure);
-    co_return _buildAll<Record>(rows, read.dropUnbuildableRows);
+    co_return buildAll<Record>(rows, read.dropUnbuildableRows);
 }
 
 template <class Record>
@@ -236,7 +254,7 @@ QCoro::Task<QList<Record>> RepositoryHelper::_answeredList(ApiClient& api, Datab
     std::exception_ptr buildFailure;
     QList<Record> records;
     try {
-        records = _buildAll<Record>(rows, false);
+        records = buildAll<Record>(rows, false);
     } catch (...) {
         buildFailure = std::current_exception();
     }
@@ -261,7 +279,7 @@ QCoro::Task<Record> RepositoryHelper::readOne(ApiClient& api, DatabaseHelper& db
         std::rethrow_exception(failure);
     auto cached = _cachedRows(db, read, failure);
     const Row rows = co_await cached;
-    QList<Record> records = _buildAll<Record>(rows, read.dropUnbuildableRows);
+    QList<Record> records = buildAll<Record>(rows, read.dropUnbuildableRows);
     if (records.isEmpty())
         std::rethrow_exception(failure);
     co_return records.takeFirst();
@@ -284,7 +302,7 @@ QCoro::Task<QList<Record>> RepositoryHelper::getList(ApiClient& api, QString end
     auto request = api.getBytes(endpoint, queryParameters);
     const QByteArray body = co_await request;
     const Row rows = decodeList(body);
-    co_return _buildAll<Record>(rows, false);
+    co_return buildAll<Record>(rows, false);
 }
 
 template <class Record>

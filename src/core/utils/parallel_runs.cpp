@@ -1,0 +1,67 @@
+#include "core/utils/parallel_runs.h"
+
+#include <QThreadPool>
+
+#include <exception>
+#include <latch>
+#include <thread>
+#include <vector>
+
+namespace ParallelRuns {
+
+namespace {
+
+constexpr std::size_t kMostRuns = 8;
+thread_local bool tInPool = false;
+
+QThreadPool& pool() {
+    static QThreadPool threads;
+    static const bool configured = [] {
+        threads.setMaxThreadCount(int(kMostRuns) - 1);
+        threads.setExpiryTimeout(-1);
+        return true;
+    }();
+    (void)configured;
+    return threads;
+}
+
+} // namespace
+
+int runsFor(std::size_t count, std::size_t perRun) {
+    const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostRuns);
+    if (perRun == 0 || count < 2 * perRun)
+        return 1;
+    return int(std::min(cores, count / perRun));
+}
+
+void run(int runs, const std::function<void(int)>& work) {
+    if (runs <= 0)
+        return;
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(runs));
+    const auto one = [&work, &failures](int i) {
+        try {
+            work(i);
+        } catch (...) {
+            failures[std::size_t(i)] = std::current_exception();
+        }
+    };
+    if (runs == 1 || tInPool) {
+        for (int i = 0; i < runs; ++i)
+            one(i);
+    } else {
+        std::latch done(runs - 1);
+        for (int i = 1; i < runs; ++i)
+            pool().start([&one, &done, i] {
+                tInPool = true;
+                one(i);
+                done.count_down();
+            });
+        one(0);
+        done.wait();
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+} // namespace ParallelRuns
