@@ -2,13 +2,11 @@
 
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
-#include "presentation/widgets/controls/neumorphic_animations.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -17,7 +15,7 @@ const double kMargin = 6; // room for the shadows
 }
 
 AppNeumorphicSwitch::AppNeumorphicSwitch(bool value, QWidget* parent)
-    : QWidget(parent), _value(value), _position(value ? 1.0 : 0.0) {
+    : QWidget(parent), _value(value), _position(this, value ? 1.0 : 0.0, 200) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -28,27 +26,7 @@ void AppNeumorphicSwitch::setValue(bool value) {
     if (value == _value)
         return;
     _value = value;
-    const double target = value ? 1.0 : 0.0;
-    if (!NeumorphicAnimations::enabled() || !isVisible()) {
-        if (_animation)
-            _animation->stop();
-        _position = target;
-        update();
-        return;
-    }
-    if (!_animation) {
-        _animation = new QVariantAnimation(this);
-        _animation->setDuration(200);
-        _animation->setEasingCurve(QEasingCurve::Linear);
-        connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            _position = v.toDouble();
-            update();
-        });
-    }
-    _animation->stop();
-    _animation->setStartValue(_position);
-    _animation->setEndValue(target);
-    _animation->start();
+    _position.animateTo(value ? 1.0 : 0.0);
 }
 
 void AppNeumorphicSwitch::setSwitchHeight(double height) {
@@ -78,6 +56,7 @@ void AppNeumorphicSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track(kMargin, (height() - _height) / 2.0, _height * 2, _height);
+    const double position = _position.value();
 
     SoftShadowStyle trackStyle;
     trackStyle.depth = -2;
@@ -85,14 +64,14 @@ void AppNeumorphicSwitch::paintEvent(QPaintEvent*) {
     trackStyle.lightShadow = lightShadowColor();
     // Between the two track colours while the thumb travels.
     trackStyle.color =
-        NeumorphicConstants::lerp(NeumorphicConstants::getInputColor(), NeumorphicConstants::accentColor, _position);
-    if (_position == 0.0 || _position == 1.0)
+        NeumorphicConstants::lerp(NeumorphicConstants::getInputColor(), NeumorphicConstants::accentColor, position);
+    if (position == 0.0 || position == 1.0)
         trackStyle.color = trackColor();
     SoftShadowPainter::paint(painter, track, trackStyle);
 
     const double pad = std::max(2.0, _height * 0.1);
     const double d = _height - 2 * pad;
-    const double x = track.left() + pad + (track.width() - 2 * pad - d) * _position;
+    const double x = track.left() + pad + (track.width() - 2 * pad - d) * position;
     SoftShadowStyle thumb;
     thumb.depth = _pressed ? 1 : 2;
     thumb.shape = SoftShadowStyle::Shape::Circle;

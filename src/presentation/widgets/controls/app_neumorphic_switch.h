@@ -1,11 +1,11 @@
 #pragma once
 
+#include "presentation/widgets/controls/animated_value.h"
+
 #include <QColor>
 #include <QWidget>
 
 #include <optional>
-
-class QVariantAnimation;
 
 // A controlled switch: a click asks for the other value through `changed`; the owner sets `value`.
 class AppNeumorphicSwitch : public QWidget {
@@ -40,7 +40,6 @@ private:
 
     bool _value;
     double _height = 28;
-    double _position; // thumb position, 0 off to 1 on
+    AnimatedValue _position; // thumb position, 0 off to 1 on
     bool _pressed = false;
-    QVariantAnimation* _animation = nullptr;
 };

@@ -3,6 +3,23 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace {
+// The image owns its views: a new one deletes the one it replaces.
+void replaceView(QPointer<QWidget>& slot, QWidget* view, QWidget* owner) {
+    delete slot;
+    slot = view;
+    if (view)
+        view->setParent(owner);
+}
+
+void cover(QWidget* view, const QRect& area, bool shown) {
+    if (!view)
+        return;
+    view->setGeometry(area);
+    view->setVisible(shown);
+}
+} // namespace
+
 NetworkImage::NetworkImage(const QString& url, QWidget* parent) : QWidget(parent), _url(url) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto& loader = NetworkImageLoader::instance();
@@ -24,18 +41,12 @@ void NetworkImage::setCircular(bool circular) {
 }
 
 void NetworkImage::setLoadingView(QWidget* view) {
-    delete _loading;
-    _loading = view;
-    if (view)
-        view->setParent(this);
+    replaceView(_loading, view, this);
     sync();
 }
 
 void NetworkImage::setFallbackView(QWidget* view) {
-    delete _fallback;
-    _fallback = view;
-    if (view)
-        view->setParent(this);
+    replaceView(_fallback, view, this);
     sync();
 }
 
@@ -47,14 +58,8 @@ NetworkImageLoader::State NetworkImage::state() const {
 
 void NetworkImage::sync() {
     const auto s = state();
-    if (_loading) {
-        _loading->setGeometry(rect());
-        _loading->setVisible(s == NetworkImageLoader::State::Loading || s == NetworkImageLoader::State::None);
-    }
-    if (_fallback) {
-        _fallback->setGeometry(rect());
-        _fallback->setVisible(s == NetworkImageLoader::State::Failed);
-    }
+    cover(_loading, rect(), s == NetworkImageLoader::State::Loading || s == NetworkImageLoader::State::None);
+    cover(_fallback, rect(), s == NetworkImageLoader::State::Failed);
     update();
 }
 

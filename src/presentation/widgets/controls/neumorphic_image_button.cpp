@@ -2,14 +2,12 @@
 
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
-#include "presentation/widgets/controls/neumorphic_animations.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -21,7 +19,7 @@ int room() {
 
 NeumorphicImageButton::NeumorphicImageButton(std::function<void()> onPressed, QWidget* child, const QString& tooltip,
                                              QWidget* parent)
-    : QWidget(parent), _onPressed(std::move(onPressed)), _child(child) {
+    : QWidget(parent), _onPressed(std::move(onPressed)), _child(child), _shownDepth(this, 2, 100) {
     setToolTip(tooltip);
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QHBoxLayout(this);
@@ -45,9 +43,7 @@ void NeumorphicImageButton::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) {
         _tracking = false;
         _isPressed = false;
-        if (_animation)
-            _animation->stop();
-        _shownDepth = depth();
+        _shownDepth.jumpTo(depth());
         // The content is any widget, often a glyph in a fixed colour: fading it is the one way to mute them all.
         if (_child) {
             if (isEnabled()) {
@@ -67,35 +63,14 @@ void NeumorphicImageButton::_onPointerDown() {
     if (!_onPressed || !isEnabled())
         return;
     _isPressed = true;
-    animateTo(0);
+    _shownDepth.animateTo(0);
 }
 
 void NeumorphicImageButton::_resetState() {
     if (!_isPressed)
         return;
     _isPressed = false;
-    animateTo(2);
-}
-
-void NeumorphicImageButton::animateTo(double depth) {
-    if (!NeumorphicAnimations::enabled() || !isVisible()) {
-        _shownDepth = depth;
-        update();
-        return;
-    }
-    if (!_animation) {
-        _animation = new QVariantAnimation(this);
-        _animation->setDuration(100);
-        _animation->setEasingCurve(QEasingCurve::Linear);
-        connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            _shownDepth = v.toDouble();
-            update();
-        });
-    }
-    _animation->stop();
-    _animation->setStartValue(_shownDepth);
-    _animation->setEndValue(depth);
-    _animation->start();
+    _shownDepth.animateTo(2);
 }
 
 void NeumorphicImageButton::mousePressEvent(QMouseEvent* event) {
@@ -144,7 +119,7 @@ void NeumorphicImageButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const int r = room();
     SoftShadowStyle s;
-    s.depth = _shownDepth;
+    s.depth = _shownDepth.value();
     s.color = NeumorphicConstants::getBaseColor();
     s.lightShadow = NeumorphicConstants::getShadowLightColor();
     SoftShadowPainter::paint(painter, QRectF(rect()).adjusted(r, r, -r, -r), s);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "presentation/widgets/controls/animated_value.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
-
-class QVariantAnimation;
 
 // A raised button around any content (an icon, or an icon and a label); it sinks flat while a pointer is held
 // on it, and only when it has an action. Disabled, it lies flat with its content faded and ignores the pointer.
@@ -33,12 +33,10 @@ protected:
 private:
     void _onPointerDown();
     void _resetState();
-    void animateTo(double depth);
 
     std::function<void()> _onPressed;
     QPointer<QWidget> _child;
     bool _isPressed = false;
     bool _tracking = false; // a press that may still become a tap
-    double _shownDepth = 2;
-    QVariantAnimation* _animation = nullptr;
+    AnimatedValue _shownDepth;
 };

@@ -69,70 +69,71 @@ private:
     bool _on = true;
 };
 
-class CaretLineEdit : public QLineEdit {
+// Both editors paint our caret over Qt's hidden one, on the widget that shows their text.
+template <class Editor> class CaretEditor : public Editor {
 public:
-    explicit CaretLineEdit(QWidget* parent) : QLineEdit(parent) {
+    explicit CaretEditor(QWidget* parent) : Editor(parent) {}
+
+protected:
+    void startBlink(QWidget* surface) {
+        _surface = surface;
+        _blink = new CaretBlink(this, surface);
+        QObject::connect(this, &Editor::cursorPositionChanged, _blink, &CaretBlink::restart);
+        QObject::connect(this, &Editor::textChanged, _blink, &CaretBlink::restart);
+    }
+    // Where the caret stands, in the surface's coordinates.
+    virtual QRect caret() const = 0;
+
+    void focusInEvent(QFocusEvent* event) override {
+        Editor::focusInEvent(event);
+        _blink->restart();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        Editor::focusOutEvent(event);
+        _blink->restart();
+    }
+    void paintEvent(QPaintEvent* event) override {
+        Editor::paintEvent(event);
+        if (this->isReadOnly() || !_blink->shown())
+            return;
+        QPainter painter(_surface);
+        painter.fillRect(caret(), NeumorphicConstants::accentColor);
+    }
+
+private:
+    QWidget* _surface = nullptr;
+    CaretBlink* _blink = nullptr;
+};
+
+class CaretLineEdit : public CaretEditor<QLineEdit> {
+public:
+    explicit CaretLineEdit(QWidget* parent) : CaretEditor(parent) {
         auto* style = new NoCaretStyle;
         style->setParent(this);
         setStyle(style);
-        _blink = new CaretBlink(this, this);
-        connect(this, &QLineEdit::cursorPositionChanged, _blink, &CaretBlink::restart);
-        connect(this, &QLineEdit::textChanged, _blink, &CaretBlink::restart);
+        startBlink(this);
     }
 
 protected:
-    void focusInEvent(QFocusEvent* event) override {
-        QLineEdit::focusInEvent(event);
-        _blink->restart();
-    }
-    void focusOutEvent(QFocusEvent* event) override {
-        QLineEdit::focusOutEvent(event);
-        _blink->restart();
-    }
-    void paintEvent(QPaintEvent* event) override {
-        QLineEdit::paintEvent(event);
-        if (isReadOnly() || !_blink->shown())
-            return;
+    QRect caret() const override {
         // The rectangle Qt reserves around a zero-wide caret is centred on it.
         const QRect around = cursorRect();
-        QPainter painter(this);
-        painter.fillRect(QRect(around.center().x(), around.top(), caretWidth, around.height()),
-                         NeumorphicConstants::accentColor);
+        return QRect(around.center().x(), around.top(), caretWidth, around.height());
     }
-
-private:
-    CaretBlink* _blink;
 };
 
-class CaretTextEdit : public QPlainTextEdit {
+class CaretTextEdit : public CaretEditor<QPlainTextEdit> {
 public:
-    explicit CaretTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
+    explicit CaretTextEdit(QWidget* parent) : CaretEditor(parent) {
         setCursorWidth(0);
-        _blink = new CaretBlink(this, viewport());
-        connect(this, &QPlainTextEdit::cursorPositionChanged, _blink, &CaretBlink::restart);
-        connect(this, &QPlainTextEdit::textChanged, _blink, &CaretBlink::restart);
+        startBlink(viewport());
     }
 
 protected:
-    void focusInEvent(QFocusEvent* event) override {
-        QPlainTextEdit::focusInEvent(event);
-        _blink->restart();
-    }
-    void focusOutEvent(QFocusEvent* event) override {
-        QPlainTextEdit::focusOutEvent(event);
-        _blink->restart();
-    }
-    void paintEvent(QPaintEvent* event) override {
-        QPlainTextEdit::paintEvent(event);
-        if (isReadOnly() || !_blink->shown())
-            return;
+    QRect caret() const override {
         const QRect at = cursorRect();
-        QPainter painter(viewport());
-        painter.fillRect(QRect(at.left(), at.top(), caretWidth, at.height()), NeumorphicConstants::accentColor);
+        return QRect(at.left(), at.top(), caretWidth, at.height());
     }
-
-private:
-    CaretBlink* _blink;
 };
 
 // The height of one line as the plain-text editor lays it out.

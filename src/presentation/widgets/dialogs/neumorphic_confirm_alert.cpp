@@ -66,10 +66,8 @@ NeumorphicConfirmAlert::NeumorphicConfirmAlert(Options options, QWidget* parent)
 
 void NeumorphicConfirmAlert::_loadSettings() {
     // Read once; the store answers at once, so the dialog opens with its final colours.
-    const auto colors = ButtonColorPreferences::load(
+    _buttonColors = ButtonTextColors::load(
         {ButtonColorPreferences::btnTextColorCancel, ButtonColorPreferences::btnTextColorDelete});
-    _cancelButtonColor = colors[0];
-    _deleteButtonColor = colors[1];
     applyColors();
 }
 
@@ -78,13 +76,13 @@ QColor NeumorphicConfirmAlert::confirmButtonColor() const {
         return *_options.confirmTextColor;
     if (_options.confirmColor)
         return *_options.confirmColor;
-    return _deleteButtonColor.value_or(ButtonColorPreferences::fallbackDelete());
+    return _buttonColors.value(ButtonColorPreferences::btnTextColorDelete, ButtonColorPreferences::fallbackDelete());
 }
 
 QColor NeumorphicConfirmAlert::cancelButtonColor() const {
     if (_options.cancelTextColor)
         return *_options.cancelTextColor;
-    return _cancelButtonColor.value_or(ButtonColorPreferences::fallbackCancel());
+    return _buttonColors.cancel();
 }
 
 void NeumorphicConfirmAlert::applyColors() {

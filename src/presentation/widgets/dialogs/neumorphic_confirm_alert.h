@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/widgets/dialogs/button_text_colors.h"
 #include "presentation/widgets/dialogs/neumorphic_dialog.h"
 #include "presentation/widgets/painting/material_icons.h"
 
@@ -55,8 +56,7 @@ private:
     void applyColors();
 
     Options _options;
-    std::optional<QColor> _cancelButtonColor;
-    std::optional<QColor> _deleteButtonColor;
+    ButtonTextColors _buttonColors;
     NeumorphicButton* _confirmButton = nullptr;
     NeumorphicButton* _cancelButton = nullptr;
     QLabel* _message;

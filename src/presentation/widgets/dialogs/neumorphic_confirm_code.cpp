@@ -145,21 +145,19 @@ void NeumorphicConfirmCode::showEvent(QShowEvent* event) {
 }
 
 void NeumorphicConfirmCode::_loadSettings() {
-    const auto colors = ButtonColorPreferences::load(
+    _buttonColors = ButtonTextColors::load(
         {ButtonColorPreferences::btnTextColorCancel, ButtonColorPreferences::btnTextColorDelete});
-    _cancelButtonColor = colors[0];
-    _deleteButtonColor = colors[1];
     applyState();
 }
 
 QColor NeumorphicConfirmCode::deleteColor() const {
     if (_options.confirmColor)
         return *_options.confirmColor;
-    return _deleteButtonColor.value_or(ButtonColorPreferences::fallbackDelete());
+    return _buttonColors.value(ButtonColorPreferences::btnTextColorDelete, ButtonColorPreferences::fallbackDelete());
 }
 
 QColor NeumorphicConfirmCode::cancelColor() const {
-    return _cancelButtonColor.value_or(ButtonColorPreferences::fallbackCancel());
+    return _buttonColors.cancel();
 }
 
 bool NeumorphicConfirmCode::eventFilter(QObject* watched, QEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/widgets/dialogs/button_text_colors.h"
 #include "presentation/widgets/dialogs/neumorphic_dialog.h"
 
 #include <QColor>
@@ -63,8 +64,7 @@ private:
     QString _targetCode;
     QList<QLineEdit*> _boxes;
     bool _isCodeValid = false;
-    std::optional<QColor> _cancelButtonColor;
-    std::optional<QColor> _deleteButtonColor;
+    ButtonTextColors _buttonColors;
     QLabel* _message;
     QLabel* _codeLabel;
     QLabel* _hint;

@@ -44,19 +44,18 @@ QCoro::Task<std::optional<int>> NeumorphicDuplicateDeleteAlert::show(QWidget* pa
 }
 
 void NeumorphicDuplicateDeleteAlert::_loadSettings() {
-    const auto colors = ButtonColorPreferences::load(
+    _buttonColors = ButtonTextColors::load(
         {ButtonColorPreferences::btnTextColorCancel, ButtonColorPreferences::btnTextColorDelete});
-    _cancelButtonColor = colors[0];
-    _deleteButtonColor = colors[1];
     applyColors();
 }
 
 QColor NeumorphicDuplicateDeleteAlert::deleteColor() const {
-    return _deleteButtonColor.value_or(ButtonColorPreferences::fallbackSeriesDelete());
+    return _buttonColors.value(ButtonColorPreferences::btnTextColorDelete,
+                               ButtonColorPreferences::fallbackSeriesDelete());
 }
 
 QColor NeumorphicDuplicateDeleteAlert::cancelColor() const {
-    return _cancelButtonColor.value_or(ButtonColorPreferences::fallbackCancel());
+    return _buttonColors.cancel();
 }
 
 void NeumorphicDuplicateDeleteAlert::applyColors() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/widgets/dialogs/button_text_colors.h"
 #include "presentation/widgets/dialogs/neumorphic_dialog.h"
 
 #include <QColor>
@@ -29,8 +30,7 @@ private:
     void _loadSettings();
     void applyColors();
 
-    std::optional<QColor> _cancelButtonColor;
-    std::optional<QColor> _deleteButtonColor;
+    ButtonTextColors _buttonColors;
     QLabel* _message;
     NeumorphicButton* _series;
     NeumorphicButton* _single;

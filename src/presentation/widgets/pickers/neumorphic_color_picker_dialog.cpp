@@ -121,14 +121,9 @@ NeumorphicColorPickerDialog::NeumorphicColorPickerDialog(const QColor& initialCo
     area->setFixedHeight(_contentHeight);
     column->addWidget(area, 1);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
     _cancel = DialogElements::button(Icons::close, QStringLiteral("Annulla"), panel());
     _confirm = DialogElements::button(Icons::arrow_downward, QStringLiteral("Seleziona"), panel());
-    buttons->addWidget(_cancel);
-    buttons->addWidget(_confirm);
-    column->addLayout(buttons);
+    column->addLayout(PickerElements::buttonRow(_cancel, _confirm));
     connect(_cancel, &QAbstractButton::clicked, this, [this] { dismiss(); });
     connect(_confirm, &QAbstractButton::clicked, this, [this] { closeWith(_pickerColor); });
 
@@ -180,19 +175,17 @@ void NeumorphicColorPickerDialog::selectType(std::optional<int> index) {
 }
 
 void NeumorphicColorPickerDialog::_loadSettings() {
-    const auto colors = ButtonColorPreferences::load(
+    _buttonColors = ButtonTextColors::load(
         {ButtonColorPreferences::btnTextColorConfirm, ButtonColorPreferences::btnTextColorCancel});
-    _confirmButtonColor = colors[0];
-    _cancelButtonColor = colors[1];
     applyColors();
 }
 
 QColor NeumorphicColorPickerDialog::confirmButtonColor() const {
-    return _confirmButtonColor.value_or(NeumorphicConstants::accentColor);
+    return _buttonColors.value(ButtonColorPreferences::btnTextColorConfirm, NeumorphicConstants::accentColor);
 }
 
 QColor NeumorphicColorPickerDialog::cancelButtonColor() const {
-    return _cancelButtonColor.value_or(ButtonColorPreferences::fallbackCancel());
+    return _buttonColors.cancel();
 }
 
 void NeumorphicColorPickerDialog::applyColors() {

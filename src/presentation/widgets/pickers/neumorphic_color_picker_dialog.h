@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/engagement_type.h"
+#include "presentation/widgets/dialogs/button_text_colors.h"
 #include "presentation/widgets/dialogs/neumorphic_dialog.h"
 
 #include <QColor>
@@ -53,8 +54,7 @@ private:
     std::optional<QList<EngagementType>> _engagementTypes;
     QColor _pickerColor;
     std::optional<int> _selectedType;
-    std::optional<QColor> _confirmButtonColor;
-    std::optional<QColor> _cancelButtonColor;
+    ButtonTextColors _buttonColors;
     CustomMaterialPicker* _picker;
     QComboBox* _typeBox = nullptr;
     QScrollArea* _area;

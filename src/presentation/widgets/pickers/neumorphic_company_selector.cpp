@@ -11,6 +11,7 @@
 #include "presentation/widgets/dialogs/dialog_elements.h"
 #include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/pickers/picker_elements.h"
+#include "presentation/widgets/pickers/row_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -79,17 +80,6 @@ QColor materialGrey() {
     return QColor::fromRgba(0xFF9E9E9E);
 }
 
-// A raised row button that holds a layout of widgets.
-class RowButton : public NeumorphicButton {
-public:
-    explicit RowButton(QWidget* parent) : NeumorphicButton(parent) {
-        setDepth(2);
-        setLightShadow(ShadowColor::Light);
-    }
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : NeumorphicButton::sizeHint(); }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-};
-
 } // namespace
 
 NeumorphicCompanySelector::NeumorphicCompanySelector(QList<CompanyAccount> accounts, QWidget* parent)
@@ -108,7 +98,7 @@ NeumorphicCompanySelector::NeumorphicCompanySelector(QList<CompanyAccount> accou
     rows->setSpacing(2);
     for (int i = 0; i < _accounts.size(); ++i) {
         const auto& account = _accounts[i];
-        auto* button = new RowButton(list);
+        auto* button = new RowButton(ShadowColor::Light, list);
         auto* content = new QHBoxLayout(button);
         content->setContentsMargins(20, 16, 20, 16);
         content->setSpacing(12);
@@ -198,13 +188,12 @@ QString NeumorphicCompanySelector::userLine(const Employee& employee) {
 }
 
 void NeumorphicCompanySelector::_loadSettings() {
-    const auto colors = ButtonColorPreferences::load({ButtonColorPreferences::btnTextColorCancel});
-    _cancelButtonColor = colors[0];
+    _buttonColors = ButtonTextColors::load({ButtonColorPreferences::btnTextColorCancel});
     _cancel->setContentColor(cancelButtonColor());
 }
 
 QColor NeumorphicCompanySelector::cancelButtonColor() const {
-    return _cancelButtonColor.value_or(ButtonColorPreferences::fallbackCancel());
+    return _buttonColors.cancel();
 }
 
 QCoro::Task<std::optional<Employee>> NeumorphicCompanySelector::pick(QWidget* parent, QList<CompanyAccount> accounts) {

@@ -2,6 +2,7 @@
 
 #include "data/models/company.h"
 #include "data/models/employee.h"
+#include "presentation/widgets/dialogs/button_text_colors.h"
 #include "presentation/widgets/dialogs/neumorphic_dialog.h"
 
 #include <QColor>
@@ -52,7 +53,7 @@ private:
     QWidget* logoBlock(const CompanyAccount& account, QWidget* parent, Row& row);
 
     QList<CompanyAccount> _accounts;
-    std::optional<QColor> _cancelButtonColor;
+    ButtonTextColors _buttonColors;
     QList<Row> _rows;
     NeumorphicButton* _cancel;
 };

@@ -35,14 +35,9 @@ NeumorphicMultiDateSelector::NeumorphicMultiDateSelector(const QList<QDateTime>&
     _grid = new MonthGrid(first, this);
     column->addWidget(_grid);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
     _cancel = PickerElements::adjustedButton(Icons::close, QStringLiteral("Annulla"), this);
     _duplicate = PickerElements::adjustedButton(Icons::content_copy, QStringLiteral("Duplica"), this);
-    buttons->addWidget(_cancel);
-    buttons->addWidget(_duplicate);
-    column->addLayout(buttons);
+    column->addLayout(PickerElements::buttonRow(_cancel, _duplicate));
 
     _grid->setLookOf([this](const QDate& day) {
         NeumorphicCell::Look look;
@@ -100,20 +95,18 @@ void NeumorphicMultiDateSelector::_onDateTap(const QDate& day) {
 }
 
 void NeumorphicMultiDateSelector::_loadSettings() {
-    const auto colors = ButtonColorPreferences::load(
+    _buttonColors = ButtonTextColors::load(
         {ButtonColorPreferences::btnTextColorDuplicate, ButtonColorPreferences::btnTextColorCancel},
         ButtonColorPreferences::Parse::Lenient);
-    _duplicateButtonColor = colors[0];
-    _cancelButtonColor = colors[1];
     applyColors();
 }
 
 QColor NeumorphicMultiDateSelector::duplicateButtonColor() const {
-    return _duplicateButtonColor.value_or(NeumorphicConstants::accentColor);
+    return _buttonColors.value(ButtonColorPreferences::btnTextColorDuplicate, NeumorphicConstants::accentColor);
 }
 
 QColor NeumorphicMultiDateSelector::cancelButtonColor() const {
-    return _cancelButtonColor.value_or(ButtonColorPreferences::fallbackCancel());
+    return _buttonColors.cancel();
 }
 
 void NeumorphicMultiDateSelector::applyColors() {

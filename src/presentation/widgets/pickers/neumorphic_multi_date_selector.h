@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/widgets/dialogs/button_text_colors.h"
+
 #include <QCoro/QCoroTask>
 
 #include <QColor>
@@ -47,8 +49,7 @@ private:
     // Days are kept as dates: a day's time is always 00:00.
     QSet<QDate> _selectedDates;
     QSet<QDate> _disabledDatesSet;
-    std::optional<QColor> _duplicateButtonColor;
-    std::optional<QColor> _cancelButtonColor;
+    ButtonTextColors _buttonColors;
     MonthGrid* _grid;
     NeumorphicButton* _duplicate;
     NeumorphicButton* _cancel;

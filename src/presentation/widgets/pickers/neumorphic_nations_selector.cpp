@@ -10,6 +10,7 @@
 #include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 #include "presentation/widgets/pickers/picker_elements.h"
+#include "presentation/widgets/pickers/row_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,17 +45,6 @@ private:
     IconData _icon;
     int _size;
     std::function<QColor()> _color;
-};
-
-// A raised row button holding a layout of widgets.
-class RowButton : public NeumorphicButton {
-public:
-    explicit RowButton(QWidget* parent) : NeumorphicButton(parent) {
-        setDepth(2);
-        setLightShadow(ShadowColor::Adjusted);
-    }
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : NeumorphicButton::sizeHint(); }
-    QSize minimumSizeHint() const override { return sizeHint(); }
 };
 
 QColor iconColor() {
@@ -248,7 +238,7 @@ void NeumorphicNationsSelector::rebuildRows() {
     _shown = filtered(_countries, _filterText);
     QWidget* parent = _rows->parentWidget();
     for (int i = 0; i < _shown.size(); ++i) {
-        auto* button = new RowButton(parent);
+        auto* button = new RowButton(ShadowColor::Adjusted, parent);
         auto* row = new QHBoxLayout(button);
         row->setContentsMargins(20, 14, 20, 14);
         row->setSpacing(12);

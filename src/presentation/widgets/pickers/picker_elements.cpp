@@ -4,20 +4,28 @@
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/dialogs/dialog_elements.h"
 #include "presentation/widgets/dialogs/neumorphic_dialog.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 
 NeumorphicButton* PickerElements::adjustedButton(std::optional<IconData> icon, const QString& text, QWidget* parent) {
-    auto* b = new NeumorphicButton(icon, text, parent);
-    b->setDepth(2);
-    b->setBold(true);
-    b->setShape(SoftShadowStyle::Shape::RoundRect, 12);
+    auto* b = DialogElements::button(icon, text, parent);
     b->setLightShadow(ShadowColor::Adjusted);
     return b;
+}
+
+QHBoxLayout* PickerElements::buttonRow(NeumorphicButton* cancel, NeumorphicButton* confirm) {
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    return buttons;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <optional>
 
 class NeumorphicButton;
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 class QWidget;
@@ -15,6 +16,8 @@ class QWidget;
 namespace PickerElements {
 // A raised dialog button (depth 2) whose light shadow is the adjusted shadow light colour.
 NeumorphicButton* adjustedButton(std::optional<IconData> icon, const QString& text, QWidget* parent);
+// The right-aligned row under a picker, "Annulla" first; the caller connects the two buttons.
+QHBoxLayout* buttonRow(NeumorphicButton* cancel, NeumorphicButton* confirm);
 // A label whose colour and font follow the palette at every theme change.
 enum class TextRole { Text, Subtitle, Icon, Grey };
 QLabel* label(const QString& text, QWidget* parent, int pixelSize, bool bold, TextRole role = TextRole::Text,

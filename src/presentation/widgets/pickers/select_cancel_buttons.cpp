@@ -5,34 +5,25 @@
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/pickers/picker_elements.h"
 
-#include <QHBoxLayout>
-
 QColor SelectCancelButtons::confirmButtonColor() const {
-    return _confirmButtonColor.value_or(NeumorphicConstants::accentColor);
+    return _buttonColors.value(ButtonColorPreferences::btnTextColorConfirm, NeumorphicConstants::accentColor);
 }
 
 QColor SelectCancelButtons::cancelButtonColor() const {
-    return _cancelButtonColor.value_or(ButtonColorPreferences::fallbackCancel());
+    return _buttonColors.cancel();
 }
 
 QHBoxLayout* SelectCancelButtons::_buildButtons(QWidget* parent) {
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
     _cancel = PickerElements::adjustedButton(Icons::close, QStringLiteral("Annulla"), parent);
     _confirm = PickerElements::adjustedButton(Icons::arrow_downward, QStringLiteral("Seleziona"), parent);
-    buttons->addWidget(_cancel);
-    buttons->addWidget(_confirm);
-    return buttons;
+    return PickerElements::buttonRow(_cancel, _confirm);
 }
 
 void SelectCancelButtons::_loadSettings() {
     // The theme is read once, here: a later theme change keeps these two colours.
-    const auto colors = ButtonColorPreferences::load(
+    _buttonColors = ButtonTextColors::load(
         {ButtonColorPreferences::btnTextColorConfirm, ButtonColorPreferences::btnTextColorCancel},
         ButtonColorPreferences::Parse::Lenient);
-    _confirmButtonColor = colors[0];
-    _cancelButtonColor = colors[1];
     _confirm->setContentColor(confirmButtonColor());
     _cancel->setContentColor(cancelButtonColor());
 }

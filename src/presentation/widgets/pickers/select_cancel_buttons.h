@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QColor>
+#include "presentation/widgets/dialogs/button_text_colors.h"
 
-#include <optional>
+#include <QColor>
 
 class NeumorphicButton;
 class QHBoxLayout;
@@ -23,8 +23,7 @@ protected:
     // Reads the two colours (leniently parsed; none stays none) and paints the buttons with them.
     void _loadSettings();
 
-    std::optional<QColor> _confirmButtonColor;
-    std::optional<QColor> _cancelButtonColor;
+    ButtonTextColors _buttonColors;
     NeumorphicButton* _confirm = nullptr;
     NeumorphicButton* _cancel = nullptr;
 };
