@@ -104,11 +104,8 @@ private:
         bool sameKeys = previous != nullptr;
         if (previous)
             members.reserve(previous->size());
-        _skipSpace();
-        if (_at != _end && *_at == '}') {
-            ++_at;
+        if (_take('}'))
             return true;
-        }
         for (;;) {
             _skipSpace();
             if (_at == _end || *_at != '"')
@@ -116,10 +113,8 @@ private:
             std::string key;
             if (!_string(key))
                 return false;
-            _skipSpace();
-            if (_at == _end || *_at != ':')
+            if (!_take(':'))
                 return false;
-            ++_at;
             _skipSpace();
             const std::size_t index = members.size();
             sameKeys = sameKeys && index < previous->size() && (*previous)[index].first == key;
@@ -137,32 +132,30 @@ private:
         }
     }
 
+    // Skips space and takes c when it comes next.
+    bool _take(char c) {
+        _skipSpace();
+        if (_at == _end || *_at != c)
+            return false;
+        ++_at;
+        return true;
+    }
+
     enum class Next { more, closed, broken };
 
     // What follows an object member or array item: a comma, the closing bracket, or anything else (broken).
     Next _afterItem(char close) {
-        _skipSpace();
-        if (_at == _end)
-            return Next::broken;
-        if (*_at == ',') {
-            ++_at;
+        if (_take(','))
             return Next::more;
-        }
-        if (*_at != close)
-            return Next::broken;
-        ++_at;
-        return Next::closed;
+        return _take(close) ? Next::closed : Next::broken;
     }
 
     bool _array(Json& out, int depth) {
         ++_at;
         out = Json::array();
         auto& items = out.get_ref<Json::array_t&>();
-        _skipSpace();
-        if (_at != _end && *_at == ']') {
-            ++_at;
+        if (_take(']'))
             return true;
-        }
         for (;;) {
             _skipSpace();
             const Json* sibling = items.empty() ? nullptr : &items.back();
