@@ -270,6 +270,15 @@ private:
         }
     }
 
+    // Moves p past one or more digits; false when none comes.
+    bool _skipDigits(const char*& p) const {
+        if (p == _end || *p < '0' || *p > '9')
+            return false;
+        while (p != _end && *p >= '0' && *p <= '9')
+            ++p;
+        return true;
+    }
+
     // The library's kinds: a whole number without a sign is unsigned, one with a minus signed, either one out of
     // range and every number with a fraction or an exponent a double.
     bool _number(Json& out) {
@@ -278,31 +287,25 @@ private:
         const bool negative = p != _end && *p == '-';
         if (negative)
             ++p;
-        if (p == _end || *p < '0' || *p > '9')
-            return false;
-        if (*p == '0')
+        // A whole part with more than one digit does not start with 0.
+        if (p != _end && *p == '0')
             ++p;
-        else
-            while (p != _end && *p >= '0' && *p <= '9')
-                ++p;
+        else if (!_skipDigits(p))
+            return false;
         bool whole = true;
         if (p != _end && *p == '.') {
             whole = false;
             ++p;
-            if (p == _end || *p < '0' || *p > '9')
+            if (!_skipDigits(p))
                 return false;
-            while (p != _end && *p >= '0' && *p <= '9')
-                ++p;
         }
         if (p != _end && (*p == 'e' || *p == 'E')) {
             whole = false;
             ++p;
             if (p != _end && (*p == '+' || *p == '-'))
                 ++p;
-            if (p == _end || *p < '0' || *p > '9')
+            if (!_skipDigits(p))
                 return false;
-            while (p != _end && *p >= '0' && *p <= '9')
-                ++p;
         }
         _at = p;
         if (whole) {
