@@ -5,7 +5,7 @@
 #include "core/services/connectivity_service.h"
 #include "core/services/installation_settings.h"
 #include "core/services/settings_service.h"
-#include "core/utils/reply_deadline.h"
+#include "core/utils/reply_answer.h"
 
 #include <QDebug>
 #include <QNetworkAccessManager>
@@ -258,13 +258,7 @@ QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAcces
         ConnectivityService::instance().setLogicalOffline(true);
         throw GeneralException(unreachableMessage);
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw GeneralException(reply->errorString());
-    Answer answer;
-    answer.status = status.toInt();
-    answer.body = reply->readAll();
-    answer.contentType = reply->rawHeader("Content-Type");
+    Answer answer = ReplyAnswer::of<GeneralException>(*reply);
     co_return answer;
 }
 

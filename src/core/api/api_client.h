@@ -17,6 +17,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
+struct ReplyAnswer;
 
 // The app's only road to the data service (REST root: data-service base + "/api-new/v1").
 //
@@ -77,11 +78,7 @@ public:
     static int exchangesInFlight();
 
     // What came back from the service before the operation judged its status.
-    struct Answer {
-        int status = 0;
-        QByteArray body;
-        QByteArray contentType;
-    };
+    using Answer = ReplyAnswer;
 
     // One request as it will go out.
     struct Outgoing {

@@ -2,6 +2,7 @@
 
 #include "core/database/database_exception.h"
 #include "core/database/sqlite_calls.h"
+#include "core/utils/process_instance.h"
 #include "core/utils/utf8.h"
 
 #include <QDebug>
@@ -147,11 +148,6 @@ int bindJson(sqlite3_stmt* statement, int position, const nlohmann::ordered_json
     return sqlite3_bind_null(statement, position);
 }
 
-DatabaseHelper*& current() {
-    static DatabaseHelper* helper = nullptr;
-    return helper;
-}
-
 // Table names end up in SQL text, so only plain identifiers pass.
 void checkIdentifier(const QString& name) {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -268,17 +264,46 @@ TableColumns tableColumns(sqlite3* handle, const QString& table) {
     return columns;
 }
 
+// The members of a row that name a column of the table, in the row's order; the others are not the cache's.
+struct ColumnValues {
+    std::vector<std::string> names;
+    std::vector<const nlohmann::ordered_json*> values;
+};
+
+ColumnValues columnValues(const nlohmann::ordered_json& row, const TableColumns& columns) {
+    ColumnValues given;
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        if (std::find(columns.names.begin(), columns.names.end(), it.key()) != columns.names.end()) {
+            given.names.push_back(it.key());
+            given.values.push_back(&it.value());
+        }
+    }
+    return given;
+}
+
+// Binds the values in order, the first to the statement's first parameter.
+void bindValues(sqlite3* handle, sqlite3_stmt* statement, const std::vector<const nlohmann::ordered_json*>& values) {
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (bindJson(statement, int(i) + 1, *values[i]) != SQLITE_OK)
+            SqliteCalls::fail(handle);
+}
+
+// One row's insert with a parameter for each of the columns, in their order.
+std::string insertSql(const char* verb, const QString& table, const std::vector<std::string>& columns) {
+    std::string sql = std::string(verb) + " INTO " + table.toStdString() + " (";
+    std::string marks;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        sql += (i ? "," : "") + columns[i];
+        marks += i ? ",?" : "?";
+    }
+    return sql + ") VALUES (" + marks + ")";
+}
+
 // Inserts a row or replaces the one with its key, but only when some column would change: a row that reads the same
 // as the stored one is not written again (no page, no WAL frame). Columns the row does not give become NULL, as
 // INSERT OR REPLACE would leave them.
 std::string upsertSql(const QString& table, const TableColumns& columns, const std::vector<std::string>& given) {
-    std::string sql = "INSERT INTO " + table.toStdString() + " (";
-    std::string marks;
-    for (std::size_t i = 0; i < given.size(); ++i) {
-        sql += (i ? "," : "") + given[i];
-        marks += i ? ",?" : "?";
-    }
-    sql += ") VALUES (" + marks + ")";
+    std::string sql = insertSql("INSERT", table, given);
     if (columns.key.empty())
         return sql;
     sql += " ON CONFLICT (";
@@ -402,15 +427,11 @@ QString DatabaseHelper::defaultFilePath() {
 }
 
 DatabaseHelper& DatabaseHelper::instance() {
-    if (!current()) {
-        static DatabaseHelper* standard = new DatabaseHelper();
-        current() = standard;
-    }
-    return *current();
+    return ProcessInstance<DatabaseHelper>::get([] { return new DatabaseHelper(); });
 }
 
 void DatabaseHelper::setInstance(DatabaseHelper* helper) {
-    current() = helper;
+    ProcessInstance<DatabaseHelper>::set(helper);
 }
 
 QStringList DatabaseHelper::tableNames() {
@@ -535,28 +556,12 @@ QCoro::Task<qint64> DatabaseHelper::insertOrUpdate(QString table, nlohmann::orde
         throw DatabaseException(QStringLiteral("riga non valida per ") + table);
     auto shared = std::make_shared<const nlohmann::ordered_json>(std::move(row));
     const std::function<qint64(sqlite3*)> work = [table, shared](sqlite3* handle) {
-        const TableColumns columns = tableColumns(handle, table);
-        std::vector<std::string> keys;
-        std::vector<const nlohmann::ordered_json*> values;
-        for (auto it = shared->begin(); it != shared->end(); ++it) {
-            if (std::find(columns.names.begin(), columns.names.end(), it.key()) != columns.names.end()) {
-                keys.push_back(it.key());
-                values.push_back(&it.value());
-            }
-        }
-        if (keys.empty())
+        const ColumnValues given = columnValues(*shared, tableColumns(handle, table));
+        if (given.names.empty())
             throw DatabaseException(QStringLiteral("nessuna colonna di ") + table + QStringLiteral(" nella riga"));
-        std::string sql = "INSERT OR REPLACE INTO " + table.toStdString() + " (";
-        std::string marks;
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            sql += (i ? "," : "") + keys[i];
-            marks += i ? ",?" : "?";
-        }
-        sql += ") VALUES (" + marks + ")";
+        const std::string sql = insertSql("INSERT OR REPLACE", table, given.names);
         SqliteCalls::Statement statement(handle, QString::fromStdString(sql));
-        for (std::size_t i = 0; i < values.size(); ++i)
-            if (bindJson(statement.get(), int(i) + 1, *values[i]) != SQLITE_OK)
-                SqliteCalls::fail(handle);
+        bindValues(handle, statement.get(), given.values);
         statement.step();
         return qint64(sqlite3_last_insert_rowid(handle));
     };
@@ -572,23 +577,17 @@ QCoro::Task<> DatabaseHelper::updateColumns(QString table, QString idColumn, qin
     auto shared = std::make_shared<const nlohmann::ordered_json>(std::move(changes));
     const std::function<bool(sqlite3*)> work = [table, idColumn, id, shared](sqlite3* handle) {
         checkIdentifier(idColumn);
-        const TableColumns columns = tableColumns(handle, table);
-        std::string sql;
-        std::vector<const nlohmann::ordered_json*> values;
-        for (auto it = shared->begin(); it != shared->end(); ++it) {
-            if (std::find(columns.names.begin(), columns.names.end(), it.key()) == columns.names.end())
-                continue;
-            sql += (values.empty() ? "" : ",") + it.key() + "=?";
-            values.push_back(&it.value());
-        }
-        if (values.empty())
+        const ColumnValues changed = columnValues(*shared, tableColumns(handle, table));
+        if (changed.names.empty())
             return true;
-        sql = "UPDATE " + table.toStdString() + " SET " + sql + " WHERE " + idColumn.toStdString() + " = ?";
+        std::string set;
+        for (const std::string& name : changed.names)
+            set += (set.empty() ? "" : ",") + name + "=?";
+        const std::string sql =
+            "UPDATE " + table.toStdString() + " SET " + set + " WHERE " + idColumn.toStdString() + " = ?";
         SqliteCalls::Statement statement(handle, QString::fromStdString(sql));
-        for (std::size_t i = 0; i < values.size(); ++i)
-            if (bindJson(statement.get(), int(i) + 1, *values[i]) != SQLITE_OK)
-                SqliteCalls::fail(handle);
-        if (sqlite3_bind_int64(statement.get(), int(values.size()) + 1, id) != SQLITE_OK)
+        bindValues(handle, statement.get(), changed.values);
+        if (sqlite3_bind_int64(statement.get(), int(changed.values.size()) + 1, id) != SQLITE_OK)
             SqliteCalls::fail(handle);
         statement.step();
         return true;

@@ -3,16 +3,12 @@
 #include "core/services/preferences_store.h"
 #include "core/theme/color_text.h"
 #include "core/theme/neumorphic_constants.h"
+#include "core/utils/process_instance.h"
 
 #include <QDebug>
 #include <QTimer>
 
 namespace {
-
-ThemeProvider*& current() {
-    static ThemeProvider* provider = nullptr;
-    return provider;
-}
 
 // A stored value of another kind reads as absent rather than stopping the start-up.
 std::optional<QString> readString(const PreferencesStore& store, const QString& key) {
@@ -31,18 +27,11 @@ ThemeProvider::ThemeProvider(PreferencesStore* store, QObject* parent) : QObject
 }
 
 ThemeProvider& ThemeProvider::instance() {
-    // One fallback for the process, made when first needed and reused whenever no provider is installed.
-    static ThemeProvider* fallback = nullptr;
-    if (!current()) {
-        if (!fallback)
-            fallback = new ThemeProvider();
-        current() = fallback;
-    }
-    return *current();
+    return ProcessInstance<ThemeProvider>::get([] { return new ThemeProvider(); });
 }
 
 void ThemeProvider::setInstance(ThemeProvider* provider) {
-    current() = provider;
+    ProcessInstance<ThemeProvider>::set(provider);
 }
 
 PreferencesStore& ThemeProvider::store() const {

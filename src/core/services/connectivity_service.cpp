@@ -1,19 +1,11 @@
 #include "core/services/connectivity_service.h"
 
 #include "core/services/network_information_monitor.h"
+#include "core/utils/process_instance.h"
 
 #include <QDebug>
 #include <QMetaObject>
 #include <QStringList>
-
-namespace {
-
-ConnectivityService*& current() {
-    static ConnectivityService* service = nullptr;
-    return service;
-}
-
-} // namespace
 
 ConnectivityService::ConnectivityService(std::unique_ptr<ConnectivityMonitor> monitor, QObject* parent)
     : QObject(parent), _monitor(std::move(monitor)) {
@@ -21,16 +13,12 @@ ConnectivityService::ConnectivityService(std::unique_ptr<ConnectivityMonitor> mo
 }
 
 ConnectivityService& ConnectivityService::instance() {
-    if (!current()) {
-        // Made once and kept to the end of the process, after the event loop is gone.
-        static ConnectivityService* platform = new ConnectivityService(std::make_unique<NetworkInformationMonitor>());
-        current() = platform;
-    }
-    return *current();
+    return ProcessInstance<ConnectivityService>::get(
+        [] { return new ConnectivityService(std::make_unique<NetworkInformationMonitor>()); });
 }
 
 void ConnectivityService::setInstance(ConnectivityService* service) {
-    current() = service;
+    ProcessInstance<ConnectivityService>::set(service);
 }
 
 void ConnectivityService::_initConnectivity() {

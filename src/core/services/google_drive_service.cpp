@@ -2,7 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/services/installation_settings.h"
-#include "core/utils/reply_deadline.h"
+#include "core/utils/reply_answer.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
@@ -41,11 +41,6 @@ const QString kNoDriveFile =
 
 // --- HTTP helpers ---------------------------------------------------------------------------------------------
 
-struct HttpAnswer {
-    int status = 0;
-    QByteArray body;
-};
-
 const QString kTimedOut = QStringLiteral("Google Drive non risponde: connessione lenta o assente. Riprova più tardi.");
 
 // How long one request may take. A content transfer counts from the last byte that moved, so that a large file
@@ -55,21 +50,13 @@ struct Limit {
     bool fromLastByte = false;
 };
 
-QCoro::Task<HttpAnswer> finish(QNetworkReply* sent, Limit limit) {
+QCoro::Task<ReplyAnswer> finish(QNetworkReply* sent, Limit limit) {
     std::unique_ptr<QNetworkReply> reply(sent);
     const std::optional<std::chrono::milliseconds> wait = limit.wait;
     const ReplyDeadline::Counting counting =
         limit.fromLastByte ? ReplyDeadline::Counting::FromLastByte : ReplyDeadline::Counting::FromStart;
-    auto finished = ReplyDeadline::finished(reply.get(), wait, counting);
-    const bool timedOut = co_await finished;
-    if (timedOut)
-        throw GoogleDriveException(kTimedOut);
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw GoogleDriveException(reply->errorString());
-    HttpAnswer answer;
-    answer.status = status.toInt();
-    answer.body = reply->readAll();
+    auto answered = ReplyAnswer::awaited<GoogleDriveException>(reply.get(), wait, kTimedOut, counting);
+    ReplyAnswer answer = co_await answered;
     co_return answer;
 }
 
@@ -119,7 +106,7 @@ QString vendorError(const QByteArray& body) {
     return {};
 }
 
-GoogleDriveException refusal(const QString& prefix, const HttpAnswer& answer) {
+GoogleDriveException refusal(const QString& prefix, const ReplyAnswer& answer) {
     const QString vendor = vendorError(answer.body);
     return GoogleDriveException(prefix + QString::number(answer.status) +
                                 (vendor.isEmpty() ? QString() : QStringLiteral(" ") + vendor));
@@ -146,6 +133,20 @@ QByteArray bytesOf(const Json& json) {
 
 const QString kInvalidDriveAnswer = QStringLiteral("Risposta non valida di Google Drive.");
 const QString kDrivePrefix = QStringLiteral("Errore Google Drive: ");
+
+// The token endpoint's answer to a form; a refusal fails with the prefix, the status and the vendor's words.
+QCoro::Task<Json> requestToken(QNetworkAccessManager* http, QString tokenBase, QList<QPair<QString, QString>> fields,
+                               std::chrono::milliseconds limit, QString refused) {
+    const QByteArray body = formBody(fields);
+    QNetworkRequest request(QUrl(tokenBase + QStringLiteral("/token")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+    auto sent = finish(http->post(request, body), Limit{limit, false});
+    const ReplyAnswer answer = co_await sent;
+    if (answer.status != 200)
+        throw refusal(refused, answer);
+    Json token = objectOf(answer.body, QStringLiteral("Risposta del token non valida."));
+    co_return token;
+}
 
 // --- PKCE and state ---------------------------------------------------------------------------------------------
 
@@ -195,7 +196,7 @@ QString quoted(const QString& value) {
 QCoro::Task<QStringList> listFiles(DriveClient drive, QString query) {
     const QNetworkRequest request = drive.request(QStringLiteral("/drive/v3/files?q=") + encoded(query));
     auto sent = finish(drive.http->get(request), drive.call());
-    const HttpAnswer answer = co_await sent;
+    const ReplyAnswer answer = co_await sent;
     if (answer.status != 200)
         throw refusal(kDrivePrefix, answer);
     const Json json = objectOf(answer.body, kInvalidDriveAnswer);
@@ -212,7 +213,7 @@ QCoro::Task<QStringList> listFiles(DriveClient drive, QString query) {
     co_return ids;
 }
 
-QString idOfCreated(const HttpAnswer& answer) {
+QString idOfCreated(const ReplyAnswer& answer) {
     if (answer.status != 200)
         throw refusal(kDrivePrefix, answer);
     const QString id = textOf(objectOf(answer.body, kInvalidDriveAnswer), "id");
@@ -231,8 +232,24 @@ QCoro::Task<QString> createFolder(DriveClient drive, QString name, std::optional
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json; charset=UTF-8"));
     const QByteArray body = bytesOf(metadata);
     auto sent = finish(drive.http->post(request, body), drive.call());
-    const HttpAnswer answer = co_await sent;
+    const ReplyAnswer answer = co_await sent;
     QString id = idOfCreated(answer);
+    co_return id;
+}
+
+// The id of the folder of that name (under the parent, or anywhere without one), made when there is none.
+QCoro::Task<QString> folderNamed(DriveClient drive, std::optional<QString> parentId, QString name) {
+    const QString query = (parentId ? quoted(*parentId) + QStringLiteral(" in parents and ") : QString()) +
+                          QStringLiteral("name = ") + quoted(name) + QStringLiteral(" and mimeType = ") +
+                          quoted(kFolderType) + QStringLiteral(" and trashed = false");
+    auto listed = listFiles(drive, query);
+    const QStringList found = co_await listed;
+    if (!found.isEmpty()) {
+        QString id = found.first();
+        co_return id;
+    }
+    auto created = createFolder(drive, name, parentId);
+    QString id = co_await created;
     co_return id;
 }
 
@@ -256,7 +273,7 @@ QCoro::Task<QString> uploadContent(DriveClient drive, QString name, QString fold
     QNetworkReply* reply = drive.http->post(request, multipart);
     multipart->setParent(reply);
     auto sent = finish(reply, drive.transfer());
-    const HttpAnswer answer = co_await sent;
+    const ReplyAnswer answer = co_await sent;
     QString id = idOfCreated(answer);
     co_return id;
 }
@@ -265,7 +282,7 @@ QCoro::Task<QByteArray> downloadContent(DriveClient drive, QString fileId) {
     const QNetworkRequest request =
         drive.request(QStringLiteral("/drive/v3/files/") + encoded(fileId) + QStringLiteral("?alt=media"));
     auto sent = finish(drive.http->get(request), drive.transfer());
-    HttpAnswer answer = co_await sent;
+    ReplyAnswer answer = co_await sent;
     if (answer.status != 200)
         throw refusal(kDrivePrefix, answer);
     co_return answer.body;
@@ -274,7 +291,7 @@ QCoro::Task<QByteArray> downloadContent(DriveClient drive, QString fileId) {
 QCoro::Task<> removeFile(DriveClient drive, QString fileId) {
     const QNetworkRequest request = drive.request(QStringLiteral("/drive/v3/files/") + encoded(fileId));
     auto sent = finish(drive.http->deleteResource(request), drive.call());
-    const HttpAnswer answer = co_await sent;
+    const ReplyAnswer answer = co_await sent;
     // A file that is already gone is as deleted as it gets.
     if (answer.status == 404 || answer.status == 410 || (answer.status >= 200 && answer.status < 300))
         co_return;
@@ -516,15 +533,10 @@ QCoro::Task<Json> GoogleDriveService::Impl::_exchangeCodeForToken(std::shared_pt
     fields.append({QStringLiteral("grant_type"), QStringLiteral("authorization_code")});
     fields.append({QStringLiteral("redirect_uri"), redirectUri});
     fields.append({QStringLiteral("code_verifier"), verifier});
-    const QByteArray body = formBody(fields);
-    QNetworkRequest request(QUrl(self->config.tokenBase + QStringLiteral("/token")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
     QNetworkAccessManager http;
-    auto sent = finish(http.post(request, body), Limit{limit, false});
-    const HttpAnswer answer = co_await sent;
-    if (answer.status != 200)
-        throw refusal(QStringLiteral("Errore scambio token: "), answer);
-    Json token = objectOf(answer.body, QStringLiteral("Risposta del token non valida."));
+    const QString refused = QStringLiteral("Errore scambio token: ");
+    auto answered = requestToken(&http, self->config.tokenBase, fields, limit, refused);
+    Json token = co_await answered;
     co_return token;
 }
 
@@ -540,19 +552,8 @@ QCoro::Task<LoginResult> GoogleDriveService::Impl::_performSetupLogic(DriveClien
 }
 
 QCoro::Task<QString> GoogleDriveService::Impl::_getOrCreateRootFolder(DriveClient drive) {
-    const QString query = QStringLiteral("name = ") + quoted(kRootFolderName) + QStringLiteral(" and mimeType = ") +
-                          quoted(kFolderType) + QStringLiteral(" and trashed = false");
-    auto listed = listFiles(drive, query);
-    const QStringList found = co_await listed;
-    if (!found.isEmpty()) {
-        QString id = found.first();
-        co_return id;
-    }
-    const QString name = kRootFolderName;
     const std::optional<QString> noParent;
-    auto created = createFolder(drive, name, noParent);
-    QString id = co_await created;
-    co_return id;
+    return folderNamed(std::move(drive), noParent, kRootFolderName);
 }
 
 QCoro::Task<> GoogleDriveService::Impl::_createInitialFolders(DriveClient drive, QString rootId) {
@@ -566,19 +567,8 @@ QCoro::Task<> GoogleDriveService::Impl::_createInitialFolders(DriveClient drive,
 
 QCoro::Task<QString> GoogleDriveService::Impl::_getOrCreateSubfolder(DriveClient drive, QString parentId,
                                                                      QString name) {
-    const QString query = quoted(parentId) + QStringLiteral(" in parents and name = ") + quoted(name) +
-                          QStringLiteral(" and mimeType = ") + quoted(kFolderType) +
-                          QStringLiteral(" and trashed = false");
-    auto listed = listFiles(drive, query);
-    const QStringList found = co_await listed;
-    if (!found.isEmpty()) {
-        QString id = found.first();
-        co_return id;
-    }
-    const std::optional<QString> parent = parentId;
-    auto created = createFolder(drive, name, parent);
-    QString id = co_await created;
-    co_return id;
+    const std::optional<QString> parent = std::move(parentId);
+    return folderNamed(std::move(drive), parent, std::move(name));
 }
 
 QCoro::Task<DriveClient> GoogleDriveService::Impl::_getDriveApi(std::shared_ptr<Impl> self,
@@ -591,16 +581,11 @@ QCoro::Task<DriveClient> GoogleDriveService::Impl::_getDriveApi(std::shared_ptr<
     fields.append({QStringLiteral("client_secret"), self->config.clientSecret});
     fields.append({QStringLiteral("grant_type"), QStringLiteral("refresh_token")});
     fields.append({QStringLiteral("refresh_token"), *refreshToken});
-    const QByteArray body = formBody(fields);
-    QNetworkRequest request(QUrl(self->config.tokenBase + QStringLiteral("/token")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
     auto http = std::make_shared<QNetworkAccessManager>();
-    auto sent = finish(http->post(request, body), Limit{limit, false});
-    const HttpAnswer answer = co_await sent;
-    if (answer.status != 200)
-        throw refusal(QStringLiteral("Errore aggiornamento token: "), answer);
-    const QString accessToken =
-        textOf(objectOf(answer.body, QStringLiteral("Risposta del token non valida.")), "access_token");
+    const QString refused = QStringLiteral("Errore aggiornamento token: ");
+    auto answered = requestToken(http.get(), self->config.tokenBase, fields, limit, refused);
+    const Json token = co_await answered;
+    const QString accessToken = textOf(token, "access_token");
     if (accessToken.isEmpty())
         throw GoogleDriveException(QStringLiteral("Risposta del token senza access_token."));
     DriveClient drive{http, "Bearer " + accessToken.toUtf8(), self->config.apiBase, limit};

@@ -2,6 +2,7 @@
 
 #include "core/api/app_exception.h"
 #include "core/utils/owner_only_files.h"
+#include "core/utils/process_instance.h"
 #include "core/utils/task_group.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -16,11 +17,6 @@
 #include <QTimer>
 
 namespace {
-
-ImageCacheService*& current() {
-    static ImageCacheService* service = nullptr;
-    return service;
-}
 
 // The caller's name must stay inside the folder: no separators, no parent or current folder.
 void checkPlainName(const QString& fileName) {
@@ -37,15 +33,11 @@ ImageCacheService::ImageCacheService(QString localPath)
 ImageCacheService::~ImageCacheService() = default;
 
 ImageCacheService& ImageCacheService::instance() {
-    if (!current()) {
-        static ImageCacheService* standard = new ImageCacheService();
-        current() = standard;
-    }
-    return *current();
+    return ProcessInstance<ImageCacheService>::get([] { return new ImageCacheService(); });
 }
 
 void ImageCacheService::setInstance(ImageCacheService* service) {
-    current() = service;
+    ProcessInstance<ImageCacheService>::set(service);
 }
 
 QCoro::Task<QString> ImageCacheService::_localPath() {

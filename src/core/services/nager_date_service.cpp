@@ -5,7 +5,7 @@
 #include "core/api/http_text.h"
 #include "core/services/installation_settings.h"
 #include "core/utils/json_text.h"
-#include "core/utils/reply_deadline.h"
+#include "core/utils/reply_answer.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -59,17 +59,12 @@ struct NagerDateService::Impl {
         const QUrl url(InstallationSettings::instance().holidayBase + QStringLiteral("/api/v3") + path);
         std::unique_ptr<QNetworkReply> reply(self->http.get(QNetworkRequest(url)));
         const std::optional<std::chrono::milliseconds> limit = timeout;
-        auto finished = ReplyDeadline::finished(reply.get(), limit);
-        const bool timedOut = co_await finished;
-        if (timedOut)
-            throw SocketException(timeoutMessage);
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            throw SocketException(reply->errorString());
+        auto answered = ReplyAnswer::awaited<SocketException>(reply.get(), limit, timeoutMessage);
+        const ReplyAnswer answer = co_await answered;
         Fetched fetched;
-        fetched.status = status.toInt();
+        fetched.status = answer.status;
         if (fetched.status == 200)
-            fetched.text = HttpText::decode(reply->readAll(), reply->rawHeader("Content-Type"));
+            fetched.text = HttpText::decode(answer.body, answer.contentType);
         co_return fetched;
     }
 

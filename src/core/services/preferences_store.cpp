@@ -1,6 +1,7 @@
 #include "core/services/preferences_store.h"
 
 #include "core/utils/owner_only_files.h"
+#include "core/utils/process_instance.h"
 
 #include <QDebug>
 #include <QDir>
@@ -11,38 +12,37 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <memory>
+
+#include <array>
+#include <utility>
 
 namespace {
 
-const char* kindName(PreferencesStore::Kind kind) {
-    switch (kind) {
-    case PreferencesStore::Kind::Bool:
-        return "bool";
-    case PreferencesStore::Kind::Int:
-        return "int";
-    case PreferencesStore::Kind::Double:
-        return "double";
-    case PreferencesStore::Kind::String:
-        return "string";
-    case PreferencesStore::Kind::StringList:
-        return "stringList";
+using Kind = PreferencesStore::Kind;
+
+// Each kind under the name the file keeps it by.
+constexpr std::array<std::pair<Kind, const char*>, 5> kindNames{{
+    {Kind::Bool, "bool"},
+    {Kind::Int, "int"},
+    {Kind::Double, "double"},
+    {Kind::String, "string"},
+    {Kind::StringList, "stringList"},
+}};
+
+const char* kindName(Kind kind) {
+    for (const auto& [known, name] : kindNames) {
+        if (known == kind)
+            return name;
     }
     return "";
 }
 
-std::optional<PreferencesStore::Kind> kindFromName(const QString& name) {
-    for (auto kind : {PreferencesStore::Kind::Bool, PreferencesStore::Kind::Int, PreferencesStore::Kind::Double,
-                      PreferencesStore::Kind::String, PreferencesStore::Kind::StringList}) {
-        if (name == QLatin1String(kindName(kind)))
+std::optional<Kind> kindFromName(const QString& name) {
+    for (const auto& [kind, known] : kindNames) {
+        if (name == QLatin1String(known))
             return kind;
     }
     return std::nullopt;
-}
-
-PreferencesStore*& current() {
-    static PreferencesStore* store = nullptr;
-    return store;
 }
 
 } // namespace
@@ -57,18 +57,11 @@ QString PreferencesStore::defaultFilePath() {
 }
 
 PreferencesStore& PreferencesStore::instance() {
-    if (!current()) {
-        // Kept for the process, also when a store set in its place (tests) is taken away and this one comes back.
-        static std::unique_ptr<PreferencesStore> process;
-        if (!process)
-            process.reset(new PreferencesStore(defaultFilePath()));
-        current() = process.get();
-    }
-    return *current();
+    return ProcessInstance<PreferencesStore>::get([] { return new PreferencesStore(defaultFilePath()); });
 }
 
 void PreferencesStore::setInstance(PreferencesStore* store) {
-    current() = store;
+    ProcessInstance<PreferencesStore>::set(store);
 }
 
 void PreferencesStore::reload() {

@@ -2,94 +2,111 @@
 
 #include "core/services/preferences_store.h"
 
+#include <type_traits>
+
 namespace {
 
-const QString apiTimeoutKey = QStringLiteral("api_timeout_seconds");
-const QString forceDarkTextKey = QStringLiteral("force_dark_text_enabled");
-const QString showEasterKey = QStringLiteral("holiday_show_easter");
-const QString showSundayKey = QStringLiteral("holiday_show_sunday");
-const QString showSaturdayKey = QStringLiteral("holiday_show_saturday");
-const QString defaultPageKey = QStringLiteral("default_page_after_login");
-const QString scrollbarsKey = QStringLiteral("always_show_scrollbars");
-const QString dragAndDropKey = QStringLiteral("drag_and_drop_enabled");
-const QString menuTypeKey = QStringLiteral("menu_type_preference");
+// A behaviour setting: its key in the preferences store and what it reads as while the key holds nothing.
+template <class T> struct Setting {
+    QString key;
+    T fallback;
+};
 
-QCoro::Task<bool> readBool(const QString& key, bool fallback) {
-    co_return PreferencesStore::instance().getBool(key).value_or(fallback);
+const Setting<qint64> apiTimeout{QStringLiteral("api_timeout_seconds"), SettingsService::defaultApiTimeout};
+const Setting<bool> forceDarkText{QStringLiteral("force_dark_text_enabled"), false};
+const Setting<bool> showEaster{QStringLiteral("holiday_show_easter"), true};
+const Setting<bool> showSunday{QStringLiteral("holiday_show_sunday"), true};
+const Setting<bool> showSaturday{QStringLiteral("holiday_show_saturday"), true};
+const Setting<QString> pageAfterLogin{QStringLiteral("default_page_after_login"), SettingsService::defaultPage};
+const Setting<bool> scrollbars{QStringLiteral("always_show_scrollbars"), false};
+const Setting<bool> dragAndDrop{QStringLiteral("drag_and_drop_enabled"), true};
+const Setting<QString> menuType{QStringLiteral("menu_type_preference"), SettingsService::defaultMenuType};
+
+template <class T> QCoro::Task<T> read(Setting<T> setting) {
+    const PreferencesStore& store = PreferencesStore::instance();
+    std::optional<T> stored;
+    if constexpr (std::is_same_v<T, bool>)
+        stored = store.getBool(setting.key);
+    else if constexpr (std::is_same_v<T, qint64>)
+        stored = store.getInt(setting.key);
+    else
+        stored = store.getString(setting.key);
+    T value = stored.value_or(setting.fallback);
+    co_return value;
 }
 
-QCoro::Task<> writeBool(const QString& key, bool value) {
-    PreferencesStore::instance().setBool(key, value);
+template <class T> QCoro::Task<> write(Setting<T> setting, T value) {
+    PreferencesStore& store = PreferencesStore::instance();
+    if constexpr (std::is_same_v<T, bool>)
+        store.setBool(setting.key, value);
+    else if constexpr (std::is_same_v<T, qint64>)
+        store.setInt(setting.key, value);
+    else
+        store.setString(setting.key, value);
     co_return;
 }
 
 } // namespace
 
 QCoro::Task<qint64> SettingsService::getApiTimeout() {
-    co_return PreferencesStore::instance().getInt(apiTimeoutKey).value_or(defaultApiTimeout);
+    return read(apiTimeout);
 }
-
 QCoro::Task<> SettingsService::setApiTimeout(qint64 seconds) {
-    PreferencesStore::instance().setInt(apiTimeoutKey, seconds);
-    co_return;
+    return write(apiTimeout, seconds);
 }
 
 QCoro::Task<bool> SettingsService::getForceDarkText() {
-    return readBool(forceDarkTextKey, false);
+    return read(forceDarkText);
 }
 QCoro::Task<> SettingsService::setForceDarkText(bool value) {
-    return writeBool(forceDarkTextKey, value);
+    return write(forceDarkText, value);
 }
 
 QCoro::Task<bool> SettingsService::getHolidayShowEaster() {
-    return readBool(showEasterKey, true);
+    return read(showEaster);
 }
 QCoro::Task<> SettingsService::setHolidayShowEaster(bool value) {
-    return writeBool(showEasterKey, value);
+    return write(showEaster, value);
 }
 
 QCoro::Task<bool> SettingsService::getHolidayShowSunday() {
-    return readBool(showSundayKey, true);
+    return read(showSunday);
 }
 QCoro::Task<> SettingsService::setHolidayShowSunday(bool value) {
-    return writeBool(showSundayKey, value);
+    return write(showSunday, value);
 }
 
 QCoro::Task<bool> SettingsService::getHolidayShowSaturday() {
-    return readBool(showSaturdayKey, true);
+    return read(showSaturday);
 }
 QCoro::Task<> SettingsService::setHolidayShowSaturday(bool value) {
-    return writeBool(showSaturdayKey, value);
+    return write(showSaturday, value);
 }
 
 QCoro::Task<QString> SettingsService::getDefaultPage() {
-    co_return PreferencesStore::instance().getString(defaultPageKey).value_or(defaultPage);
+    return read(pageAfterLogin);
 }
-
 QCoro::Task<> SettingsService::setDefaultPage(QString page) {
-    PreferencesStore::instance().setString(defaultPageKey, page);
-    co_return;
+    return write(pageAfterLogin, std::move(page));
 }
 
 QCoro::Task<bool> SettingsService::getAlwaysShowScrollbars() {
-    return readBool(scrollbarsKey, false);
+    return read(scrollbars);
 }
 QCoro::Task<> SettingsService::setAlwaysShowScrollbars(bool value) {
-    return writeBool(scrollbarsKey, value);
+    return write(scrollbars, value);
 }
 
 QCoro::Task<bool> SettingsService::getDragAndDropEnabled() {
-    return readBool(dragAndDropKey, true);
+    return read(dragAndDrop);
 }
 QCoro::Task<> SettingsService::setDragAndDropEnabled(bool value) {
-    return writeBool(dragAndDropKey, value);
+    return write(dragAndDrop, value);
 }
 
 QCoro::Task<QString> SettingsService::getMenuType() {
-    co_return PreferencesStore::instance().getString(menuTypeKey).value_or(defaultMenuType);
+    return read(menuType);
 }
-
 QCoro::Task<> SettingsService::setMenuType(QString type) {
-    PreferencesStore::instance().setString(menuTypeKey, type);
-    co_return;
+    return write(menuType, std::move(type));
 }

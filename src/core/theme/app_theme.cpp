@@ -1,9 +1,34 @@
 #include "core/theme/app_theme.h"
 
+#include <array>
+
 namespace {
 
 QColor argb(quint32 value) {
     return QColor::fromRgba(value);
+}
+
+struct ThemeFacts {
+    AppCustomTheme theme;
+    const char* name;
+    quint32 base;
+};
+
+// In index order: the name kept in the preferences and the scaffold background.
+constexpr std::array<ThemeFacts, 4> themeFacts{{
+    {AppCustomTheme::white, "white", 0xFFECEADD},
+    {AppCustomTheme::grey, "grey", 0xFFE0E5EC},
+    {AppCustomTheme::black, "black", 0xFF2D2F33},
+    {AppCustomTheme::carbon, "carbon", 0xFF3E3C39},
+}};
+
+// A value that is none of the four reads as grey.
+const ThemeFacts& factsOf(AppCustomTheme theme) {
+    for (const ThemeFacts& facts : themeFacts) {
+        if (facts.theme == theme)
+            return facts;
+    }
+    return themeFacts[1];
 }
 
 ThemeData withBase(ThemeData theme, AppCustomTheme custom) {
@@ -21,17 +46,7 @@ int AppCustomThemes::index(AppCustomTheme theme) {
 }
 
 QString AppCustomThemes::name(AppCustomTheme theme) {
-    switch (theme) {
-    case AppCustomTheme::white:
-        return QStringLiteral("white");
-    case AppCustomTheme::grey:
-        return QStringLiteral("grey");
-    case AppCustomTheme::black:
-        return QStringLiteral("black");
-    case AppCustomTheme::carbon:
-        return QStringLiteral("carbon");
-    }
-    return QStringLiteral("grey");
+    return QString::fromLatin1(factsOf(theme).name);
 }
 
 QString AppCustomThemes::toString(AppCustomTheme theme) {
@@ -39,9 +54,9 @@ QString AppCustomThemes::toString(AppCustomTheme theme) {
 }
 
 std::optional<AppCustomTheme> AppCustomThemes::fromName(const QString& text) {
-    for (auto theme : {AppCustomTheme::white, AppCustomTheme::grey, AppCustomTheme::black, AppCustomTheme::carbon}) {
-        if (name(theme) == text)
-            return theme;
+    for (const ThemeFacts& facts : themeFacts) {
+        if (text == QLatin1String(facts.name))
+            return facts.theme;
     }
     return std::nullopt;
 }
@@ -51,17 +66,7 @@ bool AppCustomThemes::isDark(AppCustomTheme theme) {
 }
 
 QColor AppCustomThemes::baseColor(AppCustomTheme theme) {
-    switch (theme) {
-    case AppCustomTheme::white:
-        return argb(0xFFECEADD);
-    case AppCustomTheme::grey:
-        return argb(0xFFE0E5EC);
-    case AppCustomTheme::black:
-        return argb(0xFF2D2F33);
-    case AppCustomTheme::carbon:
-        return argb(0xFF3E3C39);
-    }
-    return argb(0xFFE0E5EC);
+    return argb(factsOf(theme).base);
 }
 
 ThemeData AppTheme::lightTheme() {

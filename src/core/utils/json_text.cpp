@@ -126,11 +126,8 @@ private:
         bool sameKeys = previous != nullptr;
         if (previous)
             members.reserve(previous->size());
-        _skipSpace();
-        if (_at != _end && *_at == '}') {
-            ++_at;
+        if (_take('}'))
             return true;
-        }
         for (;;) {
             _skipSpace();
             if (_at == _end || *_at != '"')
@@ -138,10 +135,8 @@ private:
             std::string key;
             if (!_string(key))
                 return false;
-            _skipSpace();
-            if (_at == _end || *_at != ':')
+            if (!_take(':'))
                 return false;
-            ++_at;
             _skipSpace();
             const std::size_t index = members.size();
             sameKeys = sameKeys && index < previous->size() && (*previous)[index].first == key;
@@ -159,32 +154,30 @@ private:
         }
     }
 
+    // Skips space and takes c when it comes next.
+    bool _take(char c) {
+        _skipSpace();
+        if (_at == _end || *_at != c)
+            return false;
+        ++_at;
+        return true;
+    }
+
     enum class Next { more, closed, broken };
 
     // What follows an object member or array item: a comma, the closing bracket, or anything else (broken).
     Next _afterItem(char close) {
-        _skipSpace();
-        if (_at == _end)
-            return Next::broken;
-        if (*_at == ',') {
-            ++_at;
+        if (_take(','))
             return Next::more;
-        }
-        if (*_at != close)
-            return Next::broken;
-        ++_at;
-        return Next::closed;
+        return _take(close) ? Next::closed : Next::broken;
     }
 
     bool _array(Json& out, int depth) {
         ++_at;
         out = Json::array();
         auto& items = out.get_ref<Json::array_t&>();
-        _skipSpace();
-        if (_at != _end && *_at == ']') {
-            ++_at;
+        if (_take(']'))
             return true;
-        }
         for (;;) {
             _skipSpace();
             const Json* sibling = items.empty() ? nullptr : &items.back();
@@ -299,6 +292,15 @@ private:
         }
     }
 
+    // Moves p past one or more digits; false when none comes.
+    bool _skipDigits(const char*& p) const {
+        if (p == _end || *p < '0' || *p > '9')
+            return false;
+        while (p != _end && *p >= '0' && *p <= '9')
+            ++p;
+        return true;
+    }
+
     // The library's kinds: a whole number without a sign is unsigned, one with a minus signed, either one out of
     // range and every number with a fraction or an exponent a double.
     bool _number(Json& out) {
@@ -307,31 +309,25 @@ private:
         const bool negative = p != _end && *p == '-';
         if (negative)
             ++p;
-        if (p == _end || *p < '0' || *p > '9')
-            return false;
-        if (*p == '0')
+        // A whole part with more than one digit does not start with 0.
+        if (p != _end && *p == '0')
             ++p;
-        else
-            while (p != _end && *p >= '0' && *p <= '9')
-                ++p;
+        else if (!_skipDigits(p))
+            return false;
         bool whole = true;
         if (p != _end && *p == '.') {
             whole = false;
             ++p;
-            if (p == _end || *p < '0' || *p > '9')
+            if (!_skipDigits(p))
                 return false;
-            while (p != _end && *p >= '0' && *p <= '9')
-                ++p;
         }
         if (p != _end && (*p == 'e' || *p == 'E')) {
             whole = false;
             ++p;
             if (p != _end && (*p == '+' || *p == '-'))
                 ++p;
-            if (p == _end || *p < '0' || *p > '9')
+            if (!_skipDigits(p))
                 return false;
-            while (p != _end && *p >= '0' && *p <= '9')
-                ++p;
         }
         _at = p;
         if (whole) {

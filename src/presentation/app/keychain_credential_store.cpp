@@ -6,10 +6,14 @@
 #include <qt6keychain/keychain.h>
 
 namespace {
-void prepare(QKeychain::Job& job, const QString& key) {
+// Runs the job on the key; the finished job tells how it went.
+QCoro::Task<> run(QKeychain::Job& job, QString key) {
     job.setAutoDelete(false);
     job.setInsecureFallback(false);
     job.setKey(key);
+    auto finished = qCoro(&job, &QKeychain::Job::finished);
+    job.start();
+    co_await finished;
 }
 
 void report(const char* what, const QString& key, const QKeychain::Job& job) {
@@ -32,10 +36,8 @@ QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key) {
     Gate gate{this};
     co_await gate;
     QKeychain::ReadPasswordJob job(_service);
-    prepare(job, key);
-    auto finished = qCoro(&job, &QKeychain::Job::finished);
-    job.start();
-    co_await finished;
+    auto ran = run(job, key);
+    co_await ran;
     std::optional<QString> value;
     if (job.error() == QKeychain::NoError)
         value = job.textData();
@@ -48,11 +50,9 @@ QCoro::Task<> KeychainCredentialStore::write(QString key, QString value) {
     Gate gate{this};
     co_await gate;
     QKeychain::WritePasswordJob job(_service);
-    prepare(job, key);
     job.setTextData(value);
-    auto finished = qCoro(&job, &QKeychain::Job::finished);
-    job.start();
-    co_await finished;
+    auto ran = run(job, key);
+    co_await ran;
     if (job.error() != QKeychain::NoError)
         report("write of", key, job);
 }
@@ -61,10 +61,8 @@ QCoro::Task<> KeychainCredentialStore::remove(QString key) {
     Gate gate{this};
     co_await gate;
     QKeychain::DeletePasswordJob job(_service);
-    prepare(job, key);
-    auto finished = qCoro(&job, &QKeychain::Job::finished);
-    job.start();
-    co_await finished;
+    auto ran = run(job, key);
+    co_await ran;
     if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
         report("removal of", key, job);
 }

@@ -67,6 +67,7 @@ private slots:
     void batchIsAllOrNothing();
     void queryFiltersAndOrders();
     void insertOrUpdateAndDelete();
+    void updateColumnsChangesOnlyItsRowsColumns();
     void failedReplaceKeepsOldRows();
 };
 
@@ -229,6 +230,24 @@ void TestDatabaseHelper::insertOrUpdateAndDelete() {
     QVERIFY_THROWS_EXCEPTION(DatabaseException, awaitTask(helper.insertOrUpdate("CM05_DOCUMENTS", Json{{"EXTRA", 1}})));
     QCOMPARE(awaitTask(helper.delete_("CM05_DOCUMENTS", "CM05_ID = ?", {9})), 1);
     QCOMPARE(awaitTask(helper.query("CM05_DOCUMENTS")).size(), 1u);
+}
+
+void TestDatabaseHelper::updateColumnsChangesOnlyItsRowsColumns() {
+    TempStore dir;
+    DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
+    awaitTask(helper.batchInsert("CM05_DOCUMENTS",
+                                 Json::array({Json{{"CM05_ID", 9}, {"CM05_ID_CM01", 4}, {"CM05_NAME", "Visura"}},
+                                              Json{{"CM05_ID", 10}, {"CM05_ID_CM01", 4}, {"CM05_NAME", "Statuto"}}})));
+    // A key that is no column is passed over, and the row's id goes after the changed values.
+    awaitTask(helper.updateColumns("CM05_DOCUMENTS", "CM05_ID", 9,
+                                   Json{{"EXTRA", 1}, {"CM05_NAME", "Bilancio"}, {"CM05_ID_CM01", 5}}));
+    awaitTask(helper.updateColumns("CM05_DOCUMENTS", "CM05_ID", 10, Json{{"EXTRA", 1}}));
+    const Json rows = awaitTask(helper.query("CM05_DOCUMENTS", {}, {}, "CM05_ID ASC"));
+    QCOMPARE(rows.size(), 2u);
+    QCOMPARE(rows[0]["CM05_NAME"], Json("Bilancio"));
+    QCOMPARE(rows[0]["CM05_ID_CM01"], Json(5));
+    QCOMPARE(rows[1]["CM05_NAME"], Json("Statuto"));
+    QCOMPARE(rows[1]["CM05_ID_CM01"], Json(4));
 }
 
 void TestDatabaseHelper::failedReplaceKeepsOldRows() {

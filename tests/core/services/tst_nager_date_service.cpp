@@ -15,6 +15,7 @@ private slots:
     void holidaysOfAYear();
     void countries();
     void refusedStatusFails();
+    void unreachableServiceFailsAsSocketException();
     void wrongKindFailsTheWholeRead();
     void offlineStillCallsTheService();
 
@@ -75,6 +76,19 @@ void TestNagerDateService::refusedStatusFails() {
         QFAIL("a refused status must fail");
     } catch (const GeneralException& error) {
         QCOMPARE(error.message(), QString("Failed to load countries: 503"));
+    }
+}
+
+void TestNagerDateService::unreachableServiceFailsAsSocketException() {
+    // No HTTP answer at all: the failure is the socket's, in its own words.
+    _server.reset();
+    NagerDateService service;
+    try {
+        awaitTask(service.getPublicHolidays(2025, "IT", std::chrono::seconds(30)));
+        QFAIL("a service that is not there must fail");
+    } catch (const SocketException& error) {
+        QVERIFY(!error.message().isEmpty());
+        QCOMPARE(error.toString(), QStringLiteral("SocketException: ") + error.message());
     }
 }
 

@@ -131,6 +131,11 @@ void TestJsonText::faultsReportedWhereTheTextBreaks_data() {
                                        << QStringLiteral("X: testo JSON non valido al byte 4");
     QTest::newRow("lone surrogate") << QStringLiteral(R"(["\udc00"])")
                                     << QStringLiteral("X: testo JSON non valido al byte 8");
+    QTest::newRow("fraction without digits")
+        << QStringLiteral("[1.]") << QStringLiteral("X: testo JSON non valido al byte 4");
+    QTest::newRow("exponent without digits")
+        << QStringLiteral("[2e+]") << QStringLiteral("X: testo JSON non valido al byte 5");
+    QTest::newRow("minus alone") << QStringLiteral("[-]") << QStringLiteral("X: testo JSON non valido al byte 3");
     QTest::newRow("overflow") << QStringLiteral("[1e400]") << QStringLiteral("X: testo JSON non valido");
     QTest::newRow("after the value") << QStringLiteral("[1] x") << QStringLiteral("X: testo JSON non valido al byte 5");
     QTest::newRow("empty") << QString() << QStringLiteral("X: testo JSON non valido al byte 1");
