@@ -64,3 +64,11 @@ void PageParts::clearLayout(QLayout* layout) {
         delete item;
     }
 }
+
+std::function<std::optional<QString>(const QString&)> PageParts::nonBlank(QString message) {
+    return [message = std::move(message)](const QString& text) -> std::optional<QString> {
+        if (text.trimmed().isEmpty())
+            return message;
+        return std::nullopt;
+    };
+}

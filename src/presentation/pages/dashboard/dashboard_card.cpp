@@ -4,6 +4,7 @@
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/pages/dashboard/dashboard_layout.h"
 #include "presentation/pages/dashboard/dashboard_pressable.h"
+#include "presentation/pages/inset_rule.h"
 #include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/readable_color.h"
@@ -57,21 +58,6 @@ protected:
     }
 };
 
-class InsetRule : public QWidget {
-public:
-    explicit InsetRule(QWidget* parent) : QWidget(parent) { setFixedHeight(2); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        SoftShadowStyle style;
-        style.depth = -2;
-        style.color = NeumorphicConstants::getBaseColor();
-        style.lightShadow = NeumorphicConstants::getShadowLightColorInset();
-        style.radius = 1;
-        SoftShadowPainter::paint(p, QRectF(rect()), style);
-    }
-};
 } // namespace
 
 DashboardCard::DashboardCard(ThemeProvider& theme, Options options, QWidget* parent)
@@ -116,7 +102,9 @@ DashboardCard::DashboardCard(ThemeProvider& theme, Options options, QWidget* par
     }
     if (_options.details) {
         layout->addSpacing(8);
-        layout->addWidget(new InsetRule(this));
+        auto* rule = new InsetRule(-2, PaletteColor::Base, this);
+        rule->setFixedHeight(2);
+        layout->addWidget(rule);
         layout->addSpacing(8);
         QScrollArea* scroll = PageParts::verticalScroll(this);
         scroll->setWidget(_options.details);

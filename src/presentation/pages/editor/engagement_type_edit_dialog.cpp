@@ -27,11 +27,7 @@ EngagementTypeEditDialog::EngagementTypeEditDialog(const std::optional<Engagemen
         PageParts::heading(type ? QStringLiteral("Modifica Tipologia") : QStringLiteral("Nuova Tipologia"), panel()));
     _description = new NeumorphicInputField(QStringLiteral("Descrizione"), Icons::label, panel());
     _description->setText(type ? type->description : QString());
-    _description->setValidator([](const QString& text) -> std::optional<QString> {
-        if (text.trimmed().isEmpty())
-            return QStringLiteral("La descrizione è obbligatoria");
-        return std::nullopt;
-    });
+    _description->setValidator(PageParts::nonBlank(QStringLiteral("La descrizione è obbligatoria")));
     panelLayout()->addWidget(_description);
     auto* colorRow = new QHBoxLayout;
     colorRow->addWidget(new QLabel(QStringLiteral("Colore:"), panel()));
