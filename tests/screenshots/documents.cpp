@@ -9,9 +9,8 @@
 #include "presentation/app/app_context.h"
 #include "presentation/app/memory_credential_store.h"
 #include "presentation/app/url_opener.h"
-#include "presentation/pages/documents/company_documents_bottom_sheet.h"
 #include "presentation/pages/documents/document_metadata_dialog.h"
-#include "presentation/pages/documents/vehicle_documents_bottom_sheet.h"
+#include "presentation/pages/documents/documents_bottom_sheet.h"
 #include "support/fake_connectivity_monitor.h"
 #include "support/temp_store.h"
 #include "support/test_data_service.h"
@@ -117,12 +116,12 @@ QWidget* dialogShot(DocumentMetadataDialog* dialog) {
 
 GALLERY_ENTRY(CompanyDocumentsBottomSheet) {
     InstallationSettings::setInstance(world().service.installationSettings());
-    return sheetShot(new CompanyDocumentsBottomSheet(*world().context, company(), admin()));
+    return sheetShot(new DocumentsBottomSheet(*world().context, DocumentKind::company(), 0, company(), admin()));
 }
 
 GALLERY_ENTRY(VehicleDocumentsBottomSheet_empty) {
     InstallationSettings::setInstance(world().service.installationSettings());
-    return sheetShot(new VehicleDocumentsBottomSheet(*world().context, 4, company(), admin()));
+    return sheetShot(new DocumentsBottomSheet(*world().context, DocumentKind::vehicle(), 4, company(), admin()));
 }
 
 GALLERY_ENTRY(DocumentMetadataDialog_upload) {

@@ -72,6 +72,13 @@ public:
             notice.color = color;
             return notice;
         }
+        // Reads whose failure the console has and the page does without.
+        static FailureNotice quiet(QString prefix = {}) {
+            FailureNotice notice;
+            notice.prefix = std::move(prefix);
+            notice.silent = true;
+            return notice;
+        }
     };
 
     explicit Page(AppContext& context, QWidget* parent = nullptr);

@@ -1,6 +1,5 @@
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/calendar_register/calendars_page.h"
-#include "presentation/pages/documents/company_documents_bottom_sheet.h"
 #include "presentation/pages/documents/document_card.h"
 #include "presentation/pages/documents/documents_bottom_sheet.h"
 #include "presentation/pages/editor/engagement_edit_page.h"
@@ -213,7 +212,8 @@ QMap<QString, Asker> askers() {
         company.googleDriveToken = QStringLiteral("token");
         company.storageService = 1;
         t.show(new Page(*t.context));
-        auto shown = CompanyDocumentsBottomSheet::show(*t.context, t.window.get(), company, admin());
+        auto shown = DocumentsBottomSheet::open(*t.context, t.window.get(), DocumentKind::company(), company.id,
+                                                company, admin());
         DocumentsBottomSheet* sheet = nullptr;
         (void)QTest::qWaitFor([&] { return (sheet = t.window->findChild<DocumentsBottomSheet*>()) != nullptr; }, 30000);
         (void)QTest::qWaitFor([&] { return !sheet->isBusy() && sheet->cards().size() == 1; }, 30000);

@@ -1,6 +1,7 @@
 #include "presentation/pages/boards/calendar_filter_section.h"
 
 #include "presentation/pages/boards/filter_radio_tile.h"
+#include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 
 #include <QCoro/QCoroTask>
@@ -19,13 +20,7 @@ CalendarFilterSection::CalendarFilterSection(AppContext& context, int companyId,
 }
 
 void CalendarFilterSection::_rebuild() {
-    while (QLayoutItem* item = _layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    PageParts::clearLayout(_layout);
     _tiles.clear();
     _loader = nullptr;
     if (_choices.isLoading()) {

@@ -2,6 +2,7 @@
 
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
+#include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
@@ -38,10 +39,7 @@ QVBoxLayout* FilterDrawerParts::scrollingColumn(QWidget* drawer, ThemeProvider& 
     QObject::connect(&theme, &ThemeProvider::changed, drawer, applyBase);
     auto* outer = new QVBoxLayout(drawer);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(drawer);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea* scroll = PageParts::verticalScroll(drawer);
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);

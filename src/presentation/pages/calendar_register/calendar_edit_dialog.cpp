@@ -5,6 +5,7 @@
 #include "data/repositories/calendar_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
+#include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
@@ -30,11 +31,7 @@ CalendarEditDialog::CalendarEditDialog(AppContext& context, int companyId, std::
     _name->setObjectName(QStringLiteral("calendarName"));
     if (_calendar)
         _name->setText(_calendar->name);
-    _name->setValidator([](const QString& text) -> std::optional<QString> {
-        if (text.trimmed().isEmpty())
-            return QStringLiteral("Il nome è obbligatorio");
-        return std::nullopt;
-    });
+    _name->setValidator(PageParts::nonBlank(QStringLiteral("Il nome è obbligatorio")));
     column->addWidget(_name);
 
     auto* row = new QHBoxLayout;

@@ -12,9 +12,9 @@
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
 #include "presentation/pages/calendar_register/calendar_edit_dialog.h"
+#include "presentation/pages/page_parts.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
-#include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/readable_color.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
@@ -29,18 +29,6 @@
 #include <chrono>
 
 namespace {
-
-QLabel* textLabel(const QString& text, int pixelSize, bool bold) {
-    auto* label = new QLabel(text);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    label->setFont(f);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, NeumorphicConstants::getTextColor());
-    label->setPalette(p);
-    return label;
-}
 
 NeumorphicButton* rowButton(IconData icon, const QString& tooltip, const QColor& color) {
     auto* button = new NeumorphicButton(icon, QString());
@@ -59,7 +47,7 @@ CalendarsPage::CalendarsPage(AppContext& context, Employee employee, QWidget* pa
     auto* body = new QWidget;
     auto* bodyLayout = new QVBoxLayout(body);
     if (!admin) {
-        auto* denied = textLabel(QStringLiteral("Accesso negato"), 16, false);
+        auto* denied = PageParts::textLabel(QStringLiteral("Accesso negato"), 16, false);
         denied->setObjectName(QStringLiteral("accessDenied"));
         denied->setAlignment(Qt::AlignCenter);
         bodyLayout->addWidget(denied);
@@ -68,13 +56,10 @@ CalendarsPage::CalendarsPage(AppContext& context, Employee employee, QWidget* pa
     } else {
         bodyLayout->setContentsMargins(24, 16, 24, 16);
         bodyLayout->setSpacing(16);
-        auto* heading = textLabel(QStringLiteral("Anagrafica Calendari"), 18, true);
+        auto* heading = PageParts::textLabel(QStringLiteral("Anagrafica Calendari"), 18, true);
         bodyLayout->addWidget(heading);
         _stack = new QStackedWidget;
-        auto* loading = new QWidget;
-        auto* loadingLayout = new QVBoxLayout(loading);
-        loadingLayout->addWidget(new NeumorphicCircularLoader(40), 0, Qt::AlignCenter);
-        _stack->addWidget(loading);
+        _stack->addWidget(PageParts::loaderBox());
 
         auto* scroll = new QScrollArea;
         scroll->setFrameShape(QFrame::NoFrame);
@@ -240,25 +225,19 @@ void CalendarsPage::_updateBody() {
 void CalendarsPage::_rebuildTable() {
     if (!_grid)
         return;
-    while (QLayoutItem* item = _grid->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    PageParts::clearLayout(_grid);
     _editButtons.clear();
     _deleteButtons.clear();
-    _grid->addWidget(textLabel(QStringLiteral("Nome Calendario"), 15, true), 0, 0);
-    _grid->addWidget(textLabel(QStringLiteral("Azioni"), 15, true), 0, 1);
-    _grid->addWidget(textLabel(QStringLiteral("Default"), 15, false), 1, 0);
+    _grid->addWidget(PageParts::textLabel(QStringLiteral("Nome Calendario"), 15, true), 0, 0);
+    _grid->addWidget(PageParts::textLabel(QStringLiteral("Azioni"), 15, true), 0, 1);
+    _grid->addWidget(PageParts::textLabel(QStringLiteral("Default"), 15, false), 1, 0);
     // The "Default" row has no actions, but the height of the others.
     auto* noActions = new QWidget;
     noActions->setFixedHeight(44);
     _grid->addWidget(noActions, 1, 1);
     int row = 2;
     for (const Calendar& calendar : _calendars) {
-        _grid->addWidget(textLabel(calendar.name, 15, false), row, 0);
+        _grid->addWidget(PageParts::textLabel(calendar.name, 15, false), row, 0);
         auto* actions = new QWidget;
         auto* actionsLayout = new QHBoxLayout(actions);
         actionsLayout->setContentsMargins(0, 0, 0, 0);

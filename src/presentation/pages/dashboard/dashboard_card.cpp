@@ -4,6 +4,8 @@
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/pages/dashboard/dashboard_layout.h"
 #include "presentation/pages/dashboard/dashboard_pressable.h"
+#include "presentation/pages/inset_rule.h"
+#include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/readable_color.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
@@ -50,30 +52,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         SoftShadowStyle style = raisedStyle(2, NeumorphicConstants::getBaseColor());
         style.radius = 6;
-        SoftShadowPainter::paint(p, QRectF(rect()).adjusted(3, 3, -3, -3), style);
-        MaterialIcons::paint(p, QRectF(rect()), Icons::close, QColor(0x75, 0x75, 0x75), 14);
+        paintFace(style, 3, Icons::close, QColor(0x75, 0x75, 0x75), 14);
     }
 };
 
-class InsetRule : public QWidget {
-public:
-    explicit InsetRule(QWidget* parent) : QWidget(parent) { setFixedHeight(2); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        SoftShadowStyle style;
-        style.depth = -2;
-        style.color = NeumorphicConstants::getBaseColor();
-        style.lightShadow = NeumorphicConstants::getShadowLightColorInset();
-        style.radius = 1;
-        SoftShadowPainter::paint(p, QRectF(rect()), style);
-    }
-};
 } // namespace
 
 DashboardCard::DashboardCard(ThemeProvider& theme, Options options, QWidget* parent)
@@ -118,12 +102,11 @@ DashboardCard::DashboardCard(ThemeProvider& theme, Options options, QWidget* par
     }
     if (_options.details) {
         layout->addSpacing(8);
-        layout->addWidget(new InsetRule(this));
+        auto* rule = new InsetRule(-2, PaletteColor::Base, this);
+        rule->setFixedHeight(2);
+        layout->addWidget(rule);
         layout->addSpacing(8);
-        auto* scroll = new QScrollArea(this);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QScrollArea* scroll = PageParts::verticalScroll(this);
         scroll->setWidget(_options.details);
         layout->addWidget(scroll, 1);
     } else {

@@ -3,6 +3,7 @@
 #include "core/theme/neumorphic_constants.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 DashboardPressable::DashboardPressable(const QString& name, std::function<void()> onPressed, QWidget* parent)
     : QWidget(parent), _onPressed(std::move(onPressed)) {
@@ -16,6 +17,14 @@ SoftShadowStyle DashboardPressable::raisedStyle(double depth, const QColor& colo
     style.color = color;
     style.lightShadow = NeumorphicConstants::getShadowLightColor();
     return style;
+}
+
+void DashboardPressable::paintFace(const SoftShadowStyle& style, double inset, IconData glyph, const QColor& color,
+                                   int glyphSize) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    SoftShadowPainter::paint(p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), style);
+    MaterialIcons::paint(p, QRectF(rect()), glyph, color, glyphSize);
 }
 
 void DashboardPressable::mousePressEvent(QMouseEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QWidget>
@@ -16,6 +17,9 @@ public:
     static SoftShadowStyle raisedStyle(double depth, const QColor& color);
 
 protected:
+    // A round or rounded surface inset from the edges with the glyph centred over it.
+    void paintFace(const SoftShadowStyle& style, double inset, IconData glyph, const QColor& color, int glyphSize);
+
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

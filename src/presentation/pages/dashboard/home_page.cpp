@@ -18,6 +18,7 @@
 #include "presentation/pages/dashboard/dashboard_grid.h"
 #include "presentation/pages/dashboard/dashboard_pressable.h"
 #include "presentation/pages/dashboard/detail_bodies.h"
+#include "presentation/pages/page_parts.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
@@ -115,15 +116,6 @@ template <class Row> QList<Vehicle> toVehicles(const QList<Row>& rows, DueKind k
     return vehicles;
 }
 
-// A scroll area without frame that scrolls vertically only.
-QScrollArea* verticalScroll() {
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    return scroll;
-}
-
 // The floating "+" that offers the hidden cards again.
 class AddButton : public DashboardPressable {
 public:
@@ -135,13 +127,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         SoftShadowStyle style = raisedStyle(3, NeumorphicConstants::accentColor);
         style.shape = SoftShadowStyle::Shape::Circle;
         style.surface = SoftShadowStyle::Surface::Concave;
-        SoftShadowPainter::paint(p, QRectF(rect()).adjusted(6, 6, -6, -6), style);
-        MaterialIcons::paint(p, QRectF(rect()), Icons::add, Qt::white, 26);
+        paintFace(style, 6, Icons::add, Qt::white, 26);
     }
 };
 
@@ -197,15 +186,7 @@ public:
         iconPalette.setColor(QPalette::WindowText, NeumorphicConstants::accentColor);
         icon->setPalette(iconPalette);
         header->addWidget(icon);
-        auto* title = new QLabel(QStringLiteral("Aggiungi Widget"));
-        QFont titleFont = title->font();
-        titleFont.setPixelSize(22);
-        titleFont.setBold(true);
-        title->setFont(titleFont);
-        QPalette textPalette = title->palette();
-        textPalette.setColor(QPalette::WindowText, NeumorphicConstants::getTextColor());
-        title->setPalette(textPalette);
-        header->addWidget(title, 1);
+        header->addWidget(PageParts::textLabel(QStringLiteral("Aggiungi Widget"), 22, true), 1);
         layout->addLayout(header);
         if (hidden.isEmpty()) {
             auto* none = new QLabel(QStringLiteral("Tutti i widget sono già visibili."));
@@ -215,7 +196,7 @@ public:
             none->setPalette(palette);
             layout->addWidget(none);
         } else {
-            auto* scroll = verticalScroll();
+            auto* scroll = PageParts::verticalScroll();
             auto* list = new BaseColorWidget;
             auto* rows = new QVBoxLayout(list);
             rows->setContentsMargins(0, 0, 0, 0);
@@ -276,7 +257,7 @@ HomePage::HomePage(AppContext& context, Employee employee, QWidget* parent)
     _loader = new NeumorphicCircularLoader(40, loaderBox);
     loaderLayout->addWidget(_loader, 0, Qt::AlignCenter);
     _stack->addWidget(loaderBox);
-    _scroll = verticalScroll();
+    _scroll = PageParts::verticalScroll();
     auto* gridBox = new BaseColorWidget;
     auto* gridLayout = new QVBoxLayout(gridBox);
     gridLayout->setContentsMargins(12, 12, 12, 12);
@@ -574,7 +555,7 @@ QWidget* HomePage::buildWidgetByKey(const QString& key) {
                     new MonthlyStatsDetails(_data.vehicleMonthlyStats), false);
     if (key == DashboardLayout::comboKey) {
         // Two cards in one cell; the first one's close button hides both.
-        auto* panel = verticalScroll();
+        auto* panel = PageParts::verticalScroll();
         panel->setObjectName(DashboardLayout::comboKey);
         auto* column = new BaseColorWidget;
         auto* layout = new QVBoxLayout(column);

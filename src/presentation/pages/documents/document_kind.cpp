@@ -41,13 +41,14 @@ template <class Repository, class Record, auto list> struct Operations {
         co_await removed;
     }
 
-    static DocumentKind kind(QString title) {
+    static DocumentKind kind(QString title, decltype(DocumentKind::upload) upload) {
         DocumentKind kind;
         kind.title = std::move(title);
         kind.list = &listDocuments;
         kind.create = &createDocument;
         kind.update = &updateDocument;
         kind.remove = &removeDocument;
+        kind.upload = std::move(upload);
         return kind;
     }
 };
@@ -65,46 +66,34 @@ QCoro::Task<QString> uploadToParent(GoogleDriveService& drive, int parentId, QBy
 const DocumentKind& DocumentKind::company() {
     static const DocumentKind kind = [] {
         DocumentKind k =
-            Operations<CompanyDocumentRepository, CompanyDocument,
-                       &CompanyDocumentRepository::getDocumentsByCompany>::kind(QStringLiteral("Documenti Azienda"));
+            Operations<CompanyDocumentRepository, CompanyDocument, &CompanyDocumentRepository::getDocumentsByCompany>::
+                kind(QStringLiteral("Documenti Azienda"),
+                     [](GoogleDriveService& drive, int, QByteArray bytes, QString name, std::optional<QString> type,
+                        QString root) { return drive.uploadFile(bytes, name, type, root); });
         k.hasParent = false;
         k.readerTitleAtRight = true;
-        k.upload = [](GoogleDriveService& drive, int, QByteArray bytes, QString name, std::optional<QString> type,
-                      QString root) { return drive.uploadFile(bytes, name, type, root); };
         return k;
     }();
     return kind;
 }
 
 const DocumentKind& DocumentKind::employee() {
-    static const DocumentKind kind = [] {
-        DocumentKind k = Operations<
-            EmployeeDocumentRepository, EmployeeDocument,
-            &EmployeeDocumentRepository::getDocumentsByEmployee>::kind(QStringLiteral("Documenti Operatore"));
-        k.upload = &uploadToParent<&GoogleDriveService::uploadEmployeeFile>;
-        return k;
-    }();
+    static const DocumentKind kind =
+        Operations<EmployeeDocumentRepository, EmployeeDocument, &EmployeeDocumentRepository::getDocumentsByEmployee>::
+            kind(QStringLiteral("Documenti Operatore"), &uploadToParent<&GoogleDriveService::uploadEmployeeFile>);
     return kind;
 }
 
 const DocumentKind& DocumentKind::vehicle() {
-    static const DocumentKind kind = [] {
-        DocumentKind k =
-            Operations<VehicleDocumentRepository, VehicleDocument,
-                       &VehicleDocumentRepository::getDocumentsByVehicle>::kind(QStringLiteral("Documenti Veicolo"));
-        k.upload = &uploadToParent<&GoogleDriveService::uploadVehicleFile>;
-        return k;
-    }();
+    static const DocumentKind kind =
+        Operations<VehicleDocumentRepository, VehicleDocument, &VehicleDocumentRepository::getDocumentsByVehicle>::kind(
+            QStringLiteral("Documenti Veicolo"), &uploadToParent<&GoogleDriveService::uploadVehicleFile>);
     return kind;
 }
 
 const DocumentKind& DocumentKind::engagement() {
-    static const DocumentKind kind = [] {
-        DocumentKind k = Operations<
-            EngagementDocumentRepository, EngagementDocument,
-            &EngagementDocumentRepository::getDocumentsByEngagement>::kind(QStringLiteral("Documenti Intervento"));
-        k.upload = &uploadToParent<&GoogleDriveService::uploadEngagementFile>;
-        return k;
-    }();
+    static const DocumentKind kind = Operations<EngagementDocumentRepository, EngagementDocument,
+                                                &EngagementDocumentRepository::getDocumentsByEngagement>::
+        kind(QStringLiteral("Documenti Intervento"), &uploadToParent<&GoogleDriveService::uploadEngagementFile>);
     return kind;
 }

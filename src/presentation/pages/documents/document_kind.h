@@ -39,5 +39,7 @@ struct DocumentKind {
     static const DocumentKind& company();
     static const DocumentKind& employee();
     static const DocumentKind& vehicle();
+    // Its owner id is the series id for an engagement of a series, so that the series shares one list and one
+    // drive folder.
     static const DocumentKind& engagement();
 };

@@ -3,6 +3,7 @@
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
 #include "presentation/pages/documents/document_sheet_rules.h"
+#include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
@@ -36,15 +37,9 @@ DocumentMetadataDialog::DocumentMetadataDialog(bool isAdmin, std::optional<QStri
         _expirationDate = existingDoc->expirationDate;
     }
 
-    _title = new QLabel(existingDoc && _isAdmin ? QStringLiteral("Modifica Documento")
-                                                : QStringLiteral("Dettagli Documento"));
-    QFont titleFont = _title->font();
-    titleFont.setPixelSize(20);
-    titleFont.setBold(true);
-    _title->setFont(titleFont);
-    QPalette titlePalette = _title->palette();
-    titlePalette.setColor(QPalette::WindowText, NeumorphicConstants::getTextColor());
-    _title->setPalette(titlePalette);
+    _title = PageParts::textLabel(existingDoc && _isAdmin ? QStringLiteral("Modifica Documento")
+                                                          : QStringLiteral("Dettagli Documento"),
+                                  20, true);
     panelLayout()->addWidget(_title);
     panelLayout()->addSpacing(24);
 

@@ -10,6 +10,7 @@
 #include "presentation/pages/documents/document_card.h"
 #include "presentation/pages/documents/document_file_dialogs.h"
 #include "presentation/pages/documents/document_sheet_rules.h"
+#include "presentation/pages/page_parts.h"
 #include "presentation/utils/private_temp_folder.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
@@ -158,14 +159,7 @@ void DocumentsBottomSheet::_build() {
     row->setSpacing(0);
     row->addSpacing(56);
     row->addStretch(1);
-    _title = new QLabel(_kind->title, header);
-    QFont titleFont = _title->font();
-    titleFont.setPixelSize(18);
-    titleFont.setBold(true);
-    _title->setFont(titleFont);
-    QPalette titlePalette = _title->palette();
-    titlePalette.setColor(QPalette::WindowText, NeumorphicConstants::getTextColor());
-    _title->setPalette(titlePalette);
+    _title = PageParts::textLabel(_kind->title, 18, true, header);
     row->addWidget(_title);
     if (_isAdmin()) {
         row->addStretch(1);
@@ -206,10 +200,7 @@ void DocumentsBottomSheet::_build() {
     // The cards' shadow room adds to the gap between them.
     _listLayout->setSpacing(2);
     _listLayout->addStretch(1);
-    _scroll = new QScrollArea;
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll = PageParts::verticalScroll();
     _scroll->setWidget(listHost);
     _scroll->viewport()->setAutoFillBackground(false);
     _body->addWidget(_scroll);

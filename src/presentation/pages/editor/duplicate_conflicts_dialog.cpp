@@ -1,6 +1,7 @@
 #include "presentation/pages/editor/duplicate_conflicts_dialog.h"
 
 #include "core/theme/neumorphic_constants.h"
+#include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/painting/material_icons.h"
 
@@ -31,12 +32,7 @@ DuplicateConflictsDialog::DuplicateConflictsDialog(QList<Day> busyDays, int free
                                        "QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
-    auto* title = new QLabel(QStringLiteral("Conflitti Rilevati"), content);
-    QFont font = title->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.3);
-    title->setFont(font);
-    layout->addWidget(title);
+    layout->addWidget(PageParts::heading(QStringLiteral("Conflitti Rilevati"), content));
     layout->addSpacing(6);
     layout->addWidget(new QLabel(QStringLiteral("Sono stati rilevati conflitti per le seguenti date:"), content));
     for (const Day& day : busyDays) {

@@ -1,6 +1,7 @@
 #include "presentation/pages/editor/engagement_action_bar.h"
 
 #include "core/theme/neumorphic_constants.h"
+#include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/painting/material_icons.h"
@@ -31,13 +32,7 @@ void EngagementActionBar::arrange(const Layout& layout) {
     if (_layout == layout)
         return;
     _layout = layout;
-    while (auto* item = _row->takeAt(0)) {
-        if (auto* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    PageParts::clearLayout(_row);
     _buttons.fill(nullptr);
     _loader = nullptr;
     _row->addStretch(1);

@@ -20,7 +20,7 @@
 #include "presentation/app/notices.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/app/url_opener.h"
-#include "presentation/pages/documents/engagement_documents_bottom_sheet.h"
+#include "presentation/pages/documents/documents_bottom_sheet.h"
 #include "presentation/pages/editor/engagement_action_bar.h"
 #include "presentation/pages/editor/engagement_form_view.h"
 #include "presentation/pages/shell/main_scaffold.h"
@@ -71,11 +71,6 @@ QCoro::Task<CompanyResources> readResources(AppContext* context, int companyId) 
     co_return resources;
 }
 
-Page::FailureNotice silentFailure() {
-    Page::FailureNotice silent;
-    silent.silent = true;
-    return silent;
-}
 } // namespace
 
 // ---- opening ----
@@ -84,7 +79,7 @@ EngagementEditPage::EngagementEditPage(AppContext& context, Employee employee, s
                                        QWidget* parent)
     : Page(context, parent), _model(std::move(employee), engagementId) {
     openDocuments = [this](int key, const Company& company, const Employee& user) {
-        auto shown = EngagementDocumentsBottomSheet::show(this->context(), this, key, company, user);
+        auto shown = DocumentsBottomSheet::open(this->context(), this, DocumentKind::engagement(), key, company, user);
     };
     AppContext* appContext = &context;
     connectDriveLogin = [appContext]() { return loginToDrive(appContext); };
@@ -113,14 +108,14 @@ EngagementEditPage::EngagementEditPage(AppContext& context, Employee employee, s
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_scaffold);
 
-    run(_loadCompany(), silentFailure());
+    run(_loadCompany(), FailureNotice::quiet());
     if (!engagementId) {
         _setInitialTimesForNewEngagement();
         _initializeDefaultColor();
         _loadAvailableResources();
         _model.setLoading(false);
     } else {
-        run(_loadEngagementData(), silentFailure());
+        run(_loadEngagementData(), FailureNotice::quiet());
     }
     _loadSettings();
     _refresh();
@@ -205,7 +200,7 @@ void EngagementEditPage::_loadAvailableResources() {
         [this](CompanyResources resources) {
             _model.setAvailable(std::move(resources.employees), std::move(resources.vehicles));
             _refresh();
-            run(_loadEngagementTypes(), silentFailure());
+            run(_loadEngagementTypes(), FailureNotice::quiet());
         },
         FailureNotice::withPrefix(QStringLiteral("Errore nel caricamento degli operatori: "), Notices::defaultColor()));
 }
@@ -266,7 +261,7 @@ QCoro::Task<> EngagementEditPage::_loadEngagementData() {
     _view->fill(*engagement.value, _model);
     _model.setLoading(false);
     _refresh();
-    run(_loadEngagementTypes(), silentFailure());
+    run(_loadEngagementTypes(), FailureNotice::quiet());
 }
 
 // ---- screen ----

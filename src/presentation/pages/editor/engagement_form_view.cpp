@@ -4,8 +4,8 @@
 #include "presentation/pages/editor/engagement_action_bar.h"
 #include "presentation/pages/editor/selector_panel.h"
 #include "presentation/pages/editor/swatch_button.h"
+#include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
-#include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 
@@ -73,10 +73,7 @@ EngagementFormView::EngagementFormView(bool readOnly, const QString& title, QWid
     _bodyStack->installEventFilter(this);
     bodyLayout->addWidget(_bodyStack);
 
-    auto* loaderBox = new QWidget(_bodyStack);
-    auto* loaderLayout = new QVBoxLayout(loaderBox);
-    loaderLayout->addWidget(new NeumorphicCircularLoader(40, loaderBox), 0, Qt::AlignCenter);
-    _bodyStack->addWidget(loaderBox);
+    _bodyStack->addWidget(PageParts::loaderBox(_bodyStack));
 
     _errorLabel = new QLabel(_bodyStack);
     _errorLabel->setAlignment(Qt::AlignCenter);

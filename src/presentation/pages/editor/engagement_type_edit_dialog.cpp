@@ -1,6 +1,7 @@
 #include "presentation/pages/editor/engagement_type_edit_dialog.h"
 
 #include "presentation/pages/editor/swatch_button.h"
+#include "presentation/pages/page_parts.h"
 
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
@@ -22,19 +23,11 @@ EngagementTypeEditDialog::EngagementTypeEditDialog(const std::optional<Engagemen
                                                    std::optional<QColor> cancelColor, QWidget* parent)
     : NeumorphicDialog<bool>(parent), _onSave(std::move(save)), _color(startColor) {
     setPanelWidth(380);
-    auto* title = new QLabel(type ? QStringLiteral("Modifica Tipologia") : QStringLiteral("Nuova Tipologia"), panel());
-    QFont font = title->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.3);
-    title->setFont(font);
-    panelLayout()->addWidget(title);
+    panelLayout()->addWidget(
+        PageParts::heading(type ? QStringLiteral("Modifica Tipologia") : QStringLiteral("Nuova Tipologia"), panel()));
     _description = new NeumorphicInputField(QStringLiteral("Descrizione"), Icons::label, panel());
     _description->setText(type ? type->description : QString());
-    _description->setValidator([](const QString& text) -> std::optional<QString> {
-        if (text.trimmed().isEmpty())
-            return QStringLiteral("La descrizione è obbligatoria");
-        return std::nullopt;
-    });
+    _description->setValidator(PageParts::nonBlank(QStringLiteral("La descrizione è obbligatoria")));
     panelLayout()->addWidget(_description);
     auto* colorRow = new QHBoxLayout;
     colorRow->addWidget(new QLabel(QStringLiteral("Colore:"), panel()));

@@ -13,9 +13,9 @@
 #include "presentation/app/notices.h"
 #include "presentation/pages/editor/engagement_type_edit_dialog.h"
 #include "presentation/pages/editor/swatch_button.h"
+#include "presentation/pages/page_parts.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
-#include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/readable_color.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
@@ -71,17 +71,9 @@ EngagementTypeListPage::EngagementTypeListPage(AppContext& context, Employee emp
         _denied->setAlignment(Qt::AlignCenter);
         layout->addWidget(_denied);
     } else {
-        auto* heading = new QLabel(QStringLiteral("Elenco Tipologie"), body);
-        QFont font = heading->font();
-        font.setBold(true);
-        font.setPointSizeF(font.pointSizeF() * 1.3);
-        heading->setFont(font);
-        layout->addWidget(heading);
+        layout->addWidget(PageParts::heading(QStringLiteral("Elenco Tipologie"), body));
         _stack = new QStackedWidget(body);
-        auto* loaderBox = new QWidget(_stack);
-        auto* loaderLayout = new QVBoxLayout(loaderBox);
-        loaderLayout->addWidget(new NeumorphicCircularLoader(40, loaderBox), 0, Qt::AlignCenter);
-        _stack->addWidget(loaderBox);
+        _stack->addWidget(PageParts::loaderBox(_stack));
         auto* listBox = new QWidget(_stack);
         auto* listLayout = new QVBoxLayout(listBox);
         listLayout->setContentsMargins(0, 0, 0, 0);

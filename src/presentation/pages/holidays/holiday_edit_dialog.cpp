@@ -5,6 +5,7 @@
 #include "presentation/app/notices.h"
 #include "presentation/app/page.h"
 #include "presentation/pages/holidays/holidays_page.h"
+#include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/dialogs/dialog_elements.h"
@@ -43,11 +44,7 @@ HolidayEditDialog::HolidayEditDialog(const std::optional<Holiday>& holiday, Colo
 
     _name = new NeumorphicInputField(QStringLiteral("Nome Festività"), Icons::festival, panel());
     _name->setText(holiday ? holiday->name : QString());
-    _name->setValidator([](const QString& text) -> std::optional<QString> {
-        if (text.trimmed().isEmpty())
-            return QStringLiteral("Il nome è obbligatorio");
-        return std::nullopt;
-    });
+    _name->setValidator(PageParts::nonBlank(QStringLiteral("Il nome è obbligatorio")));
     layout->addWidget(_name);
 
     auto* dates = new QGridLayout();

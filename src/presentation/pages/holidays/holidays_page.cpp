@@ -14,13 +14,13 @@
 #include "presentation/app/notices.h"
 #include "presentation/pages/holidays/holiday_edit_dialog.h"
 #include "presentation/pages/holidays/holiday_switches.h"
+#include "presentation/pages/page_parts.h"
 #include "presentation/pages/settings/busy_dialog.h"
 #include "presentation/pages/settings/settings_tile.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
-#include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/readable_color.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
@@ -42,25 +42,8 @@ const QString offlineDelete = QStringLiteral("     Sei offline. Impossibile elim
 const QString offlineClear = QStringLiteral("     Sei offline. Impossibile svuotare le festività.");
 const QString offlineImport = QStringLiteral("     Sei offline. Impossibile importare festività.");
 
-// Reads of the list and of the switches fail quietly: the console has them, the page shows what it had.
-Page::FailureNotice quiet(QString prefix = {}) {
-    Page::FailureNotice notice;
-    notice.prefix = std::move(prefix);
-    notice.silent = true;
-    return notice;
-}
-
 QColor redColor() {
     return QColor::fromRgba(0xFFF44336);
-}
-
-QLabel* boldLabel(const QString& text, int pixelSize, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(true);
-    label->setFont(font);
-    return label;
 }
 
 NeumorphicButton* smallButton(IconData icon, const QString& tip, QWidget* parent) {
@@ -131,7 +114,7 @@ void HolidaysPage::showEvent(QShowEvent* event) {
         return;
     _started = true;
     _loadHolidays();
-    run(_loadHolidayPreferences(), quiet());
+    run(_loadHolidayPreferences(), FailureNotice::quiet());
     _loadSettings();
 }
 
@@ -166,7 +149,7 @@ void HolidaysPage::_loadHolidays() {
             _holidays = std::move(loaded);
             _showHolidays();
         },
-        quiet(QStringLiteral("Errore caricamento holidays: ")), [this] { _showHolidays(); });
+        FailureNotice::quiet(QStringLiteral("Errore caricamento holidays: ")), [this] { _showHolidays(); });
 }
 
 void HolidaysPage::_showHolidays() {
@@ -221,7 +204,7 @@ QWidget* HolidaysPage::_buildSection(const QString& text, int spacing, QWidget* 
     auto* layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
-    auto* label = boldLabel(text, 18, section);
+    auto* label = PageParts::boldLabel(text, 18, section);
     label->setContentsMargins(0, 0, 0, 12);
     layout->addWidget(label);
     return section;
@@ -233,10 +216,7 @@ QWidget* HolidaysPage::_buildHolidaysSection(QWidget* parent) {
 
     auto* listArea = new QWidget(section);
     _listStack = new QStackedLayout(listArea);
-    auto* loaderBox = new QWidget(listArea);
-    auto* loaderLayout = new QVBoxLayout(loaderBox);
-    loaderLayout->addWidget(new NeumorphicCircularLoader(40, loaderBox), 0, Qt::AlignCenter);
-    _listStack->addWidget(loaderBox);
+    _listStack->addWidget(PageParts::loaderBox(listArea));
 
     auto* panel = new NeumorphicContainer(listArea);
     panel->setDepth(-3);
@@ -253,9 +233,9 @@ QWidget* HolidaysPage::_buildHolidaysSection(QWidget* parent) {
     _table = new QGridLayout(_tablePanel);
     _table->setHorizontalSpacing(24);
     _table->setVerticalSpacing(8);
-    _table->addWidget(boldLabel(QStringLiteral("Nome Festività"), 14, _tablePanel), 0, 0);
-    _table->addWidget(boldLabel(QStringLiteral("Data"), 14, _tablePanel), 0, 1);
-    _table->addWidget(boldLabel(QStringLiteral("Azioni"), 14, _tablePanel), 0, 2);
+    _table->addWidget(PageParts::boldLabel(QStringLiteral("Nome Festività"), 14, _tablePanel), 0, 0);
+    _table->addWidget(PageParts::boldLabel(QStringLiteral("Data"), 14, _tablePanel), 0, 1);
+    _table->addWidget(PageParts::boldLabel(QStringLiteral("Azioni"), 14, _tablePanel), 0, 2);
     _table->setColumnStretch(0, 2);
     _table->setColumnStretch(1, 1);
     tableScroll->setWidget(_tablePanel);
@@ -331,7 +311,7 @@ QWidget* HolidaysPage::_buildOtherHolidaysSection(QWidget* parent) {
         control->setSwitchHeight(28);
         connect(control, &AppNeumorphicSwitch::changed, this, [this, control, which](bool on) {
             control->setValue(on);
-            run(_storeSwitch(which, on), quiet());
+            run(_storeSwitch(which, on), FailureNotice::quiet());
         });
         return control;
     };

@@ -30,6 +30,17 @@ QColor withOpacity(QColor color, double opacity) {
     color.setAlphaF(color.alphaF() * opacity);
     return color;
 }
+
+// The band text of the engagement's operators or vehicles: "Operatori: <b>Rossi, Bianchi</b>"; none without any.
+template <class Resource, class Name>
+QString namesText(const QString& caption, const QList<Resource>& resources, Name name) {
+    QStringList names;
+    for (const Resource& each : resources)
+        names << (each.*name).value_or(QString()).toHtmlEscaped();
+    return names.isEmpty()
+               ? QString()
+               : caption + QStringLiteral(": <b>") + names.join(QStringLiteral(", ")) + QStringLiteral("</b>");
+}
 } // namespace
 
 EngagementCard::EngagementCard(const Engagement& engagement, const QList<Employee>& employees,
@@ -51,20 +62,10 @@ EngagementCard::EngagementCard(const Engagement& engagement, const QList<Employe
         _band(engagement.destinationName->toHtmlEscaped(), fill, text, false, true);
     if (engagement.note && !engagement.note->isEmpty())
         _band(engagement.note->toHtmlEscaped(), fill, text, false, false);
-    if (!employees.isEmpty()) {
-        QStringList surnames;
-        for (const Employee& each : employees)
-            surnames << each.surname.value_or(QString()).toHtmlEscaped();
-        _band(QStringLiteral("Operatori: <b>") + surnames.join(QStringLiteral(", ")) + QStringLiteral("</b>"), fill,
-              withOpacity(text, 0.8), false, false);
-    }
-    if (!vehicles.isEmpty()) {
-        QStringList names;
-        for (const Vehicle& each : vehicles)
-            names << each.name.value_or(QString()).toHtmlEscaped();
-        _band(QStringLiteral("Veicoli: <b>") + names.join(QStringLiteral(", ")) + QStringLiteral("</b>"), fill,
-              withOpacity(text, 0.8), false, false);
-    }
+    for (const QString& names : {namesText(QStringLiteral("Operatori"), employees, &Employee::surname),
+                                 namesText(QStringLiteral("Veicoli"), vehicles, &Vehicle::name)})
+        if (!names.isEmpty())
+            _band(names, fill, withOpacity(text, 0.8), false, false);
 
     const QColor accent = NeumorphicConstants::accentColor;
     auto makeButton = [&](IconData icon, const QString& tip) {

@@ -19,6 +19,7 @@
 #include "presentation/app/url_opener.h"
 #include "presentation/pages/monthly_calendar/employee_picker_dialog.h"
 #include "presentation/pages/monthly_calendar/engagement_card.h"
+#include "presentation/pages/page_parts.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
@@ -43,14 +44,6 @@ QColor holidayRed(bool dark) {
     return dark ? QColor::fromRgba(0xFFE57373) : QColor::fromRgba(0xFFFF5252);
 }
 
-// A busy ring centred in a box of its own.
-QWidget* loaderBox(QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->addWidget(new NeumorphicCircularLoader(40, box), 0, Qt::AlignCenter);
-    return box;
-}
-
 QLabel* centredLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setAlignment(Qt::AlignCenter);
@@ -69,13 +62,6 @@ NeumorphicButton* stepButton(IconData icon, const QString& tip, QWidget* parent)
     button->setLightShadow(ShadowColor::Adjusted);
     button->setToolTip(tip);
     return button;
-}
-
-// Colour and preference reads fail quietly: the page keeps what it had.
-Page::FailureNotice quiet() {
-    Page::FailureNotice notice;
-    notice.silent = true;
-    return notice;
 }
 
 void setTextColor(QLabel* label, const QColor& color) {
@@ -100,8 +86,8 @@ void MonthlyCalendarPage::showEvent(QShowEvent* event) {
         return;
     _started = true;
     run(_initializeAndLoadData());
-    run(_loadCustomColors(), quiet());
-    run(_loadHolidayPreferences(), quiet());
+    run(_loadCustomColors(), FailureNotice::quiet());
+    run(_loadHolidayPreferences(), FailureNotice::quiet());
 }
 
 MonthlyCalendarPage::~MonthlyCalendarPage() = default;
@@ -399,8 +385,8 @@ QCoro::Task<> MonthlyCalendarPage::_loadCustomColors() {
 }
 
 void MonthlyCalendarPage::_themeChanged() {
-    run(_loadCustomColors(), quiet());
-    run(_loadHolidayPreferences(), quiet());
+    run(_loadCustomColors(), FailureNotice::quiet());
+    run(_loadHolidayPreferences(), FailureNotice::quiet());
 }
 
 // ---- actions ----
@@ -494,15 +480,12 @@ void MonthlyCalendarPage::_buildScreen() {
     column->addWidget(_message, 1);
 
     // The month grid, in a scroll view whose bar always shows.
-    _gridScroll = new QScrollArea(body);
-    _gridScroll->setFrameShape(QFrame::NoFrame);
-    _gridScroll->setWidgetResizable(true);
+    _gridScroll = PageParts::verticalScroll(body);
     _gridScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    _gridScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* gridHost = new BaseColorWidget;
     auto* gridColumn = new QVBoxLayout(gridHost);
     gridColumn->setContentsMargins(0, 0, 4, 0);
-    _gridLoaderBox = loaderBox(gridHost);
+    _gridLoaderBox = PageParts::loaderBox(gridHost);
     gridColumn->addWidget(_gridLoaderBox);
     auto* panel = new NeumorphicContainer(gridHost);
     panel->setDepth(2);
@@ -514,11 +497,7 @@ void MonthlyCalendarPage::_buildScreen() {
     auto* header = new QHBoxLayout();
     header->addStretch(1);
     _previousMonthButton = stepButton(Icons::chevron_left, QStringLiteral("Mese precedente"), panel);
-    _monthTitle = new QLabel(panel);
-    QFont titleFont = _monthTitle->font();
-    titleFont.setPixelSize(18);
-    titleFont.setBold(true);
-    _monthTitle->setFont(titleFont);
+    _monthTitle = PageParts::boldLabel(QString(), 18, panel);
     _monthTitle->setAlignment(Qt::AlignCenter);
     _monthTitle->setMinimumWidth(200);
     _nextMonthButton = stepButton(Icons::chevron_right, QStringLiteral("Mese successivo"), panel);
@@ -551,11 +530,7 @@ void MonthlyCalendarPage::_buildScreen() {
     auto* dayHeader = new QHBoxLayout();
     _dayBack = stepButton(Icons::arrow_back, QString(), _dayView);
     _dayForward = stepButton(Icons::arrow_forward, QString(), _dayView);
-    _dayTitle = new QLabel(_dayView);
-    QFont dayFont = _dayTitle->font();
-    dayFont.setPixelSize(22);
-    dayFont.setBold(true);
-    _dayTitle->setFont(dayFont);
+    _dayTitle = PageParts::boldLabel(QString(), 22, _dayView);
     _dayTitle->setAlignment(Qt::AlignCenter);
     dayHeader->addWidget(_dayBack);
     dayHeader->addStretch(1);
@@ -563,14 +538,11 @@ void MonthlyCalendarPage::_buildScreen() {
     dayHeader->addStretch(1);
     dayHeader->addWidget(_dayForward);
     dayColumn->addLayout(dayHeader);
-    _dayLoaderBox = loaderBox(_dayView);
+    _dayLoaderBox = PageParts::loaderBox(_dayView);
     dayColumn->addWidget(_dayLoaderBox, 1);
     _dayEmpty = centredLabel(_dayView);
     dayColumn->addWidget(_dayEmpty, 1);
-    _dayList = new QScrollArea(_dayView);
-    _dayList->setFrameShape(QFrame::NoFrame);
-    _dayList->setWidgetResizable(true);
-    _dayList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _dayList = PageParts::verticalScroll(_dayView);
     auto* listHost = new BaseColorWidget;
     _dayListLayout = new QVBoxLayout(listHost);
     _dayListLayout->setContentsMargins(0, 0, 0, 0);

@@ -6,7 +6,7 @@
 #include "data/repositories/company_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/url_opener.h"
-#include "presentation/pages/documents/company_documents_bottom_sheet.h"
+#include "presentation/pages/documents/documents_bottom_sheet.h"
 #include "presentation/pages/registers/contact_actions.h"
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/pages/registers/register_rules.h"
@@ -63,9 +63,7 @@ CompanyPage::CompanyPage(AppContext& context, Employee user) : RecordEditor(cont
 CompanyPage::~CompanyPage() = default;
 
 std::optional<RecordEditor::PictureRef> CompanyPage::pictureRef() const {
-    if (!_company)
-        return std::nullopt;
-    return PictureRef{QStringLiteral("companies/"), _company->id, _company->imageExtension, _company->changeDate};
+    return pictureOf(QStringLiteral("companies/"), _company);
 }
 
 void CompanyPage::_buildDriveButtons() {
@@ -75,7 +73,8 @@ void CompanyPage::_buildDriveButtons() {
             if (!_company)
                 return;
             openDocuments(_company->id, *_company, [this] {
-                auto shown = CompanyDocumentsBottomSheet::show(context(), this, *_company, user());
+                auto shown = DocumentsBottomSheet::open(context(), this, DocumentKind::company(), _company->id,
+                                                        *_company, user());
             });
         },
         labelledButton(Icons::description, 20, NeumorphicConstants::getTextColor(), QStringLiteral("Documenti"), false),
@@ -297,12 +296,6 @@ void CompanyPage::saved() {
 }
 
 QCoro::Task<> CompanyPage::writePicture(std::optional<QString> path) {
-    auto alive = guard();
-    auto task = storeImage<CompanyRepository>(&CompanyRepository::changeCompanyImage,
-                                              &CompanyRepository::deleteCompanyImage, path);
-    co_await task;
-    if (!alive)
-        co_return;
-    auto reload = loadWith(readRecord());
-    co_await reload;
+    return storeImageAndReload<CompanyRepository>(&CompanyRepository::changeCompanyImage,
+                                                  &CompanyRepository::deleteCompanyImage, path);
 }

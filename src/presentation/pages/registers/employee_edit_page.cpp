@@ -5,7 +5,7 @@
 #include "data/repositories/employee_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/navigator.h"
-#include "presentation/pages/documents/employee_documents_bottom_sheet.h"
+#include "presentation/pages/documents/documents_bottom_sheet.h"
 #include "presentation/pages/registers/contact_actions.h"
 #include "presentation/pages/registers/record_picture_section.h"
 #include "presentation/pages/registers/register_form.h"
@@ -82,9 +82,7 @@ QWidget* EmployeeEditPage::documentsButton() const {
 }
 
 std::optional<RecordEditor::PictureRef> EmployeeEditPage::pictureRef() const {
-    if (!_employee)
-        return std::nullopt;
-    return PictureRef{QStringLiteral("employees/"), _employee->id, _employee->imageExtension, _employee->changeDate};
+    return pictureOf(QStringLiteral("employees/"), _employee);
 }
 
 // --- building ------------------------------------------------------------------------------------------------
@@ -210,16 +208,13 @@ void EmployeeEditPage::refreshView() {
             picture->setDocumentsButton(true, QStringLiteral("Documenti Operatore"), [this] {
                 if (_employee && _company)
                     openDocuments(_employee->id, *_company, [this] {
-                        auto shown =
-                            EmployeeDocumentsBottomSheet::show(context(), this, _employee->id, *_company, user());
+                        auto shown = DocumentsBottomSheet::open(context(), this, DocumentKind::employee(),
+                                                                _employee->id, *_company, user());
                     });
             });
     }
     if (_infoBlock && _employee)
-        showInfo(_infoValues,
-                 {QString::number(_employee->id), RegisterRules::companyCaption(_employee->companyId, _company),
-                  RegisterRules::formatStamp(_employee->creationDate),
-                  RegisterRules::formatStamp(_employee->changeDate)});
+        showStamps(_infoValues, *_employee, _company);
 }
 
 // --- loading ---------------------------------------------------------------------------------------------------
@@ -431,10 +426,7 @@ bool EmployeeEditPage::mayDelete() {
 }
 
 QCoro::Task<> EmployeeEditPage::removeRecord() {
-    const int id = _employee->id;
-    const std::optional<QString> extension = _employee->imageExtension;
-    auto task = context().call<EmployeeRepository>(&EmployeeRepository::softDeleteEmployee, id, extension);
-    co_await task;
+    return softDelete(&EmployeeRepository::softDeleteEmployee, *_employee);
 }
 
 void EmployeeEditPage::deleted() {

@@ -1,6 +1,5 @@
 #include "presentation/pages/registers/employee_list_page.h"
 
-#include "core/api/api_client.h"
 #include "core/theme/neumorphic_constants.h"
 #include "data/repositories/employee_repository.h"
 #include "presentation/app/app_context.h"
@@ -34,28 +33,17 @@ EmployeeListPage::EmployeeListPage(AppContext& context, Employee user)
                 .dismissOnPositionAnswer = true}) {
     setAddAllowed(_isAdmin());
     setSearchShown(_isAdmin());
-    auto source = std::make_unique<RecordRowSource<Employee>>(RecordRowSource<Employee>::Kind{
+    _employees = showRecords<Employee>({
         .read = [this, &context]() -> QCoro::Task<QList<Employee>> {
             if (!_isAdmin())
                 return ownRecord(this->user());
             return context.call<EmployeeRepository>(&EmployeeRepository::getEmployeesByCompany, this->user().companyId,
                                                     std::optional<int>(), false);
         },
-        .matches =
-            [](const Employee& employee, const QString& query) {
-                return employee.name.value_or(QString()).toLower().contains(query) ||
-                       employee.surname.value_or(QString()).toLower().contains(query) ||
-                       employee.mobilePhone.value_or(QString()).toLower().contains(query);
-            },
+        .searched = {&Employee::name, &Employee::surname, &Employee::mobilePhone},
         .row = [this](const Employee& employee) { return rowOf(employee); },
-        .savePosition =
-            [&context](int id, double position) {
-                return context.call<EmployeeRepository>(&EmployeeRepository::updateEmployeePosition, id, position);
-            },
+        .savePosition = positionWriter(&EmployeeRepository::updateEmployeePosition),
     });
-    _employees = source.get();
-    setRowSource(std::move(source));
-    reload();
 }
 
 RegisterRow EmployeeListPage::rowOf(const Employee& employee) const {
@@ -63,9 +51,7 @@ RegisterRow EmployeeListPage::rowOf(const Employee& employee) const {
     row.id = employee.id;
     row.title = employee.name.value_or(QString()) + u' ' + employee.surname.value_or(QString());
     row.subtitle = employee.mobilePhone.value_or(QStringLiteral("Nessun cellulare"));
-    if (employee.imageExtension && !employee.imageExtension->isEmpty())
-        row.imageUrl = ApiClient::getImageUrl(QStringLiteral("employees/") + QString::number(employee.id),
-                                              employee.imageExtension, employee.changeDate);
+    row.imageUrl = RecordRowSource<Employee>::pictureUrl(QStringLiteral("employees/"), employee);
     const QString name = employee.name.value_or(QString());
     row.letter = name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper();
     if (employee.isActive == false)

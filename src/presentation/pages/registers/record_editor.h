@@ -8,6 +8,7 @@
 #include "presentation/app/page.h"
 #include "presentation/pages/registers/record_picture_section.h"
 #include "presentation/pages/registers/register_form.h"
+#include "presentation/pages/registers/register_rules.h"
 #include "presentation/pages/registers/state_stack.h"
 #include "presentation/widgets/painting/material_icons.h"
 
@@ -134,6 +135,20 @@ protected:
 
     // The info tiles' values, in order.
     static void showInfo(const QList<QLabel*>& values, const QStringList& texts);
+    // The info tiles of an operator or a vehicle: its id, its company, when it was made and last changed.
+    template <class Record>
+    static void showStamps(const QList<QLabel*>& values, const Record& record, const std::optional<Company>& company) {
+        showInfo(values,
+                 {QString::number(record.id), RegisterRules::companyCaption(record.companyId, company),
+                  RegisterRules::formatStamp(record.creationDate), RegisterRules::formatStamp(record.changeDate)});
+    }
+    // Where a record's picture lives: the folder and the record's id, extension and change date; none without one.
+    template <class Record>
+    static std::optional<PictureRef> pictureOf(const QString& folder, const std::optional<Record>& record) {
+        if (!record)
+            return std::nullopt;
+        return PictureRef{folder, record->id, record->imageExtension, record->changeDate};
+    }
 
     // --- reads and writes of the picture ---
     // The calendars of the company, then the stored record by readRecord(); a new record starts on the default
@@ -159,6 +174,23 @@ protected:
         const QString extension = picture.extension.value_or(QString());
         return path ? context().call<Repository>(change, picture.id, *path)
                     : context().call<Repository>(remove, picture.id, extension);
+    }
+    // storeImage, then the record read anew (its picture's extension and stamp come with it).
+    template <class Repository>
+    QCoro::Task<> storeImageAndReload(QCoro::Task<> (Repository::*change)(int, QString),
+                                      QCoro::Task<> (Repository::*remove)(int, QString), std::optional<QString> path) {
+        auto alive = guard();
+        auto task = storeImage<Repository>(change, remove, path);
+        co_await task;
+        if (!alive)
+            co_return;
+        auto reload = loadWith(readRecord());
+        co_await reload;
+    }
+    // The record's soft deletion; the service drops its picture by the extension.
+    template <class Repository, class Record>
+    QCoro::Task<> softDelete(QCoro::Task<> (Repository::*remove)(int, std::optional<QString>), const Record& record) {
+        return context().call<Repository>(remove, record.id, record.imageExtension);
     }
 
     // --- calendars ---

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/api/api_client.h"
 #include "presentation/pages/registers/register_row_source.h"
 #include "presentation/pages/registers/register_rules.h"
 
 #include <QList>
 
+#include <algorithm>
 #include <memory>
 
 // The row source over records of one kind (an id, a position and copyWith, as vehicles and operators have them);
@@ -14,13 +16,20 @@ public:
     struct Kind {
         // Every record of the register.
         std::function<QCoro::Task<QList<Record>>()> read;
-        // Whether the record matches the search text, given lower-cased.
-        std::function<bool(const Record&, const QString&)> matches;
+        // The texts the search looks in; a record matches when one of them holds the search text.
+        QList<std::optional<QString> Record::*> searched;
         std::function<RegisterRow(const Record&)> row;
         std::function<QCoro::Task<>(int, double)> savePosition;
     };
 
     explicit RecordRowSource(Kind kind) : _kind(std::move(kind)) {}
+
+    // A row's picture: the record's stored one in folder, stamped by its last change; empty without one.
+    static QString pictureUrl(const QString& folder, const Record& record) {
+        if (!record.imageExtension || record.imageExtension->isEmpty())
+            return {};
+        return ApiClient::getImageUrl(folder + QString::number(record.id), record.imageExtension, record.changeDate);
+    }
 
     const QList<Record>& loaded() const { return *_loaded; }
     const QList<Record>& shown() const { return *_shown; }
@@ -36,7 +45,7 @@ public:
         const QString query = text.toLower();
         auto shown = std::make_shared<QList<Record>>();
         for (const Record& record : *_loaded)
-            if (_kind.matches(record, query))
+            if (_matches(record, query))
                 shown->append(record);
         _shown = shown;
     }
@@ -81,6 +90,13 @@ public:
     }
 
 private:
+    // The query is lower-cased already.
+    bool _matches(const Record& record, const QString& query) const {
+        return std::any_of(_kind.searched.begin(), _kind.searched.end(), [&](std::optional<QString> Record::*text) {
+            return (record.*text).value_or(QString()).toLower().contains(query);
+        });
+    }
+
     static QCoro::Task<std::any> _erased(QCoro::Task<QList<Record>> task) {
         QList<Record> records = co_await task;
         std::any answer = std::move(records);

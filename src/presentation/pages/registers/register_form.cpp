@@ -3,6 +3,7 @@
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/page.h"
+#include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/network_image.h"
@@ -44,17 +45,23 @@ QLabel* caption(const QString& text, QWidget* parent) {
     return label;
 }
 
-QWidget* labelled(const QString& label, QWidget* field) {
+namespace {
+QWidget* captionOver(const QString& label, QWidget* below, const QMargins& margins, int spacing) {
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 8);
-    layout->setSpacing(4);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
     // A long caption wraps rather than widening a narrow column.
     QLabel* above = caption(label, box);
     above->setWordWrap(true);
     layout->addWidget(above);
-    layout->addWidget(field);
+    layout->addWidget(below);
     return box;
+}
+} // namespace
+
+QWidget* labelled(const QString& label, QWidget* field) {
+    return captionOver(label, field, QMargins(0, 0, 0, 8), 4);
 }
 
 QWidget* switchRow(const QString& label, AppNeumorphicSwitch* toggle) {
@@ -70,14 +77,7 @@ QWidget* switchRow(const QString& label, AppNeumorphicSwitch* toggle) {
 }
 
 QWidget* infoTile(const QString& label, const QString& value) {
-    auto* tile = new QWidget;
-    auto* layout = new QVBoxLayout(tile);
-    layout->setContentsMargins(0, 2, 0, 2);
-    layout->setSpacing(2);
-    QLabel* title = caption(label, tile);
-    title->setWordWrap(true);
-    layout->addWidget(title);
-    auto* valueLabel = new QLabel(value, tile);
+    auto* valueLabel = new QLabel(value);
     valueLabel->setObjectName(QStringLiteral("value"));
     valueLabel->setWordWrap(true);
     QFont font = valueLabel->font();
@@ -86,8 +86,7 @@ QWidget* infoTile(const QString& label, const QString& value) {
     QColor color = NeumorphicConstants::getSubtitleColor();
     color.setAlphaF(0.7);
     setColor(valueLabel, color);
-    layout->addWidget(valueLabel);
-    return tile;
+    return captionOver(label, valueLabel, QMargins(0, 2, 0, 2), 2);
 }
 
 QLabel* heading(const QString& text, QWidget* parent) {
@@ -186,10 +185,7 @@ QWidget* iconTile(IconData icon, int size, const QColor& color) {
 }
 
 QScrollArea* scroll(QWidget* content) {
-    auto* area = new QScrollArea;
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea* area = PageParts::verticalScroll();
     area->setWidget(content);
     QPalette palette = area->palette();
     palette.setColor(QPalette::Window, NeumorphicConstants::getBaseColor());

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "data/models/employee.h"
+#include "presentation/app/app_context.h"
 #include "presentation/app/page.h"
+#include "presentation/pages/registers/record_row_source.h"
 #include "presentation/pages/registers/register_list_model.h"
 #include "presentation/pages/registers/register_row_source.h"
 #include "presentation/widgets/painting/material_icons.h"
@@ -78,6 +80,20 @@ protected:
 
     // Given once, in the concrete page's constructor, which then loads the list.
     void setRowSource(std::unique_ptr<RegisterRowSource> source);
+    // The source over records of one kind, given and loaded at once; the page keeps it.
+    template <class Record> RecordRowSource<Record>* showRecords(typename RecordRowSource<Record>::Kind kind) {
+        auto source = std::make_unique<RecordRowSource<Record>>(std::move(kind));
+        RecordRowSource<Record>* records = source.get();
+        setRowSource(std::move(source));
+        reload();
+        return records;
+    }
+    // A row's new position, written by the repository's call.
+    template <class Repository>
+    std::function<QCoro::Task<>(int, double)> positionWriter(QCoro::Task<> (Repository::*update)(int, double)) {
+        AppContext* app = &context();
+        return [app, update](int id, double position) { return app->call<Repository>(update, id, position); };
+    }
     void reload();
     // Whether the add buttons and the search field are offered.
     void setAddAllowed(bool allowed);

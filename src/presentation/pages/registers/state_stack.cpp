@@ -1,6 +1,6 @@
 #include "presentation/pages/registers/state_stack.h"
 
-#include "presentation/widgets/controls/neumorphic_circular_loader.h"
+#include "presentation/pages/page_parts.h"
 
 #include <QLabel>
 #include <QStackedLayout>
@@ -23,8 +23,7 @@ void StateStack::show(bool loading, const std::optional<QString>& error, bool mi
 StateStack StateStack::build(QWidget* host) {
     StateStack states;
     states.stack = new QStackedLayout(host);
-    states.loader = new QWidget;
-    (new QVBoxLayout(states.loader))->addWidget(new NeumorphicCircularLoader(40), 0, Qt::AlignCenter);
+    states.loader = PageParts::loaderBox();
     states.message = new QLabel;
     states.message->setObjectName(QStringLiteral("message"));
     states.message->setAlignment(Qt::AlignCenter);

@@ -5,7 +5,7 @@
 #include "data/repositories/vehicle_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/navigator.h"
-#include "presentation/pages/documents/vehicle_documents_bottom_sheet.h"
+#include "presentation/pages/documents/documents_bottom_sheet.h"
 #include "presentation/pages/registers/record_picture_section.h"
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/pages/registers/register_rules.h"
@@ -78,9 +78,7 @@ QWidget* VehicleDetailForm::documentsButton() const {
 }
 
 std::optional<RecordEditor::PictureRef> VehicleDetailForm::pictureRef() const {
-    if (!_vehicle)
-        return std::nullopt;
-    return PictureRef{QStringLiteral("vehicles/"), _vehicle->id, _vehicle->imageExtension, _vehicle->changeDate};
+    return pictureOf(QStringLiteral("vehicles/"), _vehicle);
 }
 
 // --- building ------------------------------------------------------------------------------------------------
@@ -175,15 +173,13 @@ void VehicleDetailForm::refreshView() {
         picture->setDocumentsButton(drive, QStringLiteral("Documenti Veicolo"), [this] {
             if (_vehicle && _company)
                 openDocuments(_vehicle->id, *_company, [this] {
-                    auto shown = VehicleDocumentsBottomSheet::show(context(), this, _vehicle->id, *_company, user());
+                    auto shown = DocumentsBottomSheet::open(context(), this, DocumentKind::vehicle(), _vehicle->id,
+                                                            *_company, user());
                 });
         });
     }
     if (_infoBlock && _vehicle)
-        showInfo(_infoValues,
-                 {QString::number(_vehicle->id), RegisterRules::companyCaption(_vehicle->companyId, _company),
-                  RegisterRules::formatStamp(_vehicle->creationDate),
-                  RegisterRules::formatStamp(_vehicle->changeDate)});
+        showStamps(_infoValues, *_vehicle, _company);
 }
 
 // --- loading ---------------------------------------------------------------------------------------------------
@@ -329,10 +325,7 @@ RecordEditor::Deletion VehicleDetailForm::deletion() const {
 }
 
 QCoro::Task<> VehicleDetailForm::removeRecord() {
-    const int id = _vehicle->id;
-    const std::optional<QString> extension = _vehicle->imageExtension;
-    auto task = context().call<VehicleRepository>(&VehicleRepository::softDeleteVehicle, id, extension);
-    co_await task;
+    return softDelete(&VehicleRepository::softDeleteVehicle, *_vehicle);
 }
 
 void VehicleDetailForm::deleted() {
@@ -341,12 +334,6 @@ void VehicleDetailForm::deleted() {
 }
 
 QCoro::Task<> VehicleDetailForm::writePicture(std::optional<QString> path) {
-    auto alive = guard();
-    auto task = storeImage<VehicleRepository>(&VehicleRepository::changeVehicleImage,
-                                              &VehicleRepository::deleteVehicleImage, path);
-    co_await task;
-    if (!alive)
-        co_return;
-    auto reload = loadWith(readRecord());
-    co_await reload;
+    return storeImageAndReload<VehicleRepository>(&VehicleRepository::changeVehicleImage,
+                                                  &VehicleRepository::deleteVehicleImage, path);
 }

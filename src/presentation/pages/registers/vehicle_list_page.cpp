@@ -1,6 +1,5 @@
 #include "presentation/pages/registers/vehicle_list_page.h"
 
-#include "core/api/api_client.h"
 #include "core/utils/clock.h"
 #include "data/repositories/vehicle_repository.h"
 #include "presentation/app/app_context.h"
@@ -24,27 +23,16 @@ VehicleListPage::VehicleListPage(AppContext& context, Employee user)
                              .positionFailed = QStringLiteral("Errore: impossibile aggiornare la posizione. "),
                              .positionFailedColor = Notices::defaultColor()}) {
     const int companyId = this->user().companyId;
-    auto source = std::make_unique<RecordRowSource<Vehicle>>(RecordRowSource<Vehicle>::Kind{
+    _vehicles = showRecords<Vehicle>({
         .read =
             [&context, companyId] {
                 return context.call<VehicleRepository>(&VehicleRepository::getVehiclesByCompany, companyId,
                                                        std::optional<int>(), false);
             },
-        .matches =
-            [](const Vehicle& vehicle, const QString& query) {
-                return vehicle.name.value_or(QString()).toLower().contains(query) ||
-                       vehicle.plate.value_or(QString()).toLower().contains(query) ||
-                       vehicle.serial.value_or(QString()).toLower().contains(query);
-            },
+        .searched = {&Vehicle::name, &Vehicle::plate, &Vehicle::serial},
         .row = [this](const Vehicle& vehicle) { return rowOf(vehicle); },
-        .savePosition =
-            [&context](int id, double position) {
-                return context.call<VehicleRepository>(&VehicleRepository::updateVehiclePosition, id, position);
-            },
+        .savePosition = positionWriter(&VehicleRepository::updateVehiclePosition),
     });
-    _vehicles = source.get();
-    setRowSource(std::move(source));
-    reload();
 }
 
 RegisterRow VehicleListPage::rowOf(const Vehicle& vehicle) const {
@@ -52,9 +40,7 @@ RegisterRow VehicleListPage::rowOf(const Vehicle& vehicle) const {
     row.id = vehicle.id;
     row.title = vehicle.name.value_or(QStringLiteral("Veicolo senza nome"));
     row.subtitle = vehicle.plate.value_or(QStringLiteral("Senza targa"));
-    if (vehicle.imageExtension && !vehicle.imageExtension->isEmpty())
-        row.imageUrl = ApiClient::getImageUrl(QStringLiteral("vehicles/") + QString::number(vehicle.id),
-                                              vehicle.imageExtension, vehicle.changeDate);
+    row.imageUrl = RecordRowSource<Vehicle>::pictureUrl(QStringLiteral("vehicles/"), vehicle);
     row.fallbackIcon = Icons::directions_car;
     for (const auto& warning : RegisterRules::vehicleWarnings(vehicle, context().clock().today())) {
         switch (warning.kind) {

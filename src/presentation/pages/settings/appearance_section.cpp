@@ -42,7 +42,7 @@ AppearanceSection::AppearanceSection(Page& page, SettingsValues& values, bool is
     addWidget(_buildThemeChoice());
     _forceDarkSwitch = makeSwitch([this](bool on) {
         this->values().forceDarkText = on;
-        this->page().run(SettingsService::setForceDarkText(on), quiet());
+        this->page().run(SettingsService::setForceDarkText(on), Page::FailureNotice::quiet());
     });
     addTile(Icons::text_fields, QStringLiteral("Testo interventi sempre scuro"),
             QStringLiteral("Forza il testo nero negli interventi per una migliore leggibilità."), std::nullopt,
@@ -53,7 +53,7 @@ AppearanceSection::AppearanceSection(Page& page, SettingsValues& values, bool is
     connect(_defaultPageButton, &QAbstractButton::clicked, this, [this] {
         this->page().run(_pickChoice(QStringLiteral("Seleziona Pagina Iniziale"), SettingsRules::pageOptions(),
                                      &SettingsValues::defaultPage, &SettingsService::setDefaultPage),
-                         quiet());
+                         Page::FailureNotice::quiet());
     });
     addTile(Icons::home, QStringLiteral("Pagina iniziale"),
             QStringLiteral("Scegli la pagina da mostrare dopo il login."), std::nullopt, std::nullopt,
@@ -62,13 +62,13 @@ AppearanceSection::AppearanceSection(Page& page, SettingsValues& values, bool is
     connect(_menuTypeButton, &QAbstractButton::clicked, this, [this] {
         this->page().run(_pickChoice(QStringLiteral("Seleziona Tipo Menu"), SettingsRules::menuTypeOptions(),
                                      &SettingsValues::menuType, &SettingsService::setMenuType),
-                         quiet());
+                         Page::FailureNotice::quiet());
     });
     addTile(Icons::menu, QStringLiteral("Tipo Menu"), QStringLiteral("Scegli lo stile del menu."), std::nullopt,
             std::nullopt, _menuTypeButton);
     _dragSwitch = makeSwitch([this](bool on) {
         this->values().dragAndDropEnabled = on;
-        this->page().run(SettingsService::setDragAndDropEnabled(on), quiet());
+        this->page().run(SettingsService::setDragAndDropEnabled(on), Page::FailureNotice::quiet());
     });
     addTile(Icons::drag_indicator, QStringLiteral("Abilita trascinamento"),
             QStringLiteral("Consenti di spostare gli interventi trascinandoli."), std::nullopt, std::nullopt,
@@ -163,7 +163,7 @@ void AppearanceSection::_onTimeoutSliderMoved(double value) {
     const int seconds = SettingsRules::roundedTimeout(value);
     values().apiTimeout = seconds;
     showValues();
-    page().run(SettingsService::setApiTimeout(seconds), quiet());
+    page().run(SettingsService::setApiTimeout(seconds), Page::FailureNotice::quiet());
 }
 
 QCoro::Task<> AppearanceSection::_pickChoice(QString title, QList<QPair<QString, QString>> options,
@@ -177,5 +177,5 @@ QCoro::Task<> AppearanceSection::_pickChoice(QString title, QList<QPair<QString,
         co_return;
     values().*shown = *chosen;
     showValues();
-    page().run(write(*chosen), quiet());
+    page().run(write(*chosen), Page::FailureNotice::quiet());
 }

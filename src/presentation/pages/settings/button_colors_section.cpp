@@ -22,9 +22,10 @@ ButtonColorsSection::ButtonColorsSection(Page& page, SettingsValues& values, QWi
                  QStringLiteral("Colore testo pulsante annulla e indietro."), ColorPreferences::btnTextColorCancel);
     addColorTile(Icons::content_copy, QStringLiteral("Duplica"), QStringLiteral("Colore testo pulsante duplica."),
                  ColorPreferences::btnTextColorDuplicate);
-    _accentTile = addTile(Icons::palette, QStringLiteral("Colore Generico Selettori"),
-                          QStringLiteral("Colore generico per selettori, switch, combo, ecc."), values.accentColor,
-                          std::nullopt, nullptr, [this] { this->page().run(_showAccentColorPicker(), quiet()); });
+    _accentTile =
+        addTile(Icons::palette, QStringLiteral("Colore Generico Selettori"),
+                QStringLiteral("Colore generico per selettori, switch, combo, ecc."), values.accentColor, std::nullopt,
+                nullptr, [this] { this->page().run(_showAccentColorPicker(), Page::FailureNotice::quiet()); });
 }
 
 void ButtonColorsSection::showValues() {

@@ -38,7 +38,7 @@ CalendarGridSection::CalendarGridSection(Page& page, SettingsValues& values, QWi
                  QStringLiteral("Colore delle linee divisorie della griglia."), ColorPreferences::defaultGridLineColor);
     _scrollbarSwitch = makeSwitch([this](bool on) {
         this->values().alwaysShowScrollbars = on;
-        this->page().run(SettingsService::setAlwaysShowScrollbars(on), quiet());
+        this->page().run(SettingsService::setAlwaysShowScrollbars(on), Page::FailureNotice::quiet());
     });
     addTile(Icons::swap_vert, QStringLiteral("Scrollbars sempre visibili"),
             QStringLiteral("Mostra sempre le barre di scorrimento verticale e orizzontale nelle griglie "

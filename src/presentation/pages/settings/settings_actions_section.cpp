@@ -45,7 +45,7 @@ SettingsActionsSection::SettingsActionsSection(Page& page, SettingsValues& value
     : SettingsSection(page, values, QStringLiteral("Azioni"), parent), _employee(std::move(employee)) {
     addTile(Icons::restore, QStringLiteral("Ripristina impostazioni"),
             QStringLiteral("Ripristina tutti i colori ai valori predefiniti."), orange, std::nullopt, nullptr,
-            [this] { this->page().run(_showResetConfirmationDialog(), quiet()); });
+            [this] { this->page().run(_showResetConfirmationDialog(), Page::FailureNotice::quiet()); });
     if (_employee.companyId <= 1)
         return;
     if (_employee.companyCreator.value_or(false))

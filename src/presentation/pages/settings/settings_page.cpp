@@ -10,6 +10,7 @@
 #include "data/repositories/engagement_type_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/url_opener.h"
+#include "presentation/pages/page_parts.h"
 #include "presentation/pages/settings/app_info_section.h"
 #include "presentation/pages/settings/appearance_section.h"
 #include "presentation/pages/settings/button_colors_section.h"
@@ -31,7 +32,7 @@ namespace {
 
 // A failed read keeps what the page shows; the console has it.
 Page::FailureNotice quietly(const QString& prefix) {
-    Page::FailureNotice notice = SettingsSection::quiet();
+    Page::FailureNotice notice = Page::FailureNotice::quiet();
     notice.prefix = prefix;
     return notice;
 }
@@ -48,7 +49,7 @@ SettingsPage::SettingsPage(AppContext& context, Employee employee, QWidget* pare
     connect(&context.theme(), &ThemeProvider::changed, this, [this] {
         _appearance->showCurrentTheme();
         _storage->showAccent();
-        run(_loadColorSettings(), SettingsSection::quiet());
+        run(_loadColorSettings(), Page::FailureNotice::quiet());
     });
 }
 
@@ -61,9 +62,9 @@ void SettingsPage::showEvent(QShowEvent* event) {
     _started = true;
     qDebug().noquote() << "Settings: company" << _employee.companyId << "creator"
                        << _employee.companyCreator.value_or(false);
-    run(_loadAllSettings(), SettingsSection::quiet());
+    run(_loadAllSettings(), Page::FailureNotice::quiet());
     _loadAppVersions();
-    run(_loadColorSettings(), SettingsSection::quiet());
+    run(_loadColorSettings(), Page::FailureNotice::quiet());
 }
 
 QList<SettingsTile*> SettingsPage::_allTiles() const {
@@ -104,11 +105,8 @@ std::unique_ptr<GoogleDriveService> SettingsPage::_makeDriveService() {
 // ---- building ----
 
 void SettingsPage::_buildScreen() {
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     // A list that scrolls down only: every tile fits the width.
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea* scroll = PageParts::verticalScroll(this);
     auto* content = new BaseColorWidget(scroll);
     auto* list = new QVBoxLayout(content);
     list->setContentsMargins(16, 16, 16, 16);

@@ -37,12 +37,6 @@ QString SettingsSection::title() const {
     return _title->text();
 }
 
-Page::FailureNotice SettingsSection::quiet() {
-    Page::FailureNotice notice;
-    notice.silent = true;
-    return notice;
-}
-
 void SettingsSection::showValues() {
     for (const ColorTile& each : _colorTiles)
         each.tile->setMark(each.icon, _values.colors.value(each.keyBase));
@@ -66,7 +60,7 @@ SettingsTile* SettingsSection::addTile(IconData icon, const QString& title, cons
 SettingsTile* SettingsSection::addColorTile(IconData icon, const QString& title, const QString& subtitle,
                                             const QString& keyBase) {
     SettingsTile* tile = addTile(icon, title, subtitle, _values.colors.value(keyBase), std::nullopt, nullptr,
-                                 [this, keyBase] { _page.run(_pickColor(keyBase), quiet()); });
+                                 [this, keyBase] { _page.run(_pickColor(keyBase), Page::FailureNotice::quiet()); });
     _colorTiles.append({keyBase, icon, tile});
     return tile;
 }

@@ -31,9 +31,6 @@ public:
     // Puts the values into the section's controls.
     virtual void showValues();
 
-    // Reads and writes of settings fail quietly: the console has them, the page keeps what it shows.
-    static Page::FailureNotice quiet();
-
 protected:
     Page& page() const { return _page; }
     SettingsValues& values() const { return _values; }

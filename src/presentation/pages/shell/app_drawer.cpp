@@ -9,6 +9,7 @@
 #include "presentation/app/app_context.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/page.h"
+#include "presentation/pages/page_parts.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/pages/shell/top_menu_bar.h"
 #include "presentation/widgets/controls/base_color_widget.h"
@@ -129,10 +130,7 @@ AppDrawer::AppDrawer(AppContext& context, Employee employee, QWidget* parent)
     layout->setSpacing(0);
     _buildHeader();
     layout->addWidget(_header);
-    _scroll = new QScrollArea(this);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll = PageParts::verticalScroll(this);
     layout->addWidget(_scroll, 1);
     _buildMenu();
     connect(&_context.theme(), &ThemeProvider::changed, this, [this] {
@@ -315,23 +313,9 @@ void AppDrawer::_setGroupExpanded(MenuGroup group, bool expanded) {
     }
 }
 
-bool AppDrawer::isRegistryExpanded() const {
+bool AppDrawer::_isExpanded(MenuGroup group) const {
     for (const GroupRows& g : _groups)
-        if (g.group == MenuGroup::registry)
-            return g.row->isExpanded();
-    return false;
-}
-
-bool AppDrawer::isCalendarExpanded() const {
-    for (const GroupRows& g : _groups)
-        if (g.group == MenuGroup::calendar)
-            return g.row->isExpanded();
-    return false;
-}
-
-bool AppDrawer::isOtherExpanded() const {
-    for (const GroupRows& g : _groups)
-        if (g.group == MenuGroup::other)
+        if (g.group == group)
             return g.row->isExpanded();
     return false;
 }

@@ -29,9 +29,9 @@ public:
     const std::optional<Company>& company() const { return _company; }
     const std::optional<QString>& companyLogoUrl() const { return _companyLogoUrl; }
     QString menuType() const { return _menuType; }
-    bool isRegistryExpanded() const;
-    bool isCalendarExpanded() const;
-    bool isOtherExpanded() const;
+    bool isRegistryExpanded() const { return _isExpanded(MenuGroup::registry); }
+    bool isCalendarExpanded() const { return _isExpanded(MenuGroup::calendar); }
+    bool isOtherExpanded() const { return _isExpanded(MenuGroup::other); }
 
     // The rows as built: labels, "—" for a divider, a group's entries between "Label {" and "}".
     QStringList shownItems() const;
@@ -58,6 +58,7 @@ private:
     void _buildMenu();
     void _addEntries(QVBoxLayout* layout, const QList<MenuEntry>& entries, int indent, QWidget* parent);
     void _setGroupExpanded(MenuGroup group, bool expanded);
+    bool _isExpanded(MenuGroup group) const;
     void _onRow(const MenuEntry& entry);
     void _closeDrawer();
     void _navigateTo(MenuDestination destination);

@@ -5,6 +5,7 @@
 #include "presentation/app/app_context.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/page.h"
+#include "presentation/pages/inset_rule.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QHBoxLayout>
@@ -50,26 +51,6 @@ protected:
         const int step = delta.x() != 0 ? delta.x() : delta.y();
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() - step / 2);
         event->accept();
-    }
-};
-
-class VerticalDivider : public QWidget {
-public:
-    explicit VerticalDivider(QWidget* parent) : QWidget(parent) {
-        setFixedSize(2, 40);
-        setObjectName(QStringLiteral("menuDivider"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        SoftShadowStyle style;
-        style.depth = -1;
-        style.color = NeumorphicConstants::getInputColor();
-        style.lightShadow = NeumorphicConstants::getShadowLightColorInset();
-        style.radius = 1;
-        SoftShadowPainter::paint(p, QRectF(rect()), style);
     }
 };
 
@@ -153,7 +134,9 @@ void TopMenuBar::_rebuild() {
         QWidget* item = nullptr;
         switch (entry.kind) {
         case MenuEntry::Kind::divider:
-            item = new VerticalDivider(_row);
+            item = new InsetRule(-1, PaletteColor::Input, _row);
+            item->setFixedSize(2, 40);
+            item->setObjectName(QStringLiteral("menuDivider"));
             break;
         case MenuEntry::Kind::logoutButton: {
             _rowLayout->addSpacing(20);

@@ -72,41 +72,43 @@ void StatisticsView::_buildFilters() {
     row->setCentred(true);
     row->setContentsMargins(16, 4, 16, 4);
 
-    const bool admin = _state.isAdmin();
-    if (admin) {
-        _entity = comboBox(150, inner);
-        _entity->addItem(QStringLiteral("Operatori"), int(EntityType::employee));
-        _entity->addItem(QStringLiteral("Veicoli"), int(EntityType::vehicle));
-        connect(_entity, &QComboBox::activated, this,
-                [this](int index) { _state.setSelectedEntityType(EntityType(_entity->itemData(index).toInt())); });
-        row->addWidget(_entity);
-    }
-    _view = comboBox(150, inner);
-    _view->addItem(QStringLiteral("Totale"), int(ViewType::total));
-    _view->addItem(QStringLiteral("Annuale"), int(ViewType::yearly));
-    _view->addItem(QStringLiteral("Mensile"), int(ViewType::monthly));
-    // activated also comes for the item already chosen: "Mensile" again goes back to the current month.
-    connect(_view, &QComboBox::activated, this,
-            [this](int index) { _state.setSelectedViewType(ViewType(_view->itemData(index).toInt())); });
-    row->addWidget(_view);
+    // A choice of the row: picking an item hands its number to the state.
+    auto choice = [this, inner, row](int width, const QString& placeholder, const QList<std::pair<QString, int>>& items,
+                                     std::function<void(int)> picked) {
+        QComboBox* box = comboBox(width, inner);
+        if (!placeholder.isEmpty())
+            box->setPlaceholderText(placeholder);
+        for (const auto& [text, value] : items)
+            box->addItem(text, value);
+        connect(box, &QComboBox::activated, this, [box, picked](int index) { picked(box->itemData(index).toInt()); });
+        row->addWidget(box);
+        return box;
+    };
 
-    _year = comboBox(150, inner);
-    _year->setPlaceholderText(QStringLiteral("Anno"));
+    const bool admin = _state.isAdmin();
+    if (admin)
+        _entity = choice(150, {},
+                         {{QStringLiteral("Operatori"), int(EntityType::employee)},
+                          {QStringLiteral("Veicoli"), int(EntityType::vehicle)}},
+                         [this](int entity) { _state.setSelectedEntityType(EntityType(entity)); });
+    // activated also comes for the item already chosen: "Mensile" again goes back to the current month.
+    _view = choice(150, {},
+                   {{QStringLiteral("Totale"), int(ViewType::total)},
+                    {QStringLiteral("Annuale"), int(ViewType::yearly)},
+                    {QStringLiteral("Mensile"), int(ViewType::monthly)}},
+                   [this](int view) { _state.setSelectedViewType(ViewType(view)); });
+
+    QList<std::pair<QString, int>> years;
     const int thisYear = _state.clock().today().year();
     for (int year = thisYear; year > thisYear - 10; --year)
-        _year->addItem(QString::number(year), year);
-    connect(_year, &QComboBox::activated, this,
-            [this](int index) { _state.setSelectedYear(_year->itemData(index).toInt()); });
-    row->addWidget(_year);
+        years.append({QString::number(year), year});
+    _year = choice(150, QStringLiteral("Anno"), years, [this](int year) { _state.setSelectedYear(year); });
 
-    _month = comboBox(180, inner);
-    _month->setPlaceholderText(QStringLiteral("Mese"));
+    QList<std::pair<QString, int>> months;
     const QLocale italian(QLocale::Italian, QLocale::Italy);
     for (int month = 1; month <= 12; ++month)
-        _month->addItem(capitalised(italian.toString(QDate(2000, month, 1), QStringLiteral("MMMM"))), month);
-    connect(_month, &QComboBox::activated, this,
-            [this](int index) { _state.setSelectedMonth(_month->itemData(index).toInt()); });
-    row->addWidget(_month);
+        months.append({capitalised(italian.toString(QDate(2000, month, 1), QStringLiteral("MMMM"))), month});
+    _month = choice(180, QStringLiteral("Mese"), months, [this](int month) { _state.setSelectedMonth(month); });
 
     if (admin) {
         _filter = new NeumorphicInputField(QStringLiteral("Filtra per nome..."), Icons::search, inner);

@@ -1,11 +1,8 @@
 #include "core/services/google_drive_service.h"
 #include "core/services/settings_service.h"
-#include "presentation/pages/documents/company_documents_bottom_sheet.h"
 #include "presentation/pages/documents/document_card.h"
 #include "presentation/pages/documents/document_file_dialogs.h"
-#include "presentation/pages/documents/employee_documents_bottom_sheet.h"
-#include "presentation/pages/documents/engagement_documents_bottom_sheet.h"
-#include "presentation/pages/documents/vehicle_documents_bottom_sheet.h"
+#include "presentation/pages/documents/documents_bottom_sheet.h"
 #include "presentation/pages/editor/engagement_edit_page.h"
 #include "presentation/utils/private_temp_folder.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
@@ -155,14 +152,11 @@ struct World {
     DocumentsBottomSheet* open(const QString& kind, int owner, bool admin = true) {
         const Employee who = user(admin);
         QWidget* parent = t->window.get();
-        if (kind == "company")
-            auto shown = CompanyDocumentsBottomSheet::show(*t->context, parent, company, who);
-        else if (kind == "employee")
-            auto shown = EmployeeDocumentsBottomSheet::show(*t->context, parent, owner, company, who);
-        else if (kind == "vehicle")
-            auto shown = VehicleDocumentsBottomSheet::show(*t->context, parent, owner, company, who);
-        else
-            auto shown = EngagementDocumentsBottomSheet::show(*t->context, parent, owner, company, who);
+        const DocumentKind& documents = kind == "company"    ? DocumentKind::company()
+                                        : kind == "employee" ? DocumentKind::employee()
+                                        : kind == "vehicle"  ? DocumentKind::vehicle()
+                                                             : DocumentKind::engagement();
+        auto shown = DocumentsBottomSheet::open(*t->context, parent, documents, owner, company, who);
         auto* sheet = waitForDialog<DocumentsBottomSheet>();
         if (sheet && !waitUntil([&] { return !sheet->isBusy(); }, 30000))
             qWarning("the sheet did not load");
@@ -692,7 +686,8 @@ private slots:
         World w;
         w.t->service.faults().stall("VE02_DOCUMENTS", 1200);
         const Employee who = user(true);
-        auto shown = VehicleDocumentsBottomSheet::show(*w.t->context, w.t->window.get(), 7, w.company, who);
+        auto shown =
+            DocumentsBottomSheet::open(*w.t->context, w.t->window.get(), DocumentKind::vehicle(), 7, w.company, who);
         auto* sheet = waitForDialog<DocumentsBottomSheet>();
         QVERIFY(sheet);
         QVERIFY(sheet->isBusy());

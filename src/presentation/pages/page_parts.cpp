@@ -1,0 +1,74 @@
+#include "presentation/pages/page_parts.h"
+
+#include "core/theme/neumorphic_constants.h"
+#include "presentation/widgets/controls/neumorphic_circular_loader.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+QLabel* sizedLabel(const QString& text, int pixelSize, bool bold, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    return label;
+}
+} // namespace
+
+QLabel* PageParts::boldLabel(const QString& text, int pixelSize, QWidget* parent) {
+    return sizedLabel(text, pixelSize, true, parent);
+}
+
+QLabel* PageParts::heading(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    label->setFont(font);
+    return label;
+}
+
+QLabel* PageParts::textLabel(const QString& text, int pixelSize, bool bold, QWidget* parent) {
+    QLabel* label = sizedLabel(text, pixelSize, bold, parent);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, NeumorphicConstants::getTextColor());
+    label->setPalette(palette);
+    return label;
+}
+
+QScrollArea* PageParts::verticalScroll(QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
+}
+
+QWidget* PageParts::loaderBox(QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->addWidget(new NeumorphicCircularLoader(40, box), 0, Qt::AlignCenter);
+    return box;
+}
+
+void PageParts::clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+std::function<std::optional<QString>(const QString&)> PageParts::nonBlank(QString message) {
+    return [message = std::move(message)](const QString& text) -> std::optional<QString> {
+        if (text.trimmed().isEmpty())
+            return message;
+        return std::nullopt;
+    };
+}

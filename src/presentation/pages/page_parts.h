@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLayout;
+class QScrollArea;
+class QWidget;
+
+// Small parts the pages build alike.
+namespace PageParts {
+// A bold label at a pixel size, in the colour it inherits.
+QLabel* boldLabel(const QString& text, int pixelSize, QWidget* parent = nullptr);
+// The bold heading of a list or a dialog, at 1.3 times the size of the text it inherits.
+QLabel* heading(const QString& text, QWidget* parent);
+// A label in the theme's text colour, at a pixel size; a title is bold.
+QLabel* textLabel(const QString& text, int pixelSize, bool bold, QWidget* parent = nullptr);
+// A frameless scroll view that scrolls up and down only: its content is as wide as the view.
+QScrollArea* verticalScroll(QWidget* parent = nullptr);
+// A busy ring centred in a box of its own, the state a stack shows while a read runs.
+QWidget* loaderBox(QWidget* parent = nullptr);
+// The check of a field that must hold more than blanks; otherwise it shows the message.
+std::function<std::optional<QString>(const QString&)> nonBlank(QString message);
+// Empties a layout that is built anew; its widgets are hidden now and deleted once the events in hand are done, since
+// a pressed one may be what asked for the rebuild.
+void clearLayout(QLayout* layout);
+} // namespace PageParts
