@@ -62,5 +62,3 @@ struct Company : CompanyChanges {
     // Records compare by identity, which a copied value does not have: comparing two is refused outright.
     bool operator==(const Company&) const = delete;
 };
-
-void to_json(nlohmann::ordered_json& json, const Company& record);

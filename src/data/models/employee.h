@@ -69,5 +69,3 @@ struct Employee : EmployeeChanges {
     // Records compare by identity, which a copied value does not have: comparing two is refused outright.
     bool operator==(const Employee&) const = delete;
 };
-
-void to_json(nlohmann::ordered_json& json, const Employee& record);

@@ -43,8 +43,6 @@ struct Engagement : EngagementChanges {
     bool operator==(const Engagement&) const = delete;
 };
 
-void to_json(nlohmann::ordered_json& json, const Engagement& record);
-
 // The engagement colour as the service stores it ("&h00" and six hexadecimal digits) and as the editor's field
 // holds it ("#" and six digits). Both ways fall back to one default, so that a stored colour always reopens as a
 // text the editor can save again.

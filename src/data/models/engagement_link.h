@@ -71,7 +71,3 @@ template <class Link> nlohmann::ordered_json EngagementLink<Link>::toJson() cons
     json[k.isDeleted] = RecordJson::writeFlag(isDeleted);
     return json;
 }
-
-template <class Link> void to_json(nlohmann::ordered_json& json, const EngagementLink<Link>& record) {
-    json = record.toJson();
-}

@@ -54,8 +54,7 @@ protected:
         static constexpr const char* cacheTable = Table;                                                               \
         static Type fromJson(const nlohmann::ordered_json& json);                                                      \
         nlohmann::ordered_json toJson() const;                                                                         \
-    };                                                                                                                 \
-    void to_json(nlohmann::ordered_json& json, const Type& record);
+    };
 
 FLOTTAXIS_EXPIRATION_ROW(EmployeeExpirationLicense, EmployeeExpirationRow, "VIEW_EXPIRING_LICENSES",
                          "EM01_DATE_NEXT_LICENSE", "EM01_ALERT_DAYS_BEF_LICENSE", "CACHE_EXP_LICENSES")

@@ -64,9 +64,13 @@ inline Json write(const std::optional<QDateTime>& value) {
     return RecordJson::writeOptionalDateTime(value);
 }
 
+// `name` is the record's name in the message when the row is no object.
 template <class Record, class... Fields>
-void readInto(Record& record, const Json& row, const std::tuple<Fields...>& fields) {
+Record fromJson(const Json& row, const char* name, const std::tuple<Fields...>& fields) {
+    RecordJson::requireObject(row, name);
+    Record record;
     std::apply([&](const auto&... field) { (read(row, field.key, record.*field.member), ...); }, fields);
+    return record;
 }
 
 template <class Record, class... Fields> Json written(const Record& record, const std::tuple<Fields...>& fields) {
@@ -87,8 +91,10 @@ inline void take(std::optional<QDateTime>& value, const std::optional<QDateTime>
 
 // The record's Changes is its base, so every member of the changes names the record's own field.
 template <class Record, class Changes, class... T>
-void takeChanges(Record& record, const Changes& changes, T Changes::*... members) {
-    (take(record.*members, changes.*members), ...);
+Record copiedWith(const Record& record, const Changes& changes, T Changes::*... members) {
+    Record copy = record;
+    (take(copy.*members, changes.*members), ...);
+    return copy;
 }
 
 } // namespace RecordFields

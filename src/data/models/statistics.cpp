@@ -114,82 +114,6 @@ Json StatVehicleRow::write() const {
     return json;
 }
 
-StatEmployeeTotal StatEmployeeTotal::fromJson(const Json& json) {
-    StatEmployeeTotal record;
-    record.read(json, "StatEmployeeTotal");
-    return record;
-}
-
-Json StatEmployeeTotal::toJson() const {
-    return write();
-}
-
-StatEmployeeYearly StatEmployeeYearly::fromJson(const Json& json) {
-    StatEmployeeYearly record;
-    record.read(json, "StatEmployeeYearly");
-    record.year = intFromString(json.value("ANNO", Json()));
-    return record;
-}
-
-Json StatEmployeeYearly::toJson() const {
-    Json json = write();
-    json["ANNO"] = year;
-    return json;
-}
-
-StatEmployeeMonthly StatEmployeeMonthly::fromJson(const Json& json) {
-    StatEmployeeMonthly record;
-    record.read(json, "StatEmployeeMonthly");
-    record.year = intFromString(json.value("ANNO", Json()));
-    record.month = intFromString(json.value("MESE", Json()));
-    return record;
-}
-
-Json StatEmployeeMonthly::toJson() const {
-    Json json = write();
-    json["ANNO"] = year;
-    json["MESE"] = month;
-    return json;
-}
-
-StatVehicleTotal StatVehicleTotal::fromJson(const Json& json) {
-    StatVehicleTotal record;
-    record.read(json, "StatVehicleTotal");
-    return record;
-}
-
-Json StatVehicleTotal::toJson() const {
-    return write();
-}
-
-StatVehicleYearly StatVehicleYearly::fromJson(const Json& json) {
-    StatVehicleYearly record;
-    record.read(json, "StatVehicleYearly");
-    record.year = intFromString(json.value("ANNO", Json()));
-    return record;
-}
-
-Json StatVehicleYearly::toJson() const {
-    Json json = write();
-    json["ANNO"] = year;
-    return json;
-}
-
-StatVehicleMonthly StatVehicleMonthly::fromJson(const Json& json) {
-    StatVehicleMonthly record;
-    record.read(json, "StatVehicleMonthly");
-    record.year = intFromString(json.value("ANNO", Json()));
-    record.month = intFromString(json.value("MESE", Json()));
-    return record;
-}
-
-Json StatVehicleMonthly::toJson() const {
-    Json json = write();
-    json["ANNO"] = year;
-    json["MESE"] = month;
-    return json;
-}
-
 TotalCounts TotalCounts::fromJson(const Json& json) {
     RecordJson::requireObject(json, "TotalCounts");
     TotalCounts record;
@@ -205,26 +129,4 @@ Json TotalCounts::toJson() const {
     json["RECORD_TYPE"] = RecordJson::writeText(recordType);
     json["TOTAL_COUNT"] = totalCount;
     return json;
-}
-
-void to_json(Json& json, const StatEmployeeTotal& record) {
-    json = record.toJson();
-}
-void to_json(Json& json, const StatEmployeeYearly& record) {
-    json = record.toJson();
-}
-void to_json(Json& json, const StatEmployeeMonthly& record) {
-    json = record.toJson();
-}
-void to_json(Json& json, const StatVehicleTotal& record) {
-    json = record.toJson();
-}
-void to_json(Json& json, const StatVehicleYearly& record) {
-    json = record.toJson();
-}
-void to_json(Json& json, const StatVehicleMonthly& record) {
-    json = record.toJson();
-}
-void to_json(Json& json, const TotalCounts& record) {
-    json = record.toJson();
 }

@@ -59,5 +59,3 @@ struct Vehicle : VehicleChanges {
     // Records compare by identity, which a copied value does not have: comparing two is refused outright.
     bool operator==(const Vehicle&) const = delete;
 };
-
-void to_json(nlohmann::ordered_json& json, const Vehicle& record);

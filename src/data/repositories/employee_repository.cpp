@@ -450,9 +450,9 @@ QCoro::Task<> EmployeeRepository::updateLoginInfo(QString appVersion, QString de
 }
 
 QCoro::Task<QList<EmployeeExpirationLicense>> EmployeeRepository::getExpiringLicenses(int companyId) {
-    return ExpirationReads::getExpiringLicenses(*_api, *_db, companyId);
+    return ExpirationReads::dueDates<EmployeeExpirationLicense>(*_api, *_db, "getExpiringLicenses", companyId);
 }
 
 QCoro::Task<QList<EmployeeExpirationMedical>> EmployeeRepository::getExpiringMedicalVisits(int companyId) {
-    return ExpirationReads::getExpiringMedicalVisits(*_api, *_db, companyId);
+    return ExpirationReads::dueDates<EmployeeExpirationMedical>(*_api, *_db, "getExpiringMedicalVisits", companyId);
 }
