@@ -1,6 +1,7 @@
 #include "data/repositories/detail/repository_helper.h"
 
 #include <QSet>
+#include <QStringList>
 
 #include "core/utils/json_text.h"
 
@@ -127,6 +128,18 @@ QList<QList<int>> RepositoryHelper::idChunks(const QList<int>& ids) {
         parts.last().append(id);
     }
     return parts;
+}
+
+QString RepositoryHelper::idList(const QList<int>& ids) {
+    QStringList texts;
+    texts.reserve(ids.size());
+    for (int id : ids)
+        texts << QString::number(id);
+    return texts.join(QLatin1Char(','));
+}
+
+QString RepositoryHelper::placeholders(qsizetype count) {
+    return QStringList(count, QStringLiteral("?")).join(QLatin1Char(','));
 }
 
 void RepositoryHelper::checkLimit(const QString& method, qsizetype rows, qsizetype limit) {

@@ -157,6 +157,10 @@ public:
     static void setReadLimits(qsizetype rows, qsizetype idsPerRequest);
     // The ids without repeats, in their first order, cut into requests of kIdsPerRequest.
     static QList<QList<int>> idChunks(const QList<int>& ids);
+    // "3,5,8": the ids as a request's `_in` value.
+    static QString idList(const QList<int>& ids);
+    // "?,?,?": one placeholder a value, for a cache read's IN (...).
+    static QString placeholders(qsizetype count);
 
     template <class Record> static Record build(const Row& row) {
         if constexpr (std::is_same_v<Record, Row>)
