@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/record_json.h"
+#include "data/models/record_stamp.h"
 
 #include <QDateTime>
 #include <QString>
@@ -25,15 +26,11 @@ struct EngagementChanges {
 
 // One job to plan (EN01), booked onto operators and vehicles by link records. The colour text is kept as read.
 // A new engagement is built with id 0 and isDeleted false.
-struct Engagement : EngagementChanges {
+struct Engagement : EngagementChanges, RecordStamp {
     using Changes = EngagementChanges;
 
     int id = 0;
     int companyId = 0;
-    std::optional<QDateTime> creationDate = std::nullopt;
-    std::optional<QDateTime> changeDate = std::nullopt;
-    std::optional<QString> guid = std::nullopt;
-    std::optional<bool> isDeleted = std::nullopt;
 
     static Engagement fromJson(const nlohmann::ordered_json& json);
     nlohmann::ordered_json toJson() const;

@@ -11,34 +11,29 @@
 // medical visit) or of a vehicle (revision, ISPESL inspection, road tax, insurance). Read-only: never sent to the
 // service. Rows read back from the cache have daysRemaining null, the cache keeping no such column.
 
-struct EmployeeExpirationRow {
+// The columns every due-date row has; the owner's name and image, its due date, the lead time and the days left.
+struct ExpirationRow {
     int id = 0;
     int companyId = 0;
     std::optional<QString> name = std::nullopt;
-    std::optional<QString> surname = std::nullopt;
     std::optional<QString> imageExtension = std::nullopt;
     std::optional<QDateTime> expirationDate = std::nullopt;
     std::optional<int> alertDaysBefore = std::nullopt;
     std::optional<int> daysRemaining = std::nullopt;
 
-    bool operator==(const EmployeeExpirationRow&) const = delete;
+    bool operator==(const ExpirationRow&) const = delete;
+};
+
+struct EmployeeExpirationRow : ExpirationRow {
+    std::optional<QString> surname = std::nullopt;
 
 protected:
     void read(const nlohmann::ordered_json& json, const char* record, const char* dateKey, const char* daysKey);
     nlohmann::ordered_json write(const char* dateKey, const char* daysKey) const;
 };
 
-struct VehicleExpirationRow {
-    int id = 0;
-    int companyId = 0;
-    std::optional<QString> name = std::nullopt;
+struct VehicleExpirationRow : ExpirationRow {
     std::optional<QString> plate = std::nullopt;
-    std::optional<QString> imageExtension = std::nullopt;
-    std::optional<QDateTime> expirationDate = std::nullopt;
-    std::optional<int> alertDaysBefore = std::nullopt;
-    std::optional<int> daysRemaining = std::nullopt;
-
-    bool operator==(const VehicleExpirationRow&) const = delete;
 
 protected:
     void read(const nlohmann::ordered_json& json, const char* record, const char* dateKey, const char* daysKey);
