@@ -74,12 +74,9 @@ public:
         }
         ++_at;
         qsizetype count = 0;
-        _space();
-        if (_peek() == ']') {
-            ++_at;
-        } else {
+        if (!_closes(']')) {
             std::string key;
-            for (;;) {
+            do {
                 _space();
                 if (_peek() != '{') {
                     _skipValue(0);
@@ -87,11 +84,8 @@ public:
                 }
                 const char* rowBegin = _at++;
                 std::array<Scalar, N> fields;
-                _space();
-                if (_peek() == '}') {
-                    ++_at;
-                } else {
-                    for (;;) {
+                if (!_closes('}')) {
+                    do {
                         _space();
                         _string(&key);
                         _space();
@@ -107,25 +101,11 @@ public:
                             fields[found] = _scalar(); // a repeated key: the last one counts
                         else
                             _skipValue(0);
-                        _space();
-                        if (_peek() == ',') {
-                            ++_at;
-                            continue;
-                        }
-                        _expect('}');
-                        break;
-                    }
+                    } while (_another('}'));
                 }
                 visit(fields, RowText{rowBegin, _at});
                 ++count;
-                _space();
-                if (_peek() == ',') {
-                    ++_at;
-                    continue;
-                }
-                _expect(']');
-                break;
-            }
+            } while (_another(']'));
         }
         _space();
         if (_at != _end)
@@ -147,6 +127,24 @@ private:
         if (_peek() != c)
             _fail();
         ++_at;
+    }
+    // Just after an opening bracket: whether its close follows at once (and is taken).
+    bool _closes(char close) {
+        _space();
+        if (_peek() != close)
+            return false;
+        ++_at;
+        return true;
+    }
+    // After an item: true when a ',' brings another, false when the close ends them; anything else breaks the text.
+    bool _another(char close) {
+        _space();
+        if (_peek() == ',') {
+            ++_at;
+            return true;
+        }
+        _expect(close);
+        return false;
     }
     void _literal(std::string_view word) {
         if (size_t(_end - _at) < word.size() || std::string_view(_at, word.size()) != word)
@@ -321,12 +319,9 @@ private:
             const char close = *_at == '{' ? '}' : ']';
             const bool object = close == '}';
             ++_at;
-            _space();
-            if (_peek() == close) {
-                ++_at;
+            if (_closes(close))
                 return;
-            }
-            for (;;) {
+            do {
                 _space();
                 if (object) {
                     _string(nullptr);
@@ -335,14 +330,8 @@ private:
                     _space();
                 }
                 _skipValue(depth + 1);
-                _space();
-                if (_peek() == ',') {
-                    ++_at;
-                    continue;
-                }
-                _expect(close);
-                return;
-            }
+            } while (_another(close));
+            return;
         }
         case '\0':
             _fail();

@@ -296,15 +296,9 @@ QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByIds(QList<i
 }
 
 QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByDuplicateId(int companyId, int duplicateId) {
-    CachedRead read;
-    read.method = QString::fromUtf8("getEngagementsByDuplicateId");
-    read.endpoint = resource + QString::fromUtf8("?EN01_ID_CM01=") + QString::number(companyId) +
-                    QString::fromUtf8("&EN01_ID_DUPLICA=") + QString::number(duplicateId) +
-                    QString::fromUtf8("&EN01_ISDELETED=0");
-    read.flavour = CacheFlavour::Append;
-    read.table = resource;
-    read.where = QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ID_DUPLICA = ? AND EN01_ISDELETED = 0");
-    read.arguments << companyId << duplicateId;
+    CachedRead read = RepositoryHelper::companyLiveRead(
+        QString::fromUtf8("getEngagementsByDuplicateId"), resource, QString::fromUtf8("EN01"), companyId,
+        QString::fromUtf8("EN01_ID_DUPLICA"), duplicateId, std::nullopt);
     auto list = RepositoryHelper::readList<Engagement>(_api, _db, std::move(read));
     auto outcome = co_await list;
     co_return outcome;

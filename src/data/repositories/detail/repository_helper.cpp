@@ -183,6 +183,25 @@ CachedRead RepositoryHelper::companyRead(QString method, QString table, QString 
     return read;
 }
 
+CachedRead RepositoryHelper::companyLiveRead(QString method, QString table, const QString& prefix, int companyId,
+                                             const QString& column, int value, std::optional<qsizetype> limit) {
+    CachedRead read;
+    read.method = std::move(method);
+    read.endpoint = table + QLatin1Char('?') + prefix + QStringLiteral("_ID_CM01=") + QString::number(companyId) +
+                    QLatin1Char('&') + column + QLatin1Char('=') + QString::number(value) + QLatin1Char('&') + prefix +
+                    QStringLiteral("_ISDELETED=0");
+    if (limit) {
+        read.endpoint += QStringLiteral("&limit=") + QString::number(*limit);
+        read.limit = *limit;
+    }
+    read.flavour = CacheFlavour::Append;
+    read.table = std::move(table);
+    read.where = prefix + QStringLiteral("_ID_CM01 = ? AND ") + column + QStringLiteral(" = ? AND ") + prefix +
+                 QStringLiteral("_ISDELETED = 0");
+    read.arguments = {companyId, value};
+    return read;
+}
+
 CachedRead RepositoryHelper::companySnapshot(QString method, QString table, QString companyColumn, int companyId) {
     CachedRead read;
     read.method = std::move(method);

@@ -80,6 +80,10 @@ public:
     // most (a limit the answer is not checked against), appended to the cache.
     static CachedRead companyRead(QString method, QString table, QString prefix, int companyId, QString orderBy,
                                   int limit);
+    // The read of a company's live rows (column prefix "LK01") whose column ("LK01_ID_EM01") holds value, appended to
+    // the cache; with a limit, the endpoint asks for that many rows at most.
+    static CachedRead companyLiveRead(QString method, QString table, const QString& prefix, int companyId,
+                                      const QString& column, int value, std::optional<qsizetype> limit);
     // The read whose answer replaces a company's cached rows (companyColumn = companyId), falling back to them; the
     // caller writes the endpoint and the order.
     static CachedRead companySnapshot(QString method, QString table, QString companyColumn, int companyId);
