@@ -64,18 +64,28 @@ inline Json write(const std::optional<QDateTime>& value) {
     return RecordJson::writeOptionalDateTime(value);
 }
 
+template <class Record, class... Fields>
+void readFields(Record& record, const Json& row, const std::tuple<Fields...>& fields) {
+    std::apply([&](const auto&... field) { (read(row, field.key, record.*field.member), ...); }, fields);
+}
+
+template <class Record, class... Fields>
+void writeFields(Json& json, const Record& record, const std::tuple<Fields...>& fields) {
+    std::apply([&](const auto&... field) { ((json[field.key] = write(record.*field.member)), ...); }, fields);
+}
+
 // `name` is the record's name in the message when the row is no object.
 template <class Record, class... Fields>
 Record fromJson(const Json& row, const char* name, const std::tuple<Fields...>& fields) {
     RecordJson::requireObject(row, name);
     Record record;
-    std::apply([&](const auto&... field) { (read(row, field.key, record.*field.member), ...); }, fields);
+    readFields(record, row, fields);
     return record;
 }
 
 template <class Record, class... Fields> Json written(const Record& record, const std::tuple<Fields...>& fields) {
     Json json = Json::object();
-    std::apply([&](const auto&... field) { ((json[field.key] = write(record.*field.member)), ...); }, fields);
+    writeFields(json, record, fields);
     return json;
 }
 
