@@ -16,7 +16,3 @@ Json AppVersion::toJson() const {
     json["version_number"] = RecordJson::writeText(versionNumber);
     return json;
 }
-
-void to_json(Json& json, const AppVersion& record) {
-    json = record.toJson();
-}

@@ -16,5 +16,3 @@ struct AppVersion {
     // Records compare by identity, which a copied value does not have: comparing two is refused outright.
     bool operator==(const AppVersion&) const = delete;
 };
-
-void to_json(nlohmann::ordered_json& json, const AppVersion& record);

@@ -22,7 +22,3 @@ Json Calendar::toJson() const {
 Calendar Calendar::copyWith(const QString& newName) const {
     return Calendar{.id = id, .companyId = companyId, .name = newName};
 }
-
-void to_json(Json& json, const Calendar& record) {
-    json = record.toJson();
-}

@@ -30,8 +30,6 @@ inline size_t qHash(const Calendar& calendar, size_t seed = 0) {
     return qHashMulti(seed, calendar.id, calendar.companyId, calendar.name);
 }
 
-void to_json(nlohmann::ordered_json& json, const Calendar& record);
-
 template <> struct std::hash<Calendar> {
     size_t operator()(const Calendar& calendar) const noexcept { return qHash(calendar); }
 };

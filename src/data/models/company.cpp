@@ -46,10 +46,7 @@ constexpr auto kFields = std::tuple{
 } // namespace
 
 Company Company::fromJson(const Json& json) {
-    RecordJson::requireObject(json, "Company");
-    Company record;
-    RecordFields::readInto(record, json, kFields);
-    return record;
+    return RecordFields::fromJson<Company>(json, "Company", kFields);
 }
 
 Json Company::toJson() const {
@@ -57,15 +54,9 @@ Json Company::toJson() const {
 }
 
 Company Company::copyWith(const Changes& changes) const {
-    Company copy = *this;
-    RecordFields::takeChanges(copy, changes, &Changes::companyName, &Changes::address, &Changes::zipcode,
-                              &Changes::city, &Changes::country, &Changes::province, &Changes::vat, &Changes::taxCode,
-                              &Changes::phone1, &Changes::mobile1, &Changes::email1, &Changes::emailPec, &Changes::sdi,
-                              &Changes::googleDriveId, &Changes::googleDriveToken, &Changes::isGoogleDriveActive,
-                              &Changes::storageService);
-    return copy;
-}
-
-void to_json(Json& json, const Company& record) {
-    json = record.toJson();
+    return RecordFields::copiedWith(
+        *this, changes, &Changes::companyName, &Changes::address, &Changes::zipcode, &Changes::city, &Changes::country,
+        &Changes::province, &Changes::vat, &Changes::taxCode, &Changes::phone1, &Changes::mobile1, &Changes::email1,
+        &Changes::emailPec, &Changes::sdi, &Changes::googleDriveId, &Changes::googleDriveToken,
+        &Changes::isGoogleDriveActive, &Changes::storageService);
 }

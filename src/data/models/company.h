@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/record_json.h"
+#include "data/models/record_stamp.h"
 
 #include <QDateTime>
 #include <QString>
@@ -32,7 +33,7 @@ struct CompanyChanges {
 
 // The tenant company (CM01). The cache has no columns for the cloud-drive token, its flag and the storage
 // service, so a company read from the cache has them absent. The token is never to be shown or logged.
-struct Company : CompanyChanges {
+struct Company : CompanyChanges, RecordStamp {
     using Changes = CompanyChanges;
 
     int id = 0;
@@ -48,10 +49,6 @@ struct Company : CompanyChanges {
     std::optional<QString> fax1 = std::nullopt;
     std::optional<QString> email2 = std::nullopt;
     std::optional<QString> emailInvoice = std::nullopt;
-    std::optional<QDateTime> creationDate = std::nullopt;
-    std::optional<QDateTime> changeDate = std::nullopt;
-    std::optional<QString> guid = std::nullopt;
-    std::optional<bool> isDeleted = std::nullopt;
     // "" or absent: no logo.
     std::optional<QString> imageExtension = std::nullopt;
 
@@ -62,5 +59,3 @@ struct Company : CompanyChanges {
     // Records compare by identity, which a copied value does not have: comparing two is refused outright.
     bool operator==(const Company&) const = delete;
 };
-
-void to_json(nlohmann::ordered_json& json, const Company& record);

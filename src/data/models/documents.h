@@ -91,7 +91,3 @@ extern template struct DocumentRecord<CompanyDocumentTable>;
 extern template struct DocumentRecord<EmployeeDocumentTable>;
 extern template struct DocumentRecord<VehicleDocumentTable>;
 extern template struct DocumentRecord<EngagementDocumentTable>;
-
-template <class Table> void to_json(nlohmann::ordered_json& json, const DocumentRecord<Table>& record) {
-    json = record.toJson();
-}

@@ -50,10 +50,7 @@ constexpr auto kFields = std::tuple{
 } // namespace
 
 Employee Employee::fromJson(const Json& json) {
-    RecordJson::requireObject(json, "Employee");
-    Employee record;
-    RecordFields::readInto(record, json, kFields);
-    return record;
+    return RecordFields::fromJson<Employee>(json, "Employee", kFields);
 }
 
 Json Employee::toJson() const {
@@ -61,17 +58,11 @@ Json Employee::toJson() const {
 }
 
 Employee Employee::copyWith(const Changes& changes) const {
-    Employee copy = *this;
-    RecordFields::takeChanges(copy, changes, &Changes::mobilePhone, &Changes::isActive, &Changes::isAdmin,
-                              &Changes::surname, &Changes::name, &Changes::email, &Changes::taxCode, &Changes::address,
-                              &Changes::zipCode, &Changes::city, &Changes::province, &Changes::country,
-                              &Changes::position, &Changes::imageExtension, &Changes::calendarId, &Changes::calendarIds,
-                              &Changes::licenseType, &Changes::licenseNum, &Changes::dateNextLicense,
-                              &Changes::alertNextLicense, &Changes::alertDaysBeforeLicense, &Changes::dateLastMedical,
-                              &Changes::dateNextMedical, &Changes::alertNextMedical, &Changes::alertDaysBeforeMedical);
-    return copy;
-}
-
-void to_json(Json& json, const Employee& record) {
-    json = record.toJson();
+    return RecordFields::copiedWith(
+        *this, changes, &Changes::mobilePhone, &Changes::isActive, &Changes::isAdmin, &Changes::surname, &Changes::name,
+        &Changes::email, &Changes::taxCode, &Changes::address, &Changes::zipCode, &Changes::city, &Changes::province,
+        &Changes::country, &Changes::position, &Changes::imageExtension, &Changes::calendarId, &Changes::calendarIds,
+        &Changes::licenseType, &Changes::licenseNum, &Changes::dateNextLicense, &Changes::alertNextLicense,
+        &Changes::alertDaysBeforeLicense, &Changes::dateLastMedical, &Changes::dateNextMedical,
+        &Changes::alertNextMedical, &Changes::alertDaysBeforeMedical);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/record_json.h"
+#include "data/models/record_stamp.h"
 
 #include <QDateTime>
 #include <QList>
@@ -43,7 +44,7 @@ struct EmployeeChanges {
 // An operator of a company (EM01), also a user: the mobile phone and the password are the login.
 // The cache keeps fields up to companyCreator only, so the last-login, licence and medical fields read from it
 // are absent.
-struct Employee : EmployeeChanges {
+struct Employee : EmployeeChanges, RecordStamp {
     using Changes = EmployeeChanges;
 
     int id = 0;
@@ -51,10 +52,6 @@ struct Employee : EmployeeChanges {
     // Scrambled, as the service stores it.
     std::optional<QString> password = std::nullopt;
     std::optional<bool> hidden = std::nullopt;
-    std::optional<QDateTime> creationDate = std::nullopt;
-    std::optional<QDateTime> changeDate = std::nullopt;
-    std::optional<QString> guid = std::nullopt;
-    std::optional<bool> isDeleted = std::nullopt;
     std::optional<bool> companyCreator = std::nullopt;
     std::optional<QString> lastOs = std::nullopt;
     std::optional<QString> lastAppVersion = std::nullopt;
@@ -69,5 +66,3 @@ struct Employee : EmployeeChanges {
     // Records compare by identity, which a copied value does not have: comparing two is refused outright.
     bool operator==(const Employee&) const = delete;
 };
-
-void to_json(nlohmann::ordered_json& json, const Employee& record);

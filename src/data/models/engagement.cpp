@@ -29,10 +29,7 @@ constexpr auto kFields = std::tuple{
 } // namespace
 
 Engagement Engagement::fromJson(const Json& json) {
-    RecordJson::requireObject(json, "Engagement");
-    Engagement record;
-    RecordFields::readInto(record, json, kFields);
-    return record;
+    return RecordFields::fromJson<Engagement>(json, "Engagement", kFields);
 }
 
 Json Engagement::toJson() const {
@@ -40,15 +37,9 @@ Json Engagement::toJson() const {
 }
 
 Engagement Engagement::copyWith(const Changes& changes) const {
-    Engagement copy = *this;
-    RecordFields::takeChanges(copy, changes, &Changes::title, &Changes::dateIni, &Changes::dateEnd,
-                              &Changes::destinationName, &Changes::destinationPhone, &Changes::address, &Changes::maps,
-                              &Changes::note, &Changes::colorEng, &Changes::idDuplicate);
-    return copy;
-}
-
-void to_json(Json& json, const Engagement& record) {
-    json = record.toJson();
+    return RecordFields::copiedWith(*this, changes, &Changes::title, &Changes::dateIni, &Changes::dateEnd,
+                                    &Changes::destinationName, &Changes::destinationPhone, &Changes::address,
+                                    &Changes::maps, &Changes::note, &Changes::colorEng, &Changes::idDuplicate);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/record_json.h"
+#include "data/models/record_stamp.h"
 
 #include <QDateTime>
 #include <QString>
@@ -25,15 +26,11 @@ struct EngagementChanges {
 
 // One job to plan (EN01), booked onto operators and vehicles by link records. The colour text is kept as read.
 // A new engagement is built with id 0 and isDeleted false.
-struct Engagement : EngagementChanges {
+struct Engagement : EngagementChanges, RecordStamp {
     using Changes = EngagementChanges;
 
     int id = 0;
     int companyId = 0;
-    std::optional<QDateTime> creationDate = std::nullopt;
-    std::optional<QDateTime> changeDate = std::nullopt;
-    std::optional<QString> guid = std::nullopt;
-    std::optional<bool> isDeleted = std::nullopt;
 
     static Engagement fromJson(const nlohmann::ordered_json& json);
     nlohmann::ordered_json toJson() const;
@@ -42,8 +39,6 @@ struct Engagement : EngagementChanges {
     // Records compare by identity, which a copied value does not have: comparing two is refused outright.
     bool operator==(const Engagement&) const = delete;
 };
-
-void to_json(nlohmann::ordered_json& json, const Engagement& record);
 
 // The engagement colour as the service stores it ("&h00" and six hexadecimal digits) and as the editor's field
 // holds it ("#" and six digits). Both ways fall back to one default, so that a stored colour always reopens as a

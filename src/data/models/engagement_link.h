@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/record_json.h"
+#include "data/models/record_stamp.h"
 
 #include <QDateTime>
 #include <QString>
@@ -12,14 +13,10 @@
 // table's column prefix (`prefix`, "LK01"), the booked record's table (`booked`, "EM01"), its name in messages
 // (`record`) and the field of the booked id (`bookedId`). The JSON keys are the prefix and the column
 // ("LK01_ID_EN01"), in the order of the columns.
-template <class Link> struct EngagementLink {
+template <class Link> struct EngagementLink : RecordStamp {
     int id = 0;
     int companyId = 0;
     int engagementId = 0;
-    std::optional<QDateTime> creationDate = std::nullopt;
-    std::optional<QDateTime> changeDate = std::nullopt;
-    std::optional<QString> guid = std::nullopt;
-    std::optional<bool> isDeleted = std::nullopt;
 
     static Link fromJson(const nlohmann::ordered_json& json);
     nlohmann::ordered_json toJson() const;
@@ -70,8 +67,4 @@ template <class Link> nlohmann::ordered_json EngagementLink<Link>::toJson() cons
     json[k.guid] = RecordJson::writeOptionalText(guid);
     json[k.isDeleted] = RecordJson::writeFlag(isDeleted);
     return json;
-}
-
-template <class Link> void to_json(nlohmann::ordered_json& json, const EngagementLink<Link>& record) {
-    json = record.toJson();
 }

@@ -18,10 +18,7 @@ constexpr auto kFields = std::tuple{
 } // namespace
 
 EngagementType EngagementType::fromJson(const Json& json) {
-    RecordJson::requireObject(json, "EngagementType");
-    EngagementType record;
-    RecordFields::readInto(record, json, kFields);
-    return record;
+    return RecordFields::fromJson<EngagementType>(json, "EngagementType", kFields);
 }
 
 Json EngagementType::toJson() const {
@@ -34,8 +31,4 @@ EngagementType EngagementType::copyWith(const Changes& changes) const {
     copy.color = changes.color;
     copy.description = changes.description;
     return copy;
-}
-
-void to_json(Json& json, const EngagementType& record) {
-    json = record.toJson();
 }

@@ -32,5 +32,3 @@ struct EngagementType {
     // Records compare by identity, which a copied value does not have: comparing two is refused outright.
     bool operator==(const EngagementType&) const = delete;
 };
-
-void to_json(nlohmann::ordered_json& json, const EngagementType& record);

@@ -71,9 +71,6 @@ Json VehicleExpirationRow::write(const char* dateKey, const char* daysKey) const
     }                                                                                                                  \
     Json Type::toJson() const {                                                                                        \
         return write(dateKey, daysKey);                                                                                \
-    }                                                                                                                  \
-    void to_json(Json& json, const Type& record) {                                                                     \
-        json = record.toJson();                                                                                        \
     }
 
 FLOTTAXIS_EXPIRATION_ROW(EmployeeExpirationLicense)

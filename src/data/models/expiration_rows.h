@@ -11,34 +11,29 @@
 // medical visit) or of a vehicle (revision, ISPESL inspection, road tax, insurance). Read-only: never sent to the
 // service. Rows read back from the cache have daysRemaining null, the cache keeping no such column.
 
-struct EmployeeExpirationRow {
+// The columns every due-date row has; the owner's name and image, its due date, the lead time and the days left.
+struct ExpirationRow {
     int id = 0;
     int companyId = 0;
     std::optional<QString> name = std::nullopt;
-    std::optional<QString> surname = std::nullopt;
     std::optional<QString> imageExtension = std::nullopt;
     std::optional<QDateTime> expirationDate = std::nullopt;
     std::optional<int> alertDaysBefore = std::nullopt;
     std::optional<int> daysRemaining = std::nullopt;
 
-    bool operator==(const EmployeeExpirationRow&) const = delete;
+    bool operator==(const ExpirationRow&) const = delete;
+};
+
+struct EmployeeExpirationRow : ExpirationRow {
+    std::optional<QString> surname = std::nullopt;
 
 protected:
     void read(const nlohmann::ordered_json& json, const char* record, const char* dateKey, const char* daysKey);
     nlohmann::ordered_json write(const char* dateKey, const char* daysKey) const;
 };
 
-struct VehicleExpirationRow {
-    int id = 0;
-    int companyId = 0;
-    std::optional<QString> name = std::nullopt;
+struct VehicleExpirationRow : ExpirationRow {
     std::optional<QString> plate = std::nullopt;
-    std::optional<QString> imageExtension = std::nullopt;
-    std::optional<QDateTime> expirationDate = std::nullopt;
-    std::optional<int> alertDaysBefore = std::nullopt;
-    std::optional<int> daysRemaining = std::nullopt;
-
-    bool operator==(const VehicleExpirationRow&) const = delete;
 
 protected:
     void read(const nlohmann::ordered_json& json, const char* record, const char* dateKey, const char* daysKey);
@@ -54,8 +49,7 @@ protected:
         static constexpr const char* cacheTable = Table;                                                               \
         static Type fromJson(const nlohmann::ordered_json& json);                                                      \
         nlohmann::ordered_json toJson() const;                                                                         \
-    };                                                                                                                 \
-    void to_json(nlohmann::ordered_json& json, const Type& record);
+    };
 
 FLOTTAXIS_EXPIRATION_ROW(EmployeeExpirationLicense, EmployeeExpirationRow, "VIEW_EXPIRING_LICENSES",
                          "EM01_DATE_NEXT_LICENSE", "EM01_ALERT_DAYS_BEF_LICENSE", "CACHE_EXP_LICENSES")

@@ -19,10 +19,7 @@ constexpr auto kFields = std::tuple{
 } // namespace
 
 Holiday Holiday::fromJson(const Json& json) {
-    RecordJson::requireObject(json, "Holiday");
-    Holiday record;
-    RecordFields::readInto(record, json, kFields);
-    return record;
+    return RecordFields::fromJson<Holiday>(json, "Holiday", kFields);
 }
 
 Json Holiday::toJson() const {
@@ -37,8 +34,4 @@ Holiday Holiday::copyWith(const Changes& changes) const {
     if (changes.month)
         copy.month = *changes.month;
     return copy;
-}
-
-void to_json(Json& json, const Holiday& record) {
-    json = record.toJson();
 }

@@ -34,5 +34,3 @@ struct Holiday {
     // Records compare by identity, which a copied value does not have: comparing two is refused outright.
     bool operator==(const Holiday&) const = delete;
 };
-
-void to_json(nlohmann::ordered_json& json, const Holiday& record);

@@ -65,13 +65,27 @@ inline Json write(const std::optional<QDateTime>& value) {
 }
 
 template <class Record, class... Fields>
-void readInto(Record& record, const Json& row, const std::tuple<Fields...>& fields) {
+void readFields(Record& record, const Json& row, const std::tuple<Fields...>& fields) {
     std::apply([&](const auto&... field) { (read(row, field.key, record.*field.member), ...); }, fields);
+}
+
+template <class Record, class... Fields>
+void writeFields(Json& json, const Record& record, const std::tuple<Fields...>& fields) {
+    std::apply([&](const auto&... field) { ((json[field.key] = write(record.*field.member)), ...); }, fields);
+}
+
+// `name` is the record's name in the message when the row is no object.
+template <class Record, class... Fields>
+Record fromJson(const Json& row, const char* name, const std::tuple<Fields...>& fields) {
+    RecordJson::requireObject(row, name);
+    Record record;
+    readFields(record, row, fields);
+    return record;
 }
 
 template <class Record, class... Fields> Json written(const Record& record, const std::tuple<Fields...>& fields) {
     Json json = Json::object();
-    std::apply([&](const auto&... field) { ((json[field.key] = write(record.*field.member)), ...); }, fields);
+    writeFields(json, record, fields);
     return json;
 }
 
@@ -87,8 +101,10 @@ inline void take(std::optional<QDateTime>& value, const std::optional<QDateTime>
 
 // The record's Changes is its base, so every member of the changes names the record's own field.
 template <class Record, class Changes, class... T>
-void takeChanges(Record& record, const Changes& changes, T Changes::*... members) {
-    (take(record.*members, changes.*members), ...);
+Record copiedWith(const Record& record, const Changes& changes, T Changes::*... members) {
+    Record copy = record;
+    (take(copy.*members, changes.*members), ...);
+    return copy;
 }
 
 } // namespace RecordFields

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -65,12 +66,14 @@ const Json* member(const Json& row, const char* key) {
     return nullptr;
 }
 
-// Missing keys and nulls both read as nothing.
-const Json* present(const Json& row, const char* key) {
+// Missing keys and nulls both read as nothing; any other value as `read` takes a required one.
+template <class Read>
+auto whenPresent(const Json& row, const char* key, Read read)
+    -> std::optional<std::invoke_result_t<Read, const Json&>> {
     const Json* value = member(row, key);
     if (!value || value->is_null())
-        return nullptr;
-    return value;
+        return std::nullopt;
+    return read(*value);
 }
 
 const Json& required(const Json& row, const char* key, const char* expected) {
@@ -133,10 +136,7 @@ int readInt(const Json& row, const char* key) {
 }
 
 std::optional<int> readOptionalInt(const Json& row, const char* key) {
-    const Json* value = present(row, key);
-    if (!value)
-        return std::nullopt;
-    return intFromNumber(key, *value);
+    return whenPresent(row, key, [key](const Json& value) { return intFromNumber(key, value); });
 }
 
 int readStrictInt(const Json& row, const char* key) {
@@ -147,12 +147,11 @@ int readStrictInt(const Json& row, const char* key) {
 }
 
 std::optional<double> readOptionalReal(const Json& row, const char* key) {
-    const Json* value = present(row, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_number())
-        wrongKind(key, "a number", *value);
-    return value->get<double>();
+    return whenPresent(row, key, [key](const Json& value) {
+        if (!value.is_number())
+            wrongKind(key, "a number", value);
+        return value.get<double>();
+    });
 }
 
 QString readText(const Json& row, const char* key) {
@@ -160,10 +159,7 @@ QString readText(const Json& row, const char* key) {
 }
 
 std::optional<QString> readOptionalText(const Json& row, const char* key) {
-    const Json* value = present(row, key);
-    if (!value)
-        return std::nullopt;
-    return textOf(key, *value);
+    return whenPresent(row, key, [key](const Json& value) { return textOf(key, value); });
 }
 
 std::optional<bool> readFlag(const Json& row, const char* key) {
@@ -174,15 +170,14 @@ std::optional<bool> readFlag(const Json& row, const char* key) {
 }
 
 std::optional<QDateTime> readOptionalDateTime(const Json& row, const char* key) {
-    const Json* value = present(row, key);
-    if (!value)
-        return std::nullopt;
-    const QString text = textOf(key, *value);
-    try {
-        return dateTimeFromText(text);
-    } catch (const FormatException& e) {
-        throw FormatException(QLatin1String(key) + QStringLiteral(": ") + e.message());
-    }
+    return whenPresent(row, key, [key](const Json& value) {
+        const QString text = textOf(key, value);
+        try {
+            return dateTimeFromText(text);
+        } catch (const FormatException& e) {
+            throw FormatException(QLatin1String(key) + QStringLiteral(": ") + e.message());
+        }
+    });
 }
 
 Json writeOptionalInt(const std::optional<int>& value) {
@@ -259,6 +254,15 @@ public:
         *value = v;
         return true;
     }
+    enum class Part { None, Read, Bad };
+    // An optional two-digit part after an optional ':' (the minutes, the seconds, the offset's minutes): none when
+    // no digit follows, bad when the ':' has no digits after it or the digits are not two.
+    Part colonPart(int* value) {
+        const bool colon = take(u':');
+        if (isDigit())
+            return digits(2, value) ? Part::Read : Part::Bad;
+        return colon ? Part::Bad : Part::None;
+    }
     // One or more digits, of which only the first three count (as milliseconds).
     bool fraction(int* msec) {
         if (!isDigit())
@@ -327,21 +331,16 @@ QDateTime dateTimeFromText(const QString& text) {
         if (!scan.digits(2, &hours))
             throw bad();
         // Minutes, seconds and the fraction each need the one before; a separator without its digits is refused.
-        const bool colon = scan.take(u':');
-        if (scan.isDigit()) {
-            if (!scan.digits(2, &minutes))
-                throw bad();
-            const bool colon2 = scan.take(u':');
-            if (scan.isDigit()) {
-                if (!scan.digits(2, &seconds))
-                    throw bad();
-                if (scan.takeOneOf(u'.', u',') && !scan.fraction(&msec))
-                    throw bad();
-            } else if (colon2) {
-                throw bad();
-            }
-        } else if (colon) {
+        using Part = DateTimeScanner::Part;
+        const Part minutePart = scan.colonPart(&minutes);
+        if (minutePart == Part::Bad)
             throw bad();
+        if (minutePart == Part::Read) {
+            const Part secondPart = scan.colonPart(&seconds);
+            if (secondPart == Part::Bad)
+                throw bad();
+            if (secondPart == Part::Read && scan.takeOneOf(u'.', u',') && !scan.fraction(&msec))
+                throw bad();
         }
         char16_t sign = 0;
         if (scan.takeOneOf(u'Z', u'z')) {
@@ -351,13 +350,8 @@ QDateTime dateTimeFromText(const QString& text) {
             int offsetHours = 0, offsetMinutes = 0;
             if (!scan.digits(2, &offsetHours))
                 throw bad();
-            const bool colon3 = scan.take(u':');
-            if (scan.isDigit()) {
-                if (!scan.digits(2, &offsetMinutes))
-                    throw bad();
-            } else if (colon3) {
+            if (scan.colonPart(&offsetMinutes) == DateTimeScanner::Part::Bad)
                 throw bad();
-            }
             if (offsetHours > 23 || offsetMinutes > 59)
                 throw bad();
             offsetSeconds = (offsetHours * 3600 + offsetMinutes * 60) * (sign == u'-' ? -1 : 1);

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <concepts>
 #include <optional>
 
 // The field kinds every record shares: how a value is taken from a service or cache row, and how it is
@@ -48,3 +49,16 @@ QString dateTimeToText(const QDateTime& value);
 QDateTime dateTimeFromText(const QString& text);
 
 } // namespace RecordJson
+
+namespace RecordJson {
+template <class Record>
+concept WritesJson = requires(const Record& record) {
+    { record.toJson() } -> std::same_as<Json>;
+};
+} // namespace RecordJson
+
+// Lets a record, or a list of them, be assigned to a Json. nlohmann finds it by argument-dependent lookup, and so
+// only for the records, which all live in the global namespace.
+template <RecordJson::WritesJson Record> void to_json(nlohmann::ordered_json& json, const Record& record) {
+    json = record.toJson();
+}

@@ -1,4 +1,5 @@
 #include "data/models/statistics.h"
+#include "data/models/record_fields.h"
 
 #include <QRegularExpression>
 
@@ -58,136 +59,70 @@ double doubleFromString(const Json& value) {
     return ok ? parsed : 0.0;
 }
 
-void StatEmployeeRow::read(const Json& json, const char* record) {
+namespace {
+
+// The owner's columns before its own ones; the totals follow them.
+struct OwnerKeys {
+    const char* company;
+    const char* id;
+    const char* image;
+};
+
+const OwnerKeys kEmployeeKeys{"EM01_ID_CM01", "EM01_ID", "EM01_IMG_EXT"};
+const OwnerKeys kVehicleKeys{"VE01_ID_CM01", "VE01_ID", "VE01_IMG_EXT"};
+
+constexpr auto kEmployeeOwn = std::tuple{
+    RecordFields::Field{"EM01_ISACTIVE", &StatEmployeeRow::isActive},
+    RecordFields::Field{"EM01_SURNAME", &StatEmployeeRow::surname},
+    RecordFields::Field{"EM01_NAME", &StatEmployeeRow::name},
+    RecordFields::Field{"EM01_MOBILE_PHONE", &StatEmployeeRow::mobilePhone},
+};
+constexpr auto kVehicleOwn = std::tuple{
+    RecordFields::Field{"VE01_NAME", &StatVehicleRow::name},
+    RecordFields::Field{"VE01_PLATE", &StatVehicleRow::plate},
+    RecordFields::Field{"VE01_SERIAL", &StatVehicleRow::serial},
+};
+
+template <class Row, class Own>
+void readRow(Row& row, const OwnerKeys& keys, const Own& own, const Json& json, const char* record) {
     RecordJson::requireObject(json, record);
-    companyId = intFromString(json.value("EM01_ID_CM01", Json()));
-    id = intFromString(json.value("EM01_ID", Json()));
-    imageExtension = RecordJson::readOptionalText(json, "EM01_IMG_EXT");
-    isActive = RecordJson::readFlag(json, "EM01_ISACTIVE");
-    surname = RecordJson::readOptionalText(json, "EM01_SURNAME");
-    name = RecordJson::readOptionalText(json, "EM01_NAME");
-    mobilePhone = RecordJson::readOptionalText(json, "EM01_MOBILE_PHONE");
-    totalEngagements = intFromString(json.value("TOT_INTERVENTI", Json()));
-    totalHours = doubleFromString(json.value("TOT_ORE", Json()));
-    totalMinutes = intFromString(json.value("TOT_MINUTI", Json()));
+    row.companyId = intFromString(json.value(keys.company, Json()));
+    row.id = intFromString(json.value(keys.id, Json()));
+    row.imageExtension = RecordJson::readOptionalText(json, keys.image);
+    RecordFields::readFields(row, json, own);
+    row.totalEngagements = intFromString(json.value("TOT_INTERVENTI", Json()));
+    row.totalHours = doubleFromString(json.value("TOT_ORE", Json()));
+    row.totalMinutes = intFromString(json.value("TOT_MINUTI", Json()));
+}
+
+template <class Row, class Own> Json writeRow(const Row& row, const OwnerKeys& keys, const Own& own) {
+    Json json = Json::object();
+    json[keys.company] = row.companyId;
+    json[keys.id] = row.id;
+    json[keys.image] = RecordJson::writeOptionalText(row.imageExtension);
+    RecordFields::writeFields(json, row, own);
+    json["TOT_INTERVENTI"] = row.totalEngagements;
+    json["TOT_ORE"] = row.totalHours;
+    json["TOT_MINUTI"] = row.totalMinutes;
+    return json;
+}
+
+} // namespace
+
+void StatEmployeeRow::read(const Json& json, const char* record) {
+    readRow(*this, kEmployeeKeys, kEmployeeOwn, json, record);
 }
 
 Json StatEmployeeRow::write() const {
-    Json json = Json::object();
-    json["EM01_ID_CM01"] = companyId;
-    json["EM01_ID"] = id;
-    json["EM01_IMG_EXT"] = RecordJson::writeOptionalText(imageExtension);
-    json["EM01_ISACTIVE"] = RecordJson::writeFlag(isActive);
-    json["EM01_SURNAME"] = RecordJson::writeOptionalText(surname);
-    json["EM01_NAME"] = RecordJson::writeOptionalText(name);
-    json["EM01_MOBILE_PHONE"] = RecordJson::writeOptionalText(mobilePhone);
-    json["TOT_INTERVENTI"] = totalEngagements;
-    json["TOT_ORE"] = totalHours;
-    json["TOT_MINUTI"] = totalMinutes;
-    return json;
+    return writeRow(*this, kEmployeeKeys, kEmployeeOwn);
 }
 
 void StatVehicleRow::read(const Json& json, const char* record) {
-    RecordJson::requireObject(json, record);
-    companyId = intFromString(json.value("VE01_ID_CM01", Json()));
-    id = intFromString(json.value("VE01_ID", Json()));
-    imageExtension = RecordJson::readOptionalText(json, "VE01_IMG_EXT");
-    name = RecordJson::readOptionalText(json, "VE01_NAME");
-    plate = RecordJson::readOptionalText(json, "VE01_PLATE");
-    serial = RecordJson::readOptionalText(json, "VE01_SERIAL");
-    totalEngagements = intFromString(json.value("TOT_INTERVENTI", Json()));
-    totalHours = doubleFromString(json.value("TOT_ORE", Json()));
-    totalMinutes = intFromString(json.value("TOT_MINUTI", Json()));
+    readRow(*this, kVehicleKeys, kVehicleOwn, json, record);
 }
 
 Json StatVehicleRow::write() const {
-    Json json = Json::object();
-    json["VE01_ID_CM01"] = companyId;
-    json["VE01_ID"] = id;
-    json["VE01_IMG_EXT"] = RecordJson::writeOptionalText(imageExtension);
-    json["VE01_NAME"] = RecordJson::writeOptionalText(name);
-    json["VE01_PLATE"] = RecordJson::writeOptionalText(plate);
-    json["VE01_SERIAL"] = RecordJson::writeOptionalText(serial);
-    json["TOT_INTERVENTI"] = totalEngagements;
-    json["TOT_ORE"] = totalHours;
-    json["TOT_MINUTI"] = totalMinutes;
-    return json;
-}
-
-StatEmployeeTotal StatEmployeeTotal::fromJson(const Json& json) {
-    StatEmployeeTotal record;
-    record.read(json, "StatEmployeeTotal");
-    return record;
-}
-
-Json StatEmployeeTotal::toJson() const {
-    return write();
-}
-
-StatEmployeeYearly StatEmployeeYearly::fromJson(const Json& json) {
-    StatEmployeeYearly record;
-    record.read(json, "StatEmployeeYearly");
-    record.year = intFromString(json.value("ANNO", Json()));
-    return record;
-}
-
-Json StatEmployeeYearly::toJson() const {
-    Json json = write();
-    json["ANNO"] = year;
-    return json;
-}
-
-StatEmployeeMonthly StatEmployeeMonthly::fromJson(const Json& json) {
-    StatEmployeeMonthly record;
-    record.read(json, "StatEmployeeMonthly");
-    record.year = intFromString(json.value("ANNO", Json()));
-    record.month = intFromString(json.value("MESE", Json()));
-    return record;
-}
-
-Json StatEmployeeMonthly::toJson() const {
-    Json json = write();
-    json["ANNO"] = year;
-    json["MESE"] = month;
-    return json;
-}
-
-StatVehicleTotal StatVehicleTotal::fromJson(const Json& json) {
-    StatVehicleTotal record;
-    record.read(json, "StatVehicleTotal");
-    return record;
-}
-
-Json StatVehicleTotal::toJson() const {
-    return write();
-}
-
-StatVehicleYearly StatVehicleYearly::fromJson(const Json& json) {
-    StatVehicleYearly record;
-    record.read(json, "StatVehicleYearly");
-    record.year = intFromString(json.value("ANNO", Json()));
-    return record;
-}
-
-Json StatVehicleYearly::toJson() const {
-    Json json = write();
-    json["ANNO"] = year;
-    return json;
-}
-
-StatVehicleMonthly StatVehicleMonthly::fromJson(const Json& json) {
-    StatVehicleMonthly record;
-    record.read(json, "StatVehicleMonthly");
-    record.year = intFromString(json.value("ANNO", Json()));
-    record.month = intFromString(json.value("MESE", Json()));
-    return record;
-}
-
-Json StatVehicleMonthly::toJson() const {
-    Json json = write();
-    json["ANNO"] = year;
-    json["MESE"] = month;
-    return json;
+    return writeRow(*this, kVehicleKeys, kVehicleOwn);
 }
 
 TotalCounts TotalCounts::fromJson(const Json& json) {
@@ -205,26 +140,4 @@ Json TotalCounts::toJson() const {
     json["RECORD_TYPE"] = RecordJson::writeText(recordType);
     json["TOTAL_COUNT"] = totalCount;
     return json;
-}
-
-void to_json(Json& json, const StatEmployeeTotal& record) {
-    json = record.toJson();
-}
-void to_json(Json& json, const StatEmployeeYearly& record) {
-    json = record.toJson();
-}
-void to_json(Json& json, const StatEmployeeMonthly& record) {
-    json = record.toJson();
-}
-void to_json(Json& json, const StatVehicleTotal& record) {
-    json = record.toJson();
-}
-void to_json(Json& json, const StatVehicleYearly& record) {
-    json = record.toJson();
-}
-void to_json(Json& json, const StatVehicleMonthly& record) {
-    json = record.toJson();
-}
-void to_json(Json& json, const TotalCounts& record) {
-    json = record.toJson();
 }

@@ -17,7 +17,16 @@ int intFromString(const nlohmann::ordered_json& value);
 // NaN and Infinity), 0.0 when that does not parse. 7 gives 7.0.
 double doubleFromString(const nlohmann::ordered_json& value);
 
+// A statistics row's name in messages: over all time, per year, per year and month.
+struct StatNames {
+    const char* total;
+    const char* yearly;
+    const char* monthly;
+};
+
 struct StatEmployeeRow {
+    static constexpr StatNames names{"StatEmployeeTotal", "StatEmployeeYearly", "StatEmployeeMonthly"};
+
     int companyId = 0;
     int id = 0;
     std::optional<QString> imageExtension = std::nullopt;
@@ -37,6 +46,8 @@ protected:
 };
 
 struct StatVehicleRow {
+    static constexpr StatNames names{"StatVehicleTotal", "StatVehicleYearly", "StatVehicleMonthly"};
+
     int companyId = 0;
     int id = 0;
     std::optional<QString> imageExtension = std::nullopt;
@@ -54,45 +65,58 @@ protected:
     nlohmann::ordered_json write() const;
 };
 
-struct StatEmployeeTotal : StatEmployeeRow {
-    static StatEmployeeTotal fromJson(const nlohmann::ordered_json& json);
-    nlohmann::ordered_json toJson() const;
+// The rows of one view of Row, the operator's or the vehicle's: over all time, per year, per year and month. The
+// year and the month follow the row's own columns.
+template <class Row> struct StatTotal : Row {
+    static StatTotal fromJson(const nlohmann::ordered_json& json) {
+        StatTotal record;
+        record.read(json, Row::names.total);
+        return record;
+    }
+    nlohmann::ordered_json toJson() const { return this->write(); }
 };
 
-struct StatEmployeeYearly : StatEmployeeRow {
+template <class Row> struct StatYearly : Row {
     int year = 0;
 
-    static StatEmployeeYearly fromJson(const nlohmann::ordered_json& json);
-    nlohmann::ordered_json toJson() const;
+    static StatYearly fromJson(const nlohmann::ordered_json& json) {
+        StatYearly record;
+        record.read(json, Row::names.yearly);
+        record.year = intFromString(json.value("ANNO", nlohmann::ordered_json()));
+        return record;
+    }
+    nlohmann::ordered_json toJson() const {
+        nlohmann::ordered_json json = this->write();
+        json["ANNO"] = year;
+        return json;
+    }
 };
 
-struct StatEmployeeMonthly : StatEmployeeRow {
-    int year = 0;
-    int month = 0; // 1 to 12
-
-    static StatEmployeeMonthly fromJson(const nlohmann::ordered_json& json);
-    nlohmann::ordered_json toJson() const;
-};
-
-struct StatVehicleTotal : StatVehicleRow {
-    static StatVehicleTotal fromJson(const nlohmann::ordered_json& json);
-    nlohmann::ordered_json toJson() const;
-};
-
-struct StatVehicleYearly : StatVehicleRow {
-    int year = 0;
-
-    static StatVehicleYearly fromJson(const nlohmann::ordered_json& json);
-    nlohmann::ordered_json toJson() const;
-};
-
-struct StatVehicleMonthly : StatVehicleRow {
+template <class Row> struct StatMonthly : Row {
     int year = 0;
     int month = 0; // 1 to 12
 
-    static StatVehicleMonthly fromJson(const nlohmann::ordered_json& json);
-    nlohmann::ordered_json toJson() const;
+    static StatMonthly fromJson(const nlohmann::ordered_json& json) {
+        StatMonthly record;
+        record.read(json, Row::names.monthly);
+        record.year = intFromString(json.value("ANNO", nlohmann::ordered_json()));
+        record.month = intFromString(json.value("MESE", nlohmann::ordered_json()));
+        return record;
+    }
+    nlohmann::ordered_json toJson() const {
+        nlohmann::ordered_json json = this->write();
+        json["ANNO"] = year;
+        json["MESE"] = month;
+        return json;
+    }
 };
+
+using StatEmployeeTotal = StatTotal<StatEmployeeRow>;
+using StatEmployeeYearly = StatYearly<StatEmployeeRow>;
+using StatEmployeeMonthly = StatMonthly<StatEmployeeRow>;
+using StatVehicleTotal = StatTotal<StatVehicleRow>;
+using StatVehicleYearly = StatYearly<StatVehicleRow>;
+using StatVehicleMonthly = StatMonthly<StatVehicleRow>;
 
 // One count of a company's records; recordType "EMPLOYEES" counts operators, "VEHICLES" vehicles.
 struct TotalCounts {
@@ -105,11 +129,3 @@ struct TotalCounts {
 
     bool operator==(const TotalCounts&) const = delete;
 };
-
-void to_json(nlohmann::ordered_json& json, const StatEmployeeTotal& record);
-void to_json(nlohmann::ordered_json& json, const StatEmployeeYearly& record);
-void to_json(nlohmann::ordered_json& json, const StatEmployeeMonthly& record);
-void to_json(nlohmann::ordered_json& json, const StatVehicleTotal& record);
-void to_json(nlohmann::ordered_json& json, const StatVehicleYearly& record);
-void to_json(nlohmann::ordered_json& json, const StatVehicleMonthly& record);
-void to_json(nlohmann::ordered_json& json, const TotalCounts& record);

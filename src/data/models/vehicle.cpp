@@ -41,10 +41,7 @@ constexpr auto kFields = std::tuple{
 } // namespace
 
 Vehicle Vehicle::fromJson(const Json& json) {
-    RecordJson::requireObject(json, "Vehicle");
-    Vehicle record;
-    RecordFields::readInto(record, json, kFields);
-    return record;
+    return RecordFields::fromJson<Vehicle>(json, "Vehicle", kFields);
 }
 
 Json Vehicle::toJson() const {
@@ -52,17 +49,11 @@ Json Vehicle::toJson() const {
 }
 
 Vehicle Vehicle::copyWith(const Changes& changes) const {
-    Vehicle copy = *this;
-    RecordFields::takeChanges(
-        copy, changes, &Changes::name, &Changes::serial, &Changes::plate, &Changes::type, &Changes::dateLastRevision,
+    return RecordFields::copiedWith(
+        *this, changes, &Changes::name, &Changes::serial, &Changes::plate, &Changes::type, &Changes::dateLastRevision,
         &Changes::dateNextRevision, &Changes::alertNextRevision, &Changes::alertDaysBeforeRevision, &Changes::isActive,
         &Changes::position, &Changes::dateNextIspesl, &Changes::dateLastIspesl, &Changes::alertNextIspesl,
         &Changes::alertDaysBeforeIspesl, &Changes::dateNextBollo, &Changes::dateLastBollo, &Changes::alertNextBollo,
         &Changes::alertDaysBeforeBollo, &Changes::dateNextInsurance, &Changes::dateLastInsurance,
         &Changes::alertNextInsurance, &Changes::alertDaysBeforeInsurance, &Changes::calendarId, &Changes::calendarIds);
-    return copy;
-}
-
-void to_json(Json& json, const Vehicle& record) {
-    json = record.toJson();
 }

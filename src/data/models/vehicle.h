@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/record_json.h"
+#include "data/models/record_stamp.h"
 
 #include <QDateTime>
 #include <QList>
@@ -41,15 +42,11 @@ struct VehicleChanges {
 
 // A vehicle of a company (VE01) with its four due-date groups. The cache keeps neither the road-tax nor the
 // insurance group, so those read from it are absent.
-struct Vehicle : VehicleChanges {
+struct Vehicle : VehicleChanges, RecordStamp {
     using Changes = VehicleChanges;
 
     int id = 0;
     int companyId = 0;
-    std::optional<QDateTime> creationDate = std::nullopt;
-    std::optional<QDateTime> changeDate = std::nullopt;
-    std::optional<QString> guid = std::nullopt;
-    std::optional<bool> isDeleted = std::nullopt;
     std::optional<QString> imageExtension = std::nullopt;
 
     static Vehicle fromJson(const nlohmann::ordered_json& json);
@@ -59,5 +56,3 @@ struct Vehicle : VehicleChanges {
     // Records compare by identity, which a copied value does not have: comparing two is refused outright.
     bool operator==(const Vehicle&) const = delete;
 };
-
-void to_json(nlohmann::ordered_json& json, const Vehicle& record);

@@ -8,7 +8,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <QStringList>
 
 #include <array>
 #include <charconv>
@@ -29,14 +28,6 @@ QList<int> distinct(const QList<int>& ids) {
             result.append(id);
         }
     return result;
-}
-
-QString joined(const QList<int>& ids) {
-    QStringList texts;
-    texts.reserve(ids.size());
-    for (int id : ids)
-        texts << QString::number(id);
-    return texts.join(QLatin1Char(','));
 }
 
 // Candidates and links are many and only a few of their fields matter: their answers are read straight from the
@@ -83,12 +74,9 @@ public:
         }
         ++_at;
         qsizetype count = 0;
-        _space();
-        if (_peek() == ']') {
-            ++_at;
-        } else {
+        if (!_closes(']')) {
             std::string key;
-            for (;;) {
+            do {
                 _space();
                 if (_peek() != '{') {
                     _skipValue(0);
@@ -96,11 +84,8 @@ public:
                 }
                 const char* rowBegin = _at++;
                 std::array<Scalar, N> fields;
-                _space();
-                if (_peek() == '}') {
-                    ++_at;
-                } else {
-                    for (;;) {
+                if (!_closes('}')) {
+                    do {
                         _space();
                         _string(&key);
                         _space();
@@ -116,25 +101,11 @@ public:
                             fields[found] = _scalar(); // a repeated key: the last one counts
                         else
                             _skipValue(0);
-                        _space();
-                        if (_peek() == ',') {
-                            ++_at;
-                            continue;
-                        }
-                        _expect('}');
-                        break;
-                    }
+                    } while (_another('}'));
                 }
                 visit(fields, RowText{rowBegin, _at});
                 ++count;
-                _space();
-                if (_peek() == ',') {
-                    ++_at;
-                    continue;
-                }
-                _expect(']');
-                break;
-            }
+            } while (_another(']'));
         }
         _space();
         if (_at != _end)
@@ -156,6 +127,24 @@ private:
         if (_peek() != c)
             _fail();
         ++_at;
+    }
+    // Just after an opening bracket: whether its close follows at once (and is taken).
+    bool _closes(char close) {
+        _space();
+        if (_peek() != close)
+            return false;
+        ++_at;
+        return true;
+    }
+    // After an item: true when a ',' brings another, false when the close ends them; anything else breaks the text.
+    bool _another(char close) {
+        _space();
+        if (_peek() == ',') {
+            ++_at;
+            return true;
+        }
+        _expect(close);
+        return false;
     }
     void _literal(std::string_view word) {
         if (size_t(_end - _at) < word.size() || std::string_view(_at, word.size()) != word)
@@ -330,12 +319,9 @@ private:
             const char close = *_at == '{' ? '}' : ']';
             const bool object = close == '}';
             ++_at;
-            _space();
-            if (_peek() == close) {
-                ++_at;
+            if (_closes(close))
                 return;
-            }
-            for (;;) {
+            do {
                 _space();
                 if (object) {
                     _string(nullptr);
@@ -344,14 +330,8 @@ private:
                     _space();
                 }
                 _skipValue(depth + 1);
-                _space();
-                if (_peek() == ',') {
-                    ++_at;
-                    continue;
-                }
-                _expect(close);
-                return;
-            }
+            } while (_another(close));
+            return;
         }
         case '\0':
             _fail();
@@ -499,6 +479,41 @@ QList<Booking> picks(const QList<Booking>& links, const QSet<int>& busy, const Q
     return chosen;
 }
 
+// The asked resources that a link books on a clashing engagement, read by id from `byId`, each with the
+// engagement picks gives it.
+template <class Record, class Conflict, class EngagementFor>
+QCoro::Task<QList<Conflict>> conflicts(ApiClient& api, const char* byId, const QList<int>& asked,
+                                       const QList<Booking>& links, const QHash<int, RowText>& clashingRows,
+                                       const EngagementFor& engagementFor) {
+    QSet<int> booked;
+    for (const auto& link : links)
+        booked.insert(link.resourceId);
+    QList<int> busyIds;
+    for (int id : asked)
+        if (booked.contains(id))
+            busyIds.append(id);
+    QList<Conflict> found;
+    if (busyIds.isEmpty())
+        co_return found;
+    const QSet<int> busy(busyIds.begin(), busyIds.end());
+    QHash<int, Record> recordsById;
+    const QString endpoint = QString::fromUtf8(byId) + RepositoryHelper::idList(busyIds) + limitText();
+    auto read = api.getBytes(endpoint);
+    const QByteArray body = co_await read;
+    for (Record& record : records<Record>(body))
+        recordsById.insert(record.id, std::move(record));
+    QSet<int> present;
+    for (auto it = recordsById.cbegin(); it != recordsById.cend(); ++it)
+        if (busy.contains(it.key()))
+            present.insert(it.key());
+    for (const Booking& pick : picks(links, present, clashingRows))
+        found.append({recordsById.value(pick.resourceId), engagementFor(pick.engagementId)});
+    co_return found;
+}
+
+const char* const kEmployeesById = "EM01_EMPLOYEES?EM01_ID_in=";
+const char* const kVehiclesById = "VE01_VEHICLES?VE01_ID_in=";
+
 } // namespace
 
 QList<QString> ConflictRepository::candidateEndpoints(int companyId, const QDateTime& start, const QDateTime& end) {
@@ -576,7 +591,7 @@ ConflictRepository::checkResourceConflicts(int companyId, std::optional<int> exc
         return *built;
     };
 
-    const QString ids = joined(clashingIds);
+    const QString ids = RepositoryHelper::idList(clashingIds);
     QByteArray employeeLinksBody;
     QByteArray vehicleLinksBody;
     {
@@ -596,53 +611,11 @@ ConflictRepository::checkResourceConflicts(int companyId, std::optional<int> exc
         bookings(employeeLinksBody, {"LK01_ID_EN01", "LK01_ID_EM01", "LK01_ISDELETED"});
     const QList<Booking> vehicleLinks = bookings(vehicleLinksBody, {"LK02_ID_EN01", "LK02_ID_VE01", "LK02_ISDELETED"});
 
-    QSet<int> bookedEmployees;
-    for (const auto& link : employeeLinks)
-        bookedEmployees.insert(link.resourceId);
-    QSet<int> bookedVehicles;
-    for (const auto& link : vehicleLinks)
-        bookedVehicles.insert(link.resourceId);
-    QList<int> busyEmployees;
-    for (int id : askedEmployees)
-        if (bookedEmployees.contains(id))
-            busyEmployees.append(id);
-    QList<int> busyVehicles;
-    for (int id : askedVehicles)
-        if (bookedVehicles.contains(id))
-            busyVehicles.append(id);
-
-    QList<ConflictCheckResult::EmployeeConflict> employeeConflicts;
-    if (!busyEmployees.isEmpty()) {
-        const QSet<int> busy(busyEmployees.begin(), busyEmployees.end());
-        QHash<int, Employee> employees;
-        const QString endpoint = QString::fromUtf8("EM01_EMPLOYEES?EM01_ID_in=") + joined(busyEmployees) + limitText();
-        auto read = api.getBytes(endpoint);
-        const QByteArray body = co_await read;
-        for (Employee& employee : records<Employee>(body))
-            employees.insert(employee.id, std::move(employee));
-        QSet<int> found;
-        for (auto it = employees.cbegin(); it != employees.cend(); ++it)
-            if (busy.contains(it.key()))
-                found.insert(it.key());
-        for (const Booking& pick : picks(employeeLinks, found, clashingRows))
-            employeeConflicts.append({employees.value(pick.resourceId), engagementFor(pick.engagementId)});
-    }
-
-    QList<ConflictCheckResult::VehicleConflict> vehicleConflicts;
-    if (!busyVehicles.isEmpty()) {
-        const QSet<int> busy(busyVehicles.begin(), busyVehicles.end());
-        QHash<int, Vehicle> vehicles;
-        const QString endpoint = QString::fromUtf8("VE01_VEHICLES?VE01_ID_in=") + joined(busyVehicles) + limitText();
-        auto read = api.getBytes(endpoint);
-        const QByteArray body = co_await read;
-        for (Vehicle& vehicle : records<Vehicle>(body))
-            vehicles.insert(vehicle.id, std::move(vehicle));
-        QSet<int> found;
-        for (auto it = vehicles.cbegin(); it != vehicles.cend(); ++it)
-            if (busy.contains(it.key()))
-                found.insert(it.key());
-        for (const Booking& pick : picks(vehicleLinks, found, clashingRows))
-            vehicleConflicts.append({vehicles.value(pick.resourceId), engagementFor(pick.engagementId)});
-    }
+    auto employeeRead = conflicts<Employee, ConflictCheckResult::EmployeeConflict>(
+        api, kEmployeesById, askedEmployees, employeeLinks, clashingRows, engagementFor);
+    QList<ConflictCheckResult::EmployeeConflict> employeeConflicts = co_await employeeRead;
+    auto vehicleRead = conflicts<Vehicle, ConflictCheckResult::VehicleConflict>(
+        api, kVehiclesById, askedVehicles, vehicleLinks, clashingRows, engagementFor);
+    QList<ConflictCheckResult::VehicleConflict> vehicleConflicts = co_await vehicleRead;
     co_return ConflictCheckResult(std::move(employeeConflicts), std::move(vehicleConflicts));
 }

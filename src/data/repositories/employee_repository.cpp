@@ -213,12 +213,9 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_answeredEmployees(QString endp
     QString vanished = QStringLiteral("EM01_ID_CM01 = ? AND EM01_PASSWORD IS NOT NULL");
     QVariantList vanishedArguments{companyId};
     if (!records.isEmpty()) {
-        QStringList marks;
-        for (const Employee& record : std::as_const(records)) {
-            marks << QStringLiteral("?");
+        for (const Employee& record : std::as_const(records))
             vanishedArguments << record.id;
-        }
-        vanished += QStringLiteral(" AND EM01_ID NOT IN (") + marks.join(u',') + u')';
+        vanished += QStringLiteral(" AND EM01_ID NOT IN (") + RepositoryHelper::placeholders(records.size()) + u')';
     }
     // Queued in one transaction, in the order of the calls: the board does not wait for the cache, a read
     // queued after this one sees these rows, and a disk that refuses them does not hide the answer.
@@ -363,8 +360,7 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_loginOnline(QString number, QS
     QString refused = QStringLiteral("EM01_MOBILE_PHONE = ?");
     QVariantList refusedArguments{number};
     if (!ids.isEmpty()) {
-        refused +=
-            QStringLiteral(" AND EM01_ID NOT IN (") + QStringList(ids.size(), QStringLiteral("?")).join(u',') + u')';
+        refused += QStringLiteral(" AND EM01_ID NOT IN (") + RepositoryHelper::placeholders(ids.size()) + u')';
         for (const QString& id : std::as_const(ids))
             refusedArguments << id.toLongLong();
     }
@@ -450,9 +446,9 @@ QCoro::Task<> EmployeeRepository::updateLoginInfo(QString appVersion, QString de
 }
 
 QCoro::Task<QList<EmployeeExpirationLicense>> EmployeeRepository::getExpiringLicenses(int companyId) {
-    return ExpirationReads::getExpiringLicenses(*_api, *_db, companyId);
+    return ExpirationReads::dueDates<EmployeeExpirationLicense>(*_api, *_db, "getExpiringLicenses", companyId);
 }
 
 QCoro::Task<QList<EmployeeExpirationMedical>> EmployeeRepository::getExpiringMedicalVisits(int companyId) {
-    return ExpirationReads::getExpiringMedicalVisits(*_api, *_db, companyId);
+    return ExpirationReads::dueDates<EmployeeExpirationMedical>(*_api, *_db, "getExpiringMedicalVisits", companyId);
 }

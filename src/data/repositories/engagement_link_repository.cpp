@@ -1,20 +1,10 @@
 #include "data/repositories/engagement_link_repository.h"
 
-#include "core/utils/task_group.h"
 #include "data/repositories/detail/repository_helper.h"
-
-#include <QStringList>
 
 #include <vector>
 
 namespace {
-
-QString joined(const QList<int>& ids, const QString& each) {
-    QStringList parts;
-    for (int id : ids)
-        parts << (each.isEmpty() ? QString::number(id) : each);
-    return parts.join(QLatin1Char(','));
-}
 
 // The company's live links in the table whose columns start with prefix ("LK01"), narrowed to the engagements
 // given (none or an empty list: all of them); cached as append.
@@ -32,9 +22,10 @@ CachedRead byCompany(const QString& method, const QString& resource, const QStri
     read.where = prefix + QString::fromUtf8("_ID_CM01 = ? AND ") + prefix + QString::fromUtf8("_ISDELETED = 0");
     read.arguments << companyId;
     if (narrowed) {
-        read.endpoint += QLatin1Char('&') + prefix + QString::fromUtf8("_ID_EN01_in=") + joined(*engagementIds, {});
+        read.endpoint +=
+            QLatin1Char('&') + prefix + QString::fromUtf8("_ID_EN01_in=") + RepositoryHelper::idList(*engagementIds);
         read.where += QString::fromUtf8(" AND ") + prefix + QString::fromUtf8("_ID_EN01 IN (") +
-                      joined(*engagementIds, QString::fromUtf8("?")) + QLatin1Char(')');
+                      RepositoryHelper::placeholders(engagementIds->size()) + QLatin1Char(')');
         for (int id : *engagementIds)
             read.arguments << id;
     }
@@ -54,24 +45,19 @@ QCoro::Task<QList<Link>> EngagementLinkRepository<Link>::getLinksByCompany(int c
                                                                            std::optional<QList<int>> engagementIds) {
     const QString method = _logName + QString::fromUtf8(" getLinksByCompany");
     const QString prefix = QLatin1String(Link::prefix);
-    std::vector<QCoro::Task<QList<Link>>> reads;
+    std::vector<CachedRead> reads;
     if (!engagementIds || engagementIds->isEmpty()) {
-        CachedRead read = byCompany(method, resource, prefix, companyId, engagementIds);
-        reads.push_back(RepositoryHelper::readList<Link>(_api, _db, std::move(read)));
+        reads.push_back(byCompany(method, resource, prefix, companyId, engagementIds));
     } else {
         const QList<QList<int>> parts = RepositoryHelper::idChunks(*engagementIds);
         reads.reserve(size_t(parts.size()));
         for (const QList<int>& part : parts) {
             const std::optional<QList<int>> ids = part;
-            CachedRead read = byCompany(method, resource, prefix, companyId, ids);
-            reads.push_back(RepositoryHelper::readList<Link>(_api, _db, std::move(read)));
+            reads.push_back(byCompany(method, resource, prefix, companyId, ids));
         }
     }
-    auto all = awaitAll(std::move(reads));
-    const std::vector<QList<Link>> chunks = co_await all;
-    QList<Link> links;
-    for (const QList<Link>& chunk : chunks)
-        links.append(chunk);
+    auto joined = RepositoryHelper::readJoined<Link>(_api, _db, std::move(reads));
+    QList<Link> links = co_await joined;
     co_return links;
 }
 

@@ -25,21 +25,6 @@ QString dateText(const std::optional<QDateTime>& value) {
     return value ? value->toString(Qt::ISODateWithMs) : QString::fromUtf8("null");
 }
 
-QString idList(const QList<int>& ids) {
-    QStringList texts;
-    texts.reserve(ids.size());
-    for (int id : ids)
-        texts << QString::number(id);
-    return texts.join(QLatin1Char(','));
-}
-
-QString placeholders(qsizetype count) {
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks << QString::fromUtf8("?");
-    return marks.join(QLatin1Char(','));
-}
-
 // The last day a window reaches. The service takes in the whole day of a date-only end bound, and a window that
 // ends at a midnight holds nothing of that day: asking it would read one day too many.
 QDate lastDayOf(const QDateTime& end) {
@@ -283,13 +268,13 @@ QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByIds(QList<i
         CachedRead read;
         read.method = QString::fromUtf8("getEngagementsByIds");
         read.endpoint = resource + QString::fromUtf8("?EN01_ID_CM01=") + QString::number(companyId) +
-                        QString::fromUtf8("&EN01_ISDELETED=0&EN01_ID_in=") + idList(part) +
+                        QString::fromUtf8("&EN01_ISDELETED=0&EN01_ID_in=") + RepositoryHelper::idList(part) +
                         QString::fromUtf8("&limit=") + QString::number(limit);
         read.limit = limit;
         read.flavour = CacheFlavour::Append;
         read.table = resource;
         read.where = QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ISDELETED = 0 AND EN01_ID IN (") +
-                     placeholders(part.size()) + QLatin1Char(')');
+                     RepositoryHelper::placeholders(part.size()) + QLatin1Char(')');
         read.arguments << companyId;
         for (int id : part)
             read.arguments << id;
@@ -301,15 +286,9 @@ QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByIds(QList<i
 }
 
 QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByDuplicateId(int companyId, int duplicateId) {
-    CachedRead read;
-    read.method = QString::fromUtf8("getEngagementsByDuplicateId");
-    read.endpoint = resource + QString::fromUtf8("?EN01_ID_CM01=") + QString::number(companyId) +
-                    QString::fromUtf8("&EN01_ID_DUPLICA=") + QString::number(duplicateId) +
-                    QString::fromUtf8("&EN01_ISDELETED=0");
-    read.flavour = CacheFlavour::Append;
-    read.table = resource;
-    read.where = QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ID_DUPLICA = ? AND EN01_ISDELETED = 0");
-    read.arguments << companyId << duplicateId;
+    CachedRead read = RepositoryHelper::companyLiveRead(
+        QString::fromUtf8("getEngagementsByDuplicateId"), resource, QString::fromUtf8("EN01"), companyId,
+        QString::fromUtf8("EN01_ID_DUPLICA"), duplicateId, std::nullopt);
     auto list = RepositoryHelper::readList<Engagement>(_api, _db, std::move(read));
     auto outcome = co_await list;
     co_return outcome;

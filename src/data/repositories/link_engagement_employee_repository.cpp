@@ -5,16 +5,9 @@
 
 QCoro::Task<QList<LinkEngagementEmployee>> LinkEngagementEmployeeRepository::getLinksByEmployee(int employeeId,
                                                                                                 int companyId) {
-    CachedRead read;
-    read.method = QString::fromUtf8("LinkEmpl getLinksByEmployee");
-    read.endpoint = resource + QString::fromUtf8("?LK01_ID_CM01=") + QString::number(companyId) +
-                    QString::fromUtf8("&LK01_ID_EM01=") + QString::number(employeeId) +
-                    QString::fromUtf8("&LK01_ISDELETED=0&limit=") + QString::number(RepositoryHelper::rowLimit());
-    read.limit = RepositoryHelper::rowLimit();
-    read.flavour = CacheFlavour::Append;
-    read.table = resource;
-    read.where = QString::fromUtf8("LK01_ID_CM01 = ? AND LK01_ID_EM01 = ? AND LK01_ISDELETED = 0");
-    read.arguments << companyId << employeeId;
+    CachedRead read = RepositoryHelper::companyLiveRead(
+        QString::fromUtf8("LinkEmpl getLinksByEmployee"), resource, QString::fromUtf8("LK01"), companyId,
+        QString::fromUtf8("LK01_ID_EM01"), employeeId, RepositoryHelper::rowLimit());
     auto list = RepositoryHelper::readList<LinkEngagementEmployee>(_api, _db, std::move(read));
     auto outcome = co_await list;
     co_return outcome;

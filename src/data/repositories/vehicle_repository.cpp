@@ -140,17 +140,17 @@ QCoro::Task<> VehicleRepository::updateVehiclePosition(int id, double position) 
 }
 
 QCoro::Task<QList<VehicleExpiration>> VehicleRepository::getExpiringRevisions(int companyId) {
-    return ExpirationReads::getExpiringRevisions(*_api, *_db, companyId);
+    return ExpirationReads::dueDates<VehicleExpiration>(*_api, *_db, "getExpiringRevisions", companyId);
 }
 
 QCoro::Task<QList<VehicleExpirationIspesl>> VehicleRepository::getExpiringIspesl(int companyId) {
-    return ExpirationReads::getExpiringIspesl(*_api, *_db, companyId);
+    return ExpirationReads::dueDates<VehicleExpirationIspesl>(*_api, *_db, "getExpiringIspesl", companyId);
 }
 
 QCoro::Task<QList<VehicleExpirationBollo>> VehicleRepository::getExpiringBollo(int companyId) {
-    return ExpirationReads::getExpiringBollo(*_api, *_db, companyId);
+    return ExpirationReads::dueDates<VehicleExpirationBollo>(*_api, *_db, "getExpiringBollo", companyId);
 }
 
 QCoro::Task<QList<VehicleExpirationInsurance>> VehicleRepository::getExpiringInsurance(int companyId) {
-    return ExpirationReads::getExpiringInsurance(*_api, *_db, companyId);
+    return ExpirationReads::dueDates<VehicleExpirationInsurance>(*_api, *_db, "getExpiringInsurance", companyId);
 }

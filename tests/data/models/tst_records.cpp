@@ -10,6 +10,7 @@
 #include "data/models/link_engagement_employee.h"
 #include "data/models/link_engagement_vehicle.h"
 #include "data/models/login_details.h"
+#include "data/models/statistics.h"
 #include "data/models/vehicle.h"
 
 #include <QSet>
@@ -421,6 +422,18 @@ void TestRecords::recordsEncodeThroughToJson() {
                                  R"({"CM02_ID":3,"CM02_ID_CM01":2,"CM02_NOME":"B"}],)"
                                  R"("version":{"version_date":"2024-01-01","version_number":"1.2.3"}})"));
     QVERIFY_THROWS_EXCEPTION(FormatException, AppVersion::fromJson(Json::array()));
+
+    // The records built over a template take the same path: a link, a document, a statistics row.
+    LinkEngagementVehicle link;
+    link.id = 7;
+    link.vehicleId = 4;
+    EmployeeDocument document;
+    document.name = "Patente";
+    StatVehicleMonthly monthly;
+    monthly.year = 2024;
+    monthly.month = 3;
+    const Json encoded{link, document, monthly};
+    QCOMPARE(dump(encoded), dump(Json{link.toJson(), document.toJson(), monthly.toJson()}));
 }
 
 QTEST_GUILESS_MAIN(TestRecords)

@@ -339,7 +339,8 @@ void TestDashboardReads::runRead() {
 // given, and the company keeps the rows of the last answer that was written, which the fallback gives offline.
 void TestDashboardReads::snapshotWriteFailureKeepsThePreviousRows() {
     ApiClient api;
-    QCOMPARE(describeDue(awaitTask(ExpirationReads::getExpiringIspesl(api, _world->db, 1))),
+    QCOMPARE(describeDue(awaitTask(
+                 ExpirationReads::dueDates<VehicleExpirationIspesl>(api, _world->db, "getExpiringIspesl", 1))),
              (QStringList{"3:-3", "1:6"}));
     QSqlDatabase cache = awaitTask(_world->db.database());
     QSqlQuery trigger(cache);
@@ -348,13 +349,15 @@ void TestDashboardReads::snapshotWriteFailureKeepsThePreviousRows() {
              qPrintable(trigger.lastError().text()));
 
     ConsoleCapture console;
-    QCOMPARE(describeDue(awaitTask(ExpirationReads::getExpiringIspesl(api, _world->db, 1))),
+    QCOMPARE(describeDue(awaitTask(
+                 ExpirationReads::dueDates<VehicleExpirationIspesl>(api, _world->db, "getExpiringIspesl", 1))),
              (QStringList{"3:-3", "1:6"}));
     QTRY_COMPARE_WITH_TIMEOUT(console.startingWith(QStringLiteral("Errore caching getExpiringIspesl: ")).size(), 1,
                               30000);
     QVERIFY(console.startingWith(QStringLiteral("Errore API getExpiringIspesl")).isEmpty());
     _world->connectivity.service().setLogicalOffline(true);
-    QCOMPARE(describeDue(awaitTask(ExpirationReads::getExpiringIspesl(api, _world->db, 1))),
+    QCOMPARE(describeDue(awaitTask(
+                 ExpirationReads::dueDates<VehicleExpirationIspesl>(api, _world->db, "getExpiringIspesl", 1))),
              (QStringList{"3:-", "1:-"}));
     _world->connectivity.service().resetLogicalOffline();
 }

@@ -1,6 +1,7 @@
 #include "data/repositories/detail/repository_helper.h"
 
 #include <QSet>
+#include <QStringList>
 
 #include "core/utils/json_text.h"
 
@@ -129,6 +130,18 @@ QList<QList<int>> RepositoryHelper::idChunks(const QList<int>& ids) {
     return parts;
 }
 
+QString RepositoryHelper::idList(const QList<int>& ids) {
+    QStringList texts;
+    texts.reserve(ids.size());
+    for (int id : ids)
+        texts << QString::number(id);
+    return texts.join(QLatin1Char(','));
+}
+
+QString RepositoryHelper::placeholders(qsizetype count) {
+    return QStringList(count, QStringLiteral("?")).join(QLatin1Char(','));
+}
+
 void RepositoryHelper::checkLimit(const QString& method, qsizetype rows, qsizetype limit) {
     if (limit <= 0 || rows < limit)
         return;
@@ -167,6 +180,25 @@ CachedRead RepositoryHelper::companyRead(QString method, QString table, QString 
     read.where = companyColumn + QStringLiteral(" = ?");
     read.arguments = {companyId};
     read.orderBy = std::move(orderBy);
+    return read;
+}
+
+CachedRead RepositoryHelper::companyLiveRead(QString method, QString table, const QString& prefix, int companyId,
+                                             const QString& column, int value, std::optional<qsizetype> limit) {
+    CachedRead read;
+    read.method = std::move(method);
+    read.endpoint = table + QLatin1Char('?') + prefix + QStringLiteral("_ID_CM01=") + QString::number(companyId) +
+                    QLatin1Char('&') + column + QLatin1Char('=') + QString::number(value) + QLatin1Char('&') + prefix +
+                    QStringLiteral("_ISDELETED=0");
+    if (limit) {
+        read.endpoint += QStringLiteral("&limit=") + QString::number(*limit);
+        read.limit = *limit;
+    }
+    read.flavour = CacheFlavour::Append;
+    read.table = std::move(table);
+    read.where = prefix + QStringLiteral("_ID_CM01 = ? AND ") + column + QStringLiteral(" = ? AND ") + prefix +
+                 QStringLiteral("_ISDELETED = 0");
+    read.arguments = {companyId, value};
     return read;
 }
 

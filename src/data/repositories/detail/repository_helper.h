@@ -81,6 +81,10 @@ public:
     // most (a limit the answer is not checked against), appended to the cache.
     static CachedRead companyRead(QString method, QString table, QString prefix, int companyId, QString orderBy,
                                   int limit);
+    // The read of a company's live rows (column prefix "LK01") whose column ("LK01_ID_EM01") holds value, appended to
+    // the cache; with a limit, the endpoint asks for that many rows at most.
+    static CachedRead companyLiveRead(QString method, QString table, const QString& prefix, int companyId,
+                                      const QString& column, int value, std::optional<qsizetype> limit);
     // The read whose answer replaces a company's cached rows (companyColumn = companyId), falling back to them; the
     // caller writes the endpoint and the order.
     static CachedRead companySnapshot(QString method, QString table, QString companyColumn, int companyId);
@@ -158,6 +162,10 @@ public:
     static void setReadLimits(qsizetype rows, qsizetype idsPerRequest);
     // The ids without repeats, in their first order, cut into requests of kIdsPerRequest.
     static QList<QList<int>> idChunks(const QList<int>& ids);
+    // "3,5,8": the ids as a request's `_in` value.
+    static QString idList(const QList<int>& ids);
+    // "?,?,?": one placeholder a value, for a cache read's IN (...).
+    static QString placeholders(qsizetype count);
 
     // The records of a list's rows, in their order. A row that does not build is left out (dropUnbuildable) or
     // fails the whole (the first such row's failure). A long list is built in runs at once.
