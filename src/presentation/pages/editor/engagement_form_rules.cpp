@@ -1,5 +1,7 @@
 #include "presentation/pages/editor/engagement_form_rules.h"
 
+#include "core/theme/color_text.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -33,11 +35,7 @@ QColor EngagementFormRules::hexToColor(const QString& text) {
 }
 
 QString EngagementFormRules::colorToHex(const QColor& color) {
-    return QStringLiteral("#%1%2%3")
-        .arg(color.red(), 2, 16, QLatin1Char('0'))
-        .arg(color.green(), 2, 16, QLatin1Char('0'))
-        .arg(color.blue(), 2, 16, QLatin1Char('0'))
-        .toUpper();
+    return ColorText::toText(color);
 }
 
 bool EngagementFormRules::isColorText(const QString& text) {
