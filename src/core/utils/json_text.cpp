@@ -20,12 +20,14 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // The last object key the parser read before it stopped. Only run once a parse has failed.
+// Every value is discarded as it is read: only the key matters, and the library's parser, which looks for discarded
+// items in a kept list after each of its objects, would otherwise take time that grows with the square of a list.
 std::optional<std::string> lastKeyBefore(std::string_view bytes) {
     std::optional<std::string> key;
     const Json::parser_callback_t track = [&key](int, Json::parse_event_t event, Json& parsed) {
         if (event == Json::parse_event_t::key && parsed.is_string())
             key = parsed.get<std::string>();
-        return true;
+        return false;
     };
     try {
         [[maybe_unused]] const Json read = Json::parse(bytes, track);
