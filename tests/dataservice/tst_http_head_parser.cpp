@@ -20,6 +20,24 @@ QByteArray get(const QByteArray& target, const QByteArray& fields = "Host: t\r\n
     return "GET " + target + " HTTP/" + version + "\r\n" + fields + "\r\n";
 }
 
+// The pieces fed in turn to one parser with the small limits, a take after each.
+struct Fed {
+    QByteArray buffer;
+    HttpHeadParser::Outcome outcome;
+    bool answeredEarly = false; // a take before the last piece gave more than "wait for more"
+};
+
+Fed fed(const QByteArrayList& pieces) {
+    HttpHeadParser parser(smallLimits());
+    Fed result;
+    for (const QByteArray& piece : pieces) {
+        result.answeredEarly = result.answeredEarly || result.outcome.kind != Kind::More;
+        result.buffer += piece;
+        result.outcome = parser.take(result.buffer);
+    }
+    return result;
+}
+
 } // namespace
 
 class TestHttpHeadParser : public QObject {
@@ -82,14 +100,8 @@ void TestHttpHeadParser::heads_data() {
 void TestHttpHeadParser::heads() {
     QFETCH(QByteArrayList, pieces);
     QFETCH(QByteArray, target);
-    HttpHeadParser parser(smallLimits());
-    QByteArray buffer;
-    HttpHeadParser::Outcome outcome;
-    for (const QByteArray& piece : pieces) {
-        QCOMPARE(outcome.kind, Kind::More);
-        buffer += piece;
-        outcome = parser.take(buffer);
-    }
+    const auto [buffer, outcome, answeredEarly] = fed(pieces);
+    QVERIFY(!answeredEarly);
     QVERIFY(outcome.begun);
     QCOMPARE(outcome.kind, target.isEmpty() ? Kind::More : Kind::Head);
     QTEST(buffer, "rest");
@@ -159,14 +171,8 @@ void TestHttpHeadParser::refusals_data() {
 
 void TestHttpHeadParser::refusals() {
     QFETCH(QByteArrayList, pieces);
-    HttpHeadParser parser(smallLimits());
-    QByteArray buffer;
-    HttpHeadParser::Outcome outcome;
-    for (const QByteArray& piece : pieces) {
-        QCOMPARE(outcome.kind, Kind::More);
-        buffer += piece;
-        outcome = parser.take(buffer);
-    }
+    const auto [buffer, outcome, answeredEarly] = fed(pieces);
+    QVERIFY(!answeredEarly);
     QCOMPARE(outcome.kind, Kind::Refused);
     QTEST(outcome.status, "status");
     QTEST(outcome.message, "message");

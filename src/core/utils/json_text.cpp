@@ -52,24 +52,7 @@ public:
     }
 
     // A run of list items as listRuns cut it: the items and the commas between them, without the brackets.
-    bool readItems(Json& out) {
-        out = Json::array();
-        auto& items = out.get_ref<Json::array_t&>();
-        for (;;) {
-            _skipSpace();
-            const Json* sibling = items.empty() ? nullptr : &items.back();
-            Json item;
-            if (!_value(item, sibling, 1))
-                return false;
-            items.push_back(std::move(item));
-            _skipSpace();
-            if (_at == _end)
-                return true;
-            if (*_at != ',')
-                return false;
-            ++_at;
-        }
-    }
+    bool readItems(Json& out) { return _items(out, 0, kRunEnd); }
 
 private:
     static constexpr int maxDepth = 256;
@@ -167,19 +150,34 @@ private:
 
     enum class Next { more, closed, broken };
 
-    // What follows an object member or array item: a comma, the closing bracket, or anything else (broken).
+    // The close of a run of items, which is the end of its text.
+    static constexpr char kRunEnd = '\0';
+
+    // What follows an object member or array item: a comma, the close (the closing bracket, or the end of a run's
+    // text), or anything else (broken).
     Next _afterItem(char close) {
         if (_take(','))
             return Next::more;
+        if (close == kRunEnd) {
+            _skipSpace();
+            return _at == _end ? Next::closed : Next::broken;
+        }
         return _take(close) ? Next::closed : Next::broken;
     }
 
     bool _array(Json& out, int depth) {
         ++_at;
+        if (_take(']')) {
+            out = Json::array();
+            return true;
+        }
+        return _items(out, depth, ']');
+    }
+
+    // One item or more, each followed by a comma or the close.
+    bool _items(Json& out, int depth, char close) {
         out = Json::array();
         auto& items = out.get_ref<Json::array_t&>();
-        if (_take(']'))
-            return true;
         for (;;) {
             _skipSpace();
             const Json* sibling = items.empty() ? nullptr : &items.back();
@@ -187,7 +185,7 @@ private:
             if (!_value(item, sibling, depth + 1))
                 return false;
             items.push_back(std::move(item));
-            const Next next = _afterItem(']');
+            const Next next = _afterItem(close);
             if (next != Next::more)
                 return next == Next::closed;
         }
@@ -402,7 +400,8 @@ bool readInRuns(std::string_view bytes, Json& out) {
     std::vector<Json> parts(runs.size());
     std::vector<char> read(runs.size(), 0);
     ParallelRuns::run(int(runs.size()), [&](int i) {
-        FastReader reader(runs[std::size_t(i)].data(), runs[std::size_t(i)].data() + runs[std::size_t(i)].size());
+        const std::string_view run = runs[std::size_t(i)];
+        FastReader reader(run.data(), run.data() + run.size());
         read[std::size_t(i)] = reader.readItems(parts[std::size_t(i)]);
     });
     if (std::find(read.begin(), read.end(), 0) != read.end())

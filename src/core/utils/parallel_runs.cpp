@@ -14,14 +14,17 @@ namespace {
 constexpr std::size_t kMostRuns = 8;
 thread_local bool tInPool = false;
 
+// Threads that never expire: what they keep per thread lasts from one long answer to the next.
+class KeptPool : public QThreadPool {
+public:
+    KeptPool() {
+        setMaxThreadCount(int(kMostRuns) - 1);
+        setExpiryTimeout(-1);
+    }
+};
+
 QThreadPool& pool() {
-    static QThreadPool threads;
-    static const bool configured = [] {
-        threads.setMaxThreadCount(int(kMostRuns) - 1);
-        threads.setExpiryTimeout(-1);
-        return true;
-    }();
-    (void)configured;
+    static KeptPool threads;
     return threads;
 }
 
