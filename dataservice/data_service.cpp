@@ -207,6 +207,10 @@ int DataService::openConnections() const {
     return _server ? _server->connectionCount() : 0;
 }
 
+int DataService::heldBackConnections() const {
+    return _server ? _server->heldBackConnections() : 0;
+}
+
 QString DataService::baseUrl() const {
     QString host = _options.address.toString();
     if (_options.address.protocol() == QAbstractSocket::IPv6Protocol)

@@ -56,6 +56,8 @@ public:
     void stopGracefully(int graceMs = 10000);
     bool isRunning() const;
     int openConnections() const;
+    // Connections held back until their client reads the answers already sent to it.
+    int heldBackConnections() const;
     // Unsent answers and bodies held across all connections (what the memory budget bounds).
     qint64 bufferedBytes() const { return _server ? _server->bufferedBytes() : 0; }
 

@@ -20,6 +20,9 @@ public:
     };
 
     void stall(const QString& resource, int ms) { _rules[resource].stallMs = ms; }
+    void stall(const QByteArray& method, const QString& resource, int ms) {
+        _rules[narrowed(method, resource)].stallMs = ms;
+    }
     void failWith(const QString& resource, int status) { _rules[resource].failStatus = status; }
     void failWith(const QByteArray& method, const QString& resource, int status) {
         _rules[narrowed(method, resource)].failStatus = status;

@@ -147,7 +147,15 @@ void HttpConnection::finish() {
     _deadline = -1;
     _timer.stop();
     releaseBody(); // its accounting gives back what this connection still counted
+    holdBack(false);
     emit finished(this);
+}
+
+void HttpConnection::holdBack(bool held) {
+    if (held == _heldBack)
+        return;
+    _heldBack = held;
+    _server->_heldBack += held ? 1 : -1;
 }
 
 void HttpConnection::process() {
@@ -161,8 +169,10 @@ void HttpConnection::process() {
             // Back-pressure: the next request waits until the answers before it are mostly sent, or all of them
             // while the server holds more than its budget.
             const qint64 pending = _socket->bytesToWrite();
-            if (pending > _limits.maxPendingAnswerBytes ||
-                (pending > 0 && _server->_buffered > _limits.maxBufferedBytes))
+            const bool held = pending > _limits.maxPendingAnswerBytes ||
+                              (pending > 0 && _server->_buffered > _limits.maxBufferedBytes);
+            holdBack(held);
+            if (held)
                 break;
             if (!readHead())
                 break;

@@ -49,6 +49,7 @@ private:
     void beginClose();
     void lingerThenClose();
     void finish();
+    void holdBack(bool held); // counted by the server while held
 
     QTcpSocket* _socket;
     HttpServer* _server;
@@ -76,4 +77,5 @@ private:
     qint64 _bodyReserved = 0; // of the server's budget, for the body being read or handled
     qint64 _accounted = 0;    // what this connection adds to the server's buffered bytes
     bool _largeBody = false;  // counts as one of the server's large uploads
+    bool _heldBack = false;   // reads no further request until its client reads
 };

@@ -89,6 +89,8 @@ public:
     const HttpLimits& limits() const { return _limits; }
     // Unsent answers and bodies held, across all connections.
     qint64 bufferedBytes() const { return _buffered; }
+    // Connections that read no further request until their client has read the answers before it.
+    int heldBackConnections() const { return _heldBack; }
 
 signals:
     void drained();
@@ -110,4 +112,5 @@ private:
     bool _closing = false;
     qint64 _buffered = 0;
     int _largeBodies = 0;
+    int _heldBack = 0;
 };

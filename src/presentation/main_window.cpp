@@ -55,6 +55,16 @@ MainWindow::~MainWindow() {
     _context.attachWindow(nullptr);
 }
 
+void MainWindow::startTask(QWidget* inside, QCoro::Task<> task) {
+    for (QWidget* widget = inside; widget; widget = widget->parentWidget()) {
+        if (auto* window = qobject_cast<MainWindow*>(widget)) {
+            window->context().tasks().start(std::move(task));
+            return;
+        }
+    }
+    // Dropping the task is fine: it finishes and frees itself.
+}
+
 void MainWindow::setThemeFadeMilliseconds(int ms) {
     fadeMs = ms;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QMainWindow>
 
 class AppContext;
@@ -29,6 +30,10 @@ public:
     Notices& notices() const { return *_notices; }
     RouteObserver& routeObserver() const { return *_routeObserver; }
     QStackedWidget* pageStack() const { return _pages; }
+
+    // Starts the task on the context's tasks of the window that the widget (a dialog, a sheet) belongs to, so that it
+    // ends before the services go; outside any window it runs on its own.
+    static void startTask(QWidget* inside, QCoro::Task<> task);
 
     // The cross-fade's length; 0 turns it off.
     static void setThemeFadeMilliseconds(int ms);

@@ -393,9 +393,9 @@ void TestDataServiceLimits::pipelinedAnswersWaitForTheReader() {
     RawClient reader(service.port(), 65536); // reads no more than 64 KB ahead
     QVERIFY(reader.connected());
     reader.send(request.repeated(sent));
-    // Nothing shows that the service has stopped reading: give it a while in which it could have read them all.
-    QTest::qWait(700);
-    // Answers waiting to be sent hold back the connection's next requests.
+    // Answers waiting to be sent hold back the connection's next requests: the service says so, and from then on
+    // reads nothing more of them until the client reads.
+    QVERIFY(waitUntil([&] { return service.service().heldBackConnections() == 1; }, 30000));
     const int handled = service.requestCount("VE01_VEHICLES");
     QVERIFY2(handled < sent / 2, qPrintable(QString::number(handled)));
 

@@ -3,6 +3,7 @@
 #include "data/models/employee.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -80,6 +81,23 @@ inline Json company(int storage = 1, Json token = Json()) {
     if (!token.is_null())
         c["CM01_GOOGLEDRIVE_TOKEN"] = token;
     return c;
+}
+
+// The tables and views the pages read this world through.
+inline QStringList readResources() {
+    return {"CM01_COMPANY",
+            "CM02_CALENDARS",
+            "CM03_HOLIDAYS",
+            "CM04_ENGAGEMENT_TYPES",
+            "EM01_EMPLOYEES",
+            "EN01_ENGAGEMENTS",
+            "LK01_LINKS_EN",
+            "LK02_LINKS_EN",
+            "LK03_LINKS_EM",
+            "LK04_LINKS_VE",
+            "VE01_VEHICLES",
+            "VIEW_TOTAL_COUNTS",
+            "VIEW_UPCOMING_ENGAGEMENTS"};
 }
 
 inline Json world(Json companyRow = company()) {

@@ -1,12 +1,10 @@
 #include "support/page_test_context.h"
 
-#include "core/api/api_client.h"
 #include "core/utils/password_hasher.h"
 #include "presentation/app/page.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 
 PageTestContext::PageTestContext(const nlohmann::ordered_json& seed)
     : prefs(dir.filePath("prefs.json")), service(seed), db(dir.filePath("cache/flottaxis_cache.db")),
@@ -46,18 +44,10 @@ PageTestContext::~PageTestContext() {
     window.reset();
     // Pages deleted later go before the services they use.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // Work that a page started goes on after the page is gone; stop the service so that its requests end at
-    // once, and let them end while the cache and the services they write to still exist.
+    // Work that a page started goes on after the page is gone: its reads are cut short, and the service stops so
+    // that its writes end at once too; every task ends while the cache and the services it uses still exist.
     service.stop();
-    QDeadlineTimer deadline(5000);
-    int quietRounds = 0;
-    while (quietRounds < 3 && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        // The cache hands its results back through the event loop too: a coroutine still waiting for one would be
-        // left suspended for good once the cache is gone.
-        quietRounds = ApiClient::exchangesInFlight() == 0 && db.idle() ? quietRounds + 1 : 0;
-    }
+    context->endTasks();
     context.reset();
     ThemeProvider::setInstance(nullptr);
     ImageCacheService::setInstance(nullptr);

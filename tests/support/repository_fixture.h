@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/database/database_helper.h"
 #include "core/services/preferences_store.h"
+#include "core/utils/task_registry.h"
 #include "support/fake_connectivity_monitor.h"
 #include "support/temp_store.h"
 #include "support/test_data_service.h"
@@ -24,7 +25,14 @@ struct RepositoryFixture {
     }
     explicit RepositoryFixture(nlohmann::ordered_json::initializer_list_t seed)
         : RepositoryFixture(nlohmann::ordered_json(seed)) {}
-    ~RepositoryFixture() { PreferencesStore::setInstance(nullptr); }
+    // Work a test left running ends first (its reads cut short), while the cache and the client still exist.
+    ~RepositoryFixture() {
+        {
+            const ApiClient::ReadCancellation cancelled;
+            tasks.waitForAll([this] { return db.idle() && ApiClient::exchangesInFlight() == 0; });
+        }
+        PreferencesStore::setInstance(nullptr);
+    }
     RepositoryFixture(const RepositoryFixture&) = delete;
     RepositoryFixture& operator=(const RepositoryFixture&) = delete;
 
@@ -37,6 +45,8 @@ struct RepositoryFixture {
     TestDataService service;
     DatabaseHelper db;
     ApiClient api;
+    // Tasks of the test's that no step awaits.
+    TaskRegistry tasks;
 };
 
 // A row of the operator (table "LK01") or vehicle ("LK02") link table.

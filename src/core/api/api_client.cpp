@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QUrl>
 #include <QUuid>
 #include <algorithm>
@@ -213,6 +214,45 @@ int ApiClient::exchangesInFlight() {
     return g_exchangesInFlight;
 }
 
+namespace {
+int g_readCancellations = 0;
+QList<QPointer<QNetworkReply>> g_readsInFlight;
+
+void abortReadsInFlight() {
+    // Queued: an abort finishes its reply at once, and the reply's reader must not resume inside this loop.
+    for (const QPointer<QNetworkReply>& reply : std::as_const(g_readsInFlight))
+        if (reply)
+            QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+// A read's reply, listed while it runs so that a cancellation can reach it.
+struct ReadInFlight {
+    explicit ReadInFlight(QNetworkReply* reply) : reply(reply) {
+        if (!reply)
+            return;
+        g_readsInFlight.append(reply);
+        if (g_readCancellations > 0)
+            abortReadsInFlight();
+    }
+    ~ReadInFlight() {
+        if (reply)
+            g_readsInFlight.removeAll(reply);
+    }
+    ReadInFlight(const ReadInFlight&) = delete;
+    ReadInFlight& operator=(const ReadInFlight&) = delete;
+    QPointer<QNetworkReply> reply;
+};
+} // namespace
+
+ApiClient::ReadCancellation::ReadCancellation() {
+    ++g_readCancellations;
+    abortReadsInFlight();
+}
+
+ApiClient::ReadCancellation::~ReadCancellation() {
+    --g_readCancellations;
+}
+
 ApiClient::Outgoing ApiClient::_outgoing(QString url, QByteArray verb, std::optional<QByteArray> body) const {
     Outgoing outgoing;
     outgoing.url = std::move(url);
@@ -228,6 +268,9 @@ ApiClient::Outgoing ApiClient::_outgoing(QString url, QByteArray verb, std::opti
 QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAccessManager> http, Outgoing outgoing) {
     const InFlight inFlight;
     _checkOfflineMode();
+    const bool isRead = outgoing.verb == "GET";
+    if (isRead && g_readCancellations > 0)
+        throw SocketException(offlineMessage);
     std::chrono::milliseconds timeout{};
     if (outgoing.timeout) {
         timeout = *outgoing.timeout;
@@ -246,6 +289,7 @@ QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAcces
         request.setRawHeader(idempotencyHeader, outgoing.idempotencyKey);
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(send(*http, request, outgoing));
+    const ReadInFlight listed(isRead ? reply.get() : nullptr);
     auto finished = ReplyDeadline::finished(reply.get(), timeout);
     const bool timedOut = co_await finished;
     if (timedOut) {

@@ -77,6 +77,17 @@ public:
     // How many HTTP exchanges of any client are under way (tests wait for none before tearing down).
     static int exchangesInFlight();
 
+    // While one lives, every read (GET) of any client in flight is aborted and a new one is refused as offline, so
+    // that a repository falls back to the cache at once: how the owner of the services ends the reads still under
+    // way before the services go. Writes are left to end on their own: cutting one could leave half a change.
+    class ReadCancellation {
+    public:
+        ReadCancellation();
+        ~ReadCancellation();
+        ReadCancellation(const ReadCancellation&) = delete;
+        ReadCancellation& operator=(const ReadCancellation&) = delete;
+    };
+
     // What came back from the service before the operation judged its status.
     using Answer = ReplyAnswer;
 

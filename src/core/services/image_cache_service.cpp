@@ -128,7 +128,7 @@ QCoro::Task<std::optional<QString>> ImageCacheService::cacheImageWithin(QString 
                                                                         std::chrono::milliseconds limit) {
     auto finish = std::make_shared<Finish>();
     auto download = cacheImage(url, fileName);
-    auto runner = runInto(std::move(download), finish);
+    _downloads.start(runInto(std::move(download), finish));
     if (!finish->done) {
         QTimer timer;
         timer.setSingleShot(true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/task_registry.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -26,7 +28,8 @@ public:
     // The name must be a plain file name: no folder separators and no "..".
     QCoro::Task<std::optional<QString>> cacheImage(QString url, QString fileName);
     // cacheImage within the time limit: a download still running when the limit passes fails with a
-    // GeneralException ("nessuna risposta entro <limit> ms") and goes on unheard.
+    // GeneralException ("nessuna risposta entro <limit> ms") and goes on unheard; the service waits it out when it
+    // goes.
     QCoro::Task<std::optional<QString>> cacheImageWithin(QString url, QString fileName,
                                                          std::chrono::milliseconds limit);
     // The path of the named file when it exists.
@@ -38,4 +41,6 @@ private:
 
     QString _path;
     std::shared_ptr<QNetworkAccessManager> _http;
+    // Downloads that outlived their limit; last, so that they end while the members they use still exist.
+    TaskRegistry _downloads;
 };

@@ -87,6 +87,7 @@ struct State {
     std::optional<QSize> targetSize;
     std::optional<QRect> targetArea;
     std::optional<Shown> lastShown;
+    WindowPersistence::ShowWait showWait;
 };
 
 State& state() {
@@ -166,6 +167,10 @@ void WindowPersistence::setDisplayList(DisplayList displays) {
     state().displays = std::move(displays);
 }
 
+void WindowPersistence::setShowWait(ShowWait wait) {
+    state().showWait = std::move(wait);
+}
+
 void WindowPersistence::setStore(PreferencesStore* s) {
     state().store = s;
 }
@@ -242,7 +247,7 @@ QCoro::Task<> WindowPersistence::_readyCallback() {
     PreferencesStore& prefs = store();
     auto restore = _restoreWindowState(prefs);
     co_await restore;
-    auto firstWait = sleep(100);
+    auto firstWait = state().showWait ? state().showWait() : sleep(100);
     co_await firstWait;
     if (!window)
         co_return;

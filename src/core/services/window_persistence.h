@@ -54,6 +54,10 @@ public:
     static void setDisplayList(DisplayList displays);
     // The store written and read; nullptr restores the process-wide one.
     static void setStore(PreferencesStore* store);
+    // What the restore waits for before it shows the window; none: 100 ms (tests that order the showing against
+    // other start-up work give a wait of their own).
+    using ShowWait = std::function<QCoro::Task<>()>;
+    static void setShowWait(ShowWait wait);
 
     static QCoro::Task<> init(QWindow* window);
     static QCoro::Task<> updateTitleWithCompany(std::optional<QString> companyName);

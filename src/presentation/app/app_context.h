@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/services/installation_settings.h"
+#include "core/utils/task_registry.h"
 #include "data/models/company.h"
 #include "data/models/employee.h"
 #include "data/repositories/repositories.h"
@@ -55,6 +56,8 @@ public:
     };
 
     explicit AppContext(Services services);
+    // Ends the tasks still running first (endTasks).
+    ~AppContext();
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 
@@ -87,6 +90,14 @@ public:
         return Repositories::call<Repository>(*_services.database, method, std::move(args)...);
     }
 
+    // The work that outlives its caller: pages, sheets and menus start their tasks here (Page::run does), so that
+    // they end before the services they use go.
+    TaskRegistry& tasks() { return _tasks; }
+    // Cancels the reads still under way (they fall back to the cache at once), then runs the event loop until every
+    // task started here has ended and the cache owes no task an answer. The owner calls it before it destroys the
+    // cache or any service a task uses: at quit, at a test's end.
+    void endTasks();
+
     // The window's parts; the window must exist.
     MainWindow& window() const;
     Navigator& navigator() const;
@@ -102,4 +113,5 @@ private:
     std::optional<Employee> _employee;
     std::optional<Company> _company;
     QPointer<MainWindow> _window;
+    TaskRegistry _tasks;
 };

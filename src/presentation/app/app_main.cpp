@@ -9,6 +9,7 @@
 #include "core/services/window_persistence.h"
 #include "core/utils/clock.h"
 #include "core/utils/owner_only_files.h"
+#include "core/utils/task_registry.h"
 #include "core/utils/termination_signals.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/keychain_credential_store.h"
@@ -37,6 +38,8 @@ namespace {
 
 // Everything the running app is made of, kept for the process's life.
 struct Root {
+    // The start-up itself, which the way out waits for before it takes the window away.
+    TaskRegistry startUp;
     UrlOpener urlOpener;
     KeychainCredentialStore credentials;
     std::unique_ptr<ThemeProvider> themeProvider;
@@ -159,7 +162,7 @@ QCoro::Task<> startUp(Root& root) {
 
 } // namespace
 
-int AppMain::run(QApplication& app) {
+int AppMain::run(QApplication& app, StartUpWaits waits) {
     // First, so that a signal from here on takes the way out below instead of ending the process where it stands.
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &app, [] {
@@ -177,12 +180,18 @@ int AppMain::run(QApplication& app) {
     }
 
     OwnerOnlyFiles::mendAppFolders();
+    WindowPersistence::setShowWait(std::move(waits.beforeShow));
     Root root;
+    root.credentials.setAnswerWait(std::move(waits.keychainAnswer));
     root.credentials.hold();
-    auto start = startUp(root);
+    root.startUp.start(startUp(root));
     const int code = app.exec();
+    root.startUp.waitForAll();
     root.themeBinder.reset();
     root.window.reset();
+    // The pages' reads are cut short and their writes waited out, while the cache and the services still exist.
+    if (root.context)
+        root.context->endTasks();
     PrivateTempFolder::remove();
     return code;
 }

@@ -32,12 +32,21 @@ void KeychainCredentialStore::release() {
         waiter.resume();
 }
 
+QCoro::Task<> KeychainCredentialStore::_answered() {
+    if (!_answerWait)
+        co_return;
+    auto wait = _answerWait();
+    co_await wait;
+}
+
 QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key) {
     Gate gate{this};
     co_await gate;
     QKeychain::ReadPasswordJob job(_service);
     auto ran = run(job, key);
     co_await ran;
+    auto answered = _answered();
+    co_await answered;
     std::optional<QString> value;
     if (job.error() == QKeychain::NoError)
         value = job.textData();
@@ -53,6 +62,8 @@ QCoro::Task<> KeychainCredentialStore::write(QString key, QString value) {
     job.setTextData(value);
     auto ran = run(job, key);
     co_await ran;
+    auto answered = _answered();
+    co_await answered;
     if (job.error() != QKeychain::NoError)
         report("write of", key, job);
 }
@@ -63,6 +74,8 @@ QCoro::Task<> KeychainCredentialStore::remove(QString key) {
     QKeychain::DeletePasswordJob job(_service);
     auto ran = run(job, key);
     co_await ran;
+    auto answered = _answered();
+    co_await answered;
     if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
         report("removal of", key, job);
 }

@@ -3,6 +3,7 @@
 #include "presentation/app/credential_store.h"
 
 #include <coroutine>
+#include <functional>
 #include <vector>
 
 // The credential store of the desktop session (Secret Service or KWallet) through QtKeychain, under the service
@@ -19,6 +20,10 @@ public:
     // library lookups), which the login window's first paint need not wait for.
     void hold() { _held = true; }
     void release();
+    // Awaited after each job's answer before it is handed back (tests that order the keychain's answer against the
+    // window's showing); none: handed back at once.
+    using AnswerWait = std::function<QCoro::Task<>()>;
+    void setAnswerWait(AnswerWait wait) { _answerWait = std::move(wait); }
 
 private:
     struct Gate {
@@ -28,7 +33,10 @@ private:
         void await_resume() const noexcept {}
     };
 
+    QCoro::Task<> _answered();
+
     QString _service;
+    AnswerWait _answerWait;
     bool _held = false;
     std::vector<std::coroutine_handle<>> _waiting;
 };

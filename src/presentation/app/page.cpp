@@ -33,8 +33,8 @@ void Page::run(QCoro::Task<> task) {
 
 void Page::run(QCoro::Task<> task, FailureNotice failure) {
     ++_running;
-    // Dropping the guard's task is fine: it finishes and frees itself.
-    auto guarded = _guarded(QPointer<Page>(this), std::move(task), std::move(failure));
+    // The context's tasks end before its services go, whether or not this page is still there.
+    _context->tasks().start(_guarded(QPointer<Page>(this), std::move(task), std::move(failure)));
 }
 
 bool Page::isOffline() const {

@@ -152,6 +152,9 @@ void TestPreferencesStore::waitsForAnotherInstancesLock() {
             file.write(R"({"theirs":{"kind":"bool","value":true}})");
         file.close();
         held = true;
+        // Long enough that ours usually tries the lock while it is held. Nothing shows that ours is waiting for a
+        // lock file, so this cannot wait for a condition; when ours comes late it takes the free lock, and what the
+        // test checks (both writes kept) holds either way.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     });
     while (!held)

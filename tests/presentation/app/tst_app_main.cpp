@@ -2,9 +2,11 @@
 #include "presentation/app/app_main.h"
 #include "presentation/pages/login/login_page.h"
 #include "presentation/utils/private_temp_folder.h"
+#include "support/app_child.h"
 #include "support/temp_store.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -17,8 +19,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -77,18 +81,40 @@ int runTheAppWatchingItsStart(int argc, char* argv[]) {
 
 const char kShowChildFlag[] = "--run-the-app-and-report-its-showing";
 
-// The child: the app's start-up, printing what the login page shows ("FORM" or "BUSY") when the window shows.
+// Ends once the condition holds, looking at each turn of the event loop.
+QCoro::Task<> until(std::function<bool()> holds) {
+    while (!holds()) {
+        auto turn = QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_await turn;
+    }
+}
+
+LoginPage* theLoginPage() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* login = window->findChild<LoginPage*>())
+            return login;
+    return nullptr;
+}
+
+// The child: the app's start-up with its order held by the test ("keychain-first": the window shows only once the
+// automatic login had the keychain's answer; "show-first": the keychain answers only once the window has shown and
+// settled). It prints what the login page shows ("FORM" or "BUSY") when the window shows, "SETTLED" once the
+// restore chain has settled, and "FORM" again when the busy ring gives way to the form later.
 int runTheAppReportingItsShowing(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Flottaxis");
     QApplication::setOrganizationName("Flottaxis");
+    const bool keychainFirst = argc > 2 && qstrcmp(argv[2], "keychain-first") == 0;
+    static bool busyShown = false;
+    static bool settled = false;
     struct ShowWatch : QObject {
         bool eventFilter(QObject* watched, QEvent* event) override {
             auto* widget = qobject_cast<QWidget*>(watched);
             if (event->type() == QEvent::Show && widget && widget->isWindow()) {
                 if (auto* login = widget->findChild<LoginPage*>()) {
                     qApp->removeEventFilter(this);
-                    std::printf("%s\n", login->isAutoLogin() ? "BUSY" : "FORM");
+                    busyShown = login->isAutoLogin();
+                    std::printf("%s\n", busyShown ? "BUSY" : "FORM");
                     std::fflush(stdout);
                 }
             }
@@ -96,18 +122,37 @@ int runTheAppReportingItsShowing(int argc, char* argv[]) {
         }
     } watch;
     app.installEventFilter(&watch);
-    // The restore chain's last waits end before the test ends the app, so none is left suspended at the exit.
+    AppMain::StartUpWaits waits;
+    if (keychainFirst) {
+        waits.beforeShow = [] {
+            return until([] {
+                LoginPage* login = theLoginPage();
+                return login && !login->isAutoLogin();
+            });
+        };
+    } else {
+        waits.keychainAnswer = [] { return until([] { return settled; }); };
+    }
+    // One watcher prints the later lines, so that their order is the order of what happened.
     QTimer poll;
-    poll.setInterval(20);
+    poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&poll] {
-        if (!WindowPersistence::isShown())
-            return;
-        poll.stop();
-        std::printf("SETTLED\n");
-        std::fflush(stdout);
+        if (!settled && WindowPersistence::isShown()) {
+            settled = true;
+            std::printf("SETTLED\n");
+            std::fflush(stdout);
+        }
+        LoginPage* login = theLoginPage();
+        if (settled && (!busyShown || (login && !login->isAutoLogin()))) {
+            poll.stop();
+            if (busyShown)
+                std::printf("FORM\n");
+            std::printf("DONE\n");
+            std::fflush(stdout);
+        }
     });
     poll.start();
-    return AppMain::run(app);
+    return AppMain::run(app, std::move(waits));
 }
 
 quint16 closedPort() {
@@ -118,24 +163,8 @@ quint16 closedPort() {
 
 // A home of its own for the app started as a child, its service on a closed port.
 bool childEnvironment(const TempStore& home, QString& base, QProcessEnvironment& environment) {
-    for (const char* folder : {"tmp", "config", "data", "cache"})
-        if (!QDir(home.path()).mkpath(folder))
-            return false;
     base = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
-    environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("TMPDIR", home.filePath("tmp"));
-    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    environment.insert("XDG_DATA_HOME", home.filePath("data"));
-    environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    // No session bus: the keychain gives up at once instead of reaching a real one.
-    environment.remove("DBUS_SESSION_BUS_ADDRESS");
-    environment.insert("FLOTTAXIS_INSTALLATION_FILE", home.filePath("none.ini"));
-    environment.insert("FLOTTAXIS_DATA_SERVICE_BASE", base);
-    environment.insert("FLOTTAXIS_IMAGE_STORE_BASE", base);
-    environment.insert("FLOTTAXIS_ACCESS_KEY", "test-key");
-    environment.insert("FLOTTAXIS_SCRAMBLER_KEY", "test-scrambler-key-text");
-    return true;
+    return AppChild::environment(home, base, "test-key", "test-scrambler-key-text", environment);
 }
 
 } // namespace
@@ -148,6 +177,7 @@ private slots:
     void signalEndsTheAppThroughTheQuitPath();
     void whatTheLoginPageDoesNotNeedFollowsItsFirstPaint_data();
     void whatTheLoginPageDoesNotNeedFollowsItsFirstPaint();
+    void theLoginFormIsReadyWhenTheWindowShows_data();
     void theLoginFormIsReadyWhenTheWindowShows();
 };
 
@@ -168,10 +198,7 @@ void TestAppMain::signalEndsTheAppThroughTheQuitPath() {
     environment.insert("FLOTTAXIS_HOLIDAY_BASE", base);
 
     QProcess app;
-    app.setProcessEnvironment(environment);
-    app.setProcessChannelMode(QProcess::SeparateChannels);
-    app.start(QCoreApplication::applicationFilePath(), {kChildFlag});
-    QVERIFY(app.waitForStarted());
+    QVERIFY(AppChild::start(app, environment, {kChildFlag}));
     QByteArray output;
     QTRY_VERIFY_WITH_TIMEOUT((output += app.readAllStandardOutput()).contains('\n') || app.state() != QProcess::Running,
                              30000);
@@ -219,10 +246,7 @@ void TestAppMain::whatTheLoginPageDoesNotNeedFollowsItsFirstPaint() {
         environment.insert("FLOTTAXIS_EXIT_AFTER_FIRST_PAINT", "1");
 
     QProcess app;
-    app.setProcessEnvironment(environment);
-    app.setProcessChannelMode(QProcess::SeparateChannels);
-    app.start(QCoreApplication::applicationFilePath(), {kDeferredChildFlag});
-    QVERIFY(app.waitForStarted());
+    QVERIFY(AppChild::start(app, environment, {kDeferredChildFlag}));
     QByteArray output, errors;
     if (exitAfterFirstPaint) {
         // It paints, says so and ends by itself, before anything was deferred.
@@ -244,23 +268,29 @@ void TestAppMain::whatTheLoginPageDoesNotNeedFollowsItsFirstPaint() {
     QCOMPARE(app.exitCode(), 0);
 }
 
+void TestAppMain::theLoginFormIsReadyWhenTheWindowShows_data() {
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QByteArray>("shown");
+    // Nothing remembered: the automatic login ends at the keychain's answer.
+    QTest::newRow("the keychain answers before the window shows: the form shows first")
+        << "keychain-first" << QByteArray("FORM\nSETTLED\nDONE\n");
+    QTest::newRow("the keychain answers after the window shows: the ring, then the form")
+        << "show-first" << QByteArray("BUSY\nSETTLED\nFORM\nDONE\n");
+}
+
 void TestAppMain::theLoginFormIsReadyWhenTheWindowShows() {
-    // Nothing remembered: the automatic login ends at the keychain's answer, which comes while the window still waits
-    // hidden to be shown, so the window shows the form and not the busy ring first.
+    QFETCH(QString, order);
+    QFETCH(QByteArray, shown);
     TempStore home;
     QString base;
     QProcessEnvironment environment;
     QVERIFY(childEnvironment(home, base, environment));
 
     QProcess app;
-    app.setProcessEnvironment(environment);
-    app.setProcessChannelMode(QProcess::SeparateChannels);
-    app.start(QCoreApplication::applicationFilePath(), {kShowChildFlag});
-    QVERIFY(app.waitForStarted());
+    QVERIFY(AppChild::start(app, environment, {kShowChildFlag, order}));
     QByteArray output;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (output += app.readAllStandardOutput()).contains("SETTLED") || app.state() != QProcess::Running, 30000);
-    QCOMPARE(output, QByteArray("FORM\nSETTLED\n"));
+    AppChild::readUntil(app, "DONE", output);
+    QCOMPARE(output, shown);
     QCOMPARE(::kill(pid_t(app.processId()), SIGTERM), 0);
     QVERIFY(app.waitForFinished(30000));
     QCOMPARE(app.exitCode(), 0);

@@ -17,6 +17,7 @@
 #include "support/test_pictures.h"
 #include "support/widget_theme_fixture.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QSignalSpy>
@@ -347,11 +348,14 @@ private slots:
         FakeHolidayServer server;
         server.install();
         server.setStalled(true);
+        QElapsedTimer clock;
+        clock.start();
         NeumorphicNationsSelector dialog(nullptr);
         QSignalSpy loaded(&dialog, &NeumorphicNationsSelector::loaded);
-        QVERIFY(!loaded.wait(500)); // still waiting well inside the time-out
         QCOMPARE(dialog.view(), NeumorphicNationsSelector::View::Loading);
         QVERIFY(loaded.wait(30000));
+        // Not before the time-out: a load can only take longer than planned, never shorter.
+        QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(dialog.view(), NeumorphicNationsSelector::View::Error);
         QCOMPARE(dialog.errorText(),
                  QStringLiteral("Errore: SocketException: Connessione lenta o assente. Riprova più tardi."));

@@ -36,15 +36,13 @@ struct BoardQuery {
 
 namespace {
 
-// Starts a task nobody waits for; a failure that reaches here is printed, never lost in silence.
-void startDetached(QCoro::Task<> task) {
-    [](QCoro::Task<> running) -> QCoro::Task<> {
-        try {
-            co_await running;
-        } catch (...) {
-            qWarning().noquote() << AppException::describe(std::current_exception());
-        }
-    }(std::move(task));
+// A task nobody waits for; a failure that reaches here is printed, never lost in silence.
+QCoro::Task<> printingFailure(QCoro::Task<> running) {
+    try {
+        co_await running;
+    } catch (...) {
+        qWarning().noquote() << AppException::describe(std::current_exception());
+    }
 }
 
 QList<int> idsOf(const QList<Engagement>& engagements) {
@@ -157,18 +155,23 @@ BoardState::BoardState(BoardKind kind, AppContext& context, Employee user, QObje
         emit appearanceChanged();
     });
     connect(&context.connectivity(), &ConnectivityService::offlineStream, this, [this] { emit appearanceChanged(); });
-    connect(&context.theme(), &ThemeProvider::changed, this, [this] { startDetached(_loadCustomColors()); });
+    connect(&context.theme(), &ThemeProvider::changed, this, [this] { _startDetached(_loadCustomColors()); });
 }
 
 BoardState::~BoardState() = default;
+
+void BoardState::_startDetached(QCoro::Task<> task) {
+    // The context's tasks end before its services go, whether or not this state is still there.
+    _context->tasks().start(printingFailure(std::move(task)));
+}
 
 void BoardState::initState() {
     if (_started)
         return;
     _started = true;
-    startDetached(_loadCustomColors());
-    startDetached(_loadHolidayPreferences());
-    startDetached(_loadFiltersAndThenData());
+    _startDetached(_loadCustomColors());
+    _startDetached(_loadHolidayPreferences());
+    _startDetached(_loadFiltersAndThenData());
     _startAutoRefreshTimer();
 }
 
@@ -380,7 +383,7 @@ void BoardState::_applyFilter(bool changedValue, const std::function<void()>& st
         return;
     store();
     emit changed();
-    startDetached(loadData());
+    _startDetached(loadData());
 }
 
 QCoro::Task<> BoardState::changeCalendarFilter(int calendarId) {
@@ -671,12 +674,12 @@ void BoardState::_onAutoRefreshTick() {
     qInfo().noquote() << (_kind == BoardKind::vehicle
                               ? QStringLiteral("--- Auto-refreshing calendar data ---")
                               : QStringLiteral("--- Auto-refreshing employee calendar data ---"));
-    startDetached(refreshDataInBackground());
+    _startDetached(refreshDataInBackground());
 }
 
 void BoardState::didPopNext() {
-    startDetached(_loadFiltersAndThenData());
-    startDetached(_loadHolidayPreferences());
+    _startDetached(_loadFiltersAndThenData());
+    _startDetached(_loadHolidayPreferences());
 }
 
 void BoardState::updatePagingButtons() {

@@ -197,6 +197,8 @@ private:
     // The periodic tick of the refresh timer.
     void _onAutoRefreshTick();
     void _startAutoRefreshTimer();
+    // Starts work nobody waits for on the context's tasks; its failure is printed.
+    void _startDetached(QCoro::Task<> task);
     // The position along the day axis, and its end.
     double _dayAxisOffset() const;
     double _dayAxisMaxOffset() const;

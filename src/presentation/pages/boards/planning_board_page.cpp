@@ -88,17 +88,14 @@ void PlanningBoardPage::uncovered() {
 void PlanningBoardPage::_openFilterDrawer() {
     // A new drawer at each opening: it shows the board's current values and reads the calendars again.
     QPointer<BoardState> state(_state);
-    auto onCalendar = [state](int calendarId) {
-        if (state) {
-            auto changing = state->changeCalendarFilter(calendarId);
-            Q_UNUSED(changing);
-        }
+    TaskRegistry* tasks = &context().tasks();
+    auto onCalendar = [state, tasks](int calendarId) {
+        if (state)
+            tasks->start(state->changeCalendarFilter(calendarId));
     };
-    auto onActive = [state](bool showOnlyActive) {
-        if (state) {
-            auto changing = state->changeActiveFilter(showOnlyActive);
-            Q_UNUSED(changing);
-        }
+    auto onActive = [state, tasks](bool showOnlyActive) {
+        if (state)
+            tasks->start(state->changeActiveFilter(showOnlyActive));
     };
     QWidget* drawer = nullptr;
     if (_state->kind() == BoardKind::vehicle)
@@ -216,8 +213,7 @@ QCoro::Task<> PlanningBoardPage::_openEngagement(int engagementId) {
     auto edited = PageFactory::editEngagement(context(), _employee, id);
     const bool saved = co_await edited;
     if (alive && saved) {
-        auto load = _state->loadData();
-        Q_UNUSED(load);
+        context().tasks().start(_state->loadData());
     }
 }
 

@@ -611,5 +611,5 @@ void HomePage::showHiddenWidgetsDialog() {
         if (page && key)
             page->showWidget(*key);
     };
-    auto waiting = handle(self, std::move(shown));
+    context().tasks().start(handle(self, std::move(shown)));
 }

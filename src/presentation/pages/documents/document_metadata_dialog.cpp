@@ -2,6 +2,7 @@
 
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
+#include "presentation/main_window.h"
 #include "presentation/pages/documents/document_sheet_rules.h"
 #include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
@@ -107,12 +108,12 @@ void DocumentMetadataDialog::_pickDate(std::optional<QDateTime>* date, Neumorphi
                                        const QString& title) {
     QPointer<DocumentMetadataDialog> self(this);
     // date and field are the dialog's own: touched only while it exists.
-    auto picked = _selectDate(*date, title, [self, date, field](const QDateTime& chosen) {
-        if (!self)
-            return;
-        *date = chosen;
-        field->setText(DocumentSheetRules::dateText(chosen));
-    });
+    MainWindow::startTask(this, _selectDate(*date, title, [self, date, field](const QDateTime& chosen) {
+                              if (!self)
+                                  return;
+                              *date = chosen;
+                              field->setText(DocumentSheetRules::dateText(chosen));
+                          }));
 }
 
 QCoro::Task<> DocumentMetadataDialog::_selectDate(std::optional<QDateTime> initialDate, QString title,

@@ -309,8 +309,8 @@ void DocumentsBottomSheet::_showList() {
 
 void DocumentsBottomSheet::_run(QCoro::Task<> task) {
     ++_running;
-    // Dropping the task is fine: it finishes and frees itself.
-    auto started = _guarded(QPointer<DocumentsBottomSheet>(this), std::move(task));
+    // The context's tasks end before its services go, whether or not this sheet is still there.
+    _context->tasks().start(_guarded(QPointer<DocumentsBottomSheet>(this), std::move(task)));
 }
 
 QCoro::Task<> DocumentsBottomSheet::_guarded(QPointer<DocumentsBottomSheet> sheet, QCoro::Task<> work) {

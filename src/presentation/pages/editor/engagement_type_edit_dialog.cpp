@@ -1,5 +1,6 @@
 #include "presentation/pages/editor/engagement_type_edit_dialog.h"
 
+#include "presentation/main_window.h"
 #include "presentation/pages/editor/swatch_button.h"
 #include "presentation/pages/page_parts.h"
 
@@ -32,10 +33,7 @@ EngagementTypeEditDialog::EngagementTypeEditDialog(const std::optional<Engagemen
     auto* colorRow = new QHBoxLayout;
     colorRow->addWidget(new QLabel(QStringLiteral("Colore:"), panel()));
     _swatch = new SwatchButton(40, panel());
-    connect(_swatch, &QAbstractButton::clicked, this, [this] {
-        auto task = _pickColor();
-        Q_UNUSED(task);
-    });
+    connect(_swatch, &QAbstractButton::clicked, this, [this] { MainWindow::startTask(this, _pickColor()); });
     colorRow->addWidget(_swatch);
     colorRow->addStretch(1);
     panelLayout()->addLayout(colorRow);
@@ -47,10 +45,7 @@ EngagementTypeEditDialog::EngagementTypeEditDialog(const std::optional<Engagemen
     buttons->addWidget(_cancelButton);
     _saveButton = new NeumorphicButton(Icons::save, QStringLiteral("Salva"), panel());
     _saveButton->setContentColor(confirmColor.value_or(NeumorphicConstants::accentColor));
-    connect(_saveButton, &QAbstractButton::clicked, this, [this] {
-        auto task = _save();
-        Q_UNUSED(task);
-    });
+    connect(_saveButton, &QAbstractButton::clicked, this, [this] { MainWindow::startTask(this, _save()); });
     buttons->addWidget(_saveButton);
     panelLayout()->addLayout(buttons);
     setColor(startColor);
@@ -79,7 +74,9 @@ QCoro::Task<> EngagementTypeEditDialog::_save() {
     _saving = true;
     QString description = _description->text();
     QColor color = _color;
-    auto save = _onSave(description, color);
+    // A copy in this frame: the save may outlive the dialog, and a coroutine's captures live in its function.
+    const Save onSave = _onSave;
+    auto save = onSave(description, color);
     const bool ok = co_await save;
     if (!alive)
         co_return;

@@ -4,6 +4,7 @@
 #include "core/utils/task_group.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/page.h"
+#include "presentation/main_window.h"
 #include "presentation/pages/holidays/holidays_page.h"
 #include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
@@ -80,7 +81,7 @@ HolidayEditDialog::HolidayEditDialog(const std::optional<Holiday>& holiday, Colo
     connect(_cancel, &QAbstractButton::clicked, this, [this] { closeWith(false); });
     connect(_save, &QAbstractButton::clicked, this, [this] {
         if (!_saving)
-            _submit();
+            MainWindow::startTask(this, _submit());
     });
 }
 
@@ -110,7 +111,9 @@ QCoro::Task<> HolidayEditDialog::_submit() {
     QPointer<Notices> notices(_notices);
     const QString name = _name->text().trimmed();
     _saving = true;
-    auto save = _saver(name, day, month);
+    // A copy in this frame: the save may outlive the dialog, and a coroutine's captures live in its function.
+    const Saver saver = _saver;
+    auto save = saver(name, day, month);
     auto saved = settle(std::move(save));
     const Settled<void> outcome = co_await saved;
     if (!alive)

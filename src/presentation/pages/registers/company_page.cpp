@@ -73,8 +73,8 @@ void CompanyPage::_buildDriveButtons() {
             if (!_company)
                 return;
             openDocuments(_company->id, *_company, [this] {
-                auto shown = DocumentsBottomSheet::open(context(), this, DocumentKind::company(), _company->id,
-                                                        *_company, user());
+                context().tasks().start(DocumentsBottomSheet::open(context(), this, DocumentKind::company(),
+                                                                   _company->id, *_company, user()));
             });
         },
         labelledButton(Icons::description, 20, NeumorphicConstants::getTextColor(), QStringLiteral("Documenti"), false),

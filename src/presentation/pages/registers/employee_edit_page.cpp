@@ -208,8 +208,8 @@ void EmployeeEditPage::refreshView() {
             picture->setDocumentsButton(true, QStringLiteral("Documenti Operatore"), [this] {
                 if (_employee && _company)
                     openDocuments(_employee->id, *_company, [this] {
-                        auto shown = DocumentsBottomSheet::open(context(), this, DocumentKind::employee(),
-                                                                _employee->id, *_company, user());
+                        context().tasks().start(DocumentsBottomSheet::open(context(), this, DocumentKind::employee(),
+                                                                           _employee->id, *_company, user()));
                     });
             });
     }

@@ -173,8 +173,8 @@ void VehicleDetailForm::refreshView() {
         picture->setDocumentsButton(drive, QStringLiteral("Documenti Veicolo"), [this] {
             if (_vehicle && _company)
                 openDocuments(_vehicle->id, *_company, [this] {
-                    auto shown = DocumentsBottomSheet::open(context(), this, DocumentKind::vehicle(), _vehicle->id,
-                                                            *_company, user());
+                    context().tasks().start(DocumentsBottomSheet::open(context(), this, DocumentKind::vehicle(),
+                                                                       _vehicle->id, *_company, user()));
                 });
         });
     }

@@ -148,8 +148,8 @@ void AppDrawer::showEvent(QShowEvent* event) {
     _menuType = QStringLiteral("standard");
     _buildHeader();
     _buildMenu();
-    auto company = _loadCompanyData();
-    auto style = _loadMenuPreference();
+    _context.tasks().start(_loadCompanyData());
+    _context.tasks().start(_loadMenuPreference());
 }
 
 QCoro::Task<> AppDrawer::_loadCompanyData() {
@@ -377,5 +377,5 @@ void AppDrawer::_pushEditor() {
 
 void AppDrawer::_performLogout() {
     QPointer<QObject> self(this);
-    auto task = MenuModel::logout(_context, MenuModel::LogoutKind::drawer, self);
+    _context.tasks().start(MenuModel::logout(_context, MenuModel::LogoutKind::drawer, self));
 }

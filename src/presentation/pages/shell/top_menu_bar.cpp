@@ -85,7 +85,7 @@ TopMenuBar::TopMenuBar(AppContext& context, Employee employee, QWidget* parent)
             item->update();
     });
     _rebuild();
-    auto load = _loadMenuPreference();
+    _context.tasks().start(_loadMenuPreference());
 }
 
 TopMenuBar::~TopMenuBar() {
@@ -307,5 +307,5 @@ void TopMenuBar::_logout(MenuModel::LogoutKind kind) {
         _isNavigating = true;
     }
     QPointer<QObject> self(this);
-    auto task = MenuModel::logout(_context, kind, self);
+    _context.tasks().start(MenuModel::logout(_context, kind, self));
 }

@@ -177,12 +177,12 @@ void StatisticsState::setSelectedViewType(ViewType view) {
 
 void StatisticsState::setSelectedYear(int year) {
     _selectedYear = year;
-    auto load = loadData();
+    _context.tasks().start(loadData());
 }
 
 void StatisticsState::setSelectedMonth(int month) {
     _selectedMonth = month;
-    auto load = loadData();
+    _context.tasks().start(loadData());
 }
 
 void StatisticsState::setFilterText(const QString& text) {
