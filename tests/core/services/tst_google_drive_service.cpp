@@ -53,33 +53,25 @@ public:
 
 private:
     void _visit(const QUrl& url) {
-        // The real redirect follows once the listener has answered (or dropped) every request above.
-        auto unanswered = std::make_shared<int>(int(earlyVisits.size()));
-        const auto followOnce = [this, url, unanswered] {
-            if (*unanswered == 0 && follow)
-                _follow(url);
-        };
         for (const QString& query : earlyVisits) {
             QUrl early(QStringLiteral("http://127.0.0.1:%1/").arg(listenerPort()));
             early.setQuery(query);
-            QNetworkReply* reply = _http.get(QNetworkRequest(early));
-            QObject::connect(reply, &QNetworkReply::finished, [reply, unanswered, followOnce] {
-                reply->deleteLater();
-                --*unanswered;
-                followOnce();
-            });
+            _http.get(QNetworkRequest(early));
         }
-        if (earlyVisits.isEmpty())
-            followOnce();
-    }
-
-    void _follow(const QUrl& url) {
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-        QNetworkReply* reply = _http.get(request);
-        QObject::connect(reply, &QNetworkReply::finished, [this, reply] {
-            landedOn = reply->url();
-            reply->deleteLater();
+        if (!follow)
+            return;
+        // The requests above reach the listener first. The listener answers none of them (a wrong state is passed
+        // over in silence), so nothing shows that it has read them: the wait is a pace, not a condition. Should the
+        // redirect come first on a loaded machine, the login still ends as the row expects; only the early requests
+        // then find the listener closed.
+        QTimer::singleShot(earlyVisits.isEmpty() ? 0 : 150, [this, url] {
+            QNetworkRequest request(url);
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+            QNetworkReply* reply = _http.get(request);
+            QObject::connect(reply, &QNetworkReply::finished, [this, reply] {
+                landedOn = reply->url();
+                reply->deleteLater();
+            });
         });
     }
 
