@@ -38,7 +38,12 @@ public:
             if (at >= 0 && out.indexOf('\n', at) > at) {
                 _ready = true;
                 const QByteArray line = out.mid(at, out.indexOf('\n', at) - at);
-                _port = quint16(line.mid(line.lastIndexOf(':') + 1).trimmed().toUInt());
+                // The port follows the address the line names.
+                const qsizetype from = line.indexOf("127.0.0.1:") + 10;
+                qsizetype to = from;
+                while (to < line.size() && line[to] >= '0' && line[to] <= '9')
+                    ++to;
+                _port = quint16(line.mid(from, to - from).toUInt());
             }
         }
         if (!_ready)

@@ -74,6 +74,18 @@ static void buf_char(Buf* b, char c) {
 static void buf_json_string(Buf* b, const unsigned char* s, size_t n) {
     static const char hex[] = "0123456789abcdef";
     buf_reserve(b, n + 2);
+    /* Most texts need no escape: one copy with their quotes. */
+    size_t clean = 0;
+    while (clean < n && s[clean] >= 0x20 && s[clean] != '"' && s[clean] != '\\')
+        ++clean;
+    if (clean == n) {
+        char* at = b->data + b->size;
+        at[0] = '"';
+        memcpy(at + 1, s, n);
+        at[n + 1] = '"';
+        b->size += n + 2;
+        return;
+    }
     buf_char(b, '"');
     size_t plain = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -118,6 +130,21 @@ static void buf_json_string(Buf* b, const unsigned char* s, size_t n) {
     buf_char(b, '"');
 }
 
+static void buf_integer(Buf* b, long long v) {
+    char digits[24];
+    int k = 0;
+    unsigned long long u = v < 0 ? 0ULL - (unsigned long long)v : (unsigned long long)v;
+    do {
+        digits[k++] = (char)('0' + u % 10);
+        u /= 10;
+    } while (u);
+    buf_reserve(b, (size_t)k + 1);
+    if (v < 0)
+        b->data[b->size++] = '-';
+    while (k)
+        b->data[b->size++] = digits[--k];
+}
+
 /* A double as JSON writers of the shortest round-trip form print it: fixed notation while the point is within 15
  * digits (a whole number keeps ".0"), else d.ddde+XX. */
 static void buf_double(Buf* b, double v) {
@@ -127,6 +154,11 @@ static void buf_double(Buf* b, double v) {
     }
     if (v == 0) {
         buf_str(b, signbit(v) ? "-0.0" : "0.0");
+        return;
+    }
+    if (v == floor(v) && fabs(v) < 1e15) {
+        buf_integer(b, (long long)v);
+        buf_add(b, ".0", 2);
         return;
     }
     char text[40];
@@ -194,7 +226,9 @@ typedef struct {
     enum Kind kinds[MAX_COLUMNS];
     int isDate[MAX_COLUMNS];
     int isPassword[MAX_COLUMNS]; /* stored hashes never leave */
-    int primary;                 /* column index of the primary key, or -1 */
+    char* keys[MAX_COLUMNS];     /* "NAME": as the rows write it */
+    size_t keyLengths[MAX_COLUMNS];
+    int primary; /* column index of the primary key, or -1 */
     int isView;
     char prefix[8]; /* "EN01" of EN01_ENGAGEMENTS */
 } Table;
@@ -248,6 +282,11 @@ static void loadTables(void) {
             t->kinds[i] = kindOf(type ? (const char*)type : "");
             t->isDate[i] = t->kinds[i] == KIND_TEXT && strstr(t->columns[i], "DATE") != NULL;
             t->isPassword[i] = endsWith(t->columns[i], "_PASSWORD");
+            Buf key = {0};
+            buf_json_string(&key, (const unsigned char*)t->columns[i], strlen(t->columns[i]));
+            buf_char(&key, ':');
+            t->keys[i] = key.data;
+            t->keyLengths[i] = key.size;
             if (sqlite3_column_int(info, 5) == 1 && !t->isView)
                 t->primary = i;
         }
@@ -444,19 +483,20 @@ static int writeRows(sqlite3_stmt* statement, const Table* t, Buf* body, int asL
                 continue;
             if (written++)
                 buf_char(body, ',');
-            const char* name = i < t->count ? t->columns[i] : sqlite3_column_name(statement, i);
-            buf_json_string(body, (const unsigned char*)name, strlen(name));
-            buf_char(body, ':');
+            if (i < t->count) {
+                buf_add(body, t->keys[i], t->keyLengths[i]);
+            } else {
+                const char* name = sqlite3_column_name(statement, i);
+                buf_json_string(body, (const unsigned char*)name, strlen(name));
+                buf_char(body, ':');
+            }
             switch (sqlite3_column_type(statement, i)) {
             case SQLITE_NULL:
-                buf_str(body, "null");
+                buf_add(body, "null", 4);
                 break;
-            case SQLITE_INTEGER: {
-                char number[24];
-                const int n = snprintf(number, sizeof number, "%lld", (long long)sqlite3_column_int64(statement, i));
-                buf_add(body, number, (size_t)n);
+            case SQLITE_INTEGER:
+                buf_integer(body, sqlite3_column_int64(statement, i));
                 break;
-            }
             case SQLITE_FLOAT:
                 buf_double(body, sqlite3_column_double(statement, i));
                 break;
