@@ -18,6 +18,8 @@
 #include "query_translator.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -91,13 +93,15 @@ int run(BoardKind kind) {
     DataStore& store = world.fixture.service.service().store();
     world.fixture.service.stop();
     const QString dataDir = world.fixture.service.dataDir();
+    QTemporaryDir floorDir;
+    const QString storeCopy = floorDir.filePath("floor_server.db");
+    QFile::copy(dataDir + "/flottaxis_service.db", storeCopy); // before the service opens the store
+    const auto service = BenchProcesses::startService(dataDir);
+    // The service's executable wrote its address into the installation file at its start.
     const InstallationSettings settings = InstallationSettings::loadFrom(
         world.fixture.service.service().installationFilePath(), [](const QString&) { return QString(); });
     InstallationSettings::setInstance(settings);
-    QTemporaryDir floorDir;
-    const auto floorServer = BenchProcesses::startFloor(dataDir + "/flottaxis_service.db",
-                                                        floorDir.filePath("floor_server.db"), settings.accessKey);
-    const auto service = BenchProcesses::startService(dataDir);
+    const auto floorServer = BenchProcesses::startFloor(storeCopy, storeCopy, settings.accessKey);
     if (!service->ready() || !floorServer->ready())
         return 1;
 
@@ -124,6 +128,14 @@ int run(BoardKind kind) {
         for (qsizetype i = 0; i < endpoints.size(); ++i)
             if (mine[size_t(i)] != theirs[size_t(i)] || mine[size_t(i)].isEmpty()) {
                 std::fprintf(stderr, "the floor server's answer differs: %s\n", qPrintable(endpoints[i].left(80)));
+                if (qEnvironmentVariableIsSet("BENCH_KEEP_ANSWERS")) {
+                    QFile mineFile(QDir::temp().filePath("bench_service_answer.json"));
+                    QFile theirsFile(QDir::temp().filePath("bench_floor_answer.json"));
+                    if (mineFile.open(QIODevice::WriteOnly) && theirsFile.open(QIODevice::WriteOnly)) {
+                        mineFile.write(mine[size_t(i)]);
+                        theirsFile.write(theirs[size_t(i)]);
+                    }
+                }
                 return 1;
             }
     }

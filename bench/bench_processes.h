@@ -88,11 +88,14 @@ inline std::unique_ptr<Process> startService(const QString& dataDir) {
         "Flottaxis data service on");
 }
 
-// The C floor server on a copy of a store file (taken before the service opens the store), with the access key.
+// The C floor server on a copy of a store file (taken before the service opens the store; storeFile may be that
+// copy already), with the access key.
 inline std::unique_ptr<Process> startFloor(const QString& storeFile, const QString& copyPath, const QString& key) {
-    QFile::remove(copyPath);
-    if (!QFile::copy(storeFile, copyPath))
-        std::fprintf(stderr, "cannot copy %s\n", qPrintable(storeFile));
+    if (storeFile != copyPath) {
+        QFile::remove(copyPath);
+        if (!QFile::copy(storeFile, copyPath))
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(storeFile));
+    }
     return std::make_unique<Process>(QCoreApplication::applicationDirPath() + "/floor_server",
                                      QStringList{copyPath, key, "0"}, "floor server on");
 }
