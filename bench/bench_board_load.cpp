@@ -1,19 +1,25 @@
 // A planning board's full load at 1,000 resources x 60 days x 10,000 engagements (one link each, every 25th a second
-// one), from the start of _loadData to the built cell map, through the real repositories and cache, over HTTP to the
-// data service running as its own process (as it runs beside the app), against a floor that sends the same GETs to
-// the same service with plain QNetworkAccessManager requests, reads each answer into plain structs and builds the
-// sorted cell map (board_load_floor.h); and the same floor writing the rows into a SQLite file, as the app's cache
-// does. Targets: the load under 200 ms and at most 3x the floor. Also the service's link read by ids at 1,000, 10,000
-// and 20,000 ids, which must grow linearly.
+// one), from the start of _loadData to the painted board (a paint of the grid ended after the load laid it out),
+// through the real repositories and cache, over HTTP to the data service running as its own process (as it runs
+// beside the app). The floor is not ours: the C floor server (floor_server.c, the sqlite3 C API and plain sockets)
+// on a copy of the same store, whose answers are checked to be the service's very bytes, read by the same GETs over
+// plain QNetworkAccessManager requests, each answer parsed by a SAX reader straight into plain structs and the sorted
+// cell map built (board_load_floor.h); and the same floor writing the rows into a SQLite file, as the app's cache
+// does. Targets: the load under 200 ms on a quiet machine and at most 1.2x the floor. Also the service's link read
+// by ids at 1,000, 10,000 and 20,000 ids, which must grow linearly.
 #include "bench_common.h"
+#include "bench_processes.h"
+#include "board_load_data.h"
 #include "board_load_floor.h"
 #include "data_store.h"
 #include "presentation/pages/boards/board_fixture.h"
+#include "presentation/pages/boards/board_grid.h"
+#include "presentation/pages/boards/board_view.h"
 #include "query_translator.h"
 
 #include <QApplication>
-#include <QProcess>
-#include <QTcpServer>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -27,81 +33,30 @@ namespace {
 using BenchCommon::elapsedMs;
 using BenchCommon::median;
 
-constexpr int kResources = 1000;
-constexpr int kEngagements = 10000;
+using BoardLoadData::kEngagements;
+using BoardLoadData::kResources;
 
-void fill(TestDataService& service) {
-    service.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                "INSERT INTO VE01_VEHICLES (VE01_ID, VE01_ID_CM01, VE01_NAME, VE01_ISDELETED, "
-                                "VE01_ISACTIVE, VE01_POSITION, "
-                                "VE01_IMG_EXT, VE01_ID_CM02) SELECT i, 1, 'Veicolo ' || i, 0, 1, i, '', 0 FROM n")
-                     .arg(kResources));
-    service.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 13 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                "INSERT INTO EM01_EMPLOYEES (EM01_ID, EM01_ID_CM01, EM01_NAME, EM01_SURNAME, "
-                                "EM01_ISDELETED, EM01_ISACTIVE, EM01_HIDDEN, EM01_ISADMIN, EM01_POSITION, "
-                                "EM01_ID_CM02, EM01_MOBILE_PHONE) SELECT i, 1, 'Nome' || i, 'Cognome', 0, 1, 0, 0, "
-                                "i, 0, '333' || i FROM n")
-                     .arg(kResources + 10));
-    // The window starts two days before today (5 March 2025) and spans 60 days.
-    service.exec(
-        QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-            "INSERT INTO EN01_ENGAGEMENTS (EN01_ID, EN01_ID_CM01, EN01_TITLE, EN01_DATE_INI, EN01_DATE_END, "
-            "EN01_DEST_NAME, EN01_DEST_PHONE, EN01_ADDRESS, EN01_MAPS, EN01_NOTE, EN01_CREATION_DATE, "
-            "EN01_CHANGE_DATE, "
-            "EN01_GUID, EN01_ISDELETED, EN01_COLOR_ENG, EN01_ID_DUPLICA) "
-            "SELECT i, 1, 'Intervento ' || i, strftime('%Y-%m-%dT%H:%M:%S.000', d), "
-            "strftime('%Y-%m-%dT%H:%M:%S.000', d, CASE WHEN i % 10 = 0 THEN '+30 hours' ELSE '+2 hours' END), "
-            "'Cliente ' || (i % 50), '02 1234567', 'Via Roma ' || i || ', Milano', 'https://maps.example.com/?q=' || "
-            "i, "
-            "'Portare il carrello e i documenti di trasporto', strftime('%Y-%m-%dT%H:%M:%S.000', d, '-3 days'), "
-            "strftime('%Y-%m-%dT%H:%M:%S.000', d, '-1 days', '+' || (i % 1000) || ' seconds'), 'guid-' || i, 0, "
-            "'&h001e88e5', 0 FROM (SELECT i, datetime('2025-03-03 06:00:00', '+' || ((i * 7919) % 60) || ' days', "
-            "'+' || ((i % 48) * 15) || ' minutes') AS d FROM n)")
-            .arg(1000 + kEngagements));
-    for (const char* table : {"LK01", "LK02"}) {
-        const QString t = QString::fromLatin1(table);
-        const QString resource = t == u"LK01" ? QStringLiteral("EM01") : QStringLiteral("VE01");
-        const QString name =
-            t == u"LK01" ? QStringLiteral("LK01_LINKS_EN01_EM01") : QStringLiteral("LK02_LINKS_EN01_VE01");
-        service.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                    "INSERT INTO %2 (%3_ID_CM01, %3_ID_EN01, %3_ID_%4, %3_ISDELETED) "
-                                    "SELECT 1, i, %5 + (i * 7919) % %6, 0 FROM n UNION ALL "
-                                    "SELECT 1, i, %5 + (i * 104729) % %6, 0 FROM n WHERE i % 25 = 0")
-                         .arg(1000 + kEngagements)
-                         .arg(name, t, resource)
-                         .arg(t == u"LK01" ? 13 : 4)
-                         .arg(kResources - 3));
-    }
-    service.service().store().checkpoint();
-}
-
-// The data service's executable on the store the in-process service filled, on a port of its own.
-class ServiceProcess {
+// When the board's grid ended a paint and when the state last laid it out, on one clock.
+class PaintWatch : public QObject {
 public:
-    explicit ServiceProcess(const QString& dataDir) {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        _process.setProgram(QCoreApplication::applicationDirPath() + "/../flottaxis-dataservice");
-        _process.setArguments({"--listen", "127.0.0.1:" + QString::number(port), "--data", dataDir});
-        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        _process.start();
-        while (_process.state() != QProcess::NotRunning && !_ready) {
-            _process.waitForReadyRead(30000);
-            _ready = _process.readAllStandardOutput().contains("Flottaxis data service on");
-        }
+    PaintWatch(QWidget* viewport, BoardState* state) {
+        _clock.start();
+        viewport->installEventFilter(this);
+        connect(state, &BoardState::layoutChanged, this, [this] { laidOut = _clock.nsecsElapsed(); });
     }
-    ~ServiceProcess() {
-        _process.terminate();
-        _process.waitForFinished(30000);
+    qint64 now() const { return _clock.nsecsElapsed(); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        // Queued: it runs once the paint (and the flush it is part of) has returned to the event loop.
+        if (event->type() == QEvent::Paint)
+            QMetaObject::invokeMethod(
+                this, [this] { painted = _clock.nsecsElapsed(); }, Qt::QueuedConnection);
+        return false;
     }
-    bool ready() const { return _ready; }
+    qint64 painted = -1;
+    qint64 laidOut = -1;
 
 private:
-    QProcess _process;
-    bool _ready = false;
+    QElapsedTimer _clock;
 };
 
 // The floor's cache: a file with the app's cache tables.
@@ -134,30 +89,62 @@ int run(BoardKind kind) {
     const bool vehicle = kind == BoardKind::vehicle;
     BoardFixture::World world(kind);
     world.fixture.prefs.setInt("api_timeout_seconds", 60);
-    fill(world.fixture.service);
+    BoardLoadData::fill(world.fixture.service);
     DataStore& store = world.fixture.service.service().store();
     world.fixture.service.stop();
-    ServiceProcess service(world.fixture.service.dataDir());
-    if (!service.ready()) {
-        std::fprintf(stderr, "the data service did not start\n");
-        return 1;
-    }
+    const QString dataDir = world.fixture.service.dataDir();
+    QTemporaryDir floorDir;
+    const QString storeCopy = floorDir.filePath("floor_server.db");
+    QFile::copy(dataDir + "/flottaxis_service.db", storeCopy); // before the service opens the store
+    const auto service = BenchProcesses::startService(dataDir);
+    // The service's executable wrote its address into the installation file at its start.
     const InstallationSettings settings = InstallationSettings::loadFrom(
         world.fixture.service.service().installationFilePath(), [](const QString&) { return QString(); });
     InstallationSettings::setInstance(settings);
+    const auto floorServer = BenchProcesses::startFloor(storeCopy, storeCopy, settings.accessKey);
+    if (!service->ready() || !floorServer->ready())
+        return 1;
 
     BoardLoadFloor::Requests requests;
-    requests.root = settings.dataServiceBase + "/api-new/v1";
+    requests.root = "http://127.0.0.1:" + QString::number(floorServer->port()) + "/api-new/v1";
     requests.key = settings.accessKey;
     requests.vehicle = vehicle;
     const QDate today = BoardFixture::now().date();
     requests.windowFirst = DayWindow::startDay(today, 0).toString("yyyy-MM-dd");
     requests.windowLast = DayWindow::startDay(today, 0).addDays(DayWindow::pageDays - 1).toString("yyyy-MM-dd");
     QNetworkAccessManager http;
-    QTemporaryDir floorDir;
+    QTemporaryDir cacheDir;
     awaitTask(world.fixture.db.query("EN01_ENGAGEMENTS")); // the app's cache file and its tables exist
-    sqlite3* cache = floorCache(world.fixture.dir.filePath("cache/flottaxis_cache.db"), floorDir.filePath("floor.db"));
+    sqlite3* cache = floorCache(world.fixture.dir.filePath("cache/flottaxis_cache.db"), cacheDir.filePath("floor.db"));
 
+    // The floor server answers every request of the load with the service's very bytes.
+    {
+        BoardLoadFloor::Requests ours = requests;
+        ours.root = settings.dataServiceBase + "/api-new/v1";
+        const BoardLoadFloor::Result floor = BoardLoadFloor::load(http, requests);
+        const QStringList endpoints = requests.first() + requests.links(floor.engagements);
+        const std::vector<QByteArray> theirs = BoardLoadFloor::getAll(http, requests, endpoints);
+        const std::vector<QByteArray> mine = BoardLoadFloor::getAll(http, ours, endpoints);
+        for (qsizetype i = 0; i < endpoints.size(); ++i)
+            if (mine[size_t(i)] != theirs[size_t(i)] || mine[size_t(i)].isEmpty()) {
+                std::fprintf(stderr, "the floor server's answer differs: %s\n", qPrintable(endpoints[i].left(80)));
+                if (qEnvironmentVariableIsSet("BENCH_KEEP_ANSWERS")) {
+                    QFile mineFile(QDir::temp().filePath("bench_service_answer.json"));
+                    QFile theirsFile(QDir::temp().filePath("bench_floor_answer.json"));
+                    if (mineFile.open(QIODevice::WriteOnly) && theirsFile.open(QIODevice::WriteOnly)) {
+                        mineFile.write(mine[size_t(i)]);
+                        theirsFile.write(theirs[size_t(i)]);
+                    }
+                }
+                return 1;
+            }
+    }
+
+    // The board's body as the page shows it, painted offscreen in a window of a desktop's size.
+    BoardView view(world.state.get());
+    view.resize(1600, 900);
+    view.show();
+    PaintWatch watch(view.grid()->viewport(), world.state.get());
     world.state->initState();
     if (!world.loaded()) {
         std::fprintf(stderr, "the first load did not end\n");
@@ -167,13 +154,20 @@ int run(BoardKind kind) {
     size_t placed = 0, floorPlaced = 0;
     int floorRequests = 0;
     for (int round = 0; round < 11; ++round) {
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = watch.now();
         awaitTask(world.state->loadData());
-        const double loadMs = elapsedMs(timer);
+        // The clock stops when a paint has ended after the load's last layout of the grid.
+        while ((watch.laidOut < start || watch.painted < watch.laidOut) && watch.now() - start < 60'000'000'000LL)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (watch.laidOut < start || watch.painted < watch.laidOut) {
+            std::fprintf(stderr, "the board was not painted after its load\n");
+            return 1;
+        }
+        const double loadMs = (watch.painted - start) / 1e6;
         placed = placedIn(world.state->engagementsByCell());
 
-        timer.restart();
+        QElapsedTimer timer;
+        timer.start();
         const BoardLoadFloor::Result floor = BoardLoadFloor::load(http, requests);
         const double floorMs = elapsedMs(timer);
         floorPlaced = floor.cells.placed;
@@ -196,8 +190,10 @@ int run(BoardKind kind) {
     const double c = median(cachedFloors);
     std::printf("  %s board: %zu engagements in cells, %d requests\n", vehicle ? "vehicle " : "operator", placed,
                 floorRequests);
-    std::printf("    load %.1f ms (target < 200: %s)\n", l, l < 200 ? "OK" : "OVER TARGET");
-    std::printf("    floor %.1f ms, ratio %.2f (target <= 3: %s)\n", f, l / f, l / f <= 3 ? "OK" : "OVER TARGET");
+    std::printf("    load to the painted board %.1f ms (target < 200 on a quiet machine: %s)\n", l,
+                l < 200 ? "OK" : "OVER TARGET");
+    std::printf("    floor (C floor server, plain client, cell map) %.1f ms, ratio %.2f (target <= 1.2: %s)\n", f,
+                l / f, l / f <= 1.2 ? "OK" : "OVER TARGET");
     std::printf("    floor with the cache write %.1f ms, ratio %.2f\n", c, l / c);
 
     if (vehicle) {

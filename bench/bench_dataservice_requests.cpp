@@ -1,136 +1,73 @@
-// Requests per second of the in-process data service at concurrency 1 and 8 (kept-alive connections on 127.0.0.1,
-// each sending its next request when the answer is in): GET of one vehicle by id, GET of the 1,000 vehicles and
-// POST of one link. The floor of each is a minimal QTcpServer on the same thread that frames requests just enough
-// to find their ends and answers each with fixed bytes, the very bytes the service answered to the first such
-// request (a POST's floor writes nothing to disk: the service's POST waits for its commit to be durable).
-// Bounded: 3,000 requests or 5 s per run.
+// The data service's executable against the C floor server (floor_server.c: the sqlite3 C API and plain sockets,
+// on a copy of the same store, answering the same requests with the same bodies; the bytes are compared first).
+// Requests per second at concurrency 1 and 8 (kept-alive connections on 127.0.0.1, one blocking client thread each,
+// sending its next request when the answer is in): GET of one vehicle by id, GET of the 1,000 vehicles and POST of
+// one link (durable on both sides). Then the CPU time each server spends on the board's engagement answer (10,000
+// rows, about 5.7 MB), read from /proc over repeated GETs. Bounded: 3,000 requests or 5 s per run.
 #include "bench_common.h"
+#include "bench_processes.h"
+#include "board_load_data.h"
 #include "support/test_data_service.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QTemporaryDir>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
-#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
 
+using BenchProcesses::PlainClient;
+using BenchProcesses::Process;
+
 constexpr int kMaxRequests = 3000;
 constexpr int kMaxMs = 5000;
 
-struct Client {
-    std::unique_ptr<QTcpSocket> socket;
-    QByteArray in;
-};
-
-// The length of the first whole message (head and Content-Length body) at the front of bytes, or 0.
-qsizetype messageLength(const QByteArray& bytes) {
-    const qsizetype end = bytes.indexOf("\r\n\r\n");
-    if (end < 0)
-        return 0;
-    qint64 length = 0;
-    const qsizetype at = bytes.indexOf("Content-Length: ");
-    if (at >= 0 && at < end)
-        length = bytes.mid(at + 16, bytes.indexOf('\r', at) - at - 16).toLongLong();
-    return bytes.size() < end + 4 + length ? 0 : end + 4 + length;
-}
-
-// Whole answers at the front of in, removed; those that are not 2xx are counted in bad.
-int takeAnswers(QByteArray& in, int* bad) {
-    int count = 0;
-    while (const qsizetype length = messageLength(in)) {
-        if (in.mid(9, 1) != "2")
-            ++*bad;
-        in.remove(0, length);
-        ++count;
-    }
-    return count;
-}
-
-// The floor: answers every request with the same bytes.
-class FixedAnswerServer {
-public:
-    explicit FixedAnswerServer(QByteArray answer) : _answer(std::move(answer)) {
-        _server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = _server.nextPendingConnection()) {
-                socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-                auto buffer = std::make_shared<QByteArray>();
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-                    *buffer += socket->readAll();
-                    while (const qsizetype length = messageLength(*buffer)) {
-                        buffer->remove(0, length);
-                        socket->write(_answer);
-                    }
-                });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    quint16 port() const { return _server.serverPort(); }
-
-private:
-    QTcpServer _server;
-    QByteArray _answer;
-};
-
-// The service's whole answer (head and body) to one request; the event loop runs, as the service is on this thread.
-QByteArray answerOf(quint16 port, const QByteArray& request) {
-    QTcpSocket socket;
-    QByteArray in;
-    QEventLoop loop;
-    QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] { socket.write(request); });
-    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] {
-        in += socket.readAll();
-        if (messageLength(in) > 0)
-            loop.quit();
-    });
-    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    loop.exec();
-    return in.left(messageLength(in));
-}
-
-// Requests per second with `connections` clients, each request made by make(n).
-double run(quint16 port, int connections, const std::function<QByteArray(int)>& make) {
-    std::vector<Client> clients(static_cast<size_t>(connections));
-    for (Client& c : clients) {
-        c.socket = std::make_unique<QTcpSocket>();
-        c.socket->connectToHost(QStringLiteral("127.0.0.1"), port);
-        if (!c.socket->waitForConnected(2000)) // a connect needs no answer from this thread
-            return 0;
-        c.socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    }
-    int sent = 0;
-    int answered = 0;
-    int bad = 0;
-    QEventLoop loop;
+// Requests per second with `connections` clients, each request made by make(n); bad counts answers not 2xx.
+double rate(quint16 port, int connections, const std::function<QByteArray(int)>& make, int* bad) {
+    std::atomic<int> next{0};
+    std::atomic<int> answered{0};
+    std::atomic<int> failed{0};
     QElapsedTimer timer;
     timer.start();
-    for (Client& c : clients) {
-        QObject::connect(c.socket.get(), &QTcpSocket::readyRead, &loop, [&, client = &c] {
-            client->in += client->socket->readAll();
-            const int got = takeAnswers(client->in, &bad);
-            answered += got;
-            for (int i = 0; i < got; ++i) {
-                if (sent < kMaxRequests && timer.elapsed() < kMaxMs)
-                    client->socket->write(make(sent++));
+    std::vector<std::thread> threads;
+    for (int c = 0; c < connections; ++c)
+        threads.emplace_back([&] {
+            PlainClient client(port);
+            for (;;) {
+                const int n = next++;
+                if (n >= kMaxRequests || timer.elapsed() >= kMaxMs)
+                    return;
+                const int status = client.exchange(make(n));
+                if (status < 200 || status > 299)
+                    ++failed;
+                if (status == 0)
+                    return;
+                ++answered;
             }
-            if (answered == sent)
-                loop.quit();
         });
-        c.socket->write(make(sent++));
-    }
-    loop.exec();
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (bad)
-        std::fprintf(stderr, "%d answers were not 2xx\n", bad);
-    return answered / seconds;
+    for (std::thread& thread : threads)
+        thread.join();
+    *bad += failed;
+    return answered / (timer.nsecsElapsed() / 1e9);
+}
+
+// The CPU time a server spends per answer over `count` GETs of the target on one connection, and the wall time.
+struct Cost {
+    double cpuMs = 0, wallMs = 0;
+};
+Cost cost(const Process& server, const QByteArray& request, int count) {
+    PlainClient client(server.port());
+    const double before = server.cpuMs();
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i)
+        client.exchange(request);
+    return {(server.cpuMs() - before) / count, BenchCommon::elapsedMs(timer) / count};
 }
 
 } // namespace
@@ -146,17 +83,25 @@ int main(int argc, char* argv[]) {
                             {"VE01_ISDELETED", 0},
                             {"VE01_ISACTIVE", 1},
                             {"VE01_POSITION", double(i)}});
-    TestDataService service({{"VE01", vehicles}});
-    const QByteArray key = service.accessKey().toUtf8();
-    const quint16 port = service.port();
+    TestDataService seeded({{"VE01", vehicles}});
+    BoardLoadData::fillEngagements(seeded); // the board's engagements, for the answer of 5.7 MB
+    seeded.service().store().checkpoint();
+    const QByteArray key = seeded.accessKey().toUtf8();
+    const QString dataDir = seeded.dataDir();
+    seeded.stop();
+
+    QTemporaryDir floorDir;
+    const auto floor = BenchProcesses::startFloor(dataDir + "/flottaxis_service.db", floorDir.filePath("floor.db"),
+                                                  QString::fromUtf8(key));
+    const auto service = BenchProcesses::startService(dataDir);
+    if (!floor->ready() || !service->ready())
+        return 1;
+
     const auto byId = [key](int n) {
-        return "GET /api-new/v1/VE01_VEHICLES/" + QByteArray::number(1 + n % 1000) +
-               " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Api-Key: " + key + "\r\n\r\n";
+        return BenchProcesses::getRequest("/api-new/v1/VE01_VEHICLES/" + QByteArray::number(1 + n % 1000), key);
     };
     const auto list = [key](int) {
-        return "GET /api-new/v1/VE01_VEHICLES?VE01_ID_CM01=1&VE01_ISDELETED=0 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-               "X-Api-Key: " +
-               key + "\r\n\r\n";
+        return BenchProcesses::getRequest("/api-new/v1/VE01_VEHICLES?VE01_ID_CM01=1&VE01_ISDELETED=0", key);
     };
     const auto post = [key](int n) {
         const QByteArray body = "{\"LK02_ID_CM01\":1,\"LK02_ID_EN01\":" + QByteArray::number(n) +
@@ -168,28 +113,63 @@ int main(int argc, char* argv[]) {
     struct Case {
         const char* name;
         std::function<QByteArray(int)> make;
-        double target; // the least share of the floor we aim at
+        bool sameBytes; // a create's answer carries its own dates and GUID
+        double target;  // the least share of the floor's rate we aim at
     };
-    const std::vector<Case> cases = {{"GET one vehicle by id", byId, 0.5},
-                                     {"GET 1,000 vehicles (96 KB)", list, 0.5},
-                                     {"POST one link (durable)", post, 0.1}};
-    std::printf("bench_dataservice_requests: requests/s, at most %d requests or %d ms per run; floor: a QTcpServer "
-                "answering the service's own answer bytes\n",
+    const std::vector<Case> cases = {{"GET one vehicle by id", byId, true, 0.5},
+                                     {"GET 1,000 vehicles", list, true, 0.5},
+                                     {"POST one link (durable)", post, false, 0.5}};
+    std::printf("bench_dataservice_requests: the service's executable against the C floor server on a copy of its "
+                "store; requests/s, at most %d requests or %d ms per run (figures as measured: other builds may "
+                "load the machine)\n",
                 kMaxRequests, kMaxMs);
     for (const Case& c : cases) {
-        const QByteArray answer = answerOf(port, c.make(1 << 20));
-        if (answer.isEmpty()) {
-            std::fprintf(stderr, "no answer from the service to %s\n", c.name);
-            return 1;
+        if (c.sameBytes) {
+            QByteArray mine, theirs;
+            PlainClient a(service->port()), b(floor->port());
+            const int status = a.exchange(c.make(7), &mine);
+            if (status != 200 || b.exchange(c.make(7), &theirs) != 200 || mine != theirs) {
+                std::fprintf(stderr, "%s: the answers differ (status %d, %lld and %lld bytes)\n", c.name, status,
+                             static_cast<long long>(mine.size()), static_cast<long long>(theirs.size()));
+                return 1;
+            }
         }
-        FixedAnswerServer floor(answer);
         for (int connections : {1, 8}) {
-            const double floorRate = run(floor.port(), connections, c.make);
-            const double rate = run(port, connections, c.make);
-            std::printf("  %-28s concurrency %d: %8.0f/s  floor %8.0f/s  ratio %.2f  target >= %.2f%s\n", c.name,
-                        connections, rate, floorRate, rate / floorRate, c.target,
-                        rate / floorRate >= c.target ? "" : "  (missed)");
+            int bad = 0;
+            const double floorRate = rate(floor->port(), connections, c.make, &bad);
+            const double serviceRate = rate(service->port(), connections, c.make, &bad);
+            if (bad)
+                std::fprintf(stderr, "%s: %d answers were not 2xx\n", c.name, bad);
+            std::printf("  %-24s concurrency %d: %7.0f/s  floor %7.0f/s  ratio %.2f  (target >= %.2f%s)\n", c.name,
+                        connections, serviceRate, floorRate, serviceRate / floorRate, c.target,
+                        serviceRate / floorRate >= c.target ? "" : ", missed");
         }
     }
+
+    // The engagement answer: the same bytes first, then five pairs of eight GETs each, alternating the servers.
+    const QByteArray engagements = BenchProcesses::getRequest(BoardLoadData::engagementTarget(), key);
+    QByteArray mine, theirs;
+    {
+        PlainClient a(service->port()), b(floor->port());
+        if (a.exchange(engagements, &mine) != 200 || b.exchange(engagements, &theirs) != 200 || mine != theirs) {
+            std::fprintf(stderr, "the engagement answers differ (%lld and %lld bytes)\n",
+                         static_cast<long long>(mine.size()), static_cast<long long>(theirs.size()));
+            return 1;
+        }
+    }
+    std::vector<double> serviceCpu, floorCpu, serviceWall, floorWall;
+    for (int pair = 0; pair < 5; ++pair) {
+        const Cost s = cost(*service, engagements, 8);
+        const Cost f = cost(*floor, engagements, 8);
+        serviceCpu.push_back(s.cpuMs);
+        floorCpu.push_back(f.cpuMs);
+        serviceWall.push_back(s.wallMs);
+        floorWall.push_back(f.wallMs);
+    }
+    const double sc = BenchCommon::median(serviceCpu), fc = BenchCommon::median(floorCpu);
+    std::printf("  engagement answer (%d rows, %.1f MB): service CPU %.1f ms, floor server CPU %.1f ms, ratio %.2f "
+                "(target <= 1.5: %s); wall %.1f ms vs %.1f ms\n",
+                BoardLoadData::kEngagements, mine.size() / 1e6, sc, fc, sc / fc, sc / fc <= 1.5 ? "OK" : "OVER TARGET",
+                BenchCommon::median(serviceWall), BenchCommon::median(floorWall));
     return 0;
 }

@@ -123,11 +123,25 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 struct DataStore::StatementCache {
     static constexpr size_t maxEntries = 128; // texts with in-lists vary; past this they are prepared each time
     std::map<QByteArray, sqlite3_stmt*> statements;
+    // The last answer's size of each list read, so that the next one is written into a buffer of its size: a
+    // growing buffer of megabytes moves its bytes again at every step and touches twice the memory.
+    std::map<QByteArray, qsizetype> answerSizes;
     ~StatementCache() { clear(); }
     void clear() {
         for (const auto& entry : statements)
             sqlite3_finalize(entry.second);
         statements.clear();
+        answerSizes.clear();
+    }
+    qsizetype expectedSize(const QByteArray& sql) const {
+        const auto found = answerSizes.find(sql);
+        // A little room over the last size: the same read of an edited table is seldom much longer.
+        return found == answerSizes.end() ? 0 : found->second + found->second / 16 + 4096;
+    }
+    void keepSize(const QByteArray& sql, qsizetype size) {
+        if (answerSizes.size() >= 4 * maxEntries && !answerSizes.count(sql))
+            answerSizes.clear();
+        answerSizes[sql] = size;
     }
 };
 
@@ -593,14 +607,16 @@ std::string DataStore::list(const ResourceInfo& resource, const QByteArray& rawQ
 QByteArray DataStore::listBody(const ResourceInfo& resource, const QByteArray& rawQuery) {
     const QueryTranslator::Result clauses = QueryTranslator::translate(resource, rawQuery);
     sqlite3* connection = sqliteHandle(database());
-    const Statement statement =
-        prepareSqlite(connection, selectList(resource) + clauses.where + clauses.orderBy + clauses.limit,
-                      clauses.values, _statements.get());
-    RowWriter body(resource.columns);
+    const QString sql = selectList(resource) + clauses.where + clauses.orderBy + clauses.limit;
+    const Statement statement = prepareSqlite(connection, sql, clauses.values, _statements.get());
+    const QByteArray key = sql.toUtf8();
+    RowWriter body(resource.columns, _statements->expectedSize(key));
     body += '[';
     body.appendRows(connection, statement.get());
     body += ']';
-    return body.take();
+    QByteArray bytes = body.take();
+    _statements->keepSize(key, bytes.size());
+    return bytes;
 }
 
 ordered_json DataStore::selectRow(const ResourceInfo& resource, qlonglong id) {

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include <malloc.h>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,9 +36,20 @@ bool catchStopSignals() {
     return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
 }
 
+// List answers of megabytes are fresh buffers: glibc maps each one anew and unmaps it when it is sent, so that every
+// answer pays the page faults of its whole size again (most of the service's time for a large list). Kept in the
+// heap, the memory of a sent answer is reused by the next one.
+void keepAnswerMemory() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    keepAnswerMemory();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("flottaxis-dataservice"));
 

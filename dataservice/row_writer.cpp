@@ -99,7 +99,9 @@ template <class Out> void appendString(Out& out, const char* text, size_t size) 
 
 } // namespace
 
-RowWriter::RowWriter(const QList<ColumnInfo>& columns) {
+RowWriter::RowWriter(const QList<ColumnInfo>& columns, qsizetype expectedSize) {
+    if (expectedSize > 0)
+        reserve(expectedSize);
     _keys.reserve(size_t(columns.size()));
     for (const ColumnInfo& column : columns) {
         QByteArray key;
@@ -139,7 +141,10 @@ void RowWriter::reserve(qsizetype size) {
     if (_end - _at >= size)
         return;
     const qsizetype used = _at ? _at - _bytes.data() : 0;
-    _bytes.resize(qMax<qsizetype>(qMax<qsizetype>(256, (used + size) * 2), used + size));
+    // The first reservation is the size asked for (the expected size, when known); growth past it doubles.
+    const qsizetype wanted = used == 0 && _bytes.isEmpty() ? qMax<qsizetype>(256, size) : (used + size) * 2;
+    _bytes.reserve(wanted); // exactly this much (a resize alone would round it up once more)
+    _bytes.resize(wanted);
     _at = _bytes.data() + used;
     _end = _bytes.data() + _bytes.size();
 }

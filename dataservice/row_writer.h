@@ -12,12 +12,13 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // A list answer's body written from SQLite's values straight into its bytes, exactly as dumping the rows' JSON tree
-// would write them: appends are a bounds check and a copy, the buffer grows geometrically, and the bytes end up in
-// a QByteArray that the socket can take as it is.
+// would write them: appends are a bounds check and a copy into a buffer reserved from the expected size (growing
+// geometrically only past it), and the bytes end up in a QByteArray that the socket can take as it is.
 class RowWriter {
 public:
-    // Rows get the columns' names as keys, in this order.
-    explicit RowWriter(const QList<ColumnInfo>& columns);
+    // Rows get the columns' names as keys, in this order. expectedSize: what the body will likely take (the same
+    // read's last answer), reserved at once so that a body of about that size is written in place, never moved.
+    explicit RowWriter(const QList<ColumnInfo>& columns, qsizetype expectedSize = 0);
 
     RowWriter& operator+=(char c);
     RowWriter& operator+=(const char* text);

@@ -63,6 +63,7 @@ private slots:
     void bodiesMatchTheTreeText_data();
     void bodiesMatchTheTreeText();
     void longMembershipLists();
+    void sameReadAsItsTableGrowsAndShrinks();
     void dateWindowsOverBothFormsUseTheIndex_data();
     void dateWindowsOverBothFormsUseTheIndex();
 };
@@ -163,6 +164,33 @@ void TestDataServiceLists::longMembershipLists() {
     QCOMPARE(texts, std::string("[]"));
     const std::string none = store.list(links, "LK01_ID_EN01_in=");
     QCOMPARE(none, std::string("[]"));
+}
+
+// A read is written into a buffer of its last answer's size: an answer past that size, one far below it and an
+// empty one keep every byte.
+void TestDataServiceLists::sameReadAsItsTableGrowsAndShrinks() {
+    TestDataService service;
+    DataStore& store = service.service().store();
+    // Looked up at each read: a statement run by hand reloads the store's resources.
+    const auto read = [&] { return store.list(*store.resource("VE01_VEHICLES"), "VE01_ID_CM01=1&order_by=VE01_ID"); };
+    const auto insert = [&](int from, int to) {
+        service.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                                    "INSERT INTO VE01_VEHICLES (VE01_ID, VE01_ID_CM01, VE01_NAME, VE01_POSITION) "
+                                    "SELECT i, 1, 'Furgone ' || i || char(10) || 'due', i * 0.5 FROM n")
+                         .arg(from)
+                         .arg(to));
+    };
+    const QString reference = QStringLiteral("SELECT * FROM VE01_VEHICLES WHERE VE01_ID_CM01 = 1 ORDER BY VE01_ID");
+    insert(1, 2000);
+    QCOMPARE(read(), treeText(store, reference));
+    insert(2001, 6000);
+    QCOMPARE(read(), treeText(store, reference));
+    service.exec(QStringLiteral("DELETE FROM VE01_VEHICLES WHERE VE01_ID > 30"));
+    QCOMPARE(read(), treeText(store, reference));
+    service.exec(QStringLiteral("DELETE FROM VE01_VEHICLES"));
+    QCOMPARE(read(), std::string("[]"));
+    insert(1, 3);
+    QCOMPARE(read(), treeText(store, reference));
 }
 
 // Stored starts in the blank form and the ISO form fall in the same windows, and the window is a range of the

@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtDebug>
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -75,32 +77,34 @@ lxw_error writeSheet(lxw_worksheet* sheet, const Formats& f, const StatisticsExp
     return error;
 }
 
-} // namespace
-
-QByteArray StatisticsWorkbook::encode(const StatisticsExportData& data, const QString& scratchPath) {
-    QFile::remove(scratchPath);
-    const QByteArray path = QFile::encodeName(scratchPath);
-    QByteArray tmpdir = QFile::encodeName(QFileInfo(scratchPath).absolutePath());
+// The workbook written by libxlsxwriter to filePath, its temporary files beside it.
+lxw_error writeWorkbook(const StatisticsExportData& data, const QString& filePath) {
+    const QByteArray path = QFile::encodeName(filePath);
+    QByteArray tmpdir = QFile::encodeName(QFileInfo(filePath).absolutePath());
     lxw_workbook_options options{};
     options.tmpdir = tmpdir.data();
     lxw_workbook* workbook = workbook_new_opt(path.constData(), &options);
-    if (!workbook) {
-        qWarning().noquote() << "Workbook could not be started at" << scratchPath;
-        return {};
-    }
+    if (!workbook)
+        return LXW_ERROR_CREATING_XLSX_FILE;
     // libxlsxwriter starts with no sheet at all, so the one sheet is the statistics sheet.
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, data.sheetName().toUtf8().constData());
     lxw_error error = sheet ? writeSheet(sheet, addFormats(workbook), data) : LXW_ERROR_PARAMETER_VALIDATION;
     const lxw_error closed = workbook_close(workbook);
-    if (error == LXW_NO_ERROR)
-        error = closed;
+    return error == LXW_NO_ERROR ? closed : error;
+}
+
+} // namespace
+
+QByteArray StatisticsWorkbook::encode(const StatisticsExportData& data, const QString& scratchPath) {
+    QFile::remove(scratchPath);
+    const lxw_error error = writeWorkbook(data, scratchPath);
     QByteArray bytes;
     if (error == LXW_NO_ERROR) {
         QFile file(scratchPath);
         if (file.open(QIODevice::ReadOnly))
             bytes = file.readAll();
     } else {
-        qWarning().noquote() << "Workbook not written:" << lxw_strerror(error);
+        qWarning().noquote() << "Workbook not written at" << scratchPath << ":" << lxw_strerror(error);
     }
     QFile::remove(scratchPath);
     return bytes;
@@ -112,16 +116,22 @@ std::optional<QString> StatisticsWorkbook::writeFile(const StatisticsExportData&
         return std::nullopt;
     }
     const QDir dir(folder);
-    const QByteArray bytes = encode(data, dir.filePath(QStringLiteral(".workbook.xlsx.part")));
-    if (bytes.isEmpty())
-        return std::nullopt;
+    const QString scratch = dir.filePath(QStringLiteral(".workbook.xlsx.part"));
     const QString path = dir.filePath(data.workbookFileName());
-    QSaveFile file(path);
-    const bool opened = file.open(QIODevice::WriteOnly);
-    if (opened)
-        OwnerOnlyFiles::restrictFile(file);
-    if (!opened || file.write(bytes) != bytes.size() || !file.commit()) {
-        qWarning().noquote() << "Workbook not saved as" << path << ":" << file.errorString();
+    // The writer's own file beside the final name takes that name in one rename: the bytes are written once, and
+    // nothing half-written ever shows under the workbook's name. It is a file for the share sheet in a temporary
+    // folder, so it is not synced to disk.
+    QFile::remove(scratch);
+    const lxw_error error = writeWorkbook(data, scratch);
+    if (error != LXW_NO_ERROR || QFileInfo(scratch).size() == 0) {
+        qWarning().noquote() << "Workbook not written:" << lxw_strerror(error);
+        QFile::remove(scratch);
+        return std::nullopt;
+    }
+    if (!OwnerOnlyFiles::restrictFile(scratch) ||
+        std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(path).constData()) != 0) {
+        qWarning().noquote() << "Workbook not saved as" << path << ":" << std::strerror(errno);
+        QFile::remove(scratch);
         return std::nullopt;
     }
     return path;
