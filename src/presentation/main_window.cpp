@@ -9,19 +9,50 @@
 #include "presentation/widgets/controls/neumorphic_animations.h"
 #include "presentation/widgets/dialogs/neumorphic_dialog.h"
 
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QStackedWidget>
+#include <QWheelEvent>
 
 namespace {
 int fadeMs = 200;
 const char* watchedProperty = "_flottaxisRouteWatched";
+
+// A control whose value the wheel turns; a scroll bar is the page's own way to scroll, not a value.
+bool holdsValue(const QObject* object) {
+    return qobject_cast<const QComboBox*>(object) || qobject_cast<const QAbstractSpinBox*>(object) ||
+           (qobject_cast<const QAbstractSlider*>(object) && !qobject_cast<const QScrollBar*>(object));
+}
+
+// The wheel over a value control that the user has not chosen (it has no focus) scrolls what holds it: the value
+// changes only when aimed at.
+bool passWheelOn(QWidget* control, QWheelEvent* wheel) {
+    if (control->hasFocus())
+        return false;
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* w = control->parentWidget(); w && !area; w = w->isWindow() ? nullptr : w->parentWidget())
+        area = qobject_cast<QAbstractScrollArea*>(w);
+    if (area) {
+        QWidget* viewport = area->viewport();
+        QWheelEvent passed(viewport->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(),
+                           wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                           wheel->phase(), wheel->inverted(), wheel->source(), wheel->pointingDevice());
+        QCoreApplication::sendEvent(viewport, &passed);
+    }
+    wheel->accept();
+    return true;
+}
 } // namespace
 
 MainWindow::MainWindow(AppContext& context, QWidget* parent) : QMainWindow(parent), _context(context) {
@@ -73,12 +104,34 @@ int MainWindow::themeFadeMilliseconds() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Polish && holdsValue(watched)) {
+        // Qt's default lets the wheel itself give such a control the focus, and so the value, on its way past.
+        auto* control = static_cast<QWidget*>(watched);
+        if ((control->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+            control->setFocusPolicy(Qt::StrongFocus);
+    }
+    if (event->type() == QEvent::Wheel && holdsValue(watched) && static_cast<QWidget*>(watched)->window() == this)
+        return passWheelOn(static_cast<QWidget*>(watched), static_cast<QWheelEvent*>(event));
     // The back button reaches the widget under the pointer first, and most of ours take every press: seen here.
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (static_cast<QMouseEvent*>(event)->button() == Qt::BackButton && widget && widget->window() == this &&
-            !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
+            !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
+            !NeumorphicDialogBase::openIn(this)) {
             if (event->type() == QEvent::MouseButtonPress)
+                _navigator->back();
+            return true;
+        }
+    }
+    // Alt+Left is seen before the focused widget: a scroll area takes Left with any modifier, and no field has a
+    // use for Alt+Left, so the field's text, cursor and focus stay as they are.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_Left && key->modifiers() == Qt::AltModifier && widget && widget->window() == this &&
+            !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
+            !NeumorphicDialogBase::openIn(this)) {
+            if (!key->isAutoRepeat())
                 _navigator->back();
             return true;
         }
@@ -96,10 +149,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
-    // Reached only when no widget of the page took the key.
+    // Reached only when no widget of the page took the key (Alt+Left is taken earlier, in eventFilter).
     const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
-    const bool altLeft = event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier;
-    if ((escape || altLeft) && _navigator->back()) {
+    if (escape && !NeumorphicDialogBase::openIn(this) && _navigator->back()) {
         event->accept();
         return;
     }

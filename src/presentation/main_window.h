@@ -18,7 +18,11 @@ class RouteObserver;
 // A change of theme cross-fades the old look into the new one over 200 ms (off while animations are off).
 //
 // Escape (when no field takes it), Alt+Left and the mouse's back button are the user's back: the Navigator pops the
-// page on top (Navigator::back). On the first page, or under a modal dialog, they do nothing.
+// page on top (Navigator::back). On the first page, or under a modal dialog, they do nothing. Alt+Left and the back
+// button are taken before any widget of the window sees them, whatever has the focus.
+//
+// Combo boxes, sliders and spin boxes of the window take the wheel only when they have the focus; otherwise it
+// scrolls what holds them, so that scrolling a page changes no value on the way.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:

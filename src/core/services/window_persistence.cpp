@@ -8,7 +8,9 @@
 #include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -139,6 +141,9 @@ void centre(QWindow& window) {
     window.setFramePosition(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
 }
 
+// How long the showing waits at most for the window to reach the screen: far above what a loaded machine needs.
+constexpr int exposeLimitMs = 30000;
+
 // Only X11 frames a window after mapping it and reports the frame later; other platforms know it (or have none).
 bool frameComesLate() {
     return QGuiApplication::platformName() == QStringLiteral("xcb");
@@ -251,6 +256,15 @@ QCoro::Task<> WindowPersistence::_readyCallback() {
     co_await firstWait;
     if (!window)
         co_return;
+    // On X11 a widget's window takes its widget's geometry when shown, and the widget has not heard of the
+    // restore's (the platform reports it only once the window is mapped): told now, it keeps the place asked for,
+    // and the window manager frames the window there at once instead of where the widget last was.
+    if (frameComesLate()) {
+        QMoveEvent moved(window->position(), window->position());
+        QCoreApplication::sendEvent(window, &moved);
+        QResizeEvent resized(window->size(), window->size());
+        QCoreApplication::sendEvent(window, &resized);
+    }
     window->show();
     // Some platforms drop a state set while the window was hidden.
     if (state().maximizeOnShow)
@@ -275,41 +289,47 @@ QCoro::Task<> WindowPersistence::_applyFrameAware() {
     if (!window || state().maximizeOnShow)
         co_return;
     const bool late = frameComesLate();
-    // The window manager frames the window after mapping it; until then the frame is unknown (and without a window
-    // manager, or with frameless windows, it stays empty: then the wait ends by itself).
-    for (int waited = 0; late && waited < 1500; waited += 20) {
-        if (window->isExposed() && !window->frameMargins().isNull())
-            break;
+    // A reparenting window manager frames the window before it maps it, so the frame is known once the window is
+    // exposed, however long that takes on a busy machine. One that frames it later gets a short while more; without
+    // a window manager (or with frameless windows) the frame stays empty.
+    for (int waited = 0; late && !window->isExposed() && waited < exposeLimitMs; waited += 20) {
+        auto poll = sleep(20);
+        co_await poll;
+        if (!window)
+            co_return;
+    }
+    for (int waited = 0; late && window->frameMargins().isNull() && waited < 1500; waited += 20) {
         auto poll = sleep(20);
         co_await poll;
         if (!window)
             co_return;
     }
     const QMargins margins = window->frameMargins();
-    if (state().targetSize)
-        window->resize(*state().targetSize);
-    if (!state().targetFrame) {
-        centre(*window);
-    } else {
-        const QSize frameSize = window->size().grownBy(margins);
-        QRect frame(*state().targetFrame, frameSize);
+    // Placed before it was shown, the window is where it belongs: it moves again only when the frame turned out
+    // other than expected, never for nothing (each move is one the user sees).
+    QSize content = state().targetSize.value_or(window->size());
+    std::optional<QPoint> wantedFrame;
+    if (state().targetFrame) {
+        QRect frame(*state().targetFrame, content.grownBy(margins));
         if (state().targetArea)
             frame = clampedInto(frame, *state().targetArea);
-        const QSize content = frame.size().shrunkBy(margins).expandedTo(minimumSize);
-        if (content != window->size())
-            window->resize(content);
-        window->setFramePosition(frame.topLeft());
+        content = frame.size().shrunkBy(margins).expandedTo(minimumSize);
+        wantedFrame = frame.topLeft();
     }
-    const QPoint wantedFrame = window->framePosition();
-    const QSize wantedSize = window->size();
+    if (content != window->size())
+        window->resize(content);
+    if (wantedFrame && window->framePosition() != *wantedFrame)
+        window->setFramePosition(*wantedFrame);
+    const QPoint settledFrame = window->framePosition();
+    const QSize settledSize = window->size();
     // The platform answers a move of a mapped window later; the state settles once it has.
-    for (int waited = 0; late && waited < 1000; waited += 20) {
+    for (int waited = 0; late && waited < exposeLimitMs; waited += 20) {
+        if (window->framePosition() == settledFrame && window->size() == settledSize)
+            break;
         auto poll = sleep(20);
         co_await poll;
         if (!window)
             co_return;
-        if (window->framePosition() == wantedFrame && window->size() == wantedSize)
-            break;
     }
 }
 

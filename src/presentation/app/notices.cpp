@@ -7,8 +7,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 constexpr int margin = 16;
+const char* keepClearProperty = "_flottaxisKeepClearOfNotices";
 
 // The floating form: a rounded panel of the notice's colour.
 class NoticeBar : public QWidget {
@@ -108,7 +111,21 @@ void Notices::_place() {
     const int width = qMax(0, _host->width() - 2 * margin);
     const int height =
         _bar->layout()->hasHeightForWidth() ? _bar->layout()->heightForWidth(width) : _bar->sizeHint().height();
-    _bar->setGeometry(margin, _host->height() - margin - height, width, height);
+    // Above whatever at the bottom must stay in view and in reach: action bars, a scroll bar, the offline badge.
+    int bottom = _host->height() - margin;
+    for (QWidget* w : _host->findChildren<QWidget*>()) {
+        if (!w->property(keepClearProperty).toBool() || !w->isVisible() || w->window() != _host->window())
+            continue;
+        const QRect at(w->mapTo(_host, QPoint(0, 0)), w->size());
+        if (at.right() >= margin && at.left() < margin + width && at.bottom() >= bottom - height && at.top() < bottom)
+            bottom = std::min(bottom, at.top() - 8);
+    }
+    bottom = std::max(bottom, height);
+    _bar->setGeometry(margin, bottom - height, width, height);
+}
+
+void Notices::keepClearOf(QWidget* widget) {
+    widget->setProperty(keepClearProperty, true);
 }
 
 bool Notices::eventFilter(QObject* watched, QEvent* event) {

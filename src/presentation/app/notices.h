@@ -46,6 +46,9 @@ public:
               std::chrono::milliseconds duration = defaultDuration, const QColor& textColor = Qt::white);
     void show(Notice notice);
 
+    // Marks a widget that notices must never cover (a page's action bar, a scroll bar): they float above it.
+    static void keepClearOf(QWidget* widget);
+
     // Takes the notice on screen away now; the next one, if any, follows.
     void dismissCurrent();
     // Takes every notice away, also those waiting.

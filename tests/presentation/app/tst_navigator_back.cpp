@@ -58,6 +58,9 @@ public:
         auto* tall = new PressTaker;
         tall->setMinimumSize(400, 4000);
         taker = tall;
+        // A field inside the scroll area, as every real page's are: the scroll area takes Left with any modifier.
+        scrolledField = new QLineEdit(tall);
+        scrolledField->setGeometry(10, 10, 300, 30);
         scroll->setWidget(tall);
         column->addWidget(scroll, 1);
         scaffold = new MainScaffold(context, Employee{}, body, QStringLiteral("Prova"), Icons::person, this);
@@ -71,6 +74,7 @@ public:
 
     MainScaffold* scaffold;
     QLineEdit* field;
+    QLineEdit* scrolledField;
     ClearingField* clearing;
     QScrollArea* scroll;
     PressTaker* taker;
@@ -91,7 +95,7 @@ QCoro::Task<> pushInto(Navigator* navigator, Page* page, PushOutcome* outcome) {
     outcome->done = true;
 }
 
-enum class BackWay { escape, altLeft, mouseBackButton, frameControl };
+enum class BackWay { escape, altLeft, altLeftInScrolledField, mouseBackButton, frameControl };
 
 // The user's back, sent where a user's would land: keys to the focused field, the button over the page's content.
 void goBack(BackWay way, FramedPage* page) {
@@ -103,6 +107,10 @@ void goBack(BackWay way, FramedPage* page) {
     case BackWay::altLeft:
         page->field->setFocus();
         QTest::keyClick(page->field, Qt::Key_Left, Qt::AltModifier);
+        break;
+    case BackWay::altLeftInScrolledField:
+        page->scrolledField->setFocus();
+        QTest::keyClick(page->scrolledField, Qt::Key_Left, Qt::AltModifier);
         break;
     case BackWay::mouseBackButton:
         QTest::mouseClick(page->taker, Qt::BackButton, {}, QPoint(50, 50));
@@ -133,6 +141,7 @@ void TestNavigatorBack::backPopsThePushedPageAndKeepsTheOneBelow_data() {
     QTest::addColumn<BackWay>("way");
     QTest::newRow("Escape") << BackWay::escape;
     QTest::newRow("Alt+Left") << BackWay::altLeft;
+    QTest::newRow("Alt+Left in a scrolled field") << BackWay::altLeftInScrolledField;
     QTest::newRow("mouse back button") << BackWay::mouseBackButton;
     QTest::newRow("frame back control") << BackWay::frameControl;
 }
@@ -154,8 +163,16 @@ void TestNavigatorBack::backPopsThePushedPageAndKeepsTheOneBelow() {
     QTRY_VERIFY(top->isVisible());
     QPointer<FramedPage> topGuard(top);
     top->busy = true; // a save runs: no way back meanwhile
+    top->scrolledField->setText(QStringLiteral("Targa"));
+    top->scrolledField->setCursorPosition(2);
     goBack(way, top);
     QCOMPARE(t.navigator().depth(), 2);
+    if (way == BackWay::altLeftInScrolledField) {
+        // The key was the window's: the field keeps its focus and caret, the list its place.
+        QVERIFY(top->scrolledField->hasFocus());
+        QCOMPARE(top->scrolledField->cursorPosition(), 2);
+        QCOMPARE(top->scroll->horizontalScrollBar()->value(), 0);
+    }
     top->busy = false;
 
     goBack(way, top);
@@ -236,12 +253,18 @@ void TestNavigatorBack::frameBackControlOnlyWideAndOverAnotherPage() {
                             .arg(bar.height())));
     QVERIFY(!below->scaffold->backButton()->isVisible());
 
-    // The narrow frame keeps the page's own back action.
+    // The narrow frame has its own back control beside the menu, for a page without a back action of its own.
     t.window->resize(600, 800);
     QTRY_VERIFY(!top->scaffold->isWide());
     QVERIFY(!back->isVisible());
+    NeumorphicButton* narrowBack = top->scaffold->narrowBackButton();
+    QVERIFY(narrowBack->isVisible());
+    QCOMPARE(narrowBack->toolTip(), QStringLiteral("Indietro"));
+    QVERIFY(top->scaffold->appBar()->isAncestorOf(narrowBack));
+    QVERIFY(!below->scaffold->narrowBackButton()->isVisible());
     t.window->resize(1200, 800);
     QTRY_VERIFY(back->isVisible());
+    QVERIFY(!narrowBack->isVisible());
 
     // Replaced by a root page: no control.
     auto* alone = new FramedPage(*t.context);

@@ -153,6 +153,7 @@ private slots:
     void disposedPageIsUnsubscribed();
     void runShowsFailuresOnlyWhileThePageLives();
     void noticesQueueInOrderAndOutliveThePage();
+    void noticesFloatAboveWhatMustStayInView();
     void urlOpenerAllowsOnlyKnownSchemes_data();
     void urlOpenerAllowsOnlyKnownSchemes();
     void themeChangeCrossFades();
@@ -423,6 +424,33 @@ void TestPageFramework::noticesQueueInOrderAndOutliveThePage() {
     QCOMPARE(notices.current()->background, Notices::defaultColor());
     QCOMPARE(notices.current()->duration, std::chrono::milliseconds(4000));
     QCOMPARE(notices.historyTexts(), (QStringList{"Primo", "Secondo"}));
+}
+
+// A page's action bar at the bottom of the window stays in view and in reach: the notice floats above it.
+void TestPageFramework::noticesFloatAboveWhatMustStayInView() {
+    PageTestContext t;
+    auto* page = new ProbePage(*t.context);
+    t.show(page);
+    t.window->show();
+    QTRY_VERIFY(page->height() > 200);
+    auto* actions = new QWidget(page);
+    actions->setGeometry(0, page->height() - 60, page->width(), 60);
+    actions->show();
+    Notices::keepClearOf(actions);
+    Notices& notices = t.notices();
+    notices.show("Salvato");
+    QVERIFY(notices.bar()->isVisible());
+    QWidget* host = notices.bar()->parentWidget();
+    const QRect bar = notices.bar()->geometry();
+    const QRect kept(actions->mapTo(host, QPoint(0, 0)), actions->size());
+    QVERIFY2(!bar.intersects(kept),
+             qPrintable(QString("notice bottom %1, bar top %2").arg(bar.bottom()).arg(kept.top())));
+    QCOMPARE(bar.left(), 16);
+    // Gone, the bar no longer lifts the next notice.
+    notices.dismissCurrent();
+    actions->hide();
+    notices.show("Di nuovo");
+    QCOMPARE(host->height() - notices.bar()->geometry().bottom() - 1, 16);
 }
 
 void TestPageFramework::urlOpenerAllowsOnlyKnownSchemes_data() {

@@ -147,6 +147,75 @@ private slots:
         QCOMPARE(changed.count(), 0);
     }
 
+    // Clicks 4, 10, 42 and 48 px into the 54 px box, and near its left and right ends, reach the field as a user's
+    // would (the widget under the point takes them).
+    void inputFieldTakesClicksOnItsWholeBox_data() {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("editable") << false;
+        QTest::newRow("read-only, opens a picker") << true;
+    }
+    void inputFieldTakesClicksOnItsWholeBox() {
+        QFETCH(bool, readOnly);
+        FocusedField shown(FieldKind::plain);
+        auto* other = new QLineEdit(&shown.window);
+        shown.window.layout()->addWidget(other);
+        NeumorphicInputField* field = shown.field;
+        field->setText("Rossi");
+        field->setReadOnly(readOnly);
+        QSignalSpy tapped(field, &NeumorphicInputField::tapped);
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        QWidget* box = field->box();
+        QCOMPARE(box->height(), 54);
+        const int midX = box->width() / 2;
+        const int midY = box->height() / 2;
+        const QList<QPoint> points{{midX, 4}, {midX, 10}, {midX, 42}, {midX, 48}, {4, midY}, {box->width() - 5, midY}};
+        int taps = 0;
+        for (const QPoint& at : points) {
+            other->setFocus();
+            QTRY_VERIFY(other->hasFocus());
+            const QPoint inWindow = box->mapTo(&shown.window, at);
+            QWidget* target = shown.window.childAt(inWindow);
+            QVERIFY(target);
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&shown.window, inWindow));
+            QVERIFY2(field->editor()->hasFocus(), qPrintable(QString("click at %1,%2").arg(at.x()).arg(at.y())));
+            QCOMPARE(tapped.count(), ++taps);
+        }
+        if (!readOnly) {
+            // Beside the text's end the caret goes to the end, before its start to the start.
+            QCOMPARE(field->lineEdit()->cursorPosition(), 5);
+        }
+    }
+
+    // The clear button is at the right end, centred, from the moment it comes: typed into, or given a text while
+    // its page is hidden (coming back from another page).
+    void inputFieldClearButtonAtTheRightEndAtOnce_data() {
+        QTest::addColumn<bool>("whileHidden");
+        QTest::newRow("typed") << false;
+        QTest::newRow("set while hidden") << true;
+    }
+    void inputFieldClearButtonAtTheRightEndAtOnce() {
+        QFETCH(bool, whileHidden);
+        FocusedField shown(FieldKind::clearButtonWhileTyped);
+        QVERIFY(shown.focus());
+        NeumorphicInputField* field = shown.field;
+        QVERIFY(!field->suffixButton());
+        if (whileHidden) {
+            shown.window.hide();
+            field->setText("Ros");
+            shown.window.show();
+        } else {
+            QTest::keyClick(field->lineEdit(), Qt::Key_R);
+        }
+        NeumorphicButton* clear = field->suffixButton();
+        QVERIFY(clear);
+        QWidget* box = field->box();
+        const QRect at = clear->geometry();
+        QVERIFY2(at.right() >= box->width() - 20 && at.right() < box->width(),
+                 qPrintable(QString("right end %1 of %2").arg(at.right()).arg(box->width())));
+        QVERIFY(std::abs(at.center().y() - box->height() / 2) <= 1);
+        QVERIFY(at.left() > field->lineEdit()->geometry().left());
+    }
+
     void inputFieldValidatesAndReportsChanges() {
         NeumorphicInputField field("Nome", Icons::person);
         field.setValidator([](const QString& t) -> std::optional<QString> {

@@ -1,5 +1,7 @@
 #include "presentation/pages/boards/board_grid.h"
 
+#include "presentation/app/notices.h"
+
 #include <QApplication>
 #include <QDrag>
 #include <QEasingCurve>
@@ -11,6 +13,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +40,7 @@ BoardGrid::BoardGrid(BoardState* state, QWidget* parent)
     viewport()->setAcceptDrops(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     horizontalScrollBar()->setSingleStep(20);
+    Notices::keepClearOf(horizontalScrollBar());
     verticalScrollBar()->setSingleStep(20);
     _longPress = new QTimer(this);
     _longPress->setSingleShot(true);
@@ -391,6 +395,21 @@ void BoardGrid::dropEvent(QDropEvent* event) {
 }
 
 bool BoardGrid::viewportEvent(QEvent* event) {
+    // With the days across, the wheel goes across them when Shift is held or when the rows all fit (nothing to
+    // scroll down): an upright wheel has no other way across.
+    if (event->type() == QEvent::Wheel && _dayAxis() == horizontalScrollBar()) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint delta = wheel->angleDelta();
+        const bool shift = wheel->modifiers() & Qt::ShiftModifier;
+        if (delta.x() == 0 && delta.y() != 0 && (shift || verticalScrollBar()->maximum() == 0)) {
+            QScrollBar* days = horizontalScrollBar();
+            const double notches = delta.y() / 120.0;
+            days->setValue(days->value() -
+                           int(std::lround(notches * QApplication::wheelScrollLines() * days->singleStep())));
+            wheel->accept();
+            return true;
+        }
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const BoardHit hit = _layout.hitTest(help->pos(), _scroll());

@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <memory>
 
 namespace {
 
@@ -233,7 +234,8 @@ void CalendarsPage::_rebuildTable() {
     _grid->addWidget(PageParts::textLabel(QStringLiteral("Default"), 15, false), 1, 0);
     // The "Default" row has no actions, but the height of the others.
     auto* noActions = new QWidget;
-    noActions->setFixedHeight(44);
+    const std::unique_ptr<NeumorphicButton> probe(rowButton(Icons::edit, QString(), editButtonColor()));
+    noActions->setFixedHeight(probe->sizeHint().height());
     _grid->addWidget(noActions, 1, 1);
     int row = 2;
     for (const Calendar& calendar : _calendars) {

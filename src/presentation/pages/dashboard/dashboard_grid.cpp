@@ -223,8 +223,12 @@ void DashboardGrid::_dragEnded(const QString& key, QPoint global) {
 
 void DashboardGrid::_endLift() {
     if (_lifted) {
+        // Its shadow reaches past its own rectangle: that band is painted again too, or it stays on screen.
+        const QRect painted = _lifted->geometry().adjusted(-32, -32, 32, 32);
+        _lifted->hide();
         _lifted->deleteLater();
         _lifted = nullptr;
+        update(painted);
     }
     _veil->hide();
     _marker->hide();

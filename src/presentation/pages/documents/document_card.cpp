@@ -83,6 +83,10 @@ DocumentCard::DocumentCard(const DocumentEntry& entry, bool isAdmin, QWidget* pa
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(0);
     _name = textLabel(entry.name, 16, true, 1.0);
+    // A long name is cut to the card's width, whole in the tooltip: it never pushes the buttons out of the card.
+    _name->setMinimumWidth(1);
+    _name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _name->setToolTip(entry.name);
     texts->addWidget(_name);
     texts->addSpacing(4);
     if (const auto description = DocumentSheetRules::descriptionLine(entry.description)) {
@@ -147,6 +151,7 @@ void DocumentCard::resizeEvent(QResizeEvent* event) {
 }
 
 void DocumentCard::_elideDescription() {
+    _name->setText(QFontMetrics(_name->font()).elidedText(_entry.name, Qt::ElideRight, _name->width()));
     if (!_description)
         return;
     _description->setText(twoLines(_fullDescription, _description->font(), _description->width()));

@@ -89,6 +89,8 @@ DocumentMetadataDialog::DocumentMetadataDialog(bool isAdmin, std::optional<QStri
                 [this] { _pickDate(&_expirationDate, _expiry, QStringLiteral("Seleziona Scadenza")); });
     }
     panelLayout()->addLayout(buttons);
+    // Enter in the name answers as the button that ends the form does.
+    setEnterButton(_confirm ? static_cast<QAbstractButton*>(_confirm) : static_cast<QAbstractButton*>(_cancel));
 }
 
 void DocumentMetadataDialog::_confirmed() {

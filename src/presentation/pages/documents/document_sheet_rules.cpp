@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace DocumentSheetRules {
 
 TypeIcon documentIcon(const std::optional<QString>& extension) {
@@ -48,7 +50,7 @@ bool asciiLetterOrDigit(QChar c) {
 }
 } // namespace
 
-QString localFileName(const QString& name, const std::optional<QString>& extension) {
+QString localFileName(const QString& name, const std::optional<QString>& extension, int maxBytes) {
     QString kept;
     for (const QChar c : name) {
         if (asciiLetterOrDigit(c) || c == u'_' || c == u'.' || c == u'-' || c.isSpace())
@@ -58,14 +60,25 @@ QString localFileName(const QString& name, const std::optional<QString>& extensi
     // "." and ".." would name the folder itself or the one above it.
     if (kept.isEmpty() || kept.count(u'.') == kept.size())
         kept = QStringLiteral("document");
-    QString written = kept;
+    QString cleanExtension;
     if (extension) {
-        written += u'.';
         for (const QChar c : *extension) {
             if (asciiLetterOrDigit(c))
-                written += c;
+                cleanExtension += c;
         }
     }
+    // The file system takes names of so many bytes: the name gives way, the extension the desktop goes by stays.
+    maxBytes = std::max(maxBytes, 16);
+    cleanExtension.truncate(maxBytes / 2);
+    const int room = maxBytes - (extension ? int(cleanExtension.size()) + 1 : 0);
+    while (kept.toUtf8().size() > room)
+        kept.chop(1);
+    kept = kept.trimmed();
+    if (kept.isEmpty() || kept.count(u'.') == kept.size())
+        kept = QStringLiteral("document");
+    QString written = kept;
+    if (extension)
+        written += u'.' + cleanExtension;
     // A trailing dot or blank hides the extension the desktop goes by ("payload.exe." is opened as an .exe on
     // Windows and as a file of no type here), so the copy never ends in one.
     while (!written.isEmpty() && (written.back() == u'.' || written.back().isSpace()))

@@ -34,6 +34,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kDragToClose = 80;
@@ -82,6 +84,9 @@ QString failureText(const std::exception_ptr& failure) {
 }
 
 // Writes the bytes whole, replacing a file of that name; false on any failure.
+// QSaveFile writes beside the file under its name and a suffix of its own when the file is there already.
+constexpr int tempSuffixRoom = 16;
+
 bool writeWhole(const QString& path, const QByteArray& content, QString* error = nullptr) {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit()) {
@@ -533,11 +538,16 @@ QCoro::Task<std::optional<QByteArray>> DocumentsBottomSheet::_fetchAndOpen(Docum
     const QString folder = PrivateTempFolder::path();
     if (folder.isEmpty())
         throw GeneralException(QStringLiteral("Cartella temporanea non disponibile."));
-    const QString localName = DocumentSheetRules::localFileName(document.name, document.fileExtension);
+    // What the folder's file system takes, less the room of the temporary name the atomic write makes beside it
+    // when the copy is written again.
+    const long nameMax = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    const int nameRoom = (nameMax > 0 ? int(nameMax) : 255) - tempSuffixRoom;
+    const QString localName = DocumentSheetRules::localFileName(document.name, document.fileExtension, nameRoom);
     const QString path = QDir(folder).filePath(localName);
     QString error;
+    // The file's name only: the private folder's path is no concern of the user's.
     if (!writeWhole(path, content, &error))
-        throw GeneralException(QStringLiteral("Impossibile scrivere ") + path + QStringLiteral(": ") + error);
+        throw GeneralException(QStringLiteral("Impossibile scrivere ") + localName + QStringLiteral(": ") + error);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // Asked by the name written, not the record's extension: that is what the desktop opens it by.
     if (DocumentSheetRules::mayRunPrograms(localName)) {

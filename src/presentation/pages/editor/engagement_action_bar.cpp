@@ -1,6 +1,7 @@
 #include "presentation/pages/editor/engagement_action_bar.h"
 
 #include "core/theme/neumorphic_constants.h"
+#include "presentation/app/notices.h"
 #include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 
 EngagementActionBar::EngagementActionBar(QWidget* parent) : NeumorphicContainer(parent) {
+    Notices::keepClearOf(this);
     setDepth(2);
     setColor(PaletteColor::ActionBar);
     setShape(SoftShadowStyle::Shape::RoundRect, 0);

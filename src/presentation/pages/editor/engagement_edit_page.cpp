@@ -96,6 +96,7 @@ EngagementEditPage::EngagementEditPage(AppContext& context, Employee employee, s
     _appBarBack = new NeumorphicButton(Icons::arrow_back, QString());
     _appBarBack->setFixedSize(44, 44);
     _appBarBack->setToolTip(QStringLiteral("Torna al calendario"));
+    MainScaffold::markAsBackAction(_appBarBack);
     connect(_appBarBack, &QAbstractButton::clicked, this, [this] { navigator().pop(); });
     _appBarLoader = new NeumorphicCircularLoader(24);
     auto* actions = new QWidget;

@@ -179,6 +179,8 @@ QWidget* EngagementFormView::_labelled(const QString& label, QWidget* field) {
     layout->setSpacing(4);
     layout->addWidget(boldLabel(label, box));
     layout->addWidget(field);
+    // Taller beside a neighbour's error text, the box keeps its label and field at the top, in line with it.
+    layout->addStretch(1);
     return box;
 }
 

@@ -43,6 +43,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -154,11 +155,20 @@ QWidget* LoginPage::_buildForm() {
     saveRow->addWidget(_saveSwitch);
     column->addLayout(saveRow);
 
-    _loginButton = new AccentButton(QStringLiteral("Accedi"), form);
+    // The busy ring takes the button's place in a slot as tall as the taller of them: nothing below moves.
+    auto* slot = new QWidget(form);
+    auto* slotColumn = new QVBoxLayout(slot);
+    slotColumn->setContentsMargins(0, 0, 0, 0);
+    slotColumn->setSpacing(0);
+    slotColumn->addStretch(1);
+    _loginButton = new AccentButton(QStringLiteral("Accedi"), slot);
     connect(_loginButton, &AccentButton::clicked, this, &LoginPage::_onLoginPressed);
-    column->addWidget(_loginButton);
-    _loginRing = new NeumorphicCircularLoader(40, form);
-    column->addWidget(_loginRing, 0, Qt::AlignHCenter);
+    slotColumn->addWidget(_loginButton);
+    _loginRing = new NeumorphicCircularLoader(40, slot);
+    slotColumn->addWidget(_loginRing, 0, Qt::AlignHCenter);
+    slotColumn->addStretch(1);
+    slot->setMinimumHeight(std::max(_loginButton->sizeHint().height(), _loginRing->sizeHint().height()));
+    column->addWidget(slot);
 
     auto* registerRow = new QHBoxLayout;
     registerRow->addStretch(1);

@@ -2,8 +2,10 @@
 
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/app/navigator.h"
+#include "presentation/app/notices.h"
 #include "presentation/app/page.h"
 #include "presentation/pages/page_parts.h"
+#include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/network_image.h"
@@ -119,6 +121,7 @@ QWidget* infoBlock(const QList<QStringList>& rows, int topMargin, QList<QLabel*>
 NeumorphicButton* backToListButton(Page* page) {
     auto* back = new NeumorphicButton(Icons::arrow_back, QString());
     back->setObjectName(QStringLiteral("backToList"));
+    MainScaffold::markAsBackAction(back);
     back->setToolTip(QStringLiteral("Torna alla lista"));
     back->setShape(SoftShadowStyle::Shape::Circle);
     back->setPadding(8, 8);
@@ -162,6 +165,7 @@ NeumorphicButton* textButton(IconData icon, const QString& text, const QColor& c
 NeumorphicContainer* actionBar(QBoxLayout** buttons) {
     auto* bar = new NeumorphicContainer;
     bar->setObjectName(QStringLiteral("actionBar"));
+    Notices::keepClearOf(bar);
     bar->setColor(PaletteColor::ActionBar);
     bar->setDepth(2);
     bar->setLightSource(SoftShadowStyle::LightSource::Bottom);

@@ -3,6 +3,7 @@
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
 #include "core/services/settings_service.h"
+#include "core/services/window_persistence.h"
 #include "core/theme/color_preferences.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/task_group.h"
@@ -198,6 +199,10 @@ QCoro::Task<> SettingsActionsSection::_deleteAccountOrCompany(bool company) {
     auto forgetPassword = context.credentials().remove(passwordKey);
     co_await forgetPassword;
     forget(context.preferences(), lastUsedCompanyIdKey);
+    // The window's title named the company of the session that ends here.
+    std::optional<QString> noName;
+    auto titled = WindowPersistence::updateTitleWithCompany(noName);
+    co_await titled;
     BusyDialog::finish(busy);
     // The session belongs to a deleted record: the login page follows also when this page was closed meanwhile.
     if (!context.hasWindow())

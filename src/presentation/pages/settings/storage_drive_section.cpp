@@ -8,6 +8,7 @@
 #include "presentation/pages/settings/settings_values.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
+#include "presentation/widgets/controls/soft_combo_box.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 
 #include <QComboBox>
@@ -29,8 +30,7 @@ StorageDriveSection::StorageDriveSection(Page& page, SettingsValues& values, boo
     auto* row = new QHBoxLayout(panel);
     row->setSpacing(16);
     row->addWidget(iconLabel(Icons::cloud, 28, panel));
-    _storageBox = new QComboBox(panel);
-    _storageBox->setFrame(false);
+    _storageBox = new SoftComboBox(panel);
     _storageBox->addItem(QStringLiteral("Nessuno"), 0);
     _storageBox->addItem(QIcon(QStringLiteral(":/assets/icons/google_drive_logo.png")), QStringLiteral("Google Drive"),
                          1);

@@ -5,9 +5,14 @@
 
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 class PopupItem : public QAbstractButton {
@@ -63,11 +68,37 @@ protected:
         p.fillRect(QRectF(8, height() / 2.0, width() - 16, 1), line);
     }
 };
+// Spread over the window, unseen, while a pop-up is open: a click beside the pop-up closes it and reaches nothing
+// under it, as a pop-up window's would.
+class PopupCatcher : public QWidget {
+public:
+    PopupCatcher(QWidget* window, QWidget* popup) : QWidget(window), _popup(popup) {
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        if (_popup)
+            _popup->close();
+    }
+    void wheelEvent(QWheelEvent* event) override { event->accept(); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::Resize && _popup)
+            _popup->close();
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> _popup;
+};
 } // namespace
 
-GroupMenuPopup::GroupMenuPopup(const QList<MenuEntry>& entries, QWidget* parent) : QWidget(parent, Qt::Popup) {
+GroupMenuPopup::GroupMenuPopup(const QList<MenuEntry>& entries, QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_TranslucentBackground);
+    hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(0);
@@ -88,6 +119,32 @@ GroupMenuPopup::GroupMenuPopup(const QList<MenuEntry>& entries, QWidget* parent)
         layout->addWidget(item);
     }
     setMinimumWidth(220);
+}
+
+void GroupMenuPopup::openBelow(QWidget* anchor) {
+    QWidget* window = anchor->window();
+    auto* catcher = new PopupCatcher(window, this);
+    setParent(catcher);
+    connect(this, &QObject::destroyed, catcher, &QObject::deleteLater);
+    adjustSize();
+    // Under the anchor, kept inside the window.
+    QPoint at = anchor->mapTo(window, QPoint(0, anchor->height()));
+    at.setX(std::clamp(at.x(), 0, std::max(0, window->width() - width())));
+    at.setY(std::clamp(at.y(), 0, std::max(0, window->height() - height())));
+    move(at);
+    _returnFocus = window->focusWidget();
+    catcher->show();
+    catcher->raise();
+    show();
+    setFocus(Qt::PopupFocusReason);
+}
+
+void GroupMenuPopup::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (QWidget* catcher = parentWidget())
+        catcher->hide();
+    if (_returnFocus && _returnFocus->isVisible())
+        _returnFocus->setFocus(Qt::PopupFocusReason);
 }
 
 QStringList GroupMenuPopup::shownItems() const {
@@ -124,5 +181,6 @@ void GroupMenuPopup::keyPressEvent(QKeyEvent* event) {
         close();
         return;
     }
-    QWidget::keyPressEvent(event);
+    // Like a pop-up window, it holds the keys while open.
+    event->accept();
 }

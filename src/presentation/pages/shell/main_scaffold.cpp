@@ -19,6 +19,8 @@
 #include <QToolButton>
 
 namespace {
+const char* backActionProperty = "_flottaxisBackAction";
+
 MainScaffold::Menus& menus() {
     static MainScaffold::Menus m;
     return m;
@@ -80,6 +82,14 @@ MainScaffold::MainScaffold(AppContext& context, Employee employee, QWidget* body
     _drawerButton->setToolTip(QStringLiteral("Menu"));
     connect(_drawerButton, &QToolButton::clicked, this, &MainScaffold::openDrawer);
     row->addWidget(_drawerButton);
+    _narrowBackButton = new NeumorphicButton(Icons::arrow_back, QString(), _appBar);
+    _narrowBackButton->setObjectName(QStringLiteral("frameBack"));
+    _narrowBackButton->setToolTip(QStringLiteral("Indietro"));
+    _narrowBackButton->setShape(SoftShadowStyle::Shape::Circle);
+    _narrowBackButton->setPadding(6, 6);
+    _narrowBackButton->hide();
+    connect(_narrowBackButton, &QAbstractButton::clicked, _backButton, &QAbstractButton::click);
+    row->addWidget(_narrowBackButton);
     row->addSpacing(8);
     _iconLabel = new QLabel(_appBar);
     _iconLabel->setFont(MaterialIcons::font(24));
@@ -197,6 +207,10 @@ bool MainScaffold::_hasPageBelow() const {
     return false;
 }
 
+void MainScaffold::markAsBackAction(QWidget* action) {
+    action->setProperty(backActionProperty, true);
+}
+
 void MainScaffold::_relayout() {
     const int w = width();
     const int h = height();
@@ -219,8 +233,13 @@ void MainScaffold::_relayout() {
             _backButton->setGeometry(QRect(QPoint(8, qMax(0, (barHeight - 4 - backSize.height()) / 2)), backSize));
             _backButton->raise();
         }
+        _narrowBackButton->hide();
     } else {
         _backButton->hide();
+        bool ownBack = false;
+        for (const QWidget* w : _actionsBox->findChildren<QWidget*>())
+            ownBack = ownBack || (w->property(backActionProperty).toBool() && !w->isHidden());
+        _narrowBackButton->setVisible(_hasPageBelow() && !ownBack);
         _topMenuBar->hide();
         _appBar->setGeometry(0, 0, w, appBarHeight);
         _appBar->show();

@@ -70,6 +70,11 @@ public:
     QString title() const { return _title; }
     QWidget* topMenuBar() const { return _topMenuBar; }
     NeumorphicButton* backButton() const { return _backButton; }
+    // The narrow frame's back control, beside the menu button: shown over another page when the page's own actions
+    // have no back.
+    NeumorphicButton* narrowBackButton() const { return _narrowBackButton; }
+    // Marks a page's own action as its way back, so that the narrow frame adds none.
+    static void markAsBackAction(QWidget* action);
     QWidget* appBar() const;
     QToolButton* drawerButton() const { return _drawerButton; }
     QLabel* titleLabel() const { return _titleLabel; }
@@ -108,6 +113,7 @@ private:
     // The same bar when it is the menus' top menu bar (not an empty one), told where its entries start.
     TopMenuBar* _menuBar = nullptr;
     NeumorphicButton* _backButton = nullptr;
+    NeumorphicButton* _narrowBackButton = nullptr;
     NeumorphicContainer* _appBar = nullptr;
     QToolButton* _drawerButton = nullptr;
     QLabel* _iconLabel = nullptr;

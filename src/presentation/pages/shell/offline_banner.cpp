@@ -1,5 +1,6 @@
 #include "presentation/pages/shell/offline_banner.h"
 
+#include "presentation/app/notices.h"
 #include "presentation/pages/shell/triangle_painter.h"
 #include "presentation/widgets/painting/material_icons.h"
 
@@ -7,6 +8,7 @@
 #include <QPainter>
 
 OfflineBanner::OfflineBanner(QWidget* parent) : QWidget(parent) {
+    Notices::keepClearOf(this);
     setFixedSize(side, side);
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("OFFLINE"));

@@ -283,9 +283,7 @@ void TopMenuBar::_openGroup(HoverToolbarButton* button) {
     _popup = popup;
     connect(popup, &GroupMenuPopup::chosen, this,
             [this, group](const QString& value) { _onGroupChoice(group, value); });
-    popup->adjustSize();
-    popup->move(button->mapToGlobal(QPoint(0, button->height())));
-    popup->show();
+    popup->openBelow(button);
 }
 
 void TopMenuBar::_onGroupChoice(const MenuEntry& group, const QString& value) {

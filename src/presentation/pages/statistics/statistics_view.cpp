@@ -15,6 +15,7 @@
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
+#include "presentation/widgets/controls/soft_combo_box.h"
 #include "presentation/widgets/painting/material_icons.h"
 
 #include <QComboBox>
@@ -31,9 +32,9 @@
 namespace {
 
 QComboBox* comboBox(int width, QWidget* parent) {
-    auto* box = new QComboBox(parent);
+    // As tall and soft as the filter field beside it.
+    auto* box = new SoftComboBox(parent);
     box->setFixedWidth(width);
-    box->setMinimumHeight(40);
     return box;
 }
 

@@ -191,6 +191,10 @@ QWidget* NeumorphicInputField::editor() const {
     return _textEdit ? static_cast<QWidget*>(_textEdit) : static_cast<QWidget*>(_lineEdit);
 }
 
+QWidget* NeumorphicInputField::box() const {
+    return _panel;
+}
+
 QString NeumorphicInputField::text() const {
     return _textEdit ? _textEdit->toPlainText() : _lineEdit->text();
 }
@@ -300,6 +304,8 @@ void NeumorphicInputField::rebuildTrailing() {
         }
         _suffixButton->setIconData(_suffixIcon);
         _suffixButton->setDepth(_suffixActive ? 2 : 0);
+        // At the right end from its first paint: the panel may not be resized again for a long while.
+        placeSuffixButton();
         if (_suffixWidget) {
             row->removeWidget(_suffixWidget);
             _suffixWidget->hide();
@@ -376,8 +382,27 @@ void NeumorphicInputField::applyTheme() {
 }
 
 bool NeumorphicInputField::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == _panel && event->type() == QEvent::Resize)
+    if (watched == _panel && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         placeSuffixButton();
+    // The whole box is the field: a click on its padding or beside the text focuses the editor, as one on the text.
+    if (watched == _panel &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::LeftButton && _panel->rect().contains(me->position().toPoint())) {
+            if (event->type() == QEvent::MouseButtonPress) {
+                QWidget* target = editor();
+                target->setFocus(Qt::MouseFocusReason);
+                // The caret goes where it would for a click on the text's line at that height.
+                if (_lineEdit && !_readOnly) {
+                    const QPoint at = _lineEdit->mapFrom(_panel, me->position().toPoint());
+                    _lineEdit->setCursorPosition(_lineEdit->cursorPositionAt(QPoint(at.x(), _lineEdit->height() / 2)));
+                }
+            } else {
+                emit tapped();
+            }
+            return true;
+        }
+    }
     const bool onEditor =
         watched == _lineEdit || watched == _textEdit || (_textEdit && watched == _textEdit->viewport());
     if (onEditor && event->type() == QEvent::MouseButtonRelease) {

@@ -49,6 +49,8 @@ public:
     // The widget that takes the typing (a line edit, or a plain-text editor for several lines).
     QWidget* editor() const;
     QLineEdit* lineEdit() const { return _lineEdit; }
+    // The soft box the field is drawn as; all of it takes the clicks.
+    QWidget* box() const;
 
 signals:
     void tapped();

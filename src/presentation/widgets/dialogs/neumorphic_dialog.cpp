@@ -3,6 +3,7 @@
 #include "presentation/widgets/controls/neumorphic_container.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -105,9 +106,18 @@ private:
 
 NeumorphicDialogBase::NeumorphicDialogBase(QWidget* parent)
     : QDialog(parent), _closing(std::make_shared<Closing::State>()) {
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::Dialog);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setModal(true);
+    if (QWidget* host = parent ? parent->window() : nullptr) {
+        setParent(host, Qt::Widget);
+        // Hidden until opened, as a window would be.
+        hide();
+        // It still goes with what it was opened from (a page, a sheet), as a child of it would.
+        if (parent != host)
+            connect(parent, &QObject::destroyed, this, [this] { delete this; });
+    } else {
+        setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::Dialog);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setModal(true);
+    }
     auto* outer = new QVBoxLayout(this);
     // The dialog takes the window's size whatever its content: the panel narrows to fit, or its content scrolls.
     outer->setSizeConstraint(QLayout::SetNoConstraint);
@@ -138,7 +148,21 @@ NeumorphicDialogBase::NeumorphicDialogBase(QWidget* parent)
 }
 
 NeumorphicDialogBase::~NeumorphicDialogBase() {
+    if (isVisible())
+        giveFocusBack();
     closeOnDestruction();
+}
+
+NeumorphicDialogBase* NeumorphicDialogBase::openIn(const QWidget* window) {
+    if (!window)
+        return nullptr;
+    // The children's order is their stacking order: the last one open is on top.
+    const QList<NeumorphicDialogBase*> dialogs =
+        window->findChildren<NeumorphicDialogBase*>(Qt::FindDirectChildrenOnly);
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
+        if ((*it)->isVisible() && !(*it)->isClosed())
+            return *it;
+    return nullptr;
 }
 
 void NeumorphicDialogBase::closeOnDestruction() {
@@ -225,11 +249,76 @@ void NeumorphicDialogBase::mousePressEvent(QMouseEvent* event) {
 void NeumorphicDialogBase::showEvent(QShowEvent* event) {
     fitToWindow();
     fitPanelWidth();
-    QDialog::showEvent(event);
+    if (isWindow()) {
+        QDialog::showEvent(event);
+    } else {
+        // QDialog's would move it to a place of its own on the screen.
+        QWidget::showEvent(event);
+        raise();
+    }
+    takeFocus();
+}
+
+void NeumorphicDialogBase::hideEvent(QHideEvent* event) {
+    // Before Qt moves the focus off the hidden dialog to whatever comes next in the window.
+    giveFocusBack();
+    QDialog::hideEvent(event);
+}
+
+void NeumorphicDialogBase::takeFocus() {
+    if (!isWindow()) {
+        QWidget* had = window()->focusWidget();
+        _returnFocus = had && had != this && !isAncestorOf(had) ? had : nullptr;
+    }
     // Otherwise the first button in the tab order takes the focus, and for the series question that is "Tutta la
     // serie".
-    if (_safeButton)
+    if (_safeButton) {
         _safeButton->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (isWindow())
+        return;
+    if (QWidget* inside = focusWidget(); inside && isAncestorOf(inside) && inside->isVisible()) {
+        inside->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!focusNextPrevChild(true))
+        setFocus(Qt::OtherFocusReason);
+}
+
+void NeumorphicDialogBase::giveFocusBack() {
+    if (isWindow())
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    const bool inside = !focus || focus == this || isAncestorOf(focus);
+    if (inside && _returnFocus && _returnFocus->isVisible())
+        _returnFocus->setFocus(Qt::OtherFocusReason);
+    _returnFocus = nullptr;
+}
+
+bool NeumorphicDialogBase::focusNextPrevChild(bool next) {
+    if (isWindow() || !isVisible())
+        return QDialog::focusNextPrevChild(next);
+    // Tab goes round the dialog's own controls, never to the page under the barrier.
+    QWidget* from = QApplication::focusWidget();
+    if (!from || !isAncestorOf(from))
+        from = this;
+    QWidget* w = from;
+    while ((w = next ? w->nextInFocusChain() : w->previousInFocusChain()) && w != from) {
+        if (isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            !w->focusProxy()) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+void NeumorphicDialogBase::keyPressEvent(QKeyEvent* event) {
+    QDialog::keyPressEvent(event);
+    // The keys belong to the dialog while it is open: none reaches the window's own (back, say) past it.
+    if (!isWindow())
+        event->accept();
 }
 
 void NeumorphicDialogBase::resizeEvent(QResizeEvent* event) {
@@ -238,7 +327,7 @@ void NeumorphicDialogBase::resizeEvent(QResizeEvent* event) {
 }
 
 bool NeumorphicDialogBase::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == _owner && !_closed && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    if (watched == _owner && !_closed && event->type() == QEvent::Resize)
         fitToWindow();
     // The content's new height (a text set, a month of six weeks) must reach the panel's size.
     if (watched == _scroll->widget() && event->type() == QEvent::LayoutRequest)
@@ -258,6 +347,8 @@ bool NeumorphicDialogBase::event(QEvent* event) {
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()))
                 button->click();
+            else if (_enterButton && _enterButton->isEnabled() && _enterButton->isVisible())
+                _enterButton->click();
             return true;
         }
     }
@@ -266,15 +357,15 @@ bool NeumorphicDialogBase::event(QEvent* event) {
 
 void NeumorphicDialogBase::fitToWindow() {
     // Covers the window it belongs to, so the barrier dims it.
-    if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
+    if (QWidget* owner = isWindow() ? nullptr : parentWidget()) {
         // And follows it while open.
-        if (isWindow() && _owner != owner) {
+        if (_owner != owner) {
             if (_owner)
                 _owner->removeEventFilter(this);
             _owner = owner;
             owner->installEventFilter(this);
         }
-        setGeometry(owner->geometry());
+        setGeometry(owner->rect());
         return;
     }
     adjustSize();

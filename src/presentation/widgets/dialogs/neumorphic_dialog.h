@@ -19,6 +19,12 @@ class QVBoxLayout;
 // The panel is as tall as its content at that width; in a window too low for it the content scrolls inside the
 // panel, and in a window too narrow the panel narrows to fit. A click on the barrier dismisses it when allowed.
 // The typed result lives in NeumorphicDialog<T>.
+//
+// Given a parent, the dialog is a child overlay of the parent's window, never a top-level window of its own: a
+// translucent top-level window is a black wall without a compositor, and on Wayland it cannot be placed over the
+// window. The overlay covers the window and follows its size, stays above the page, holds the focus and the keys
+// while open (Tab cycles inside it) and gives the focus back when it closes. It still goes with the parent it was
+// given. Without a parent (tests, the gallery) it stays a frameless window.
 class NeumorphicDialogBase : public QDialog {
     Q_OBJECT
 public:
@@ -34,10 +40,15 @@ public:
     QVBoxLayout* panelLayout() const { return _panelLayout; }
     QScrollArea* contentScrollArea() const { return _scroll; }
     bool isClosed() const { return _closed; }
+    // The topmost dialog open over the window, if any: input to the window belongs to it.
+    static NeumorphicDialogBase* openIn(const QWidget* window);
     // The button that a fresh dialog holds the focus on, so that Enter, like Escape, changes nothing: the one that
     // answers "no" in a question that destroys or overwrites data.
     void setSafeButton(QAbstractButton* button) { _safeButton = button; }
     QAbstractButton* safeButton() const { return _safeButton; }
+    // The button that Enter presses while the focus is in one of the dialog's fields (a form's "Salva"); none: Enter
+    // in a field does nothing.
+    void setEnterButton(QAbstractButton* button) { _enterButton = button; }
 
     // Closes without a result (a tap outside, Escape).
     virtual void dismiss();
@@ -72,6 +83,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -82,6 +96,8 @@ protected:
 private:
     void fitToWindow();
     void fitPanelWidth();
+    void takeFocus();
+    void giveFocusBack();
     // Marks the dialog closed and wakes the coroutine awaiting closing(), if any.
     void _markClosed();
 
@@ -90,7 +106,10 @@ private:
     QScrollArea* _scroll;
     QVBoxLayout* _panelLayout;
     QPointer<QWidget> _owner;
+    // Where the focus was before the dialog opened.
+    QPointer<QWidget> _returnFocus;
     QPointer<QAbstractButton> _safeButton;
+    QPointer<QAbstractButton> _enterButton;
     int _panelWidth = 380;
     bool _barrierDismissible = true;
     bool _closed = false;

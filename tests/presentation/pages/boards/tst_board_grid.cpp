@@ -5,6 +5,7 @@
 #include "presentation/pages/boards/board_grid.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -77,6 +79,7 @@ private slots:
     void initTestCase() { NeumorphicAnimations::setEnabled(false); }
     void resizeDragStopsAtMinimumAndSaves();
     void panningOnlyWithMiddleButtonAlone();
+    void wheelGoesAcrossTheDaysOnTheOperatorBoard();
     void tapOpensAndLongPressDragsOnlyWhenAllowed_data();
     void tapOpensAndLongPressDragsOnlyWhenAllowed();
     void oneFoldUnfoldsEveryCell();
@@ -129,6 +132,40 @@ void TestBoardGrid::panningOnlyWithMiddleButtonAlone() {
     QCOMPARE(bar->value(), 250);
     QTest::mouseRelease(board.view(), Qt::MiddleButton, {}, QPoint(860, 200));
     QTest::mouseRelease(board.view(), Qt::LeftButton, {}, QPoint(860, 200));
+}
+
+namespace {
+void wheel(QWidget* view, int notches, Qt::KeyboardModifiers modifiers) {
+    const QPointF at(400, 300);
+    QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &event);
+}
+} // namespace
+
+// The operator board has the days across: Shift+wheel goes across them, and so does the plain wheel when the
+// operators all fit.
+void TestBoardGrid::wheelGoesAcrossTheDaysOnTheOperatorBoard() {
+    Board board(BoardKind::employee);
+    QVERIFY(board.ok);
+    QScrollBar* days = board.grid->horizontalScrollBar();
+    QScrollBar* rows = board.grid->verticalScrollBar();
+    QVERIFY(days->maximum() > 0);
+    days->setValue(days->maximum() / 2);
+    const int start = days->value();
+    const int rowsAt = rows->value();
+    wheel(board.view(), 1, Qt::ShiftModifier);
+    QVERIFY(days->value() > start);
+    QCOMPARE(rows->value(), rowsAt);
+    wheel(board.view(), -1, Qt::ShiftModifier);
+    QCOMPARE(days->value(), start);
+
+    // Taller than every operator: the plain wheel has nothing to scroll down, so it goes across the days too.
+    board.grid->resize(900, 4000);
+    QTRY_COMPARE(rows->maximum(), 0);
+    const int before = days->value();
+    wheel(board.view(), 1, Qt::NoModifier);
+    QVERIFY(days->value() > before);
 }
 
 void TestBoardGrid::tapOpensAndLongPressDragsOnlyWhenAllowed_data() {

@@ -11,6 +11,7 @@
 #include "support/page_test_context.h"
 #include "support/wait_until.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -102,6 +103,17 @@ void TestCalendarsPage::listsTheCompanysCalendars() {
     QCOMPARE(page->deleteButtons().size(), 2);
     QCOMPARE(page->editButtons().first()->toolTip(), QString("Modifica"));
     QCOMPARE(page->deleteButtons().first()->toolTip(), QString("Elimina"));
+    // Every row as tall as the others, "Default" too.
+    QLabel* defaultRow = nullptr;
+    for (QLabel* label : page->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Default"))
+            defaultRow = label;
+    QVERIFY(defaultRow);
+    auto* grid = qobject_cast<QGridLayout*>(defaultRow->parentWidget()->layout());
+    QVERIFY(grid);
+    QTRY_VERIFY(grid->cellRect(2, 1).height() > 0);
+    QCOMPARE(grid->cellRect(1, 1).height(), grid->cellRect(2, 1).height());
+    QCOMPARE(grid->cellRect(1, 1).height(), grid->cellRect(3, 1).height());
 }
 
 void TestCalendarsPage::createAndRenameStoreTheTrimmedName_data() {

@@ -805,6 +805,9 @@ private slots:
         if (refreshes) {
             QVERIFY(loaded.wait(10000));
             QVERIFY(t.service.requestCount() > before0);
+            // The list stays at its top, as after F5.
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(scroll->verticalScrollBar()->value(), 0);
         }
         QCOMPARE(t.navigator().depth(), 1); // no tap
         QCOMPARE(grid->keys(), before);     // and no move

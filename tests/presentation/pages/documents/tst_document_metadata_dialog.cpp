@@ -77,6 +77,7 @@ private slots:
     // A description that fills the two lines shown leaves nothing to scroll: no scroll bar squeezed into the field.
     void descriptionOfTwoLinesShowsNoScrollBar() {
         PageTestContext t;
+        t.window->show(); // the dialog is drawn inside it
         DocumentEntry doc = stored(std::nullopt, std::nullopt);
         doc.description = "Visura ordinaria per la gara d'appalto";
         Shown shown = show(t, true, std::nullopt, doc);
@@ -180,6 +181,28 @@ private slots:
         QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
         QTRY_VERIFY(*shown.closed);
         QVERIFY(!shown.answer->has_value());
+    }
+
+    // Enter in the name field ends the form as its last button does: "Carica" for an admin, "Chiudi" for a reader.
+    void enterInTheNameEndsTheForm_data() {
+        QTest::addColumn<bool>("admin");
+        QTest::newRow("admin") << true;
+        QTest::newRow("reader") << false;
+    }
+    void enterInTheNameEndsTheForm() {
+        QFETCH(bool, admin);
+        PageTestContext t;
+        t.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(t.window.get()));
+        auto shown = show(t, admin, QString("Bolla.pdf"), std::nullopt);
+        QLineEdit* name = shown.dialog->nameField()->lineEdit();
+        name->setFocus();
+        QTRY_VERIFY(name->hasFocus());
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY(*shown.closed);
+        QCOMPARE(shown.answer->has_value(), admin);
+        if (admin)
+            QCOMPARE((*shown.answer)->name, QString("Bolla.pdf"));
     }
 
     // "Carica" and "Salva" take any name that is not empty, blanks included, unchanged.

@@ -6,6 +6,7 @@
 #include "presentation/pages/editor/engagement_edit_page.h"
 #include "presentation/utils/private_temp_folder.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/controls/neumorphic_text.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
@@ -387,6 +388,10 @@ private slots:
         QTest::newRow("extension cleaned") << "Verbale"
                                            << "p/d\\f."
                                            << "Verbale.pdf";
+        // The file system takes 255 bytes of a name, and the atomic write needs 16 of them for its temporary name:
+        // the name gives way, the extension stays.
+        const QString longName = "Contratto " + QString(290, 'L');
+        QTest::newRow("300 characters") << longName << "pdf" << longName.left(235) + ".pdf";
     }
     void openWritesACleanedPrivateCopy() {
         QFETCH(QString, name);
@@ -421,6 +426,50 @@ private slots:
         const auto folder = QFileInfo(PrivateTempFolder::path()).permissions();
         QVERIFY(!(folder & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup |
                             QFileDevice::WriteGroup)));
+        QVERIFY(w.t->notices().historyTexts().isEmpty());
+    }
+
+    // One name of 300 characters: it is cut with its whole text in the tooltip, and every card keeps its buttons
+    // inside the sheet.
+    void longNameKeepsEveryRowsButtonsInView() {
+        World w;
+        const Kind k = kindNamed("vehicle", 7);
+        const QString fileId = w.drive.addFile({"", "5.pdf", "application/pdf", {w.folders(k.folders)}, false, "DATA"});
+        const QString longName = "Contratto " + QString(290, 'L');
+        w.t->service.exec("DELETE FROM VE02_DOCUMENTS");
+        for (const auto& [id, name] : QList<std::pair<int, QString>>{{5, longName}, {6, "Libretto"}})
+            w.t->service.exec(QString("INSERT INTO VE02_DOCUMENTS (VE02_ID, VE02_ID_CM01, VE02_ID_VE01, VE02_NAME, "
+                                      "VE02_FILE_EXT, VE02_GDRIVE_FILE_ID) VALUES (%1, 1, 7, '%2', 'pdf', '%3')")
+                                  .arg(id)
+                                  .arg(name, fileId));
+        auto* sheet = w.open("vehicle", 7, true);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->cards().size(), 2);
+        const QRect panel = sheet->panel()->rect();
+        for (DocumentCard* card : sheet->cards()) {
+            for (QWidget* button :
+                 {static_cast<QWidget*>(card->openButton()), static_cast<QWidget*>(card->deleteButton())}) {
+                QVERIFY(button && button->isVisible());
+                const QRect at(button->mapTo(sheet->panel(), QPoint(0, 0)), button->size());
+                QVERIFY2(panel.contains(at), qPrintable(card->nameLabel()->toolTip().left(20)));
+            }
+        }
+        DocumentCard* longCard = nullptr;
+        for (DocumentCard* card : sheet->cards())
+            if (card->nameLabel()->toolTip() == longName)
+                longCard = card;
+        QVERIFY(longCard);
+        QVERIFY(longCard->nameLabel()->text().endsWith(QChar(0x2026)));
+        QVERIFY(longCard->nameLabel()->text().size() < longName.size());
+
+        QTest::mouseClick(longCard->openButton(), Qt::LeftButton);
+        QVERIFY(settled(sheet));
+        QVERIFY2(w.t->urlOpener.opened.size() == 1, qPrintable(w.t->notices().historyTexts().join('|')));
+        QCOMPARE(QFileInfo(w.t->urlOpener.opened[0].toLocalFile()).fileName(), longName.left(235) + ".pdf");
+        // And again, over the copy already there.
+        QTest::mouseClick(longCard->openButton(), Qt::LeftButton);
+        QVERIFY(settled(sheet));
+        QVERIFY2(w.t->urlOpener.opened.size() == 2, qPrintable(w.t->notices().historyTexts().join('|')));
         QVERIFY(w.t->notices().historyTexts().isEmpty());
     }
 

@@ -98,6 +98,7 @@ private slots:
     void publicIpEcho();
     void filledPasswordCannotBeRevealed();
     void registerWhileOffline();
+    void busyRingKeepsTheFormStill();
 };
 
 void TestLoginPage::typedLogin_data() {
@@ -146,7 +147,7 @@ void TestLoginPage::typedLogin() {
     typeLogin(page, typed, password);
     if (!dialog.isEmpty()) {
         NeumorphicCompanySelector* selector = nullptr;
-        QTRY_VERIFY((selector = page->findChild<NeumorphicCompanySelector*>()) != nullptr);
+        QTRY_VERIFY((selector = t.window->findChild<NeumorphicCompanySelector*>()) != nullptr);
         QTRY_VERIFY(selector->isVisible());
         QCOMPARE(selector->rowCount(), 2);
         if (dialog == "second")
@@ -408,6 +409,27 @@ void TestLoginPage::registerWhileOffline() {
     QTRY_VERIFY(!page->offlineBanner()->isVisible());
     QTest::mouseClick(page->registerButton(), Qt::LeftButton);
     QCOMPARE(currentRoute(t), QStringLiteral("RegistrationPage"));
+}
+
+// The ring takes the place of "Accedi" without moving what is below it.
+void TestLoginPage::busyRingKeepsTheFormStill() {
+    PageTestContext t;
+    t.service.service().seed({{"CM01", {company(1, "Alfa")}}, {"EM01", {employee(10, 1, "3331112222", "segreto")}}});
+    LoginPage* page = openLogin(t);
+    QTRY_VERIFY(!page->isAutoLogin());
+    QPushButton* registration = nullptr;
+    for (QPushButton* b : page->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("REGISTRATI"))
+            registration = b;
+    QVERIFY(registration);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QPoint before = registration->mapTo(page, QPoint(0, 0));
+    typeLogin(page, "3331112222", "segreto");
+    QVERIFY(page->isBusy());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(!page->loginButton()->isVisible());
+    QCOMPARE(registration->mapTo(page, QPoint(0, 0)), before);
+    QTRY_VERIFY_WITH_TIMEOUT(currentRoute(t) == QStringLiteral("HomePage"), 30000);
 }
 
 QTEST_MAIN(TestLoginPage)

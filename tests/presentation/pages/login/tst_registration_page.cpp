@@ -61,7 +61,8 @@ ordered_json rowsWhere(PageTestContext& t, const char* table, const char* column
 
 NeumorphicConfirmAlert* waitForAlert(QWidget* page) {
     NeumorphicConfirmAlert* alert = nullptr;
-    waitUntil([&] { return (alert = page->findChild<NeumorphicConfirmAlert*>()) && alert->isVisible(); }, 30000);
+    waitUntil([&] { return (alert = page->window()->findChild<NeumorphicConfirmAlert*>()) && alert->isVisible(); },
+              30000);
     return alert;
 }
 } // namespace

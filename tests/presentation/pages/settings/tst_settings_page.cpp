@@ -22,6 +22,7 @@
 #include "support/fake_drive_server.h"
 #include "support/page_test_context.h"
 #include "support/wait_until.h"
+#include "support/window_titled.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -34,6 +35,8 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QWindow>
 
 using Json = nlohmann::ordered_json;
 
@@ -745,6 +748,42 @@ private slots:
         QCOMPARE(QString::fromStdString(row["CM01_GOOGLEDRIVE_TOKEN"].get<std::string>()), QString("token-1"));
     }
 
+    // Scrolling the page down to its end and back passes the drop-down under the pointer: the company's storage
+    // must stay as it was, here and at the service.
+    void scrollingPastTheStorageDriveSavesNothing() {
+        PageTestContext t(seed());
+        auto* page = open(t, person(1, 5, true, true));
+        QComboBox* box = page->storage()->storageBox();
+        QCOMPARE(box->currentText(), QString("Google Drive"));
+        // Its entry shows the drive's icon.
+        QVERIFY(!box->itemIcon(box->findText("Google Drive")).pixmap(16, 16).isNull());
+        QScrollBar* bar = nullptr;
+        for (QWidget* w = box->parentWidget(); w && !bar; w = w->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(w))
+                bar = area->verticalScrollBar();
+        QVERIFY(bar);
+        const auto notch = [box](int notches) {
+            const QPointF at = QRectF(box->rect()).center();
+            QWheelEvent event(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(box, &event);
+        };
+        const int before = bar->value();
+        for (int notches : {1, 1, -1, -1, -1, 1})
+            notch(notches);
+        if (bar->maximum() > 0) {
+            notch(1);
+            QVERIFY(bar->value() != before || bar->value() == bar->maximum());
+        }
+        QCOMPARE(box->currentText(), QString("Google Drive"));
+        QCOMPARE(page->values().storageService, 1);
+        QCOMPARE(page->runningTasks(), 0);
+        const auto row = t.service.rows("CM01_COMPANY")[0];
+        QCOMPARE(row["CM01_STORAGE_SERVICE"].get<int>(), 1);
+        QCOMPARE(row["CM01_GOOGLEDRIVE_ACTIVE"].get<int>(), 1);
+        QVERIFY(t.notices().historyTexts().isEmpty());
+    }
+
     void reconnectionStoresTheNewDrive_data() {
         QTest::addColumn<bool>("grantRefreshToken");
         QTest::newRow("granted") << true;
@@ -828,6 +867,7 @@ private slots:
         t.prefs.setString("last_logged_in_number", "333003");
         t.prefs.setInt("last_used_company_id", 5);
         t.credentials.set("saved_password", "segreta");
+        WindowTitled titled(t, QString("Trasporti Rossi"));
         auto* page = open(t, person(3, 5, false));
         tap(page, "Elimina Account");
         auto* code = waitFor<NeumorphicConfirmCode>(t);
@@ -847,6 +887,8 @@ private slots:
         QVERIFY(!t.prefs.contains("last_used_company_id"));
         QVERIFY(!t.credentials.contains("saved_password"));
         QVERIFY(t.notices().historyTexts().contains("Account eliminato con successo."));
+        // The login page's title names no company.
+        QCOMPARE(t.window->windowHandle()->title(), WindowPersistence::baseTitle());
         QTRY_VERIFY(!t.window->findChild<BusyDialog*>());
     }
 

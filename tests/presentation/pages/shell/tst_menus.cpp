@@ -328,6 +328,35 @@ private slots:
         QCOMPARE(t.navigator().currentRouteName(), QStringLiteral("CompanyPage"));
     }
 
+    // The drop-down is drawn inside the window (its rounded corners over the page); a click beside it closes it and
+    // reaches nothing under it.
+    void popupIsDrawnInsideTheWindow() {
+        PageTestContext t(seed());
+        const Employee admin = operatorOf(2, true);
+        t.show(PageFactory::settingsPage(*t.context, admin));
+        TopMenuBar* bar = barOf(t.currentPage());
+        HoverToolbarButton* group = bar->button("Calendari");
+        QTest::mouseClick(group, Qt::LeftButton);
+        QPointer<GroupMenuPopup> popup = bar->openPopup();
+        QVERIFY(popup && popup->isVisible());
+        QVERIFY(!popup->isWindow());
+        QCOMPARE(popup->window(), t.window.get());
+        // Under the group's button, inside the window.
+        const QPoint below = group->mapTo(t.window.get(), QPoint(0, group->height()));
+        QCOMPARE(popup->mapTo(t.window.get(), QPoint(0, 0)), below);
+        QVERIFY(t.window->rect().contains(QRect(popup->mapTo(t.window.get(), QPoint(0, 0)), popup->size())));
+        const QPoint middle = popup->mapTo(t.window.get(), popup->rect().center());
+        QVERIFY(popup->isAncestorOf(t.window->childAt(middle)) || t.window->childAt(middle) == popup);
+        // Beside it, the page's widgets are covered until it closes.
+        const QPoint beside(t.window->width() - 10, t.window->height() - 10);
+        QWidget* catcher = t.window->childAt(beside);
+        QVERIFY(catcher && !t.currentPage()->isAncestorOf(catcher));
+        QTest::mouseClick(catcher, Qt::LeftButton, {}, catcher->mapFrom(t.window.get(), beside));
+        QTRY_VERIFY(!popup);
+        QTRY_VERIFY(t.currentPage()->isAncestorOf(t.window->childAt(beside)));
+        QVERIFY(!bar->isNavigating());
+    }
+
     void dismissedPopupLeavesTheBarFree() {
         PageTestContext t(seed());
         const Employee admin = operatorOf(2, true);

@@ -2,12 +2,16 @@
 // manager (Xvfb and openbox), where the frame is only known after mapping. Skipped where either is missing.
 //
 // Three layers: the test (offscreen) runs xvfb-run with this program in session mode; the session starts openbox
-// and then this program five times in child mode (xcb); each child restores, shows and closes the window and prints
-// what it showed.
+// and then this program five times in child mode (xcb); each child makes the application's main window as the
+// start-up does, restores, shows and closes it and prints where it first showed and where it settled.
 #include "core/services/preferences_store.h"
 #include "core/services/window_persistence.h"
+#include "presentation/main_window.h"
 #include "support/await_task.h"
+#include "support/page_test_context.h"
 #include "support/temp_store.h"
+
+#include <QApplication>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,16 +54,45 @@ QString serverGeometry(WId id) {
              field(QStringLiteral("Width")), field(QStringLiteral("Height")));
 }
 
-// One start of the app's window: restore, show, settle; when asked, a move as the user's; then close.
+// Where the frame was when the window first showed on screen, framed by the window manager: a later move is a jump
+// the user sees.
+class FirstShown : public QObject {
+public:
+    explicit FirstShown(QWindow* window) : _window(window) { window->installEventFilter(this); }
+    std::optional<QPoint> frame;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _window && event->type() == QEvent::Expose && !frame && _window->isExposed())
+            frame = _window->framePosition();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWindow* _window;
+};
+
+// One start of the app's main window: made and restored as the start-up does, shown, settled; when asked, a move
+// as the user's; then closed.
 int child(const QString& dir, std::optional<QPoint> moveTo) {
+    PageTestContext t;
     PreferencesStore prefs(QDir(dir).filePath(QStringLiteral("prefs.json")));
     WindowPersistence::setStore(&prefs);
-    QWindow window;
-    window.create(); // as the app's window, which exists before init
+    MainWindow& main = *t.window;
+    main.setMinimumSize(WindowPersistence::minimumSize);
+    main.resize(WindowPersistence::initialSize);
+    main.winId();
+    QWindow& window = *main.windowHandle();
+    FirstShown first(&window);
     QSignalSpy writes(&prefs, &PreferencesStore::changed);
     awaitTask(WindowPersistence::init(&window));
     if (!QTest::qWaitFor([] { return WindowPersistence::isShown(); }, 30000)) {
         say(QStringLiteral("FAIL never shown"));
+        return 1;
+    }
+    // Under a window manager the window is framed once shown: the frame is what the places below are about.
+    if (!QTest::qWaitFor([&] { return !window.frameMargins().isNull() && first.frame; }, 30000)) {
+        say(QStringLiteral("FAIL never framed"));
         return 1;
     }
     if (moveTo) {
@@ -70,17 +103,19 @@ int child(const QString& dir, std::optional<QPoint> moveTo) {
         }
     } else {
         // Nothing may be written after the restore: give a late event of the window manager the save's whole wait.
-        QTest::qWaitFor([&] { return writes.count() > 0; }, WindowPersistence::saveDelayMs * 3);
+        (void)QTest::qWaitFor([&] { return writes.count() > 0; }, WindowPersistence::saveDelayMs * 3);
         say(QStringLiteral("WRITES %1").arg(writes.count()));
     }
     const QPoint frame = window.framePosition();
-    say(QStringLiteral("SHOWN %1,%2,%3x%4 SERVER %5")
+    say(QStringLiteral("SHOWN %1,%2,%3x%4 SERVER %5 FIRST %6,%7")
             .arg(frame.x())
             .arg(frame.y())
             .arg(window.width())
             .arg(window.height())
-            .arg(serverGeometry(window.winId())));
-    window.close();
+            .arg(serverGeometry(window.winId()))
+            .arg(first.frame->x())
+            .arg(first.frame->y()));
+    main.close();
     WindowPersistence::reset();
     WindowPersistence::setStore(nullptr);
     return 0;
@@ -145,6 +180,8 @@ void TestWindowFrame::fiveStartsUnderAWindowManager_data() {
     QTest::newRow("first start") << none << none << centred << centred << QSize(1200, 800);
     QTest::newRow("saved bounds") << std::optional(38.0) << std::optional(57.0) << centred
                                   << std::optional(QPoint(38, 57)) << QSize(900, 650);
+    QTest::newRow("saved at the first start's size")
+        << std::optional(38.0) << std::optional(57.0) << centred << std::optional(QPoint(38, 57)) << QSize(1200, 800);
     QTest::newRow("title bar above the screen")
         << std::optional(38.0) << std::optional(-31.0) << centred << std::optional(QPoint(38, 0)) << QSize(900, 650);
     QTest::newRow("moved, then restarted")
@@ -193,12 +230,14 @@ void TestWindowFrame::fiveStartsUnderAWindowManager() {
     QStringList shown;
     QStringList server;
     QStringList writes;
-    const QRegularExpression line(QStringLiteral("^START (\\d) SHOWN (\\S+) SERVER (\\S+)$"),
+    QStringList firstShown;
+    const QRegularExpression line(QStringLiteral("^START (\\d) SHOWN (\\S+) SERVER (\\S+) FIRST (\\S+)$"),
                                   QRegularExpression::MultilineOption);
     for (auto it = line.globalMatch(out); it.hasNext();) {
         const auto m = it.next();
         shown << m.captured(2);
         server << m.captured(3);
+        firstShown << m.captured(4);
     }
     const QRegularExpression written(QStringLiteral("^START (\\d) WRITES (\\d+)$"),
                                      QRegularExpression::MultilineOption);
@@ -211,6 +250,9 @@ void TestWindowFrame::fiveStartsUnderAWindowManager() {
         QVERIFY2(shown[i] == shown[1], qPrintable(out));
         QVERIFY2(server[i] == server[1], qPrintable(out));
     }
+    // Placed once: where it first showed is where it stays (the move of the first start is the user's).
+    for (int i = moveTo ? 1 : 0; i < starts; ++i)
+        QVERIFY2(shown[i].startsWith(firstShown[i] + ","), qPrintable(out));
     // And nothing stored after a restore.
     for (const QString& n : std::as_const(writes))
         QVERIFY2(n == QStringLiteral("0"), qPrintable(out));
@@ -247,7 +289,7 @@ int main(int argc, char** argv) {
         return list;
     }();
     if (args.value(0) == QStringLiteral("--child")) {
-        QGuiApplication app(argc, argv);
+        QApplication app(argc, argv);
         QCoreApplication::setApplicationVersion(QStringLiteral("1.4.2"));
         std::optional<QPoint> moveTo;
         if (args.size() >= 4)
