@@ -394,6 +394,8 @@ HttpServer::HeadVerdict DataService::checkHead(const HttpRequest& request) const
     HttpServer::HeadVerdict verdict;
     const bool images = target.kind == Route::Kind::Api && target.first == u"IMAGES";
     verdict.bodyLimit = images ? _options.maxImageBodyBytes : _options.maxBodyBytes;
+    const Route asGet = request.method == "HEAD" ? route(QByteArrayLiteral("GET"), request.path) : target;
+    verdict.smallAnswer = asGet.kind == Route::Kind::Status || asGet.kind == Route::Kind::Missing;
     if (!request.announcesBody())
         return verdict;
     // A body is read only for a client that holds the key, on a route that takes one, and announces a size the
@@ -409,6 +411,9 @@ HttpServer::HeadVerdict DataService::checkHead(const HttpRequest& request) const
 }
 
 void DataService::handle(HttpRequest&& request, const HttpResponder& responder) {
+    // HEAD is the GET without its body: the HTTP layer leaves the body out.
+    if (request.method == "HEAD")
+        request.method = QByteArrayLiteral("GET");
     const Route target = route(request.method, request.path);
     switch (target.kind) {
     case Route::Kind::Status:
@@ -732,7 +737,8 @@ void DataService::servePicture(const QString& folder, const QString& fileName, c
             throw ServiceError(404, QStringLiteral("No picture %1/%2").arg(folder, fileName));
         HttpAnswer answer;
         answer.contentType = picture->contentType;
-        answer.body = picture->bytes;
+        answer.bodyFile = picture->file;
+        answer.bodyFileSize = picture->size;
         responder.write(answer);
     } catch (const ServiceError& error) {
         writeError(responder, error.status(), error.message());

@@ -60,6 +60,9 @@ public:
     int heldBackConnections() const;
     // Unsent answers and bodies held across all connections (what the memory budget bounds).
     qint64 bufferedBytes() const { return _server ? _server->bufferedBytes() : 0; }
+    qint64 peakBufferedBytes() const { return _server ? _server->peakBufferedBytes() : 0; }
+    // Connections whose next request waits for the memory budget to free.
+    int parkedConnections() const { return _server ? _server->parkedCount() : 0; }
 
     quint16 port() const { return _port; }
     QString baseUrl() const;

@@ -226,6 +226,15 @@ QStringList tableNames(const QSqlDatabase& db) {
     return names;
 }
 
+QString storedSql(const QSqlDatabase& db, const QString& table) {
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    query.addBindValue(table);
+    if (!query.exec() || !query.next())
+        return {};
+    return query.value(0).toString();
+}
+
 void requireWritable(const ResourceInfo& resource) {
     if (resource.isView)
         throw ServiceError(405, QStringLiteral("%1 is a view and cannot be written").arg(resource.name));
@@ -434,8 +443,9 @@ void DataStore::applySchema() {
     transaction.commit();
 }
 
-// CREATE TABLE IF NOT EXISTS leaves a table made before a column got its default as it was, and SQLite cannot
-// change a column's default in place: such a table is rebuilt from the declared schema, its rows copied. Gives
+// CREATE TABLE IF NOT EXISTS leaves a table made before a column got its default (or its key AUTOINCREMENT) as it
+// was, and SQLite cannot change either in place: such a table is rebuilt from the declared schema, its rows copied
+// (ids kept, and the key's sequence starts past the highest). Gives
 // whether any table was rebuilt (their indexes are then gone, and the views dropped, until the scripts run).
 bool DataStore::migrateDefaults(const QString& schema) {
     static std::atomic<int> counter{0};
@@ -471,18 +481,24 @@ bool DataStore::migrateDefaults(const QString& schema) {
                 else if (want->defaultValue != it->defaultValue)
                     differs = true;
             }
-            if (!differs)
-                continue;
-            if (!kept) {
-                qWarning("flottaxis-dataservice: %s has columns the schema does not declare; its defaults stay",
-                         qPrintable(table));
-                continue;
-            }
             if (!query.exec(
                     QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(table)) ||
                 !query.next())
                 throw storeFault(QStringLiteral("Cannot read the declared %1").arg(table), query.lastError());
-            rebuild.insert(table, query.value(0).toString());
+            const QString declaredSql = query.value(0).toString();
+            // A key without AUTOINCREMENT gives a hard-deleted last row's id to the next row, and a kept answer
+            // of a create would then name another row.
+            if (declaredSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) &&
+                !storedSql(db, table).contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
+                differs = true;
+            if (!differs)
+                continue;
+            if (!kept) {
+                qWarning("flottaxis-dataservice: %s has columns the schema does not declare; it stays as it is",
+                         qPrintable(table));
+                continue;
+            }
+            rebuild.insert(table, declaredSql);
         }
         query.finish();
     }

@@ -90,8 +90,10 @@ HttpConnection::HttpConnection(QTcpSocket* socket, HttpServer* server)
         updateTimer(true);
     });
     connect(_socket, &QTcpSocket::bytesWritten, this, [this] {
+        if (_bodyFile)
+            pumpFile();
         account();
-        if (_state == State::Closing && _socket->bytesToWrite() == 0) {
+        if (_state == State::Closing && _socket->bytesToWrite() == 0 && !_bodyFile) {
             lingerThenClose();
             return;
         }
@@ -131,9 +133,19 @@ void HttpConnection::abort() {
     finish();
 }
 
+void HttpConnection::resume() {
+    if (_finished || _state != State::Parked)
+        return;
+    if (_server->_buffered > _limits.maxBufferedBytes) {
+        _server->park(this);
+        return;
+    }
+    dispatch();
+}
+
 void HttpConnection::closeWhenIdle() {
     _closeAfterAnswer = true;
-    if (_state == State::Head && _socket->bytesToWrite() == 0)
+    if (_state == State::Head && _socket->bytesToWrite() == 0 && !_bodyFile)
         abort(); // idle, or part of a head: nothing is owed to the client
     else if (_state == State::Head)
         beginClose();
@@ -163,13 +175,14 @@ void HttpConnection::process() {
         return;
     _processing = true;
     for (;;) {
-        if (_finished || _state == State::Handling || _state == State::Closing)
+        if (_finished || _state == State::Handling || _state == State::Parked || _state == State::Closing)
             break;
         if (_state == State::Head) {
-            // Back-pressure: the next request waits until the answers before it are mostly sent, or all of them
-            // while the server holds more than its budget.
+            // Back-pressure: the next request waits until the answers before it are mostly sent (a body sent from
+            // its file, wholly), or all of them while the server holds more than its budget; past the budget a
+            // connection with nothing unsent reads its next head but waits for the budget to free (see readHead).
             const qint64 pending = _socket->bytesToWrite();
-            const bool held = pending > _limits.maxPendingAnswerBytes ||
+            const bool held = _bodyFile || pending > _limits.maxPendingAnswerBytes ||
                               (pending > 0 && _server->_buffered > _limits.maxBufferedBytes);
             holdBack(held);
             if (held)
@@ -250,6 +263,15 @@ bool HttpConnection::readHead() {
     _bodyLimit = verdict.bodyLimit;
     _request = std::move(request);
     if (!_request.announcesBody()) {
+        // Past the budget no answer that may be large is built, a connection's first one included: the request
+        // waits, its head read, until the unsent answers of all connections fit again. A write's answer is its
+        // row, and its body was already held to the budget.
+        if (!verdict.smallAnswer && _server->_buffered > _limits.maxBufferedBytes) {
+            _state = State::Parked;
+            _server->park(this);
+            updateTimer(false);
+            return false;
+        }
         dispatch();
         return true;
     }
@@ -386,8 +408,10 @@ void HttpConnection::refuseBusy(const QString& message) {
 
 void HttpConnection::account() {
     const qint64 now = _finished ? 0 : _socket->bytesToWrite() + _bodyReserved;
+    const qint64 before = _server->_buffered;
     _server->_buffered += now - _accounted;
     _accounted = now;
+    _server->bufferedChanged(before);
 }
 
 void HttpConnection::releaseBody() {
@@ -404,7 +428,8 @@ void HttpConnection::send(const HttpAnswer& answer, bool headOnly, bool close) {
         out += "Content-Type: " + answer.contentType + "\r\n";
     for (const auto& [name, value] : answer.headers)
         out += name + ": " + value + "\r\n";
-    out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    const qint64 length = answer.bodyFile ? answer.bodyFileSize : answer.body.size();
+    out += "Content-Length: " + QByteArray::number(length) + "\r\n";
     if (close)
         out += "Connection: close\r\n";
     out += "\r\n";
@@ -418,6 +443,14 @@ void HttpConnection::send(const HttpAnswer& answer, bool headOnly, bool close) {
         if (withBody)
             _socket->write(answer.body);
     }
+    if (!headOnly && answer.bodyFile && answer.bodyFileSize > 0) {
+        _bodyFile = answer.bodyFile;
+        _bodyFileOffset = 0;
+        _bodyFileLeft = answer.bodyFileSize;
+        pumpFile();
+        if (_finished)
+            return;
+    }
     account();
     if (close)
         beginClose();
@@ -425,10 +458,30 @@ void HttpConnection::send(const HttpAnswer& answer, bool headOnly, bool close) {
         _state = State::Head;
 }
 
+void HttpConnection::pumpFile() {
+    // Two pieces in the socket keep the client's reads fed without holding more of the file.
+    while (_bodyFile && _bodyFileLeft > 0 && _socket->bytesToWrite() < 2 * kReadChunk) {
+        QByteArray piece;
+        if (_bodyFile->seek(_bodyFileOffset))
+            piece = _bodyFile->read(qMin(_bodyFileLeft, kReadChunk));
+        if (piece.isEmpty()) {
+            // The file ended early or failed: the length promised cannot be kept.
+            _bodyFile.reset();
+            abort();
+            return;
+        }
+        _socket->write(piece);
+        _bodyFileOffset += piece.size();
+        _bodyFileLeft -= piece.size();
+    }
+    if (_bodyFile && _bodyFileLeft == 0)
+        _bodyFile.reset();
+}
+
 void HttpConnection::beginClose() {
     _state = State::Closing;
     _buffer.clear();
-    if (_socket->bytesToWrite() == 0)
+    if (_socket->bytesToWrite() == 0 && !_bodyFile)
         lingerThenClose();
     else
         arm(_limits.idleTimeoutMs); // a client that reads nothing is not waited for
@@ -450,6 +503,7 @@ void HttpConnection::updateTimer(bool progress) {
         return;
     switch (_state) {
     case State::Handling:
+    case State::Parked: // its client is not idle: the service keeps it waiting
         disarm();
         break;
     case State::Closing:

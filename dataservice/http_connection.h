@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
+
 class QTcpSocket;
 
 // One client connection of HttpServer: reads request heads and bodies within the server's limits, hands each
@@ -23,12 +25,14 @@ public:
     void abort();
     // Closes now when no request is under way, else after the answer of the current one.
     void closeWhenIdle();
+    // The server's budget has room again: the next request may be read.
+    void resume();
 
 signals:
     void finished(HttpConnection* connection);
 
 private:
-    enum class State { Head, Body, Handling, Closing };
+    enum class State { Head, Body, Parked, Handling, Closing };
 
     void process();
     bool readHead();    // false: wait for more bytes (or refused)
@@ -41,6 +45,8 @@ private:
     void account();
     void releaseBody();
     void send(const HttpAnswer& answer, bool head, bool close);
+    // Tops the socket's unsent bytes up from the body file being sent; drops the file once all of it is out.
+    void pumpFile();
     void updateTimer(bool progress);
     void timedOut();
     void arm(qint64 ms); // the connection is closed unless something happens within ms
@@ -73,9 +79,12 @@ private:
     QTimer _timer;
     qint64 _deadline = -1; // monotonic ms; -1: none
     qint64 _timerDue = 0;
-    QElapsedTimer _headClock; // runs from the first byte of a request head
-    qint64 _bodyReserved = 0; // of the server's budget, for the body being read or handled
-    qint64 _accounted = 0;    // what this connection adds to the server's buffered bytes
-    bool _largeBody = false;  // counts as one of the server's large uploads
-    bool _heldBack = false;   // reads no further request until its client reads
+    QElapsedTimer _headClock;             // runs from the first byte of a request head
+    qint64 _bodyReserved = 0;             // of the server's budget, for the body being read or handled
+    qint64 _accounted = 0;                // what this connection adds to the server's buffered bytes
+    bool _largeBody = false;              // counts as one of the server's large uploads
+    bool _heldBack = false;               // reads no further request until its client reads
+    std::shared_ptr<QIODevice> _bodyFile; // the rest of an answer's body, sent as the client reads
+    qint64 _bodyFileOffset = 0;
+    qint64 _bodyFileLeft = 0;
 };

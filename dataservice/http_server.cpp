@@ -92,6 +92,7 @@ void HttpServer::accept() {
 
 void HttpServer::forget(HttpConnection* connection) {
     _connections.removeOne(connection);
+    _parked.removeIf([connection](const QPointer<HttpConnection>& parked) { return parked == connection; });
     release(connection);
     connection->deleteLater();
     if (_closing && _connections.isEmpty())
@@ -118,6 +119,36 @@ void HttpServer::release(HttpConnection* connection) {
     if (--_perAddress[*it] <= 0)
         _perAddress.remove(*it);
     _addressOf.erase(it);
+}
+
+void HttpServer::park(HttpConnection* connection) {
+    for (const QPointer<HttpConnection>& parked : std::as_const(_parked))
+        if (parked == connection)
+            return;
+    _parked << connection;
+}
+
+void HttpServer::bufferedChanged(qint64 before) {
+    _peakBuffered = qMax(_peakBuffered, _buffered);
+    if (_buffered >= before || _buffered > _limits.maxBufferedBytes || _parked.isEmpty() || _wakeQueued)
+        return;
+    // Woken from the event loop, not from inside the accounting of the connection that freed the room.
+    _wakeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _wakeQueued = false;
+            const QList<QPointer<HttpConnection>> waiting = std::exchange(_parked, {});
+            for (const QPointer<HttpConnection>& connection : waiting) {
+                if (!connection)
+                    continue;
+                if (_buffered > _limits.maxBufferedBytes)
+                    _parked << connection; // the ones before took the room again
+                else
+                    connection->resume();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void HttpServer::closeGracefully() {

@@ -10,9 +10,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class HttpConnection;
+class QIODevice;
 class QTcpServer;
 
 // What the HTTP layer tolerates of one client before it refuses or closes.
@@ -39,6 +41,10 @@ struct HttpAnswer {
     QByteArray contentType;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // A large body (a picture) in place of body: its size bytes are read from the open file and sent a piece at a
+    // time as the client reads them, so that an answer never holds the whole of it.
+    std::shared_ptr<QIODevice> bodyFile;
+    qint64 bodyFileSize = 0;
 };
 
 // The way to answer one request, now or later (it may be copied and kept). Answering after the client left, or a
@@ -69,6 +75,8 @@ public:
     struct HeadVerdict {
         qint64 bodyLimit = 0;
         std::optional<HttpAnswer> refusal;
+        // The answer is a few bytes whatever the store holds (a status, an error): built also past the budget.
+        bool smallAnswer = false;
     };
     using HeadCheck = std::function<HeadVerdict(const HttpRequest&)>;
     using Handler = std::function<void(HttpRequest&&, const HttpResponder&)>;
@@ -87,10 +95,13 @@ public:
     void closeGracefully();
     int connectionCount() const { return int(_connections.size()); }
     const HttpLimits& limits() const { return _limits; }
-    // Unsent answers and bodies held, across all connections.
+    // Unsent answers and bodies held, across all connections, and the most they ever came to.
     qint64 bufferedBytes() const { return _buffered; }
+    qint64 peakBufferedBytes() const { return _peakBuffered; }
     // Connections that read no further request until their client has read the answers before it.
     int heldBackConnections() const { return _heldBack; }
+    // Connections that wait for the budget to free before their next request is read.
+    int parkedCount() const { return int(_parked.size()); }
 
 signals:
     void drained();
@@ -100,6 +111,10 @@ private:
     void accept();
     void forget(HttpConnection* connection);
     void release(HttpConnection* connection); // its share of its address
+    // Budget: a connection that may not read its next request until the budget frees, and the wake-up of those
+    // waiting once it has.
+    void park(HttpConnection* connection);
+    void bufferedChanged(qint64 before);
 
     HttpLimits _limits;
     HeadCheck _headCheck;
@@ -111,6 +126,9 @@ private:
     QHash<HttpConnection*, QHostAddress> _addressOf;
     bool _closing = false;
     qint64 _buffered = 0;
+    qint64 _peakBuffered = 0;
+    QList<QPointer<HttpConnection>> _parked;
+    bool _wakeQueued = false;
     int _largeBodies = 0;
     int _heldBack = 0;
 };

@@ -176,6 +176,12 @@ void ImageStore::remove(const ordered_json& body) {
         throw std::runtime_error(QStringLiteral("Cannot remove %1").arg(target).toStdString());
 }
 
+struct ImageStore::OpenPicture {
+    QFile file;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
 std::optional<ImageStore::Picture> ImageStore::read(const QString& folder, const QString& fileName) const {
     const QString path = filePath(folder, fileName);
     if (!realFolder(folder))
@@ -184,9 +190,7 @@ std::optional<ImageStore::Picture> ImageStore::read(const QString& folder, const
     if (descriptor < 0)
         return std::nullopt;
     struct stat info {};
-    QFile file;
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
-        !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(descriptor);
         return std::nullopt;
     }
@@ -196,5 +200,21 @@ std::optional<ImageStore::Picture> ImageStore::read(const QString& folder, const
         type = "image/jpeg";
     else if (ext == u"png")
         type = "image/png";
-    return Picture{file.readAll(), type};
+    // Many clients reading one picture share one descriptor; an upload renames a new file over the path, which
+    // then opens anew.
+    std::shared_ptr<OpenPicture> open = _open.value(path).lock();
+    if (open && open->device == info.st_dev && open->inode == info.st_ino) {
+        ::close(descriptor);
+    } else {
+        open = std::make_shared<OpenPicture>();
+        if (!open->file.open(descriptor, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+            ::close(descriptor);
+            return std::nullopt;
+        }
+        open->device = info.st_dev;
+        open->inode = info.st_ino;
+        _open.removeIf([](const auto& entry) { return entry.value().expired(); });
+        _open.insert(path, open);
+    }
+    return Picture{std::shared_ptr<QFile>(open, &open->file), qint64(info.st_size), type};
 }

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
+
+class QFile;
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <optional>
 
 // The picture folders of the service (companies, employees, vehicles) under DIR/images. Every name that comes
@@ -22,8 +26,11 @@ public:
     // The IMAGES removal body: filePath. Throws 404 when there is no such picture.
     void remove(const nlohmann::ordered_json& body);
 
+    // A picture open for reading (unbuffered: readers seek to their own place), shared by every answer that sends
+    // it while the stored file stays the same one; its size when it was opened.
     struct Picture {
-        QByteArray bytes;
+        std::shared_ptr<QFile> file;
+        qint64 size = 0;
         QByteArray contentType;
     };
     // One picture by folder and file name; empty when absent. Throws 400 on a name outside the folders.
@@ -34,4 +41,6 @@ private:
     bool realFolder(const QString& folder) const; // DIR/images and DIR/images/<folder> are folders, not links
 
     QString _root;
+    struct OpenPicture;
+    mutable QHash<QString, std::weak_ptr<OpenPicture>> _open; // by path
 };

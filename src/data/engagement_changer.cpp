@@ -203,7 +203,7 @@ QCoro::Task<> EngagementChanger::_moveLink(Move move, QList<LinkEngagementVehicl
     moved.companyId = companyId;
     moved.engagementId = engagementId;
     moved.vehicleId = target;
-    auto post = links.postLink(moved);
+    auto post = links.postLink(moved, _keys);
     const std::optional<int> movedLinkId = co_await post;
 
     auto removal = settle(links.deleteLink(sourceLinkId));

@@ -43,9 +43,11 @@ struct EngagementDraft {
 // every task started on the changer.
 class EngagementChanger {
 public:
-    // The company is the one whose engagements the editor's writes check and create; a move carries its own.
-    EngagementChanger(ApiClient& api, DatabaseHelper& db, int companyId = 0)
-        : _api(api), _db(db), _companyId(companyId) {}
+    // The company is the one whose engagements the editor's writes check and create; a move carries its own. The
+    // keys are those of the user action the changer serves (a save and its retries, a drop and its retries): a
+    // create whose outcome stayed unknown goes out again under its key.
+    EngagementChanger(ApiClient& api, DatabaseHelper& db, int companyId = 0, CreateKeys keys = CreateKeys())
+        : _api(api), _db(db), _companyId(companyId), _keys(std::move(keys)) {}
 
     // A board's drop: the engagement to the target day (same clock time, minutes precision, same exact length) and,
     // when the target resource is another one, from the source resource to the target.
@@ -150,4 +152,5 @@ private:
     ApiClient& _api;
     DatabaseHelper& _db;
     int _companyId;
+    CreateKeys _keys;
 };

@@ -57,13 +57,13 @@ struct LinkWrites {
     // A create for each wanted resource without a link yet.
     template <class Link, class Repository>
     void createMissing(Repository& links, const QList<Link>& have, const QList<int>& wanted, int Link::*resource,
-                       int companyId, int engagementId, Write kind) {
+                       int companyId, int engagementId, Write kind, const CreateKeys& keys) {
         QList<int> linked;
         for (const Link& link : have)
             linked << link.*resource;
         for (int id : wanted)
             if (!linked.contains(id))
-                add(links.createLink(linkTo(companyId, engagementId, resource, id)), kind);
+                add(links.createLink(linkTo(companyId, engagementId, resource, id), keys), kind);
     }
     // A deletion for each link to a resource no longer wanted.
     template <class Link, class Repository>
@@ -148,13 +148,17 @@ QCoro::Task<> EngagementChanger::_syncLinks(int engagementId, QList<int> employe
         employeeHave = co_await employeeRead;
         auto vehicleRead = vehicleLinks.getLinksByCompany(company, ids);
         vehicleHave = co_await vehicleRead;
+        // What the links are is known now: a create of the action left unknown is either among them or was never
+        // made, and one made from here on is a new one (its old key could replay a link since deleted).
+        _keys.settleFor(LinkEngagementEmployeeRepository::resource);
+        _keys.settleFor(LinkEngagementVehicleRepository::resource);
     }
     const int company = _companyId;
     LinkWrites writes;
     writes.createMissing(employeeLinks, employeeHave, employeeIds, &LinkEngagementEmployee::employeeId, company,
-                         engagementId, Write::employeeLink);
+                         engagementId, Write::employeeLink, _keys);
     writes.createMissing(vehicleLinks, vehicleHave, vehicleIds, &LinkEngagementVehicle::vehicleId, company,
-                         engagementId, Write::vehicleLink);
+                         engagementId, Write::vehicleLink, _keys);
     writes.deleteUnwanted(employeeLinks, employeeHave, employeeIds, &LinkEngagementEmployee::employeeId,
                           Write::employeeLink);
     writes.deleteUnwanted(vehicleLinks, vehicleHave, vehicleIds, &LinkEngagementVehicle::vehicleId, Write::vehicleLink);
@@ -179,7 +183,7 @@ QCoro::Task<> EngagementChanger::_createWithLinks(Engagement record, QList<int> 
     EngagementRepository engagements(_api, _db);
     // Writes of earlier changes noted in the same result stay.
     const qsizetype since = result.done.size();
-    auto create = engagements.createEngagement(record);
+    auto create = engagements.createEngagement(record, _keys);
     const Engagement created = co_await create;
     result.done << Write::engagement;
     result.engagement = created;
@@ -386,12 +390,14 @@ QCoro::Task<> EngagementChanger::_deleteWithLinks(int id, EngagementChangeResult
     for (qsizetype i = 0; i < operators.size(); ++i)
         if (deleted[size_t(i)].ok())
             restores.add(employeeLinks.createLink(linkTo(operators[i].companyId, operators[i].engagementId,
-                                                         &LinkEngagementEmployee::employeeId, operators[i].employeeId)),
+                                                         &LinkEngagementEmployee::employeeId, operators[i].employeeId),
+                                                  _keys),
                          Write::employeeLink);
     for (qsizetype i = 0; i < vehicles.size(); ++i)
         if (deleted[size_t(operators.size() + i)].ok())
             restores.add(vehicleLinks.createLink(linkTo(vehicles[i].companyId, vehicles[i].engagementId,
-                                                        &LinkEngagementVehicle::vehicleId, vehicles[i].vehicleId)),
+                                                        &LinkEngagementVehicle::vehicleId, vehicles[i].vehicleId),
+                                                 _keys),
                          Write::vehicleLink);
     auto allRestores = awaitAll(std::move(restores.requests));
     const std::vector<Settled<void>> restoreOutcomes = co_await allRestores;

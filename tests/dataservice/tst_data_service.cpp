@@ -3,9 +3,11 @@
 #include "support/http_probe.h"
 #include "support/test_data_service.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -74,6 +76,8 @@ private slots:
     void seedPlaceholdersAndEmptyStoreOnly();
     void viewsAreReadOnly();
     void writesArrivingTogetherStayApart();
+    void headAnswersAsGetWithoutBody_data();
+    void headAnswersAsGetWithoutBody();
 };
 
 void TestDataServiceRoutes::queries_data() {
@@ -491,6 +495,73 @@ void TestDataServiceRoutes::writesArrivingTogetherStayApart() {
         days << row["CM03_DAY"].get<int>();
     QCOMPARE(days, (QList<int>{0, 1, 2, 4, 5, 6, 8, 9, 10}));
     QCOMPARE(http.get(kApi + "VE01_VEHICLES/1").json()["VE01_NAME"], "Camion");
+}
+
+void TestDataServiceRoutes::headAnswersAsGetWithoutBody_data() {
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::newRow("status") << QByteArray("/") << QByteArray("application/json; charset=utf-8");
+    QTest::newRow("a row") << QByteArray("/api-new/v1/VE01_VEHICLES/4")
+                           << QByteArray("application/json; charset=utf-8");
+    QTest::newRow("a list") << QByteArray("/api-new/v1/VE01_VEHICLES?VE01_ID_CM01=1")
+                            << QByteArray("application/json; charset=utf-8");
+    QTest::newRow("a picture") << QByteArray("/images/vehicles/4.jpg") << QByteArray("image/jpeg");
+    QTest::newRow("no route") << QByteArray("/nowhere") << QByteArray("application/json; charset=utf-8");
+}
+
+// HEAD then GET of the same target, pipelined on one connection: the first answer is the GET's status and header
+// fields with no body, so the GET's answer follows its blank line at once.
+void TestDataServiceRoutes::headAnswersAsGetWithoutBody() {
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, contentType);
+    TestDataService service({{"VE01", {{{"VE01_ID", 4}, {"VE01_ID_CM01", 1}, {"VE01_NAME", "Furgone"}}}}});
+    const QString folder = service.dataDir() + QStringLiteral("/images/vehicles");
+    QVERIFY(QDir().mkpath(folder));
+    QFile picture(folder + QStringLiteral("/4.jpg"));
+    QVERIFY(picture.open(QIODevice::WriteOnly));
+    picture.write(QByteArray(300 * 1024, 'j')); // larger than one piece of a body sent from its file
+    picture.close();
+
+    const QByteArray head = "Host: t\r\nX-Api-Key: " + service.accessKey().toLatin1() + "\r\n\r\n";
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, service.port());
+    QVERIFY(socket.waitForConnected(30000));
+    socket.write("HEAD " + target + " HTTP/1.1\r\n" + head + "GET " + target + " HTTP/1.1\r\n" + head);
+    QByteArray in;
+    const auto fieldOf = [](const QByteArray& answerHead, const QByteArray& name) {
+        for (const QByteArray& line : answerHead.split('\n'))
+            if (line.toLower().startsWith(name.toLower() + ':'))
+                return line.mid(name.size() + 1).trimmed();
+        return QByteArray();
+    };
+    qsizetype firstEnd = -1;
+    qsizetype secondEnd = -1;
+    qint64 length = -1;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            in += socket.readAll();
+            firstEnd = in.indexOf("\r\n\r\n");
+            if (firstEnd < 0)
+                return false;
+            secondEnd = in.indexOf("\r\n\r\n", firstEnd + 4);
+            if (secondEnd < 0)
+                return false;
+            length = fieldOf(in.mid(firstEnd + 4, secondEnd - firstEnd - 4), "Content-Length").toLongLong();
+            return in.size() >= secondEnd + 4 + length;
+        }(),
+        30000);
+    const QByteArray headAnswer = in.left(firstEnd);
+    const QByteArray getAnswer = in.mid(firstEnd + 4, secondEnd - firstEnd - 4);
+    QVERIFY2(getAnswer.startsWith("HTTP/1.1 "), getAnswer.left(80).constData());
+    QCOMPARE(headAnswer.left(12), getAnswer.left(12)); // the same status
+    QCOMPARE(fieldOf(headAnswer, "Content-Type"), contentType);
+    QCOMPARE(fieldOf(headAnswer, "Content-Type"), fieldOf(getAnswer, "Content-Type"));
+    QCOMPARE(fieldOf(headAnswer, "Content-Length").toLongLong(), length);
+    QCOMPARE(qint64(in.size()), secondEnd + 4 + length); // nothing after the GET's body: the HEAD sent none
+    if (target != "/nowhere")
+        QCOMPARE(headAnswer.left(12), QByteArray("HTTP/1.1 200"));
+    if (target.startsWith("/images/"))
+        QCOMPARE(length, qint64(300 * 1024));
 }
 
 QTEST_GUILESS_MAIN(TestDataServiceRoutes)

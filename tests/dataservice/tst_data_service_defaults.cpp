@@ -48,6 +48,8 @@ private slots:
     void writesStampTheChangeDate();
     void emptiedDateIsStoredAsNone();
     void oldStoreWithEmptyFlagsIsMigrated();
+    void idsAreNeverGivenTwice_data();
+    void idsAreNeverGivenTwice();
 };
 
 void TestDataServiceDefaults::rowsWithoutFlagsAreListed_data() {
@@ -250,6 +252,72 @@ void TestDataServiceDefaults::oldStoreWithEmptyFlagsIsMigrated() {
     DataService again(options);
     again.start();
     QCOMPARE(again.store().rows(QStringLiteral("EM01_EMPLOYEES")), rows);
+}
+
+void TestDataServiceDefaults::idsAreNeverGivenTwice_data() {
+    QTest::addColumn<bool>("oldStore"); // made before the keys were AUTOINCREMENT
+    QTest::newRow("new store") << false;
+    QTest::newRow("store migrated at start") << true;
+}
+
+// A hard-deleted last row's id is not given to the next row, also across a restart: a kept answer of a create
+// names that row and no other.
+void TestDataServiceDefaults::idsAreNeverGivenTwice() {
+    QFETCH(bool, oldStore);
+    TempStore dir;
+    if (oldStore) {
+        const QString file = QDir(dir.path()).filePath(QStringLiteral("flottaxis_service.db"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old_keys"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QString schema = readResource(QStringLiteral(":/dataservice/schema.sql"));
+        QVERIFY(schema.contains(QStringLiteral(" AUTOINCREMENT")));
+        schema.replace(QStringLiteral(" AUTOINCREMENT"), QString());
+        QSqlQuery query(db);
+        for (const QString& statement : DataStore::splitStatements(schema))
+            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO VE01_VEHICLES (VE01_ID, VE01_ID_CM01, VE01_NAME) VALUES "
+                                          "(30, 4, 'Furgone')")));
+        query.finish();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("old_keys"));
+    }
+    DataService::Options options;
+    options.dataDir = dir.path();
+    options.port = 0;
+    options.passwordIterations = 1000;
+    const auto created = [](HttpProbe& http, const char* resource, const ordered_json& body) {
+        const auto answer = http.post(kApi + resource, body);
+        return answer.status == 201 ? answer.json().at(std::string(resource).substr(0, 4) + "_ID").get<int>() : -1;
+    };
+
+    QList<int> deleted;
+    {
+        DataService service(options);
+        service.start();
+        HttpProbe http(service.baseUrl(), service.accessKey());
+        for (const char* resource : {"VE01_VEHICLES", "CM03_HOLIDAYS"}) {
+            const std::string company = std::string(resource).substr(0, 4) + "_ID_CM01";
+            created(http, resource, {{company, 4}});
+            const int last = created(http, resource, {{company, 4}});
+            QVERIFY(last > 0);
+            QCOMPARE(http.del(kApi + resource + "/" + QString::number(last)).status / 100, 2);
+            const int next = created(http, resource, {{company, 4}});
+            QVERIFY(next > last);
+            // The last row goes again, just before the service stops.
+            QCOMPARE(http.del(kApi + resource + "/" + QString::number(next)).status / 100, 2);
+            deleted << next;
+        }
+        service.stop();
+    }
+    DataService again(options);
+    again.start();
+    HttpProbe http(again.baseUrl(), again.accessKey());
+    QVERIFY(created(http, "VE01_VEHICLES", {{"VE01_ID_CM01", 4}}) > deleted[0]);
+    QVERIFY(created(http, "CM03_HOLIDAYS", {{"CM03_ID_CM01", 4}}) > deleted[1]);
+    if (oldStore)
+        QVERIFY(deleted[0] > 30);
 }
 
 QTEST_GUILESS_MAIN(TestDataServiceDefaults)

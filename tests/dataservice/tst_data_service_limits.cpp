@@ -176,6 +176,8 @@ private slots:
     void blankLinesStartTheHeadClock();
     void oneAddressNeverTakesEveryConnection();
     void unreadAnswersStayWithinTheBudget();
+    void firstAnswersStayWithinTheBudget_data();
+    void firstAnswersStayWithinTheBudget();
     void heldBodiesStayWithinTheBudget();
     void largeUploadsAreLimited();
     void passwordHashingLeavesTheServiceFree();
@@ -500,7 +502,10 @@ void TestDataServiceLimits::unreadAnswersStayWithinTheBudget() {
         readers.push_back(std::make_unique<RawClient>(service.port(), 1024));
         readers.back()->send(request.repeated(50));
     }
-    QVERIFY(waitUntil([&] { return service.requestCount("VE01_VEHICLES") >= clients; }, 30000));
+    // Each gets its first answer built, unless the budget was spent first: then it waits for room.
+    QVERIFY(waitUntil(
+        [&] { return service.requestCount("VE01_VEHICLES") >= clients || service.service().parkedConnections() > 0; },
+        30000));
     waitUntilSettled([&] { return service.requestCount("VE01_VEHICLES"); }, 700);
 
     // Past the budget each connection holds at most the one answer it was writing.
@@ -514,6 +519,71 @@ void TestDataServiceLimits::unreadAnswersStayWithinTheBudget() {
     QVERIFY2(grown < 64 << 20, qPrintable(QString::number(grown >> 20) + " MiB"));
 #endif
     QVERIFY(serviceAnswers(service.port()));
+}
+
+void TestDataServiceLimits::firstAnswersStayWithinTheBudget_data() {
+    QTest::addColumn<bool>("picture"); // else a list of about 1 MB
+    QTest::newRow("a list each") << false;
+    QTest::newRow("a picture each") << true;
+}
+
+// Peers that never read, each with reads pipelined: past the budget not even a connection's first answer is built
+// until room frees, and a picture is sent from its file, never held whole. A client that reads is served once the
+// others are gone.
+void TestDataServiceLimits::firstAnswersStayWithinTheBudget() {
+    QFETCH(bool, picture);
+    DataService::Options options;
+    options.limits.maxBufferedBytes = 4 << 20;
+    TestDataService service(options, vehicleSeed(100, 10000));
+    const QByteArray key = "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n";
+    QByteArray target = "/api-new/v1/VE01_VEHICLES";
+    qint64 answer = 0; // the most one connection may hold when it is let through
+    if (picture) {
+        const QString folder = service.dataDir() + QStringLiteral("/images/vehicles");
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + QStringLiteral("/5.jpg"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray bytes(1200 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7919) >> 3);
+        file.write(bytes);
+        file.close();
+        target = "/images/vehicles/5.jpg";
+        answer = 256 * 1024;
+    } else {
+        DataStore& store = service.service().store();
+        answer = store.listBody(*store.resource("VE01_VEHICLES"), {}).size();
+        QVERIFY(answer > 900 * 1024);
+    }
+    const qint64 before = residentBytes();
+    QVERIFY(before > 0);
+
+    const int clients = 150;
+    std::vector<std::unique_ptr<RawClient>> crowd;
+    for (int i = 0; i < clients; ++i) {
+        crowd.push_back(std::make_unique<RawClient>(service.port(), 1024));
+        crowd.back()->send(get(target, key).repeated(4));
+    }
+    QVERIFY(waitUntil([&] { return service.service().parkedConnections() > 0; }, 30000));
+    waitUntilSettled([&] { return service.service().parkedConnections(); }, 700);
+    QVERIFY2(service.service().peakBufferedBytes() <= options.limits.maxBufferedBytes + answer,
+             qPrintable(QString::number(service.service().peakBufferedBytes())));
+    const qint64 grown = residentBytes() - before;
+#ifndef __SANITIZE_ADDRESS__ // its quarantine keeps every freed answer resident
+    // Built for every connection, the first answers alone would be 150 MB and more.
+    QVERIFY2(grown < 64 << 20, qPrintable(QString::number(grown >> 20) + " MiB"));
+#endif
+    // The budget holds the status route to no one, and a client that reads waits only for the room.
+    QVERIFY(serviceAnswers(service.port()));
+    const int parked = service.service().parkedConnections();
+    RawClient reader(service.port());
+    reader.send(get(target, key));
+    QVERIFY(waitUntil([&] { return service.service().parkedConnections() > parked; }, 30000));
+    crowd.clear();
+    const auto served = reader.answer();
+    QVERIFY(served);
+    QCOMPARE(served->status, 200);
+    QCOMPARE(qint64(served->body.size()), picture ? qint64(1200 * 1024) : answer);
 }
 
 void TestDataServiceLimits::heldBodiesStayWithinTheBudget() {

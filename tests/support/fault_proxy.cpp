@@ -124,6 +124,10 @@ private:
             _toClient(QByteArray(bytes.size(), '?'));
             _closeBoth();
             break;
+        case Kind::replaceAnswer:
+            _toClient(_fault->answer);
+            _closeBoth();
+            break;
         }
         if (!_delayStarted)
             _relayRequests();
@@ -193,6 +197,12 @@ FaultProxy::~FaultProxy() {
     // The links count on the proxy while they go: before its members do.
     const QObjectList links = children();
     qDeleteAll(links);
+}
+
+QByteArray FaultProxy::answerOf(int status, const QByteArray& reason, const QByteArray& contentType,
+                                const QByteArray& body) {
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: " + contentType +
+           "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 QString FaultProxy::baseUrl() const {

@@ -11,8 +11,9 @@
 // A TCP relay on 127.0.0.1 between a client and an HTTP/1.1 server (the stand-in service) that misbehaves as a
 // flaky network would, for the requests a fault names: it drops the connection once the request has reached the
 // server and the server has begun its answer (so the server did the work but the client sees no answer byte),
-// holds the request or the answer back for a while, cuts the answer short, turns it into garbage, or refuses the
-// request itself. Every other byte passes unchanged, both ways.
+// holds the request or the answer back for a while, cuts the answer short, turns it into garbage, answers in the
+// server's place (a relay's error page) once the server has done the request, or refuses the request itself. Every
+// other byte passes unchanged, both ways.
 class FaultProxy : public QObject {
     Q_OBJECT
 public:
@@ -23,16 +24,21 @@ public:
         truncateAnswer,      // only the first bytes of the answer, then the connection closes
         garbleAnswer,        // the answer's bytes are replaced by as many of another text, then it closes
         refuse,              // the request never reaches the server; the client gets a 503 from the proxy
+        replaceAnswer,       // the server answers, the client gets `answer` in its place, then the connection closes
     };
     struct Fault {
         Kind kind = Kind::dropAfterForwarding;
-        QByteArray method; // empty: any
-        QByteArray path;   // the request's target begins with it, e.g. "/api-new/v1/EN01_ENGAGEMENTS"; empty: any
-        int ms = 0;        // delays
-        int bytes = 0;     // truncateAnswer: how many answer bytes pass
-        int times = 1;     // requests it applies to; -1: every one
-        int skip = 0;      // matching requests that pass unharmed before it applies
+        QByteArray method;      // empty: any
+        QByteArray path;        // the request's target begins with it, e.g. "/api-new/v1/EN01_ENGAGEMENTS"; empty: any
+        int ms = 0;             // delays
+        int bytes = 0;          // truncateAnswer: how many answer bytes pass
+        int times = 1;          // requests it applies to; -1: every one
+        int skip = 0;           // matching requests that pass unharmed before it applies
+        QByteArray answer = {}; // replaceAnswer: a whole HTTP answer, head and body (see answerOf)
     };
+    // A whole answer for replaceAnswer: the status line's status and text, the content type and the body.
+    static QByteArray answerOf(int status, const QByteArray& reason, const QByteArray& contentType,
+                               const QByteArray& body);
 
     FaultProxy(QString upstreamHost, quint16 upstreamPort, QObject* parent = nullptr);
     ~FaultProxy() override;

@@ -13,7 +13,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QUrl>
-#include <QUuid>
 #include <algorithm>
 #include <initializer_list>
 
@@ -126,48 +125,24 @@ void requireStatus(const ApiClient::Answer& answer, std::initializer_list<int> a
     throw ServiceAnswerException(message, answer.status);
 }
 
-// Creates sent whose outcome is unknown, with the key they went out under. Kept for the process's life at most
-// (well within the time the service keeps its keys), and only the last few: a retry follows its failure closely.
-namespace UnsettledCreates {
-
-struct Create {
-    QString url;
-    QByteArray body;
-    QByteArray key;
-};
-
-constexpr qsizetype kKept = 64;
-
-QList<Create>& creates() {
-    static QList<Create> list;
-    return list;
+// Whether an answer settles its create: a refusal (4xx) or a 2xx that holds the row (JSON, an object or the new
+// id). A 5xx, a relay's page or a cut body leaves the outcome unknown: the service may have stored the row.
+bool settlesCreate(const ApiClient::Answer& answer) {
+    if (answer.status >= 400 && answer.status < 500)
+        return true;
+    if (answer.status < 200 || answer.status > 299)
+        return false;
+    QByteArray bytes;
+    try {
+        bytes = HttpText::utf8(answer.body, answer.contentType);
+    } catch (const AppException&) {
+        return false; // undecodable
+    }
+    const auto parsed = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    return !parsed.is_discarded() && (parsed.is_object() || parsed.is_number_integer());
 }
-
-QByteArray keyFor(const QString& url, const QByteArray& body) {
-    for (const Create& create : creates())
-        if (create.url == url && create.body == body)
-            return create.key;
-    return QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
-}
-
-void settle(const QByteArray& key) {
-    creates().removeIf([&key](const Create& create) { return create.key == key; });
-}
-
-void keep(const QString& url, const QByteArray& body, const QByteArray& key) {
-    settle(key);
-    creates().append({url, body, key});
-    while (creates().size() > kKept)
-        creates().removeFirst();
-}
-
-} // namespace UnsettledCreates
 
 } // namespace
-
-int ApiClient::unsettledCreates() {
-    return int(UnsettledCreates::creates().size());
-}
 
 ApiClient::ApiClient() : _http(std::make_shared<QNetworkAccessManager>()) {}
 
@@ -345,11 +320,11 @@ QCoro::Task<QByteArray> ApiClient::getBytes(QString endpoint, std::optional<Quer
     co_return bytes;
 }
 
-QCoro::Task<QString> ApiClient::post(QString endpoint, nlohmann::ordered_json& body) {
+QCoro::Task<QString> ApiClient::post(QString endpoint, nlohmann::ordered_json& body, CreateKeys keys) {
     removeNulls(body);
     const QByteArray data = jsonBytes(body);
     const QString url = restRoot() + QLatin1Char('/') + endpoint;
-    const QByteArray key = UnsettledCreates::keyFor(url, data);
+    const QByteArray key = keys.keyFor(url, data);
     Outgoing outgoing = _outgoing(url, "POST", data);
     outgoing.idempotencyKey = key;
     Answer answer;
@@ -362,12 +337,14 @@ QCoro::Task<QString> ApiClient::post(QString endpoint, nlohmann::ordered_json& b
         failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
-        UnsettledCreates::keep(url, data, key);
+        keys.keep(url, data, key);
     }
     if (failure)
         std::rethrow_exception(failure);
-    // Whatever the status, the service has answered this key: a later create of the same body is a new one.
-    UnsettledCreates::settle(key);
+    if (settlesCreate(answer))
+        keys.settle(key);
+    else
+        keys.keep(url, data, key);
     requireStatus(answer, {200, 201}, QStringLiteral("Errore nell'inviare i dati a ") + endpoint + QStringLiteral(": "),
                   WithText::Yes);
     co_return answerText(answer);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/create_keys.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -50,10 +52,11 @@ public:
     //
     // post is how every create is sent, and each carries an Idempotency-Key: the service answers a key it has seen
     // with the row it made then, so a POST that Qt's network layer sends again after a dropped connection makes one
-    // row. A create whose outcome is unknown (it timed out or its connection failed after it was sent) is kept with
-    // its key; the next create of the same body to the same resource (the user's retry) goes out under that key and
-    // so gives the row the first one made, if it made one.
-    QCoro::Task<QString> post(QString endpoint, nlohmann::ordered_json& body);
+    // row. The key belongs to the user action that keys stands for: while the create's outcome is unknown (no
+    // answer, a cut or unreadable one, a 5xx, a 2xx without the row) the action keeps it, and the action's retry
+    // of the same create goes out under it and so gives the row the first one made, if it made one. A row or a
+    // 4xx settles it. Without keys the create is an action of its own.
+    QCoro::Task<QString> post(QString endpoint, nlohmann::ordered_json& body, CreateKeys keys = CreateKeys());
     QCoro::Task<QString> put(QString endpoint, nlohmann::ordered_json& body);
     // DELETE of the endpoint ("delete" is a C++ keyword).
     QCoro::Task<> delete_(QString endpoint);
@@ -71,9 +74,8 @@ public:
     // Replaces the behaviour setting for this client's requests (tests of time-outs, which need one far below the
     // setting's one second); none goes back to the setting.
     void setRequestTimeout(std::optional<std::chrono::milliseconds> timeout) { _timeout = timeout; }
-    // The header that carries a create's key, and how many creates of unknown outcome are kept for a retry.
+    // The header that carries a create's key.
     static inline const QByteArray idempotencyHeader = QByteArrayLiteral("Idempotency-Key");
-    static int unsettledCreates();
     // How many HTTP exchanges of any client are under way (tests wait for none before tearing down).
     static int exchangesInFlight();
 

@@ -17,10 +17,10 @@ QCoro::Task<QList<Calendar>> CalendarRepository::getCalendarsByCompany(int compa
     return RepositoryHelper::readList<Calendar>(*_api, *_db, read);
 }
 
-QCoro::Task<Calendar> CalendarRepository::createCalendar(Calendar record) {
+QCoro::Task<Calendar> CalendarRepository::createCalendar(Calendar record, CreateKeys keys) {
     nlohmann::ordered_json body = record.toJson();
     body.erase("CM02_ID");
-    return RepositoryHelper::create<Calendar>(*_api, *_db, kTable, body);
+    return RepositoryHelper::create<Calendar>(*_api, *_db, kTable, body, keys);
 }
 
 QCoro::Task<Calendar> CalendarRepository::updateCalendar(Calendar record) {

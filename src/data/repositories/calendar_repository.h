@@ -15,7 +15,7 @@ public:
 
     // By name. Offline the cached ones; none cached raises the request's failure.
     QCoro::Task<QList<Calendar>> getCalendarsByCompany(int companyId);
-    QCoro::Task<Calendar> createCalendar(Calendar record);
+    QCoro::Task<Calendar> createCalendar(Calendar record, CreateKeys keys = CreateKeys());
     QCoro::Task<Calendar> updateCalendar(Calendar record);
     // The operators' and vehicles' links to it stay as they are.
     QCoro::Task<> deleteCalendar(int id);

@@ -23,11 +23,12 @@ QCoro::Task<QList<CompanyDocument>> CompanyDocumentRepository::getDocumentsByCom
     return RepositoryHelper::readList<CompanyDocument>(_apiClient, _databaseHelper, std::move(read));
 }
 
-QCoro::Task<CompanyDocument> CompanyDocumentRepository::createDocument(CompanyDocument document) {
+QCoro::Task<CompanyDocument> CompanyDocumentRepository::createDocument(CompanyDocument document, CreateKeys keys) {
     RepositoryHelper::Row body = document.toJson();
     body.erase("CM05_ID");
     body.erase("CM05_GUID");
-    auto request = RepositoryHelper::create<CompanyDocument>(_apiClient, _databaseHelper, kTable, std::move(body));
+    auto request =
+        RepositoryHelper::create<CompanyDocument>(_apiClient, _databaseHelper, kTable, std::move(body), keys);
     CompanyDocument created = co_await request;
     co_return created;
 }

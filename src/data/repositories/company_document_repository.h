@@ -18,7 +18,7 @@ public:
 
     QCoro::Task<QList<CompanyDocument>> getDocumentsByCompany(int companyId);
     // Gives the service's row with its new id.
-    QCoro::Task<CompanyDocument> createDocument(CompanyDocument document);
+    QCoro::Task<CompanyDocument> createDocument(CompanyDocument document, CreateKeys keys = CreateKeys());
     // Caches the document as given (its GUID included), then gives the service's row.
     QCoro::Task<CompanyDocument> updateDocument(CompanyDocument document);
     QCoro::Task<> deleteDocument(int documentId);

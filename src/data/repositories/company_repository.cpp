@@ -68,10 +68,10 @@ QCoro::Task<Company> CompanyRepository::_answeredCompany(int id) {
     co_return record;
 }
 
-QCoro::Task<Company> CompanyRepository::createCompany(Company record) {
+QCoro::Task<Company> CompanyRepository::createCompany(Company record, CreateKeys keys) {
     Row body = record.toJson();
     body.erase("CM01_ID");
-    auto request = _api->post(kResource, body);
+    auto request = _api->post(kResource, body, keys);
     auto written = _stored(std::move(request), record.googleDriveToken);
     Company created = co_await written;
     co_return created;

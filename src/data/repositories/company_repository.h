@@ -16,7 +16,7 @@ public:
     explicit CompanyRepository(ApiClient& api, DatabaseHelper& db = DatabaseHelper::instance());
 
     QCoro::Task<Company> getCompanyById(int id);
-    QCoro::Task<Company> createCompany(Company record);
+    QCoro::Task<Company> createCompany(Company record, CreateKeys keys = CreateKeys());
     QCoro::Task<Company> updateCompany(Company record);
     QCoro::Task<> softDeleteCompany(int id);
     QCoro::Task<> changeCompanyImage(int id, QString imageFile);

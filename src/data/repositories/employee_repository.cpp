@@ -192,15 +192,35 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_answeredEmployees(QString endp
     CalendarLinks::Owned owned = co_await linksRead;
     Settled<Hashes> held = co_await heldRead;
     Row rows = std::move(decoded.get());
-    Hashes hashes = std::move(held.get());
     if (owned.failure)
         RepositoryHelper::print(QStringLiteral("Errore nel recupero dei link calendari (LK03): ") +
                                 AppException::describe(owned.failure));
+    // The hashes only ride along with the cache's copy: a cache that cannot give them never fails the answer, and
+    // its copy is then left as it is (written without them, it would lose the offline logins).
+    std::exception_ptr cacheFailure = held.failure;
+    Hashes hashes;
+    if (held.ok())
+        hashes = std::move(*held.value);
     // A hash stored or cleared since they were read must not be undone: read them again, after that write.
-    while (hashesAsOf != hashWrites) {
+    while (!cacheFailure && hashesAsOf != hashWrites) {
         hashesAsOf = hashWrites;
-        auto again = _heldHashes();
-        hashes = co_await again;
+        auto again = settle(_heldHashes());
+        Settled<Hashes> reread = co_await again;
+        if (reread.ok())
+            hashes = std::move(*reread.value);
+        else
+            cacheFailure = reread.failure;
+    }
+    if (cacheFailure) {
+        RepositoryHelper::print(QStringLiteral("Errore lettura cache getEmployeesByCompany: ") +
+                                AppException::describe(cacheFailure));
+        QList<Employee> records;
+        for (const Row& row : rows) {
+            Employee record = withoutPassword(Employee::fromJson(row));
+            record.calendarIds = CalendarLinks::forList(owned.links.value(record.id), record.calendarId);
+            records.append(std::move(record));
+        }
+        co_return CalendarLinks::inCalendar(std::move(records), calendarId);
     }
     rows = _withHashes(std::move(rows), hashes);
     QList<Employee> records;
@@ -237,31 +257,28 @@ QCoro::Task<Employee> EmployeeRepository::_answeredEmployee(int id) {
     const QString endpoint = byId(id);
     auto request = _api->get(endpoint);
     const QString body = co_await request;
-    Row rows = Row::array();
-    rows.push_back(RepositoryHelper::decodeRow(body));
-    auto hashesKept = _cacheable(std::move(rows));
-    rows = co_await hashesKept;
-    const Row& row = rows[0];
-    ++hashWrites;
-    auto write = _db->insertOrUpdate(kResource, row);
-    co_await write;
-    co_return withoutPassword(Employee::fromJson(rows[0]));
+    Row row = RepositoryHelper::decodeRow(body);
+    Employee record = withoutPassword(Employee::fromJson(row));
+    // The cache's copy keeps the local hash; a cache that cannot take it is printed, and the answer stands.
+    auto mirror = _cacheWritten(std::move(row));
+    co_await mirror;
+    co_return record;
 }
 
-QCoro::Task<Employee> EmployeeRepository::createEmployee(Employee record, QString password) {
+QCoro::Task<Employee> EmployeeRepository::createEmployee(Employee record, QString password, CreateKeys keys) {
     Row body = record.toJson();
     body[kPassword] = encryptPassword(password).toStdString();
     body.erase("EM01_ID");
     cleanPhoneOf(body);
-    auto request = _api->post(kResource, body);
+    auto request = _api->post(kResource, body, keys);
     auto stored = _stored(std::move(request));
     const Employee created = co_await stored;
-    auto linking = CalendarLinks::linked(*_api, CalendarLinks::employees, created, record.calendarIds);
+    auto linking = CalendarLinks::linked(*_api, CalendarLinks::employees, created, record.calendarIds, keys);
     Employee employee = co_await linking;
     co_return employee;
 }
 
-QCoro::Task<Employee> EmployeeRepository::updateEmployee(Employee record, QString password) {
+QCoro::Task<Employee> EmployeeRepository::updateEmployee(Employee record, QString password, CreateKeys keys) {
     Row body = record.toJson();
     if (password.isEmpty())
         body.erase(kPassword);
@@ -277,7 +294,7 @@ QCoro::Task<Employee> EmployeeRepository::updateEmployee(Employee record, QStrin
         auto forget = _forgetPassword(record.id);
         co_await forget;
     }
-    auto linking = CalendarLinks::linked(*_api, CalendarLinks::employees, updated, record.calendarIds);
+    auto linking = CalendarLinks::linked(*_api, CalendarLinks::employees, updated, record.calendarIds, keys);
     Employee employee = co_await linking;
     co_return employee;
 }
@@ -364,8 +381,11 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_loginOnline(QString number, QS
         for (const QString& id : std::as_const(ids))
             refusedArguments << id.toLongLong();
     }
-    auto forget = _forgetPasswords(refused, refusedArguments);
-    co_await forget;
+    // The cache cannot stop an online login: its failure is printed.
+    auto forget = settle(_forgetPasswords(refused, refusedArguments));
+    const Settled<void> forgotten = co_await forget;
+    if (!forgotten.ok())
+        CacheMirror::failed(kResource, forgotten.failure);
     if (ids.isEmpty())
         co_return QList<Employee>();
     const ApiClient::QueryParameters matching{{QStringLiteral("EM01_ID_in"), ids.join(u',')},
@@ -388,8 +408,10 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_loginOnline(QString number, QS
         records.append(std::move(record));
     }
     ++hashWrites;
-    auto write = _db->batchInsert(resource, kept);
-    co_await write;
+    auto write = settle(_db->batchInsert(resource, kept));
+    const Settled<void> written = co_await write;
+    if (!written.ok())
+        CacheMirror::failed(resource, written.failure);
     co_return records;
 }
 

@@ -35,9 +35,9 @@ public:
     QCoro::Task<Employee> getEmployeeById(int id);
     // A calendarIds of null leaves the links alone; otherwise they are made to match it. A failure of the links
     // fails the operation after the record itself was written.
-    QCoro::Task<Employee> createEmployee(Employee record, QString password);
+    QCoro::Task<Employee> createEmployee(Employee record, QString password, CreateKeys keys = CreateKeys());
     // An empty password keeps the stored one.
-    QCoro::Task<Employee> updateEmployee(Employee record, QString password);
+    QCoro::Task<Employee> updateEmployee(Employee record, QString password, CreateKeys keys = CreateKeys());
     QCoro::Task<> softDeleteEmployee(int id, std::optional<QString> imageExtension);
     QCoro::Task<> deleteEmployeeImage(int id, QString imageExtension);
     QCoro::Task<> changeEmployeeImage(int id, QString imageFile);

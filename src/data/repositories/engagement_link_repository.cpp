@@ -61,12 +61,13 @@ QCoro::Task<QList<Link>> EngagementLinkRepository<Link>::getLinksByCompany(int c
     co_return links;
 }
 
-template <class Link> QCoro::Task<> EngagementLinkRepository<Link>::createLink(Link link) {
-    auto post = postLink(std::move(link));
+template <class Link> QCoro::Task<> EngagementLinkRepository<Link>::createLink(Link link, CreateKeys keys) {
+    auto post = postLink(std::move(link), keys);
     co_await post;
 }
 
-template <class Link> QCoro::Task<std::optional<int>> EngagementLinkRepository<Link>::postLink(Link link) {
+template <class Link>
+QCoro::Task<std::optional<int>> EngagementLinkRepository<Link>::postLink(Link link, CreateKeys keys) {
     // The service keeps an absent flag as none, and every read asks for links whose flag is 0: a new link without it
     // would never be seen.
     if (!link.isDeleted)
@@ -74,7 +75,7 @@ template <class Link> QCoro::Task<std::optional<int>> EngagementLinkRepository<L
     const CacheTable cache = table();
     nlohmann::ordered_json body = link.toJson();
     body.erase(cache.idColumn.toStdString());
-    auto request = _api.post(resource, body);
+    auto request = _api.post(resource, body, keys);
     const QString answer = co_await request;
     RepositoryHelper::Row row;
     std::optional<int> id;

@@ -26,9 +26,9 @@ public:
     QCoro::Task<QList<Link>> getLinksByCompany(int companyId, std::optional<QList<int>> engagementIds = {});
 
     // Posts the link without its id, marked live (flag 0) unless it says otherwise; the answer is not read.
-    QCoro::Task<> createLink(Link link);
+    QCoro::Task<> createLink(Link link, CreateKeys keys = CreateKeys());
     // As createLink, answering the id the service gave the new link; empty when its answer does not say.
-    QCoro::Task<std::optional<int>> postLink(Link link);
+    QCoro::Task<std::optional<int>> postLink(Link link, CreateKeys keys = CreateKeys());
     QCoro::Task<> deleteLink(int id);
 
 protected:

@@ -307,10 +307,10 @@ QCoro::Task<Engagement> EngagementRepository::getEngagementById(int id) {
     co_return outcome;
 }
 
-QCoro::Task<Engagement> EngagementRepository::createEngagement(Engagement engagement) {
+QCoro::Task<Engagement> EngagementRepository::createEngagement(Engagement engagement, CreateKeys keys) {
     // The id goes as the caller set it (0 for a new engagement); the answer carries the service's own.
     const Row body = engagement.toJson();
-    auto request = RepositoryHelper::create<Engagement>(_api, _db, kTable, body);
+    auto request = RepositoryHelper::create<Engagement>(_api, _db, kTable, body, keys);
     auto outcome = co_await request;
     co_return outcome;
 }

@@ -36,7 +36,7 @@ public:
     // Offline without a cached row it fails with the online read's error.
     QCoro::Task<Engagement> getEngagementById(int id);
 
-    QCoro::Task<Engagement> createEngagement(Engagement engagement);
+    QCoro::Task<Engagement> createEngagement(Engagement engagement, CreateKeys keys = CreateKeys());
     QCoro::Task<Engagement> updateEngagement(Engagement engagement);
     // The engagement alone: its links are EngagementChanger's to take first.
     QCoro::Task<> deleteEngagement(int id);

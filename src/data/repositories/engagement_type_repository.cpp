@@ -13,9 +13,9 @@ QCoro::Task<QList<EngagementType>> EngagementTypeRepository::getEngagementTypesB
     return RepositoryHelper::getList<EngagementType>(*_api, endpoint);
 }
 
-QCoro::Task<EngagementType> EngagementTypeRepository::createEngagementType(EngagementType record) {
+QCoro::Task<EngagementType> EngagementTypeRepository::createEngagementType(EngagementType record, CreateKeys keys) {
     const nlohmann::ordered_json body = record.toJson();
-    return RepositoryHelper::create<EngagementType>(*_api, kResource, body);
+    return RepositoryHelper::create<EngagementType>(*_api, kResource, body, keys);
 }
 
 QCoro::Task<EngagementType> EngagementTypeRepository::updateEngagementType(EngagementType record) {

@@ -14,7 +14,7 @@ public:
 
     QCoro::Task<QList<EngagementType>> getEngagementTypesByCompany(int companyId);
     // Sends CM04_ID as the caller set it (0 for a new type).
-    QCoro::Task<EngagementType> createEngagementType(EngagementType record);
+    QCoro::Task<EngagementType> createEngagementType(EngagementType record, CreateKeys keys = CreateKeys());
     QCoro::Task<EngagementType> updateEngagementType(EngagementType record);
     QCoro::Task<> deleteEngagementType(int id);
 

@@ -28,10 +28,10 @@ QCoro::Task<QList<Holiday>> HolidayRepository::getHolidaysByCompany(int companyI
     return RepositoryHelper::readList<Holiday>(*_api, *_db, read);
 }
 
-QCoro::Task<Holiday> HolidayRepository::createHoliday(Holiday record) {
+QCoro::Task<Holiday> HolidayRepository::createHoliday(Holiday record, CreateKeys keys) {
     nlohmann::ordered_json body = writable(record);
     body.erase("CM03_ID");
-    return RepositoryHelper::create<Holiday>(*_api, *_db, kTable, body);
+    return RepositoryHelper::create<Holiday>(*_api, *_db, kTable, body, keys);
 }
 
 QCoro::Task<Holiday> HolidayRepository::updateHoliday(Holiday record) {

@@ -16,7 +16,7 @@ public:
     // By month and day. Answered from the cache only when the request was refused for being offline (the error
     // prints "Offline Mode" or "SocketException"); every other failure reaches the caller.
     QCoro::Task<QList<Holiday>> getHolidaysByCompany(int companyId);
-    QCoro::Task<Holiday> createHoliday(Holiday record);
+    QCoro::Task<Holiday> createHoliday(Holiday record, CreateKeys keys = CreateKeys());
     QCoro::Task<Holiday> updateHoliday(Holiday record);
     QCoro::Task<> deleteHoliday(int id);
     // One after the other; the first failure stops and reaches the caller, those deleted before stay deleted.

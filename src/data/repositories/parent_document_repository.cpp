@@ -67,10 +67,11 @@ template <class Document> QCoro::Task<QList<Document>> ParentDocumentRepository<
     co_return documents;
 }
 
-template <class Document> QCoro::Task<Document> ParentDocumentRepository<Document>::createDocument(Document document) {
+template <class Document>
+QCoro::Task<Document> ParentDocumentRepository<Document>::createDocument(Document document, CreateKeys keys) {
     Row body = document.toJson();
     const QString resource = QLatin1String(Document::resource);
-    auto request = _apiClient.post(resource, body);
+    auto request = _apiClient.post(resource, body, keys);
     const QString answer = co_await request;
     co_return createdDocument(document, answer);
 }

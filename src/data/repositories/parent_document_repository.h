@@ -17,7 +17,7 @@ public:
     explicit ParentDocumentRepository(ApiClient& apiClient) : _apiClient(apiClient) {}
 
     // Sends the whole record, its id as the caller set it.
-    QCoro::Task<Document> createDocument(Document document);
+    QCoro::Task<Document> createDocument(Document document, CreateKeys keys = CreateKeys());
     // The answer to an update is not read.
     QCoro::Task<> updateDocument(Document document);
     QCoro::Task<> deleteDocument(int documentId);

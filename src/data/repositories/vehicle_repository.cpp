@@ -87,38 +87,41 @@ QCoro::Task<Vehicle> VehicleRepository::_answeredVehicle(int id) {
     auto request = _api->get(endpoint);
     const QString body = co_await request;
     const Row row = RepositoryHelper::decodeRow(body);
-    auto write = _db->insertOrUpdate(kResource, row);
-    co_await write;
-    co_return Vehicle::fromJson(row);
+    Vehicle record = Vehicle::fromJson(row);
+    // A cache that cannot take the row is printed; the answer stands.
+    auto mirror = CacheMirror::store(*_db, kTable, row);
+    co_await mirror;
+    co_return record;
 }
 
-QCoro::Task<Vehicle> VehicleRepository::createVehicle(Vehicle record) {
+QCoro::Task<Vehicle> VehicleRepository::createVehicle(Vehicle record, CreateKeys keys) {
     Row body = record.toJson();
     body.erase("VE01_ID");
-    auto request = _api->post(kResource, body);
-    auto stored = _stored(std::move(request), record.calendarIds);
+    auto request = _api->post(kResource, body, keys);
+    auto stored = _stored(std::move(request), record.calendarIds, keys);
     Vehicle created = co_await stored;
     co_return created;
 }
 
-QCoro::Task<Vehicle> VehicleRepository::updateVehicle(Vehicle record, QStringList clearedColumns) {
+QCoro::Task<Vehicle> VehicleRepository::updateVehicle(Vehicle record, QStringList clearedColumns, CreateKeys keys) {
     Row body = record.toJson();
     for (const QString& column : clearedColumns)
         body[column.toStdString()] = "";
     const QString endpoint = byId(record.id);
     auto request = _api->put(endpoint, body);
-    auto stored = _stored(std::move(request), record.calendarIds);
+    auto stored = _stored(std::move(request), record.calendarIds, keys);
     Vehicle updated = co_await stored;
     co_return updated;
 }
 
-QCoro::Task<Vehicle> VehicleRepository::_stored(QCoro::Task<QString> write, std::optional<QList<int>> calendarIds) {
+QCoro::Task<Vehicle> VehicleRepository::_stored(QCoro::Task<QString> write, std::optional<QList<int>> calendarIds,
+                                                CreateKeys keys) {
     const QString answer = co_await write;
     const Row row = RepositoryHelper::decodeRow(answer);
     const Vehicle written = Vehicle::fromJson(row);
     auto mirror = CacheMirror::store(*_db, kTable, row);
     co_await mirror;
-    auto linking = CalendarLinks::linked(*_api, CalendarLinks::vehicles, written, calendarIds);
+    auto linking = CalendarLinks::linked(*_api, CalendarLinks::vehicles, written, calendarIds, keys);
     Vehicle vehicle = co_await linking;
     co_return vehicle;
 }

@@ -26,10 +26,10 @@ public:
     QCoro::Task<Vehicle> getVehicleById(int id);
     // A calendarIds of null leaves the links alone; otherwise they are made to match it. A failure of the links
     // fails the operation after the record itself was written.
-    QCoro::Task<Vehicle> createVehicle(Vehicle record);
+    QCoro::Task<Vehicle> createVehicle(Vehicle record, CreateKeys keys = CreateKeys());
     // clearedColumns: columns the user emptied; they go as the empty text, which the service stores as none (a
     // null would be dropped from the body and the stored value kept).
-    QCoro::Task<Vehicle> updateVehicle(Vehicle record, QStringList clearedColumns = {});
+    QCoro::Task<Vehicle> updateVehicle(Vehicle record, QStringList clearedColumns = {}, CreateKeys keys = CreateKeys());
     QCoro::Task<> softDeleteVehicle(int id, std::optional<QString> imageExtension);
     // A refused image removal fails and leaves the extension as it was.
     QCoro::Task<> deleteVehicleImage(int id, QString imageExtension);
@@ -44,7 +44,7 @@ public:
 
 private:
     // The vehicle a create or update answered, stored in the cache and linked to the calendars asked for.
-    QCoro::Task<Vehicle> _stored(QCoro::Task<QString> write, std::optional<QList<int>> calendarIds);
+    QCoro::Task<Vehicle> _stored(QCoro::Task<QString> write, std::optional<QList<int>> calendarIds, CreateKeys keys);
     // The online halves of the reads, written through; every failure raised.
     QCoro::Task<QList<Vehicle>> _answeredVehicles(ApiClient::QueryParameters query, int companyId,
                                                   std::optional<int> calendarId);

@@ -27,15 +27,17 @@ inline constexpr PictureSize companyPicture{1024, 80};
 // The width the image store keeps of an operator's or a vehicle's photo.
 inline constexpr PictureSize registerPicture{500, 80};
 
-// The largest picked file taken: what the service's 32 MB upload body holds once Base64-encoded.
-inline constexpr qint64 maxFileBytes = 24LL << 20;
-// The most pixels decoded whole, for formats that cannot scale while decoding (a JPEG always can).
+// The largest prepared picture sent: what the service's 32 MB upload body holds once Base64-encoded. The picked
+// file's own size does not matter: only what is uploaded and what decoding it costs.
+inline constexpr qint64 maxUploadBytes = 24LL << 20;
+// The most pixels a decoding may make: the stored ones for formats that cannot scale while decoding, the scaled
+// ones for a JPEG.
 inline constexpr qint64 maxWholePixels = 40'000'000;
 
 // The picked file scaled and re-encoded as a JPEG in the app's private temporary folder, removed again when this
-// goes. Throws UserFacingException with the app's words when the file is no picture, is damaged or too large;
-// nothing larger than the result is ever held in memory, but for formats without scaled decoding below
-// maxWholePixels.
+// goes. Throws UserFacingException with the app's words when the file is no picture, is damaged (it decodes with
+// errors or only in part), would cost more than maxWholePixels to decode or comes out larger than maxUploadBytes;
+// nothing larger than the decoding is ever held in memory.
 class PreparedPicture {
 public:
     PreparedPicture(const QString& file, PictureSize size);

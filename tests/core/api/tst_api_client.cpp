@@ -57,6 +57,8 @@ private slots:
     void nullRemoval();
     void createsCarryOneKeyUntilAnswered_data();
     void createsCarryOneKeyUntilAnswered();
+    void whatSettlesACreate_data();
+    void whatSettlesACreate();
     void answerCharsets_data();
     void answerCharsets();
     void imageUrls_data();
@@ -350,27 +352,70 @@ void TestApiClient::createsCarryOneKeyUntilAnswered() {
 
     proxy.add({FaultProxy::Kind(kind), "POST", "/api-new/v1/CM03_HOLIDAYS", ms, 20, times});
     api.setRequestTimeout(std::chrono::milliseconds(300));
+    const CreateKeys action;
     Json lost = {{"CM03_NAME", "Santo Stefano"}};
-    QVERIFY(!failureOf(api.post("CM03_HOLIDAYS", lost)).isEmpty());
+    QVERIFY(!failureOf(api.post("CM03_HOLIDAYS", lost, action)).isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(proxy.unanswered(), 0, 30000);
-    QCOMPARE(ApiClient::unsettledCreates(), 1);
+    QCOMPARE(action.unsettled(), 1);
 
     proxy.clear();
     _connectivity->service().resetLogicalOffline();
     api.setRequestTimeout(std::nullopt);
     Json other = {{"CM03_NAME", "Epifania"}};
-    awaitTask(api.post("CM03_HOLIDAYS", other));
+    awaitTask(api.post("CM03_HOLIDAYS", other, action));
+    Json sameBodyElsewhere = {{"CM03_NAME", "Santo Stefano"}};
+    awaitTask(api.post("CM03_HOLIDAYS", sameBodyElsewhere)); // another action
+    QCOMPARE(action.unsettled(), 1);
     Json retried = {{"CM03_NAME", "Santo Stefano"}};
-    awaitTask(api.post("CM03_HOLIDAYS", retried));
-    QCOMPARE(ApiClient::unsettledCreates(), 0);
+    awaitTask(api.post("CM03_HOLIDAYS", retried, action));
+    QCOMPARE(action.unsettled(), 0);
 
     const QByteArrayList keys = keysOf("POST");
     QVERIFY(keys.size() >= 3);
     const QByteArray lostKey = keys.first();
-    // Every sending of the lost create, Qt's resends and the retry, under one key; the other body under its own.
+    // Every sending of the lost create, Qt's resends and the action's retry, under one key; the other body and the
+    // other action's create of the same body under their own.
     QCOMPARE(keys.last(), lostKey);
-    QCOMPARE(keys.count(lostKey), keys.size() - 1);
+    QCOMPARE(keys.count(lostKey), keys.size() - 2);
     QVERIFY(!answered.contains(lostKey));
+}
+
+void TestApiClient::whatSettlesACreate_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("settled");
+    QTest::newRow("201 with the row") << 201 << QByteArray("application/json") << QByteArray(R"({"CM03_ID":4})")
+                                      << true;
+    QTest::newRow("200 with the new id") << 200 << QByteArray("application/json") << QByteArray("4") << true;
+    QTest::newRow("400") << 400 << QByteArray("application/json") << QByteArray(R"({"error":"no"})") << true;
+    QTest::newRow("422") << 422 << QByteArray("application/json") << QByteArray(R"({"error":"key"})") << true;
+    QTest::newRow("500") << 500 << QByteArray("application/json") << QByteArray(R"({"error":"x"})") << false;
+    QTest::newRow("503") << 503 << QByteArray("text/plain") << QByteArray("busy") << false;
+    QTest::newRow("200 HTML page") << 200 << QByteArray("text/html") << QByteArray("<html></html>") << false;
+    QTest::newRow("200 not JSON") << 200 << QByteArray("application/json") << QByteArray("salvato") << false;
+    QTest::newRow("200 empty") << 200 << QByteArray("application/json") << QByteArray() << false;
+}
+
+// Only an answer that says what became of the create drops its key; the next attempt of the same action goes out
+// under the kept one.
+void TestApiClient::whatSettlesACreate() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, settled);
+    RawHttpServer capture;
+    capture.answerAll({status, contentType, body});
+    pointAt(capture.baseUrl());
+    ApiClient api;
+    const CreateKeys action;
+    Json holiday = {{"CM03_NAME", "Natale"}};
+    failureOf(api.post("CM03_HOLIDAYS", holiday, action));
+    QCOMPARE(action.unsettled(), settled ? 0 : 1);
+    failureOf(api.post("CM03_HOLIDAYS", holiday, action));
+    const QByteArray first = capture.requests().at(0).header(ApiClient::idempotencyHeader);
+    const QByteArray second = capture.requests().at(1).header(ApiClient::idempotencyHeader);
+    QCOMPARE(first == second, !settled);
 }
 
 void TestApiClient::answerCharsets_data() {

@@ -1,4 +1,6 @@
 #include "core/api/app_exception.h"
+#include "core/api/create_keys.h"
+#include "data/engagement_changer.h"
 #include "data/models/documents.h"
 #include "data/repositories/calendar_repository.h"
 #include "data/repositories/company_document_repository.h"
@@ -17,6 +19,8 @@
 #include "support/repository_fixture.h"
 #include "support/wait_until.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <chrono>
@@ -54,7 +58,8 @@ struct World : RepositoryFixture {
 };
 
 // One create as a page makes it, over the client it is given.
-using Create = std::function<void(World&, ApiClient&)>;
+// The keys are the user action's: the retry of a failed create is the same action.
+using Create = std::function<void(World&, ApiClient&, const CreateKeys&)>;
 
 struct CreateCase {
     const char* name;
@@ -67,107 +72,107 @@ QDateTime at(int hour) {
 }
 
 template <class Document> Create documentCreate(int parentId) {
-    return [parentId](World&, ApiClient& api) {
+    return [parentId](World&, ApiClient& api, const CreateKeys& keys) {
         Document document;
         document.companyId = 1;
         document.parentId = parentId;
         document.name = QStringLiteral("Libretto");
         document.gDriveFileId = QStringLiteral("f1");
         if constexpr (std::is_same_v<Document, EmployeeDocument>)
-            awaitTask(EmployeeDocumentRepository(api).createDocument(document));
+            awaitTask(EmployeeDocumentRepository(api).createDocument(document, keys));
         else if constexpr (std::is_same_v<Document, VehicleDocument>)
-            awaitTask(VehicleDocumentRepository(api).createDocument(document));
+            awaitTask(VehicleDocumentRepository(api).createDocument(document, keys));
         else
-            awaitTask(EngagementDocumentRepository(api).createDocument(document));
+            awaitTask(EngagementDocumentRepository(api).createDocument(document, keys));
     };
 }
 
 QList<CreateCase> creates() {
     return {
         {"engagement", EngagementRepository::resource,
-         [](World& w, ApiClient& api) {
+         [](World& w, ApiClient& api, const CreateKeys& keys) {
              Engagement record;
              record.companyId = 1;
              record.title = QStringLiteral("Consegna");
              record.dateIni = at(8);
              record.dateEnd = at(10);
              record.isDeleted = false;
-             awaitTask(EngagementRepository(api, w.db).createEngagement(record));
+             awaitTask(EngagementRepository(api, w.db).createEngagement(record, keys));
          }},
         {"operator link", LinkEngagementEmployeeRepository::resource,
-         [](World& w, ApiClient& api) {
+         [](World& w, ApiClient& api, const CreateKeys& keys) {
              LinkEngagementEmployee link;
              link.companyId = 1;
              link.engagementId = 1;
              link.employeeId = 10;
-             awaitTask(LinkEngagementEmployeeRepository(api, w.db).createLink(link));
+             awaitTask(LinkEngagementEmployeeRepository(api, w.db).createLink(link, keys));
          }},
         {"vehicle link", LinkEngagementVehicleRepository::resource,
-         [](World& w, ApiClient& api) {
+         [](World& w, ApiClient& api, const CreateKeys& keys) {
              LinkEngagementVehicle link;
              link.companyId = 1;
              link.engagementId = 1;
              link.vehicleId = 20;
-             awaitTask(LinkEngagementVehicleRepository(api, w.db).createLink(link));
+             awaitTask(LinkEngagementVehicleRepository(api, w.db).createLink(link, keys));
          }},
         {"operator", "EM01_EMPLOYEES",
-         [](World& w, ApiClient& api) {
+         [](World& w, ApiClient& api, const CreateKeys& keys) {
              Employee record;
              record.companyId = 1;
              record.surname = QStringLiteral("Verdi");
              record.mobilePhone = QStringLiteral("3331234567");
              record.isActive = true;
              record.isDeleted = false;
-             awaitTask(EmployeeRepository(api, w.db).createEmployee(record, QStringLiteral("segreta")));
+             awaitTask(EmployeeRepository(api, w.db).createEmployee(record, QStringLiteral("segreta"), keys));
          }},
         {"vehicle", "VE01_VEHICLES",
-         [](World& w, ApiClient& api) {
+         [](World& w, ApiClient& api, const CreateKeys& keys) {
              Vehicle record;
              record.companyId = 1;
              record.name = QStringLiteral("Pulmino");
              record.isActive = true;
              record.isDeleted = false;
-             awaitTask(VehicleRepository(api, w.db).createVehicle(record));
+             awaitTask(VehicleRepository(api, w.db).createVehicle(record, keys));
          }},
         // An operator's calendars are links of their own, made by the operator's save.
         {"operator calendar link", "LK03_LINKS_EM01_CM02",
-         [](World& w, ApiClient& api) {
+         [](World& w, ApiClient& api, const CreateKeys& keys) {
              EmployeeRepository employees(api, w.db);
              Employee record = awaitTask(employees.getEmployeeById(10));
              record.calendarIds = QList<int>{3};
-             awaitTask(employees.updateEmployee(record, QString()));
+             awaitTask(employees.updateEmployee(record, QString(), keys));
          }},
         {"operator document", EmployeeDocument::resource, documentCreate<EmployeeDocument>(10)},
         {"vehicle document", VehicleDocument::resource, documentCreate<VehicleDocument>(20)},
         {"engagement document", EngagementDocument::resource, documentCreate<EngagementDocument>(1)},
         {"company document", "CM05_DOCUMENTS",
-         [](World& w, ApiClient& api) {
+         [](World& w, ApiClient& api, const CreateKeys& keys) {
              CompanyDocument document;
              document.companyId = 1;
              document.name = QStringLiteral("Visura");
              document.gDriveFileId = QStringLiteral("f1");
-             awaitTask(CompanyDocumentRepository(api, w.db).createDocument(document));
+             awaitTask(CompanyDocumentRepository(api, w.db).createDocument(document, keys));
          }},
         {"holiday", "CM03_HOLIDAYS",
-         [](World& w, ApiClient& api) {
+         [](World& w, ApiClient& api, const CreateKeys& keys) {
              Holiday record;
              record.companyId = 1;
              record.name = QStringLiteral("Santo Stefano");
              record.day = 26;
              record.month = 12;
-             awaitTask(HolidayRepository(api, w.db).createHoliday(record));
+             awaitTask(HolidayRepository(api, w.db).createHoliday(record, keys));
          }},
         {"engagement type", "CM04_ENGAGEMENT_TYPES",
-         [](World&, ApiClient& api) {
+         [](World&, ApiClient& api, const CreateKeys& keys) {
              EngagementType record;
              record.companyId = 1;
              record.description = QStringLiteral("Trasloco");
              record.color = QStringLiteral("#1e88e5");
-             awaitTask(EngagementTypeRepository(api).createEngagementType(record));
+             awaitTask(EngagementTypeRepository(api).createEngagementType(record, keys));
          }},
         {"calendar", "CM02_CALENDARS",
-         [](World& w, ApiClient& api) {
-             awaitTask(CalendarRepository(api, w.db).createCalendar(Calendar{0, 1, QStringLiteral("Aaa")}));
+         [](World& w, ApiClient& api, const CreateKeys& keys) {
+             awaitTask(CalendarRepository(api, w.db).createCalendar(Calendar{0, 1, QStringLiteral("Aaa")}, keys));
          }},
     };
 }
@@ -188,6 +193,44 @@ const NetworkFault kFaults[] = {
     {"answer held past the limit", FaultProxy::Kind::delayAnswer, 1, 1500, true},
 };
 
+// What the relay answers in the service's place once the service has stored the create.
+struct AnswerFault {
+    const char* name;
+    int status;
+    QByteArray reason;
+    QByteArray contentType;
+    QByteArray body;
+};
+
+const AnswerFault kAnswers[] = {
+    {"500", 500, "Internal Server Error", "application/json", R"({"error":"upstream"})"},
+    {"502 page", 502, "Bad Gateway", "text/html", "<html><body><h1>502 Bad Gateway</h1></body></html>"},
+    {"HTML 200", 200, "OK", "text/html", "<html><body>Servizio in manutenzione</body></html>"},
+    {"200 not JSON", 200, "OK", "application/json", "OK, salvato"},
+};
+
+// The service's own record of the keys it was sent for creates to the resource.
+QStringList keysSentTo(World& w, const QString& resource) {
+    QStringList keys;
+    const QString name = QStringLiteral("keys-%1").arg(quintptr(&w));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(w.service.dataDir() + QStringLiteral("/flottaxis_service.db"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("SELECT idempotency_key FROM service_idempotency_keys WHERE target LIKE ? "
+                                         "ORDER BY created_ms"));
+            query.addBindValue(QStringLiteral("%/") + resource);
+            query.exec();
+            while (query.next())
+                keys << query.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return keys;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Create)
@@ -197,7 +240,11 @@ class TestIdempotentCreates : public QObject {
 private slots:
     void oneRowWhateverTheNetworkDoes_data();
     void oneRowWhateverTheNetworkDoes();
+    void oneRowWhateverTheAnswer_data();
+    void oneRowWhateverTheAnswer();
     void aNewCreateOfTheSameBodyIsANewRow();
+    void aLinkAddedAgainAfterItsRemovalIsStored_data();
+    void aLinkAddedAgainAfterItsRemovalIsStored();
 };
 
 void TestIdempotentCreates::oneRowWhateverTheNetworkDoes_data() {
@@ -221,13 +268,14 @@ void TestIdempotentCreates::oneRowWhateverTheNetworkDoes() {
     const QByteArray path = "/api-new/v1/" + resource.toLatin1();
     w.proxy.add({network.kind, "POST", path, network.ms, 0, network.times});
 
+    const CreateKeys action;
     bool firstFailed = false;
     {
         ApiClient first;
         if (network.timesOut)
             first.setRequestTimeout(300ms);
         try {
-            create(w, first);
+            create(w, first, action);
         } catch (const AppException&) {
             firstFailed = true;
         }
@@ -242,21 +290,131 @@ void TestIdempotentCreates::oneRowWhateverTheNetworkDoes() {
         w.proxy.clear();
         w.goOnline(); // the user clears the offline badge and saves again
         ApiClient retry;
-        create(w, retry);
+        create(w, retry, action);
         QVERIFY(waitUntil([&] { return w.proxy.unanswered() == 0; }));
     }
     QCOMPARE(qsizetype(w.service.rows(resource).size()), before + 1);
 }
 
-// A create that was answered is done: the same body sent again later is another record the user asked for.
+void TestIdempotentCreates::oneRowWhateverTheAnswer_data() {
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<Create>("create");
+    QTest::addColumn<int>("answer");
+    for (const CreateCase& each : creates())
+        for (int a = 0; a < int(std::size(kAnswers)); ++a)
+            QTest::addRow("%s, %s", each.name, kAnswers[a].name) << each.resource << each.create << a;
+}
+
+// The service stores the create, but a relay hands the app an error page or a body that is not the row: the
+// outcome is unknown, so the user's retry goes out under the same key and the service answers with its row.
+void TestIdempotentCreates::oneRowWhateverTheAnswer() {
+    QFETCH(QString, resource);
+    QFETCH(Create, create);
+    QFETCH(int, answer);
+    const AnswerFault& relay = kAnswers[answer];
+    World w;
+    const qsizetype before = qsizetype(w.service.rows(resource).size());
+    FaultProxy::Fault fault{FaultProxy::Kind::replaceAnswer, "POST", "/api-new/v1/" + resource.toLatin1()};
+    fault.answer = FaultProxy::answerOf(relay.status, relay.reason, relay.contentType, relay.body);
+    w.proxy.add(fault);
+
+    const CreateKeys action;
+    bool firstFailed = false;
+    try {
+        create(w, w.api, action);
+    } catch (const AppException&) {
+        firstFailed = true;
+    } catch (const std::exception&) {
+        firstFailed = true;
+    }
+    QCOMPARE(w.proxy.faulted(), 1);
+    QCOMPARE(qsizetype(w.service.rows(resource).size()), before + 1);
+    if (relay.status >= 500)
+        QVERIFY2(firstFailed, "a 5xx is no success");
+    if (firstFailed) {
+        QVERIFY(action.unsettled() >= 1);
+        w.goOnline();
+        create(w, w.api, action);
+    }
+    QCOMPARE(qsizetype(w.service.rows(resource).size()), before + 1);
+}
+
+// A create that was answered is done, and another action has keys of its own: the same body sent again by
+// another action is another record the user asked for, whatever the first one's outcome.
 void TestIdempotentCreates::aNewCreateOfTheSameBodyIsANewRow() {
     World w;
     const CreateCase holiday = creates().at(10);
     QCOMPARE(holiday.resource, QStringLiteral("CM03_HOLIDAYS"));
     const qsizetype before = qsizetype(w.service.rows(holiday.resource).size());
-    holiday.create(w, w.api);
-    holiday.create(w, w.api);
+    const CreateKeys one;
+    holiday.create(w, w.api, one);
+    holiday.create(w, w.api, one);
     QCOMPARE(qsizetype(w.service.rows(holiday.resource).size()), before + 2);
+
+    // An action whose create stayed unknown keeps its key; another action's create of the same body is new.
+    w.proxy.add({FaultProxy::Kind::dropAfterForwarding, "POST", "/api-new/v1/CM03_HOLIDAYS", 0, 0, -1});
+    const CreateKeys lost;
+    QVERIFY_THROWS_EXCEPTION(AppException, holiday.create(w, w.api, lost));
+    QVERIFY(waitUntil([&] { return w.proxy.unanswered() == 0; }));
+    QCOMPARE(lost.unsettled(), 1);
+    w.proxy.clear();
+    w.goOnline();
+    holiday.create(w, w.api, CreateKeys());
+    QCOMPARE(qsizetype(w.service.rows(holiday.resource).size()), before + 4);
+    QCOMPARE(lost.unsettled(), 1);
+}
+
+void TestIdempotentCreates::aLinkAddedAgainAfterItsRemovalIsStored_data() {
+    QTest::addColumn<bool>("oneAction"); // every save under the first one's keys, as if it never ended
+    QTest::newRow("each save an action") << false;
+    QTest::newRow("one action throughout") << true;
+}
+
+// The editor's save adds a vehicle; its link create is dropped after the service stored it, the retry finds the
+// link and goes on. Later saves remove the vehicle (the link is deleted) and add it back: that link is stored,
+// under a key of its own, not answered with the first one's replay. The retry's read of the links settles the
+// lost create's key, so not even the same action sends it again.
+void TestIdempotentCreates::aLinkAddedAgainAfterItsRemovalIsStored() {
+    QFETCH(bool, oneAction);
+    World w;
+    const QString links = LinkEngagementVehicleRepository::resource;
+    const Engagement loaded = awaitTask(EngagementRepository(w.api, w.db).getEngagementById(1));
+    EngagementDraft draft;
+    draft.title = loaded.title.value_or(QString());
+    draft.start = at(8);
+    draft.end = at(10);
+    const auto save = [&](QList<int> vehicles, const CreateKeys& keys) {
+        EngagementDraft d = draft;
+        d.vehicleIds = std::move(vehicles);
+        EngagementChanger changer(w.api, w.db, 1, keys);
+        return awaitTask(changer.saveEngagement(d, loaded));
+    };
+    const auto liveLinks = [&] {
+        QList<int> vehicles;
+        for (const auto& row : w.service.rows(links))
+            if (row.value("LK02_ISDELETED", 0) == 0)
+                vehicles << row.at("LK02_ID_VE01").get<int>();
+        return vehicles;
+    };
+
+    w.proxy.add({FaultProxy::Kind::dropAfterForwarding, "POST", "/api-new/v1/" + links.toLatin1(), 0, 0, -1});
+    const CreateKeys firstSave;
+    QVERIFY(!save({20}, firstSave).succeeded());
+    QVERIFY(waitUntil([&] { return w.proxy.unanswered() == 0; }));
+    QCOMPARE(liveLinks(), QList<int>{20});
+    w.proxy.clear();
+    w.goOnline();
+    QVERIFY(save({20}, firstSave).succeeded()); // the retry reads the link and makes none
+    QCOMPARE(liveLinks(), QList<int>{20});
+
+    QCOMPARE(firstSave.unsettled(), 0);
+    QVERIFY(save({}, oneAction ? firstSave : CreateKeys()).succeeded());
+    QCOMPARE(liveLinks(), QList<int>{});
+    QVERIFY(save({20}, oneAction ? firstSave : CreateKeys()).succeeded());
+    QCOMPARE(liveLinks(), QList<int>{20});
+    const QStringList keys = keysSentTo(w, links);
+    QCOMPARE(keys.size(), 2);
+    QVERIFY(keys[0] != keys[1]);
 }
 
 QTEST_GUILESS_MAIN(TestIdempotentCreates)

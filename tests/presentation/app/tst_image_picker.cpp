@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,8 +73,12 @@ private slots:
                                     << "Il file scelto non è un'immagine.";
         QTest::newRow("text named .jpg") << "text"
                                          << "Il file scelto non è un'immagine.";
-        QTest::newRow("30 MB") << "30mb"
-                               << "L'immagine è troppo grande (30 MB): il limite è 24 MB.";
+        QTest::newRow("JPEG cut to its first third") << "cut jpeg"
+                                                     << "L'immagine scelta è danneggiata o non si può leggere.";
+        QTest::newRow("JPEG cut to two thirds") << "cut jpeg 2/3"
+                                                << "L'immagine scelta è danneggiata o non si può leggere.";
+        QTest::newRow("PNG cut to two thirds") << "cut png"
+                                               << "L'immagine scelta è danneggiata o non si può leggere.";
         QTest::newRow("header of 20000 x 20000")
             << "bomb"
             << "L'immagine ha troppi pixel (20000 × 20000): scegline una più piccola.";
@@ -89,8 +94,12 @@ private slots:
             QVERIFY(PictureFiles::write(path, {}));
         else if (file == "text")
             QVERIFY(PictureFiles::write(path, "solo testo\n"));
-        else if (file == "30mb")
-            QVERIFY(PictureFiles::paddedPng(path, 30LL << 20));
+        else if (file == "cut jpeg")
+            QVERIFY(PictureFiles::cutPicture(path, 1200, 900, "JPEG", 1.0 / 3));
+        else if (file == "cut jpeg 2/3")
+            QVERIFY(PictureFiles::cutPicture(path, 1200, 900, "JPEG", 2.0 / 3));
+        else if (file == "cut png")
+            QVERIFY(PictureFiles::cutPicture(path, 1200, 900, "PNG", 2.0 / 3));
         else if (file == "bomb")
             QVERIFY(PictureFiles::bombPng(path, 20000, 20000));
         else if (file == "cut") {
@@ -108,6 +117,42 @@ private slots:
             QCOMPARE(refused.toString(), words);
         }
         QCOMPARE(int(QDir(PrivateTempFolder::path()).entryList(QDir::Files).size()), before);
+    }
+
+    // The cap is on what is sent and on what decoding costs, not on the picked file: a PNG of 10 megapixels and
+    // about 29 MB goes out as a JPEG of the register's width and a fraction of its bytes; a small PNG padded to
+    // 30 MB is taken too.
+    void theCapIsOnWhatIsSentNotOnTheFile_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("3200 x 3200 PNG of noise") << "large";
+        QTest::newRow("small PNG padded to 30 MB") << "padded";
+    }
+    void theCapIsOnWhatIsSentNotOnTheFile() {
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("foto.png");
+        if (file == "large") {
+            QImage image(3200, 3200, QImage::Format_RGB32);
+            quint32 seed = 12345;
+            for (int y = 0; y < image.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    line[x] = 0xFF000000u | (seed >> 8);
+                }
+            }
+            QImageWriter writer(path, "png");
+            writer.setCompression(1);
+            QVERIFY(writer.write(image));
+            QVERIFY(QFileInfo(path).size() > ImagePicker::maxUploadBytes);
+        } else {
+            QVERIFY(PictureFiles::paddedPng(path, 30LL << 20));
+        }
+        const ImagePicker::PreparedPicture picture(path, ImagePicker::registerPicture);
+        QImageReader reader(picture.path());
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        QCOMPARE(reader.size().width(), file == "large" ? 500 : 64);
+        QVERIFY(QFileInfo(picture.path()).size() < 1 << 20);
     }
 
     // The service's refusals in words, never its raw answer.

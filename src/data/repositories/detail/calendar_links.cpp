@@ -135,8 +135,9 @@ QCoro::Task<nlohmann::ordered_json> CalendarLinks::cachedList(DatabaseHelper& db
     co_return rows;
 }
 
-QCoro::Task<> CalendarLinks::sync(ApiClient& api, Table table, int ownerId, int companyId, QList<int> ids) {
-    auto steps = settle(_sync(api, table, ownerId, companyId, ids));
+QCoro::Task<> CalendarLinks::sync(ApiClient& api, Table table, int ownerId, int companyId, QList<int> ids,
+                                  CreateKeys keys) {
+    auto steps = settle(_sync(api, table, ownerId, companyId, ids, keys));
     const Settled<void> synced = co_await steps;
     if (synced.ok())
         co_return;
@@ -144,9 +145,12 @@ QCoro::Task<> CalendarLinks::sync(ApiClient& api, Table table, int ownerId, int 
     std::rethrow_exception(synced.failure);
 }
 
-QCoro::Task<> CalendarLinks::_sync(ApiClient& api, Table table, int ownerId, int companyId, QList<int> ids) {
+QCoro::Task<> CalendarLinks::_sync(ApiClient& api, Table table, int ownerId, int companyId, QList<int> ids,
+                                   CreateKeys keys) {
     auto read = _rowsOfOwner(api, table, ownerId);
     const Row rows = co_await read;
+    // The read tells what the action's earlier creates became; a create from here on is a new one.
+    keys.settleFor(table.resource);
     // Wanted links still to be matched by an existing one of this company.
     QList<int> missing;
     for (int id : ids)
@@ -169,7 +173,7 @@ QCoro::Task<> CalendarLinks::_sync(ApiClient& api, Table table, int ownerId, int
         body[key(table.companyKey)] = companyId;
         body[key(table.ownerKey)] = ownerId;
         body[key(table.calendarKey)] = calendar;
-        auto creation = api.post(table.resource, body);
+        auto creation = api.post(table.resource, body, keys);
         co_await creation;
     }
     for (qint64 linkId : unwanted) {

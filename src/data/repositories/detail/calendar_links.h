@@ -97,29 +97,31 @@ public:
     // Makes the owner's links those of ids (ids of 0 and below are never links; duplicates give duplicate links):
     // creates the missing ones first, then deletes the ones no longer wanted, so a failure half-way leaves the
     // owner in every calendar it was in and reaches the caller after the console line.
-    static QCoro::Task<> sync(ApiClient& api, Table table, int ownerId, int companyId, QList<int> ids);
+    static QCoro::Task<> sync(ApiClient& api, Table table, int ownerId, int companyId, QList<int> ids,
+                              CreateKeys keys = CreateKeys());
     // A written record with the calendars asked for (none asked: as it is): its links synced, then its calendarIds
     // set.
     template <class Record>
     static QCoro::Task<Record> linked(ApiClient& api, Table table, Record written,
-                                      std::optional<QList<int>> calendarIds);
+                                      std::optional<QList<int>> calendarIds, CreateKeys keys = CreateKeys());
 
 private:
     // The link rows of one owner; throws on any failure.
     static QCoro::Task<nlohmann::ordered_json> _rowsOfOwner(ApiClient& api, Table table, int ownerId);
     // The writes of sync; every failure raised.
-    static QCoro::Task<> _sync(ApiClient& api, Table table, int ownerId, int companyId, QList<int> ids);
+    static QCoro::Task<> _sync(ApiClient& api, Table table, int ownerId, int companyId, QList<int> ids,
+                               CreateKeys keys);
 };
 
 template <class Record>
 QCoro::Task<Record> CalendarLinks::linked(ApiClient& api, Table table, Record written,
-                                          std::optional<QList<int>> calendarIds) {
+                                          std::optional<QList<int>> calendarIds, CreateKeys keys) {
     if (!calendarIds)
         co_return written;
     const int owner = written.id;
     const int company = written.companyId;
     const QList<int> ids = *calendarIds;
-    auto linking = sync(api, table, owner, company, ids);
+    auto linking = sync(api, table, owner, company, ids, keys);
     co_await linking;
     written.calendarIds = calendarIds;
     co_return written;

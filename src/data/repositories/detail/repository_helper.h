@@ -107,13 +107,15 @@ public:
     // Writes are online only. create posts to the resource, update puts to resource/id; both give the record built
     // from the answered row. body is the record's toJson (nulls are dropped on sending). These leave the cache alone:
     // they serve the tables that have none.
-    template <class Record> static QCoro::Task<Record> create(ApiClient& api, QString resource, Row body);
+    template <class Record>
+    static QCoro::Task<Record> create(ApiClient& api, QString resource, Row body, CreateKeys keys = CreateKeys());
     template <class Record> static QCoro::Task<Record> update(ApiClient& api, QString resource, qint64 id, Row body);
     static QCoro::Task<> remove(ApiClient& api, QString resource, qint64 id);
     // The same for a cached table (the resource is the table's name): once the service has acknowledged the write,
     // the answered row is stored in the cache, or the deleted one leaves it (see CacheMirror).
     template <class Record>
-    static QCoro::Task<Record> create(ApiClient& api, DatabaseHelper& db, CacheTable table, Row body);
+    static QCoro::Task<Record> create(ApiClient& api, DatabaseHelper& db, CacheTable table, Row body,
+                                      CreateKeys keys = CreateKeys());
     template <class Record>
     static QCoro::Task<Record> update(ApiClient& api, DatabaseHelper& db, CacheTable table, qint64 id, Row body);
     static QCoro::Task<> remove(ApiClient& api, DatabaseHelper& db, CacheTable table, qint64 id);
@@ -321,8 +323,9 @@ QCoro::Task<Record> RepositoryHelper::getOne(ApiClient& api, QString endpoint,
     co_return build<Record>(decodeRow(answer));
 }
 
-template <class Record> QCoro::Task<Record> RepositoryHelper::create(ApiClient& api, QString resource, Row body) {
-    auto request = api.post(resource, body);
+template <class Record>
+QCoro::Task<Record> RepositoryHelper::create(ApiClient& api, QString resource, Row body, CreateKeys keys) {
+    auto request = api.post(resource, body, keys);
     const QString answer = co_await request;
     co_return build<Record>(decodeRow(answer));
 }
@@ -336,8 +339,9 @@ QCoro::Task<Record> RepositoryHelper::update(ApiClient& api, QString resource, q
 }
 
 template <class Record>
-QCoro::Task<Record> RepositoryHelper::create(ApiClient& api, DatabaseHelper& db, CacheTable table, Row body) {
-    auto request = api.post(table.name, body);
+QCoro::Task<Record> RepositoryHelper::create(ApiClient& api, DatabaseHelper& db, CacheTable table, Row body,
+                                             CreateKeys keys) {
+    auto request = api.post(table.name, body, keys);
     auto written = _mirrored<Record>(db, table, std::move(request));
     Record record = co_await written;
     co_return record;

@@ -147,7 +147,11 @@ QCoro::Task<> PlanningBoardPage::_moveEngagement(Engagement engagement, int sour
     auto alive = guard();
     QPointer<BoardState> state(_state);
     auto repos = context().repositories();
-    EngagementChanger changer(repos.api(), repos.database());
+    FailedMove attempt{engagement.id, day, sourceId, targetId, CreateKeys()};
+    if (_failedMove && *_failedMove == attempt)
+        attempt.keys = _failedMove->keys;
+    _failedMove.reset();
+    EngagementChanger changer(repos.api(), repos.database(), 0, attempt.keys);
     EngagementChanger::Move move;
     move.resource = _state->kind() == BoardKind::vehicle ? EngagementChanger::Move::Resource::vehicle
                                                          : EngagementChanger::Move::Resource::employee;
@@ -189,6 +193,7 @@ QCoro::Task<> PlanningBoardPage::_moveEngagement(Engagement engagement, int sour
         QString text = QStringLiteral("Errore durante lo spostamento: ") + result.failureText();
         if (!result.storedText.isEmpty())
             text += QStringLiteral(". ") + result.storedText;
+        _failedMove = attempt;
         notices().show(text, Notices::red());
         _state->setMoving(false);
         co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/create_keys.h"
 #include "data/models/employee.h"
 #include "data/models/engagement.h"
 #include "presentation/app/page.h"
@@ -7,6 +8,8 @@
 
 #include <QDate>
 #include <QVariantMap>
+
+#include <optional>
 
 class BoardView;
 class MainScaffold;
@@ -49,4 +52,17 @@ private:
     BoardView* _view;
     MainScaffold* _scaffold;
     QStackedWidget* _action;
+    // The keys of the last move that failed: dropping the same card on the same cell again is its retry.
+    struct FailedMove {
+        int engagementId = 0;
+        QDate day;
+        int sourceId = 0;
+        int targetId = 0;
+        CreateKeys keys;
+        bool operator==(const FailedMove& other) const {
+            return engagementId == other.engagementId && day == other.day && sourceId == other.sourceId &&
+                   targetId == other.targetId;
+        }
+    };
+    std::optional<FailedMove> _failedMove;
 };

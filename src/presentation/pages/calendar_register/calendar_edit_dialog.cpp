@@ -65,7 +65,7 @@ QCoro::Task<> CalendarEditDialog::_saveCalendar() {
     record.companyId = _calendar ? _calendar->companyId : _companyId;
     record.name = storedName(_name->text());
     auto write = _calendar ? _context.call<CalendarRepository>(&CalendarRepository::updateCalendar, record)
-                           : _context.call<CalendarRepository>(&CalendarRepository::createCalendar, record);
+                           : _context.call<CalendarRepository>(&CalendarRepository::createCalendar, record, _keys);
     auto writing = settle(std::move(write));
     const Settled<Calendar> written = co_await writing;
     if (!self)

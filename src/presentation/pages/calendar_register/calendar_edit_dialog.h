@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/create_keys.h"
 #include "data/models/calendar.h"
 #include "presentation/widgets/dialogs/neumorphic_dialog.h"
 
@@ -31,6 +32,8 @@ private:
 
     AppContext& _context;
     int _companyId;
+    // This opening's create: a save again after a failure retries it.
+    CreateKeys _keys;
     std::optional<Calendar> _calendar;
     NeumorphicInputField* _name;
     NeumorphicButton* _save;

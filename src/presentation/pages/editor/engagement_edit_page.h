@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/create_keys.h"
 #include "data/models/conflict_check_result.h"
 #include "data/models/employee.h"
 #include "presentation/app/page.h"
@@ -84,6 +85,8 @@ private:
     QCoro::Task<> _runDelete();
 
     EngagementFormModel _model;
+    // The keys of the save under way and of its retries, until one succeeds.
+    CreateKeys _saveKeys;
     EngagementFormView* _view = nullptr;
     MainScaffold* _scaffold = nullptr;
     NeumorphicButton* _appBarBack = nullptr;

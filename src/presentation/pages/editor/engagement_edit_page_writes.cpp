@@ -21,10 +21,10 @@ namespace {
 const QColor missingOrange = QColor::fromRgba(0xFFFD6328);
 const QColor strongRed = QColor::fromRgba(0xFFEA2828);
 
-// The changer of one write, over a client of its own that lives as long as the write.
+// The changer of one write, over a client of its own that lives as long as the write; keys are the user action's.
 struct Edits {
-    Edits(AppContext& context, int companyId)
-        : repos(context.repositories()), changer(repos.api(), repos.database(), companyId) {}
+    Edits(AppContext& context, int companyId, CreateKeys keys = CreateKeys())
+        : repos(context.repositories()), changer(repos.api(), repos.database(), companyId, std::move(keys)) {}
     Repositories repos;
     EngagementChanger changer;
 };
@@ -92,7 +92,7 @@ QCoro::Task<> EngagementEditPage::_runSave() {
     std::optional<Engagement> loaded = _model.engagementId() ? _model.engagement() : std::nullopt;
     EngagementChangeResult saved;
     {
-        Edits edits(context(), companyId);
+        Edits edits(context(), companyId, _saveKeys);
         auto save = edits.changer.saveEngagement(draft, loaded);
         saved = co_await save;
     }
@@ -102,9 +102,11 @@ QCoro::Task<> EngagementEditPage::_runSave() {
     if (!loaded && !saved.succeeded() && saved.engagement)
         _model.adoptCreated(*saved.engagement);
     if (saved.failure) {
+        // The user's next "Salva" retries this save: its creates of unknown outcome go out under their keys.
         _setSaving(false);
         std::rethrow_exception(saved.failure);
     }
+    _saveKeys = CreateKeys();
 
     if (loaded && EngagementChanger::seriesOf(*loaded)) {
         auto offer = _offerCarryOver(draft, *saved.engagement);

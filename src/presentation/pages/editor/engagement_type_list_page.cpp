@@ -211,8 +211,10 @@ QCoro::Task<> EngagementTypeListPage::_edit(std::optional<EngagementType> type) 
     AppContext* ctx = &context();
     Notices* notes = &notices();
     const int companyId = _employee.companyId;
-    EngagementTypeEditDialog::Save save = [ctx, notes, type, companyId](QString description,
-                                                                        QColor color) -> QCoro::Task<bool> {
+    // One opening of the dialog is one action: its save again after a failure retries the same create.
+    const CreateKeys keys;
+    EngagementTypeEditDialog::Save save = [ctx, notes, type, companyId, keys](QString description,
+                                                                              QColor color) -> QCoro::Task<bool> {
         auto repos = ctx->repositories();
         auto repository = repos.make<EngagementTypeRepository>();
         const QString text = colorText(color);
@@ -232,7 +234,8 @@ QCoro::Task<> EngagementTypeListPage::_edit(std::optional<EngagementType> type) 
             record.companyId = companyId;
             record.description = description;
             record.color = text;
-            auto create = settle(repository.createEngagementType(record));
+            const CreateKeys actionKeys = keys;
+            auto create = settle(repository.createEngagementType(record, actionKeys));
             const Settled<EngagementType> created = co_await create;
             failure = created.failure;
         }

@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/api/app_exception.h"
 #include "core/providers/theme_provider.h"
+#include "core/services/connectivity_service.h"
 #include "core/services/preferences_store.h"
 #include "core/services/settings_service.h"
 #include "core/theme/color_preferences.h"
@@ -36,6 +37,20 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A read that found the service gone has just turned the app offline: asked again, the repository answers from the
+// cache. A failure that leaves the app online (a refused status, a bad answer) stands.
+QCoro::Task<QList<Holiday>> holidaysOrCached(AppContext& context, int companyId) {
+    auto first = settle(context.call<HolidayRepository>(&HolidayRepository::getHolidaysByCompany, companyId));
+    Settled<QList<Holiday>> read = co_await first;
+    if (read.ok())
+        co_return std::move(*read.value);
+    if (!context.connectivity().isOffline())
+        std::rethrow_exception(read.failure);
+    auto cached = context.call<HolidayRepository>(&HolidayRepository::getHolidaysByCompany, companyId);
+    QList<Holiday> holidays = co_await cached;
+    co_return holidays;
+}
 
 const QString offlineEdit = QStringLiteral("     Sei offline. Impossibile gestire le festività.");
 const QString offlineDelete = QStringLiteral("     Sei offline. Impossibile eliminare le festività.");
@@ -143,13 +158,18 @@ QStringList HolidaysPage::shownDates() const {
 void HolidaysPage::_loadHolidays() {
     _isLoading = true;
     _listStack->setCurrentIndex(0);
+    // A failed read is not an empty list: the table keeps what it showed, and the user is told.
     load(
-        context().call<HolidayRepository>(&HolidayRepository::getHolidaysByCompany, _employee.companyId),
+        holidaysOrCached(context(), _employee.companyId),
         [this](QList<Holiday> loaded) {
             _holidays = std::move(loaded);
             _showHolidays();
         },
-        FailureNotice::quiet(QStringLiteral("Errore caricamento holidays: ")), [this] { _showHolidays(); });
+        FailureNotice::quiet(QStringLiteral("Errore caricamento holidays: ")),
+        [this] {
+            _showHolidays();
+            notices().show(QStringLiteral("Impossibile caricare le festività. Riprova più tardi."), Notices::red());
+        });
 }
 
 void HolidaysPage::_showHolidays() {
@@ -365,8 +385,10 @@ QCoro::Task<> HolidaysPage::_edit(std::optional<Holiday> holiday) {
     auto alive = guard();
     const int companyId = _employee.companyId;
     AppContext* appContext = &context();
-    HolidayEditDialog::Saver saver = [appContext, holiday, companyId](QString name, int day,
-                                                                      int month) -> QCoro::Task<> {
+    // One opening of the dialog is one action: its "Salva" again after a failure retries the same create.
+    const CreateKeys keys;
+    HolidayEditDialog::Saver saver = [appContext, holiday, companyId, keys](QString name, int day,
+                                                                            int month) -> QCoro::Task<> {
         auto repos = appContext->repositories();
         auto repository = repos.make<HolidayRepository>();
         if (holiday) {
@@ -383,7 +405,8 @@ QCoro::Task<> HolidaysPage::_edit(std::optional<Holiday> holiday) {
             created.name = name;
             created.day = day;
             created.month = month;
-            auto create = repository.createHoliday(created);
+            const CreateKeys actionKeys = keys;
+            auto create = repository.createHoliday(created, actionKeys);
             co_await create;
         }
     };

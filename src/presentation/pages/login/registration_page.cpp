@@ -280,14 +280,17 @@ QCoro::Task<bool> RegistrationPage::_createAccount() {
         stopped = answer != std::optional<bool>(true);
     }
     if (!stopped) {
-        auto createCompany = companies.createCompany(newCompany);
+        const CreateKeys keys = _registrationKeys;
+        auto createCompany = companies.createCompany(newCompany, keys);
         Company company = co_await createCompany;
         record.companyId = company.id;
-        auto createEmployee = employees.createEmployee(record, password);
+        auto createEmployee = employees.createEmployee(record, password, keys);
         auto employeeMade = settle(std::move(createEmployee));
         Settled<Employee> created = co_await employeeMade;
         if (!created.ok()) {
-            // No company may stay on the service without its operator.
+            // No company may stay on the service without its operator. The retry registers anew: a kept key
+            // would give back the company taken away here.
+            keys.settleAll();
             const int companyId = company.id;
             auto undo = companies.softDeleteCompany(companyId);
             auto undone = settle(std::move(undo));

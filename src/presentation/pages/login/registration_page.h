@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/create_keys.h"
 #include "presentation/app/page.h"
 #include "presentation/widgets/painting/material_icons.h"
 
@@ -69,4 +70,6 @@ private:
     AccentButton* _registerButton;
     NeumorphicCircularLoader* _ring;
     QList<QLabel*> _headings;
+    // The creates of the registration under way and of its retries.
+    CreateKeys _registrationKeys;
 };

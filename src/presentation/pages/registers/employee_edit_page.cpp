@@ -362,7 +362,7 @@ QCoro::Task<std::optional<RecordEditor::Saved>> EmployeeEditPage::write() {
         record.hidden = false;
         // The record first, then its links as an update: once it exists this page edits it, so a failure
         // of the links followed by another save does not create it twice.
-        auto create = employees.createEmployee(record, password);
+        auto create = employees.createEmployee(record, password, _saveKeys);
         Employee created = co_await create;
         if (!alive)
             co_return refused;
@@ -371,7 +371,7 @@ QCoro::Task<std::optional<RecordEditor::Saved>> EmployeeEditPage::write() {
         if (calendarIds) {
             Employee linked = created.copyWith(Employee::Changes{.calendarIds = calendarIds});
             const QString keep;
-            auto link = employees.updateEmployee(linked, keep);
+            auto link = employees.updateEmployee(linked, keep, _saveKeys);
             Employee updated = co_await link;
             if (!alive)
                 co_return refused;
@@ -381,12 +381,14 @@ QCoro::Task<std::optional<RecordEditor::Saved>> EmployeeEditPage::write() {
         Employee record = _employee->copyWith(changes);
         if (!calendarIds)
             record.calendarIds.reset();
-        auto update = employees.updateEmployee(record, password);
+        auto update = employees.updateEmployee(record, password, _saveKeys);
         Employee updated = co_await update;
         if (!alive)
             co_return refused;
         _employee = updated;
     }
+    // Saved: a failed save keeps its keys for the user's retry, a later save is an action of its own.
+    _saveKeys = CreateKeys();
     const std::optional<Saved> done = Saved{QStringLiteral("Operatore salvato con successo!"), Notices::green()};
     co_return done;
 }

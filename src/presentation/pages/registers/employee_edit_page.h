@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/create_keys.h"
 #include "data/models/company.h"
 #include "data/models/employee.h"
 #include "presentation/pages/registers/record_editor.h"
@@ -69,6 +70,8 @@ private:
     std::function<void(bool)> _onSaved;
 
     std::optional<Employee> _employee;
+    // The keys of the save under way and of its retries.
+    CreateKeys _saveKeys;
     std::optional<Company> _company;
     bool _isPasswordVisible = false;
     bool _isConfirmPasswordVisible = false;

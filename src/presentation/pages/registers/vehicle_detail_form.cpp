@@ -258,7 +258,7 @@ QCoro::Task<std::optional<RecordEditor::Saved>> VehicleDetailForm::write() {
         qInfo().noquote() << QString(40, u'-');
         // The record first, then its links as an update: once it exists this form edits it, so a failure
         // of the links followed by another save does not create it twice.
-        auto create = vehicles.createVehicle(record);
+        auto create = vehicles.createVehicle(record, _saveKeys);
         Vehicle created = co_await create;
         if (!alive)
             co_return gone;
@@ -267,7 +267,7 @@ QCoro::Task<std::optional<RecordEditor::Saved>> VehicleDetailForm::write() {
         if (calendarIds) {
             Vehicle linked = created.copyWith(Vehicle::Changes{.calendarIds = calendarIds});
             const QStringList none;
-            auto link = vehicles.updateVehicle(linked, none);
+            auto link = vehicles.updateVehicle(linked, none, _saveKeys);
             Vehicle updated = co_await link;
             if (!alive)
                 co_return gone;
@@ -294,7 +294,7 @@ QCoro::Task<std::optional<RecordEditor::Saved>> VehicleDetailForm::write() {
         qInfo().noquote() << "--- JSON inviato per aggiornamento veicolo ---";
         qInfo().noquote() << QString::fromStdString(record.toJson().dump());
         qInfo().noquote() << QString(43, u'-');
-        auto update = vehicles.updateVehicle(record, cleared);
+        auto update = vehicles.updateVehicle(record, cleared, _saveKeys);
         Vehicle updated = co_await update;
         if (!alive)
             co_return gone;
@@ -305,6 +305,8 @@ QCoro::Task<std::optional<RecordEditor::Saved>> VehicleDetailForm::write() {
                 kept << group.nextLabel;
         }
     }
+    // Saved: a failed save keeps its keys for the user's retry, a later save is an action of its own.
+    _saveKeys = CreateKeys();
     const std::optional<Saved> done =
         kept.isEmpty() ? Saved{QStringLiteral("Veicolo salvato con successo!"), Notices::green()}
                        : Saved{QStringLiteral("Veicolo salvato, ma queste date non sono state cancellate: ") +

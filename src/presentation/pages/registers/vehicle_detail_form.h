@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/create_keys.h"
 #include "data/models/company.h"
 #include "data/models/employee.h"
 #include "data/models/vehicle.h"
@@ -76,6 +77,8 @@ private:
     std::function<void(bool)> _onSavingChanged;
 
     std::optional<Vehicle> _vehicle;
+    // The keys of the save under way and of its retries.
+    CreateKeys _saveKeys;
     std::optional<Company> _company;
 
     QWidget* _infoBlock = nullptr;

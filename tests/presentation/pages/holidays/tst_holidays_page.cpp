@@ -252,6 +252,27 @@ private slots:
         QCOMPARE(int(t.service.rows("CM03_HOLIDAYS").size()), 1); // the other company's
     }
 
+    // A failed read is never shown as an empty table: with the service gone the cache's rows are shown at the first
+    // opening already; a refusal of the service's is told.
+    void aFailedReadIsNeverAnEmptyTable() {
+        PageTestContext t(threeHolidays());
+        delete open(t); // an online opening fills the cache
+        t.service.stop();
+        t.notices().clearHistory();
+        auto* offline = open(t);
+        QCOMPARE(offline->shownNames(), (QStringList{"Capodanno", "Patrono", "Natale"}));
+        QVERIFY(t.connectivity.service().isOffline());
+        delete offline;
+
+        t.service.restart();
+        t.connectivity.service().resetLogicalOffline();
+        t.service.faults().failWith("GET", "CM03_HOLIDAYS", 500);
+        auto* refused = open(t);
+        QCOMPARE(refused->shownNames(), QStringList());
+        QCOMPARE(lastNotice(t), QStringLiteral("Impossibile caricare le festività. Riprova più tardi."));
+        QCOMPARE(t.notices().history().last().background, Notices::red());
+    }
+
     void offlineRefusesWritesButSwitchesAreStored() {
         PageTestContext t(threeHolidays());
         auto* page = open(t);

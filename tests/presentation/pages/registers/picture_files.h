@@ -75,16 +75,30 @@ inline bool picture(const QString& path, int width, int height, const char* form
 inline void addRefusalRows() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("words");
-    QTest::newRow("30 MB PNG") << "30mb"
-                               << "L'immagine è troppo grande (30 MB): il limite è 24 MB.";
+    QTest::newRow("JPEG cut to its first third") << "cut jpeg"
+                                                 << "L'immagine scelta è danneggiata o non si può leggere.";
     QTest::newRow("text named .jpg") << "text"
                                      << "Il file scelto non è un'immagine.";
 }
 
+// A real picture in the format with only the first `fraction` of its bytes kept: its header is whole, its data is
+// not. Drawn with a gradient, so that every part of it holds data.
+inline bool cutPicture(const QString& path, int width, int height, const char* format, double fraction) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb((x * 255) / width, (y * 255) / height, (x ^ y) & 0xFF));
+    if (!image.save(path, format))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.resize(qint64(file.size() * fraction));
+}
+
 // Writes the file of a refusal row into `folder`; its path, or an empty text when it could not be written.
 inline QString writeRefused(const QString& file, const QString& folder) {
-    const QString path = folder + (file == "30mb" ? "/foto.png" : "/foto.jpg");
-    const bool written = file == "30mb" ? paddedPng(path, 30LL << 20) : write(path, "Questo non è un'immagine.\n");
+    const QString path = folder + QStringLiteral("/foto.jpg");
+    const bool written =
+        file == "cut jpeg" ? cutPicture(path, 600, 450, "JPEG", 1.0 / 3) : write(path, "Questo non è un'immagine.\n");
     return written ? path : QString();
 }
 

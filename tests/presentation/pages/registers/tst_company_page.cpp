@@ -106,13 +106,14 @@ private slots:
         QVERIFY(page->imageUrl().isEmpty());
     }
 
-    // A picked file that is no picture or too large is refused in the app's words before anything is sent; a
-    // refusal of the service is told in words too, never as its raw answer. Nothing is stored either way.
+    // A picked file that is no picture, damaged or too costly to decode is refused in the app's words before anything
+    // is sent; a refusal of the service is told in words too, never as its raw answer. Nothing is stored either way.
     void refusedPicturesStoreNothing_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("serviceStatus"); // 0: the service is not asked
         QTest::addColumn<QString>("words");
-        QTest::newRow("30 MB PNG") << "30mb" << 0 << "L'immagine è troppo grande (30 MB): il limite è 24 MB.";
+        QTest::newRow("JPEG cut to its first third")
+            << "cut jpeg" << 0 << "L'immagine scelta è danneggiata o non si può leggere.";
         QTest::newRow("text named .jpg") << "text" << 0 << "Il file scelto non è un'immagine.";
         QTest::newRow("header of 20000 x 20000")
             << "bomb" << 0 << "L'immagine ha troppi pixel (20000 × 20000): scegline una più piccola.";
@@ -126,7 +127,7 @@ private slots:
         QFETCH(QString, words);
         PageTestContext t(baseSeed());
         QString picked;
-        if (file == "30mb" || file == "text") {
+        if (file == "cut jpeg" || file == "text") {
             picked = PictureFiles::writeRefused(file, t.dir.path());
             QVERIFY(!picked.isEmpty());
         } else if (file == "bomb") {
