@@ -212,6 +212,7 @@ int main(int argc, char* argv[]) {
                     vehicles, f.stallMs, f.worstStallMs, target, f.stallMs / target,
                     f.stallMs <= target ? "" : "  ** over target **");
         std::printf("    push to painted board %.1f ms\n", f.drawnMs);
+        // The sizes run one after the other in one process: run one size alone for its own figure.
         std::printf("    resident memory with the board open %.0f MB (%.0f MB before it), target 150 MB%s\n",
                     f.residentMb, f.baseMb, f.residentMb <= 150 ? "" : "  ** over target **");
     }
