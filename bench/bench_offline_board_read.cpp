@@ -1,7 +1,8 @@
 // The board's offline read: EngagementRepository::getEngagementsByCompany over a 60-day window while offline, so
 // that it is answered from the cache (the refusal, the cache's counts and window query on its worker, the records
-// with their dates), against a floor that runs the same SQL on the sqlite3 C API straight into plain structs.
-// Target: under 100 ms for 10,000 cached engagements, also when the cache holds a longer history.
+// with their dates, made straight from the columns), against a floor that runs the same SQL on the sqlite3 C API
+// straight into plain structs. Target: at most 1.5x the floor and under 50 ms for 10,000 cached engagements, also
+// when the cache holds a longer history.
 #include "bench_common.h"
 #include "core/database/database_helper.h"
 #include "core/services/connectivity_service.h"
@@ -148,8 +149,10 @@ void run(const char* name, int inWindow, int history) {
     qInstallMessageHandler(previous);
     const double figure = median(viaRepository);
     const double base = median(floor);
-    std::printf("%s: repository %.1f ms, floor (C API into structs) %.1f ms, ratio %.2fx (target < 100 ms)%s\n", name,
-                figure, base, figure / base, figure < 100 ? "" : "  ** over target **");
+    const bool met = figure < 50 && figure <= 1.5 * base;
+    std::printf("%s: repository %.1f ms, floor (C API into structs) %.1f ms, ratio %.2fx (target <= 1.5x and < 50 "
+                "ms)%s\n",
+                name, figure, base, figure / base, met ? "" : "  ** over target **");
 }
 
 } // namespace

@@ -222,6 +222,7 @@ void CacheWorker::_close() {
     if (_handle)
         sqlite3_close(_handle);
     _handle = nullptr;
+    _digests.dropAll();
 }
 
 void CacheWorker::_mendModes() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/cache_digests.h"
 #include "core/database/cache_events.h"
 
 #include <QSocketNotifier>
@@ -59,6 +60,8 @@ public:
     void say(const QString& line);
     QString filePath() const { return _filePath; }
     QString setAsidePath() const { return _filePath + QStringLiteral(".bad"); }
+    // What the connection last wrote (worker thread only, from a job).
+    CacheDigests& digests() { return _digests; }
 
 private:
     void _loop();
@@ -89,6 +92,7 @@ private:
     sqlite3* _handle = nullptr;
     std::function<void(sqlite3*)> _setup;
     bool _notified = false;
+    CacheDigests _digests;
 
     std::thread _thread; // last: it starts once everything above exists
 };

@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -242,25 +243,30 @@ nlohmann::ordered_json selectRows(sqlite3* handle, const QString& sql, const QVa
 
 struct TableColumns {
     std::vector<std::string> names;
-    std::vector<std::string> key; // the primary key's columns, in key order
+    std::vector<std::string> key;      // the primary key's columns, in key order
+    std::vector<std::string> keyTypes; // their declared types, upper case
 };
 
 TableColumns tableColumns(sqlite3* handle, const QString& table) {
     checkIdentifier(table);
     SqliteCalls::Statement statement(handle, QStringLiteral("PRAGMA table_info(%1)").arg(table));
     TableColumns columns;
-    std::vector<std::pair<int, std::string>> key;
+    std::vector<std::tuple<int, std::string, std::string>> key;
     while (statement.step()) {
         const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 1));
         columns.names.emplace_back(name ? name : "");
-        if (const int position = sqlite3_column_int(statement.get(), 5); position > 0)
-            key.emplace_back(position, columns.names.back());
+        if (const int position = sqlite3_column_int(statement.get(), 5); position > 0) {
+            const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 2));
+            key.emplace_back(position, columns.names.back(), QByteArray(type ? type : "").toUpper().toStdString());
+        }
     }
     if (columns.names.empty())
         throw DatabaseException(QStringLiteral("no such table: ") + table, SQLITE_ERROR);
     std::sort(key.begin(), key.end());
-    for (auto& [position, name] : key)
+    for (auto& [position, name, type] : key) {
         columns.key.push_back(std::move(name));
+        columns.keyTypes.push_back(std::move(type));
+    }
     return columns;
 }
 
@@ -323,7 +329,63 @@ std::string upsertSql(const QString& table, const TableColumns& columns, const s
     return sql + "UPDATE SET " + set + " WHERE " + differs;
 }
 
-void insertRows(sqlite3* handle, const QString& table, const nlohmann::ordered_json& rows) {
+// A value as the bytes its digest is made of: its kind, then what binding it would give.
+void appendValue(std::string& out, const nlohmann::ordered_json& value) {
+    using Kind = nlohmann::ordered_json::value_t;
+    const auto raw = [&out](const auto& number) { out.append(reinterpret_cast<const char*>(&number), sizeof number); };
+    out.push_back(char(value.type()));
+    switch (value.type()) {
+    case Kind::boolean:
+        out.push_back(value.get<bool>() ? '1' : '0');
+        break;
+    case Kind::number_integer:
+        raw(value.get<std::int64_t>());
+        break;
+    case Kind::number_unsigned:
+        raw(value.get<std::uint64_t>());
+        break;
+    case Kind::number_float:
+        raw(value.get<double>());
+        break;
+    case Kind::string: {
+        const std::string& text = value.get_ref<const std::string&>();
+        raw(std::uint64_t(text.size()));
+        out += text;
+        break;
+    }
+    case Kind::array:
+    case Kind::object:
+    case Kind::binary: {
+        const std::string text = value.dump();
+        raw(std::uint64_t(text.size()));
+        out += text;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+quint64 digestOf(const std::string& bytes) {
+    return quint64(qHashBits(bytes.data(), bytes.size(), size_t(0x9e3779b97f4a7c15ULL)));
+}
+
+// A key value the file keeps exactly as given: an integer in an integer column, a text in a text one. Any other
+// (a real, a number as text, a null) is converted or made anew by the engine, so no digest can be trusted under it.
+bool exactKey(const nlohmann::ordered_json& value, const std::string& type) {
+    if (type.find("INT") != std::string::npos)
+        return value.is_number_integer() &&
+               (!value.is_number_unsigned() ||
+                value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint64>::max()));
+    if (type.find("CHAR") != std::string::npos || type.find("CLOB") != std::string::npos ||
+        type.find("TEXT") != std::string::npos)
+        return value.is_string();
+    return false;
+}
+
+// Inserts or replaces the rows; a row whose bound values match the digest this connection last wrote under its key
+// is neither bound nor stepped. Gives how many rows the statements changed.
+qint64 insertRows(sqlite3* handle, CacheDigests& digests, const QString& table, const nlohmann::ordered_json& rows) {
     if (!rows.is_array())
         throw DatabaseException(QStringLiteral("le righe per ") + table + QStringLiteral(" non sono una lista"));
     const TableColumns columns = tableColumns(handle, table);
@@ -335,8 +397,13 @@ void insertRows(sqlite3* handle, const QString& table, const nlohmann::ordered_j
     // statement are worked out again only when a row's keys differ from the row before.
     std::vector<const std::string*> previousKeys;
     std::vector<bool> keep;
+    std::vector<std::ptrdiff_t> keyAt; // where each key column is among the row's members, -1 when it is not
     QHash<QString, std::shared_ptr<SqliteCalls::Statement>> statements;
     SqliteCalls::Statement* statement = nullptr;
+    const std::string name = table.toStdString();
+    std::string bytes;
+    std::string key;
+    qint64 direct = 0;
     for (const auto& row : rows) {
         if (!row.is_object())
             throw DatabaseException(QStringLiteral("riga non valida per ") + table);
@@ -349,6 +416,7 @@ void insertRows(sqlite3* handle, const QString& table, const nlohmann::ordered_j
         if (!same) {
             previousKeys.clear();
             keep.clear();
+            keyAt.assign(columns.key.size(), -1);
             std::vector<std::string> given;
             for (auto it = row.begin(); it != row.end(); ++it) {
                 previousKeys.push_back(&it.key());
@@ -356,6 +424,9 @@ void insertRows(sqlite3* handle, const QString& table, const nlohmann::ordered_j
                 keep.push_back(kept);
                 if (kept)
                     given.push_back(it.key());
+                const auto keyColumn = std::find(columns.key.begin(), columns.key.end(), it.key());
+                if (kept && keyColumn != columns.key.end())
+                    keyAt[std::size_t(keyColumn - columns.key.begin())] = std::ptrdiff_t(previousKeys.size()) - 1;
             }
             statement = nullptr;
             if (!given.empty()) {
@@ -372,8 +443,31 @@ void insertRows(sqlite3* handle, const QString& table, const nlohmann::ordered_j
         }
         if (!statement)
             continue; // nothing of this row is a column
-        int position = 0;
+        const auto& members = row.get_ref<const nlohmann::ordered_json::object_t&>();
+        bytes.clear();
         std::size_t i = 0;
+        for (auto it = row.begin(); it != row.end(); ++it, ++i) {
+            if (!keep[i])
+                continue;
+            bytes += it.key();
+            bytes.push_back('\0');
+            appendValue(bytes, it.value());
+        }
+        const quint64 digest = digestOf(bytes);
+        bool exact = !columns.key.empty();
+        key.clear();
+        for (std::size_t k = 0; k < keyAt.size() && exact; ++k) {
+            exact = keyAt[k] >= 0;
+            if (!exact)
+                break;
+            const auto& value = (members.begin() + keyAt[k])->second;
+            exact = exactKey(value, columns.keyTypes[k]);
+            appendValue(key, value);
+        }
+        if (exact && digests.matches(name, key, digest))
+            continue; // the file holds this row as it is
+        int position = 0;
+        i = 0;
         for (auto it = row.begin(); it != row.end(); ++it, ++i) {
             if (keep[i] && bindJson(statement->get(), ++position, it.value()) != SQLITE_OK)
                 SqliteCalls::fail(handle);
@@ -385,7 +479,15 @@ void insertRows(sqlite3* handle, const QString& table, const nlohmann::ordered_j
             throw;
         }
         statement->reset();
+        direct += sqlite3_changes64(handle);
+        if (exact)
+            digests.remember(name, key, digest);
+        else
+            digests.dropTable(name);
     }
+    if (direct > 0)
+        digests.touched(name);
+    return direct;
 }
 
 int deleteRows(sqlite3* handle, const QString& table, const QString& where, const QVariantList& arguments) {
@@ -396,18 +498,72 @@ int deleteRows(sqlite3* handle, const QString& table, const QString& where, cons
     return sqlite3_changes(handle);
 }
 
-// The rows inserted or replaced, in one transaction: all or none.
-void insertAll(sqlite3* handle, const QString& table, const nlohmann::ordered_json& rows) {
-    SqliteCalls::inTransaction(handle, "BEGIN IMMEDIATE", [&] { insertRows(handle, table, rows); });
+// A write of the table with the digests kept true: checked against the file inside the transaction, where no other
+// connection can commit, and all dropped when the write fails halfway.
+template <class Fn> void digestedWrite(sqlite3* handle, CacheDigests& digests, const char* begin, Fn&& fn) {
+    try {
+        qint64 direct = 0;
+        if (begin) {
+            SqliteCalls::inTransaction(handle, begin, [&] {
+                digests.begin(handle);
+                direct = fn();
+            });
+        } else {
+            digests.begin(handle);
+            direct = fn();
+        }
+        digests.end(handle, direct);
+    } catch (...) {
+        digests.dropAll();
+        throw;
+    }
 }
 
-// The rows in place of those the where text matches, in one transaction: a failure leaves the old rows.
-void replaceAll(sqlite3* handle, const QString& table, const QString& where, const QVariantList& arguments,
-                const nlohmann::ordered_json& rows) {
-    SqliteCalls::inTransaction(handle, "BEGIN IMMEDIATE", [&] {
-        deleteRows(handle, table, where, arguments);
+// A write that may change the table's rows in any way.
+template <class Fn> void anyWrite(sqlite3* handle, CacheDigests& digests, const QString& table, Fn&& fn) {
+    digestedWrite(handle, digests, nullptr, [&] {
+        fn();
+        digests.dropTable(table.toStdString());
+        return qint64(sqlite3_changes64(handle));
+    });
+}
+
+// The rows inserted or replaced, in one transaction: all or none.
+void insertAll(sqlite3* handle, CacheDigests& digests, const QString& table, const nlohmann::ordered_json& rows) {
+    digestedWrite(handle, digests, "BEGIN IMMEDIATE", [&] { return insertRows(handle, digests, table, rows); });
+}
+
+// The rows in place of those the where text matches, in one transaction: a failure leaves the old rows. The same
+// answer again for the same rows, with nothing written in the table since, leaves the file as it is.
+void replaceAll(sqlite3* handle, CacheDigests& digests, const QString& table, const QString& where,
+                const QVariantList& arguments, const nlohmann::ordered_json& rows) {
+    const std::string name = table.toStdString();
+    std::string scope = where.toStdString();
+    for (const QVariant& argument : arguments)
+        scope += '\x1f' + std::to_string(argument.typeId()) + ':' + argument.toString().toStdString();
+    std::string bytes;
+    for (const auto& row : rows) {
+        if (!row.is_object()) {
+            appendValue(bytes, row);
+            continue;
+        }
+        for (auto it = row.begin(); it != row.end(); ++it) {
+            bytes += it.key();
+            bytes.push_back('\0');
+            appendValue(bytes, it.value());
+        }
+        bytes.push_back('\x1e');
+    }
+    const quint64 answer = digestOf(bytes);
+    digestedWrite(handle, digests, "BEGIN IMMEDIATE", [&] {
+        if (digests.snapshotMatches(name, scope, answer))
+            return qint64(0);
+        qint64 changed = deleteRows(handle, table, where, arguments);
+        digests.dropTable(name);
         if (!rows.empty())
-            insertRows(handle, table, rows);
+            changed += insertRows(handle, digests, table, rows);
+        digests.rememberSnapshot(name, scope, answer);
+        return changed;
     });
 }
 
@@ -512,12 +668,26 @@ QCoro::Task<> DatabaseHelper::settled() {
     co_await run;
 }
 
-QCoro::Task<nlohmann::ordered_json> DatabaseHelper::query(QString table, QString where, QVariantList arguments,
-                                                          QString orderBy) {
+QString DatabaseHelper::_selectSql(const QString& table, const QString& where, const QString& orderBy) {
     checkIdentifier(table);
     QString sql = QStringLiteral("SELECT * FROM ") + table + whereClause(where);
     if (!orderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + orderBy;
+    return sql;
+}
+
+void DatabaseHelper::_eachRow(sqlite3* handle, const QString& sql, const QVariantList& arguments,
+                              const std::function<void(const CacheRecordRow&)>& take) {
+    SqliteCalls::Statement statement(handle, sql);
+    bindAll(statement.get(), arguments);
+    const CacheRecordRow row(statement.get());
+    while (statement.step())
+        take(row);
+}
+
+QCoro::Task<nlohmann::ordered_json> DatabaseHelper::query(QString table, QString where, QVariantList arguments,
+                                                          QString orderBy) {
+    const QString sql = _selectSql(table, where, orderBy);
     const std::function<nlohmann::ordered_json(sqlite3*)> work = [sql, arguments](sqlite3* handle) {
         return selectRows(handle, sql, arguments);
     };
@@ -543,8 +713,9 @@ QCoro::Task<> DatabaseHelper::batchInsert(QString table, nlohmann::ordered_json 
     if (rows.empty())
         co_return;
     auto shared = std::make_shared<const nlohmann::ordered_json>(std::move(rows));
-    const std::function<bool(sqlite3*)> work = [table, shared](sqlite3* handle) {
-        insertAll(handle, table, *shared);
+    CacheWorker* worker = _worker.get(); // outlives its queue
+    const std::function<bool(sqlite3*)> work = [table, shared, worker](sqlite3* handle) {
+        insertAll(handle, worker->digests(), table, *shared);
         return true;
     };
     auto run = _run<bool>(CacheWorker::Kind::Write, work);
@@ -555,14 +726,15 @@ QCoro::Task<qint64> DatabaseHelper::insertOrUpdate(QString table, nlohmann::orde
     if (!row.is_object())
         throw DatabaseException(QStringLiteral("riga non valida per ") + table);
     auto shared = std::make_shared<const nlohmann::ordered_json>(std::move(row));
-    const std::function<qint64(sqlite3*)> work = [table, shared](sqlite3* handle) {
+    CacheWorker* worker = _worker.get(); // outlives its queue
+    const std::function<qint64(sqlite3*)> work = [table, shared, worker](sqlite3* handle) {
         const ColumnValues given = columnValues(*shared, tableColumns(handle, table));
         if (given.names.empty())
             throw DatabaseException(QStringLiteral("nessuna colonna di ") + table + QStringLiteral(" nella riga"));
         const std::string sql = insertSql("INSERT OR REPLACE", table, given.names);
         SqliteCalls::Statement statement(handle, QString::fromStdString(sql));
         bindValues(handle, statement.get(), given.values);
-        statement.step();
+        anyWrite(handle, worker->digests(), table, [&] { statement.step(); });
         return qint64(sqlite3_last_insert_rowid(handle));
     };
     auto run = _run<qint64>(CacheWorker::Kind::Write, work);
@@ -575,7 +747,8 @@ QCoro::Task<> DatabaseHelper::updateColumns(QString table, QString idColumn, qin
     if (!changes.is_object())
         throw DatabaseException(QStringLiteral("modifiche non valide per ") + table);
     auto shared = std::make_shared<const nlohmann::ordered_json>(std::move(changes));
-    const std::function<bool(sqlite3*)> work = [table, idColumn, id, shared](sqlite3* handle) {
+    CacheWorker* worker = _worker.get(); // outlives its queue
+    const std::function<bool(sqlite3*)> work = [table, idColumn, id, shared, worker](sqlite3* handle) {
         checkIdentifier(idColumn);
         const ColumnValues changed = columnValues(*shared, tableColumns(handle, table));
         if (changed.names.empty())
@@ -589,7 +762,7 @@ QCoro::Task<> DatabaseHelper::updateColumns(QString table, QString idColumn, qin
         bindValues(handle, statement.get(), changed.values);
         if (sqlite3_bind_int64(statement.get(), int(changed.values.size()) + 1, id) != SQLITE_OK)
             SqliteCalls::fail(handle);
-        statement.step();
+        anyWrite(handle, worker->digests(), table, [&] { statement.step(); });
         return true;
     };
     auto run = _run<bool>(CacheWorker::Kind::Write, work);
@@ -597,8 +770,11 @@ QCoro::Task<> DatabaseHelper::updateColumns(QString table, QString idColumn, qin
 }
 
 QCoro::Task<int> DatabaseHelper::delete_(QString table, QString where, QVariantList arguments) {
-    const std::function<int(sqlite3*)> work = [table, where, arguments](sqlite3* handle) {
-        return deleteRows(handle, table, where, arguments);
+    CacheWorker* worker = _worker.get(); // outlives its queue
+    const std::function<int(sqlite3*)> work = [table, where, arguments, worker](sqlite3* handle) {
+        int deleted = 0;
+        anyWrite(handle, worker->digests(), table, [&] { deleted = deleteRows(handle, table, where, arguments); });
+        return deleted;
     };
     auto run = _run<int>(CacheWorker::Kind::Write, work);
     const int deleted = co_await run;
@@ -608,8 +784,9 @@ QCoro::Task<int> DatabaseHelper::delete_(QString table, QString where, QVariantL
 QCoro::Task<> DatabaseHelper::replaceRows(QString table, QString where, QVariantList arguments,
                                           nlohmann::ordered_json rows) {
     auto shared = std::make_shared<const nlohmann::ordered_json>(std::move(rows));
-    const std::function<bool(sqlite3*)> work = [table, where, arguments, shared](sqlite3* handle) {
-        replaceAll(handle, table, where, arguments, *shared);
+    CacheWorker* worker = _worker.get(); // outlives its queue
+    const std::function<bool(sqlite3*)> work = [table, where, arguments, shared, worker](sqlite3* handle) {
+        replaceAll(handle, worker->digests(), table, where, arguments, *shared);
         return true;
     };
     auto run = _run<bool>(CacheWorker::Kind::Write, work);
@@ -638,7 +815,7 @@ void DatabaseHelper::batchInsertLater(QString table, nlohmann::ordered_json rows
     CacheWorker* worker = _worker.get(); // outlives its queue
     _later(
         [table, shared, doneLine, worker](sqlite3* handle) {
-            insertAll(handle, table, *shared);
+            insertAll(handle, worker->digests(), table, *shared);
             if (!doneLine.isEmpty())
                 worker->say(doneLine);
         },
@@ -648,6 +825,8 @@ void DatabaseHelper::batchInsertLater(QString table, nlohmann::ordered_json rows
 void DatabaseHelper::replaceRowsLater(QString table, QString where, QVariantList arguments, nlohmann::ordered_json rows,
                                       QString failureLine) {
     auto shared = std::make_shared<const nlohmann::ordered_json>(std::move(rows));
-    _later([table, where, arguments, shared](sqlite3* handle) { replaceAll(handle, table, where, arguments, *shared); },
+    CacheWorker* worker = _worker.get(); // outlives its queue
+    _later([table, where, arguments, shared,
+            worker](sqlite3* handle) { replaceAll(handle, worker->digests(), table, where, arguments, *shared); },
            std::move(failureLine));
 }

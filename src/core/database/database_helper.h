@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/database/cache_events.h"
+#include "core/database/cache_record_row.h"
 #include "core/database/cache_worker.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,14 @@
 
 struct sqlite3;
 
+// A cache query's rows made into records (DatabaseHelper::records): the ones that built, in order; each that did not,
+// as JSON with its failure; and the first row as JSON, for the console.
+template <class Record> struct CachedRecords {
+    QList<Record> records;
+    std::vector<std::pair<nlohmann::ordered_json, std::exception_ptr>> unbuilt;
+    std::optional<nlohmann::ordered_json> first;
+};
+
 // The local cache: one SQLite file ("flottaxis_cache.db" in the app data folder) with 23 tables, schema version 5.
 // A new file gets the tables; a file of an older version loses its rows and gets the tables again; a newer one is
 // kept as it is; each of these is one exclusive transaction that stamps version 5.
@@ -27,7 +37,8 @@ struct sqlite3;
 // Rows are JSON objects keyed by column name, as the service sends them: integers, reals, texts and nulls come back
 // with the kind they were stored with; booleans are stored as 1 and 0. Keys that are not columns of the table are
 // dropped. Writes replace whole rows (columns a row does not give become NULL); a batch leaves a row that would not
-// change as it is, so a read that brings the same rows again writes nothing.
+// change as it is, so a read that brings the same rows again writes nothing, and the rows (or the snapshot) that this
+// connection wrote last, with nothing written over them since, are not even bound (see CacheDigests).
 //
 // Every statement runs on the file's worker thread (CacheWorker), one at a time in the order the operations were
 // called, so an operation sees every write called before it; the calling thread never waits on the disk. Failures
@@ -63,6 +74,12 @@ public:
     // SELECT * with a where text of "?" placeholders bound to arguments in order; an empty where selects all.
     QCoro::Task<nlohmann::ordered_json> query(QString table, QString where = {}, QVariantList arguments = {},
                                               QString orderBy = {});
+    // The same rows, each made into a record by Record::fromRow(const CacheRecordRow&) on the worker, straight from
+    // the columns: no JSON between the file and the records. A row that does not build (fromRow throws a
+    // std::exception) is kept aside with its failure.
+    template <class Record>
+    QCoro::Task<CachedRecords<Record>> records(QString table, QString where = {}, QVariantList arguments = {},
+                                               QString orderBy = {});
     // SELECT COUNT(*) with the same kind of where text.
     QCoro::Task<qint64> count(QString table, QString where = {}, QVariantList arguments = {});
     // Inserts or replaces every row of the array in one transaction: all or none. Rows left without a column are
@@ -101,6 +118,10 @@ private:
     static void _onUpgrade(sqlite3* handle, int oldVersion, int newVersion);
 
     template <class T> QCoro::Task<T> _run(CacheWorker::Kind kind, std::function<T(sqlite3*)> work);
+    static QString _selectSql(const QString& table, const QString& where, const QString& orderBy);
+    // Steps the query, handing each row to take while the statement stands on it.
+    static void _eachRow(sqlite3* handle, const QString& sql, const QVariantList& arguments,
+                         const std::function<void(const CacheRecordRow&)>& take);
     void _later(std::function<void(sqlite3*)> work, QString failureLine);
 
     QString _filePath;
@@ -146,4 +167,26 @@ template <class T> QCoro::Task<T> DatabaseHelper::_run(CacheWorker::Kind kind, s
         std::rethrow_exception(outcome->failure);
     T value = std::move(*outcome->value);
     co_return value;
+}
+
+template <class Record>
+QCoro::Task<CachedRecords<Record>> DatabaseHelper::records(QString table, QString where, QVariantList arguments,
+                                                           QString orderBy) {
+    const QString sql = _selectSql(table, where, orderBy);
+    const std::function<CachedRecords<Record>(sqlite3*)> work = [sql, arguments](sqlite3* handle) {
+        CachedRecords<Record> read;
+        _eachRow(handle, sql, arguments, [&read](const CacheRecordRow& row) {
+            if (!read.first)
+                read.first = row.json();
+            try {
+                read.records.append(Record::fromRow(row));
+            } catch (const std::exception&) {
+                read.unbuilt.emplace_back(row.json(), std::current_exception());
+            }
+        });
+        return read;
+    };
+    auto run = _run<CachedRecords<Record>>(CacheWorker::Kind::Read, work);
+    CachedRecords<Record> read = co_await run;
+    co_return read;
 }

@@ -32,6 +32,10 @@ Engagement Engagement::fromJson(const Json& json) {
     return RecordFields::fromJson<Engagement>(json, "Engagement", kFields);
 }
 
+Engagement Engagement::fromRow(const CacheRecordRow& row) {
+    return RecordFields::fromRow<Engagement>(row, kFields);
+}
+
 Json Engagement::toJson() const {
     return RecordFields::written(*this, kFields);
 }

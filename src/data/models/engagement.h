@@ -33,6 +33,8 @@ struct Engagement : EngagementChanges, RecordStamp {
     int companyId = 0;
 
     static Engagement fromJson(const nlohmann::ordered_json& json);
+    // The same from the cache's columns, with no JSON in between.
+    static Engagement fromRow(const CacheRecordRow& row);
     nlohmann::ordered_json toJson() const;
     Engagement copyWith(const Changes& changes) const;
 

@@ -19,6 +19,8 @@ template <class Link> struct EngagementLink : RecordStamp {
     int engagementId = 0;
 
     static Link fromJson(const nlohmann::ordered_json& json);
+    // The same from the cache's columns, with no JSON in between.
+    static Link fromRow(const CacheRecordRow& row);
     nlohmann::ordered_json toJson() const;
 
     // Records compare by identity, which a copied value does not have: comparing two is refused outright.
@@ -52,6 +54,20 @@ template <class Link> Link EngagementLink<Link>::fromJson(const nlohmann::ordere
     record.changeDate = RecordJson::readOptionalDateTime(json, k.changeDate.c_str());
     record.guid = RecordJson::readOptionalText(json, k.guid.c_str());
     record.isDeleted = RecordJson::readFlag(json, k.isDeleted.c_str());
+    return record;
+}
+
+template <class Link> Link EngagementLink<Link>::fromRow(const CacheRecordRow& row) {
+    const Keys& k = keys();
+    Link record;
+    record.id = RecordJson::readInt(row, k.id.c_str());
+    record.companyId = RecordJson::readInt(row, k.company.c_str());
+    record.engagementId = RecordJson::readInt(row, k.engagement.c_str());
+    record.*Link::bookedId = RecordJson::readInt(row, k.booked.c_str());
+    record.creationDate = RecordJson::readOptionalDateTime(row, k.creationDate.c_str());
+    record.changeDate = RecordJson::readOptionalDateTime(row, k.changeDate.c_str());
+    record.guid = RecordJson::readOptionalText(row, k.guid.c_str());
+    record.isDeleted = RecordJson::readFlag(row, k.isDeleted.c_str());
     return record;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/cache_record_row.h"
 #include "data/models/record_json.h"
 
 #include <QDateTime>
@@ -42,6 +43,29 @@ inline void read(const Json& row, const char* key, std::optional<QDateTime>& val
     value = RecordJson::readOptionalDateTime(row, key);
 }
 
+// The same over a cache row's columns.
+inline void read(const CacheRecordRow& row, const char* key, int& value) {
+    value = RecordJson::readInt(row, key);
+}
+inline void read(const CacheRecordRow& row, const char* key, QString& value) {
+    value = RecordJson::readText(row, key);
+}
+inline void read(const CacheRecordRow& row, const char* key, std::optional<int>& value) {
+    value = RecordJson::readOptionalInt(row, key);
+}
+inline void read(const CacheRecordRow& row, const char* key, std::optional<double>& value) {
+    value = RecordJson::readOptionalReal(row, key);
+}
+inline void read(const CacheRecordRow& row, const char* key, std::optional<QString>& value) {
+    value = RecordJson::readOptionalText(row, key);
+}
+inline void read(const CacheRecordRow& row, const char* key, std::optional<bool>& value) {
+    value = RecordJson::readFlag(row, key);
+}
+inline void read(const CacheRecordRow& row, const char* key, std::optional<QDateTime>& value) {
+    value = RecordJson::readOptionalDateTime(row, key);
+}
+
 inline Json write(int value) {
     return Json(value);
 }
@@ -64,8 +88,8 @@ inline Json write(const std::optional<QDateTime>& value) {
     return RecordJson::writeOptionalDateTime(value);
 }
 
-template <class Record, class... Fields>
-void readFields(Record& record, const Json& row, const std::tuple<Fields...>& fields) {
+template <class Record, class Row, class... Fields>
+void readFields(Record& record, const Row& row, const std::tuple<Fields...>& fields) {
     std::apply([&](const auto&... field) { (read(row, field.key, record.*field.member), ...); }, fields);
 }
 
@@ -78,6 +102,14 @@ void writeFields(Json& json, const Record& record, const std::tuple<Fields...>& 
 template <class Record, class... Fields>
 Record fromJson(const Json& row, const char* name, const std::tuple<Fields...>& fields) {
     RecordJson::requireObject(row, name);
+    Record record;
+    readFields(record, row, fields);
+    return record;
+}
+
+// The record straight from a cache row's columns, as fromJson makes it from the same row as JSON.
+template <class Record, class... Fields>
+Record fromRow(const CacheRecordRow& row, const std::tuple<Fields...>& fields) {
     Record record;
     readFields(record, row, fields);
     return record;

@@ -1,5 +1,6 @@
 #include "data/models/record_json.h"
 
+#include "core/database/cache_record_row.h"
 #include "data/models/format_exception.h"
 
 #include <QHash>
@@ -369,6 +370,144 @@ QDateTime dateTimeFromText(const QString& text) {
     if (!zoned)
         return localDateTime(date, time);
     return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
+}
+
+} // namespace RecordJson
+
+namespace {
+
+using RowKind = CacheRecordRow::Kind;
+
+QString kindName(RowKind kind) {
+    switch (kind) {
+    case RowKind::Integer:
+        return QStringLiteral("integer");
+    case RowKind::Real:
+        return QStringLiteral("real");
+    case RowKind::Text:
+        return QStringLiteral("text");
+    default:
+        return QStringLiteral("null");
+    }
+}
+
+[[noreturn]] void wrongKind(const char* key, const char* expected, RowKind kind) {
+    throw FormatException(
+        QStringLiteral("%1: expected %2, got %3").arg(QLatin1String(key), QLatin1String(expected), kindName(kind)));
+}
+
+// The column under key, present and not NULL.
+int requiredColumn(const CacheRecordRow& row, const char* key, const char* expected) {
+    const int column = row.column(key);
+    const RowKind kind = row.kind(column);
+    if (kind == RowKind::Missing)
+        throw FormatException(
+            QStringLiteral("%1: missing, expected %2").arg(QLatin1String(key), QLatin1String(expected)));
+    if (kind == RowKind::Null)
+        wrongKind(key, expected, kind);
+    return column;
+}
+
+// The column under key, or -1 when it is missing or NULL.
+int presentColumn(const CacheRecordRow& row, const char* key) {
+    const int column = row.column(key);
+    const RowKind kind = row.kind(column);
+    return kind == RowKind::Missing || kind == RowKind::Null ? -1 : column;
+}
+
+int intFromColumn(const char* key, const CacheRecordRow& row, int column) {
+    const RowKind kind = row.kind(column);
+    if (kind == RowKind::Integer) {
+        const qint64 v = row.integer(column);
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            return static_cast<int>(v);
+    } else if (kind == RowKind::Real) {
+        const double v = std::trunc(row.real(column));
+        if (std::isfinite(v) && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            return static_cast<int>(v);
+    } else {
+        wrongKind(key, "a number", kind);
+    }
+    throw FormatException(QStringLiteral("%1: number out of range").arg(QLatin1String(key)));
+}
+
+QString textOf(const char* key, const CacheRecordRow& row, int column) {
+    const RowKind kind = row.kind(column);
+    if (kind != RowKind::Text)
+        wrongKind(key, "a text", kind);
+    return row.text(column);
+}
+
+} // namespace
+
+namespace RecordJson {
+
+int readInt(const CacheRecordRow& row, const char* key) {
+    return intFromColumn(key, row, requiredColumn(row, key, "a number"));
+}
+
+std::optional<int> readOptionalInt(const CacheRecordRow& row, const char* key) {
+    const int column = presentColumn(row, key);
+    if (column < 0)
+        return std::nullopt;
+    return intFromColumn(key, row, column);
+}
+
+int readStrictInt(const CacheRecordRow& row, const char* key) {
+    const int column = requiredColumn(row, key, "an integer");
+    if (row.kind(column) != RowKind::Integer)
+        wrongKind(key, "an integer", row.kind(column));
+    return intFromColumn(key, row, column);
+}
+
+std::optional<double> readOptionalReal(const CacheRecordRow& row, const char* key) {
+    const int column = presentColumn(row, key);
+    if (column < 0)
+        return std::nullopt;
+    const RowKind kind = row.kind(column);
+    if (kind == RowKind::Integer)
+        return double(row.integer(column));
+    if (kind != RowKind::Real)
+        wrongKind(key, "a number", kind);
+    return row.real(column);
+}
+
+QString readText(const CacheRecordRow& row, const char* key) {
+    return textOf(key, row, requiredColumn(row, key, "a text"));
+}
+
+std::optional<QString> readOptionalText(const CacheRecordRow& row, const char* key) {
+    const int column = presentColumn(row, key);
+    if (column < 0)
+        return std::nullopt;
+    return textOf(key, row, column);
+}
+
+std::optional<bool> readFlag(const CacheRecordRow& row, const char* key) {
+    const int column = row.column(key);
+    switch (row.kind(column)) {
+    case RowKind::Missing:
+    case RowKind::Null:
+        return std::nullopt;
+    case RowKind::Integer:
+        return row.integer(column) == 1;
+    case RowKind::Real:
+        return row.real(column) == 1.0;
+    default:
+        return false;
+    }
+}
+
+std::optional<QDateTime> readOptionalDateTime(const CacheRecordRow& row, const char* key) {
+    const int column = presentColumn(row, key);
+    if (column < 0)
+        return std::nullopt;
+    const QString text = textOf(key, row, column);
+    try {
+        return dateTimeFromText(text);
+    } catch (const FormatException& e) {
+        throw FormatException(QLatin1String(key) + QStringLiteral(": ") + e.message());
+    }
 }
 
 } // namespace RecordJson

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/database/cache_record_row.h"
+
 #include <concepts>
 #include <optional>
 
@@ -31,6 +33,16 @@ QString readText(const Json& row, const char* key);
 std::optional<QString> readOptionalText(const Json& row, const char* key);
 std::optional<bool> readFlag(const Json& row, const char* key);
 std::optional<QDateTime> readOptionalDateTime(const Json& row, const char* key);
+
+// The same readers over a cache row's columns: the same values and the same failures as over that row read as JSON.
+int readInt(const CacheRecordRow& row, const char* key);
+std::optional<int> readOptionalInt(const CacheRecordRow& row, const char* key);
+int readStrictInt(const CacheRecordRow& row, const char* key);
+std::optional<double> readOptionalReal(const CacheRecordRow& row, const char* key);
+QString readText(const CacheRecordRow& row, const char* key);
+std::optional<QString> readOptionalText(const CacheRecordRow& row, const char* key);
+std::optional<bool> readFlag(const CacheRecordRow& row, const char* key);
+std::optional<QDateTime> readOptionalDateTime(const CacheRecordRow& row, const char* key);
 
 Json writeOptionalInt(const std::optional<int>& value);
 // Always a JSON real, so 10 is written as 10.0.

@@ -1,6 +1,7 @@
 #include "data/repositories/engagement_repository.h"
 
 #include "core/api/app_exception.h"
+#include "core/utils/background_work.h"
 #include "core/utils/task_group.h"
 #include "data/repositories/detail/repository_helper.h"
 #include "data/repositories/detail/upcoming_engagements_read.h"
@@ -13,6 +14,7 @@
 
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <vector>
 
 using Row = RepositoryHelper::Row;
@@ -147,11 +149,25 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_onlineEngagementsByCompany
     auto request = _api.getBytes(endpoint);
     const QByteArray body = co_await request;
     print(QString::fromUtf8("ENGAGEMENT REPO: Risposta API ricevuta."));
-    Row rows = RepositoryHelper::decodeList(body);
+    // A board's window is megabytes of JSON: decoded and made into records off the UI thread, which goes on
+    // painting (the busy ring) and taking input meanwhile.
+    struct Decoded {
+        Row rows;
+        Settled<QList<Engagement>> engagements;
+    };
+    const std::function<Decoded()> decode = [body] {
+        Decoded decoded;
+        decoded.rows = RepositoryHelper::decodeList(body);
+        const Row& rows = decoded.rows;
+        decoded.engagements = attempt([&rows] { return RepositoryHelper::buildAll<Engagement>(rows); });
+        return decoded;
+    };
+    auto decoding = BackgroundWork::run<Decoded>(decode);
+    Decoded decoded = co_await decoding;
+    Row rows = std::move(decoded.rows);
+    Settled<QList<Engagement>> engagements = std::move(decoded.engagements);
     const qsizetype received = qsizetype(rows.size());
     print(QString::fromUtf8("ENGAGEMENT REPO: Decodificati %1 interventi dal server.").arg(received));
-
-    Settled<QList<Engagement>> engagements = attempt([&rows] { return RepositoryHelper::buildAll<Engagement>(rows); });
 
     // The cache only serves the offline case: the board does not wait for it, and a failed write leaves the
     // online rows good. Queued before any fallback's query, which then reads these rows.
@@ -190,22 +206,15 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_cachedEngagementsByCompany
     QVariantList arguments;
     offlineWindowQuery(companyId, startDate, endDate, where, arguments);
     const QString byStart = QString::fromUtf8("EN01_DATE_INI ASC");
-    auto windowQuery = _db.query(resource, where, arguments, byStart);
-    const Row rows = co_await windowQuery;
-    if (!rows.empty())
-        print(QString::fromUtf8("OFFLINE ENGAGEMENT: Primo record raw: ") + QString::fromStdString(rows[0].dump()));
-
-    QList<Engagement> engagements;
-    engagements.reserve(qsizetype(rows.size()));
-    for (const Row& row : rows) {
-        try {
-            engagements.append(Engagement::fromJson(row));
-        } catch (const std::exception&) {
-            print(QString::fromUtf8("OFFLINE ENGAGEMENT: Errore parsing JSON intervento: ") +
-                  describe(std::current_exception()) + QString::fromUtf8(". JSON: ") +
-                  QString::fromStdString(row.dump()));
-        }
-    }
+    // The records straight from the columns, on the cache's worker: a board's history is no JSON tree first.
+    auto windowQuery = _db.records<Engagement>(resource, where, arguments, byStart);
+    CachedRecords<Engagement> read = co_await windowQuery;
+    if (read.first)
+        print(QString::fromUtf8("OFFLINE ENGAGEMENT: Primo record raw: ") + QString::fromStdString(read.first->dump()));
+    for (const auto& [row, failure] : read.unbuilt)
+        print(QString::fromUtf8("OFFLINE ENGAGEMENT: Errore parsing JSON intervento: ") + describe(failure) +
+              QString::fromUtf8(". JSON: ") + QString::fromStdString(row.dump()));
+    QList<Engagement> engagements = std::move(read.records);
     print(QString::fromUtf8("OFFLINE ENGAGEMENT: Parsati %1 oggetti corretti.").arg(engagements.size()));
 
     if (startDate || endDate) {

@@ -9,6 +9,9 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <limits>
 
 using Json = nlohmann::ordered_json;
@@ -54,6 +57,36 @@ void exec(DatabaseHelper& helper, const QString& sql) {
     QVERIFY2(q.exec(sql), qPrintable(sql));
 }
 
+// Writing statements the cache's connection has stepped (inserts, updates, deletes), counted by a trace set up on it.
+std::atomic<int> writesStepped{0};
+
+void countWrites(DatabaseHelper& helper) {
+    helper.setConnectionSetup([](sqlite3* handle) {
+        sqlite3_trace_v2(
+            handle, SQLITE_TRACE_STMT,
+            [](unsigned, void*, void*, void* text) {
+                // The statement's own start, not that of a trigger program in it ("-- TRIGGER ...").
+                const QByteArray sql = QByteArray(static_cast<const char*>(text)).trimmed().toUpper();
+                if (sql.startsWith("INSERT") || sql.startsWith("UPDATE") || sql.startsWith("DELETE"))
+                    ++writesStepped;
+                return 0;
+            },
+            nullptr);
+    });
+    writesStepped = 0;
+}
+
+Json engagementRows() {
+    Json rows = Json::array();
+    for (int id = 1; id <= 3; ++id)
+        rows.push_back(Json{{"EN01_ID", id},
+                            {"EN01_ID_CM01", 4},
+                            {"EN01_TITLE", "Intervento " + std::to_string(id)},
+                            {"EN01_DATE_INI", "2024-03-0" + std::to_string(id) + "T08:00:00.000"},
+                            {"EN01_ISDELETED", false}});
+    return rows;
+}
+
 } // namespace
 
 class TestDatabaseHelper : public QObject {
@@ -69,6 +102,9 @@ private slots:
     void insertOrUpdateAndDelete();
     void updateColumnsChangesOnlyItsRowsColumns();
     void failedReplaceKeepsOldRows();
+    void sameRowsAgainAreNotBound_data();
+    void sameRowsAgainAreNotBound();
+    void sameSnapshotAgainIsNotWritten();
 };
 
 void TestDatabaseHelper::newFileGetsTablesAndVersion() {
@@ -277,3 +313,105 @@ void TestDatabaseHelper::failedReplaceKeepsOldRows() {
 
 QTEST_GUILESS_MAIN(TestDatabaseHelper)
 #include "tst_database_helper.moc"
+
+// A load that brings the rows the cache wrote last binds nothing; whatever changed them in between (a write of the
+// helper's, another connection, a trigger, a failed batch) makes the next load write them again.
+void TestDatabaseHelper::sameRowsAgainAreNotBound_data() {
+    QTest::addColumn<QString>("between");
+    QTest::newRow("nothing") << "nothing";
+    QTest::newRow("a changed row") << "changed";
+    QTest::newRow("updateColumns") << "updateColumns";
+    QTest::newRow("insertOrUpdate") << "insertOrUpdate";
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("replaceRows") << "replaceRows";
+    QTest::newRow("another connection") << "connection";
+    QTest::newRow("a trigger of another table") << "trigger";
+    QTest::newRow("a failed batch") << "failed";
+}
+
+void TestDatabaseHelper::sameRowsAgainAreNotBound() {
+    QFETCH(QString, between);
+    TempStore dir;
+    DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
+    countWrites(helper);
+    const QString table = "EN01_ENGAGEMENTS";
+    if (between == "trigger")
+        exec(helper, "CREATE TRIGGER retitle AFTER INSERT ON CM01_COMPANY "
+                     "BEGIN UPDATE EN01_ENGAGEMENTS SET EN01_TITLE = 'altro' WHERE EN01_ID = 2; END");
+    if (between == "failed")
+        exec(helper, "CREATE TRIGGER refuse BEFORE INSERT ON EN01_ENGAGEMENTS WHEN NEW.EN01_TITLE = 'boom' "
+                     "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    const Json rows = engagementRows();
+    awaitTask(helper.batchInsert(table, rows));
+    QCOMPARE(writesStepped.load(), 3);
+    awaitTask(helper.batchInsert(table, rows));
+    QCOMPARE(writesStepped.load(), 3);
+
+    Json last = rows;
+    const Json retitled{{"EN01_ID", 2}, {"EN01_ID_CM01", 4}, {"EN01_TITLE", "altro"}};
+    if (between == "changed") {
+        last[1]["EN01_TITLE"] = "altro";
+    } else if (between == "updateColumns") {
+        awaitTask(helper.updateColumns(table, "EN01_ID", 2, Json{{"EN01_TITLE", "altro"}}));
+    } else if (between == "insertOrUpdate") {
+        awaitTask(helper.insertOrUpdate(table, retitled));
+    } else if (between == "delete") {
+        QCOMPARE(awaitTask(helper.delete_(table, "EN01_ID = ?", {2})), 1);
+    } else if (between == "replaceRows") {
+        awaitTask(helper.replaceRows(table, "EN01_ID = ?", {2}, Json::array({retitled})));
+    } else if (between == "connection") {
+        exec(helper, "UPDATE EN01_ENGAGEMENTS SET EN01_TITLE = 'altro' WHERE EN01_ID = 2");
+    } else if (between == "trigger") {
+        awaitTask(helper.batchInsert("CM01_COMPANY", Json::array({Json{{"CM01_ID", 1}}})));
+    } else if (between == "failed") {
+        // Row 2 changed, then refused by the next row: all of it rolled back, row 2 as it was.
+        Json refused = rows;
+        refused[1]["EN01_TITLE"] = "altro";
+        refused[2]["EN01_TITLE"] = "boom";
+        QVERIFY_THROWS_EXCEPTION(DatabaseException, awaitTask(helper.batchInsert(table, refused)));
+        last[1]["EN01_TITLE"] = "altro";
+    }
+    // What came in between did change the file (or, for a failed batch, left row 2 as it was).
+    const Json two = awaitTask(helper.query(table, "EN01_ID = ?", {2}));
+    const bool rowTwoChanged = two.empty() || two[0]["EN01_TITLE"] != Json("Intervento 2");
+    QCOMPARE(rowTwoChanged, between != "nothing" && between != "changed" && between != "failed");
+    const int before = writesStepped.load();
+    awaitTask(helper.batchInsert(table, last));
+    if (between == "nothing")
+        QCOMPARE(writesStepped.load(), before);
+    else if (between == "changed")
+        QCOMPARE(writesStepped.load(), before + 1);
+    else
+        QVERIFY(writesStepped.load() > before);
+    Json stored = awaitTask(helper.query(table, {}, {}, "EN01_ID ASC"));
+    for (auto& row : last)
+        row["EN01_ISDELETED"] = 0;
+    for (auto& row : stored)
+        for (auto it = row.begin(); it != row.end();)
+            it = it.value().is_null() ? row.erase(it) : std::next(it);
+    QCOMPARE(stored, last);
+}
+
+// A snapshot's same answer again (its delete and inserts) writes nothing, until something is written in its table.
+void TestDatabaseHelper::sameSnapshotAgainIsNotWritten() {
+    TempStore dir;
+    DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
+    countWrites(helper);
+    const QString table = "EN01_ENGAGEMENTS";
+    const Json rows = engagementRows();
+    awaitTask(helper.replaceRows(table, "EN01_ID_CM01 = ?", {4}, rows));
+    const int first = writesStepped.load();
+    QVERIFY(first >= 3);
+    awaitTask(helper.replaceRows(table, "EN01_ID_CM01 = ?", {4}, rows));
+    QCOMPARE(writesStepped.load(), first);
+    // Another scope of the same table is its own snapshot.
+    awaitTask(helper.replaceRows(table, "EN01_ID_CM01 = ?", {5}, Json::array()));
+    QVERIFY(writesStepped.load() > first);
+
+    Json changed = rows;
+    changed[0]["EN01_TITLE"] = "altro";
+    awaitTask(helper.batchInsert(table, Json::array({changed[0]})));
+    awaitTask(helper.replaceRows(table, "EN01_ID_CM01 = ?", {4}, rows));
+    const Json stored = awaitTask(helper.query(table, "EN01_ID = ?", {1}));
+    QCOMPARE(stored[0]["EN01_TITLE"], Json("Intervento 1"));
+}

@@ -225,12 +225,16 @@ void RepositoryHelper::rethrowIfCut(const std::exception_ptr& failure) {
     }
 }
 
-QCoro::Task<RepositoryHelper::Row> RepositoryHelper::_cachedRows(DatabaseHelper& db, const CachedRead& read,
-                                                                 std::exception_ptr failure) {
+void RepositoryHelper::_printFallback(const CachedRead& read, const std::exception_ptr& failure) {
     const QString line = read.fallbackLine.isEmpty()
                              ? QStringLiteral("Errore API ") + read.method + QStringLiteral(", tento offline: ")
                              : read.fallbackLine;
     print(line + AppException::describe(failure));
+}
+
+QCoro::Task<RepositoryHelper::Row> RepositoryHelper::_cachedRows(DatabaseHelper& db, const CachedRead& read,
+                                                                 std::exception_ptr failure) {
+    _printFallback(read, failure);
     auto query = settle(db.query(read.table, read.where, read.arguments, read.orderBy));
     Settled<Row> queried = co_await query;
     if (queried.ok())

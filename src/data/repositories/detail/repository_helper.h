@@ -14,10 +14,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <concepts>
 #include <exception>
 #include <optional>
 #include <type_traits>
 #include <vector>
+
+// A record made straight from a cache row's columns (and so read offline without a JSON tree).
+template <class Record>
+concept ReadsCacheRows = requires(const CacheRecordRow& row) {
+    { Record::fromRow(row) } -> std::same_as<Record>;
+};
 
 // How a cached read keeps what the service answered.
 enum class CacheFlavour {
@@ -193,7 +200,26 @@ private:
     static QCoro::Task<Record> _mirrored(DatabaseHelper& db, CacheTable table, QCoro::Task<QString> write);
     static bool _fallsBack(const CachedRead& read, const std::exception_ptr& failure);
     static QCoro::Task<Row> _cachedRows(DatabaseHelper& db, const CachedRead& read, std::exception_ptr failure);
+    // The same rows made into records straight from their columns.
+    template <class Record>
+    static QCoro::Task<CachedRecords<Record>> _cachedRecords(DatabaseHelper& db, CachedRead read,
+                                                             std::exception_ptr failure);
+    static void _printFallback(const CachedRead& read, const std::exception_ptr& failure);
 };
+
+template <class Record>
+QCoro::Task<CachedRecords<Record>> RepositoryHelper::_cachedRecords(DatabaseHelper& db, CachedRead read,
+                                                                    std::exception_ptr failure) {
+    _printFallback(read, failure);
+    auto query = settle(db.records<Record>(read.table, read.where, read.arguments, read.orderBy));
+    Settled<CachedRecords<Record>> queried = co_await query;
+    if (queried.ok())
+        co_return std::move(*queried.value);
+    if (read.localQueryFailureLine.isEmpty())
+        std::rethrow_exception(queried.failure);
+    print(read.localQueryFailureLine + AppException::describe(queried.failure));
+    co_return CachedRecords<Record>{};
+}
 
 template <class Record> QList<Record> RepositoryHelper::buildAll(const Row& rows, bool dropUnbuildable) {
     const std::size_t count = rows.size();
@@ -233,11 +259,22 @@ QCoro::Task<QList<Record>> RepositoryHelper::readList(ApiClient& api, DatabaseHe
     rethrowIfCut(failure);
     if (!_fallsBack(read, failure))
         std::rethrow_exception(failure);
-    auto cached = _cachedRows(db, read, failure);
-    const Row rows = co_await cached;
-    if (rows.empty() && read.reraiseWhenEmpty)
-        std::rethrow_exception(failure);
-    co_return buildAll<Record>(rows, read.dropUnbuildableRows);
+    if constexpr (ReadsCacheRows<Record>) {
+        auto cached = _cachedRecords<Record>(db, read, failure);
+        CachedRecords<Record> built = co_await cached;
+        if (built.records.isEmpty() && built.unbuilt.empty() && read.reraiseWhenEmpty)
+            std::rethrow_exception(failure);
+        // As buildAll: the first row that does not build fails the whole, unless such rows are left out.
+        if (!built.unbuilt.empty() && !read.dropUnbuildableRows)
+            std::rethrow_exception(built.unbuilt.front().second);
+        co_return std::move(built.records);
+    } else {
+        auto cached = _cachedRows(db, read, failure);
+        const Row rows = co_await cached;
+        if (rows.empty() && read.reraiseWhenEmpty)
+            std::rethrow_exception(failure);
+        co_return buildAll<Record>(rows, read.dropUnbuildableRows);
+    }
 }
 
 template <class Record>

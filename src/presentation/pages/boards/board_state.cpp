@@ -5,6 +5,7 @@
 #include "core/services/connectivity_service.h"
 #include "core/services/preferences_store.h"
 #include "core/services/settings_service.h"
+#include "core/utils/background_work.h"
 #include "core/utils/clock.h"
 #include "core/utils/task_group.h"
 #include "data/repositories/company_repository.h"
@@ -24,6 +25,7 @@
 
 #include <cmath>
 #include <exception>
+#include <functional>
 
 // What a read of the board asks for: the company's resources in the calendar and the engagements of the window.
 struct BoardQuery {
@@ -289,6 +291,10 @@ void BoardState::_applyLoad(const QList<Engagement>& engagements, const QList<Bo
     CellMap cells;
     cells.merge(engagements, links);
     cells.sortCells();
+    _applyCells(std::move(cells), holidays, columns);
+}
+
+void BoardState::_applyCells(CellMap cells, const QList<Holiday>& holidays, std::optional<int> columns) {
     _calendarRows = DayWindow::entries(today(), _daysBack, _daysForward);
     _columnWidths = _widthsFor(columns.value_or(int(_calendarRows.size())));
     _engagementsByCell = std::move(cells);
@@ -515,9 +521,32 @@ QCoro::Task<bool> BoardState::_readAndStore(Request asked) {
         qInfo().noquote() << "Interventi recuperati: " + QString::number(window.engagements.size());
         qInfo().noquote() << "Link Veicolo-Intervento recuperati: " + QString::number(links.size());
         qInfo().noquote() << "---------------------------------";
-        applyLoad(resources.vehicles, window.engagements, links, *holidays.value);
+    }
+    // Thousands of cards placed and sorted off the UI thread, which keeps painting the busy ring meanwhile; the
+    // lists go over as shared copies that neither side changes.
+    const QList<Engagement> engagements = window.engagements;
+    const QList<BoardLink> placed = links;
+    const std::function<CellMap()> build = [engagements, placed] {
+        CellMap cells;
+        cells.merge(engagements, placed);
+        cells.sortCells();
+        return cells;
+    };
+    auto building = BackgroundWork::run<CellMap>(build);
+    CellMap cells = co_await building;
+    if (!self)
+        co_return stale;
+    if (_currentRequest() != asked) {
+        stale = true;
+        co_return stale;
+    }
+    if (vehicle) {
+        _setResources(resources.vehicles);
+        _applyCells(std::move(cells), *holidays.value, int(resources.vehicles.size()));
     } else {
-        applyLoad(resources.employees, window.engagements, links, *holidays.value);
+        _setResources(resources.employees);
+        // The operator board's columns are its days.
+        _applyCells(std::move(cells), *holidays.value, std::nullopt);
     }
     if (_scroller && (_savedVerticalOffset || _savedHorizontalOffset))
         _scroller->jumpAfterNextFrame(_savedVerticalOffset, _savedHorizontalOffset);

@@ -187,6 +187,8 @@ private:
     // are the days.
     void _applyLoad(const QList<Engagement>& engagements, const QList<BoardLink>& links, const QList<Holiday>& holidays,
                     std::optional<int> columns);
+    // The same with the cell map already built.
+    void _applyCells(CellMap cells, const QList<Holiday>& holidays, std::optional<int> columns);
     void _showNoResourcesMessage();
     // Reads the engagements of a paging step's range with their links and merges them into the cell map by the
     // full load's rules (the same engagement is never twice in one cell). False when a read failed: a paging step

@@ -1,0 +1,76 @@
+#include "core/database/cache_digests.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+// Bumped by every commit of another connection to the file; -1 when it cannot be read.
+qint64 dataVersion(sqlite3* handle) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(handle, "PRAGMA data_version", -1, &statement, nullptr) != SQLITE_OK)
+        return -1;
+    const qint64 version = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    return version;
+}
+
+} // namespace
+
+void CacheDigests::begin(sqlite3* handle) {
+    const qint64 version = dataVersion(handle);
+    const qint64 changes = sqlite3_total_changes64(handle);
+    if (version < 0 || version != _dataVersion || changes != _totalChanges)
+        dropAll();
+    _dataVersion = version;
+    _totalChanges = changes;
+    _startChanges = changes;
+}
+
+void CacheDigests::end(sqlite3* handle, qint64 direct) {
+    const qint64 changes = sqlite3_total_changes64(handle);
+    if (changes - _startChanges != direct)
+        dropAll();
+    _totalChanges = changes;
+}
+
+void CacheDigests::dropAll() {
+    _tables.clear();
+    // What is known of the file is nothing, whatever it holds now.
+    _dataVersion = -1;
+}
+
+void CacheDigests::dropTable(const std::string& table) {
+    Table& entry = _tables[table];
+    entry.rows.clear();
+    ++entry.generation;
+}
+
+void CacheDigests::touched(const std::string& table) {
+    ++_tables[table].generation;
+}
+
+bool CacheDigests::matches(const std::string& table, const std::string& key, quint64 digest) const {
+    const auto entry = _tables.find(table);
+    if (entry == _tables.end())
+        return false;
+    const auto row = entry->second.rows.find(key);
+    return row != entry->second.rows.end() && row->second == digest;
+}
+
+void CacheDigests::remember(const std::string& table, const std::string& key, quint64 digest) {
+    _tables[table].rows[key] = digest;
+}
+
+bool CacheDigests::snapshotMatches(const std::string& table, const std::string& scope, quint64 digest) const {
+    const auto entry = _tables.find(table);
+    if (entry == _tables.end())
+        return false;
+    const auto snapshot = entry->second.snapshots.find(scope);
+    return snapshot != entry->second.snapshots.end() && snapshot->second.first == digest &&
+           snapshot->second.second == entry->second.generation;
+}
+
+void CacheDigests::rememberSnapshot(const std::string& table, const std::string& scope, quint64 digest) {
+    Table& entry = _tables[table];
+    entry.snapshots[scope] = {digest, entry.generation};
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+struct sqlite3;
+
+// What one connection last wrote of each table, so that a batch which brings the same rows again neither binds nor
+// writes them: a digest of each row's bound values under its key, and of each snapshot's whole answer.
+//
+// Worker thread only, and only ever a statement of what the file holds: anything this connection did not account
+// for (another connection's commit, a trigger's rows, a write that failed halfway) drops every digest, and each of
+// the helper's own writes drops or refreshes those of its table. Gone with the connection.
+class CacheDigests {
+public:
+    // Starts a write: the digests stand only while the file holds nothing they do not know of.
+    void begin(sqlite3* handle);
+    // Ends a write whose statements changed `direct` rows themselves: more changes than that (a trigger's) drop all.
+    void end(sqlite3* handle, qint64 direct);
+    void dropAll();
+
+    // A table's rows may have changed in any way (a delete, an update by id, a row written under a key of another
+    // kind): its row digests go and its snapshots no longer match.
+    void dropTable(const std::string& table);
+    // Some rows of the table were written: a snapshot of it no longer matches.
+    void touched(const std::string& table);
+
+    // The stored digest of the row under key, or none.
+    bool matches(const std::string& table, const std::string& key, quint64 digest) const;
+    void remember(const std::string& table, const std::string& key, quint64 digest);
+
+    // A snapshot's scope (table, where, arguments) last replaced by this answer, with nothing written in its table
+    // since.
+    bool snapshotMatches(const std::string& table, const std::string& scope, quint64 digest) const;
+    void rememberSnapshot(const std::string& table, const std::string& scope, quint64 digest);
+
+private:
+    struct Table {
+        std::unordered_map<std::string, quint64> rows;
+        std::uint64_t generation = 0; // counts writes, so a snapshot knows whether any came after it
+        std::unordered_map<std::string, std::pair<quint64, std::uint64_t>> snapshots;
+    };
+    std::unordered_map<std::string, Table> _tables;
+    qint64 _dataVersion = -1;
+    qint64 _totalChanges = -1;
+    qint64 _startChanges = 0;
+};

@@ -1,0 +1,78 @@
+#include "core/database/cache_record_row.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <string>
+
+CacheRecordRow::CacheRecordRow(sqlite3_stmt* statement) : _statement(statement) {
+    const int count = sqlite3_column_count(statement);
+    _names.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const char* name = sqlite3_column_name(statement, i);
+        _names.push_back(name ? name : "");
+    }
+}
+
+int CacheRecordRow::column(const char* name) const {
+    const int count = int(_names.size());
+    for (int step = 0; step < count; ++step) {
+        const int at = (_next + step) % count;
+        if (std::strcmp(_names[std::size_t(at)], name) == 0) {
+            _next = at + 1 < count ? at + 1 : 0;
+            return at;
+        }
+    }
+    return -1;
+}
+
+CacheRecordRow::Kind CacheRecordRow::kind(int column) const {
+    if (column < 0 || column >= int(_names.size()))
+        return Kind::Missing;
+    switch (sqlite3_column_type(_statement, column)) {
+    case SQLITE_INTEGER:
+        return Kind::Integer;
+    case SQLITE_FLOAT:
+        return Kind::Real;
+    case SQLITE_NULL:
+        return Kind::Null;
+    default:
+        return Kind::Text;
+    }
+}
+
+qint64 CacheRecordRow::integer(int column) const {
+    return sqlite3_column_int64(_statement, column);
+}
+
+double CacheRecordRow::real(int column) const {
+    return sqlite3_column_double(_statement, column);
+}
+
+QString CacheRecordRow::text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_statement, column));
+    return QString::fromUtf8(text ? text : "", sqlite3_column_bytes(_statement, column));
+}
+
+nlohmann::ordered_json CacheRecordRow::json() const {
+    nlohmann::ordered_json row = nlohmann::ordered_json::object();
+    for (int i = 0; i < int(_names.size()); ++i) {
+        nlohmann::ordered_json& value = row[_names[std::size_t(i)]];
+        switch (kind(i)) {
+        case Kind::Integer:
+            value = std::int64_t(integer(i));
+            break;
+        case Kind::Real:
+            value = real(i);
+            break;
+        case Kind::Text: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_statement, i));
+            value = std::string(text ? text : "", std::size_t(sqlite3_column_bytes(_statement, i)));
+            break;
+        }
+        default:
+            value = nullptr;
+        }
+    }
+    return row;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <nlohmann/json.hpp>
+
+#include <vector>
+
+struct sqlite3_stmt;
+
+// One row of a cache query, read column by column while its statement stands on it: what a record is made of
+// straight from the file. Its values have the kinds the same row read as JSON has (DatabaseHelper::query): SQL
+// integers are integers, reals reals, texts (and blobs) texts, NULL null.
+class CacheRecordRow {
+public:
+    enum class Kind { Missing, Null, Integer, Real, Text };
+
+    explicit CacheRecordRow(sqlite3_stmt* statement);
+
+    // The column of that name, -1 when the query has none. Records read their columns in the order a table has
+    // them, so the search starts after the column found last.
+    int column(const char* name) const;
+    Kind kind(int column) const;
+    qint64 integer(int column) const;
+    double real(int column) const;
+    // The text as UTF-8, decoded as the JSON path decodes it.
+    QString text(int column) const;
+    // The whole row as DatabaseHelper::query gives it, for a message about it.
+    nlohmann::ordered_json json() const;
+
+private:
+    sqlite3_stmt* _statement;
+    std::vector<const char*> _names;
+    mutable int _next = 0;
+};

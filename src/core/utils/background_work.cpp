@@ -1,0 +1,42 @@
+#include "core/utils/background_work.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QThreadPool>
+
+namespace BackgroundWork {
+
+namespace {
+
+// One thread that never expires, so that one long answer after another reuses it.
+class KeptThread : public QThreadPool {
+public:
+    KeptThread() {
+        setMaxThreadCount(1);
+        setExpiryTimeout(-1);
+    }
+};
+
+QThreadPool& thread() {
+    static KeptThread kept;
+    return kept;
+}
+
+// Where a finish is delivered: an object of the calling thread's that is never deleted, so that a finish posted as
+// the process ends still has a receiver.
+QObject* receiverOfThisThread() {
+    thread_local QObject* receiver = new QObject;
+    return receiver;
+}
+
+} // namespace
+
+void submit(std::function<void()> work, std::function<void()> finish) {
+    QObject* receiver = receiverOfThisThread();
+    thread().start([work = std::move(work), finish = std::move(finish), receiver] {
+        work();
+        QMetaObject::invokeMethod(receiver, finish, Qt::QueuedConnection);
+    });
+}
+
+} // namespace BackgroundWork

@@ -1,0 +1,155 @@
+// Records made straight from the cache's columns against the same rows read as JSON and then fromJson: the same
+// values (dates keeping local against UTC) and, for a row that does not build, the same failure.
+#include "core/api/app_exception.h"
+#include "core/database/database_helper.h"
+#include "data/models/engagement.h"
+#include "data/models/link_engagement_vehicle.h"
+#include "support/await_task.h"
+#include "support/temp_store.h"
+
+#include <QTest>
+
+#include <ctime>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// Each value a column of the table may hold, and some it should not.
+Json engagementRows() {
+    Json rows = Json::array();
+    rows.push_back(Json{{"EN01_ID", 1},
+                        {"EN01_ID_CM01", 4},
+                        {"EN01_TITLE", "Trasloco \"€\" Città\n"},
+                        {"EN01_DATE_INI", "2024-03-05T08:30:00.000"},
+                        {"EN01_DATE_END", "2024-03-05T10:00:00.000Z"},
+                        {"EN01_DEST_NAME", ""},
+                        {"EN01_ISDELETED", false},
+                        {"EN01_COLOR_ENG", "&h00ff0000"},
+                        {"EN01_ID_DUPLICA", 7}});
+    // Every optional column NULL.
+    rows.push_back(Json{{"EN01_ID", 2}, {"EN01_ID_CM01", 4}});
+    rows.push_back(Json{{"EN01_ID", 3},
+                        {"EN01_ID_CM01", 4},
+                        {"EN01_DATE_INI", "2024-03-31T01:30:00+02:00"},
+                        {"EN01_DATE_END", "20240331 0330"},
+                        {"EN01_CREATION_DATE", "2024-01-01 12:00:00,5z"},
+                        {"EN01_ISDELETED", true},
+                        {"EN01_ID_DUPLICA", 0}});
+    // Numbers of other kinds: a real id and series, a flag of 2, a flag as text, a real flag of 1; texts for numbers.
+    rows.push_back(Json{
+        {"EN01_ID", 4}, {"EN01_ID_CM01", 4.75}, {"EN01_ISDELETED", 2}, {"EN01_ID_DUPLICA", -3.5}, {"EN01_TITLE", 12}});
+    rows.push_back(Json{{"EN01_ID", 5}, {"EN01_ID_CM01", 4}, {"EN01_ISDELETED", "sì"}, {"EN01_TITLE", 2.5}});
+    rows.push_back(Json{{"EN01_ID", 6}, {"EN01_ID_CM01", 4}, {"EN01_ISDELETED", 1.0}, {"EN01_GUID", "a-b"}});
+    // Rows that do not build: a date that is no date, a company that is text, a company missing, a huge series.
+    rows.push_back(Json{{"EN01_ID", 7}, {"EN01_ID_CM01", 4}, {"EN01_DATE_INI", "5 marzo"}});
+    rows.push_back(Json{{"EN01_ID", 8}, {"EN01_ID_CM01", "quattro"}});
+    rows.push_back(Json{{"EN01_ID", 9}});
+    rows.push_back(Json{{"EN01_ID", 10}, {"EN01_ID_CM01", 4}, {"EN01_ID_DUPLICA", 1e12}});
+    return rows;
+}
+
+Json linkRows() {
+    Json rows = Json::array();
+    rows.push_back(Json{{"LK02_ID", 1},
+                        {"LK02_ID_CM01", 1},
+                        {"LK02_ID_EN01", 100},
+                        {"LK02_ID_VE01", 4},
+                        {"LK02_CREATION_DATE", "2024-03-05T08:30:00.000Z"},
+                        {"LK02_CHANGE_DATE", "2024-03-05T08:30:00.000"},
+                        {"LK02_GUID", "g"},
+                        {"LK02_ISDELETED", 0}});
+    rows.push_back(Json{{"LK02_ID", 2}, {"LK02_ID_CM01", 1}, {"LK02_ID_EN01", 100.9}, {"LK02_ID_VE01", 5}});
+    rows.push_back(Json{{"LK02_ID", 3}, {"LK02_ID_CM01", 1}, {"LK02_ID_EN01", 101}, {"LK02_ISDELETED", true}});
+    rows.push_back(Json{{"LK02_ID", 4}, {"LK02_ID_CM01", 1}, {"LK02_ID_EN01", "cento"}, {"LK02_ID_VE01", 5}});
+    return rows;
+}
+
+QString spec(const std::optional<QDateTime>& value) {
+    return value ? QString::number(int(value->timeSpec())) + QLatin1Char(' ') + value->toString(Qt::ISODateWithMs)
+                 : QStringLiteral("none");
+}
+
+// A record as text: its JSON and its dates' kinds.
+QString described(const Engagement& engagement) {
+    return QString::fromStdString(engagement.toJson().dump()) + spec(engagement.dateIni) + spec(engagement.dateEnd) +
+           spec(engagement.creationDate);
+}
+
+QString described(const LinkEngagementVehicle& link) {
+    return QString::fromStdString(link.toJson().dump()) + spec(link.creationDate) + spec(link.changeDate);
+}
+
+// The table's rows read both ways, as texts: (records, failures) through JSON and (records, failures) from columns.
+template <class Record> std::pair<QStringList, QStringList> viaJson(DatabaseHelper& helper, const QString& table) {
+    QStringList records, failures;
+    for (const Json& row : awaitTask(helper.query(table, {}, {}, "1 ASC"))) {
+        try {
+            records << described(Record::fromJson(row));
+        } catch (const std::exception&) {
+            failures << QString::fromStdString(row.dump()) + AppException::describe(std::current_exception());
+        }
+    }
+    return {records, failures};
+}
+
+template <class Record> std::pair<QStringList, QStringList> viaColumns(DatabaseHelper& helper, const QString& table) {
+    const CachedRecords<Record> read = awaitTask(helper.records<Record>(table, {}, {}, "1 ASC"));
+    QStringList records, failures;
+    for (const Record& record : read.records)
+        records << described(record);
+    for (const auto& [row, failure] : read.unbuilt)
+        failures << QString::fromStdString(row.dump()) + AppException::describe(failure);
+    return {records, failures};
+}
+
+} // namespace
+
+class TestCacheRecords : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        qputenv("TZ", "Europe/Rome");
+        tzset();
+    }
+    void engagementsReadBothWaysAreEqual();
+    void linksReadBothWaysAreEqual();
+};
+
+void TestCacheRecords::engagementsReadBothWaysAreEqual() {
+    TempStore dir;
+    DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
+    awaitTask(helper.batchInsert("EN01_ENGAGEMENTS", engagementRows()));
+    const auto json = viaJson<Engagement>(helper, "EN01_ENGAGEMENTS");
+    const auto columns = viaColumns<Engagement>(helper, "EN01_ENGAGEMENTS");
+    QCOMPARE(columns.first, json.first);
+    QCOMPARE(columns.second, json.second);
+    QCOMPARE(json.first.size(), 6);
+    QCOMPARE(json.second.size(), 4);
+
+    const CachedRecords<Engagement> read = awaitTask(helper.records<Engagement>("EN01_ENGAGEMENTS", {}, {}, "1 ASC"));
+    QVERIFY(read.first.has_value());
+    QCOMPARE(*read.first, awaitTask(helper.query("EN01_ENGAGEMENTS", {}, {}, "1 ASC"))[0]);
+    // The kinds the rows were meant to carry reached the records.
+    QCOMPARE(read.records[0].dateIni->timeSpec(), Qt::LocalTime);
+    QCOMPARE(read.records[0].dateEnd->timeSpec(), Qt::UTC);
+    QCOMPARE(read.records[2].isDeleted, std::optional<bool>(true));
+    QCOMPARE(read.records[3].isDeleted, std::optional<bool>(false));
+    QCOMPARE(read.records[3].companyId, 4);
+    QVERIFY(!read.records[1].title.has_value());
+}
+
+void TestCacheRecords::linksReadBothWaysAreEqual() {
+    TempStore dir;
+    DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
+    awaitTask(helper.batchInsert("LK02_LINKS_EN01_VE01", linkRows()));
+    const auto json = viaJson<LinkEngagementVehicle>(helper, "LK02_LINKS_EN01_VE01");
+    const auto columns = viaColumns<LinkEngagementVehicle>(helper, "LK02_LINKS_EN01_VE01");
+    QCOMPARE(columns.first, json.first);
+    QCOMPARE(columns.second, json.second);
+    QCOMPARE(json.first.size(), 2);
+    QCOMPARE(json.second.size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestCacheRecords)
+#include "tst_cache_records.moc"
