@@ -21,8 +21,7 @@ CalendarFilterDrawer::CalendarFilterDrawer(AppContext& context, int companyId, b
     _column = FilterDrawerParts::scrollingColumn(this, context.theme());
     _column->addWidget(FilterDrawerParts::header(QStringLiteral("Filtri Calendario"), context.theme()));
     _rebuild();
-    auto load = _choices.load(this, [this] { _rebuild(); });
-    Q_UNUSED(load);
+    context.tasks().start(_choices.load(this, [this] { _rebuild(); }));
 }
 
 void CalendarFilterDrawer::_rebuild() {

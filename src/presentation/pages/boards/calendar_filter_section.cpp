@@ -1,5 +1,6 @@
 #include "presentation/pages/boards/calendar_filter_section.h"
 
+#include "presentation/app/app_context.h"
 #include "presentation/pages/boards/filter_radio_tile.h"
 #include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
@@ -15,8 +16,7 @@ CalendarFilterSection::CalendarFilterSection(AppContext& context, int companyId,
     _layout->setContentsMargins(10, 0, 10, 0);
     _layout->setSpacing(0);
     _rebuild();
-    auto load = _choices.load(this, [this] { _rebuild(); });
-    Q_UNUSED(load);
+    context.tasks().start(_choices.load(this, [this] { _rebuild(); }));
 }
 
 void CalendarFilterSection::_rebuild() {

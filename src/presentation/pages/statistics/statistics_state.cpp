@@ -172,7 +172,7 @@ void StatisticsState::setSelectedViewType(ViewType view) {
         _selectedMonth = today.month();
         break;
     }
-    auto load = loadData();
+    _context.tasks().start(loadData());
 }
 
 void StatisticsState::setSelectedYear(int year) {
