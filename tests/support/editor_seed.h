@@ -97,7 +97,19 @@ inline QStringList readResources() {
             "LK04_LINKS_VE",
             "VE01_VEHICLES",
             "VIEW_TOTAL_COUNTS",
-            "VIEW_UPCOMING_ENGAGEMENTS"};
+            "VIEW_UPCOMING_ENGAGEMENTS",
+            "VIEW_EXPIRING_LICENSES",
+            "VIEW_EXPIRING_MEDICAL_VISITS",
+            "VIEW_EXPIRING_REVISIONS",
+            "VIEW_EXPIRING_ISPESL",
+            "VIEW_EXPIRING_BOLLO",
+            "VIEW_EXPIRING_INSURANCE",
+            "VSTAT_EMPL_ENG_TOTALI",
+            "VSTAT_EMPL_ENG_ANNO",
+            "VSTAT_EMPL_ENG_ANNO_MESE",
+            "VSTAT_VEHIC_ENG_TOTALI",
+            "VSTAT_VEHIC_ENG_ANNO",
+            "VSTAT_VEHIC_ENG_ANNO_MESE"};
 }
 
 inline Json world(Json companyRow = company()) {

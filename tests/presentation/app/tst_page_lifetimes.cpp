@@ -51,7 +51,7 @@ void TestPageLifetimes::aClosedPageLeavesItsReadsHarmless() {
     t.context->setCompany(Company::fromJson(EditorSeed::company()));
     // Every read the pages make waits a while; the page goes before any answer.
     for (const QString& resource : EditorSeed::readResources())
-        t.service.faults().stall(resource, 300);
+        t.service.faults().stall(resource, 1500);
     t.service.faults().resetCounts();
 
     t.show(make(*t.context, user));

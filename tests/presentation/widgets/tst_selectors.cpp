@@ -354,8 +354,9 @@ private slots:
         QSignalSpy loaded(&dialog, &NeumorphicNationsSelector::loaded);
         QCOMPARE(dialog.view(), NeumorphicNationsSelector::View::Loading);
         QVERIFY(loaded.wait(30000));
-        // Not before the time-out: a load can only take longer than planned, never shorter.
-        QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
+        // Not before the time-out (timers may fire a little early): a load can take longer than planned, not
+        // shorter.
+        QVERIFY2(clock.elapsed() >= 900, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(dialog.view(), NeumorphicNationsSelector::View::Error);
         QCOMPARE(dialog.errorText(),
                  QStringLiteral("Errore: SocketException: Connessione lenta o assente. Riprova più tardi."));
