@@ -65,19 +65,19 @@ Json linkRows() {
     return rows;
 }
 
-QString spec(const std::optional<QDateTime>& value) {
+QString dateKind(const std::optional<QDateTime>& value) {
     return value ? QString::number(int(value->timeSpec())) + QLatin1Char(' ') + value->toString(Qt::ISODateWithMs)
                  : QStringLiteral("none");
 }
 
 // A record as text: its JSON and its dates' kinds.
 QString described(const Engagement& engagement) {
-    return QString::fromStdString(engagement.toJson().dump()) + spec(engagement.dateIni) + spec(engagement.dateEnd) +
-           spec(engagement.creationDate);
+    return QString::fromStdString(engagement.toJson().dump()) + dateKind(engagement.dateIni) +
+           dateKind(engagement.dateEnd) + dateKind(engagement.creationDate);
 }
 
 QString described(const LinkEngagementVehicle& link) {
-    return QString::fromStdString(link.toJson().dump()) + spec(link.creationDate) + spec(link.changeDate);
+    return QString::fromStdString(link.toJson().dump()) + dateKind(link.creationDate) + dateKind(link.changeDate);
 }
 
 // The table's rows read both ways, as texts: (records, failures) through JSON and (records, failures) from columns.
