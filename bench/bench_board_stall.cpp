@@ -3,18 +3,22 @@
 // the 60 days (one link each, every 25th a second one). Measured while it opens:
 // - the longest the GUI thread is away from its event loop: the largest gap between the turns of a 1 ms timer, from
 //   the push to the painted board. Targets: 50 ms at 1,000 vehicles, 100 ms at 3,000.
-// - the time from the push to the first painted board with its cards.
+// - the time from the push to the first painted board with its cards, against the floor of the same load: the C floor
+//   server on a copy of the same store, read by plain requests into structs and the cell map built
+//   (board_load_floor.h). Target: at most 2x the floor at 100 and 300 vehicles, where the board's fixed cost shows.
 // - the process's resident memory with the board open (target 150 MB at 1,000), and before the first board.
 #include "bench_common.h"
+#include "bench_processes.h"
+#include "board_load_floor.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/boards/board_fixture.h"
 #include "presentation/pages/boards/board_grid.h"
 #include "presentation/pages/boards/board_view.h"
 #include "presentation/pages/boards/planning_board_page.h"
-#include "service_process.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -143,7 +147,7 @@ struct Figures {
     double stallMs = 0;
     double worstStallMs = 0;
     double drawnMs = 0;
-    double emptyMs = 0;
+    double floorMs = 0;
     double residentMb = 0;
     double baseMb = 0;
 };
@@ -156,22 +160,34 @@ Figures run(int vehicles) {
                    "(2, 'Vuota', 0)");
     fill(t.service, vehicles);
     t.service.stop();
-    ServiceProcess service(t.service.dataDir());
+    QTemporaryDir floorDir;
+    const QString storeCopy = floorDir.filePath("floor_server.db");
+    QFile::copy(t.service.dataDir() + "/flottaxis_service.db", storeCopy); // before the service opens the store
+    const auto service = BenchProcesses::startService(t.service.dataDir());
     Figures figures;
-    if (!service.ready()) {
-        std::fprintf(stderr, "the data service did not start\n");
-        return figures;
-    }
     const InstallationSettings settings = InstallationSettings::loadFrom(t.service.service().installationFilePath(),
                                                                          [](const QString&) { return QString(); });
+    const auto floorServer = BenchProcesses::startFloor(storeCopy, storeCopy, settings.accessKey);
+    if (!service->ready() || !floorServer->ready()) {
+        std::fprintf(stderr, "the data service or the floor server did not start\n");
+        return figures;
+    }
     t.changeInstallation([&](InstallationSettings& installation) {
-        installation.dataServiceBase = service.base();
+        installation.dataServiceBase = "http://127.0.0.1:" + QString::number(service->port());
         installation.accessKey = settings.accessKey;
     });
 
+    BoardLoadFloor::Requests requests;
+    requests.root = "http://127.0.0.1:" + QString::number(floorServer->port()) + "/api-new/v1";
+    requests.key = settings.accessKey;
+    const QDate first = DayWindow::startDay(BoardFixture::now().date(), 0);
+    requests.windowFirst = first.toString("yyyy-MM-dd");
+    requests.windowLast = first.addDays(DayWindow::pageDays - 1).toString("yyyy-MM-dd");
+    QNetworkAccessManager http;
+
     GapMeter meter;
     figures.baseMb = residentMb();
-    std::vector<double> stalls, drawn;
+    std::vector<double> stalls, drawn, floors;
     for (int round = 0; round < 7; ++round) {
         const Opened opened = open(t, meter);
         if (!opened.ok) {
@@ -186,11 +202,16 @@ Figures run(int vehicles) {
         if (round >= 2) {
             stalls.push_back(opened.stallMs);
             drawn.push_back(opened.drawnMs);
+            QElapsedTimer timer;
+            timer.start();
+            BoardLoadFloor::load(http, requests);
+            floors.push_back(elapsedMs(timer));
             figures.worstStallMs = std::max(figures.worstStallMs, opened.stallMs);
         }
     }
     figures.stallMs = median(stalls);
     figures.drawnMs = median(drawn);
+    figures.floorMs = median(floors);
     return figures;
 }
 
@@ -204,14 +225,19 @@ int main(int argc, char* argv[]) {
     });
     std::printf("bench_board_stall: the vehicle board pushed and painted, 10 engagements per vehicle, medians of 5\n");
     const QList<int> sizes =
-        argc > 1 ? QList<int>{QString::fromLocal8Bit(argv[1]).toInt()} : QList<int>{100, 1000, 3000};
+        argc > 1 ? QList<int>{QString::fromLocal8Bit(argv[1]).toInt()} : QList<int>{100, 300, 1000, 3000};
     for (int vehicles : sizes) {
         const Figures f = run(vehicles);
         const double target = vehicles >= 3000 ? 100 : 50;
         std::printf("  %d vehicles: longest GUI-thread stall %.1f ms (worst %.1f), target %.0f ms, ratio %.2f%s\n",
                     vehicles, f.stallMs, f.worstStallMs, target, f.stallMs / target,
                     f.stallMs <= target ? "" : "  ** over target **");
-        std::printf("    push to painted board %.1f ms\n", f.drawnMs);
+        const bool small = vehicles <= 300;
+        std::printf("    push to painted board %.1f ms, floor %.1f ms, ratio %.2f%s\n", f.drawnMs, f.floorMs,
+                    f.drawnMs / f.floorMs,
+                    !small                       ? ""
+                    : f.drawnMs <= 2 * f.floorMs ? " (target <= 2: OK)"
+                                                 : " (target <= 2: OVER TARGET)");
         // The sizes run one after the other in one process: run one size alone for its own figure.
         std::printf("    resident memory with the board open %.0f MB (%.0f MB before it), target 150 MB%s\n",
                     f.residentMb, f.baseMb, f.residentMb <= 150 ? "" : "  ** over target **");

@@ -1,5 +1,6 @@
 #include "password_vault.h"
 
+#include "query_translator.h"
 #include "resource_info.h"
 #include "service_error.h"
 
@@ -49,11 +50,6 @@ bool sameBytes(const QByteArray& a, const QByteArray& b) {
     for (qsizetype i = 0; i < a.size(); ++i)
         difference |= static_cast<unsigned char>(a[i] ^ b[i]);
     return difference == 0;
-}
-
-QString decodeComponent(QByteArray part) {
-    part.replace('+', ' ');
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
 }
 
 } // namespace
@@ -155,8 +151,8 @@ PasswordVault::SplitQuery PasswordVault::splitQuery(const ResourceInfo& resource
     bool phoneGiven = false;
     for (const QByteArray& pair : rawQuery.split('&')) {
         const qsizetype eq = pair.indexOf('=');
-        const QString key = decodeComponent(eq < 0 ? pair : pair.left(eq));
-        const QString value = eq < 0 ? QString() : decodeComponent(pair.mid(eq + 1));
+        const QString key = QueryTranslator::decodeComponent(eq < 0 ? pair : pair.left(eq));
+        const QString value = eq < 0 ? QString() : QueryTranslator::decodeComponent(pair.mid(eq + 1));
         if (key == QLatin1String(passwordColumn)) {
             if (split.password)
                 throw ServiceError(400, QStringLiteral("%1 is given more than once").arg(key));
@@ -189,9 +185,10 @@ QByteArray PasswordVault::cleanPhoneFilter(const QByteArray& rawQuery) {
     QList<QByteArray> pairs = rawQuery.split('&');
     for (QByteArray& pair : pairs) {
         const qsizetype eq = pair.indexOf('=');
-        if (eq < 0 || decodeComponent(pair.left(eq)) != QLatin1String(phoneColumn))
+        if (eq < 0 || QueryTranslator::decodeComponent(pair.left(eq)) != QLatin1String(phoneColumn))
             continue;
-        pair = pair.left(eq + 1) + QUrl::toPercentEncoding(cleanPhone(decodeComponent(pair.mid(eq + 1))));
+        pair =
+            pair.left(eq + 1) + QUrl::toPercentEncoding(cleanPhone(QueryTranslator::decodeComponent(pair.mid(eq + 1))));
     }
     return pairs.join('&');
 }

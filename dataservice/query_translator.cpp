@@ -11,11 +11,6 @@
 
 namespace {
 
-QString decodeComponent(QByteArray part) {
-    part.replace('+', ' ');
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
-}
-
 // Stored date-times may use a blank instead of "T"; comparing the normalised text keeps the order right. The schema
 // indexes this very expression (company first), so a window is an index range.
 QString dateTimeExpression(const ColumnInfo& column) {
@@ -114,8 +109,8 @@ QueryTranslator::Result QueryTranslator::translate(const ResourceInfo& resource,
         if (pair.isEmpty())
             continue;
         const qsizetype eq = pair.indexOf('=');
-        const QString key = decodeComponent(eq < 0 ? pair : pair.left(eq));
-        const QString value = eq < 0 ? QString() : decodeComponent(pair.mid(eq + 1));
+        const QString key = QueryTranslator::decodeComponent(eq < 0 ? pair : pair.left(eq));
+        const QString value = eq < 0 ? QString() : QueryTranslator::decodeComponent(pair.mid(eq + 1));
 
         if (key == u"order_by") {
             QStringList terms;
@@ -212,4 +207,9 @@ QueryTranslator::Result QueryTranslator::translate(const ResourceInfo& resource,
     if (!conditions.isEmpty())
         result.where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     return result;
+}
+
+QString QueryTranslator::decodeComponent(QByteArray part) {
+    part.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
 }

@@ -27,6 +27,9 @@ public:
     // the text held no time. Empty when the text is not a date-time.
     static std::optional<QString> canonicalDateTime(const QString& text, bool* dateOnly = nullptr);
 
+    // One key or value of a query, as sent: "+" is a blank, then percent-decoded as UTF-8.
+    static QString decodeComponent(QByteArray part);
+
     // A query value as the column's kind; throws ServiceError (400) when it is not one.
     static QVariant queryValue(const ColumnInfo& column, const QString& text);
 };

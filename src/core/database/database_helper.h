@@ -3,6 +3,7 @@
 #include "core/database/cache_events.h"
 #include "core/database/cache_record_row.h"
 #include "core/database/cache_worker.h"
+#include "core/utils/hand_back.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -131,25 +132,9 @@ private:
 
 template <class T> QCoro::Task<T> DatabaseHelper::_run(CacheWorker::Kind kind, std::function<T(sqlite3*)> work) {
     // Written by the worker, read here once the worker's post has been delivered on this thread.
-    struct Outcome {
-        std::optional<T> value;
-        std::exception_ptr failure;
-        bool done = false;
-        std::coroutine_handle<> waiter;
-    };
-    struct Awaiter {
-        std::shared_ptr<Outcome> outcome;
-        bool await_ready() const noexcept { return outcome->done; }
-        void await_suspend(std::coroutine_handle<> waiter) { outcome->waiter = waiter; }
-        void await_resume() const {}
-    };
-    auto outcome = std::make_shared<Outcome>();
+    auto outcome = std::make_shared<HandBack::Outcome<T>>();
     CacheWorker* worker = _worker.get(); // outlives its queue
-    const auto finish = [outcome] {
-        outcome->done = true;
-        if (auto waiter = std::exchange(outcome->waiter, {}))
-            waiter.resume();
-    };
+    const auto finish = [outcome] { outcome->finish(); };
     CacheWorker::Job job;
     job.kind = kind;
     job.run = [outcome, work, worker, finish](sqlite3* handle) {
@@ -161,12 +146,7 @@ template <class T> QCoro::Task<T> DatabaseHelper::_run(CacheWorker::Kind kind, s
         worker->post(finish);
     };
     _worker->submit(std::move(job));
-    Awaiter wait{outcome};
-    co_await wait;
-    if (outcome->failure)
-        std::rethrow_exception(outcome->failure);
-    T value = std::move(*outcome->value);
-    co_return value;
+    return HandBack::result(outcome);
 }
 
 template <class Record>

@@ -25,7 +25,8 @@ void checkObject(const Json& json) {
         throw GeneralException(QStringLiteral("Elemento non valido: atteso un oggetto"));
 }
 
-QString textOf(const Json& json, const char* key) {
+// A text field, or "" when it is missing or null; any other kind is refused.
+QString checkedTextOf(const Json& json, const char* key) {
     const auto it = json.find(key);
     if (it == json.end() || it->is_null())
         return {};
@@ -93,11 +94,11 @@ struct NagerDateService::Impl {
 NagerHoliday NagerHoliday::fromJson(const nlohmann::ordered_json& json) {
     checkObject(json);
     NagerHoliday holiday;
-    holiday.date = textOf(json, "date");
-    holiday.localName = textOf(json, "localName");
-    holiday.name = textOf(json, "name");
+    holiday.date = checkedTextOf(json, "date");
+    holiday.localName = checkedTextOf(json, "localName");
+    holiday.name = checkedTextOf(json, "name");
     // Read so that a value of the wrong kind fails as the others do; the record does not keep them.
-    textOf(json, "countryCode");
+    checkedTextOf(json, "countryCode");
     flagOf(json, "fixed", false);
     flagOf(json, "global", true);
     return holiday;
@@ -105,7 +106,7 @@ NagerHoliday NagerHoliday::fromJson(const nlohmann::ordered_json& json) {
 
 NagerCountry NagerCountry::fromJson(const nlohmann::ordered_json& json) {
     checkObject(json);
-    return {textOf(json, "countryCode"), textOf(json, "name")};
+    return {checkedTextOf(json, "countryCode"), checkedTextOf(json, "name")};
 }
 
 NagerDateService::NagerDateService() : _impl(std::make_shared<Impl>()) {}

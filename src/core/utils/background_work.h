@@ -1,13 +1,12 @@
 #pragma once
 
+#include "core/utils/hand_back.h"
+
 #include <QCoro/QCoroTask>
 
-#include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <utility>
 
 // CPU work too long for the UI thread between two turns of its event loop (the decoding of a long answer), run on a
 // thread kept for it, its result handed back through the calling thread's event loop: the window keeps painting and
@@ -18,19 +17,7 @@ namespace BackgroundWork {
 void submit(std::function<void()> work, std::function<void()> finish);
 
 template <class T> QCoro::Task<T> run(std::function<T()> work) {
-    struct Outcome {
-        std::optional<T> value;
-        std::exception_ptr failure;
-        bool done = false;
-        std::coroutine_handle<> waiter;
-    };
-    struct Awaiter {
-        std::shared_ptr<Outcome> outcome;
-        bool await_ready() const noexcept { return outcome->done; }
-        void await_suspend(std::coroutine_handle<> waiter) { outcome->waiter = waiter; }
-        void await_resume() const {}
-    };
-    auto outcome = std::make_shared<Outcome>();
+    auto outcome = std::make_shared<HandBack::Outcome<T>>();
     submit(
         [outcome, work] {
             try {
@@ -39,17 +26,8 @@ template <class T> QCoro::Task<T> run(std::function<T()> work) {
                 outcome->failure = std::current_exception();
             }
         },
-        [outcome] {
-            outcome->done = true;
-            if (auto waiter = std::exchange(outcome->waiter, {}))
-                waiter.resume();
-        });
-    Awaiter wait{outcome};
-    co_await wait;
-    if (outcome->failure)
-        std::rethrow_exception(outcome->failure);
-    T value = std::move(*outcome->value);
-    co_return value;
+        [outcome] { outcome->finish(); });
+    return HandBack::result(outcome);
 }
 
 } // namespace BackgroundWork

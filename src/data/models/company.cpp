@@ -5,7 +5,7 @@ using RecordJson::Json;
 
 namespace {
 
-constexpr auto kFields = std::tuple{
+constexpr auto kCompanyFields = std::tuple{
     RecordFields::Field{"CM01_ID", &Company::id},
     RecordFields::Field{"CM01_ALIAS", &Company::alias},
     RecordFields::Field{"CM01_COMPANY_NAME", &Company::companyName},
@@ -46,11 +46,11 @@ constexpr auto kFields = std::tuple{
 } // namespace
 
 Company Company::fromJson(const Json& json) {
-    return RecordFields::fromJson<Company>(json, "Company", kFields);
+    return RecordFields::fromJson<Company>(json, "Company", kCompanyFields);
 }
 
 Json Company::toJson() const {
-    return RecordFields::written(*this, kFields);
+    return RecordFields::written(*this, kCompanyFields);
 }
 
 Company Company::copyWith(const Changes& changes) const {

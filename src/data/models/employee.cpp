@@ -6,7 +6,7 @@ using RecordJson::Json;
 
 namespace {
 
-constexpr auto kFields = std::tuple{
+constexpr auto kEmployeeFields = std::tuple{
     RecordFields::Field{"EM01_ID", &Employee::id},
     RecordFields::Field{"EM01_ID_CM01", &Employee::companyId},
     RecordFields::Field{"EM01_MOBILE_PHONE", &Employee::mobilePhone},
@@ -50,11 +50,11 @@ constexpr auto kFields = std::tuple{
 } // namespace
 
 Employee Employee::fromJson(const Json& json) {
-    return RecordFields::fromJson<Employee>(json, "Employee", kFields);
+    return RecordFields::fromJson<Employee>(json, "Employee", kEmployeeFields);
 }
 
 Json Employee::toJson() const {
-    return RecordFields::written(*this, kFields);
+    return RecordFields::written(*this, kEmployeeFields);
 }
 
 Employee Employee::copyWith(const Changes& changes) const {

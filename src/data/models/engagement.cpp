@@ -7,7 +7,7 @@ using RecordJson::Json;
 
 namespace {
 
-constexpr auto kFields = std::tuple{
+constexpr auto kEngagementFields = std::tuple{
     RecordFields::Field{"EN01_ID", &Engagement::id},
     RecordFields::Field{"EN01_ID_CM01", &Engagement::companyId},
     RecordFields::Field{"EN01_TITLE", &Engagement::title},
@@ -29,15 +29,15 @@ constexpr auto kFields = std::tuple{
 } // namespace
 
 Engagement Engagement::fromJson(const Json& json) {
-    return RecordFields::fromJson<Engagement>(json, "Engagement", kFields);
+    return RecordFields::fromJson<Engagement>(json, "Engagement", kEngagementFields);
 }
 
 Engagement Engagement::fromRow(const CacheRecordRow& row) {
-    return RecordFields::fromRow<Engagement>(row, kFields);
+    return RecordFields::fromRow<Engagement>(row, kEngagementFields);
 }
 
 Json Engagement::toJson() const {
-    return RecordFields::written(*this, kFields);
+    return RecordFields::written(*this, kEngagementFields);
 }
 
 Engagement Engagement::copyWith(const Changes& changes) const {

@@ -5,7 +5,7 @@ using RecordJson::Json;
 
 namespace {
 
-constexpr auto kFields = std::tuple{
+constexpr auto kEngagementTypeFields = std::tuple{
     RecordFields::Field{"CM04_ID", &EngagementType::id},
     RecordFields::Field{"CM04_GUID", &EngagementType::guid},
     RecordFields::Field{"CM04_ID_CM01", &EngagementType::companyId},
@@ -18,11 +18,11 @@ constexpr auto kFields = std::tuple{
 } // namespace
 
 EngagementType EngagementType::fromJson(const Json& json) {
-    return RecordFields::fromJson<EngagementType>(json, "EngagementType", kFields);
+    return RecordFields::fromJson<EngagementType>(json, "EngagementType", kEngagementTypeFields);
 }
 
 Json EngagementType::toJson() const {
-    return RecordFields::written(*this, kFields);
+    return RecordFields::written(*this, kEngagementTypeFields);
 }
 
 EngagementType EngagementType::copyWith(const Changes& changes) const {

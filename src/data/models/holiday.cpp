@@ -5,7 +5,7 @@ using RecordJson::Json;
 
 namespace {
 
-constexpr auto kFields = std::tuple{
+constexpr auto kHolidayFields = std::tuple{
     RecordFields::Field{"CM03_ID", &Holiday::id},
     RecordFields::Field{"CM03_GUID", &Holiday::guid},
     RecordFields::Field{"CM03_CREATION_DATE", &Holiday::creationDate},
@@ -19,11 +19,11 @@ constexpr auto kFields = std::tuple{
 } // namespace
 
 Holiday Holiday::fromJson(const Json& json) {
-    return RecordFields::fromJson<Holiday>(json, "Holiday", kFields);
+    return RecordFields::fromJson<Holiday>(json, "Holiday", kHolidayFields);
 }
 
 Json Holiday::toJson() const {
-    return RecordFields::written(*this, kFields);
+    return RecordFields::written(*this, kHolidayFields);
 }
 
 Holiday Holiday::copyWith(const Changes& changes) const {

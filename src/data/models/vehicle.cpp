@@ -5,7 +5,7 @@ using RecordJson::Json;
 
 namespace {
 
-constexpr auto kFields = std::tuple{
+constexpr auto kVehicleFields = std::tuple{
     RecordFields::Field{"VE01_ID", &Vehicle::id},
     RecordFields::Field{"VE01_ID_CM01", &Vehicle::companyId},
     RecordFields::Field{"VE01_NAME", &Vehicle::name},
@@ -41,11 +41,11 @@ constexpr auto kFields = std::tuple{
 } // namespace
 
 Vehicle Vehicle::fromJson(const Json& json) {
-    return RecordFields::fromJson<Vehicle>(json, "Vehicle", kFields);
+    return RecordFields::fromJson<Vehicle>(json, "Vehicle", kVehicleFields);
 }
 
 Json Vehicle::toJson() const {
-    return RecordFields::written(*this, kFields);
+    return RecordFields::written(*this, kVehicleFields);
 }
 
 Vehicle Vehicle::copyWith(const Changes& changes) const {

@@ -3,16 +3,16 @@
 #include "data/repositories/detail/repository_helper.h"
 
 namespace {
-const QString kResource = QStringLiteral("CM02_CALENDARS");
-const CacheTable kTable{kResource, QStringLiteral("CM02_ID")};
+const QString kCalendarResource = QStringLiteral("CM02_CALENDARS");
+const CacheTable kCalendarTable{kCalendarResource, QStringLiteral("CM02_ID")};
 } // namespace
 
 CalendarRepository::CalendarRepository(ApiClient& api, DatabaseHelper& db) : _api(&api), _db(&db) {}
 
 QCoro::Task<QList<Calendar>> CalendarRepository::getCalendarsByCompany(int companyId) {
     CachedRead read =
-        RepositoryHelper::companyRead(QStringLiteral("getCalendarsByCompany"), kResource, QStringLiteral("CM02"),
-                                      companyId, QStringLiteral("CM02_NOME ASC"), 999);
+        RepositoryHelper::companyRead(QStringLiteral("getCalendarsByCompany"), kCalendarResource,
+                                      QStringLiteral("CM02"), companyId, QStringLiteral("CM02_NOME ASC"), 999);
     read.reraiseWhenEmpty = true;
     return RepositoryHelper::readList<Calendar>(*_api, *_db, read);
 }
@@ -20,14 +20,14 @@ QCoro::Task<QList<Calendar>> CalendarRepository::getCalendarsByCompany(int compa
 QCoro::Task<Calendar> CalendarRepository::createCalendar(Calendar record, CreateKeys keys) {
     nlohmann::ordered_json body = record.toJson();
     body.erase("CM02_ID");
-    return RepositoryHelper::create<Calendar>(*_api, *_db, kTable, body, keys);
+    return RepositoryHelper::create<Calendar>(*_api, *_db, kCalendarTable, body, keys);
 }
 
 QCoro::Task<Calendar> CalendarRepository::updateCalendar(Calendar record) {
     const nlohmann::ordered_json body = record.toJson();
-    return RepositoryHelper::update<Calendar>(*_api, *_db, kTable, record.id, body);
+    return RepositoryHelper::update<Calendar>(*_api, *_db, kCalendarTable, record.id, body);
 }
 
 QCoro::Task<> CalendarRepository::deleteCalendar(int id) {
-    return RepositoryHelper::remove(*_api, *_db, kTable, id);
+    return RepositoryHelper::remove(*_api, *_db, kCalendarTable, id);
 }

@@ -3,8 +3,8 @@
 #include "data/repositories/detail/repository_helper.h"
 
 namespace {
-const QString kResource = QLatin1String(CompanyDocument::resource);
-const CacheTable kTable{kResource, QStringLiteral("CM05_ID")};
+const QString kCompanyDocumentResource = QLatin1String(CompanyDocument::resource);
+const CacheTable kCompanyDocumentTable{kCompanyDocumentResource, QStringLiteral("CM05_ID")};
 } // namespace
 
 CompanyDocumentRepository::CompanyDocumentRepository(ApiClient& apiClient, DatabaseHelper& databaseHelper)
@@ -15,9 +15,9 @@ CompanyDocumentRepository::CompanyDocumentRepository(ApiClient& apiClient)
 
 QCoro::Task<QList<CompanyDocument>> CompanyDocumentRepository::getDocumentsByCompany(int companyId) {
     // One transaction replaces the company's rows, so a write that fails half-way keeps the previous list.
-    CachedRead read = RepositoryHelper::companySnapshot(QStringLiteral("getDocumentsByCompany"), kResource,
-                                                        QStringLiteral("CM05_ID_CM01"), companyId);
-    read.endpoint = kResource;
+    CachedRead read = RepositoryHelper::companySnapshot(
+        QStringLiteral("getDocumentsByCompany"), kCompanyDocumentResource, QStringLiteral("CM05_ID_CM01"), companyId);
+    read.endpoint = kCompanyDocumentResource;
     read.queryParameters = ApiClient::QueryParameters{{QStringLiteral("CM05_ID_CM01"), companyId}};
     read.fallbackLine = QStringLiteral("Errore recupero documenti azienda offline: ");
     return RepositoryHelper::readList<CompanyDocument>(_apiClient, _databaseHelper, std::move(read));
@@ -27,8 +27,8 @@ QCoro::Task<CompanyDocument> CompanyDocumentRepository::createDocument(CompanyDo
     RepositoryHelper::Row body = document.toJson();
     body.erase("CM05_ID");
     body.erase("CM05_GUID");
-    auto request =
-        RepositoryHelper::create<CompanyDocument>(_apiClient, _databaseHelper, kTable, std::move(body), keys);
+    auto request = RepositoryHelper::create<CompanyDocument>(_apiClient, _databaseHelper, kCompanyDocumentTable,
+                                                             std::move(body), keys);
     CompanyDocument created = co_await request;
     co_return created;
 }
@@ -37,15 +37,15 @@ QCoro::Task<CompanyDocument> CompanyDocumentRepository::updateDocument(CompanyDo
     const RepositoryHelper::Row row = document.toJson();
     RepositoryHelper::Row body = row;
     body.erase("CM05_GUID");
-    const QString endpoint = kResource + u'/' + QString::number(document.id);
+    const QString endpoint = kCompanyDocumentResource + u'/' + QString::number(document.id);
     auto request = _apiClient.put(endpoint, body);
     const QString answer = co_await request;
-    auto mirror = CacheMirror::store(_databaseHelper, kTable, row);
+    auto mirror = CacheMirror::store(_databaseHelper, kCompanyDocumentTable, row);
     co_await mirror;
     co_return CompanyDocument::fromJson(RepositoryHelper::decodeRow(answer));
 }
 
 QCoro::Task<> CompanyDocumentRepository::deleteDocument(int documentId) {
-    auto request = RepositoryHelper::remove(_apiClient, _databaseHelper, kTable, documentId);
+    auto request = RepositoryHelper::remove(_apiClient, _databaseHelper, kCompanyDocumentTable, documentId);
     co_await request;
 }

@@ -11,14 +11,14 @@ namespace {
 
 using Row = nlohmann::ordered_json;
 
-const QString kResource = QStringLiteral("CM01_COMPANY");
-const QString kFolder = QStringLiteral("companies");
-const RecordImages::Owner kOwner{kResource, kFolder, QStringLiteral("CM01")};
-const CacheTable kTable{kResource, QStringLiteral("CM01_ID")};
+const QString kCompanyResource = QStringLiteral("CM01_COMPANY");
+const QString kCompanyFolder = QStringLiteral("companies");
+const RecordImages::Owner kCompanyOwner{kCompanyResource, kCompanyFolder, QStringLiteral("CM01")};
+const CacheTable kCompanyTable{kCompanyResource, QStringLiteral("CM01_ID")};
 constexpr const char* kToken = "CM01_GOOGLEDRIVE_TOKEN";
 
 QString byId(int id) {
-    return kResource + QLatin1Char('/') + QString::number(id);
+    return kCompanyResource + QLatin1Char('/') + QString::number(id);
 }
 
 // The failure with every occurrence of the token masked, of the same kind.
@@ -50,7 +50,7 @@ QCoro::Task<Company> CompanyRepository::getCompanyById(int id) {
         co_return std::move(*answered.value);
     const QString method = QStringLiteral("getCompanyById");
     const QString idColumn = QStringLiteral("CM01_ID");
-    auto cachedRead = RepositoryHelper::cachedRowById(*_db, method, kResource, idColumn, id, answered.failure);
+    auto cachedRead = RepositoryHelper::cachedRowById(*_db, method, kCompanyResource, idColumn, id, answered.failure);
     const Row cached = co_await cachedRead;
     co_return Company::fromJson(cached);
 }
@@ -64,14 +64,14 @@ QCoro::Task<Company> CompanyRepository::_answeredCompany(int id) {
     Row cacheable = row;
     cacheable.erase(kToken);
     // Queued: the page does not wait for the cache, and a disk that refuses it does not hide the answer.
-    _db->batchInsertLater(kResource, Row::array({cacheable}), QStringLiteral("Errore caching getCompanyById: "));
+    _db->batchInsertLater(kCompanyResource, Row::array({cacheable}), QStringLiteral("Errore caching getCompanyById: "));
     co_return record;
 }
 
 QCoro::Task<Company> CompanyRepository::createCompany(Company record, CreateKeys keys) {
     Row body = record.toJson();
     body.erase("CM01_ID");
-    auto request = _api->post(kResource, body, keys);
+    auto request = _api->post(kCompanyResource, body, keys);
     auto written = _stored(std::move(request), record.googleDriveToken);
     Company created = co_await written;
     co_return created;
@@ -100,7 +100,7 @@ QCoro::Task<Company> CompanyRepository::_mirrored(QCoro::Task<QString> write) {
     Row row = RepositoryHelper::decodeRow(answer);
     Company company = Company::fromJson(row);
     row.erase(kToken);
-    auto mirror = CacheMirror::store(*_db, kTable, row);
+    auto mirror = CacheMirror::store(*_db, kCompanyTable, row);
     co_await mirror;
     co_return company;
 }
@@ -110,14 +110,14 @@ QCoro::Task<> CompanyRepository::softDeleteCompany(int id) {
     const QString endpoint = byId(id);
     auto request = _api->put(endpoint, body);
     co_await request;
-    auto mirror = CacheMirror::patch(*_db, kTable, id, body);
+    auto mirror = CacheMirror::patch(*_db, kCompanyTable, id, body);
     co_await mirror;
 }
 
 QCoro::Task<> CompanyRepository::changeCompanyImage(int id, QString imageFile) {
-    return RecordImages::changeImage(*_api, *_db, kOwner, id, std::move(imageFile));
+    return RecordImages::changeImage(*_api, *_db, kCompanyOwner, id, std::move(imageFile));
 }
 
 QCoro::Task<> CompanyRepository::deleteCompanyImage(int id, QString imageExtension) {
-    return RecordImages::deleteImage(*_api, *_db, kOwner, id, std::move(imageExtension));
+    return RecordImages::deleteImage(*_api, *_db, kCompanyOwner, id, std::move(imageExtension));
 }

@@ -16,16 +16,16 @@
 
 namespace {
 
-const QString kResource = QStringLiteral("EM01_EMPLOYEES");
-const QString kFolder = QStringLiteral("employees");
-const RecordImages::Owner kOwner{kResource, kFolder, QStringLiteral("EM01")};
+const QString kEmployeeResource = QStringLiteral("EM01_EMPLOYEES");
+const QString kEmployeeFolder = QStringLiteral("employees");
+const RecordImages::Owner kEmployeeOwner{kEmployeeResource, kEmployeeFolder, QStringLiteral("EM01")};
 const QString kLabel = QStringLiteral("l'operatore");
 const QString kLoginView = QStringLiteral("VIEW_LOGIN_DETAILS");
 constexpr const char* kPassword = "EM01_PASSWORD";
-const CacheTable kTable{kResource, QStringLiteral("EM01_ID")};
+const CacheTable kEmployeeTable{kEmployeeResource, QStringLiteral("EM01_ID")};
 
 QString byId(int id) {
-    return kResource + QLatin1Char('/') + QString::number(id);
+    return kEmployeeResource + QLatin1Char('/') + QString::number(id);
 }
 
 Employee withoutPassword(Employee record) {
@@ -84,7 +84,7 @@ QString EmployeeRepository::cleanPhone(const QString& mobileNumber) {
 
 QCoro::Task<EmployeeRepository::Hashes> EmployeeRepository::_heldHashes() {
     const QString withHash = QStringLiteral("EM01_PASSWORD IS NOT NULL");
-    auto heldRead = _db->query(kResource, withHash);
+    auto heldRead = _db->query(kEmployeeResource, withHash);
     const Row held = co_await heldRead;
     Hashes hashes;
     for (const Row& row : held)
@@ -123,25 +123,25 @@ QCoro::Task<> EmployeeRepository::_cacheWritten(Row row) {
     auto hashKept = settle(_cacheable(std::move(rows)));
     Settled<Row> kept = co_await hashKept;
     if (!kept.ok()) {
-        CacheMirror::failed(kResource, kept.failure);
+        CacheMirror::failed(kEmployeeResource, kept.failure);
         co_return;
     }
     rows = std::move(*kept.value);
     ++hashWrites;
-    auto mirror = CacheMirror::store(*_db, kTable, rows[0]);
+    auto mirror = CacheMirror::store(*_db, kEmployeeTable, rows[0]);
     co_await mirror;
 }
 
 QCoro::Task<> EmployeeRepository::_forgetPasswords(QString where, QVariantList arguments) {
     const QString withHash = QStringLiteral("(") + where + QStringLiteral(") AND EM01_PASSWORD IS NOT NULL");
-    auto read = _db->query(kResource, withHash, arguments);
+    auto read = _db->query(kEmployeeResource, withHash, arguments);
     Row rows = co_await read;
     if (rows.empty())
         co_return;
     for (auto& row : rows)
         row[kPassword] = nullptr;
     ++hashWrites;
-    auto write = _db->batchInsert(kResource, rows);
+    auto write = _db->batchInsert(kEmployeeResource, rows);
     co_await write;
 }
 
@@ -155,14 +155,14 @@ QCoro::Task<> EmployeeRepository::_forgetPassword(int id) {
 QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int companyId, std::optional<int> calendarId,
                                                                        bool showOnlyActive) {
     const QString company = QString::number(companyId);
-    QString endpoint = kResource + QStringLiteral("?EM01_ID_CM01=") + company +
+    QString endpoint = kEmployeeResource + QStringLiteral("?EM01_ID_CM01=") + company +
                        QStringLiteral("&EM01_ISDELETED=0&EM01_HIDDEN=0&EM01_ISADMIN_in=0,1");
     if (showOnlyActive)
         endpoint += QStringLiteral("&EM01_ISACTIVE=1");
     endpoint += QStringLiteral("&order_by=EM01_POSITION ASC&limit=") + QString::number(RepositoryHelper::rowLimit());
 
     const CalendarLinks::CachedList offline{
-        kResource,
+        kEmployeeResource,
         QStringLiteral("EM01"),
         QStringLiteral("EM01_ID_CM01 = ? AND EM01_ISDELETED = 0 AND EM01_HIDDEN = 0"),
         companyId,
@@ -240,13 +240,14 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_answeredEmployees(QString endp
     // Queued in one transaction, in the order of the calls: the board does not wait for the cache, a read
     // queued after this one sees these rows, and a disk that refuses them does not hide the answer.
     ++hashWrites;
-    _db->replaceRowsLater(kResource, vanished, vanishedArguments, std::move(rows),
+    _db->replaceRowsLater(kEmployeeResource, vanished, vanishedArguments, std::move(rows),
                           QStringLiteral("Errore caching getEmployeesByCompany: "));
     co_return CalendarLinks::inCalendar(std::move(records), calendarId);
 }
 
 QCoro::Task<Employee> EmployeeRepository::getEmployeeById(int id) {
-    const CalendarLinks::CachedRow offline{QStringLiteral("getEmployeeById"), kResource, QStringLiteral("EM01_ID")};
+    const CalendarLinks::CachedRow offline{QStringLiteral("getEmployeeById"), kEmployeeResource,
+                                           QStringLiteral("EM01_ID")};
     auto read = CalendarLinks::orCachedRow(*_api, *_db, CalendarLinks::employees, _answeredEmployee(id), offline, id,
                                            &cachedEmployee);
     Employee record = co_await read;
@@ -270,7 +271,7 @@ QCoro::Task<Employee> EmployeeRepository::createEmployee(Employee record, QStrin
     body[kPassword] = encryptPassword(password).toStdString();
     body.erase("EM01_ID");
     cleanPhoneOf(body);
-    auto request = _api->post(kResource, body, keys);
+    auto request = _api->post(kEmployeeResource, body, keys);
     auto stored = _stored(std::move(request));
     const Employee created = co_await stored;
     auto linking = CalendarLinks::linked(*_api, CalendarLinks::employees, created, record.calendarIds, keys);
@@ -310,30 +311,30 @@ QCoro::Task<Employee> EmployeeRepository::_stored(QCoro::Task<QString> write) {
 
 QCoro::Task<> EmployeeRepository::softDeleteEmployee(int id, std::optional<QString> imageExtension) {
     const QString label = kLabel;
-    auto deletion = RecordImages::softDelete(*_api, *_db, kOwner, id, std::move(imageExtension), label);
+    auto deletion = RecordImages::softDelete(*_api, *_db, kEmployeeOwner, id, std::move(imageExtension), label);
     co_await deletion;
     auto forget = _forgetPassword(id);
     co_await forget;
 }
 
 QCoro::Task<> EmployeeRepository::deleteEmployeeImage(int id, QString imageExtension) {
-    return RecordImages::deleteImage(*_api, *_db, kOwner, id, std::move(imageExtension),
+    return RecordImages::deleteImage(*_api, *_db, kEmployeeOwner, id, std::move(imageExtension),
                                      RecordImages::Removal::BestEffort);
 }
 
 QCoro::Task<> EmployeeRepository::changeEmployeeImage(int id, QString imageFile) {
-    return RecordImages::changeImage(*_api, *_db, kOwner, id, std::move(imageFile));
+    return RecordImages::changeImage(*_api, *_db, kEmployeeOwner, id, std::move(imageFile));
 }
 
 QCoro::Task<> EmployeeRepository::updateEmployeePosition(int id, double position) {
-    return RecordImages::updatePosition(*_api, *_db, kOwner, id, position);
+    return RecordImages::updatePosition(*_api, *_db, kEmployeeOwner, id, position);
 }
 
 QCoro::Task<bool> EmployeeRepository::checkIfPhoneExists(QString mobileNumber) {
     const ApiClient::QueryParameters query{{QStringLiteral("EM01_MOBILE_PHONE"), cleanPhone(mobileNumber)},
                                            {QStringLiteral("EM01_ISDELETED"), 0},
                                            {QStringLiteral("limit"), 1}};
-    auto request = _api->get(kResource, query);
+    auto request = _api->get(kEmployeeResource, query);
     const QString body = co_await request;
     const Row rows = RepositoryHelper::decodeList(body);
     co_return !rows.empty();
@@ -385,12 +386,12 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_loginOnline(QString number, QS
     auto forget = settle(_forgetPasswords(refused, refusedArguments));
     const Settled<void> forgotten = co_await forget;
     if (!forgotten.ok())
-        CacheMirror::failed(kResource, forgotten.failure);
+        CacheMirror::failed(kEmployeeResource, forgotten.failure);
     if (ids.isEmpty())
         co_return QList<Employee>();
     const ApiClient::QueryParameters matching{{QStringLiteral("EM01_ID_in"), ids.join(u',')},
                                               {QStringLiteral("EM01_ISACTIVE"), 1}};
-    const QString resource = kResource;
+    const QString resource = kEmployeeResource;
     auto matchingRequest = _api->get(resource, matching);
     const QString matched = co_await matchingRequest;
     Row rows = RepositoryHelper::decodeList(matched);
@@ -429,7 +430,7 @@ QCoro::Task<QList<Employee>> EmployeeRepository::login(QString mobileNumber, QSt
     const QString where =
         QStringLiteral("EM01_MOBILE_PHONE = ? AND EM01_ISACTIVE = 1 AND COALESCE(EM01_ISDELETED, 0) = 0");
     const QVariantList arguments{number};
-    auto cachedRead = _db->query(kResource, where, arguments);
+    auto cachedRead = _db->query(kEmployeeResource, where, arguments);
     const Row cached = co_await cachedRead;
     if (cached.empty())
         std::rethrow_exception(failure);

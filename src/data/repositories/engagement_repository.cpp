@@ -21,7 +21,7 @@ using Row = RepositoryHelper::Row;
 
 namespace {
 
-const CacheTable kTable{EngagementRepository::resource, QStringLiteral("EN01_ID")};
+const CacheTable kEngagementTable{EngagementRepository::resource, QStringLiteral("EN01_ID")};
 
 QString dateText(const std::optional<QDateTime>& value) {
     return value ? value->toString(Qt::ISODateWithMs) : QString::fromUtf8("null");
@@ -319,14 +319,14 @@ QCoro::Task<Engagement> EngagementRepository::getEngagementById(int id) {
 QCoro::Task<Engagement> EngagementRepository::createEngagement(Engagement engagement, CreateKeys keys) {
     // The id goes as the caller set it (0 for a new engagement); the answer carries the service's own.
     const Row body = engagement.toJson();
-    auto request = RepositoryHelper::create<Engagement>(_api, _db, kTable, body, keys);
+    auto request = RepositoryHelper::create<Engagement>(_api, _db, kEngagementTable, body, keys);
     auto outcome = co_await request;
     co_return outcome;
 }
 
 QCoro::Task<Engagement> EngagementRepository::updateEngagement(Engagement engagement) {
     const Row body = engagement.toJson();
-    auto request = RepositoryHelper::update<Engagement>(_api, _db, kTable, engagement.id, body);
+    auto request = RepositoryHelper::update<Engagement>(_api, _db, kEngagementTable, engagement.id, body);
     auto outcome = co_await request;
     co_return outcome;
 }
@@ -335,7 +335,7 @@ QCoro::Task<> EngagementRepository::deleteEngagement(int id) {
     const QString endpoint = resource + QLatin1Char('/') + QString::number(id);
     auto removal = _api.delete_(endpoint);
     co_await removal;
-    auto mirror = CacheMirror::drop(_db, kTable, id);
+    auto mirror = CacheMirror::drop(_db, kEngagementTable, id);
     co_await mirror;
 }
 

@@ -4,8 +4,8 @@
 
 namespace {
 
-const QString kResource = QStringLiteral("CM03_HOLIDAYS");
-const CacheTable kTable{kResource, QStringLiteral("CM03_ID")};
+const QString kHolidayResource = QStringLiteral("CM03_HOLIDAYS");
+const CacheTable kHolidayTable{kHolidayResource, QStringLiteral("CM03_ID")};
 
 // The service stamps these itself.
 nlohmann::ordered_json writable(const Holiday& record) {
@@ -22,7 +22,7 @@ HolidayRepository::HolidayRepository(ApiClient& api, DatabaseHelper& db) : _api(
 
 QCoro::Task<QList<Holiday>> HolidayRepository::getHolidaysByCompany(int companyId) {
     CachedRead read =
-        RepositoryHelper::companyRead(QStringLiteral("getHolidaysByCompany"), kResource, QStringLiteral("CM03"),
+        RepositoryHelper::companyRead(QStringLiteral("getHolidaysByCompany"), kHolidayResource, QStringLiteral("CM03"),
                                       companyId, QStringLiteral("CM03_MONTH ASC, CM03_DAY ASC"), 999);
     read.onlyWhenRefusedOffline = true;
     return RepositoryHelper::readList<Holiday>(*_api, *_db, read);
@@ -31,16 +31,16 @@ QCoro::Task<QList<Holiday>> HolidayRepository::getHolidaysByCompany(int companyI
 QCoro::Task<Holiday> HolidayRepository::createHoliday(Holiday record, CreateKeys keys) {
     nlohmann::ordered_json body = writable(record);
     body.erase("CM03_ID");
-    return RepositoryHelper::create<Holiday>(*_api, *_db, kTable, body, keys);
+    return RepositoryHelper::create<Holiday>(*_api, *_db, kHolidayTable, body, keys);
 }
 
 QCoro::Task<Holiday> HolidayRepository::updateHoliday(Holiday record) {
     const nlohmann::ordered_json body = writable(record);
-    return RepositoryHelper::update<Holiday>(*_api, *_db, kTable, record.id, body);
+    return RepositoryHelper::update<Holiday>(*_api, *_db, kHolidayTable, record.id, body);
 }
 
 QCoro::Task<> HolidayRepository::deleteHoliday(int id) {
-    return RepositoryHelper::remove(*_api, *_db, kTable, id);
+    return RepositoryHelper::remove(*_api, *_db, kHolidayTable, id);
 }
 
 QCoro::Task<> HolidayRepository::deleteAllHolidays(QList<int> ids) {

@@ -11,14 +11,14 @@ namespace {
 
 using Row = nlohmann::ordered_json;
 
-const QString kResource = QStringLiteral("VE01_VEHICLES");
-const QString kFolder = QStringLiteral("vehicles");
-const RecordImages::Owner kOwner{kResource, kFolder, QStringLiteral("VE01")};
+const QString kVehicleResource = QStringLiteral("VE01_VEHICLES");
+const QString kVehicleFolder = QStringLiteral("vehicles");
+const RecordImages::Owner kVehicleOwner{kVehicleResource, kVehicleFolder, QStringLiteral("VE01")};
 const QString kLabel = QStringLiteral("il veicolo");
-const CacheTable kTable{kResource, QStringLiteral("VE01_ID")};
+const CacheTable kVehicleTable{kVehicleResource, QStringLiteral("VE01_ID")};
 
 QString byId(int id) {
-    return kResource + QLatin1Char('/') + QString::number(id);
+    return kVehicleResource + QLatin1Char('/') + QString::number(id);
 }
 
 } // namespace
@@ -33,7 +33,7 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::getVehiclesByCompany(int companyI
                                      {QStringLiteral("limit"), RepositoryHelper::rowLimit()}};
     if (showOnlyActive)
         query.append({QStringLiteral("VE01_ISACTIVE"), 1});
-    const CalendarLinks::CachedList offline{kResource,
+    const CalendarLinks::CachedList offline{kVehicleResource,
                                             QStringLiteral("VE01"),
                                             QStringLiteral("VE01_ID_CM01 = ? AND VE01_ISDELETED = 0"),
                                             companyId,
@@ -47,7 +47,8 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::getVehiclesByCompany(int companyI
 }
 
 QCoro::Task<Vehicle> VehicleRepository::getVehicleById(int id) {
-    const CalendarLinks::CachedRow offline{QStringLiteral("getVehicleById"), kResource, QStringLiteral("VE01_ID")};
+    const CalendarLinks::CachedRow offline{QStringLiteral("getVehicleById"), kVehicleResource,
+                                           QStringLiteral("VE01_ID")};
     auto read = CalendarLinks::orCachedRow(*_api, *_db, CalendarLinks::vehicles, _answeredVehicle(id), offline, id,
                                            &Vehicle::fromJson);
     Vehicle record = co_await read;
@@ -60,7 +61,7 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::_answeredVehicles(ApiClient::Quer
     // The calendar links do not depend on the vehicles' answer: both reads start at once. The links are awaited on
     // every path, since they run on this repository's client; once the vehicles' read failed, they are not used and
     // their failure is not printed.
-    auto request = settle(_api->getBytes(kResource, query));
+    auto request = settle(_api->getBytes(kVehicleResource, query));
     auto linksRead = CalendarLinks::readByOwner(*_api, CalendarLinks::vehicles, companyId);
     Settled<QByteArray> answered = co_await request;
     // Decoded while the links are still under way.
@@ -78,7 +79,7 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::_answeredVehicles(ApiClient::Quer
     }
     // Queued: the board does not wait for the cache, and a disk that refuses it does not hide the answer. The
     // rows go to the queue whole, so neither their copy nor their teardown falls on this thread.
-    _db->batchInsertLater(kResource, std::move(rows), QStringLiteral("Errore caching getVehiclesByCompany: "));
+    _db->batchInsertLater(kVehicleResource, std::move(rows), QStringLiteral("Errore caching getVehiclesByCompany: "));
     co_return CalendarLinks::inCalendar(std::move(records), calendarId);
 }
 
@@ -89,7 +90,7 @@ QCoro::Task<Vehicle> VehicleRepository::_answeredVehicle(int id) {
     const Row row = RepositoryHelper::decodeRow(body);
     Vehicle record = Vehicle::fromJson(row);
     // A cache that cannot take the row is printed; the answer stands.
-    auto mirror = CacheMirror::store(*_db, kTable, row);
+    auto mirror = CacheMirror::store(*_db, kVehicleTable, row);
     co_await mirror;
     co_return record;
 }
@@ -97,7 +98,7 @@ QCoro::Task<Vehicle> VehicleRepository::_answeredVehicle(int id) {
 QCoro::Task<Vehicle> VehicleRepository::createVehicle(Vehicle record, CreateKeys keys) {
     Row body = record.toJson();
     body.erase("VE01_ID");
-    auto request = _api->post(kResource, body, keys);
+    auto request = _api->post(kVehicleResource, body, keys);
     auto stored = _stored(std::move(request), record.calendarIds, keys);
     Vehicle created = co_await stored;
     co_return created;
@@ -119,7 +120,7 @@ QCoro::Task<Vehicle> VehicleRepository::_stored(QCoro::Task<QString> write, std:
     const QString answer = co_await write;
     const Row row = RepositoryHelper::decodeRow(answer);
     const Vehicle written = Vehicle::fromJson(row);
-    auto mirror = CacheMirror::store(*_db, kTable, row);
+    auto mirror = CacheMirror::store(*_db, kVehicleTable, row);
     co_await mirror;
     auto linking = CalendarLinks::linked(*_api, CalendarLinks::vehicles, written, calendarIds, keys);
     Vehicle vehicle = co_await linking;
@@ -127,19 +128,19 @@ QCoro::Task<Vehicle> VehicleRepository::_stored(QCoro::Task<QString> write, std:
 }
 
 QCoro::Task<> VehicleRepository::softDeleteVehicle(int id, std::optional<QString> imageExtension) {
-    return RecordImages::softDelete(*_api, *_db, kOwner, id, std::move(imageExtension), kLabel);
+    return RecordImages::softDelete(*_api, *_db, kVehicleOwner, id, std::move(imageExtension), kLabel);
 }
 
 QCoro::Task<> VehicleRepository::deleteVehicleImage(int id, QString imageExtension) {
-    return RecordImages::deleteImage(*_api, *_db, kOwner, id, std::move(imageExtension));
+    return RecordImages::deleteImage(*_api, *_db, kVehicleOwner, id, std::move(imageExtension));
 }
 
 QCoro::Task<> VehicleRepository::changeVehicleImage(int id, QString imageFile) {
-    return RecordImages::changeImage(*_api, *_db, kOwner, id, std::move(imageFile));
+    return RecordImages::changeImage(*_api, *_db, kVehicleOwner, id, std::move(imageFile));
 }
 
 QCoro::Task<> VehicleRepository::updateVehiclePosition(int id, double position) {
-    return RecordImages::updatePosition(*_api, *_db, kOwner, id, position);
+    return RecordImages::updatePosition(*_api, *_db, kVehicleOwner, id, position);
 }
 
 QCoro::Task<QList<VehicleExpiration>> VehicleRepository::getExpiringRevisions(int companyId) {

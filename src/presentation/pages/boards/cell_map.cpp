@@ -4,10 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-constexpr qint64 kDayMs = 24LL * 3600 * 1000;
-}
-
 QString CellMap::key(int resourceId, const QDate& day) {
     // Built by hand: QDate::toString with a pattern is slow, and the map is filled for every link and day.
     QString text = QString::number(resourceId);
@@ -37,7 +33,7 @@ int CellMap::lastDayIndex(const Engagement& engagement, LocalInstants& instants)
     if (!engagement.dateIni || !engagement.dateEnd || !engagement.dateIni->isValid() || !engagement.dateEnd->isValid())
         return -1;
     const qint64 ms = instants.msecsSinceEpoch(*engagement.dateEnd) - instants.msecsSinceEpoch(*engagement.dateIni);
-    const qint64 periods = ms / kDayMs; // C++ division truncates toward zero
+    const qint64 periods = ms / LocalInstants::dayMs; // C++ division truncates toward zero
     return periods < 0 ? -1 : int(periods);
 }
 

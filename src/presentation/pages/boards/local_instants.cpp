@@ -2,10 +2,6 @@
 
 #include <QTime>
 
-namespace {
-constexpr qint64 kDayMs = 24LL * 3600 * 1000;
-}
-
 const LocalInstants::Day& LocalInstants::_day(const QDate& date) {
     const qint64 julian = date.toJulianDay();
     auto it = _days.find(julian);
@@ -14,7 +10,7 @@ const LocalInstants::Day& LocalInstants::_day(const QDate& date) {
         const qint64 start = first.toMSecsSinceEpoch();
         const qint64 next = date.addDays(1).startOfDay().toMSecsSinceEpoch();
         // A day of 24 hours that begins at midnight has no clock change in it (zones change at most once a day).
-        const bool uniform = next - start == kDayMs && first.time() == QTime(0, 0);
+        const bool uniform = next - start == LocalInstants::dayMs && first.time() == QTime(0, 0);
         it = _days.insert(julian, Day{start, uniform});
     }
     return *it;

@@ -10,6 +10,8 @@
 // days of a clock change are left to Qt.
 class LocalInstants {
 public:
+    static constexpr qint64 dayMs = 24LL * 3600 * 1000;
+
     qint64 msecsSinceEpoch(const QDateTime& value);
 
 private:

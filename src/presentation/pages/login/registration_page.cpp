@@ -29,7 +29,7 @@
 #include <QVBoxLayout>
 
 namespace {
-void print(const QString& line) {
+void printLine(const QString& line) {
     qInfo().noquote() << line;
 }
 } // namespace
@@ -296,8 +296,8 @@ QCoro::Task<bool> RegistrationPage::_createAccount() {
             auto undone = settle(std::move(undo));
             const Settled<void> undoOutcome = co_await undone;
             if (!undoOutcome.ok())
-                print(QStringLiteral("Errore nell'annullare l'azienda %1: ").arg(companyId) +
-                      AppException::describe(undoOutcome.failure));
+                printLine(QStringLiteral("Errore nell'annullare l'azienda %1: ").arg(companyId) +
+                          AppException::describe(undoOutcome.failure));
             std::rethrow_exception(created.failure);
         }
         if (!alive)

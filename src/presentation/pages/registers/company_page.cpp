@@ -24,11 +24,11 @@
 
 namespace {
 const QString kCompanyName = QStringLiteral("Ragione Sociale");
-const QString kTaxCode = QStringLiteral("Codice Fiscale");
+const QString kCompanyTaxCode = QStringLiteral("Codice Fiscale");
 const QString kVat = QStringLiteral("Partita IVA");
-const QString kPhone = QStringLiteral("Telefono");
+const QString kCompanyPhone = QStringLiteral("Telefono");
 const QString kMobile = QStringLiteral("Cellulare");
-const QString kEmail = QStringLiteral("Email");
+const QString kCompanyEmail = QStringLiteral("Email");
 const QString kPec = QStringLiteral("Email PEC");
 const QString kSdi = QStringLiteral("Codice SDI");
 
@@ -117,11 +117,11 @@ void CompanyPage::_buildWidgets() {
     left->addStretch(1);
 
     QVBoxLayout* right = addColumn();
-    right->addWidget(text(kTaxCode, Icons::badge));
+    right->addWidget(text(kCompanyTaxCode, Icons::badge));
     right->addWidget(text(kVat, Icons::receipt));
-    right->addWidget(text(kPhone, Icons::phone, false, Qt::ImhDialableCharactersOnly));
+    right->addWidget(text(kCompanyPhone, Icons::phone, false, Qt::ImhDialableCharactersOnly));
     right->addWidget(text(kMobile, Icons::smartphone, false, Qt::ImhDialableCharactersOnly));
-    right->addWidget(text(kEmail, Icons::email, false, Qt::ImhEmailCharactersOnly));
+    right->addWidget(text(kCompanyEmail, Icons::email, false, Qt::ImhEmailCharactersOnly));
     right->addWidget(text(kPec, Icons::mark_email_read, false, Qt::ImhEmailCharactersOnly));
     right->addWidget(text(kSdi, Icons::qr_code));
     const QList<QStringList> info = {{QStringLiteral("ID Azienda")},
@@ -132,9 +132,9 @@ void CompanyPage::_buildWidgets() {
     // The link buttons, for every user.
     _contacts = new ContactActions(*this);
     _contacts->addAddress(field(AddressLabels::address), field(AddressLabels::zip), field(AddressLabels::city));
-    _contacts->addPhone(field(kPhone), Icons::phone);
+    _contacts->addPhone(field(kCompanyPhone), Icons::phone);
     _contacts->addPhone(field(kMobile), Icons::phone);
-    _contacts->addMail(field(kEmail), Icons::send);
+    _contacts->addMail(field(kCompanyEmail), Icons::send);
     _contacts->addMail(field(kPec), Icons::send);
 
     addActionBar();
@@ -192,11 +192,11 @@ void CompanyPage::_initializeControllers(const Company& company) {
                                                                      {AddressLabels::city, company.city},
                                                                      {AddressLabels::province, company.province},
                                                                      {AddressLabels::country, company.country},
-                                                                     {kTaxCode, company.taxCode},
+                                                                     {kCompanyTaxCode, company.taxCode},
                                                                      {kVat, company.vat},
-                                                                     {kPhone, company.phone1},
+                                                                     {kCompanyPhone, company.phone1},
                                                                      {kMobile, company.mobile1},
-                                                                     {kEmail, company.email1},
+                                                                     {kCompanyEmail, company.email1},
                                                                      {kPec, company.emailPec},
                                                                      {kSdi, company.sdi}};
     for (const auto& [label, value] : texts)
@@ -277,10 +277,10 @@ QCoro::Task<std::optional<RecordEditor::Saved>> CompanyPage::write() {
     changes.province = field(AddressLabels::province)->text();
     changes.country = field(AddressLabels::country)->text();
     changes.vat = field(kVat)->text();
-    changes.taxCode = field(kTaxCode)->text();
-    changes.phone1 = field(kPhone)->text();
+    changes.taxCode = field(kCompanyTaxCode)->text();
+    changes.phone1 = field(kCompanyPhone)->text();
     changes.mobile1 = field(kMobile)->text();
-    changes.email1 = field(kEmail)->text();
+    changes.email1 = field(kCompanyEmail)->text();
     changes.emailPec = field(kPec)->text();
     changes.sdi = field(kSdi)->text();
     changes.googleDriveId = _driveFolderId;
