@@ -16,7 +16,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-const QString kApi = QStringLiteral("/api-new/v1/");
+const QString kDefaultsApi = QStringLiteral("/api-new/v1/");
 
 QDateTime storedTime(const ordered_json& value) {
     return value.is_string()
@@ -95,7 +95,7 @@ void TestDataServiceDefaults::rowsWithoutFlagsAreListed() {
     TestDataService service;
     HttpProbe http(service.baseUrl(), service.accessKey());
 
-    const auto created = http.send("POST", kApi + resource, body);
+    const auto created = http.send("POST", kDefaultsApi + resource, body);
     QVERIFY2(created.status == 201, created.body.constData());
     for (const QString& flag : flags)
         QVERIFY2(created.json()[flag.toStdString()] == 0, qPrintable(flag));
@@ -103,17 +103,17 @@ void TestDataServiceDefaults::rowsWithoutFlagsAreListed() {
     const std::string active = resource.left(4).toStdString() + "_ISACTIVE";
     if (created.json().contains(active) && !body.contains(active.c_str()))
         QVERIFY(created.json()[active].is_null());
-    const auto listed = http.get(kApi + list);
+    const auto listed = http.get(kDefaultsApi + list);
     QCOMPARE(listed.status, 200);
     QCOMPARE(listed.json().size(), size_t(1));
 
     // An update that sends a flag as null leaves it 0, not empty.
     const QString id = QString::number(created.json().begin().value().get<qlonglong>());
     const ordered_json nulled = {{flags.first().toStdString(), nullptr}};
-    const auto updated = http.put(kApi + resource + u'/' + id, nulled);
+    const auto updated = http.put(kDefaultsApi + resource + u'/' + id, nulled);
     QVERIFY2(updated.status == 200, updated.body.constData());
     QCOMPARE(updated.json()[flags.first().toStdString()], 0);
-    QCOMPARE(http.get(kApi + list).json().size(), size_t(1));
+    QCOMPARE(http.get(kDefaultsApi + list).json().size(), size_t(1));
 }
 
 void TestDataServiceDefaults::writesStampTheChangeDate_data() {
@@ -141,26 +141,26 @@ void TestDataServiceDefaults::writesStampTheChangeDate() {
 
     // A create without dates gets both; one that brings them keeps its creation date only.
     QDateTime before = QDateTime::currentDateTime();
-    const ordered_json bare = http.send("POST", kApi + resource, body).json();
+    const ordered_json bare = http.send("POST", kDefaultsApi + resource, body).json();
     QVERIFY(stampedSince(bare[creation], before));
     QVERIFY(stampedSince(bare[change], before));
     ordered_json dated = ordered_json::parse(body.toStdString());
     dated[creation] = "2020-02-03T04:05:06.000";
     dated[change] = "2020-02-03T04:05:06.000";
-    const ordered_json withDates = http.post(kApi + resource, dated).json();
+    const ordered_json withDates = http.post(kDefaultsApi + resource, dated).json();
     QCOMPARE(withDates[creation], "2020-02-03T04:05:06.000");
     QVERIFY(stampedSince(withDates[change], before));
 
     // An update that sends back the change date it loaded moves it all the same.
     const QString id = QString::number(withDates.begin().value().get<qlonglong>());
     service.exec(QStringLiteral("UPDATE %1 SET %2_CHANGE_DATE = '2021-01-01T00:00:00.000'").arg(resource, code));
-    ordered_json loaded = http.get(kApi + resource + u'/' + id).json();
+    ordered_json loaded = http.get(kDefaultsApi + resource + u'/' + id).json();
     QCOMPARE(loaded[change], "2021-01-01T00:00:00.000");
     before = QDateTime::currentDateTime();
-    const ordered_json updated = http.put(kApi + resource + u'/' + id, loaded).json();
+    const ordered_json updated = http.put(kDefaultsApi + resource + u'/' + id, loaded).json();
     QVERIFY(stampedSince(updated[change], before));
     QCOMPARE(updated[creation], "2020-02-03T04:05:06.000");
-    QCOMPARE(http.get(kApi + resource + u'/' + id).json()[change], updated[change]);
+    QCOMPARE(http.get(kDefaultsApi + resource + u'/' + id).json()[change], updated[change]);
 }
 
 void TestDataServiceDefaults::emptiedDateIsStoredAsNone() {
@@ -170,16 +170,17 @@ void TestDataServiceDefaults::emptiedDateIsStoredAsNone() {
                                 {"VE01_DATE_NEXT_REV", "2030-05-01T00:00:00.000"},
                                 {"VE01_DATE_LAST_REV", "2029-05-01T00:00:00.000"}}}}});
     HttpProbe http(service.baseUrl(), service.accessKey());
-    const auto updated = http.put(kApi + "VE01_VEHICLES/7", {{"VE01_DATE_NEXT_REV", ""}});
+    const auto updated = http.put(kDefaultsApi + "VE01_VEHICLES/7", {{"VE01_DATE_NEXT_REV", ""}});
     QVERIFY2(updated.status == 200, updated.body.constData());
     QVERIFY(updated.json()["VE01_DATE_NEXT_REV"].is_null());
     QCOMPARE(updated.json()["VE01_DATE_LAST_REV"], "2029-05-01T00:00:00.000");
     QVERIFY(service.rows("VE01_VEHICLES")[0]["VE01_DATE_NEXT_REV"].is_null());
     // An empty text that is not a date stays as sent.
-    QCOMPARE(http.put(kApi + "VE01_VEHICLES/7", {{"VE01_PLATE", ""}}).json()["VE01_PLATE"], "");
+    QCOMPARE(http.put(kDefaultsApi + "VE01_VEHICLES/7", {{"VE01_PLATE", ""}}).json()["VE01_PLATE"], "");
     // A create with an empty creation date is stamped like one without.
     const ordered_json created =
-        http.post(kApi + "VE01_VEHICLES", {{"VE01_ID_CM01", 1}, {"VE01_CREATION_DATE", ""}, {"VE01_DATE_LAST_REV", ""}})
+        http.post(kDefaultsApi + "VE01_VEHICLES",
+                  {{"VE01_ID_CM01", 1}, {"VE01_CREATION_DATE", ""}, {"VE01_DATE_LAST_REV", ""}})
             .json();
     QVERIFY(storedTime(created["VE01_CREATION_DATE"]).isValid());
     QVERIFY(created["VE01_DATE_LAST_REV"].is_null());
@@ -223,15 +224,15 @@ void TestDataServiceDefaults::oldStoreWithEmptyFlagsIsMigrated() {
     service.start();
     HttpProbe http(service.baseUrl(), service.accessKey());
     const auto operators =
-        http.get(kApi + "EM01_EMPLOYEES?EM01_ID_CM01=4&EM01_ISDELETED=0&EM01_HIDDEN=0&EM01_ISADMIN_in=0,1");
+        http.get(kDefaultsApi + "EM01_EMPLOYEES?EM01_ID_CM01=4&EM01_ISDELETED=0&EM01_HIDDEN=0&EM01_ISADMIN_in=0,1");
     QVERIFY2(operators.status == 200, operators.body.constData());
     QCOMPARE(operators.json().size(), size_t(1));
     QCOMPARE(operators.json()[0]["EM01_ID"], 12);
     QCOMPARE(operators.json()[0]["EM01_NAME"], "Ada");
-    QCOMPARE(http.get(kApi + "VE01_VEHICLES?VE01_ID_CM01=4&VE01_ISDELETED=0").json().size(), size_t(1));
-    QCOMPARE(http.get(kApi + "EN01_ENGAGEMENTS?EN01_ID_CM01=4&EN01_ISDELETED=0").json().size(), size_t(1));
-    QCOMPARE(http.get(kApi + "CM01_COMPANY?CM01_ISDELETED=0").json().size(), size_t(1));
-    QCOMPARE(http.get(kApi + "VIEW_LOGIN_DETAILS?EM01_ID_CM01=4").status, 200);
+    QCOMPARE(http.get(kDefaultsApi + "VE01_VEHICLES?VE01_ID_CM01=4&VE01_ISDELETED=0").json().size(), size_t(1));
+    QCOMPARE(http.get(kDefaultsApi + "EN01_ENGAGEMENTS?EN01_ID_CM01=4&EN01_ISDELETED=0").json().size(), size_t(1));
+    QCOMPARE(http.get(kDefaultsApi + "CM01_COMPANY?CM01_ISDELETED=0").json().size(), size_t(1));
+    QCOMPARE(http.get(kDefaultsApi + "VIEW_LOGIN_DETAILS?EM01_ID_CM01=4").status, 200);
 
     // The rebuilt tables keep their indexes and now default their flags themselves, ids going on from the old.
     QSqlQuery check(service.store().database());
@@ -288,7 +289,7 @@ void TestDataServiceDefaults::idsAreNeverGivenTwice() {
     options.port = 0;
     options.passwordIterations = 1000;
     const auto created = [](HttpProbe& http, const char* resource, const ordered_json& body) {
-        const auto answer = http.post(kApi + resource, body);
+        const auto answer = http.post(kDefaultsApi + resource, body);
         return answer.status == 201 ? answer.json().at(std::string(resource).substr(0, 4) + "_ID").get<int>() : -1;
     };
 
@@ -302,11 +303,11 @@ void TestDataServiceDefaults::idsAreNeverGivenTwice() {
             created(http, resource, {{company, 4}});
             const int last = created(http, resource, {{company, 4}});
             QVERIFY(last > 0);
-            QCOMPARE(http.del(kApi + resource + "/" + QString::number(last)).status / 100, 2);
+            QCOMPARE(http.del(kDefaultsApi + resource + "/" + QString::number(last)).status / 100, 2);
             const int next = created(http, resource, {{company, 4}});
             QVERIFY(next > last);
             // The last row goes again, just before the service stops.
-            QCOMPARE(http.del(kApi + resource + "/" + QString::number(next)).status / 100, 2);
+            QCOMPARE(http.del(kDefaultsApi + resource + "/" + QString::number(next)).status / 100, 2);
             deleted << next;
         }
         service.stop();

@@ -16,7 +16,8 @@ HttpLimits smallLimits() {
     return limits;
 }
 
-QByteArray get(const QByteArray& target, const QByteArray& fields = "Host: t\r\n", const QByteArray& version = "1.1") {
+QByteArray getRequest(const QByteArray& target, const QByteArray& fields = "Host: t\r\n",
+                      const QByteArray& version = "1.1") {
     return "GET " + target + " HTTP/" + version + "\r\n" + fields + "\r\n";
 }
 
@@ -71,30 +72,32 @@ void TestHttpHeadParser::heads_data() {
         QTest::newRow(name) << pieces << target << path << query << fields << closeAfter << chunked << length << expect
                             << rest;
     };
-    row("origin form, a fragment left out of the query", {get("/a/b?x=1#frag")}, "/a/b?x=1#frag", "/a/b", "x=1");
+    row("origin form, a fragment left out of the query", {getRequest("/a/b?x=1#frag")}, "/a/b?x=1#frag", "/a/b", "x=1");
     row("bare line feeds", {"GET / HTTP/1.1\nHost: t\n\n"}, "/", "/", "");
-    row("blank lines before the request", {"\r\n\n\r\n" + get("/")}, "/", "/", "");
-    row("the next pipelined request stays", {get("/") + "GET /2 HT"}, "/", "/", "", 1, false, false, 0, {},
+    row("blank lines before the request", {"\r\n\n\r\n" + getRequest("/")}, "/", "/", "");
+    row("the next pipelined request stays", {getRequest("/") + "GET /2 HT"}, "/", "/", "", 1, false, false, 0, {},
         "GET /2 HT");
     row("end of the head split over three reads", {"GET / HTTP/1.1\r\nHost: t\r", "\n\r", "\n"}, "/", "/", "");
     row("request line not ended yet", {"GET / HT"}, "", "", "", 0, false, false, 0, {}, "GET / HT");
     row("head not ended yet", {"GET / HTTP/1.1\r\nHost: t\r\n"}, "", "", "", 0, false, false, 0, {},
         "GET / HTTP/1.1\r\nHost: t\r\n");
-    row("absolute form", {get("http://t:8787/x?q")}, "/x?q", "/x", "q");
-    row("absolute form, upper-case scheme, no path", {get("HTTPS://t?q=1")}, "/?q=1", "/", "q=1");
-    row("HTTP/1.2 is served as 1.1", {get("/", "Host: t\r\n", "1.2")}, "/", "/", "");
-    row("HTTP/1.0 without Host closes after", {get("/", "", "1.0")}, "/", "/", "", 0, true);
-    row("HTTP/1.0 asking to keep alive", {get("/", "Connection: Keep-Alive\r\n", "1.0")}, "/", "/", "", 1, false);
-    row("close among the Connection tokens", {get("/", "Host: t\r\nConnection: x\r\nConnection: y, Close\r\n")}, "/",
-        "/", "", 3, true);
-    row("empty Host", {get("/", "Host:\r\n")}, "/", "/", "");
-    row("field values lose their spaces and tabs", {get("/", "Host: \t t \t\r\nContent-Length:  12 \r\n")}, "/", "/",
-        "", 2, false, false, 12);
-    row("the same Content-Length twice", {get("/", "Host: t\r\nContent-Length: 5\r\ncontent-length: 5\r\n")}, "/", "/",
-        "", 3, false, false, 5);
-    row("chunked", {get("/", "Host: t\r\nTransfer-Encoding: Chunked\r\n")}, "/", "/", "", 2, false, true);
-    row("Expect", {get("/", "Host: t\r\nExpect: 100-continue\r\n")}, "/", "/", "", 2, false, false, 0, "100-continue");
-    row("as many fields as allowed", {get("/", "Host: t\r\nA: 1\r\nB: 2\r\n")}, "/", "/", "", 3);
+    row("absolute form", {getRequest("http://t:8787/x?q")}, "/x?q", "/x", "q");
+    row("absolute form, upper-case scheme, no path", {getRequest("HTTPS://t?q=1")}, "/?q=1", "/", "q=1");
+    row("HTTP/1.2 is served as 1.1", {getRequest("/", "Host: t\r\n", "1.2")}, "/", "/", "");
+    row("HTTP/1.0 without Host closes after", {getRequest("/", "", "1.0")}, "/", "/", "", 0, true);
+    row("HTTP/1.0 asking to keep alive", {getRequest("/", "Connection: Keep-Alive\r\n", "1.0")}, "/", "/", "", 1,
+        false);
+    row("close among the Connection tokens", {getRequest("/", "Host: t\r\nConnection: x\r\nConnection: y, Close\r\n")},
+        "/", "/", "", 3, true);
+    row("empty Host", {getRequest("/", "Host:\r\n")}, "/", "/", "");
+    row("field values lose their spaces and tabs", {getRequest("/", "Host: \t t \t\r\nContent-Length:  12 \r\n")}, "/",
+        "/", "", 2, false, false, 12);
+    row("the same Content-Length twice", {getRequest("/", "Host: t\r\nContent-Length: 5\r\ncontent-length: 5\r\n")},
+        "/", "/", "", 3, false, false, 5);
+    row("chunked", {getRequest("/", "Host: t\r\nTransfer-Encoding: Chunked\r\n")}, "/", "/", "", 2, false, true);
+    row("Expect", {getRequest("/", "Host: t\r\nExpect: 100-continue\r\n")}, "/", "/", "", 2, false, false, 0,
+        "100-continue");
+    row("as many fields as allowed", {getRequest("/", "Host: t\r\nA: 1\r\nB: 2\r\n")}, "/", "/", "", 3);
 }
 
 void TestHttpHeadParser::heads() {
@@ -133,39 +136,42 @@ void TestHttpHeadParser::refusals_data() {
         QTest::newRow(name) << pieces << status << message;
     };
     row("two parts", {"GET /\r\nHost: t\r\n\r\n"}, 400, line);
-    row("a method that is no token", {get("/").replace("GET", "G(T")}, 400, line);
-    row("a control character in the target", {get("/\x01")}, 400, line);
+    row("a method that is no token", {getRequest("/").replace("GET", "G(T")}, 400, line);
+    row("a control character in the target", {getRequest("/\x01")}, 400, line);
     row("garbage", {"\x16\x03\x01 hello\r\n\r\n"}, 400, line);
-    row("HTTP/1.10", {get("/", "Host: t\r\n", "1.10")}, 400, line);
-    row("HTTP/2.0", {get("/", "Host: t\r\n", "2.0")}, 505, "Only HTTP/1.x is spoken here");
-    row("a target in neither form", {get("x")}, 400, "Malformed request target");
-    row("absolute form of another scheme", {get("ftp://t/")}, 400, "Malformed request target");
-    row("absolute form without a host", {get("http:///x")}, 400, "Malformed request target");
-    row("absolute form with a bad host", {get("http://t\"/x")}, 400, "Malformed request target");
-    row("no Host", {get("/", "")}, 400, "No Host field");
-    row("two Host fields", {get("/", "Host: t\r\nHost: u\r\n")}, 400, "More than one Host field");
-    row("two Host fields in HTTP/1.0", {get("/", "Host: t\r\nHost: t\r\n", "1.0")}, 400, "More than one Host field");
-    row("Host with a path", {get("/", "Host: t/x\r\n")}, 400, "Malformed Host field");
-    row("a folded line", {get("/", "Host: t\r\n  folded\r\n")}, 400, field);
-    row("a space in a field name", {get("/", "Host: t\r\nX One: a\r\n")}, 400, field);
-    row("a control character in a value", {get("/", QByteArray("Host: t\r\nX: a\x7f\r\n"))}, 400, field);
-    row("two different Content-Lengths", {get("/", "Host: t\r\nContent-Length: 5\r\nContent-Length: 6\r\n")}, 400,
+    row("HTTP/1.10", {getRequest("/", "Host: t\r\n", "1.10")}, 400, line);
+    row("HTTP/2.0", {getRequest("/", "Host: t\r\n", "2.0")}, 505, "Only HTTP/1.x is spoken here");
+    row("a target in neither form", {getRequest("x")}, 400, "Malformed request target");
+    row("absolute form of another scheme", {getRequest("ftp://t/")}, 400, "Malformed request target");
+    row("absolute form without a host", {getRequest("http:///x")}, 400, "Malformed request target");
+    row("absolute form with a bad host", {getRequest("http://t\"/x")}, 400, "Malformed request target");
+    row("no Host", {getRequest("/", "")}, 400, "No Host field");
+    row("two Host fields", {getRequest("/", "Host: t\r\nHost: u\r\n")}, 400, "More than one Host field");
+    row("two Host fields in HTTP/1.0", {getRequest("/", "Host: t\r\nHost: t\r\n", "1.0")}, 400,
+        "More than one Host field");
+    row("Host with a path", {getRequest("/", "Host: t/x\r\n")}, 400, "Malformed Host field");
+    row("a folded line", {getRequest("/", "Host: t\r\n  folded\r\n")}, 400, field);
+    row("a space in a field name", {getRequest("/", "Host: t\r\nX One: a\r\n")}, 400, field);
+    row("a control character in a value", {getRequest("/", QByteArray("Host: t\r\nX: a\x7f\r\n"))}, 400, field);
+    row("two different Content-Lengths", {getRequest("/", "Host: t\r\nContent-Length: 5\r\nContent-Length: 6\r\n")},
+        400, length);
+    row("a negative Content-Length", {getRequest("/", "Host: t\r\nContent-Length: -1\r\n")}, 400, length);
+    row("a Content-Length of 19 digits", {getRequest("/", "Host: t\r\nContent-Length: 1000000000000000000\r\n")}, 400,
         length);
-    row("a negative Content-Length", {get("/", "Host: t\r\nContent-Length: -1\r\n")}, 400, length);
-    row("a Content-Length of 19 digits", {get("/", "Host: t\r\nContent-Length: 1000000000000000000\r\n")}, 400, length);
-    row("chunked with Content-Length", {get("/", "Host: t\r\nContent-Length: 1\r\nTransfer-Encoding: chunked\r\n")},
-        400, "Transfer-Encoding is not accepted with Content-Length or HTTP/1.0");
-    row("chunked in HTTP/1.0", {get("/", "Transfer-Encoding: chunked\r\n", "1.0")}, 400,
+    row("chunked with Content-Length",
+        {getRequest("/", "Host: t\r\nContent-Length: 1\r\nTransfer-Encoding: chunked\r\n")}, 400,
         "Transfer-Encoding is not accepted with Content-Length or HTTP/1.0");
-    row("another coding", {get("/", "Host: t\r\nTransfer-Encoding: gzip, chunked\r\n")}, 501,
+    row("chunked in HTTP/1.0", {getRequest("/", "Transfer-Encoding: chunked\r\n", "1.0")}, 400,
+        "Transfer-Encoding is not accepted with Content-Length or HTTP/1.0");
+    row("another coding", {getRequest("/", "Host: t\r\nTransfer-Encoding: gzip, chunked\r\n")}, 501,
         "Only the chunked transfer coding is accepted");
-    row("one field too many", {get("/", "Host: t\r\nA: 1\r\nB: 2\r\nC: 3\r\n")}, 431,
+    row("one field too many", {getRequest("/", "Host: t\r\nA: 1\r\nB: 2\r\nC: 3\r\n")}, 431,
         "The request has more header fields than the service accepts");
     row("a request line past the limit before its end", {"GET /" + QByteArray(36, 'a')}, 414, tooLong);
     row("a request line past the limit", {"GET /" + QByteArray(36, 'a') + " \r\n"}, 414, tooLong);
     row("a head past the limit before its end", {"GET / HTTP/1.1\r\nHost: t\r\n", "X: " + QByteArray(80, 'a')}, 431,
         tooLarge);
-    row("a head past the limit in one read", {get("/", "Host: t\r\nX: " + QByteArray(80, 'a') + "\r\n")}, 431,
+    row("a head past the limit in one read", {getRequest("/", "Host: t\r\nX: " + QByteArray(80, 'a') + "\r\n")}, 431,
         tooLarge);
 }
 
@@ -189,7 +195,7 @@ void TestHttpHeadParser::blankLinesStartTheHeadClock() {
     QVERIFY(outcome.begun);
     QVERIFY(buffer.isEmpty());
     QVERIFY(!parser.take(buffer).begun); // the dropped blank lines were counted once; the connection keeps its clock
-    buffer = get("/");
+    buffer = getRequest("/");
     QCOMPARE(parser.take(buffer).kind, Kind::Head);
     QVERIFY(!parser.take(buffer).begun);
     QCOMPARE(parser.room(buffer), qint64(40 + 80 + 4));

@@ -76,7 +76,7 @@ void countWrites(DatabaseHelper& helper) {
     writesStepped = 0;
 }
 
-Json engagementRows() {
+Json helperEngagementRows() {
     Json rows = Json::array();
     for (int id = 1; id <= 3; ++id)
         rows.push_back(Json{{"EN01_ID", id},
@@ -341,7 +341,7 @@ void TestDatabaseHelper::sameRowsAgainAreNotBound() {
     if (between == "failed")
         exec(helper, "CREATE TRIGGER refuse BEFORE INSERT ON EN01_ENGAGEMENTS WHEN NEW.EN01_TITLE = 'boom' "
                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    const Json rows = engagementRows();
+    const Json rows = helperEngagementRows();
     awaitTask(helper.batchInsert(table, rows));
     QCOMPARE(writesStepped.load(), 3);
     awaitTask(helper.batchInsert(table, rows));
@@ -398,7 +398,7 @@ void TestDatabaseHelper::sameSnapshotAgainIsNotWritten() {
     DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
     countWrites(helper);
     const QString table = "EN01_ENGAGEMENTS";
-    const Json rows = engagementRows();
+    const Json rows = helperEngagementRows();
     awaitTask(helper.replaceRows(table, "EN01_ID_CM01 = ?", {4}, rows));
     const int first = writesStepped.load();
     QVERIFY(first >= 3);

@@ -35,7 +35,7 @@ QString errorOf(const std::function<void()>& run) {
     return {};
 }
 
-ordered_json seed() {
+ordered_json companyLevelSeed() {
     const auto vehicle = [](int id, ordered_json mainCalendar, int active) {
         return ordered_json{
             {"VE01_ID", id},       {"VE01_ID_CM01", 1},           {"VE01_NAME", "V" + std::to_string(id)},
@@ -62,7 +62,7 @@ ordered_json seed() {
 }
 
 struct Fixture : RepositoryFixture {
-    Fixture() : RepositoryFixture(seed()) {}
+    Fixture() : RepositoryFixture(companyLevelSeed()) {}
 };
 
 QList<int> vehicleIds(const QList<Vehicle>& records) {

@@ -41,7 +41,7 @@ Json vehicleRow(int id) {
 // 5: 10 May 10-12, a deleted link to operator 12 and vehicle 21
 // 6: another company, 10 May 10-12, operator 10
 // 7: no end, 10 May 13:00, operator 12
-Json seed() {
+Json conflictSeed() {
     return {{"EN01", Json::array({engagementRow(1, 4, "2024-05-10T10:00:00.000", "2024-05-10T12:00:00.000"),
                                   engagementRow(2, 4, "2024-05-09T08:00:00.000", "2024-05-11T18:00:00.000"),
                                   engagementRow(3, 4, "2024-05-01T08:00:00.000", "2024-05-20T18:00:00.000"),
@@ -145,7 +145,7 @@ void TestConflictRepository::overlapTable() {
     QFETCH(QList<int>, vehicles);
     QFETCH(QStringList, busyOperators);
     QFETCH(QStringList, busyVehicles);
-    RepositoryFixture world(seed());
+    RepositoryFixture world(conflictSeed());
     ConflictRepository conflicts(world.api);
     const ConflictCheckResult result = awaitTask(conflicts.checkResourceConflicts(
         company, exclude ? std::optional<int>(exclude) : std::nullopt, start, end, operators, vehicles));
@@ -162,7 +162,7 @@ void TestConflictRepository::overlapTable() {
 }
 
 void TestConflictRepository::nothingAskedSendsNothing() {
-    RepositoryFixture world(seed());
+    RepositoryFixture world(conflictSeed());
     world.goOffline();
     ConflictRepository conflicts(world.api);
     const auto result =
@@ -172,7 +172,7 @@ void TestConflictRepository::nothingAskedSendsNothing() {
 }
 
 void TestConflictRepository::requestsOnlyWhatIsNeeded() {
-    RepositoryFixture world(seed());
+    RepositoryFixture world(conflictSeed());
     ConflictRepository conflicts(world.api);
     // Nothing overlaps: only the candidate reads.
     awaitTask(conflicts.checkResourceConflicts(4, std::nullopt, at("25T10:00"), at("25T12:00"), {10}, {20}));
@@ -203,7 +203,7 @@ void TestConflictRepository::operatorOnTwoClashingEngagements() {
 }
 
 void TestConflictRepository::offlineFails() {
-    RepositoryFixture world(seed());
+    RepositoryFixture world(conflictSeed());
     world.goOffline();
     ConflictRepository conflicts(world.api);
     QCOMPARE(failureOf(conflicts.checkResourceConflicts(4, std::nullopt, at("10T10:00"), at("10T12:00"), {10}, {})),

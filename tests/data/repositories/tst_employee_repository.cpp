@@ -37,7 +37,7 @@ ordered_json operatorRow(int id, int company, const char* phone, ordered_json ma
             {"EM01_IMG_EXT", ""},      {"EM01_ID_CM02", mainCalendar}};
 }
 
-QString errorOf(const std::function<void()>& run) {
+QString employeeErrorOf(const std::function<void()>& run) {
     try {
         run();
     } catch (const AppException& error) {
@@ -204,7 +204,7 @@ void TestEmployeeRepository::calendarFilter() {
     QCOMPARE(idsOf(awaitTask(f.repository->getEmployeesByCompany(1, 0, true))), (QList<int>{1, 4}));
     QVERIFY(awaitTask(f.repository->getEmployeesByCompany(7)).isEmpty());
     // Never read by id: the offline refusal itself.
-    QCOMPARE(errorOf([&] { awaitTask(f.repository->getEmployeeById(99)); }),
+    QCOMPARE(employeeErrorOf([&] { awaitTask(f.repository->getEmployeeById(99)); }),
              QStringLiteral("SocketException: App is in Offline Mode"));
 }
 
@@ -227,7 +227,7 @@ void TestEmployeeRepository::scrambler() {
     InstallationSettings::setInstance(settings);
 
     if (password.size() == 85) {
-        const QString error = errorOf([&] { EmployeeRepository::encryptPassword(password); });
+        const QString error = employeeErrorOf([&] { EmployeeRepository::encryptPassword(password); });
         QVERIFY2(error.startsWith("Exception: Errore nella cifratura della password: "), qPrintable(error));
         return;
     }
@@ -283,7 +283,7 @@ void TestEmployeeRepository::automaticLoginOffline() {
     QVERIFY(awaitTask(f.repository->login("3330000001", "collega")).isEmpty());
     QVERIFY(awaitTask(f.repository->login("3330000002", "")).isEmpty());
     // Nothing cached for the number: the failure of the online read.
-    QCOMPARE(errorOf([&] { awaitTask(f.repository->login("3000000000", "x")); }),
+    QCOMPARE(employeeErrorOf([&] { awaitTask(f.repository->login("3000000000", "x")); }),
              QStringLiteral("SocketException: App is in Offline Mode"));
 }
 
@@ -302,12 +302,12 @@ void TestEmployeeRepository::manualLogin() {
     QVERIFY(awaitTask(f.repository->loginWithDetails("3338880000", "cancellato")).isEmpty());
     // A filter value cannot add a filter of its own.
     QVERIFY(awaitTask(f.repository->loginWithDetails("3331112222&EM01_ID_CM01=1", "segreto")).isEmpty());
-    QVERIFY(errorOf([&] {
+    QVERIFY(employeeErrorOf([&] {
                 awaitTask(f.repository->loginWithDetails("3331112222", QString(85, u'x')));
             }).startsWith("Exception: Errore nella cifratura della password: "));
 
     f.goOffline();
-    QCOMPARE(errorOf([&] { awaitTask(f.repository->loginWithDetails("3331112222", "segreto")); }),
+    QCOMPARE(employeeErrorOf([&] { awaitTask(f.repository->loginWithDetails("3331112222", "segreto")); }),
              QStringLiteral("SocketException: App is in Offline Mode"));
 }
 
@@ -387,7 +387,7 @@ void TestEmployeeRepository::calendarSyncFailsHalfway() {
     record.calendarIds = QList<int>{7, 9};
     record.name = QStringLiteral("Rinominato");
     ConsoleCapture console;
-    const QString error = errorOf([&] { awaitTask(f.repository->updateEmployee(record, {})); });
+    const QString error = employeeErrorOf([&] { awaitTask(f.repository->updateEmployee(record, {})); });
     QVERIFY2(error.startsWith("Exception: Errore nell'inviare i dati a LK03_LINKS_EM01_CM02: 500"), qPrintable(error));
     QCOMPARE(console.startingWith("Errore durante la sincronizzazione dei calendari (LK03): " + error).size(), 1);
     // The record was saved; the operator is still in every calendar it was in, none was removed.
@@ -420,7 +420,7 @@ void TestEmployeeRepository::imagesAndSoftDelete() {
     // A failed upload sends no update.
     f.service.faults().failWith("IMAGES", 500);
     f.service.faults().resetCounts();
-    QVERIFY(!errorOf([&] { awaitTask(f.repository->changeEmployeeImage(3, file)); }).isEmpty());
+    QVERIFY(!employeeErrorOf([&] { awaitTask(f.repository->changeEmployeeImage(3, file)); }).isEmpty());
     QCOMPARE(f.service.requestCount("EM01_EMPLOYEES"), 0);
 
     // Soft delete: a failing image removal does not stop it; without an extension only the update goes out.
@@ -449,8 +449,8 @@ void TestEmployeeRepository::writesAndUncachedReadsOffline() {
     f.goOffline();
     f.service.faults().resetCounts();
     const QString offline = QStringLiteral("SocketException: App is in Offline Mode");
-    QCOMPARE(errorOf([&] { awaitTask(f.repository->checkIfPhoneExists("3331112222")); }), offline);
-    QCOMPARE(errorOf([&] { awaitTask(f.repository->updateEmployeePosition(1, 2.0)); }), offline);
+    QCOMPARE(employeeErrorOf([&] { awaitTask(f.repository->checkIfPhoneExists("3331112222")); }), offline);
+    QCOMPARE(employeeErrorOf([&] { awaitTask(f.repository->updateEmployeePosition(1, 2.0)); }), offline);
     ConsoleCapture console;
     awaitTask(f.repository->updateLoginInfo("1.2.3", "Desktop", 10, "203.0.113.7")); // never fails
     QCOMPARE(console.count("Errore durante l'aggiornamento delle info di login: " + offline), 1);

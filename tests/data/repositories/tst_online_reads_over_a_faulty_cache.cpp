@@ -25,7 +25,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-Json seed() {
+Json faultyCacheSeed() {
     return {
         {"CM01", {{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Trasporti"}, {"CM01_ISDELETED", 0}}}},
         {"CM02", {{{"CM02_ID", 3}, {"CM02_ID_CM01", 1}, {"CM02_NOME", "Cantieri"}}}},
@@ -209,12 +209,12 @@ void TestOnlineReadsOverAFaultyCache::theServiceRowsComeBack() {
     QFETCH(Fault, fault);
     QString expected;
     {
-        RepositoryFixture healthy(seed());
+        RepositoryFixture healthy(faultyCacheSeed());
         expected = read(healthy);
     }
     QVERIFY(!expected.isEmpty());
 
-    RepositoryFixture w(seed());
+    RepositoryFixture w(faultyCacheSeed());
     std::unique_ptr<Locker> locker;
     switch (fault) {
     case Fault::full:

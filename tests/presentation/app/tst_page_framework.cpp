@@ -59,12 +59,12 @@ public:
 };
 
 // Kept outside the test's stack frame: a coroutine's result must outlive the suspension.
-struct PushOutcome {
+struct FrameworkPushOutcome {
     bool done = false;
     QVariant result;
 };
 
-QCoro::Task<> pushInto(Navigator* navigator, Page* page, PushOutcome* outcome) {
+QCoro::Task<> frameworkPushInto(Navigator* navigator, Page* page, FrameworkPushOutcome* outcome) {
     auto pushed = navigator->push(page);
     QVariant value = co_await pushed;
     outcome->result = value;
@@ -171,9 +171,9 @@ void TestPageFramework::pushCompletesWithTheResultOfPop() {
     PageTestContext t;
     auto* home = new ProbePage(*t.context);
     t.show(home);
-    PushOutcome outcome;
+    FrameworkPushOutcome outcome;
     QPointer<Page> editor = new OtherPage(*t.context);
-    auto task = pushInto(&t.navigator(), editor, &outcome);
+    auto task = frameworkPushInto(&t.navigator(), editor, &outcome);
     QCOMPARE(t.currentPage(), editor);
     QCOMPARE(t.navigator().depth(), 2);
     QVERIFY(!outcome.done);
@@ -190,11 +190,11 @@ void TestPageFramework::pushCompletesWithTheResultOfPop() {
 void TestPageFramework::replaceAllLeavesOnlyTheNewPage() {
     PageTestContext t;
     t.show(new ProbePage(*t.context));
-    PushOutcome first, second;
+    FrameworkPushOutcome first, second;
     QPointer<Page> a = new OtherPage(*t.context);
     QPointer<Page> b = new OtherPage(*t.context);
-    auto ta = pushInto(&t.navigator(), a, &first);
-    auto tb = pushInto(&t.navigator(), b, &second);
+    auto ta = frameworkPushInto(&t.navigator(), a, &first);
+    auto tb = frameworkPushInto(&t.navigator(), b, &second);
     QCOMPARE(t.navigator().depth(), 3);
     auto* home = PageFactory::homePage(*t.context, Employee{});
     t.navigator().replaceAll(home);
@@ -226,7 +226,7 @@ void TestPageFramework::pushesStillWaitingEndWhenTheNavigatorGoes() {
     QFETCH(QString, ending);
     QFETCH(bool, callersLive);
     WaitRecord first, second;
-    PushOutcome plain;
+    FrameworkPushOutcome plain;
     auto t = std::make_unique<PageTestContext>();
     QStackedWidget stack;
     RouteObserver observer;
@@ -240,7 +240,7 @@ void TestPageFramework::pushesStillWaitingEndWhenTheNavigatorGoes() {
     QPointer<Page> top = new OtherPage(*t->context);
     middle->pushOnto(navigator, top, &second);
     QPointer<Page> last = new OtherPage(*t->context);
-    auto task = pushInto(navigator, last, &plain);
+    auto task = frameworkPushInto(navigator, last, &plain);
     QCOMPARE(navigator->depth(), 4);
     QPointer<WaitingPage> homeAlive = home, middleAlive = middle;
 

@@ -40,7 +40,7 @@ Json engagement(int id, const std::string& start, const std::string& end, const 
 
 // Vehicles 1 and 2 active, 3 with its active flag unset, 4 inactive; operators 11 and 12 active, 13 unset, 14
 // inactive. Engagement 107 is on vehicles 1 and 2 and operators 11 and 12; 108 runs over three days.
-Json seed() {
+Json dropSeed() {
     using namespace BoardFixture;
     Json unsetVehicle = vehicle(3, 0, 1, 3);
     unsetVehicle.erase("VE01_ISACTIVE");
@@ -288,7 +288,7 @@ void TestBoardDrop::dropMovesTheEngagement() {
     QFETCH(QList<int>, resources);
     QFETCH(QList<int>, others);
 
-    PageTestContext t(seed());
+    PageTestContext t(dropSeed());
     PlanningBoardPage* board = showBoard(t, vehicle);
     QVERIFY(board);
     const DragOutcome outcome = drag(board, engagement, from, fromDay, to, toDay, [board] {
@@ -340,7 +340,7 @@ void TestBoardDrop::refusedDrops() {
     QFETCH(bool, offlineDuringDrag);
     QFETCH(QString, notice);
 
-    PageTestContext t(seed());
+    PageTestContext t(dropSeed());
     PlanningBoardPage* board = showBoard(t, vehicle);
     QVERIFY(board);
     t.notices().clearHistory();
@@ -361,7 +361,7 @@ void TestBoardDrop::refusedDrops() {
 }
 
 void TestBoardDrop::inactiveTargetNeverLightsUp() {
-    PageTestContext t(seed());
+    PageTestContext t(dropSeed());
     PlanningBoardPage* board = showBoard(t, true);
     QVERIFY(board);
     t.service.faults().resetCounts();
@@ -377,7 +377,7 @@ void TestBoardDrop::inactiveTargetNeverLightsUp() {
 }
 
 void TestBoardDrop::clashShowsTheDialogAndSavesNothing() {
-    PageTestContext t(seed());
+    PageTestContext t(dropSeed());
     PlanningBoardPage* board = showBoard(t, true);
     QVERIFY(board);
     // 100 (08:00-10:00) onto vehicle 2 tomorrow, where 101 holds it from 08:00 to 10:00.
@@ -417,7 +417,7 @@ void TestBoardDrop::failedLinkMovePutsTheDatesBack_data() {
 void TestBoardDrop::failedLinkMovePutsTheDatesBack() {
     QFETCH(QString, failingMethod);
     QFETCH(bool, byTheNetwork);
-    PageTestContext t(seed());
+    PageTestContext t(dropSeed());
     FaultProxy proxy("127.0.0.1", t.service.port());
     InstallationSettings settings = InstallationSettings::instance();
     settings.dataServiceBase = proxy.baseUrl();
@@ -469,7 +469,7 @@ void TestBoardDrop::halfDoneMoveSaysWhatIsStored() {
     QFETCH(QList<int>, vehicles);
     QFETCH(QString, start);
     QFETCH(QString, stored);
-    PageTestContext t(seed());
+    PageTestContext t(dropSeed());
     FaultProxy proxy("127.0.0.1", t.service.port());
     InstallationSettings settings = InstallationSettings::instance();
     settings.dataServiceBase = proxy.baseUrl();
@@ -495,7 +495,7 @@ void TestBoardDrop::halfDoneMoveSaysWhatIsStored() {
 }
 
 void TestBoardDrop::changeMadeSinceTheLoadSurvives() {
-    PageTestContext t(seed());
+    PageTestContext t(dropSeed());
     PlanningBoardPage* board = showBoard(t, true);
     QVERIFY(board);
     t.service.exec(
@@ -510,7 +510,7 @@ void TestBoardDrop::changeMadeSinceTheLoadSurvives() {
 }
 
 void TestBoardDrop::noDropWhileAMoveRuns() {
-    PageTestContext t(seed());
+    PageTestContext t(dropSeed());
     PlanningBoardPage* board = showBoard(t, true);
     QVERIFY(board);
     t.service.faults().stall(EngagementRepository::resource, 1000);
@@ -539,7 +539,7 @@ void TestBoardDrop::resourceAlreadyHoldingTheEngagement_data() {
 void TestBoardDrop::resourceAlreadyHoldingTheEngagement() {
     QFETCH(bool, vehicle);
     QFETCH(QString, notice);
-    PageTestContext t(seed());
+    PageTestContext t(dropSeed());
     PlanningBoardPage* board = showBoard(t, vehicle);
     QVERIFY(board);
     const DragOutcome outcome = drag(board, 107, vehicle ? 1 : 11, kToday, vehicle ? 2 : 12, kToday.addDays(3));
@@ -558,7 +558,7 @@ void TestBoardDrop::moveShowsProgressInEveryWidth_data() {
 
 void TestBoardDrop::moveShowsProgressInEveryWidth() {
     QFETCH(int, width);
-    PageTestContext t(seed());
+    PageTestContext t(dropSeed());
     t.window->resize(width, 800);
     PlanningBoardPage* board = showBoard(t, true);
     QVERIFY(board);

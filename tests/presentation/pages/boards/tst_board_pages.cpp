@@ -20,7 +20,7 @@ using BoardFixture::Json;
 namespace {
 
 // The page context's clock stands on Monday 16 March 2026.
-const QDate kToday(2026, 3, 16);
+const QDate kPagesToday(2026, 3, 16);
 
 Json pageSeed() {
     using namespace BoardFixture;
@@ -29,13 +29,14 @@ Json pageSeed() {
         {"CM02", {{{"CM02_ID", 9}, {"CM02_ID_CM01", 1}, {"CM02_NOME", "Vuoto"}}}},
         {"VE01", {vehicle(1, 0, 1, 1), vehicle(2, 0, 1, 2)}},
         {"EM01", {employee(11, "Mario", "Rossi", 1, 1)}},
-        {"EN01", {engagementRow(100, kToday, 8, 10, "Trasloco"), engagementRow(101, kToday, 14, 16, "Consegna")}},
+        {"EN01",
+         {engagementRow(100, kPagesToday, 8, 10, "Trasloco"), engagementRow(101, kPagesToday, 14, 16, "Consegna")}},
         {"LK02", {linkRow("LK02", 1, 1, 100, 1), linkRow("LK02", 2, 1, 101, 2)}},
         {"LK01", {linkRow("LK01", 1, 1, 100, 11)}},
     };
 }
 
-Employee user() {
+Employee pagesUser() {
     Employee e;
     e.id = 7;
     e.companyId = 1;
@@ -43,9 +44,9 @@ Employee user() {
     return e;
 }
 
-PlanningBoardPage* showBoard(PageTestContext& t, bool vehicle) {
-    Page* page = vehicle ? PageFactory::vehicleCalendarPage(*t.context, user())
-                         : PageFactory::employeeCalendarPage(*t.context, user());
+PlanningBoardPage* showPagesBoard(PageTestContext& t, bool vehicle) {
+    Page* page = vehicle ? PageFactory::vehicleCalendarPage(*t.context, pagesUser())
+                         : PageFactory::employeeCalendarPage(*t.context, pagesUser());
     t.show(page);
     auto* board = qobject_cast<PlanningBoardPage*>(page);
     if (board)
@@ -87,7 +88,7 @@ private slots:
 
 void TestBoardPages::factoryMakesRealBoards() {
     PageTestContext t(pageSeed());
-    PlanningBoardPage* vehicles = showBoard(t, true);
+    PlanningBoardPage* vehicles = showPagesBoard(t, true);
     QVERIFY(qobject_cast<VehicleCalendarPage*>(vehicles));
     QCOMPARE(vehicles->routeName(), QStringLiteral("VehicleCalendarPage"));
     QCOMPARE(vehicles->scaffold()->title(), QStringLiteral("Calendario Veicoli"));
@@ -95,7 +96,7 @@ void TestBoardPages::factoryMakesRealBoards() {
     QCOMPARE(vehicles->state()->resources().size(), 2);
     QVERIFY(t.window->windowTitle().endsWith(QStringLiteral(" - Trasporti Rossi")));
 
-    PlanningBoardPage* operators = showBoard(t, false);
+    PlanningBoardPage* operators = showPagesBoard(t, false);
     QVERIFY(qobject_cast<EmployeeCalendarPage*>(operators));
     QCOMPARE(operators->scaffold()->title(), QStringLiteral("Calendario Operatori"));
     QCOMPARE(operators->state()->resources().size(), 1);
@@ -113,8 +114,8 @@ void TestBoardPages::tapOpensEditorAndReloadsOnReturn() {
     QFETCH(bool, vehicle);
     QFETCH(bool, saved);
     PageTestContext t(pageSeed());
-    PlanningBoardPage* board = showBoard(t, vehicle);
-    const QPoint card = firstCardOf(board, vehicle ? 1 : 11, kToday);
+    PlanningBoardPage* board = showPagesBoard(t, vehicle);
+    const QPoint card = firstCardOf(board, vehicle ? 1 : 11, kPagesToday);
     QVERIFY(!card.isNull());
     QTest::mouseClick(board->view()->grid()->viewport(), Qt::LeftButton, {}, card);
     auto* editor = qobject_cast<EngagementEditPage*>(t.currentPage());
@@ -130,7 +131,7 @@ void TestBoardPages::tapOpensEditorAndReloadsOnReturn() {
     else
         t.navigator().pop();
     QTRY_COMPARE(t.currentPage(), static_cast<Page*>(board));
-    const QString key = CellMap::key(vehicle ? 1 : 11, kToday.addDays(1));
+    const QString key = CellMap::key(vehicle ? 1 : 11, kPagesToday.addDays(1));
     QTRY_VERIFY_WITH_TIMEOUT(board->state()->engagementsByCell().contains(key), 30000);
     QTRY_VERIFY(!board->state()->isFetching());
     // A save asks twice (the card's own reload and the return's); the second is skipped while the first runs.
@@ -141,7 +142,7 @@ void TestBoardPages::tapOpensEditorAndReloadsOnReturn() {
 void TestBoardPages::emptyCalendarNotice() {
     PageTestContext t(pageSeed());
     t.prefs.setInt("vehicle_calendar_selectedCalendarId_7_1", 9);
-    showBoard(t, true);
+    showPagesBoard(t, true);
     QTRY_VERIFY(t.notices().historyTexts().contains("Nessun veicolo associato a questo calendario."));
     for (const Notices::Notice& notice : t.notices().history())
         if (notice.text == "Nessun veicolo associato a questo calendario.")
@@ -151,7 +152,7 @@ void TestBoardPages::emptyCalendarNotice() {
 void TestBoardPages::failedLoadShowsTheTextInTheBody() {
     PageTestContext t(pageSeed());
     t.service.faults().failWith("CM03_HOLIDAYS", 500);
-    PlanningBoardPage* board = showBoard(t, false);
+    PlanningBoardPage* board = showPagesBoard(t, false);
     QVERIFY(board->view()->errorLabel()->isVisible());
     QVERIFY(!board->view()->grid()->isVisible());
     QVERIFY(board->view()->errorLabel()->text().startsWith("Errore nel caricamento dei dati: Exception: "));
@@ -160,7 +161,7 @@ void TestBoardPages::failedLoadShowsTheTextInTheBody() {
 void TestBoardPages::narrowFrameOffersNewEngagement() {
     PageTestContext t(pageSeed());
     t.window->resize(650, 800);
-    PlanningBoardPage* board = showBoard(t, true);
+    PlanningBoardPage* board = showPagesBoard(t, true);
     QTRY_VERIFY(!board->scaffold()->isWide());
     auto* add = board->action()->findChild<QAbstractButton*>("newEngagementAction");
     QVERIFY(add);
@@ -183,9 +184,9 @@ void TestBoardPages::overnightEngagementDays_data() {
     QTest::addColumn<QDateTime>("end");
     QTest::addColumn<QList<QDate>>("withCard");
     QTest::addColumn<QList<QDate>>("withoutCard");
-    const QDate today = kToday;
-    const QDate tomorrow = kToday.addDays(1);
-    const QDate windowStart = kToday.addDays(-2);
+    const QDate today = kPagesToday;
+    const QDate tomorrow = kPagesToday.addDays(1);
+    const QDate windowStart = kPagesToday.addDays(-2);
     const auto at = [](const QDate& day, int hour) { return QDateTime(day, QTime(hour, 0)); };
     for (const bool vehicle : {true, false}) {
         const char* board = vehicle ? "vehicles" : "operators";
@@ -228,7 +229,7 @@ void TestBoardPages::overnightEngagementDays() {
         {"LK01", {linkRow("LK01", 1, 1, 200, 11)}},
     };
     PageTestContext t(seed);
-    PlanningBoardPage* board = showBoard(t, vehicle);
+    PlanningBoardPage* board = showPagesBoard(t, vehicle);
     QVERIFY(board);
     QVERIFY(board->view()->grid()->isVisible());
     const int resource = vehicle ? 1 : 11;

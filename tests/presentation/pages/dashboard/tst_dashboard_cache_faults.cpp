@@ -22,7 +22,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-Employee admin() {
+Employee faultsAdmin() {
     Employee e;
     e.id = 1;
     e.companyId = 1;
@@ -31,7 +31,7 @@ Employee admin() {
 }
 
 // Company 1 with seven operators and four active vehicles.
-Json seed() {
+Json faultsSeed() {
     Json vehicles = Json::array();
     for (int i = 1; i <= 6; ++i)
         vehicles.push_back({{"VE01_ID", i},
@@ -52,7 +52,7 @@ Json seed() {
             {"EM01", employees}};
 }
 
-DashboardCard* cardTitled(QWidget* root, const QString& title) {
+DashboardCard* faultsCardTitled(QWidget* root, const QString& title) {
     for (auto* card : root->findChildren<DashboardCard*>())
         if (card->title() == title)
             return card;
@@ -82,7 +82,7 @@ void TestDashboardCacheFaults::serviceFiguresOverAFaultyCache_data() {
 void TestDashboardCacheFaults::serviceFiguresOverAFaultyCache() {
     QFETCH(QString, fault);
     QFETCH(int, cacheNotices);
-    PageTestContext t(seed());
+    PageTestContext t(faultsSeed());
     WindowTitled titled(t);
     if (fault == "garbage") {
         QVERIFY(QDir().mkpath(QFileInfo(t.db.filePath()).absolutePath()));
@@ -99,15 +99,15 @@ void TestDashboardCacheFaults::serviceFiguresOverAFaultyCache() {
 
     // Loaded twice, as a refresh would: the second load meets the same cache.
     for (int load = 0; load < 2; ++load) {
-        auto* home = qobject_cast<HomePage*>(PageFactory::homePage(*t.context, admin()));
+        auto* home = qobject_cast<HomePage*>(PageFactory::homePage(*t.context, faultsAdmin()));
         QSignalSpy loaded(home, &HomePage::dataLoaded);
         t.show(home);
         QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000);
         QCOMPARE(home->totalEmployees(), 7);
         QCOMPARE(home->totalVehicles(), 4);
         QWidget* combo = home->grid()->cell(DashboardLayout::comboKey);
-        QCOMPARE(cardTitled(combo, "Totale Operatori")->value(), QStringLiteral("7"));
-        QCOMPARE(cardTitled(combo, "Totale Veicoli")->value(), QStringLiteral("4"));
+        QCOMPARE(faultsCardTitled(combo, "Totale Operatori")->value(), QStringLiteral("7"));
+        QCOMPARE(faultsCardTitled(combo, "Totale Veicoli")->value(), QStringLiteral("4"));
         awaitTask(t.db.settled());
     }
     QTRY_COMPARE_WITH_TIMEOUT(t.notices().historyTexts().count(cacheNotice), qsizetype(cacheNotices), 30000);

@@ -13,9 +13,6 @@
 
 using namespace ExportReaders;
 
-Q_DECLARE_METATYPE(EntityType)
-Q_DECLARE_METATYPE(ViewType)
-
 namespace {
 
 StatisticsRow row(const char* name, const char* surname, int engagements, double hours) {

@@ -6,8 +6,6 @@
 
 using namespace StatisticsWorld;
 
-Q_DECLARE_METATYPE(EntityType)
-Q_DECLARE_METATYPE(ViewType)
 Q_DECLARE_METATYPE(std::optional<EntityType>)
 Q_DECLARE_METATYPE(std::optional<ViewType>)
 
