@@ -12,7 +12,6 @@
 #include "support/test_data_service.h"
 
 #include <QBuffer>
-#include <QFloat16> // QCOMPARE of JSON values looks at the qfloat16 overloads
 #include <QImage>
 #include <QTest>
 #include <QUuid>

@@ -4,7 +4,6 @@
 #include "support/temp_store.h"
 
 #include <QFile>
-#include <QFloat16> // QCOMPARE of JSON values looks at the qfloat16 overloads
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
