@@ -109,8 +109,8 @@ QueryTranslator::Result QueryTranslator::translate(const ResourceInfo& resource,
         if (pair.isEmpty())
             continue;
         const qsizetype eq = pair.indexOf('=');
-        const QString key = QueryTranslator::decodeComponent(eq < 0 ? pair : pair.left(eq));
-        const QString value = eq < 0 ? QString() : QueryTranslator::decodeComponent(pair.mid(eq + 1));
+        const QString key = decodeComponent(eq < 0 ? pair : pair.left(eq));
+        const QString value = eq < 0 ? QString() : decodeComponent(pair.mid(eq + 1));
 
         if (key == u"order_by") {
             QStringList terms;
