@@ -187,10 +187,26 @@ protected:
         auto reload = loadWith(readRecord());
         co_await reload;
     }
-    // The record's soft deletion; the service drops its picture by the extension.
-    template <class Repository, class Record>
-    QCoro::Task<> softDelete(QCoro::Task<> (Repository::*remove)(int, std::optional<QString>), const Record& record) {
-        return context().call<Repository>(remove, record.id, record.imageExtension);
+
+    // The record's soft deletion through its family's writer (EmployeeWriter, VehicleWriter).
+    template <class Writer, class Record> QCoro::Task<> softDeleteThrough(Record record) {
+        auto repos = context().repositories();
+        Writer writer(repos.api(), repos.database());
+        auto removing = writer.softDelete(record);
+        const typename Writer::Result result = co_await removing;
+        result.throwIfFailed();
+    }
+    // The record's picture changed to the prepared file, or deleted without one, through its family's writer; the
+    // record with its new extension.
+    template <class Writer, class Record>
+    QCoro::Task<Record> changePictureThrough(Record record, std::optional<QString> path) {
+        auto repos = context().repositories();
+        Writer writer(repos.api(), repos.database());
+        auto writing = writer.changePicture(record, path);
+        const typename Writer::Result result = co_await writing;
+        result.throwIfFailed();
+        const Record changed = *result.record;
+        co_return changed;
     }
 
     // --- calendars ---
