@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/task_group.h"
 #include "data/models/calendar.h"
 #include "data/models/company.h"
 #include "data/models/employee.h"
@@ -155,15 +156,16 @@ protected:
     // calendar.
     QCoro::Task<> readWithCalendars(int companyId, bool stored);
     virtual QCoro::Task<> readRecord() = 0;
-    // A record and its company, read together.
+    // A record and its company, read together; a failure of either is thrown once both reads ended.
     template <class Repository, class Record>
     QCoro::Task<std::pair<Record, Company>> readWithCompany(QCoro::Task<Record> (Repository::*get)(int), int id,
                                                             int companyId) {
-        auto recordRead = context().call<Repository>(get, id);
-        auto companyRead = context().call<CompanyRepository>(&CompanyRepository::getCompanyById, companyId);
-        Record record = co_await recordRead;
-        Company company = co_await companyRead;
-        const std::pair<Record, Company> both{std::move(record), std::move(company)};
+        auto recordRead = settle(context().call<Repository>(get, id));
+        auto companyRead = settle(context().call<CompanyRepository>(&CompanyRepository::getCompanyById, companyId));
+        Settled<Record> record = co_await recordRead;
+        Settled<Company> company = co_await companyRead;
+        rethrowFirst({record.failure, company.failure});
+        const std::pair<Record, Company> both{std::move(*record.value), std::move(*company.value)};
         co_return both;
     }
     // The store's change (of the prepared file) or deletion of the record's picture, by the repository's two calls.
