@@ -5,7 +5,8 @@
 EmployeeWriter::EmployeeWriter(ApiClient& api, DatabaseHelper& db, CreateKeys keys)
     : RegisterRecordWriter(api, db, std::move(keys),
                            {&EmployeeRepository::updateEmployee, &EmployeeRepository::changeEmployeeImage,
-                            &EmployeeRepository::deleteEmployeeImage, &EmployeeRepository::softDeleteEmployee}) {}
+                            &EmployeeRepository::deleteEmployeeImage, &EmployeeRepository::softDeleteEmployee,
+                            &EmployeeRepository::updateEmployeePosition}) {}
 
 Employee::Changes EmployeeWriter::changesOf(const EmployeeDraft& draft) {
     Employee::Changes changes = draft.changes;

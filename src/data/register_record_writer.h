@@ -61,6 +61,15 @@ public:
         co_return result;
     }
 
+    // The record's place in its list.
+    QCoro::Task<Result> changePosition(int id, double position) {
+        Result result;
+        auto moving = settle((_repository.*_calls.updatePosition)(id, position));
+        const Settled<void> moved = co_await moving;
+        _note(result, Write::record, moved.failure, std::nullopt);
+        co_return result;
+    }
+
 protected:
     // The family's repository calls that read alike; the create is the writer's own (storeNew).
     struct Calls {
@@ -68,6 +77,7 @@ protected:
         QCoro::Task<> (Repository::*changeImage)(int, QString);
         QCoro::Task<> (Repository::*deleteImage)(int, QString);
         QCoro::Task<> (Repository::*softDelete)(int, std::optional<QString>);
+        QCoro::Task<> (Repository::*updatePosition)(int, double);
     };
 
     RegisterRecordWriter(ApiClient& api, DatabaseHelper& db, CreateKeys keys, Calls calls)

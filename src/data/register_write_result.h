@@ -25,8 +25,8 @@ enum class RegisterWrite {
 template <class Record> struct RegisterWriteResult {
     using Write = RegisterWrite;
 
-    // The record as the change left it: the last write of it that stands; none when nothing was written (or the
-    // record was deleted).
+    // The record as the change left it: the last write of it that stands; none when nothing was written, and after
+    // a deletion or a move in the list, which answer no record.
     std::optional<Record> record;
     // One entry a write that stands, in the order they were made.
     QList<Write> done;

@@ -14,7 +14,8 @@ void printSent(const QString& heading, const Vehicle& record, int rule) {
 VehicleWriter::VehicleWriter(ApiClient& api, DatabaseHelper& db, CreateKeys keys)
     : RegisterRecordWriter(api, db, std::move(keys),
                            {&VehicleRepository::updateVehicle, &VehicleRepository::changeVehicleImage,
-                            &VehicleRepository::deleteVehicleImage, &VehicleRepository::softDeleteVehicle}) {}
+                            &VehicleRepository::deleteVehicleImage, &VehicleRepository::softDeleteVehicle,
+                            &VehicleRepository::updateVehiclePosition}) {}
 
 QCoro::Task<VehicleWriter::Result> VehicleWriter::createVehicle(VehicleDraft draft, int companyId,
                                                                 std::optional<double> lastPosition) {

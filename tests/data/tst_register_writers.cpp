@@ -193,6 +193,12 @@ Answer changePicture(RepositoryFixture& f, const QString& name, std::optional<QS
     return Answer::of(awaitTask(writer.changePicture(stored, file)));
 }
 
+Answer move(RepositoryFixture& f, const QString& name, double position) {
+    if (name == QLatin1String("employee"))
+        return Answer::of(awaitTask(EmployeeWriter(f.api, f.db).changePosition(2, position)));
+    return Answer::of(awaitTask(VehicleWriter(f.api, f.db).changePosition(2, position)));
+}
+
 Answer softDelete(RepositoryFixture& f, const QString& name) {
     if (name == QLatin1String("employee")) {
         EmployeeWriter writer(f.api, f.db);
@@ -352,27 +358,39 @@ private slots:
         QCOMPARE(text(rowOf(f, of, 2)[column(of, "IMG_EXT")]), stored);
     }
 
-    void softDeleteAccountsForItsStep_data() {
+    // The deletion and the move in the list: one write of the record each, which answers no record.
+    void oneWriteChangesAccountForTheirStep_data() {
         QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("deletion"); // else a move to position 55
         QTest::addColumn<bool>("refused");
-        QTest::newRow("employee: deleted") << "employee" << false;
-        QTest::newRow("employee: refused") << "employee" << true;
-        QTest::newRow("vehicle: deleted") << "vehicle" << false;
-        QTest::newRow("vehicle: refused") << "vehicle" << true;
+        for (const QString& name : {QStringLiteral("employee"), QStringLiteral("vehicle")}) {
+            QTest::addRow("%s: deleted", qPrintable(name)) << name << true << false;
+            QTest::addRow("%s: deletion refused", qPrintable(name)) << name << true << true;
+            QTest::addRow("%s: moved", qPrintable(name)) << name << false << false;
+            QTest::addRow("%s: move refused", qPrintable(name)) << name << false << true;
+        }
     }
-    void softDeleteAccountsForItsStep() {
+    void oneWriteChangesAccountForTheirStep() {
         QFETCH(QString, family);
+        QFETCH(bool, deletion);
         QFETCH(bool, refused);
         RepositoryFixture f(seed());
         const Family of = ::family(family);
+        const double before = rowOf(f, of, 2)[column(of, "POSITION")].is_number()
+                                  ? rowOf(f, of, 2)[column(of, "POSITION")].get<double>()
+                                  : 0.0;
         if (refused)
             failEach(f, {"PUT " + of.table});
-        const Answer answer = softDelete(f, family);
+        const Answer answer = deletion ? softDelete(f, family) : move(f, family, 55.0);
         QCOMPARE(answer.done, refused ? QString() : QStringLiteral("record"));
         QCOMPARE(answer.failedStep, refused ? QStringLiteral("record") : QString());
-        QVERIFY(!answer.id); // a deleted record is no result's record
+        QVERIFY(!answer.id);
         f.service.faults().clear();
-        QCOMPARE(rowOf(f, of, 2)[column(of, "ISDELETED")].get<int>(), refused ? 0 : 1);
+        const Json row = rowOf(f, of, 2);
+        QCOMPARE(row[column(of, "ISDELETED")].get<int>(), deletion && !refused ? 1 : 0);
+        const double position =
+            row[column(of, "POSITION")].is_number() ? row[column(of, "POSITION")].get<double>() : 0.0;
+        QCOMPARE(position, !deletion && !refused ? 55.0 : before);
     }
 
     // A notice period as typed: an operator's unreadable one is 0 days, a vehicle's keeps the stored one.
