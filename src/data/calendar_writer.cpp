@@ -1,0 +1,42 @@
+#include "data/calendar_writer.h"
+
+#include "data/repositories/calendar_repository.h"
+
+#include <memory>
+
+QCoro::Task<CalendarChange> CalendarWriter::saveCalendar(QString name, std::optional<Calendar> loaded) {
+    auto result = std::make_shared<CalendarChange>();
+    return CalendarChange::concluded(_save(std::move(name), std::move(loaded), *result), result);
+}
+
+QCoro::Task<> CalendarWriter::_save(QString name, std::optional<Calendar> loaded, CalendarChange& result) {
+    CalendarRepository calendars(_api, _db);
+    Calendar record;
+    record.id = loaded ? loaded->id : 0;
+    record.companyId = loaded ? loaded->companyId : _companyId;
+    record.name = storedName(name);
+    if (loaded) {
+        auto update = calendars.updateCalendar(record);
+        Calendar stored = co_await update;
+        result.done << RecordChange::Write::update;
+        result.record = std::move(stored);
+        co_return;
+    }
+    const CreateKeys keys = _keys;
+    auto create = calendars.createCalendar(record, keys);
+    Calendar stored = co_await create;
+    result.done << RecordChange::Write::create;
+    result.record = std::move(stored);
+}
+
+QCoro::Task<CalendarChange> CalendarWriter::deleteCalendar(int id) {
+    auto result = std::make_shared<CalendarChange>();
+    return CalendarChange::concluded(_delete(id, *result), result);
+}
+
+QCoro::Task<> CalendarWriter::_delete(int id, CalendarChange& result) {
+    CalendarRepository calendars(_api, _db);
+    auto remove = calendars.deleteCalendar(id);
+    co_await remove;
+    result.done << RecordChange::Write::remove;
+}
