@@ -15,18 +15,10 @@ QCoro::Task<> CalendarWriter::_save(QString name, std::optional<Calendar> loaded
     record.id = loaded ? loaded->id : 0;
     record.companyId = loaded ? loaded->companyId : _companyId;
     record.name = storedName(name);
-    if (loaded) {
-        auto update = calendars.updateCalendar(record);
-        Calendar stored = co_await update;
-        result.done << RecordChange::Write::update;
-        result.record = std::move(stored);
-        co_return;
-    }
     const CreateKeys keys = _keys;
-    auto create = calendars.createCalendar(record, keys);
-    Calendar stored = co_await create;
-    result.done << RecordChange::Write::create;
-    result.record = std::move(stored);
+    auto write = loaded ? calendars.updateCalendar(record) : calendars.createCalendar(record, keys);
+    Calendar stored = co_await write;
+    result.noteStored(loaded ? RecordChange::Write::update : RecordChange::Write::create, std::move(stored));
 }
 
 QCoro::Task<CalendarChange> CalendarWriter::deleteCalendar(int id) {

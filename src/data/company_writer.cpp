@@ -22,8 +22,7 @@ QCoro::Task<> CompanyWriter::_update(Company record, CompanyChange& result) {
     CompanyRepository companies(_api, _db);
     auto update = companies.updateCompany(record);
     Company stored = co_await update;
-    result.done << RecordChange::Write::update;
-    result.record = std::move(stored);
+    result.noteStored(RecordChange::Write::update, std::move(stored));
 }
 
 QCoro::Task<CompanyChange> CompanyWriter::storePicture(Company company, std::optional<QString> file) {

@@ -18,29 +18,22 @@ QCoro::Task<EngagementTypeChange> EngagementTypeWriter::saveType(QString descrip
 QCoro::Task<> EngagementTypeWriter::_save(QString description, QColor color, std::optional<EngagementType> loaded,
                                           QDateTime now, EngagementTypeChange& result) {
     EngagementTypeRepository types(_api);
-    const QString text = storedColor(color);
-    if (loaded) {
-        EngagementType::Changes changes;
-        changes.description = description;
-        changes.color = text;
-        changes.changeDate = now;
-        EngagementType changed = loaded->copyWith(changes);
-        auto update = types.updateEngagementType(changed);
-        EngagementType stored = co_await update;
-        result.done << RecordChange::Write::update;
-        result.record = std::move(stored);
-        co_return;
-    }
     EngagementType record;
     record.id = 0;
     record.companyId = _companyId;
     record.description = description;
-    record.color = text;
+    record.color = storedColor(color);
+    if (loaded) {
+        EngagementType::Changes changes;
+        changes.description = record.description;
+        changes.color = record.color;
+        changes.changeDate = now;
+        record = loaded->copyWith(changes);
+    }
     const CreateKeys keys = _keys;
-    auto create = types.createEngagementType(record, keys);
-    EngagementType stored = co_await create;
-    result.done << RecordChange::Write::create;
-    result.record = std::move(stored);
+    auto write = loaded ? types.updateEngagementType(record) : types.createEngagementType(record, keys);
+    EngagementType stored = co_await write;
+    result.noteStored(loaded ? RecordChange::Write::update : RecordChange::Write::create, std::move(stored));
 }
 
 QCoro::Task<EngagementTypeChange> EngagementTypeWriter::deleteType(int id) {

@@ -43,29 +43,17 @@ QCoro::Task<HolidayChange> HolidayWriter::saveHoliday(HolidayDraft draft, std::o
 
 QCoro::Task<> HolidayWriter::_save(HolidayDraft draft, std::optional<Holiday> loaded, HolidayChange& result) {
     HolidayRepository holidays(_api, _db);
-    const QString name = draft.name.trimmed();
-    if (loaded) {
-        Holiday::Changes changes;
-        changes.name = name;
-        changes.day = draft.day;
-        changes.month = draft.month;
-        Holiday changed = loaded->copyWith(changes);
-        auto update = holidays.updateHoliday(changed);
-        Holiday stored = co_await update;
-        result.done << RecordChange::Write::update;
-        result.record = std::move(stored);
-        co_return;
-    }
-    Holiday created;
-    created.companyId = _companyId;
-    created.name = name;
-    created.day = draft.day;
-    created.month = draft.month;
+    Holiday::Changes changes;
+    changes.name = draft.name.trimmed();
+    changes.day = draft.day;
+    changes.month = draft.month;
+    Holiday fresh;
+    fresh.companyId = _companyId;
+    const Holiday record = (loaded ? *loaded : fresh).copyWith(changes);
     const CreateKeys keys = _keys;
-    auto create = holidays.createHoliday(created, keys);
-    Holiday stored = co_await create;
-    result.done << RecordChange::Write::create;
-    result.record = std::move(stored);
+    auto write = loaded ? holidays.updateHoliday(record) : holidays.createHoliday(record, keys);
+    Holiday stored = co_await write;
+    result.noteStored(loaded ? RecordChange::Write::update : RecordChange::Write::create, std::move(stored));
 }
 
 QCoro::Task<HolidayChange> HolidayWriter::deleteHoliday(int id) {

@@ -58,6 +58,12 @@ template <class Record> struct RecordChangeResult : RecordChange {
             std::rethrow_exception(failure);
     }
 
+    // A write that went through: the record as the service stored it becomes the result's.
+    void noteStored(Write write, Record stored) {
+        done << write;
+        record = std::move(stored);
+    }
+
     // A change refused by a rule: nothing was written.
     static RecordChangeResult refusedFor(QString why) {
         RecordChangeResult result;
