@@ -1,6 +1,5 @@
 #include "presentation/pages/holidays/holiday_edit_dialog.h"
 
-#include "core/api/app_exception.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/page.h"
 #include "presentation/main_window.h"

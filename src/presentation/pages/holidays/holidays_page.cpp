@@ -1,7 +1,5 @@
 #include "presentation/pages/holidays/holidays_page.h"
 
-#include "core/api/api_client.h"
-#include "core/api/app_exception.h"
 #include "core/providers/theme_provider.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/preferences_store.h"
