@@ -22,13 +22,5 @@ QCoro::Task<> CalendarWriter::_save(QString name, std::optional<Calendar> loaded
 }
 
 QCoro::Task<CalendarChange> CalendarWriter::deleteCalendar(int id) {
-    auto result = std::make_shared<CalendarChange>();
-    return CalendarChange::concluded(_delete(id, *result), result);
-}
-
-QCoro::Task<> CalendarWriter::_delete(int id, CalendarChange& result) {
-    CalendarRepository calendars(_api, _db);
-    auto remove = calendars.deleteCalendar(id);
-    co_await remove;
-    result.done << RecordChange::Write::remove;
+    return CalendarChange::removal(CalendarRepository(_api, _db), &CalendarRepository::deleteCalendar, id);
 }

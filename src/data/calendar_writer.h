@@ -32,7 +32,6 @@ public:
 
 private:
     QCoro::Task<> _save(QString name, std::optional<Calendar> loaded, CalendarChange& result);
-    QCoro::Task<> _delete(int id, CalendarChange& result);
 
     ApiClient& _api;
     DatabaseHelper& _db;

@@ -37,13 +37,6 @@ QCoro::Task<> EngagementTypeWriter::_save(QString description, QColor color, std
 }
 
 QCoro::Task<EngagementTypeChange> EngagementTypeWriter::deleteType(int id) {
-    auto result = std::make_shared<EngagementTypeChange>();
-    return EngagementTypeChange::concluded(_delete(id, *result), result);
-}
-
-QCoro::Task<> EngagementTypeWriter::_delete(int id, EngagementTypeChange& result) {
-    EngagementTypeRepository types(_api);
-    auto remove = types.deleteEngagementType(id);
-    co_await remove;
-    result.done << RecordChange::Write::remove;
+    return EngagementTypeChange::removal(EngagementTypeRepository(_api),
+                                         &EngagementTypeRepository::deleteEngagementType, id);
 }

@@ -35,7 +35,6 @@ public:
 private:
     QCoro::Task<> _save(QString description, QColor color, std::optional<EngagementType> loaded, QDateTime now,
                         EngagementTypeChange& result);
-    QCoro::Task<> _delete(int id, EngagementTypeChange& result);
 
     ApiClient& _api;
     int _companyId;

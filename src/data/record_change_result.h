@@ -72,6 +72,23 @@ template <class Record> struct RecordChangeResult : RecordChange {
         return result;
     }
 
+    // One deletion by a repository's call, the repository kept as long as it runs: removed, or failed.
+    template <class Repository, class Id>
+    static QCoro::Task<RecordChangeResult> removal(Repository repository, QCoro::Task<> (Repository::*remove)(Id),
+                                                   Id id) {
+        auto removing = settle((repository.*remove)(id));
+        const Settled<void> removed = co_await removing;
+        RecordChangeResult result;
+        if (removed.ok()) {
+            result.outcome = Outcome::saved;
+            result.done << Write::remove;
+        } else {
+            result.outcome = Outcome::failed;
+            result.failure = removed.failure;
+        }
+        co_return result;
+    }
+
     // Waits for the steps, which note their writes in the result and raise their failure, and answers the result
     // concluded: failed with their failure, else saved when they wrote anything.
     static QCoro::Task<RecordChangeResult> concluded(QCoro::Task<> steps, std::shared_ptr<RecordChangeResult> result) {

@@ -369,6 +369,35 @@ private slots:
         QCOMPARE(named(removal.done), QString("remove"));
     }
 
+    // A calendar's or a type's deletion: removed from the service, or failed with the row still there.
+    void deletion_data() {
+        QTest::addColumn<bool>("calendar");
+        QTest::addColumn<QStringList>("failing");
+        QTest::newRow("calendar") << true << QStringList();
+        QTest::newRow("calendar refused") << true << QStringList{"DELETE CM02_CALENDARS"};
+        QTest::newRow("type") << false << QStringList();
+        QTest::newRow("type cut off") << false << QStringList{"DELETE CM04_ENGAGEMENT_TYPES 0"};
+    }
+    void deletion() {
+        QFETCH(bool, calendar);
+        QFETCH(QStringList, failing);
+        FaultyWorld f({{"CM02", Json::array({{{"CM02_ID", 3}, {"CM02_ID_CM01", 5}, {"CM02_NOME", "Cantieri"}}})},
+                       {"CM04", Json::array({{{"CM04_ID", 3}, {"CM04_ID_CM01", 5}, {"CM04_DESCRIPTION", "Guasto"}}})}},
+                      failing);
+        const QString table = calendar ? "CM02_CALENDARS" : "CM04_ENGAGEMENT_TYPES";
+        const auto check = [&](const auto& result) {
+            QCOMPARE(result.succeeded(), failing.isEmpty());
+            QCOMPARE(named(result.done), failing.isEmpty() ? QString("remove") : QString());
+            QCOMPARE(result.failureText().contains(table), !failing.isEmpty());
+        };
+        if (calendar)
+            check(awaitTask(CalendarWriter(f.api, f.db).deleteCalendar(3)));
+        else
+            check(awaitTask(EngagementTypeWriter(f.api).deleteType(3)));
+        f.heal();
+        QCOMPARE(int(f.service.rows(table).size()), failing.isEmpty() ? 0 : 1);
+    }
+
     // The company's save and its drive connection: the record the service stored is the result's; a refused write
     // leaves the row as it was, and its failure never carries the drive's token.
     void companyWrites_data() {
