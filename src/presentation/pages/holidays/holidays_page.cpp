@@ -442,20 +442,14 @@ QCoro::Task<> HolidaysPage::_clearAll() {
     const std::optional<bool> answer = co_await ask;
     if (!alive || !answer.value_or(false))
         co_return;
-    QPointer<BusyDialog> busy = BusyDialog::open(this);
     QList<int> ids;
     for (const Holiday& holiday : _holidays)
         ids.append(holiday.id);
-    auto repos = context().repositories();
-    HolidayWriter writer(repos.api(), repos.database());
-    auto removeAll = writer.deleteHolidays(ids);
-    const HolidayChange removed = co_await removeAll;
-    BusyDialog::finish(busy);
-    if (!alive)
+    auto removeAll = _changeWhileBusy([ids](HolidayWriter& writer) { return writer.deleteHolidays(ids); });
+    const std::optional<HolidayChange> removed = co_await removeAll;
+    if (!removed)
         co_return;
-    // Reloaded after a failure too: the holidays deleted before it are gone.
-    _loadHolidays();
-    removed.throwIfFailed();
+    removed->throwIfFailed();
     notices().show(QStringLiteral("Tutte le festività sono state eliminate."), Notices::green());
 }
 
@@ -479,25 +473,38 @@ void HolidaysPage::_importHolidaysForCountry(NagerCountry country) {
 }
 
 QCoro::Task<> HolidaysPage::_import(NagerCountry country) {
-    auto alive = guard();
-    QPointer<BusyDialog> busy = BusyDialog::open(this);
     const QList<Holiday> known = _holidays;
     const int year = context().clock().today().year();
-    auto repos = context().repositories();
-    HolidayWriter writer(repos.api(), repos.database(), _employee.companyId);
-    auto import = writer.importPublicHolidays(country.countryCode, year, known);
-    const HolidayChange imported = co_await import;
-    BusyDialog::finish(busy);
-    if (!alive)
+    const QString code = country.countryCode;
+    auto import = _changeWhileBusy(
+        [code, year, known](HolidayWriter& writer) { return writer.importPublicHolidays(code, year, known); });
+    const std::optional<HolidayChange> imported = co_await import;
+    if (!imported)
         co_return;
-    // Reloaded after a failure too: what was created before it is on the service.
-    _loadHolidays();
-    imported.throwIfFailed();
+    imported->throwIfFailed();
     notices().show(QStringLiteral("Importazione completata: ") +
-                       QString::number(imported.count(RecordChange::Write::create)) +
-                       QStringLiteral(" nuove festività aggiunte (") + QString::number(imported.skipped) +
+                       QString::number(imported->count(RecordChange::Write::create)) +
+                       QStringLiteral(" nuove festività aggiunte (") + QString::number(imported->skipped) +
                        QStringLiteral(" ignorate/già presenti)."),
                    Notices::green());
+}
+
+QCoro::Task<std::optional<HolidayChange>>
+HolidaysPage::_changeWhileBusy(std::function<QCoro::Task<HolidayChange>(HolidayWriter&)> change) {
+    auto alive = guard();
+    QPointer<BusyDialog> busy = BusyDialog::open(this);
+    auto repos = context().repositories();
+    HolidayWriter writer(repos.api(), repos.database(), _employee.companyId);
+    auto changing = change(writer);
+    const HolidayChange changed = co_await changing;
+    BusyDialog::finish(busy);
+    std::optional<HolidayChange> shown;
+    if (!alive)
+        co_return shown;
+    // Reloaded after a failure too: what the change wrote before it stands.
+    _loadHolidays();
+    shown = changed;
+    co_return shown;
 }
 
 QCoro::Task<HolidayChange> HolidaysPage::_saveThrough(AppContext& context, int companyId, CreateKeys keys,

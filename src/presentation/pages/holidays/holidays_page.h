@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 class AppNeumorphicSwitch;
@@ -72,6 +73,9 @@ private:
     QCoro::Task<> _delete(Holiday holiday);
     QCoro::Task<> _clearAll();
     QCoro::Task<> _import(NagerCountry country);
+    // A change of several holidays under the busy dialog, the list read again after it; none once the page is gone.
+    QCoro::Task<std::optional<HolidayChange>>
+    _changeWhileBusy(std::function<QCoro::Task<HolidayChange>(HolidayWriter&)> change);
     // The dialog's save, over a client of its own that lives as long as the save.
     static QCoro::Task<HolidayChange> _saveThrough(AppContext& context, int companyId, CreateKeys keys,
                                                    HolidayDraft draft, std::optional<Holiday> loaded);
