@@ -5,7 +5,7 @@
 #include "data/repositories/link_engagement_vehicle_repository.h"
 #include "support/await_task.h"
 #include "support/editor_seed.h"
-#include "support/fault_proxy.h"
+#include "support/faulty_world.h"
 #include "support/repository_fixture.h"
 
 #include <QStringList>
@@ -67,26 +67,6 @@ Json row(RepositoryFixture& f, int id) {
             return r;
     return Json();
 }
-
-// The service behind a fault proxy, with the faults a test row names: "METHOD RESOURCE" is answered with 500 by the
-// service; "METHOD RESOURCE N" is refused by the network once, after N such requests passed.
-struct FaultyWorld : RepositoryFixture {
-    FaultyWorld(const Json& seed, const QStringList& failing)
-        : RepositoryFixture(seed), proxy("127.0.0.1", service.port()) {
-        InstallationSettings settings = service.installationSettings();
-        settings.dataServiceBase = proxy.baseUrl();
-        InstallationSettings::setInstance(settings);
-        for (const QString& rule : failing) {
-            const QStringList parts = rule.split(' ');
-            if (parts.size() == 2)
-                service.faults().failWith(parts[0].toLatin1(), parts[1], 500);
-            else
-                proxy.add({FaultProxy::Kind::refuse, parts[0].toLatin1(), "/api-new/v1/" + parts[1].toLatin1(), 0, 0, 1,
-                           parts[2].toInt()});
-        }
-    }
-    FaultProxy proxy;
-};
 
 // The engagements the service holds that the seed did not have.
 QList<Json> madeRows(RepositoryFixture& f, const QList<int>& seeded) {

@@ -163,7 +163,12 @@ GALLERY_ENTRY(HolidayEditDialog) {
     existing.month = 3;
     HolidayEditDialog::Colors colors{QColor::fromRgba(0xFF495AB9), QColor::fromRgba(0xFF6E6E6E)};
     auto* dialog = new HolidayEditDialog(
-        existing, colors, [](QString, int, int) -> QCoro::Task<> { co_return; }, window->notices());
+        existing, colors,
+        [](HolidayDraft) -> QCoro::Task<HolidayChange> {
+            const HolidayChange none;
+            co_return none;
+        },
+        window->notices());
     return sizedDialog(dialog);
 }
 
