@@ -405,6 +405,15 @@ void TestBoardDrop::clashShowsTheDialogAndSavesNothing() {
     QVERIFY(!t.notices().historyTexts().contains("Intervento spostato con successo!"));
 }
 
+namespace {
+// The process-wide service address pointed at the proxy, so that the board's requests pass it.
+void routeThrough(const FaultProxy& proxy) {
+    InstallationSettings settings = InstallationSettings::instance();
+    settings.dataServiceBase = proxy.baseUrl();
+    InstallationSettings::setInstance(settings);
+}
+} // namespace
+
 // The new vehicle link cannot be made, or the old one cannot be removed and the new one is taken back: the move ends
 // with the engagement where and when it was.
 void TestBoardDrop::failedLinkMovePutsTheDatesBack_data() {
@@ -419,9 +428,7 @@ void TestBoardDrop::failedLinkMovePutsTheDatesBack() {
     QFETCH(bool, byTheNetwork);
     PageTestContext t(dropSeed());
     FaultProxy proxy("127.0.0.1", t.service.port());
-    InstallationSettings settings = InstallationSettings::instance();
-    settings.dataServiceBase = proxy.baseUrl();
-    InstallationSettings::setInstance(settings);
+    routeThrough(proxy);
     PlanningBoardPage* board = showBoard(t, true);
     QVERIFY(board);
     const QByteArray links = "/api-new/v1/" + LinkEngagementVehicleRepository::resource.toLatin1();
@@ -471,9 +478,7 @@ void TestBoardDrop::halfDoneMoveSaysWhatIsStored() {
     QFETCH(QString, stored);
     PageTestContext t(dropSeed());
     FaultProxy proxy("127.0.0.1", t.service.port());
-    InstallationSettings settings = InstallationSettings::instance();
-    settings.dataServiceBase = proxy.baseUrl();
-    InstallationSettings::setInstance(settings);
+    routeThrough(proxy);
     PlanningBoardPage* board = showBoard(t, true);
     QVERIFY(board);
     t.service.faults().failWith(failingMethod.toLatin1(), LinkEngagementVehicleRepository::resource, 500);

@@ -86,6 +86,12 @@ QList<FilterRadioTile*> tilesOf(QWidget* drawer) {
     return qobject_cast<EmployeeFilterDrawer*>(drawer)->tiles();
 }
 
+// The drawer opened and its calendars read; none when it did not open or was still reading after 30 seconds.
+QWidget* readDrawer(PlanningBoardPage* board) {
+    QWidget* drawer = openFilters(board);
+    return drawer && waitUntil([drawer] { return !loading(drawer); }) ? drawer : nullptr;
+}
+
 // The rows of a test that runs on either board.
 void bothBoards() {
     QTest::addColumn<bool>("vehicle");
@@ -139,9 +145,8 @@ void TestFilterDrawers::listsTheCompanysCalendars() {
                    stored);
     PlanningBoardPage* board = showBoard(t, vehicle);
     QVERIFY(board);
-    QWidget* drawer = openFilters(board);
+    QWidget* drawer = readDrawer(board);
     QVERIFY(drawer);
-    QTRY_VERIFY(!loading(drawer));
     QCOMPARE(labels(tilesOf(drawer)), names);
     QCOMPARE(::chosen(tilesOf(drawer)), chosen);
     QVERIFY(t.notices().historyTexts().filter("Errore").isEmpty());
@@ -155,9 +160,8 @@ void TestFilterDrawers::tappingTheChosenTileClosesAndReloadsNothing() {
     QFETCH(bool, vehicle);
     PageTestContext t(seed(true));
     PlanningBoardPage* board = showBoard(t, vehicle);
-    QWidget* drawer = openFilters(board);
+    QWidget* drawer = readDrawer(board);
     QVERIFY(drawer);
-    QTRY_VERIFY(!loading(drawer));
     t.service.faults().resetCounts();
     QTest::mouseClick(tilesOf(drawer).first(), Qt::LeftButton);
     QVERIFY(!board->scaffold()->isEndDrawerOpen());
@@ -177,9 +181,8 @@ void TestFilterDrawers::tileShadowsFadeInsideTheirTiles() {
     QFETCH(bool, vehicle);
     PageTestContext t(seed(true));
     PlanningBoardPage* board = showBoard(t, vehicle);
-    QWidget* drawer = openFilters(board);
+    QWidget* drawer = readDrawer(board);
     QVERIFY(drawer);
-    QTRY_VERIFY(!loading(drawer));
     const QList<FilterRadioTile*> tiles = tilesOf(drawer);
     FilterRadioTile* raised = tiles.last();
     QVERIFY(!raised->isChosen());
@@ -239,9 +242,8 @@ void TestFilterDrawers::serviceStopped() {
     }
     t.service.stop();
     t.notices().clearHistory();
-    QWidget* drawer = openFilters(board);
+    QWidget* drawer = readDrawer(board);
     QVERIFY(drawer);
-    QTRY_VERIFY_WITH_TIMEOUT(!loading(drawer), 30000);
     QCOMPARE(labels(tilesOf(drawer)), names);
     const QStringList errors = t.notices().historyTexts().filter("Errore");
     if (notice.isEmpty()) {
