@@ -495,6 +495,20 @@ void table(bool withCacheReads) {
             QTest::newRow(each.name) << each.read << each.write << each.expected;
 }
 
+// The current row of the table.
+struct Fetched {
+    Read read;
+    Step write;
+    QStringList expected;
+};
+
+Fetched fetched() {
+    QFETCH(Read, read);
+    QFETCH(Step, write);
+    QFETCH(QStringList, expected);
+    return {read, write, expected};
+}
+
 } // namespace
 
 void TestCacheAfterWrites::offlineReadShowsTheAcknowledgedWrite_data() {
@@ -503,9 +517,7 @@ void TestCacheAfterWrites::offlineReadShowsTheAcknowledgedWrite_data() {
 
 // The read online first, so that the cache holds the last online state; then the write, then the service gone.
 void TestCacheAfterWrites::offlineReadShowsTheAcknowledgedWrite() {
-    QFETCH(Read, read);
-    QFETCH(Step, write);
-    QFETCH(QStringList, expected);
+    const auto [read, write, expected] = fetched();
     World w;
     const QStringList before = read(w);
     QVERIFY(before != expected);
@@ -528,9 +540,7 @@ void TestCacheAfterWrites::failedCacheWriteKeepsTheWrite_data() {
 // A cache that cannot even be opened: the write is done on the service and reported done; the console says why the
 // cache missed it.
 void TestCacheAfterWrites::failedCacheWriteKeepsTheWrite() {
-    QFETCH(Read, read);
-    QFETCH(Step, write);
-    QFETCH(QStringList, expected);
+    const auto [read, write, expected] = fetched();
     World w;
     QFile blocker(w.dir.filePath("blocker"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
