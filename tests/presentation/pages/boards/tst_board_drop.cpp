@@ -22,6 +22,7 @@
 #include <QTest>
 
 using BoardFixture::Json;
+using BoardFixture::showBoard;
 
 namespace {
 
@@ -70,24 +71,6 @@ Json dropSeed() {
           linkRow("LK01", 4, 1, 103, 11), linkRow("LK01", 5, 1, 104, 12), linkRow("LK01", 6, 1, 105, 11),
           linkRow("LK01", 7, 1, 107, 11), linkRow("LK01", 8, 1, 107, 12), linkRow("LK01", 9, 1, 108, 13)}},
     };
-}
-
-Employee user() {
-    Employee e;
-    e.id = 7;
-    e.companyId = 1;
-    e.name = QStringLiteral("Anna");
-    return e;
-}
-
-PlanningBoardPage* showBoard(PageTestContext& t, bool vehicle) {
-    Page* page = vehicle ? PageFactory::vehicleCalendarPage(*t.context, user())
-                         : PageFactory::employeeCalendarPage(*t.context, user());
-    t.show(page);
-    auto* board = qobject_cast<PlanningBoardPage*>(page);
-    if (board)
-        BoardFixture::World::waitFor([board] { return !board->state()->isLoading() && !board->state()->isFetching(); });
-    return board;
 }
 
 // The grid cell of a resource and day: row and column, or -1.

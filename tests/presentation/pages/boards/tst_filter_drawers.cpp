@@ -17,6 +17,7 @@
 #include <QTest>
 
 using BoardFixture::Json;
+using BoardFixture::showBoard;
 
 namespace {
 
@@ -31,23 +32,6 @@ Json seed(bool withCalendars) {
         data["CM02"] = {{{"CM02_ID", 9}, {"CM02_ID_CM01", 1}, {"CM02_NOME", "Vuoto"}},
                         {{"CM02_ID", 4}, {"CM02_ID_CM01", 1}, {"CM02_NOME", "Traslochi"}}};
     return data;
-}
-
-Employee user() {
-    Employee e;
-    e.id = 7;
-    e.companyId = 1;
-    return e;
-}
-
-PlanningBoardPage* showBoard(PageTestContext& t, bool vehicle) {
-    Page* page = vehicle ? PageFactory::vehicleCalendarPage(*t.context, user())
-                         : PageFactory::employeeCalendarPage(*t.context, user());
-    t.show(page);
-    auto* board = qobject_cast<PlanningBoardPage*>(page);
-    if (board)
-        BoardFixture::World::waitFor([board] { return !board->state()->isLoading() && !board->state()->isFetching(); });
-    return board;
 }
 
 // Taps the corner's "Filtri" button and gives the drawer it opened.
