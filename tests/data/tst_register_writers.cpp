@@ -1,442 +1,476 @@
-#include "data/due_date_rules.h"
-#include "data/employee_writer.h"
-#include "data/vehicle_writer.h"
+#include "data/calendar_writer.h"
+#include "data/company_writer.h"
+#include "data/engagement_type_writer.h"
+#include "data/holiday_writer.h"
+#include "data/repositories/calendar_repository.h"
+#include "data/repositories/company_repository.h"
+#include "data/repositories/engagement_type_repository.h"
+#include "data/repositories/holiday_repository.h"
 #include "support/await_task.h"
-#include "support/repository_fixture.h"
+#include "support/fake_holiday_server.h"
+#include "support/faulty_world.h"
+#include "support/wait_until.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QStringList>
 #include <QTest>
 
-#include <algorithm>
+#include <tuple>
 
 using Json = nlohmann::ordered_json;
 
-namespace {
-// The two families, as a test row names them, and the service's tables of each.
-struct Family {
-    QString table;     // "EM01_EMPLOYEES"
-    QString prefix;    // "EM01"
-    QString links;     // "LK03_LINKS_EM01_CM02"
-    const char* owner; // "LK03_ID_EM01"
-    QString folder;    // "employees"
-};
-Family family(const QString& name) {
-    if (name == QLatin1String("employee"))
-        return {"EM01_EMPLOYEES", "EM01", "LK03_LINKS_EM01_CM02", "LK03_ID_EM01", "employees"};
-    return {"VE01_VEHICLES", "VE01", "LK04_LINKS_VE01_CM02", "LK04_ID_VE01", "vehicles"};
-}
-
-Json seed(const QString& imageExtension = QString()) {
-    const std::string extension = imageExtension.toStdString();
-    return Json{{"CM01", Json::array({Json{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Trasporti Rossi"}}})},
-                {"CM02", Json::array({Json{{"CM02_ID", 5}, {"CM02_ID_CM01", 1}, {"CM02_NOME", "Cantieri"}},
-                                      Json{{"CM02_ID", 7}, {"CM02_ID_CM01", 1}, {"CM02_NOME", "Traslochi"}}})},
-                {"EM01", Json::array({Json{{"EM01_ID", 2},
-                                           {"EM01_ID_CM01", 1},
-                                           {"EM01_NAME", "Luca"},
-                                           {"EM01_SURNAME", "Bianchi"},
-                                           {"EM01_MOBILE_PHONE", "333 7654321"},
-                                           {"EM01_ISDELETED", 0},
-                                           {"EM01_ALERT_DAYS_BEF_LICENSE", 30},
-                                           {"EM01_IMG_EXT", extension}}})},
-                {"VE01", Json::array({Json{{"VE01_ID", 2},
-                                           {"VE01_ID_CM01", 1},
-                                           {"VE01_NAME", "Fiat Ducato"},
-                                           {"VE01_ISDELETED", 0},
-                                           {"VE01_DATE_LAST_REV", "2025-06-30T00:00:00.000"},
-                                           {"VE01_DATE_NEXT_REV", "2026-06-30T00:00:00.000"},
-                                           {"VE01_ALERT_DAYS_BEF_REV", 30},
-                                           {"VE01_IMG_EXT", extension}}})}};
-}
-
-// The service answers 500 to each "METHOD RESOURCE" of the row.
-void failEach(RepositoryFixture& f, const QStringList& failing) {
-    for (const QString& rule : failing) {
-        const QStringList parts = rule.split(u' ');
-        f.service.faults().failWith(parts[0].toLatin1(), parts[1], 500);
-    }
-}
-
-// "record,calendarLinks": the writes as a test row names them.
-QString named(const QList<RegisterWrite>& writes) {
-    QStringList names;
-    for (RegisterWrite write : writes)
-        names << (write == RegisterWrite::record          ? QStringLiteral("record")
-                  : write == RegisterWrite::calendarLinks ? QStringLiteral("calendarLinks")
-                                                          : QStringLiteral("picture"));
-    return names.join(u',');
-}
-QString named(const std::optional<RegisterWrite>& write) {
-    return write ? named(QList<RegisterWrite>{*write}) : QString();
-}
-
-std::string column(const Family& of, const char* name) {
-    return (of.prefix + u'_' + QLatin1String(name)).toStdString();
-}
-
-// The service's row of the record, none when there is no such row.
-Json rowOf(RepositoryFixture& f, const Family& of, int id) {
-    for (const Json& row : f.service.rows(of.table))
-        if (row[column(of, "ID")].get<int>() == id)
-            return row;
-    return Json();
-}
-
-// The rows the seed did not have (the seed's records are number 2).
-QList<int> madeIds(RepositoryFixture& f, const Family& of) {
-    QList<int> ids;
-    for (const Json& row : f.service.rows(of.table))
-        if (const int id = row[column(of, "ID")].get<int>(); id != 2)
-            ids << id;
-    return ids;
-}
-
-QList<int> calendarsOf(RepositoryFixture& f, const Family& of, int id) {
-    QList<int> calendars;
-    const std::string calendar = (of.links.left(4) + QStringLiteral("_ID_CM02")).toStdString();
-    for (const Json& row : f.service.rows(of.links))
-        if (row[of.owner].get<int>() == id)
-            calendars << row[calendar].get<int>();
-    std::sort(calendars.begin(), calendars.end());
-    return calendars;
-}
-
-// A small JPEG at images/<folder>/2.jpg of the service's store, as an upload would leave it; its path.
-QString putPicture(RepositoryFixture& f, const QString& folder) {
-    const QDir dir(QDir(f.service.dataDir()).filePath(QStringLiteral("images/") + folder));
-    QDir().mkpath(dir.path());
-    QImage image(40, 40, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    const QString path = dir.filePath(QStringLiteral("2.jpg"));
-    return image.save(path, "JPG") ? path : QString();
-}
-
-QString text(const Json& value) {
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
-}
-
-// What one change through either writer answered, in the terms the tests compare.
-struct Answer {
-    QString done;
-    QString failedStep;
-    bool failed = false;
-    std::optional<int> id;
-    std::optional<QList<int>> calendarIds;
-    std::optional<QString> imageExtension;
-    QStringList keptColumns;
-
-    template <class Record> static Answer of(const RegisterWriteResult<Record>& result) {
-        Answer answer;
-        answer.done = named(result.done);
-        answer.failedStep = named(result.failedStep);
-        answer.failed = !result.succeeded();
-        if (result.record) {
-            answer.id = result.record->id;
-            answer.calendarIds = result.record->calendarIds;
-            answer.imageExtension = result.record->imageExtension;
-        }
-        answer.keptColumns = result.keptColumns;
-        return answer;
-    }
-};
-
-Answer create(RepositoryFixture& f, const QString& name, bool withCalendars) {
-    const std::optional<QList<int>> calendars =
-        withCalendars ? std::optional<QList<int>>(QList<int>{5, 7}) : std::nullopt;
-    if (name == QLatin1String("employee")) {
-        EmployeeWriter writer(f.api, f.db);
-        EmployeeDraft draft;
-        draft.changes.name = QStringLiteral("Anna");
-        draft.changes.surname = QStringLiteral("Verdi");
-        draft.changes.mobilePhone = QStringLiteral("340 1112223");
-        draft.changes.calendarId = 5;
-        draft.changes.calendarIds = calendars;
-        draft.password = QStringLiteral("segreta-1");
-        return Answer::of(awaitTask(writer.createEmployee(draft, 1, 20.0)));
-    }
-    VehicleWriter writer(f.api, f.db);
-    VehicleDraft draft;
-    draft.changes.name = QStringLiteral("Gru Liebherr");
-    draft.changes.calendarId = 5;
-    draft.changes.calendarIds = calendars;
-    draft.dueDates = QList<DueDateRules::Entry>(4);
-    return Answer::of(awaitTask(writer.createVehicle(draft, 1, 20.0)));
-}
-
-// The record number 2 of the family, as the writer's update of it reads it.
-Answer rename(RepositoryFixture& f, const QString& name, const QString& newName) {
-    if (name == QLatin1String("employee")) {
-        EmployeeWriter writer(f.api, f.db);
-        Employee stored = awaitTask(EmployeeRepository(f.api, f.db).getEmployeeById(2));
-        EmployeeDraft draft;
-        draft.changes.name = newName;
-        return Answer::of(awaitTask(writer.updateEmployee(draft, stored)));
-    }
-    VehicleWriter writer(f.api, f.db);
-    Vehicle stored = awaitTask(VehicleRepository(f.api, f.db).getVehicleById(2));
-    VehicleDraft draft;
-    draft.changes.name = newName;
-    draft.dueDates = {{stored.dateLastRevision, stored.dateNextRevision, false, QString()}};
-    return Answer::of(awaitTask(writer.updateVehicle(draft, stored)));
-}
-
-Answer changePicture(RepositoryFixture& f, const QString& name, std::optional<QString> file) {
-    if (name == QLatin1String("employee")) {
-        EmployeeWriter writer(f.api, f.db);
-        Employee stored = awaitTask(EmployeeRepository(f.api, f.db).getEmployeeById(2));
-        return Answer::of(awaitTask(writer.changePicture(stored, file)));
-    }
-    VehicleWriter writer(f.api, f.db);
-    Vehicle stored = awaitTask(VehicleRepository(f.api, f.db).getVehicleById(2));
-    return Answer::of(awaitTask(writer.changePicture(stored, file)));
-}
-
-Answer move(RepositoryFixture& f, const QString& name, double position) {
-    if (name == QLatin1String("employee"))
-        return Answer::of(awaitTask(EmployeeWriter(f.api, f.db).changePosition(2, position)));
-    return Answer::of(awaitTask(VehicleWriter(f.api, f.db).changePosition(2, position)));
-}
-
-Answer softDelete(RepositoryFixture& f, const QString& name) {
-    if (name == QLatin1String("employee")) {
-        EmployeeWriter writer(f.api, f.db);
-        Employee stored = awaitTask(EmployeeRepository(f.api, f.db).getEmployeeById(2));
-        return Answer::of(awaitTask(writer.softDelete(stored)));
-    }
-    VehicleWriter writer(f.api, f.db);
-    Vehicle stored = awaitTask(VehicleRepository(f.api, f.db).getVehicleById(2));
-    return Answer::of(awaitTask(writer.softDelete(stored)));
-}
-
-} // namespace
-
-// The operator's and the vehicle's writers over the stand-in service, with the service failing one step at a time:
-// what each change answers and what stands in the service.
+// The writers of the company, its holidays, calendars and engagement types against the service, with the faults a
+// row names: what each change stored, what it reports, and that a failure leaves the service as the report says.
 class TestRegisterWriters : public QObject {
     Q_OBJECT
+
+    using Write = RecordChange::Write;
+    using Outcome = RecordChange::Outcome;
+
+    // "create,remove": the writes as a row names them.
+    static QString named(const QList<Write>& writes) {
+        QStringList names;
+        for (Write write : writes)
+            names << (write == Write::create   ? QStringLiteral("create")
+                      : write == Write::update ? QStringLiteral("update")
+                      : write == Write::remove ? QStringLiteral("remove")
+                                               : QStringLiteral("picture"));
+        return names.join(u',');
+    }
+    static QString text(const Json& row, const char* key) {
+        return row.contains(key) && row[key].is_string() ? QString::fromStdString(row[key].get<std::string>())
+                                                         : QString();
+    }
+    // A column of the company's rows (company 5), in the service's order.
+    static QStringList columnOf(RepositoryFixture& f, const QString& table, const char* company, const char* key) {
+        QStringList values;
+        for (const auto& row : f.service.rows(table))
+            if (row[company].get<int>() == 5)
+                values << (row[key].is_string() ? text(row, key) : QString::number(row[key].get<int>()));
+        return values;
+    }
+    static Json holiday(int id, const char* name, int day, int month) {
+        return {{"CM03_ID", id}, {"CM03_ID_CM01", 5}, {"CM03_NAME", name}, {"CM03_DAY", day}, {"CM03_MONTH", month}};
+    }
+    static Json holidays() {
+        return {{"CM03", Json::array({holiday(1, "Capodanno", 1, 1), holiday(2, "Patrono", 19, 3),
+                                      holiday(3, "Natale", 25, 12)})}};
+    }
+    static Holiday loadedHoliday(RepositoryFixture& f, int id) {
+        for (const Holiday& h : awaitTask(HolidayRepository(f.api, f.db).getHolidaysByCompany(5)))
+            if (h.id == id)
+                return h;
+        return Holiday();
+    }
+    static QByteArray publicHolidays(const QList<std::tuple<const char*, const char*, const char*>>& rows) {
+        Json list = Json::array();
+        for (const auto& [date, local, english] : rows)
+            list.push_back({{"date", date}, {"localName", local}, {"name", english}, {"countryCode", "IT"}});
+        return QByteArray::fromStdString(list.dump());
+    }
+    static Json company() {
+        return {{"CM01", Json::array({{{"CM01_ID", 5},
+                                       {"CM01_COMPANY_NAME", "Trasporti Rossi"},
+                                       {"CM01_CITY", "Torino"},
+                                       {"CM01_STORAGE_SERVICE", 1},
+                                       {"CM01_GOOGLEDRIVE_ID", "cartella"},
+                                       {"CM01_GOOGLEDRIVE_ACTIVE", 0},
+                                       {"CM01_IMG_EXT", ""}}})}};
+    }
+
 private slots:
-    // A new record, then its calendars as a change of it: a record whose calendars fail stands, so that the form
-    // changes it from then on.
-    void createAccountsForItsSteps_data() {
-        QTest::addColumn<QString>("family");
-        QTest::addColumn<bool>("withCalendars");
+    // A holiday repeats every year: a day its month never has is refused, 29 February is not.
+    void holidayDateRules_data() {
+        QTest::addColumn<int>("day");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<QString>("refusal");
+        for (int month : {2, 4, 6, 9, 11})
+            QTest::addRow("31/%d", month) << 31 << month << "Il mese selezionato non ha 31 giorni";
+        QTest::newRow("30 February") << 30 << 2 << "Febbraio ha al massimo 29 giorni";
+        QTest::newRow("29 February") << 29 << 2 << "";
+        QTest::newRow("31 January") << 31 << 1 << "";
+        QTest::newRow("30 April") << 30 << 4 << "";
+        QTest::newRow("31 December") << 31 << 12 << "";
+    }
+    void holidayDateRules() {
+        QFETCH(int, day);
+        QFETCH(int, month);
+        QFETCH(QString, refusal);
+        QCOMPARE(HolidayWriter::dateRefusal(day, month).value_or(QString()), refusal);
+    }
+
+    // A new holiday (or a change of "Patrono", id 2) named "  Festa  ": what stands, what the result says.
+    void saveHoliday_data() {
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<QStringList>("failing"); // as FaultyWorld reads them
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("done");
+        QTest::addColumn<QString>("failure"); // a text the failure or the refusal names; empty: none
+        QTest::addColumn<QStringList>("names");
+        const QStringList before{"Capodanno", "Patrono", "Natale"};
+        QTest::newRow("created, trimmed") << false << 29 << 2 << QStringList() << int(Outcome::saved) << "create"
+                                          << "" << QStringList{"Capodanno", "Patrono", "Natale", "Festa"};
+        QTest::newRow("changed in place") << true << 20 << 3 << QStringList() << int(Outcome::saved) << "update"
+                                          << "" << QStringList{"Capodanno", "Festa", "Natale"};
+        QTest::newRow("a day the month lacks: nothing sent")
+            << false << 31 << 4 << QStringList{"POST CM03_HOLIDAYS"} << int(Outcome::refused) << ""
+            << "Il mese selezionato non ha 31 giorni" << before;
+        QTest::newRow("the create refused")
+            << false << 1 << 5 << QStringList{"POST CM03_HOLIDAYS"} << int(Outcome::failed) << ""
+            << "Errore nell'inviare i dati a CM03_HOLIDAYS" << before;
+        QTest::newRow("the change cut off")
+            << true << 20 << 3 << QStringList{"PUT CM03_HOLIDAYS 0"} << int(Outcome::failed) << ""
+            << "CM03_HOLIDAYS" << before;
+    }
+    void saveHoliday() {
+        QFETCH(bool, change);
+        QFETCH(int, day);
+        QFETCH(int, month);
+        QFETCH(QStringList, failing);
+        QFETCH(int, outcome);
+        QFETCH(QString, done);
+        QFETCH(QString, failure);
+        QFETCH(QStringList, names);
+        FaultyWorld faulty(holidays(), failing);
+        std::optional<Holiday> loaded;
+        if (change)
+            loaded = loadedHoliday(faulty, 2);
+        faulty.service.faults().resetCounts();
+        HolidayWriter writer(faulty.api, faulty.db, 5);
+        const HolidayChange result = awaitTask(writer.saveHoliday(HolidayDraft{"  Festa  ", day, month}, loaded));
+        QCOMPARE(int(result.outcome), outcome);
+        QCOMPARE(named(result.done), done);
+        const QString told = result.outcome == Outcome::refused ? result.refusal : result.failureText();
+        QVERIFY2(failure.isEmpty() ? told.isEmpty() : told.contains(failure), qPrintable(told));
+        QCOMPARE(bool(result.record), result.succeeded());
+        if (result.record) {
+            QCOMPARE(result.record->name, QString("Festa"));
+            QCOMPARE(result.record->day, day);
+            QVERIFY(result.record->id > 0);
+            QCOMPARE(result.record->id == 2, change);
+        }
+        if (result.outcome == Outcome::refused)
+            QCOMPARE(faulty.service.requestCount("CM03_HOLIDAYS"), 0);
+        faulty.heal();
+        QCOMPARE(columnOf(faulty, "CM03_HOLIDAYS", "CM03_ID_CM01", "CM03_NAME"), names);
+    }
+
+    // A create whose answer was lost goes out again under its key: the service makes the holiday once.
+    void holidayRetriedAfterALostAnswerIsMadeOnce() {
+        FaultyWorld f(holidays(), {});
+        // Every attempt: Qt's network layer sends a POST again itself after a dropped connection.
+        f.proxy.add({FaultProxy::Kind::dropAfterForwarding, "POST", "/api-new/v1/CM03_HOLIDAYS", 0, 0, -1});
+        HolidayWriter writer(f.api, f.db, 5);
+        const HolidayDraft draft{"Festa", 2, 6};
+        const HolidayChange lost = awaitTask(writer.saveHoliday(draft, std::nullopt));
+        QCOMPARE(lost.outcome, Outcome::failed);
+        QVERIFY(!lost.record);
+        QVERIFY(waitUntil([&] { return f.proxy.unanswered() == 0; }));
+        f.proxy.clear();
+        f.goOnline();
+        const HolidayChange retried = awaitTask(writer.saveHoliday(draft, std::nullopt));
+        QCOMPARE(retried.outcome, Outcome::saved);
+        QCOMPARE(columnOf(f, "CM03_HOLIDAYS", "CM03_ID_CM01", "CM03_NAME").count("Festa"), 1);
+    }
+
+    // The three holidays deleted one after the other; a failure stops the rest, those deleted before stay deleted.
+    void deleteHolidays_data() {
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("all") << QStringList() << 3 << QStringList();
+        QTest::newRow("the second refused")
+            << QStringList{"DELETE CM03_HOLIDAYS 1"} << 1 << QStringList{"Patrono", "Natale"};
+        QTest::newRow("the first refused")
+            << QStringList{"DELETE CM03_HOLIDAYS"} << 0 << QStringList{"Capodanno", "Patrono", "Natale"};
+    }
+    void deleteHolidays() {
+        QFETCH(QStringList, failing);
+        QFETCH(int, removed);
+        QFETCH(QStringList, left);
+        FaultyWorld f(holidays(), failing);
+        awaitTask(HolidayRepository(f.api, f.db).getHolidaysByCompany(5)); // into the cache
+        HolidayWriter writer(f.api, f.db);
+        const HolidayChange result = awaitTask(writer.deleteHolidays({1, 2, 3}));
+        QCOMPARE(result.succeeded(), failing.isEmpty());
+        QCOMPARE(result.count(Write::remove), removed);
+        QCOMPARE(result.done.size(), removed);
+        QVERIFY(!result.record);
+        f.heal();
+        QCOMPARE(columnOf(f, "CM03_HOLIDAYS", "CM03_ID_CM01", "CM03_NAME"), left);
+        // The cache shows what the service holds.
+        f.goOffline();
+        QCOMPARE(int(awaitTask(HolidayRepository(f.api, f.db).getHolidaysByCompany(5)).size()), int(left.size()));
+    }
+
+    // An import into Capodanno, Patrono and Natale: Easter is the switch's, a day or a name already there is counted
+    // as present, a failure stops it with what was created before standing.
+    void importPublicHolidays_data() {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<int>("created");
+        QTest::addColumn<int>("skipped");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QStringList>("added");
+        QTest::newRow("what is missing") << publicHolidays({{"2026-01-01", "Capodanno", "New Year's Day"},
+                                                            {"2026-04-05", "Pasqua", "Easter Sunday"},
+                                                            {"2026-04-06", "Lunedì dell'Angelo", "Easter Monday"},
+                                                            {"2026-04-25", "Liberazione", "Liberation Day"},
+                                                            {"2026-06-02", "natale", "Republic Day"},
+                                                            {"2026-08-15", "Ferragosto", "Assumption Day"}})
+                                         << 200 << QStringList() << 2 << 2 << ""
+                                         << QStringList{"Liberazione", "Ferragosto"};
+        QTest::newRow("a date that is none: those before stand")
+            << publicHolidays({{"2026-04-25", "Liberazione", "Liberation Day"},
+                               {"not a date", "Rotto", "Broken"},
+                               {"2026-08-15", "Ferragosto", "Assumption Day"}})
+            << 200 << QStringList() << 1 << 0 << "Exception: Data non valida: not a date" << QStringList{"Liberazione"};
+        QTest::newRow("the second create refused")
+            << publicHolidays(
+                   {{"2026-04-25", "Liberazione", "Liberation Day"}, {"2026-08-15", "Ferragosto", "Assumption Day"}})
+            << 200 << QStringList{"POST CM03_HOLIDAYS 1"} << 1 << 0 << "CM03_HOLIDAYS" << QStringList{"Liberazione"};
+        QTest::newRow("the list refused")
+            << QByteArray("[]") << 500 << QStringList() << 0 << 0 << "Failed to load holidays: 500" << QStringList();
+    }
+    void importPublicHolidays() {
+        QFETCH(QByteArray, list);
+        QFETCH(int, status);
+        QFETCH(QStringList, failing);
+        QFETCH(int, created);
+        QFETCH(int, skipped);
+        QFETCH(QString, failure);
+        QFETCH(QStringList, added);
+        FaultyWorld f(holidays(), failing);
+        FakeHolidayServer fake;
+        fake.install();
+        fake.answerHolidays(2026, "IT", list, status);
+        const QList<Holiday> known = awaitTask(HolidayRepository(f.api, f.db).getHolidaysByCompany(5));
+        HolidayWriter writer(f.api, f.db, 5);
+        const HolidayChange result = awaitTask(writer.importPublicHolidays("IT", 2026, known));
+        QCOMPARE(result.succeeded(), failure.isEmpty());
+        QVERIFY2(result.failureText().contains(failure), qPrintable(result.failureText()));
+        QCOMPARE(result.count(Write::create), created);
+        QCOMPARE(result.skipped, skipped);
+        QCOMPARE(fake.holidayRequests(), QStringList{"2026/IT"});
+        f.heal();
+        QCOMPARE(columnOf(f, "CM03_HOLIDAYS", "CM03_ID_CM01", "CM03_NAME"),
+                 QStringList({"Capodanno", "Patrono", "Natale"}) + added);
+    }
+
+    // A calendar created for the company or renamed in place, its name trimmed; a failed write stores nothing.
+    void saveCalendar_data() {
+        QTest::addColumn<bool>("rename");
         QTest::addColumn<QStringList>("failing");
         QTest::addColumn<QString>("done");
-        QTest::addColumn<QString>("failedStep");
-        QTest::addColumn<bool>("stands");
-        QTest::addColumn<QList<int>>("calendars"); // the new record's links in the service
-        for (const QString& name : {QStringLiteral("employee"), QStringLiteral("vehicle")}) {
-            const Family of = family(name);
-            const auto row = [&name](const char* what) -> QTestData& {
-                return QTest::addRow("%s: %s", qPrintable(name), what);
-            };
-            row("every write") << name << true << QStringList() << "record,calendarLinks"
-                               << "" << true << QList<int>{5, 7};
-            row("calendars not known: none written") << name << false << QStringList() << "record"
-                                                     << "" << true << QList<int>();
-            row("the create fails: nothing stands") << name << true << QStringList{"POST " + of.table} << ""
-                                                    << "record" << false << QList<int>();
-            row("the change that carries the calendars fails: the record stands")
-                << name << true << QStringList{"PUT " + of.table} << "record"
-                << "calendarLinks" << true << QList<int>();
-            row("a calendar link fails: the record stands")
-                << name << true << QStringList{"POST " + of.links} << "record"
-                << "calendarLinks" << true << QList<int>();
-        }
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("created") << false << QStringList() << "create" << QStringList{"Cantieri", "Nuovo"};
+        QTest::newRow("renamed") << true << QStringList() << "update" << QStringList{"Nuovo"};
+        QTest::newRow("the create refused")
+            << false << QStringList{"POST CM02_CALENDARS"} << "" << QStringList{"Cantieri"};
+        QTest::newRow("the rename refused")
+            << true << QStringList{"PUT CM02_CALENDARS"} << "" << QStringList{"Cantieri"};
     }
-    void createAccountsForItsSteps() {
-        QFETCH(QString, family);
-        QFETCH(bool, withCalendars);
+    void saveCalendar() {
+        QFETCH(bool, rename);
         QFETCH(QStringList, failing);
         QFETCH(QString, done);
-        QFETCH(QString, failedStep);
-        QFETCH(bool, stands);
-        QFETCH(QList<int>, calendars);
-        RepositoryFixture f(seed());
-        failEach(f, failing);
-        const Family of = ::family(family);
-        const Answer answer = create(f, family, withCalendars);
-        QCOMPARE(answer.done, done);
-        QCOMPARE(answer.failedStep, failedStep);
-        QCOMPARE(answer.failed, !failedStep.isEmpty());
+        QFETCH(QStringList, names);
+        FaultyWorld f({{"CM02", Json::array({{{"CM02_ID", 3}, {"CM02_ID_CM01", 5}, {"CM02_NOME", "Cantieri"}}})}},
+                      failing);
+        std::optional<Calendar> loaded;
+        if (rename)
+            loaded = awaitTask(CalendarRepository(f.api, f.db).getCalendarsByCompany(5)).value(0);
+        CalendarWriter writer(f.api, f.db, 5);
+        const CalendarChange result = awaitTask(writer.saveCalendar(" Nuovo  ", loaded));
+        QCOMPARE(result.succeeded(), failing.isEmpty());
+        QCOMPARE(named(result.done), done);
+        QCOMPARE(result.failureText().contains("CM02_CALENDARS"), !failing.isEmpty());
+        if (result.record) {
+            QCOMPARE(result.record->name, QString("Nuovo"));
+            QCOMPARE(result.record->companyId, 5);
+            QCOMPARE(result.record->id == 3, rename);
+        }
+        f.heal();
+        QCOMPARE(columnOf(f, "CM02_CALENDARS", "CM02_ID_CM01", "CM02_NOME"), names);
 
-        f.service.faults().clear();
-        const QList<int> made = madeIds(f, of);
-        QCOMPARE(made.size(), stands ? 1 : 0);
-        // The record that stands is the result's, numbered by the service.
-        QCOMPARE(answer.id, stands ? std::optional<int>(made.value(0)) : std::nullopt);
-        if (!stands)
-            return;
-        const Json row = rowOf(f, of, made[0]);
-        QCOMPARE(row[column(of, "POSITION")].get<double>(), 30.0);
-        QCOMPARE(row[column(of, "ISDELETED")].get<int>(), 0);
-        QCOMPARE(calendarsOf(f, of, made[0]), calendars);
-        if (done.endsWith(QLatin1String("calendarLinks")))
-            QCOMPARE(answer.calendarIds, std::optional<QList<int>>(calendars));
+        const CalendarChange removal = awaitTask(writer.deleteCalendar(3));
+        QCOMPARE(named(removal.done), QString("remove"));
+        QVERIFY(!columnOf(f, "CM02_CALENDARS", "CM02_ID_CM01", "CM02_ID").contains("3"));
     }
 
-    void updateAccountsForItsStep_data() {
-        QTest::addColumn<QString>("family");
+    // The colour a type is stored with: six lower-case digits, the alpha dropped.
+    void engagementTypeColor_data() {
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("opaque") << QColor(0x49, 0x5A, 0xB9) << "#495ab9";
+        QTest::newRow("half transparent") << QColor(0xFF, 0x57, 0x33, 0x80) << "#ff5733";
+        QTest::newRow("black") << QColor(Qt::black) << "#000000";
+    }
+    void engagementTypeColor() {
+        QFETCH(QColor, color);
+        QFETCH(QString, stored);
+        QCOMPARE(EngagementTypeWriter::storedColor(color), stored);
+    }
+
+    // A type created for the company or changed in place (keeping its identity, stamped as changed).
+    void saveEngagementType_data() {
+        QTest::addColumn<bool>("change");
         QTest::addColumn<QStringList>("failing");
         QTest::addColumn<QString>("done");
-        QTest::addColumn<QString>("failedStep");
-        QTest::addColumn<QString>("name"); // in the service afterwards
-        QTest::newRow("employee: written") << "employee" << QStringList() << "record"
-                                           << ""
-                                           << "Marco";
-        QTest::newRow("employee: refused") << "employee" << QStringList{"PUT EM01_EMPLOYEES"} << ""
-                                           << "record"
-                                           << "Luca";
-        QTest::newRow("vehicle: written") << "vehicle" << QStringList() << "record"
-                                          << ""
-                                          << "Marco";
-        QTest::newRow("vehicle: refused") << "vehicle" << QStringList{"PUT VE01_VEHICLES"} << ""
-                                          << "record"
-                                          << "Fiat Ducato";
+        QTest::addColumn<QStringList>("descriptions");
+        QTest::newRow("created") << false << QStringList() << "create" << QStringList{"Consegna", "Trasloco"};
+        QTest::newRow("changed") << true << QStringList() << "update" << QStringList{"Trasloco"};
+        QTest::newRow("the create refused")
+            << false << QStringList{"POST CM04_ENGAGEMENT_TYPES"} << "" << QStringList{"Consegna"};
+        QTest::newRow("the change cut off")
+            << true << QStringList{"PUT CM04_ENGAGEMENT_TYPES 0"} << "" << QStringList{"Consegna"};
     }
-    void updateAccountsForItsStep() {
-        QFETCH(QString, family);
-        QFETCH(QStringList, failing);
-        QFETCH(QString, done);
-        QFETCH(QString, failedStep);
-        QFETCH(QString, name);
-        RepositoryFixture f(seed());
-        failEach(f, failing);
-        const Answer answer = rename(f, family, QStringLiteral("Marco"));
-        QCOMPARE(answer.done, done);
-        QCOMPARE(answer.failedStep, failedStep);
-        // A refused change leaves no record in the result: the caller keeps the one it had.
-        QCOMPARE(answer.id.has_value(), failedStep.isEmpty());
-        f.service.faults().clear();
-        const Family of = ::family(family);
-        QCOMPARE(text(rowOf(f, of, 2)[column(of, "NAME")]), name);
-    }
-
-    // The picture's file, then the record's extension: a failure of either fails the step.
-    void pictureAccountsForItsStep_data() {
-        QTest::addColumn<QString>("family");
-        QTest::addColumn<bool>("change"); // else a deletion
-        QTest::addColumn<QStringList>("failing");
-        QTest::addColumn<QString>("failedStep");
-        QTest::addColumn<QString>("stored"); // the extension in the service afterwards
-        for (const QString& name : {QStringLiteral("employee"), QStringLiteral("vehicle")}) {
-            const Family of = family(name);
-            const auto row = [&name](const char* what) -> QTestData& {
-                return QTest::addRow("%s: %s", qPrintable(name), what);
-            };
-            row("changed") << name << true << QStringList() << ""
-                           << "jpg";
-            row("the upload fails") << name << true << QStringList{"POST IMAGES"} << "picture"
-                                    << "";
-            row("the extension is refused") << name << true << QStringList{"PUT " + of.table} << "picture"
-                                            << "";
-            row("deleted") << name << false << QStringList() << ""
-                           << "";
-            row("the deletion's extension is refused") << name << false << QStringList{"PUT " + of.table} << "picture"
-                                                       << "jpg";
-        }
-    }
-    void pictureAccountsForItsStep() {
-        QFETCH(QString, family);
+    void saveEngagementType() {
         QFETCH(bool, change);
         QFETCH(QStringList, failing);
-        QFETCH(QString, failedStep);
-        QFETCH(QString, stored);
-        RepositoryFixture f(seed(change ? QString() : QStringLiteral("jpg")));
-        const Family of = ::family(family);
-        const QString file = putPicture(f, of.folder);
-        QVERIFY(!file.isEmpty());
-        failEach(f, failing);
-        const Answer answer = changePicture(f, family, change ? std::optional<QString>(file) : std::nullopt);
-        QCOMPARE(answer.failedStep, failedStep);
-        QCOMPARE(answer.done, failedStep.isEmpty() ? QStringLiteral("picture") : QString());
-        if (failedStep.isEmpty())
-            QCOMPARE(answer.imageExtension, std::optional<QString>(stored));
-        f.service.faults().clear();
-        QCOMPARE(text(rowOf(f, of, 2)[column(of, "IMG_EXT")]), stored);
-    }
-
-    // The deletion and the move in the list: one write of the record each, which answers no record.
-    void oneWriteChangesAccountForTheirStep_data() {
-        QTest::addColumn<QString>("family");
-        QTest::addColumn<bool>("deletion"); // else a move to position 55
-        QTest::addColumn<bool>("refused");
-        for (const QString& name : {QStringLiteral("employee"), QStringLiteral("vehicle")}) {
-            QTest::addRow("%s: deleted", qPrintable(name)) << name << true << false;
-            QTest::addRow("%s: deletion refused", qPrintable(name)) << name << true << true;
-            QTest::addRow("%s: moved", qPrintable(name)) << name << false << false;
-            QTest::addRow("%s: move refused", qPrintable(name)) << name << false << true;
+        QFETCH(QString, done);
+        QFETCH(QStringList, descriptions);
+        FaultyWorld f({{"CM04", Json::array({{{"CM04_ID", 1},
+                                              {"CM04_GUID", "guid-1"},
+                                              {"CM04_ID_CM01", 5},
+                                              {"CM04_DESCRIPTION", "Consegna"},
+                                              {"CM04_COLOR", "#495ab9"},
+                                              {"CM04_CREATION_DATE", "2026-01-10T08:00:00.000"}}})}},
+                      failing);
+        std::optional<EngagementType> loaded;
+        if (change)
+            loaded = awaitTask(EngagementTypeRepository(f.api).getEngagementTypesByCompany(5)).value(0);
+        f.service.faults().keepBodies(true);
+        const QDateTime now(QDate(2026, 3, 2), QTime(9, 30), Qt::LocalTime);
+        EngagementTypeWriter writer(f.api, 5);
+        const EngagementTypeChange result = awaitTask(writer.saveType("Trasloco", QColor(0x80FF5733u), loaded, now));
+        QCOMPARE(result.succeeded(), failing.isEmpty());
+        QCOMPARE(named(result.done), done);
+        QCOMPARE(result.failureText().contains("CM04_ENGAGEMENT_TYPES"), !failing.isEmpty());
+        f.heal();
+        QCOMPARE(columnOf(f, "CM04_ENGAGEMENT_TYPES", "CM04_ID_CM01", "CM04_DESCRIPTION"), descriptions);
+        if (!result.record)
+            return;
+        QCOMPARE(result.record->color, QString("#ff5733"));
+        for (const auto& row : f.service.rows("CM04_ENGAGEMENT_TYPES")) {
+            if (row["CM04_ID"].get<int>() != result.record->id)
+                continue;
+            QCOMPARE(text(row, "CM04_GUID") == "guid-1", change);
+            QCOMPARE(text(row, "CM04_CREATION_DATE").startsWith("2026-01-10"), change);
         }
-    }
-    void oneWriteChangesAccountForTheirStep() {
-        QFETCH(QString, family);
-        QFETCH(bool, deletion);
-        QFETCH(bool, refused);
-        RepositoryFixture f(seed());
-        const Family of = ::family(family);
-        const double before = rowOf(f, of, 2)[column(of, "POSITION")].is_number()
-                                  ? rowOf(f, of, 2)[column(of, "POSITION")].get<double>()
-                                  : 0.0;
-        if (refused)
-            failEach(f, {"PUT " + of.table});
-        const Answer answer = deletion ? softDelete(f, family) : move(f, family, 55.0);
-        QCOMPARE(answer.done, refused ? QString() : QStringLiteral("record"));
-        QCOMPARE(answer.failedStep, refused ? QStringLiteral("record") : QString());
-        QVERIFY(!answer.id);
-        f.service.faults().clear();
-        const Json row = rowOf(f, of, 2);
-        QCOMPARE(row[column(of, "ISDELETED")].get<int>(), deletion && !refused ? 1 : 0);
-        const double position =
-            row[column(of, "POSITION")].is_number() ? row[column(of, "POSITION")].get<double>() : 0.0;
-        QCOMPARE(position, !deletion && !refused ? 55.0 : before);
+        // The service stamps the change with its own time; the writer sends the caller's.
+        QCOMPARE(f.service.faults().lastBody("PUT", "CM04_ENGAGEMENT_TYPES").contains("2026-03-02T09:30"), change);
+
+        const EngagementTypeChange removal = awaitTask(writer.deleteType(result.record->id));
+        QCOMPARE(named(removal.done), QString("remove"));
     }
 
-    // A notice period as typed: an operator's unreadable one is 0 days, a vehicle's keeps the stored one.
-    void noticeDays_data() {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<int>("employee");
-        QTest::addColumn<int>("vehicle");
-        QTest::newRow("a number") << "12" << 12 << 12;
-        QTest::newRow("spaces around") << " 7 " << 7 << 7;
-        QTest::newRow("empty") << "" << 0 << 30;
-        QTest::newRow("letters") << "dieci" << 0 << 30;
+    // A calendar's or a type's deletion: removed from the service, or failed with the row still there.
+    void deletion_data() {
+        QTest::addColumn<bool>("calendar");
+        QTest::addColumn<QStringList>("failing");
+        QTest::newRow("calendar") << true << QStringList();
+        QTest::newRow("calendar refused") << true << QStringList{"DELETE CM02_CALENDARS"};
+        QTest::newRow("type") << false << QStringList();
+        QTest::newRow("type cut off") << false << QStringList{"DELETE CM04_ENGAGEMENT_TYPES 0"};
     }
-    void noticeDays() {
-        QFETCH(QString, typed);
-        QFETCH(int, employee);
-        QFETCH(int, vehicle);
-        EmployeeDraft draft;
-        draft.alertDaysBeforeLicense = typed;
-        QCOMPARE(EmployeeWriter::changesOf(draft).alertDaysBeforeLicense, std::optional<int>(employee));
-        Vehicle stored;
-        stored.alertDaysBeforeRevision = 30;
-        const Vehicle written = DueDateRules::withDueDates(stored, {{std::nullopt, std::nullopt, false, typed}});
-        QCOMPARE(written.alertDaysBeforeRevision, std::optional<int>(vehicle));
+    void deletion() {
+        QFETCH(bool, calendar);
+        QFETCH(QStringList, failing);
+        FaultyWorld f({{"CM02", Json::array({{{"CM02_ID", 3}, {"CM02_ID_CM01", 5}, {"CM02_NOME", "Cantieri"}}})},
+                       {"CM04", Json::array({{{"CM04_ID", 3}, {"CM04_ID_CM01", 5}, {"CM04_DESCRIPTION", "Guasto"}}})}},
+                      failing);
+        const QString table = calendar ? "CM02_CALENDARS" : "CM04_ENGAGEMENT_TYPES";
+        const auto check = [&](const auto& result) {
+            QCOMPARE(result.succeeded(), failing.isEmpty());
+            QCOMPARE(named(result.done), failing.isEmpty() ? QString("remove") : QString());
+            QCOMPARE(result.failureText().contains(table), !failing.isEmpty());
+        };
+        if (calendar)
+            check(awaitTask(CalendarWriter(f.api, f.db).deleteCalendar(3)));
+        else
+            check(awaitTask(EngagementTypeWriter(f.api).deleteType(3)));
+        f.heal();
+        QCOMPARE(int(f.service.rows(table).size()), failing.isEmpty() ? 0 : 1);
     }
 
-    // A vehicle's stored date emptied on the form is emptied in the service; one the service keeps is named.
-    void emptiedVehicleDates() {
-        RepositoryFixture f(seed());
-        VehicleWriter writer(f.api, f.db);
-        const Vehicle stored = awaitTask(VehicleRepository(f.api, f.db).getVehicleById(2));
-        VehicleDraft draft;
-        draft.dueDates = {{stored.dateLastRevision, std::nullopt, true, QStringLiteral("15")}};
-        const auto result = awaitTask(writer.updateVehicle(draft, stored));
-        QVERIFY2(result.succeeded(), qPrintable(result.failureText()));
-        QVERIFY(result.keptColumns.isEmpty());
-        const Json row = rowOf(f, family("vehicle"), 2);
-        QCOMPARE(text(row["VE01_DATE_NEXT_REV"]), QString());
-        QVERIFY(text(row["VE01_DATE_LAST_REV"]).startsWith(QLatin1String("2025-06-30")));
-        QCOMPARE(row["VE01_ALERT_DAYS_BEF_REV"].get<int>(), 15);
+    // The company's save and its drive connection: the record the service stored is the result's; a refused write
+    // leaves the row as it was, and its failure never carries the drive's token.
+    void companyWrites_data() {
+        QTest::addColumn<bool>("drive");
+        QTest::addColumn<QStringList>("failing");
+        QTest::newRow("save") << false << QStringList();
+        QTest::newRow("save refused") << false << QStringList{"PUT CM01_COMPANY"};
+        QTest::newRow("drive connected") << true << QStringList();
+        QTest::newRow("drive connection refused") << true << QStringList{"PUT CM01_COMPANY"};
+    }
+    void companyWrites() {
+        QFETCH(bool, drive);
+        QFETCH(QStringList, failing);
+        FaultyWorld f(company(), failing);
+        const Company loaded = awaitTask(CompanyRepository(f.api, f.db).getCompanyById(5));
+        CompanyWriter writer(f.api, f.db);
+        CompanyChange result;
+        if (drive) {
+            result = awaitTask(writer.connectDrive(loaded, "cartella-nuova", "segreto-del-drive"));
+        } else {
+            Company::Changes changes;
+            changes.companyName = "Rossi Srl";
+            changes.googleDriveId = loaded.googleDriveId;
+            result = awaitTask(writer.saveCompany(loaded, changes));
+        }
+        const bool ok = failing.isEmpty();
+        QCOMPARE(result.succeeded(), ok);
+        QCOMPARE(named(result.done), ok ? QString("update") : QString());
+        QVERIFY(!result.failureText().contains("segreto-del-drive"));
+        QCOMPARE(bool(result.record), ok);
+        f.heal();
+        const Json row = f.service.rows("CM01_COMPANY")[0];
+        QCOMPARE(text(row, "CM01_COMPANY_NAME"), ok && !drive ? QString("Rossi Srl") : QString("Trasporti Rossi"));
+        QCOMPARE(text(row, "CM01_CITY"), QString("Torino"));
+        QCOMPARE(text(row, "CM01_GOOGLEDRIVE_ID"), ok && drive ? QString("cartella-nuova") : QString("cartella"));
+        QCOMPARE(row["CM01_GOOGLEDRIVE_ACTIVE"].get<int>(), ok && drive ? 1 : 0);
+        if (!ok)
+            return;
+        QCOMPARE(result.record->companyName, std::optional<QString>(drive ? "Trasporti Rossi" : "Rossi Srl"));
+        QCOMPARE(result.record->isGoogleDriveActive == true, drive);
+        if (drive)
+            QCOMPARE(result.record->googleDriveToken, std::optional<QString>("segreto-del-drive"));
+    }
 
-        Vehicle written = stored;
-        written.dateNextRevision.reset();
-        const QStringList emptied = {QStringLiteral("VE01_DATE_LAST_REV"), QStringLiteral("VE01_DATE_NEXT_REV")};
-        QCOMPARE(DueDateRules::keptColumns(emptied, written), QStringList{"VE01_DATE_LAST_REV"});
+    // The logo uploaded, then deleted by the extension the record has; a refused upload stores none.
+    void companyPicture_data() {
+        QTest::addColumn<QStringList>("failing");
+        QTest::newRow("stored and deleted") << QStringList();
+        QTest::newRow("upload refused") << QStringList{"POST IMAGES"};
+    }
+    void companyPicture() {
+        QFETCH(QStringList, failing);
+        FaultyWorld f(company(), failing);
+        const QString file = f.dir.filePath("logo.jpg");
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(file, "JPG"));
+        CompanyWriter writer(f.api, f.db);
+        const QString stored = f.service.dataDir() + "/images/companies/5.jpg";
+        Company loaded = awaitTask(CompanyRepository(f.api, f.db).getCompanyById(5));
+        const CompanyChange upload = awaitTask(writer.storePicture(loaded, file));
+        QCOMPARE(upload.succeeded(), failing.isEmpty());
+        QCOMPARE(named(upload.done), failing.isEmpty() ? QString("picture") : QString());
+        QCOMPARE(QFileInfo::exists(stored), failing.isEmpty());
+        if (!failing.isEmpty())
+            return;
+        loaded = awaitTask(CompanyRepository(f.api, f.db).getCompanyById(5));
+        QCOMPARE(loaded.imageExtension, std::optional<QString>("jpg"));
+        const CompanyChange removal = awaitTask(writer.storePicture(loaded, std::nullopt));
+        QCOMPARE(named(removal.done), QString("picture"));
+        QVERIFY(!QFileInfo::exists(stored));
     }
 };
 
-QTEST_MAIN(TestRegisterWriters)
+QTEST_GUILESS_MAIN(TestRegisterWriters)
 #include "tst_register_writers.moc"
