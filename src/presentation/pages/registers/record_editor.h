@@ -168,27 +168,6 @@ protected:
         const std::pair<Record, Company> both{std::move(*record.value), std::move(*company.value)};
         co_return both;
     }
-    // The store's change (of the prepared file) or deletion of the record's picture, by the repository's two calls.
-    template <class Repository>
-    QCoro::Task<> storeImage(QCoro::Task<> (Repository::*change)(int, QString),
-                             QCoro::Task<> (Repository::*remove)(int, QString), const std::optional<QString>& path) {
-        const PictureRef picture = pictureRef().value_or(PictureRef{});
-        const QString extension = picture.extension.value_or(QString());
-        return path ? context().call<Repository>(change, picture.id, *path)
-                    : context().call<Repository>(remove, picture.id, extension);
-    }
-    // storeImage, then the record read anew (its picture's extension and stamp come with it).
-    template <class Repository>
-    QCoro::Task<> storeImageAndReload(QCoro::Task<> (Repository::*change)(int, QString),
-                                      QCoro::Task<> (Repository::*remove)(int, QString), std::optional<QString> path) {
-        auto alive = guard();
-        auto task = storeImage<Repository>(change, remove, path);
-        co_await task;
-        if (!alive)
-            co_return;
-        auto reload = loadWith(readRecord());
-        co_await reload;
-    }
 
     // The record's soft deletion through its family's writer (EmployeeWriter, VehicleWriter).
     template <class Writer, class Record> QCoro::Task<> softDeleteThrough(Record record) {
