@@ -23,7 +23,7 @@ struct EmployeeDraft {
 };
 
 // The one writer of operators: a new one with its calendars, a change, the photo and the deletion, each ending in
-// one RegisterWriteResult. The keys are those of the user action it serves (a save and its retries). The client and
+// one RecordChangeResult. The keys are those of the user action it serves (a save and its retries). The client and
 // the cache must outlive every task started on it.
 class EmployeeWriter : public RegisterRecordWriter<EmployeeRepository, Employee, QString> {
 public:

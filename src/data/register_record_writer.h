@@ -4,7 +4,7 @@
 #include "core/api/create_keys.h"
 #include "core/database/database_helper.h"
 #include "core/utils/task_group.h"
-#include "data/register_write_result.h"
+#include "data/record_change_result.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -14,14 +14,14 @@
 #include <utility>
 
 // What the operator's and the vehicle's writers share: a new record created and then put into its calendars, a
-// change, the picture and the deletion, each one call that answers a RegisterWriteResult. A writer names its
+// change, the picture and the deletion, each one call that answers a RecordChangeResult. A writer names its
 // family's repository calls; Extra is what a change carries beside the record (the operator's password, the
 // vehicle's emptied columns), default-constructed for the write of the calendars alone. The client and the cache
 // must outlive every task started on the writer.
 template <class Repository, class Record, class Extra> class RegisterRecordWriter {
 public:
-    using Result = RegisterWriteResult<Record>;
-    using Write = RegisterWrite;
+    using Result = RecordChangeResult<Record>;
+    using Write = RecordChange::Write;
 
     virtual ~RegisterRecordWriter() = default;
 
@@ -57,7 +57,7 @@ public:
         const std::optional<QString> extension = record.imageExtension;
         auto remove = settle((_repository.*_calls.softDelete)(id, extension));
         const Settled<void> removed = co_await remove;
-        _note(result, Write::record, removed.failure, std::nullopt);
+        _note(result, Write::remove, removed.failure, std::nullopt);
         co_return result;
     }
 
@@ -66,7 +66,7 @@ public:
         Result result;
         auto moving = settle((_repository.*_calls.updatePosition)(id, position));
         const Settled<void> moved = co_await moving;
-        _note(result, Write::record, moved.failure, std::nullopt);
+        _note(result, Write::update, moved.failure, std::nullopt);
         co_return result;
     }
 
@@ -96,7 +96,7 @@ protected:
         record.calendarIds.reset();
         auto creating = settle(storeNew(record, extra));
         Settled<Record> created = co_await creating;
-        if (!_note(result, Write::record, created.failure, created.value) || !calendarIds)
+        if (!_note(result, Write::create, created.failure, created.value) || !calendarIds)
             co_return result;
         typename Record::Changes links;
         links.calendarIds = calendarIds;
@@ -113,19 +113,23 @@ protected:
         Result result;
         auto changing = settle((_repository.*_calls.update)(record, extra, _keys));
         Settled<Record> changed = co_await changing;
-        _note(result, Write::record, changed.failure, changed.value);
+        _note(result, Write::update, changed.failure, changed.value);
         co_return result;
     }
 
 private:
-    // A step's outcome in the result; whether it went through.
+    // A step's outcome in the result; whether it went through. A write that stands is never taken back: a new
+    // record whose calendars fail stays, and its editor changes it from then on, so that the retry does not create
+    // it twice.
     static bool _note(Result& result, Write write, const std::exception_ptr& failure,
                       const std::optional<Record>& written) {
         if (failure) {
+            result.outcome = RecordChange::Outcome::failed;
             result.failedStep = write;
             result.failure = failure;
             return false;
         }
+        result.outcome = RecordChange::Outcome::saved;
         result.done.append(write);
         result.record = written;
         return true;

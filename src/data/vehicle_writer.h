@@ -23,7 +23,7 @@ struct VehicleDraft {
 };
 
 // The one writer of vehicles: a new one with its calendars, a change, the photo and the deletion, each ending in one
-// RegisterWriteResult. A change that empties stored dates names the ones the service kept in the result's
+// RecordChangeResult. A change that empties stored dates names the ones the service kept in the result's
 // keptColumns. The keys are those of the user action it serves (a save and its retries). The client and the cache
 // must outlive every task started on it.
 class VehicleWriter : public RegisterRecordWriter<VehicleRepository, Vehicle, QStringList> {

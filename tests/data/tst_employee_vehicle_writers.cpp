@@ -2,6 +2,7 @@
 #include "data/employee_writer.h"
 #include "data/vehicle_writer.h"
 #include "support/await_task.h"
+#include "support/named_writes.h"
 #include "support/repository_fixture.h"
 
 #include <QDir>
@@ -59,19 +60,6 @@ void failEach(RepositoryFixture& f, const QStringList& failing) {
     }
 }
 
-// "record,calendarLinks": the writes as a test row names them.
-QString named(const QList<RegisterWrite>& writes) {
-    QStringList names;
-    for (RegisterWrite write : writes)
-        names << (write == RegisterWrite::record          ? QStringLiteral("record")
-                  : write == RegisterWrite::calendarLinks ? QStringLiteral("calendarLinks")
-                                                          : QStringLiteral("picture"));
-    return names.join(u',');
-}
-QString named(const std::optional<RegisterWrite>& write) {
-    return write ? named(QList<RegisterWrite>{*write}) : QString();
-}
-
 std::string column(const Family& of, const char* name) {
     return (of.prefix + u'_' + QLatin1String(name)).toStdString();
 }
@@ -127,10 +115,10 @@ struct Answer {
     std::optional<QString> imageExtension;
     QStringList keptColumns;
 
-    template <class Record> static Answer of(const RegisterWriteResult<Record>& result) {
+    template <class Record> static Answer of(const RecordChangeResult<Record>& result) {
         Answer answer;
-        answer.done = named(result.done);
-        answer.failedStep = named(result.failedStep);
+        answer.done = namedWrites(result.done);
+        answer.failedStep = namedWrites(result.failedStep);
         answer.failed = !result.succeeded();
         if (result.record) {
             answer.id = result.record->id;
@@ -232,17 +220,17 @@ private slots:
             const auto row = [&name](const char* what) -> QTestData& {
                 return QTest::addRow("%s: %s", qPrintable(name), what);
             };
-            row("every write") << name << true << QStringList() << "record,calendarLinks"
+            row("every write") << name << true << QStringList() << "create,calendarLinks"
                                << "" << true << QList<int>{5, 7};
-            row("calendars not known: none written") << name << false << QStringList() << "record"
+            row("calendars not known: none written") << name << false << QStringList() << "create"
                                                      << "" << true << QList<int>();
             row("the create fails: nothing stands") << name << true << QStringList{"POST " + of.table} << ""
-                                                    << "record" << false << QList<int>();
+                                                    << "create" << false << QList<int>();
             row("the change that carries the calendars fails: the record stands")
-                << name << true << QStringList{"PUT " + of.table} << "record"
+                << name << true << QStringList{"PUT " + of.table} << "create"
                 << "calendarLinks" << true << QList<int>();
             row("a calendar link fails: the record stands")
-                << name << true << QStringList{"POST " + of.links} << "record"
+                << name << true << QStringList{"POST " + of.links} << "create"
                 << "calendarLinks" << true << QList<int>();
         }
     }
@@ -283,17 +271,17 @@ private slots:
         QTest::addColumn<QString>("done");
         QTest::addColumn<QString>("failedStep");
         QTest::addColumn<QString>("name"); // in the service afterwards
-        QTest::newRow("employee: written") << "employee" << QStringList() << "record"
+        QTest::newRow("employee: written") << "employee" << QStringList() << "update"
                                            << ""
                                            << "Marco";
         QTest::newRow("employee: refused") << "employee" << QStringList{"PUT EM01_EMPLOYEES"} << ""
-                                           << "record"
+                                           << "update"
                                            << "Luca";
-        QTest::newRow("vehicle: written") << "vehicle" << QStringList() << "record"
+        QTest::newRow("vehicle: written") << "vehicle" << QStringList() << "update"
                                           << ""
                                           << "Marco";
         QTest::newRow("vehicle: refused") << "vehicle" << QStringList{"PUT VE01_VEHICLES"} << ""
-                                          << "record"
+                                          << "update"
                                           << "Fiat Ducato";
     }
     void updateAccountsForItsStep() {
@@ -382,8 +370,10 @@ private slots:
         if (refused)
             failEach(f, {"PUT " + of.table});
         const Answer answer = deletion ? softDelete(f, family) : move(f, family, 55.0);
-        QCOMPARE(answer.done, refused ? QString() : QStringLiteral("record"));
-        QCOMPARE(answer.failedStep, refused ? QStringLiteral("record") : QString());
+        // A deletion removes the record; a move changes its position.
+        const QString write = deletion ? QStringLiteral("remove") : QStringLiteral("update");
+        QCOMPARE(answer.done, refused ? QString() : write);
+        QCOMPARE(answer.failedStep, refused ? write : QString());
         QVERIFY(!answer.id);
         f.service.faults().clear();
         const Json row = rowOf(f, of, 2);
