@@ -42,6 +42,10 @@ struct Engagement : EngagementChanges, RecordStamp {
     bool operator==(const Engagement&) const = delete;
 };
 
+// Its members (texts, date-times, optionals of them) keep no pointer into themselves: a list of thousands grows by
+// moving bytes, not by moving each record.
+Q_DECLARE_TYPEINFO(Engagement, Q_RELOCATABLE_TYPE);
+
 // The engagement colour as the service stores it ("&h00" and six hexadecimal digits) and as the editor's field
 // holds it ("#" and six digits). Both ways fall back to one default, so that a stored colour always reopens as a
 // text the editor can save again.

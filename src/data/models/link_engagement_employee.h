@@ -16,3 +16,6 @@ struct LinkEngagementEmployee : EngagementLink<LinkEngagementEmployee> {
     // deleted flag, so the update carries only the four ids.
     LinkEngagementEmployee copyWith(int newEmployeeId) const;
 };
+
+// Ids and stamps only: a board's thousands of links grow by moving bytes.
+Q_DECLARE_TYPEINFO(LinkEngagementEmployee, Q_RELOCATABLE_TYPE);

@@ -12,3 +12,6 @@ struct LinkEngagementVehicle : EngagementLink<LinkEngagementVehicle> {
     int vehicleId = 0;
     static constexpr int LinkEngagementVehicle::*bookedId = &LinkEngagementVehicle::vehicleId;
 };
+
+// Ids and stamps only: a board's thousands of links grow by moving bytes.
+Q_DECLARE_TYPEINFO(LinkEngagementVehicle, Q_RELOCATABLE_TYPE);
