@@ -5,7 +5,6 @@
 
 #include <QLabel>
 #include <QLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,14 +37,6 @@ QLabel* PageParts::textLabel(const QString& text, int pixelSize, bool bold, QWid
     palette.setColor(QPalette::WindowText, NeumorphicConstants::getTextColor());
     label->setPalette(palette);
     return label;
-}
-
-QScrollArea* PageParts::verticalScroll(QWidget* parent) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    return scroll;
 }
 
 QWidget* PageParts::loaderBox(QWidget* parent) {

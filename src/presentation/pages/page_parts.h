@@ -7,7 +7,6 @@
 
 class QLabel;
 class QLayout;
-class QScrollArea;
 class QWidget;
 
 // Small parts the pages build alike.
@@ -18,8 +17,6 @@ QLabel* boldLabel(const QString& text, int pixelSize, QWidget* parent = nullptr)
 QLabel* heading(const QString& text, QWidget* parent);
 // A label in the theme's text colour, at a pixel size; a title is bold.
 QLabel* textLabel(const QString& text, int pixelSize, bool bold, QWidget* parent = nullptr);
-// A frameless scroll view that scrolls up and down only: its content is as wide as the view.
-QScrollArea* verticalScroll(QWidget* parent = nullptr);
 // A busy ring centred in a box of its own, the state a stack shows while a read runs.
 QWidget* loaderBox(QWidget* parent = nullptr);
 // The check of a field that must hold more than blanks; otherwise it shows the message.

@@ -5,6 +5,7 @@
 #include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
+#include "presentation/widgets/controls/vertical_scroll_area.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QHBoxLayout>
@@ -39,7 +40,7 @@ QVBoxLayout* FilterDrawerParts::scrollingColumn(QWidget* drawer, ThemeProvider& 
     QObject::connect(&theme, &ThemeProvider::changed, drawer, applyBase);
     auto* outer = new QVBoxLayout(drawer);
     outer->setContentsMargins(0, 0, 0, 0);
-    QScrollArea* scroll = PageParts::verticalScroll(drawer);
+    QScrollArea* scroll = new VerticalScrollArea(drawer);
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);

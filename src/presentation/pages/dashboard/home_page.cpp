@@ -22,6 +22,7 @@
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
+#include "presentation/widgets/controls/vertical_scroll_area.h"
 #include "presentation/widgets/dialogs/neumorphic_dialog.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
@@ -196,7 +197,7 @@ public:
             none->setPalette(palette);
             layout->addWidget(none);
         } else {
-            auto* scroll = PageParts::verticalScroll();
+            auto* scroll = new VerticalScrollArea;
             auto* list = new BaseColorWidget;
             auto* rows = new QVBoxLayout(list);
             rows->setContentsMargins(0, 0, 0, 0);
@@ -257,7 +258,7 @@ HomePage::HomePage(AppContext& context, Employee employee, QWidget* parent)
     _loader = new NeumorphicCircularLoader(40, loaderBox);
     loaderLayout->addWidget(_loader, 0, Qt::AlignCenter);
     _stack->addWidget(loaderBox);
-    _scroll = PageParts::verticalScroll();
+    _scroll = new VerticalScrollArea;
     auto* gridBox = new BaseColorWidget;
     auto* gridLayout = new QVBoxLayout(gridBox);
     gridLayout->setContentsMargins(12, 12, 12, 12);
@@ -555,7 +556,7 @@ QWidget* HomePage::buildWidgetByKey(const QString& key) {
                     new MonthlyStatsDetails(_data.vehicleMonthlyStats), false);
     if (key == DashboardLayout::comboKey) {
         // Two cards in one cell; the first one's close button hides both.
-        auto* panel = PageParts::verticalScroll();
+        auto* panel = new VerticalScrollArea;
         panel->setObjectName(DashboardLayout::comboKey);
         auto* column = new BaseColorWidget;
         auto* layout = new QVBoxLayout(column);

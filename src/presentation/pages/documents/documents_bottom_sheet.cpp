@@ -14,6 +14,7 @@
 #include "presentation/utils/private_temp_folder.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
+#include "presentation/widgets/controls/vertical_scroll_area.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 
 #include <QDebug>
@@ -205,7 +206,7 @@ void DocumentsBottomSheet::_build() {
     // The cards' shadow room adds to the gap between them.
     _listLayout->setSpacing(2);
     _listLayout->addStretch(1);
-    _scroll = PageParts::verticalScroll();
+    _scroll = new VerticalScrollArea;
     _scroll->setWidget(listHost);
     _scroll->viewport()->setAutoFillBackground(false);
     _body->addWidget(_scroll);

@@ -26,6 +26,7 @@
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
+#include "presentation/widgets/controls/vertical_scroll_area.h"
 #include "presentation/widgets/painting/material_icons.h"
 
 #include <QHBoxLayout>
@@ -480,7 +481,7 @@ void MonthlyCalendarPage::_buildScreen() {
     column->addWidget(_message, 1);
 
     // The month grid, in a scroll view whose bar always shows.
-    _gridScroll = PageParts::verticalScroll(body);
+    _gridScroll = new VerticalScrollArea(body);
     _gridScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* gridHost = new BaseColorWidget;
     auto* gridColumn = new QVBoxLayout(gridHost);
@@ -542,7 +543,7 @@ void MonthlyCalendarPage::_buildScreen() {
     dayColumn->addWidget(_dayLoaderBox, 1);
     _dayEmpty = centredLabel(_dayView);
     dayColumn->addWidget(_dayEmpty, 1);
-    _dayList = PageParts::verticalScroll(_dayView);
+    _dayList = new VerticalScrollArea(_dayView);
     auto* listHost = new BaseColorWidget;
     _dayListLayout = new QVBoxLayout(listHost);
     _dayListLayout->setContentsMargins(0, 0, 0, 0);

@@ -21,6 +21,7 @@
 #include "presentation/pages/settings/storage_drive_section.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/base_color_widget.h"
+#include "presentation/widgets/controls/vertical_scroll_area.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -106,7 +107,7 @@ std::unique_ptr<GoogleDriveService> SettingsPage::_makeDriveService() {
 
 void SettingsPage::_buildScreen() {
     // A list that scrolls down only: every tile fits the width.
-    QScrollArea* scroll = PageParts::verticalScroll(this);
+    QScrollArea* scroll = new VerticalScrollArea(this);
     auto* content = new BaseColorWidget(scroll);
     auto* list = new QVBoxLayout(content);
     list->setContentsMargins(16, 16, 16, 16);
