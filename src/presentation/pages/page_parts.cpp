@@ -1,11 +1,9 @@
 #include "presentation/pages/page_parts.h"
 
 #include "core/theme/neumorphic_constants.h"
-#include "presentation/widgets/controls/neumorphic_circular_loader.h"
 
 #include <QLabel>
 #include <QLayout>
-#include <QVBoxLayout>
 
 namespace {
 QLabel* sizedLabel(const QString& text, int pixelSize, bool bold, QWidget* parent) {
@@ -37,13 +35,6 @@ QLabel* PageParts::textLabel(const QString& text, int pixelSize, bool bold, QWid
     palette.setColor(QPalette::WindowText, NeumorphicConstants::getTextColor());
     label->setPalette(palette);
     return label;
-}
-
-QWidget* PageParts::loaderBox(QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->addWidget(new NeumorphicCircularLoader(40, box), 0, Qt::AlignCenter);
-    return box;
 }
 
 void PageParts::clearLayout(QLayout* layout) {

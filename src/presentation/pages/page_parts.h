@@ -17,8 +17,6 @@ QLabel* boldLabel(const QString& text, int pixelSize, QWidget* parent = nullptr)
 QLabel* heading(const QString& text, QWidget* parent);
 // A label in the theme's text colour, at a pixel size; a title is bold.
 QLabel* textLabel(const QString& text, int pixelSize, bool bold, QWidget* parent = nullptr);
-// A busy ring centred in a box of its own, the state a stack shows while a read runs.
-QWidget* loaderBox(QWidget* parent = nullptr);
 // The check of a field that must hold more than blanks; otherwise it shows the message.
 std::function<std::optional<QString>(const QString&)> nonBlank(QString message);
 // Empties a layout that is built anew; its widgets are hidden now and deleted once the events in hand are done, since

@@ -14,6 +14,7 @@
 #include "presentation/pages/calendar_register/calendar_edit_dialog.h"
 #include "presentation/pages/page_parts.h"
 #include "presentation/pages/shell/main_scaffold.h"
+#include "presentation/widgets/controls/loader_box.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/readable_color.h"
@@ -60,7 +61,7 @@ CalendarsPage::CalendarsPage(AppContext& context, Employee employee, QWidget* pa
         auto* heading = PageParts::textLabel(QStringLiteral("Anagrafica Calendari"), 18, true);
         bodyLayout->addWidget(heading);
         _stack = new QStackedWidget;
-        _stack->addWidget(PageParts::loaderBox());
+        _stack->addWidget(new LoaderBox);
 
         auto* scroll = new QScrollArea;
         scroll->setFrameShape(QFrame::NoFrame);

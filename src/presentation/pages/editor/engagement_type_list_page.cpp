@@ -15,6 +15,7 @@
 #include "presentation/pages/editor/swatch_button.h"
 #include "presentation/pages/page_parts.h"
 #include "presentation/pages/shell/main_scaffold.h"
+#include "presentation/widgets/controls/loader_box.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/readable_color.h"
@@ -73,7 +74,7 @@ EngagementTypeListPage::EngagementTypeListPage(AppContext& context, Employee emp
     } else {
         layout->addWidget(PageParts::heading(QStringLiteral("Elenco Tipologie"), body));
         _stack = new QStackedWidget(body);
-        _stack->addWidget(PageParts::loaderBox(_stack));
+        _stack->addWidget(new LoaderBox(_stack));
         auto* listBox = new QWidget(_stack);
         auto* listLayout = new QVBoxLayout(listBox);
         listLayout->setContentsMargins(0, 0, 0, 0);

@@ -21,6 +21,7 @@
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/base_color_widget.h"
+#include "presentation/widgets/controls/loader_box.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/readable_color.h"
@@ -236,7 +237,7 @@ QWidget* HolidaysPage::_buildHolidaysSection(QWidget* parent) {
 
     auto* listArea = new QWidget(section);
     _listStack = new QStackedLayout(listArea);
-    _listStack->addWidget(PageParts::loaderBox(listArea));
+    _listStack->addWidget(new LoaderBox(listArea));
 
     auto* panel = new NeumorphicContainer(listArea);
     panel->setDepth(-3);

@@ -22,6 +22,7 @@
 #include "presentation/pages/page_parts.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/base_color_widget.h"
+#include "presentation/widgets/controls/loader_box.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
@@ -486,7 +487,7 @@ void MonthlyCalendarPage::_buildScreen() {
     auto* gridHost = new BaseColorWidget;
     auto* gridColumn = new QVBoxLayout(gridHost);
     gridColumn->setContentsMargins(0, 0, 4, 0);
-    _gridLoaderBox = PageParts::loaderBox(gridHost);
+    _gridLoaderBox = new LoaderBox(gridHost);
     gridColumn->addWidget(_gridLoaderBox);
     auto* panel = new NeumorphicContainer(gridHost);
     panel->setDepth(2);
@@ -539,7 +540,7 @@ void MonthlyCalendarPage::_buildScreen() {
     dayHeader->addStretch(1);
     dayHeader->addWidget(_dayForward);
     dayColumn->addLayout(dayHeader);
-    _dayLoaderBox = PageParts::loaderBox(_dayView);
+    _dayLoaderBox = new LoaderBox(_dayView);
     dayColumn->addWidget(_dayLoaderBox, 1);
     _dayEmpty = centredLabel(_dayView);
     dayColumn->addWidget(_dayEmpty, 1);
