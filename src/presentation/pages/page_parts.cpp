@@ -3,7 +3,6 @@
 #include "core/theme/neumorphic_constants.h"
 
 #include <QLabel>
-#include <QLayout>
 
 namespace {
 QLabel* sizedLabel(const QString& text, int pixelSize, bool bold, QWidget* parent) {
@@ -35,16 +34,6 @@ QLabel* PageParts::textLabel(const QString& text, int pixelSize, bool bold, QWid
     palette.setColor(QPalette::WindowText, NeumorphicConstants::getTextColor());
     label->setPalette(palette);
     return label;
-}
-
-void PageParts::clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
 }
 
 std::function<std::optional<QString>(const QString&)> PageParts::nonBlank(QString message) {

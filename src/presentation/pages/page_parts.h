@@ -6,7 +6,6 @@
 #include <optional>
 
 class QLabel;
-class QLayout;
 class QWidget;
 
 // Small parts the pages build alike.
@@ -19,7 +18,4 @@ QLabel* heading(const QString& text, QWidget* parent);
 QLabel* textLabel(const QString& text, int pixelSize, bool bold, QWidget* parent = nullptr);
 // The check of a field that must hold more than blanks; otherwise it shows the message.
 std::function<std::optional<QString>(const QString&)> nonBlank(QString message);
-// Empties a layout that is built anew; its widgets are hidden now and deleted once the events in hand are done, since
-// a pressed one may be what asked for the rebuild.
-void clearLayout(QLayout* layout);
 } // namespace PageParts

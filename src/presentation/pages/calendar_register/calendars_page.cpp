@@ -14,6 +14,7 @@
 #include "presentation/pages/calendar_register/calendar_edit_dialog.h"
 #include "presentation/pages/page_parts.h"
 #include "presentation/pages/shell/main_scaffold.h"
+#include "presentation/utils/clear_layout.h"
 #include "presentation/widgets/controls/loader_box.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
@@ -227,7 +228,7 @@ void CalendarsPage::_updateBody() {
 void CalendarsPage::_rebuildTable() {
     if (!_grid)
         return;
-    PageParts::clearLayout(_grid);
+    clearLayout(_grid);
     _editButtons.clear();
     _deleteButtons.clear();
     _grid->addWidget(PageParts::textLabel(QStringLiteral("Nome Calendario"), 15, true), 0, 0);
