@@ -35,11 +35,3 @@ QLabel* PageParts::textLabel(const QString& text, int pixelSize, bool bold, QWid
     label->setPalette(palette);
     return label;
 }
-
-std::function<std::optional<QString>(const QString&)> PageParts::nonBlank(QString message) {
-    return [message = std::move(message)](const QString& text) -> std::optional<QString> {
-        if (text.trimmed().isEmpty())
-            return message;
-        return std::nullopt;
-    };
-}

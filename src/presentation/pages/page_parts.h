@@ -2,9 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-#include <optional>
-
 class QLabel;
 class QWidget;
 
@@ -16,6 +13,4 @@ QLabel* boldLabel(const QString& text, int pixelSize, QWidget* parent = nullptr)
 QLabel* heading(const QString& text, QWidget* parent);
 // A label in the theme's text colour, at a pixel size; a title is bold.
 QLabel* textLabel(const QString& text, int pixelSize, bool bold, QWidget* parent = nullptr);
-// The check of a field that must hold more than blanks; otherwise it shows the message.
-std::function<std::optional<QString>(const QString&)> nonBlank(QString message);
 } // namespace PageParts

@@ -3,6 +3,7 @@
 #include "presentation/main_window.h"
 #include "presentation/pages/editor/swatch_button.h"
 #include "presentation/pages/page_parts.h"
+#include "presentation/widgets/controls/non_blank_check.h"
 
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
@@ -28,7 +29,7 @@ EngagementTypeEditDialog::EngagementTypeEditDialog(const std::optional<Engagemen
         PageParts::heading(type ? QStringLiteral("Modifica Tipologia") : QStringLiteral("Nuova Tipologia"), panel()));
     _description = new NeumorphicInputField(QStringLiteral("Descrizione"), Icons::label, panel());
     _description->setText(type ? type->description : QString());
-    _description->setValidator(PageParts::nonBlank(QStringLiteral("La descrizione è obbligatoria")));
+    _description->setValidator(NonBlankCheck(QStringLiteral("La descrizione è obbligatoria")));
     panelLayout()->addWidget(_description);
     auto* colorRow = new QHBoxLayout;
     colorRow->addWidget(new QLabel(QStringLiteral("Colore:"), panel()));
