@@ -2,7 +2,6 @@
 
 #include "presentation/app/app_context.h"
 #include "presentation/pages/boards/filter_radio_tile.h"
-#include "presentation/pages/page_parts.h"
 #include "presentation/utils/clear_layout.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 

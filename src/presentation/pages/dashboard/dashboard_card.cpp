@@ -5,7 +5,6 @@
 #include "presentation/pages/dashboard/dashboard_layout.h"
 #include "presentation/pages/dashboard/dashboard_pressable.h"
 #include "presentation/pages/inset_rule.h"
-#include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/readable_color.h"
 #include "presentation/widgets/controls/vertical_scroll_area.h"

@@ -18,7 +18,7 @@
 #include "presentation/pages/dashboard/dashboard_grid.h"
 #include "presentation/pages/dashboard/dashboard_pressable.h"
 #include "presentation/pages/dashboard/detail_bodies.h"
-#include "presentation/pages/page_parts.h"
+#include "presentation/pages/page_labels.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
@@ -187,7 +187,7 @@ public:
         iconPalette.setColor(QPalette::WindowText, NeumorphicConstants::accentColor);
         icon->setPalette(iconPalette);
         header->addWidget(icon);
-        header->addWidget(PageParts::textLabel(QStringLiteral("Aggiungi Widget"), 22, true), 1);
+        header->addWidget(PageLabels::textLabel(QStringLiteral("Aggiungi Widget"), 22, true), 1);
         layout->addLayout(header);
         if (hidden.isEmpty()) {
             auto* none = new QLabel(QStringLiteral("Tutti i widget sono già visibili."));

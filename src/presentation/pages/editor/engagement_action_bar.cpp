@@ -2,7 +2,6 @@
 
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/app/notices.h"
-#include "presentation/pages/page_parts.h"
 #include "presentation/utils/clear_layout.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"

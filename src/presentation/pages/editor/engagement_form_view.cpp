@@ -4,7 +4,6 @@
 #include "presentation/pages/editor/engagement_action_bar.h"
 #include "presentation/pages/editor/selector_panel.h"
 #include "presentation/pages/editor/swatch_button.h"
-#include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/loader_box.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"

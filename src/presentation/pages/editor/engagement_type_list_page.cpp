@@ -13,7 +13,7 @@
 #include "presentation/app/notices.h"
 #include "presentation/pages/editor/engagement_type_edit_dialog.h"
 #include "presentation/pages/editor/swatch_button.h"
-#include "presentation/pages/page_parts.h"
+#include "presentation/pages/page_labels.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/loader_box.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
@@ -72,7 +72,7 @@ EngagementTypeListPage::EngagementTypeListPage(AppContext& context, Employee emp
         _denied->setAlignment(Qt::AlignCenter);
         layout->addWidget(_denied);
     } else {
-        layout->addWidget(PageParts::heading(QStringLiteral("Elenco Tipologie"), body));
+        layout->addWidget(PageLabels::heading(QStringLiteral("Elenco Tipologie"), body));
         _stack = new QStackedWidget(body);
         _stack->addWidget(new LoaderBox(_stack));
         auto* listBox = new QWidget(_stack);

@@ -6,7 +6,6 @@
 #include "presentation/app/page.h"
 #include "presentation/main_window.h"
 #include "presentation/pages/holidays/holidays_page.h"
-#include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/controls/non_blank_check.h"

@@ -19,7 +19,7 @@
 #include "presentation/app/url_opener.h"
 #include "presentation/pages/monthly_calendar/employee_picker_dialog.h"
 #include "presentation/pages/monthly_calendar/engagement_card.h"
-#include "presentation/pages/page_parts.h"
+#include "presentation/pages/page_labels.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/loader_box.h"
@@ -499,7 +499,7 @@ void MonthlyCalendarPage::_buildScreen() {
     auto* header = new QHBoxLayout();
     header->addStretch(1);
     _previousMonthButton = stepButton(Icons::chevron_left, QStringLiteral("Mese precedente"), panel);
-    _monthTitle = PageParts::boldLabel(QString(), 18, panel);
+    _monthTitle = PageLabels::boldLabel(QString(), 18, panel);
     _monthTitle->setAlignment(Qt::AlignCenter);
     _monthTitle->setMinimumWidth(200);
     _nextMonthButton = stepButton(Icons::chevron_right, QStringLiteral("Mese successivo"), panel);
@@ -532,7 +532,7 @@ void MonthlyCalendarPage::_buildScreen() {
     auto* dayHeader = new QHBoxLayout();
     _dayBack = stepButton(Icons::arrow_back, QString(), _dayView);
     _dayForward = stepButton(Icons::arrow_forward, QString(), _dayView);
-    _dayTitle = PageParts::boldLabel(QString(), 22, _dayView);
+    _dayTitle = PageLabels::boldLabel(QString(), 22, _dayView);
     _dayTitle->setAlignment(Qt::AlignCenter);
     dayHeader->addWidget(_dayBack);
     dayHeader->addStretch(1);

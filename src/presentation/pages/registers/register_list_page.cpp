@@ -5,7 +5,6 @@
 #include "core/utils/task_group.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/navigator.h"
-#include "presentation/pages/page_parts.h"
 #include "presentation/pages/registers/accent_add_button.h"
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/pages/registers/register_list_view.h"

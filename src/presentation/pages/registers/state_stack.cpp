@@ -1,6 +1,5 @@
 #include "presentation/pages/registers/state_stack.h"
 
-#include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/loader_box.h"
 
 #include <QLabel>

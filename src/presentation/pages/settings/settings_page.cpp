@@ -10,7 +10,6 @@
 #include "data/repositories/engagement_type_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/url_opener.h"
-#include "presentation/pages/page_parts.h"
 #include "presentation/pages/settings/app_info_section.h"
 #include "presentation/pages/settings/appearance_section.h"
 #include "presentation/pages/settings/button_colors_section.h"

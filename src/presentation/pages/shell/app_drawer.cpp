@@ -9,7 +9,6 @@
 #include "presentation/app/app_context.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/page.h"
-#include "presentation/pages/page_parts.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/pages/shell/top_menu_bar.h"
 #include "presentation/widgets/controls/base_color_widget.h"

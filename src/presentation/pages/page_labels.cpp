@@ -1,4 +1,4 @@
-#include "presentation/pages/page_parts.h"
+#include "presentation/pages/page_labels.h"
 
 #include "core/theme/neumorphic_constants.h"
 
@@ -15,11 +15,11 @@ QLabel* sizedLabel(const QString& text, int pixelSize, bool bold, QWidget* paren
 }
 } // namespace
 
-QLabel* PageParts::boldLabel(const QString& text, int pixelSize, QWidget* parent) {
+QLabel* PageLabels::boldLabel(const QString& text, int pixelSize, QWidget* parent) {
     return sizedLabel(text, pixelSize, true, parent);
 }
 
-QLabel* PageParts::heading(const QString& text, QWidget* parent) {
+QLabel* PageLabels::heading(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     QFont font = label->font();
     font.setBold(true);
@@ -28,7 +28,7 @@ QLabel* PageParts::heading(const QString& text, QWidget* parent) {
     return label;
 }
 
-QLabel* PageParts::textLabel(const QString& text, int pixelSize, bool bold, QWidget* parent) {
+QLabel* PageLabels::textLabel(const QString& text, int pixelSize, bool bold, QWidget* parent) {
     QLabel* label = sizedLabel(text, pixelSize, bold, parent);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, NeumorphicConstants::getTextColor());
