@@ -11,6 +11,7 @@
 #include "bench_processes.h"
 #include "board_load_data.h"
 #include "board_load_floor.h"
+#include "core/utils/local_time_zone.h"
 #include "data_store.h"
 #include "presentation/pages/boards/board_fixture.h"
 #include "presentation/pages/boards/board_grid.h"
@@ -221,6 +222,8 @@ int run(BoardKind kind) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // As the app starts: its local-time conversions cost what they cost there.
+    LocalTimeZone::loadOnce();
     QApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
         if (type != QtInfoMsg && type != QtDebugMsg)

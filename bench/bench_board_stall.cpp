@@ -10,6 +10,7 @@
 #include "bench_common.h"
 #include "bench_processes.h"
 #include "board_load_floor.h"
+#include "core/utils/local_time_zone.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/boards/board_fixture.h"
 #include "presentation/pages/boards/board_grid.h"
@@ -218,6 +219,8 @@ Figures run(int vehicles) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // As the app starts: its local-time conversions cost what they cost there.
+    LocalTimeZone::loadOnce();
     QApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
         if (type != QtInfoMsg && type != QtDebugMsg)

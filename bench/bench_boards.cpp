@@ -4,6 +4,7 @@
 // lines, the header row and the pinned column with their fills and labels, the cards, badges and their texts,
 // already elided.
 #include "bench_common.h"
+#include "core/utils/local_time_zone.h"
 
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
@@ -274,6 +275,8 @@ void run(AppContext& context, BoardKind kind, const Records& data) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // As the app starts: its local-time conversions cost what they cost there.
+    LocalTimeZone::loadOnce();
     QApplication app(argc, argv);
     // The boards' services; the state reads nothing from the service here.
     PageTestContext world;

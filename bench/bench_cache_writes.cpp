@@ -11,6 +11,7 @@
 #include "core/database/database_helper.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/preferences_store.h"
+#include "core/utils/local_time_zone.h"
 #include "data/models/engagement.h"
 #include "data/repositories/detail/repository_helper.h"
 #include "support/await_task.h"
@@ -84,6 +85,8 @@ void handWritten(QSqlDatabase& db, const Json& rows) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // As the app starts: its local-time conversions cost what they cost there.
+    LocalTimeZone::loadOnce();
     QCoreApplication app(argc, argv);
     TempStore dir;
     PreferencesStore prefs(dir.filePath("prefs.json"));

@@ -2,6 +2,7 @@
 // 25 vehicles, all busy), through the stand-in service over HTTP, against the same GETs issued back to back over a
 // plain QNetworkAccessManager with the bodies read but not parsed. Target: the check within 1.5x of the raw requests.
 #include "bench_common.h"
+#include "core/utils/local_time_zone.h"
 #include "data/repositories/conflict_repository.h"
 #include "support/await_task.h"
 #include "support/repository_fixture.h"
@@ -97,6 +98,8 @@ qsizetype rawRequests(QNetworkAccessManager& http, const QStringList& endpoints)
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // As the app starts: its local-time conversions cost what they cost there.
+    LocalTimeZone::loadOnce();
     QCoreApplication app(argc, argv);
     RepositoryFixture world(seed());
     world.prefs.setInt("api_timeout_seconds", 30);

@@ -3,6 +3,7 @@
 // a floor that paints the same tiles with their titles, values and the rows in view with plain QPainter calls; (b) what
 // leaving it costs the next page: replacing it and painting the next page, against replacing an empty page.
 #include "bench_common.h"
+#include "core/utils/local_time_zone.h"
 
 #include "presentation/app/page.h"
 #include "presentation/app/page_factory.h"
@@ -153,6 +154,8 @@ double leave(PageTestContext& t) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // As the app starts: its local-time conversions cost what they cost there.
+    LocalTimeZone::loadOnce();
     QApplication app(argc, argv);
     PageTestContext t(seed());
     t.prefs.setInt("api_timeout_seconds", 60);

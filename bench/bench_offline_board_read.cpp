@@ -7,6 +7,7 @@
 #include "core/database/database_helper.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/preferences_store.h"
+#include "core/utils/local_time_zone.h"
 #include "data/repositories/engagement_repository.h"
 #include "support/await_task.h"
 #include "support/fake_connectivity_monitor.h"
@@ -158,6 +159,8 @@ void run(const char* name, int inWindow, int history) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // As the app starts: its local-time conversions cost what they cost there.
+    LocalTimeZone::loadOnce();
     QCoreApplication app(argc, argv);
     TempStore dir;
     PreferencesStore prefs(dir.filePath("prefs.json"));

@@ -3,6 +3,7 @@
 #include "bench_common.h"
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
+#include "core/utils/local_time_zone.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
 #include "presentation/widgets/pickers/resource_selector.h"
 #include "support/temp_store.h"
@@ -19,6 +20,8 @@ using BenchCommon::elapsedMs;
 using BenchCommon::median;
 
 int main(int argc, char* argv[]) {
+    // As the app starts: its local-time conversions cost what they cost there.
+    LocalTimeZone::loadOnce();
     QApplication app(argc, argv);
     NeumorphicAnimations::setEnabled(false);
     TempStore temp;

@@ -4,6 +4,7 @@
 // header block and the table with its grid, the header row on every page) against a bare QPdfWriter/QPainter loop
 // drawing the same texts in the same fonts, one line per row with page breaks; target within 2x.
 #include "bench_common.h"
+#include "core/utils/local_time_zone.h"
 #include "presentation/pages/statistics/statistics_pdf.h"
 #include "presentation/pages/statistics/statistics_state.h"
 #include "presentation/pages/statistics/statistics_workbook.h"
@@ -125,6 +126,8 @@ QByteArray barePdf(const StatisticsExportData& data) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // As the app starts: its local-time conversions cost what they cost there.
+    LocalTimeZone::loadOnce();
     QApplication app(argc, argv);
     PdfFontLoader::instance().loadFonts();
     const StatisticsExportData data = exportData();

@@ -3,6 +3,7 @@
 // vehicles' answer (Qt's JSON reader) into the texts of a plain QListView and that view's first paint. Target:
 // within 1.5 times.
 #include "bench_common.h"
+#include "core/utils/local_time_zone.h"
 
 #include "data/repositories/vehicle_repository.h"
 #include "presentation/pages/registers/register_list_view.h"
@@ -94,6 +95,8 @@ qsizetype floorList(QNetworkAccessManager& http) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // As the app starts: its local-time conversions cost what they cost there.
+    LocalTimeZone::loadOnce();
     QApplication app(argc, argv);
     const int count = 5000;
     PageTestContext t(seed(count));

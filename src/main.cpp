@@ -1,9 +1,11 @@
 #include "app_version.h"
+#include "core/utils/local_time_zone.h"
 #include "presentation/app/app_main.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    LocalTimeZone::loadOnce();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Flottaxis");
     QApplication::setOrganizationName("Flottaxis");

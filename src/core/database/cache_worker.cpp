@@ -188,7 +188,10 @@ sqlite3* CacheWorker::_connection() {
     _mendModes();
 
     sqlite3* handle = nullptr;
-    const int opened = sqlite3_open_v2(name.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // No mutex on the connection: only this worker's thread ever calls it, and a board's read makes tens of thousands
+    // of column calls that would each lock one.
+    const int opened = sqlite3_open_v2(name.constData(), &handle,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (opened != SQLITE_OK) {
         const QString text = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("out of memory");
         const int code = handle ? sqlite3_extended_errcode(handle) : opened;

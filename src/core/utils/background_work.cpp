@@ -22,6 +22,12 @@ QThreadPool& thread() {
     return kept;
 }
 
+// Apart from the work's thread, so that a release never delays the decoding of the next answer.
+QThreadPool& releaseThread() {
+    static KeptThread kept;
+    return kept;
+}
+
 // Where a finish is delivered: an object of the calling thread's that is never deleted, so that a finish posted as
 // the process ends still has a receiver.
 QObject* receiverOfThisThread() {
@@ -36,6 +42,13 @@ void submit(std::function<void()> work, std::function<void()> finish) {
     thread().start([work = std::move(work), finish = std::move(finish), receiver] {
         work();
         QMetaObject::invokeMethod(receiver, finish, Qt::QueuedConnection);
+    });
+}
+
+void releaseLater(std::function<void()> holder) {
+    releaseThread().start([holder = std::move(holder)]() mutable {
+        holder();
+        holder = nullptr;
     });
 }
 

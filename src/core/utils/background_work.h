@@ -30,4 +30,13 @@ template <class T> QCoro::Task<T> run(std::function<T()> work) {
     return HandBack::result(outcome);
 }
 
+// Destroys value on a thread kept for that alone: a board's previous records are tens of thousands of frees that the
+// window need not wait for. The value must share nothing that the calling thread changes without atomics (Qt's
+// implicitly shared values are fine).
+void releaseLater(std::function<void()> holder);
+template <class T> void release(T value) {
+    auto held = std::make_shared<T>(std::move(value));
+    releaseLater([held = std::move(held)]() mutable { held.reset(); });
+}
+
 } // namespace BackgroundWork

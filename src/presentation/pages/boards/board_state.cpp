@@ -26,6 +26,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <utility>
 
 // What a read of the board asks for: the company's resources in the calendar and the engagements of the window.
 struct BoardQuery {
@@ -160,7 +161,10 @@ BoardState::BoardState(BoardKind kind, AppContext& context, Employee user, QObje
     connect(&context.theme(), &ThemeProvider::changed, this, [this] { _startDetached(_loadCustomColors()); });
 }
 
-BoardState::~BoardState() = default;
+BoardState::~BoardState() {
+    // A closing board's cards go the way a reloaded board's old ones go: off the UI thread.
+    BackgroundWork::release(std::move(_engagementsByCell));
+}
 
 void BoardState::_startDetached(QCoro::Task<> task) {
     // The context's tasks end before its services go, whether or not this state is still there.
@@ -297,7 +301,7 @@ void BoardState::_applyLoad(const QList<Engagement>& engagements, const QList<Bo
 void BoardState::_applyCells(CellMap cells, const QList<Holiday>& holidays, std::optional<int> columns) {
     _calendarRows = DayWindow::entries(today(), _daysBack, _daysForward);
     _columnWidths = _widthsFor(columns.value_or(int(_calendarRows.size())));
-    _engagementsByCell = std::move(cells);
+    BackgroundWork::release(std::exchange(_engagementsByCell, std::move(cells)));
     _holidayRule.setHolidays(holidays);
     _rebuildBackgrounds();
     _isLoading = false;

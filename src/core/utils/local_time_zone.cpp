@@ -1,0 +1,9 @@
+#include "core/utils/local_time_zone.h"
+
+#include <QtGlobal>
+
+void LocalTimeZone::loadOnce() {
+    if (qEnvironmentVariableIsSet("TZ"))
+        return;
+    qputenv("TZ", QByteArrayLiteral(":/etc/localtime"));
+}
