@@ -489,7 +489,7 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
             if (!request.id.isEmpty())
                 throw ServiceError(404, QStringLiteral("IMAGES has no records"));
             if (request.method == "POST") {
-                const std::optional<DataStore::IdempotencyKey> key = idempotencyKey(request);
+                const std::optional<IdempotencyKey> key = idempotencyKey(request);
                 if (const auto kept = key ? _store->keptAnswer(*key) : std::nullopt) {
                     acknowledge(responder, jsonAnswer(kept->status, kept->body));
                     return;
@@ -544,7 +544,7 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
             } else if (request.method == "GET") {
                 writeJson(responder, 200, _store->listBody(*resource, request.query));
             } else if (request.method == "POST") {
-                if (const std::optional<DataStore::IdempotencyKey> key = idempotencyKey(request)) {
+                if (const std::optional<IdempotencyKey> key = idempotencyKey(request)) {
                     if (const auto kept = _store->keptAnswer(*key)) {
                         acknowledge(responder, jsonAnswer(kept->status, kept->body));
                         return;
@@ -600,13 +600,11 @@ void DataService::write(const ApiRequest& request, ordered_json body, const Http
             const auto answerOf = [holdsPasswords, &request](ordered_json row) {
                 if (holdsPasswords)
                     PasswordVault::strip(row);
-                return DataStore::KeptAnswer{request.method == "POST" ? 201 : 200,
-                                             QByteArray::fromStdString(row.dump())};
+                return KeptAnswer{request.method == "POST" ? 201 : 200, QByteArray::fromStdString(row.dump())};
             };
-            const std::optional<DataStore::IdempotencyKey> key =
-                request.method == "POST" ? idempotencyKey(request) : std::nullopt;
+            const std::optional<IdempotencyKey> key = request.method == "POST" ? idempotencyKey(request) : std::nullopt;
             openGroup();
-            const DataStore::KeptAnswer answer =
+            const KeptAnswer answer =
                 key ? _store->create(*resource, prepared, *key, answerOf)
                     : answerOf(request.method == "POST" ? _store->create(*resource, prepared)
                                                         : _store->update(*resource, parseId(request.id), prepared));
@@ -662,10 +660,10 @@ void DataService::write(const ApiRequest& request, ordered_json body, const Http
         answerBusy(responder);
 }
 
-std::optional<DataStore::IdempotencyKey> DataService::idempotencyKey(const ApiRequest& request) {
+std::optional<IdempotencyKey> DataService::idempotencyKey(const ApiRequest& request) {
     if (request.idempotencyKeys.isEmpty())
         return std::nullopt;
-    DataStore::IdempotencyKey key;
+    IdempotencyKey key;
     key.key = idempotencyKeyValue(request.idempotencyKeys);
     key.owner = digest(request.apiKey);
     key.method = request.method;

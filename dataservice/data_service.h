@@ -95,7 +95,7 @@ private:
     void servePicture(const QString& folder, const QString& fileName, const HttpResponder& responder);
     bool keyMatches(const QByteArray& sent) const;
     // The request's Idempotency-Key (a create's), or none; ServiceError 400 when it is malformed or sent twice.
-    static std::optional<DataStore::IdempotencyKey> idempotencyKey(const ApiRequest& request);
+    static std::optional<IdempotencyKey> idempotencyKey(const ApiRequest& request);
     void answerVerified(const ResourceInfo& resource, const PasswordVault::SplitQuery& query,
                         const HttpResponder& responder);
     // Runs work on the hashing pool, then `then` on this thread; false when the pool's queue is full.

@@ -4,37 +4,24 @@
 #include "query_translator.h"
 #include "row_writer.h"
 #include "service_error.h"
+#include "store_fault.h"
+#include "store_schema.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QScopeGuard>
 #include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlIndex>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QUuid>
 
 #include <sqlite3.h>
 
 #include <atomic>
-#include <cstdio>
-#include <limits>
-#include <memory>
 #include <stdexcept>
-#include <vector>
 
 using nlohmann::ordered_json;
 
 namespace {
-
-std::runtime_error storeFault(const QString& what, const QSqlError& error) {
-    return std::runtime_error(QStringLiteral("%1: %2").arg(what, error.text()).toStdString());
-}
 
 // Rolls back unless committed, so a refused write leaves nothing behind. Inside a group of writes it is a
 // savepoint of the group's transaction: the group's commit makes it durable.
@@ -42,7 +29,7 @@ class Transaction {
 public:
     explicit Transaction(QSqlDatabase db, bool nested = false) : _db(std::move(db)), _nested(nested) {
         if (_nested ? !run(QStringLiteral("SAVEPOINT write")) : !_db.transaction())
-            throw storeFault(QStringLiteral("Cannot begin a transaction"), _db.lastError());
+            throw StoreFault(QStringLiteral("Cannot begin a transaction"), _db.lastError());
     }
     ~Transaction() {
         if (_done)
@@ -54,7 +41,7 @@ public:
     }
     void commit() {
         if (_nested ? !run(QStringLiteral("RELEASE write")) : !_db.commit())
-            throw storeFault(QStringLiteral("Cannot commit"), _db.lastError());
+            throw StoreFault(QStringLiteral("Cannot commit"), _db.lastError());
         _done = true;
     }
 
@@ -68,16 +55,6 @@ private:
     bool _nested;
     bool _done = false;
 };
-
-void prepareOrThrow(QSqlQuery& query, const QString& sql) {
-    if (!query.prepare(sql))
-        throw storeFault(QStringLiteral("Cannot prepare %1").arg(sql), query.lastError());
-}
-
-void execOrThrow(QSqlQuery& query) {
-    if (!query.exec())
-        throw storeFault(QStringLiteral("Cannot run %1").arg(query.lastQuery()), query.lastError());
-}
 
 // Encodes the rows of an executed query; names are in the order of the selected columns.
 ordered_json encodeRows(QSqlQuery& query, const QList<ColumnInfo>& columns) {
@@ -103,136 +80,12 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
     return connection;
 }
 
-// A statement of the cache goes back to it reset; any other is finalized.
-struct StatementDeleter {
-    bool cached = false;
-    void operator()(sqlite3_stmt* statement) const {
-        if (cached) {
-            sqlite3_reset(statement);
-            sqlite3_clear_bindings(statement);
-        } else {
-            sqlite3_finalize(statement);
-        }
-    }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
-
-} // namespace
-
-// Reads are prepared once per SQL text: preparing a select of thirty columns costs more than running it by id.
-struct DataStore::StatementCache {
-    static constexpr size_t maxEntries = 128; // texts with in-lists vary; past this they are prepared each time
-    std::map<QByteArray, sqlite3_stmt*> statements;
-    // The last answer's size of each list read, so that the next one is written into a buffer of its size: a
-    // growing buffer of megabytes moves its bytes again at every step and touches twice the memory.
-    std::map<QByteArray, qsizetype> answerSizes;
-    ~StatementCache() { clear(); }
-    void clear() {
-        for (const auto& entry : statements)
-            sqlite3_finalize(entry.second);
-        statements.clear();
-        answerSizes.clear();
-    }
-    qsizetype expectedSize(const QByteArray& sql) const {
-        const auto found = answerSizes.find(sql);
-        // A little room over the last size: the same read of an edited table is seldom much longer.
-        return found == answerSizes.end() ? 0 : found->second + found->second / 16 + 4096;
-    }
-    void keepSize(const QByteArray& sql, qsizetype size) {
-        if (answerSizes.size() >= 4 * maxEntries && !answerSizes.count(sql))
-            answerSizes.clear();
-        answerSizes[sql] = size;
-    }
-};
-
-namespace {
-
-Statement prepareSqlite(sqlite3* connection, const QString& sql, const QVariantList& values,
-                        DataStore::StatementCache* cache = nullptr) {
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt* raw = nullptr;
-    bool cached = false;
-    if (cache) {
-        const auto found = cache->statements.find(text);
-        if (found != cache->statements.end()) {
-            raw = found->second;
-            cached = true;
-        }
-    }
-    if (!raw) {
-        if (sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)
-            throw std::runtime_error(QStringLiteral("Cannot prepare %1: %2")
-                                         .arg(sql, QString::fromUtf8(sqlite3_errmsg(connection)))
-                                         .toStdString());
-        if (cache && cache->statements.size() < DataStore::StatementCache::maxEntries) {
-            cache->statements.emplace(text, raw);
-            cached = true;
-        }
-    }
-    Statement statement(raw, StatementDeleter{cached});
-    for (int i = 0; i < int(values.size()); ++i) {
-        const QVariant& value = values[i];
-        int rc = SQLITE_OK;
-        if (value.isNull())
-            rc = sqlite3_bind_null(raw, i + 1);
-        else if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
-            rc = sqlite3_bind_int64(raw, i + 1, value.toLongLong());
-        else if (value.typeId() == QMetaType::Double)
-            rc = sqlite3_bind_double(raw, i + 1, value.toDouble());
-        else {
-            const QByteArray bytes = value.toString().toUtf8();
-            rc = sqlite3_bind_text(raw, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        }
-        if (rc != SQLITE_OK)
-            throw std::runtime_error(QStringLiteral("Cannot bind a value of %1: %2")
-                                         .arg(sql, QString::fromUtf8(sqlite3_errmsg(connection)))
-                                         .toStdString());
-    }
-    return statement;
-}
-
 QString tableCode(const ResourceInfo& resource) {
     return resource.name.section(u'_', 0, 0);
 }
 
 QString nowText() {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-}
-
-struct DeclaredColumn {
-    QString type;         // empty: a view's computed column, whose values keep their own kinds
-    QString defaultValue; // the SQL text of its DEFAULT, empty when it has none
-};
-
-// The columns of a table or view as SQLite declares them, by name.
-QHash<QString, DeclaredColumn> declaredColumns(const QSqlDatabase& db, const QString& name) {
-    QHash<QString, DeclaredColumn> columns;
-    if (db.driverName() != QLatin1String("QSQLITE"))
-        return columns;
-    QSqlQuery query(db);
-    if (query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(name)))
-        while (query.next())
-            columns.insert(query.value(1).toString(),
-                           {query.value(2).toString().trimmed(),
-                            query.value(4).isNull() ? QString() : query.value(4).toString().trimmed()});
-    return columns;
-}
-
-QStringList tableNames(const QSqlDatabase& db) {
-    QStringList names;
-    for (const QString& name : db.tables(QSql::Tables))
-        if (!name.startsWith(QStringLiteral("sqlite_")))
-            names << name;
-    return names;
-}
-
-QString storedSql(const QSqlDatabase& db, const QString& table) {
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"));
-    query.addBindValue(table);
-    if (!query.exec() || !query.next())
-        return {};
-    return query.value(0).toString();
 }
 
 void requireWritable(const ResourceInfo& resource) {
@@ -268,27 +121,24 @@ SentColumns sentColumns(const ResourceInfo& resource, const ordered_json& body,
     return sent;
 }
 
-// The service's own bookkeeping, never a resource: its tables' names start with the prefix.
-constexpr char kServiceTablePrefix[] = "service_";
-constexpr char kServiceTables[] = R"(
-CREATE TABLE IF NOT EXISTS service_idempotency_keys (
-    owner TEXT NOT NULL,
-    idempotency_key TEXT NOT NULL,
-    method TEXT NOT NULL,
-    target TEXT NOT NULL,
-    body_digest TEXT NOT NULL,
-    status INTEGER NOT NULL,
-    answer BLOB NOT NULL,
-    created_ms INTEGER NOT NULL,
-    PRIMARY KEY (owner, idempotency_key)
-) WITHOUT ROWID;
-CREATE INDEX IF NOT EXISTS service_idempotency_keys_by_age ON service_idempotency_keys (created_ms);
-)";
-constexpr qint64 kKeyPurgeEveryMs = 60 * 1000;
+QString nextConnectionName() {
+    static std::atomic<int> counter{0};
+    return QStringLiteral("flottaxis_dataservice_%1").arg(++counter);
+}
+
+// Closes the connection and forgets it; no handle to it may be left.
+void dropConnection(const QString& name) {
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
 
 } // namespace
 
-DataStore::DataStore(const QString& filePath, bool initialised) : _statements(std::make_unique<StatementCache>()) {
+DataStore::DataStore(const QString& filePath, bool initialised)
+    : _connectionName(nextConnectionName()), _keptAnswers(_connectionName) {
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     const QFileInfo info(filePath);
     if (initialised && (!info.exists() || info.size() == 0))
@@ -308,16 +158,14 @@ DataStore::DataStore(const QString& filePath, bool initialised) : _statements(st
         if (QFile::exists(filePath + suffix))
             QFile::setPermissions(filePath + suffix, ownerOnly);
 
-    static std::atomic<int> counter{0};
-    _connectionName = QStringLiteral("flottaxis_dataservice_%1").arg(++counter);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), _connectionName);
     db.setDatabaseName(filePath);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) {
         const QSqlError error = db.lastError();
         db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(_connectionName);
-        throw storeFault(QStringLiteral("Cannot open the store %1").arg(filePath), error);
+        dropConnection(_connectionName);
+        throw StoreFault(QStringLiteral("Cannot open the store %1").arg(filePath), error);
     }
     try {
         {
@@ -350,14 +198,15 @@ DataStore::DataStore(const QString& filePath, bool initialised) : _statements(st
         {
             QSqlQuery pragma(db);
             if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
-                throw storeFault(QStringLiteral("Cannot switch the store to WAL"), pragma.lastError());
+                throw StoreFault(QStringLiteral("Cannot switch the store to WAL"), pragma.lastError());
         }
-        applySchema();
-        loadResources();
+        Transaction transaction(db);
+        StoreSchema::bringUpToDate(db);
+        transaction.commit();
+        _resources = StoreSchema::resources(db);
     } catch (...) {
-        db.close();
         db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(_connectionName);
+        dropConnection(_connectionName);
         throw;
     }
 }
@@ -369,232 +218,12 @@ void DataStore::checkpoint() {
 }
 
 DataStore::~DataStore() {
-    _statements.reset(); // finalized before the close, which would otherwise leave the file open
-    {
-        QSqlDatabase db = QSqlDatabase::database(_connectionName, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(_connectionName);
+    _statements.clear(); // finalized before the close, which would otherwise leave the file open
+    dropConnection(_connectionName);
 }
 
 QSqlDatabase DataStore::database() const {
     return QSqlDatabase::database(_connectionName, false);
-}
-
-QStringList DataStore::splitStatements(const QString& script) {
-    QStringList statements;
-    QString current;
-    QChar quote;
-    for (qsizetype i = 0; i < script.size(); ++i) {
-        const QChar c = script[i];
-        if (!quote.isNull()) {
-            current += c;
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == u'-' && i + 1 < script.size() && script[i + 1] == u'-') {
-            while (i < script.size() && script[i] != u'\n')
-                ++i;
-            current += u'\n';
-            continue;
-        }
-        if (c == u'\'' || c == u'"')
-            quote = c;
-        if (c == u';') {
-            if (!current.trimmed().isEmpty())
-                statements << current.trimmed();
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    if (!current.trimmed().isEmpty())
-        statements << current.trimmed();
-    return statements;
-}
-
-void DataStore::runScript(const QString& script, const QString& origin) {
-    QSqlQuery query(database());
-    for (const QString& statement : splitStatements(script))
-        if (!query.exec(statement))
-            throw storeFault(QStringLiteral("%1: cannot run %2").arg(origin, statement), query.lastError());
-    query.finish();
-}
-
-void DataStore::applySchema() {
-    const auto read = [](const QString& path) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(QStringLiteral("Missing resource %1").arg(path).toStdString());
-        return QString::fromUtf8(file.readAll());
-    };
-    const QString schema = read(QStringLiteral(":/dataservice/schema.sql"));
-    Transaction transaction(database(), _grouped);
-    runScript(schema, QStringLiteral("schema.sql"));
-    runScript(QLatin1String(kServiceTables), QStringLiteral("the service's tables"));
-    if (migrateDefaults(schema))
-        runScript(schema, QStringLiteral("schema.sql")); // the rebuilt tables' indexes
-    fillDefaults();
-    // Every start, in name order, so that a store made before a view existed gets it.
-    const QDir views(QStringLiteral(":/dataservice/views"));
-    for (const QString& name : views.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-        runScript(read(views.filePath(name)), QStringLiteral("views/") + name);
-    transaction.commit();
-}
-
-// CREATE TABLE IF NOT EXISTS leaves a table made before a column got its default (or its key AUTOINCREMENT) as it
-// was, and SQLite cannot change either in place: such a table is rebuilt from the declared schema, its rows copied
-// (ids kept, and the key's sequence starts past the highest). Gives
-// whether any table was rebuilt (their indexes are then gone, and the views dropped, until the scripts run).
-bool DataStore::migrateDefaults(const QString& schema) {
-    static std::atomic<int> counter{0};
-    const QString declaredName = QStringLiteral("flottaxis_dataservice_schema_%1").arg(++counter);
-    QHash<QString, QString> rebuild; // table -> declared CREATE statement
-    {
-        QSqlDatabase declared = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), declaredName);
-        declared.setDatabaseName(QStringLiteral(":memory:"));
-        const auto dropDeclared = qScopeGuard([&] {
-            declared.close();
-            declared = QSqlDatabase();
-            QSqlDatabase::removeDatabase(declaredName);
-        });
-        if (!declared.open())
-            throw storeFault(QStringLiteral("Cannot open a scratch database"), declared.lastError());
-        QSqlQuery query(declared);
-        for (const QString& statement : splitStatements(schema))
-            if (!query.exec(statement))
-                throw storeFault(QStringLiteral("schema.sql: cannot run %1").arg(statement), query.lastError());
-        const QSqlDatabase db = database();
-        const QStringList stored = tableNames(db);
-        for (const QString& table : tableNames(declared)) {
-            if (!stored.contains(table))
-                continue;
-            const QHash<QString, DeclaredColumn> wanted = declaredColumns(declared, table);
-            const QHash<QString, DeclaredColumn> present = declaredColumns(db, table);
-            bool differs = false;
-            bool kept = true; // every stored column is still declared, so that a copy loses nothing
-            for (auto it = present.constBegin(); it != present.constEnd(); ++it) {
-                const auto want = wanted.constFind(it.key());
-                if (want == wanted.constEnd())
-                    kept = false;
-                else if (want->defaultValue != it->defaultValue)
-                    differs = true;
-            }
-            if (!query.exec(
-                    QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(table)) ||
-                !query.next())
-                throw storeFault(QStringLiteral("Cannot read the declared %1").arg(table), query.lastError());
-            const QString declaredSql = query.value(0).toString();
-            // A key without AUTOINCREMENT gives a hard-deleted last row's id to the next row, and a kept answer
-            // of a create would then name another row.
-            if (declaredSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) &&
-                !storedSql(db, table).contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
-                differs = true;
-            if (!differs)
-                continue;
-            if (!kept) {
-                qWarning("flottaxis-dataservice: %s has columns the schema does not declare; it stays as it is",
-                         qPrintable(table));
-                continue;
-            }
-            rebuild.insert(table, declaredSql);
-        }
-        query.finish();
-    }
-    if (rebuild.isEmpty())
-        return false;
-    const QSqlDatabase db = database();
-    QSqlQuery query(db);
-    const auto run = [&](const QString& sql) {
-        if (!query.exec(sql))
-            throw storeFault(QStringLiteral("Cannot run %1").arg(sql), query.lastError());
-    };
-    // A view over a dropped table would stop the rename; the view scripts create them all again.
-    QStringList views;
-    run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'view'"));
-    while (query.next())
-        views << query.value(0).toString();
-    for (const QString& view : views)
-        run(QStringLiteral("DROP VIEW IF EXISTS %1").arg(view));
-    for (auto it = rebuild.constBegin(); it != rebuild.constEnd(); ++it) {
-        const QString& table = it.key();
-        const QString scratch = table + QStringLiteral("_REBUILT");
-        QString create = it.value();
-        const QString head = QStringLiteral("CREATE TABLE ") + table;
-        if (!create.startsWith(head))
-            throw std::runtime_error(QStringLiteral("Unexpected declaration of %1").arg(table).toStdString());
-        create.replace(0, head.size(), QStringLiteral("CREATE TABLE ") + scratch);
-        run(create);
-        const QStringList columns = declaredColumns(db, table).keys();
-        const QString list = columns.join(QStringLiteral(", "));
-        run(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(scratch, list, table));
-        run(QStringLiteral("DROP TABLE %1").arg(table));
-        run(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(scratch, table));
-    }
-    query.finish();
-    return true;
-}
-
-// A column with a default never reads NULL: rows stored before it had one, or by another writer, take it.
-void DataStore::fillDefaults() {
-    const QSqlDatabase db = database();
-    QSqlQuery query(db);
-    for (const QString& table : tableNames(db)) {
-        QStringList sets;
-        QStringList nulls;
-        const QHash<QString, DeclaredColumn> columns = declaredColumns(db, table);
-        for (auto it = columns.constBegin(); it != columns.constEnd(); ++it) {
-            if (it->defaultValue.isEmpty())
-                continue;
-            sets << QStringLiteral("%1 = COALESCE(%1, %2)").arg(it.key(), it->defaultValue);
-            nulls << it.key() + QStringLiteral(" IS NULL");
-        }
-        if (sets.isEmpty())
-            continue;
-        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                .arg(table, sets.join(QStringLiteral(", ")), nulls.join(QStringLiteral(" OR ")));
-        if (!query.exec(sql))
-            throw storeFault(QStringLiteral("Cannot run %1").arg(sql), query.lastError());
-    }
-    query.finish();
-}
-
-void DataStore::loadResources() {
-    _resources.clear();
-    const QSqlDatabase db = database();
-    const auto add = [&](const QString& name, bool isView) {
-        if (name.startsWith(QStringLiteral("sqlite_")) || name.startsWith(QLatin1String(kServiceTablePrefix)))
-            return;
-        ResourceInfo info;
-        info.name = name;
-        info.isView = isView;
-        const QSqlRecord record = db.record(name);
-        const QHash<QString, DeclaredColumn> declared = declaredColumns(db, name);
-        for (int i = 0; i < record.count(); ++i) {
-            ColumnInfo column;
-            column.name = record.fieldName(i);
-            column.jsonName = column.name.toStdString();
-            const auto found = declared.constFind(column.name);
-            const bool untyped = found != declared.constEnd() && found->type.isEmpty();
-            column.kind = untyped ? ColumnInfo::Kind::Any : ColumnConversion::kindOf(record.field(i));
-            column.isDateTime = column.kind == ColumnInfo::Kind::Text && column.name.contains(QStringLiteral("DATE"));
-            if (!isView && found != declared.constEnd() && !found->defaultValue.isEmpty())
-                column.defaultValue = ColumnConversion::defaultOf(column.kind, found->defaultValue);
-            info.index.insert(column.name, int(info.columns.size()));
-            info.columns << column;
-        }
-        if (!isView) {
-            const QSqlIndex primary = db.primaryIndex(name);
-            if (primary.count() == 1)
-                info.primaryKey = primary.fieldName(0);
-        }
-        _resources[name] = std::move(info);
-    };
-    for (const QString& name : db.tables(QSql::Tables))
-        add(name, false);
-    for (const QString& name : db.tables(QSql::Views))
-        add(name, true);
 }
 
 const ResourceInfo* DataStore::resource(const QString& name) const {
@@ -616,6 +245,10 @@ QString DataStore::selectList(const ResourceInfo& resource) const {
     return QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + resource.name;
 }
 
+QString DataStore::selectById(const ResourceInfo& resource) const {
+    return selectList(resource) + QStringLiteral(" WHERE ") + resource.primaryKey + QStringLiteral(" = ?");
+}
+
 std::string DataStore::list(const ResourceInfo& resource, const QByteArray& rawQuery) {
     return listBody(resource, rawQuery).toStdString();
 }
@@ -624,22 +257,21 @@ QByteArray DataStore::listBody(const ResourceInfo& resource, const QByteArray& r
     const QueryTranslator::Result clauses = QueryTranslator::translate(resource, rawQuery);
     sqlite3* connection = sqliteHandle(database());
     const QString sql = selectList(resource) + clauses.where + clauses.orderBy + clauses.limit;
-    const Statement statement = prepareSqlite(connection, sql, clauses.values, _statements.get());
+    const StatementCache::Statement statement = _statements.prepare(connection, sql, clauses.values);
     const QByteArray key = sql.toUtf8();
-    RowWriter body(resource.columns, _statements->expectedSize(key));
+    RowWriter body(resource.columns, _statements.expectedSize(key));
     body += '[';
     body.appendRows(connection, statement.get());
     body += ']';
     QByteArray bytes = body.take();
-    _statements->keepSize(key, bytes.size());
+    _statements.keepSize(key, bytes.size());
     return bytes;
 }
 
 ordered_json DataStore::selectRow(const ResourceInfo& resource, qlonglong id) {
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    prepareOrThrow(query,
-                   selectList(resource) + QStringLiteral(" WHERE ") + resource.primaryKey + QStringLiteral(" = ?"));
+    prepareOrThrow(query, selectById(resource));
     query.addBindValue(id);
     execOrThrow(query);
     ordered_json rows = encodeRows(query, resource.columns);
@@ -656,9 +288,7 @@ std::optional<QByteArray> DataStore::byIdBody(const ResourceInfo& resource, qlon
         throw ServiceError(400, QStringLiteral("%1 is read with a query, not by id").arg(resource.name));
     sqlite3* connection = sqliteHandle(database());
     const QVariantList key{id};
-    const Statement statement = prepareSqlite(
-        connection, selectList(resource) + QStringLiteral(" WHERE ") + resource.primaryKey + QStringLiteral(" = ?"),
-        key, _statements.get());
+    const StatementCache::Statement statement = _statements.prepare(connection, selectById(resource), key);
     RowWriter body(resource.columns);
     if (body.appendRows(connection, statement.get()) == 0)
         return std::nullopt;
@@ -733,59 +363,19 @@ ordered_json DataStore::create(const ResourceInfo& resource, const ordered_json&
     return row;
 }
 
-std::optional<DataStore::KeptAnswer> DataStore::keptAnswer(const IdempotencyKey& key) {
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
-    prepareOrThrow(query, QStringLiteral("SELECT method, target, body_digest, status, answer FROM "
-                                         "service_idempotency_keys WHERE owner = ? AND idempotency_key = ? AND "
-                                         "created_ms >= ?"));
-    query.addBindValue(QString::fromLatin1(key.owner));
-    query.addBindValue(QString::fromLatin1(key.key));
-    query.addBindValue(QDateTime::currentMSecsSinceEpoch() - keyLifetimeMs);
-    execOrThrow(query);
-    if (!query.next())
-        return std::nullopt;
-    if (query.value(0).toString().toLatin1() != key.method || query.value(1).toString().toLatin1() != key.target ||
-        query.value(2).toString().toLatin1() != key.bodyDigest)
-        throw ServiceError(422, QStringLiteral("This Idempotency-Key came with another request (another method, "
-                                               "target or body); a new request needs a new key"));
-    return KeptAnswer{query.value(3).toInt(), query.value(4).toByteArray()};
+std::optional<KeptAnswer> DataStore::keptAnswer(const IdempotencyKey& key) {
+    return _keptAnswers.find(key);
 }
 
-void DataStore::storeKey(const IdempotencyKey& key, const KeptAnswer& answer) {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    QSqlQuery query(database());
-    if (now - _lastKeyPurge >= kKeyPurgeEveryMs) {
-        prepareOrThrow(query, QStringLiteral("DELETE FROM service_idempotency_keys WHERE created_ms < ?"));
-        query.addBindValue(now - keyLifetimeMs);
-        execOrThrow(query);
-        _lastKeyPurge = now;
-    }
-    // An expired key that the purge has not reached yet is replaced.
-    prepareOrThrow(query, QStringLiteral("INSERT OR REPLACE INTO service_idempotency_keys (owner, idempotency_key, "
-                                         "method, target, body_digest, status, answer, created_ms) VALUES (?, ?, ?, "
-                                         "?, ?, ?, ?, ?)"));
-    query.addBindValue(QString::fromLatin1(key.owner));
-    query.addBindValue(QString::fromLatin1(key.key));
-    query.addBindValue(QString::fromLatin1(key.method));
-    query.addBindValue(QString::fromLatin1(key.target));
-    query.addBindValue(QString::fromLatin1(key.bodyDigest));
-    query.addBindValue(answer.status);
-    query.addBindValue(answer.body);
-    query.addBindValue(now);
-    execOrThrow(query);
-}
-
-DataStore::KeptAnswer DataStore::create(const ResourceInfo& resource, const ordered_json& body,
-                                        const IdempotencyKey& key,
-                                        const std::function<KeptAnswer(ordered_json row)>& answerOf) {
+KeptAnswer DataStore::create(const ResourceInfo& resource, const ordered_json& body, const IdempotencyKey& key,
+                             const std::function<KeptAnswer(ordered_json row)>& answerOf) {
     Transaction transaction(database(), _grouped);
     // Looked up again inside the transaction: a repeat that overtook this one (while its password was hashed)
     // may have made the row meanwhile.
-    if (std::optional<KeptAnswer> kept = keptAnswer(key))
+    if (std::optional<KeptAnswer> kept = _keptAnswers.find(key))
         return *kept;
     KeptAnswer answer = answerOf(insertRow(resource, body, Stamps::Service));
-    storeKey(key, answer);
+    _keptAnswers.keep(key, answer);
     transaction.commit();
     return answer;
 }
@@ -795,7 +385,7 @@ void DataStore::beginGroup() {
         return;
     QSqlDatabase db = database();
     if (!db.transaction())
-        throw storeFault(QStringLiteral("Cannot begin a transaction"), db.lastError());
+        throw StoreFault(QStringLiteral("Cannot begin a transaction"), db.lastError());
     _grouped = true;
 }
 
@@ -807,13 +397,13 @@ void DataStore::commitGroup() {
     if (!db.commit()) {
         const QSqlError error = db.lastError();
         db.rollback();
-        throw storeFault(QStringLiteral("Cannot commit"), error);
+        throw StoreFault(QStringLiteral("Cannot commit"), error);
     }
 }
 
 void DataStore::keepAnswer(const IdempotencyKey& key, const KeptAnswer& answer) {
     Transaction transaction(database(), _grouped);
-    storeKey(key, answer);
+    _keptAnswers.keep(key, answer);
     transaction.commit();
 }
 
@@ -873,7 +463,7 @@ bool DataStore::isEmpty() {
         if (info.isView)
             continue;
         if (!query.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(name)))
-            throw storeFault(QStringLiteral("Cannot read %1").arg(name), query.lastError());
+            throw StoreFault(QStringLiteral("Cannot read %1").arg(name), query.lastError());
         if (query.next())
             return false;
     }
@@ -917,7 +507,7 @@ ordered_json DataStore::rows(const QString& table) {
 }
 
 void DataStore::exec(const QString& sql) {
-    _statements->clear();
-    runScript(sql, QStringLiteral("exec"));
-    loadResources();
+    _statements.clear();
+    StoreSchema::runScript(database(), sql, QStringLiteral("exec"));
+    _resources = StoreSchema::resources(database());
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "kept_answers.h"
 #include "resource_info.h"
+#include "statement_cache.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -10,13 +12,14 @@
 
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 
 // The service's SQL store: the tables of schema.sql and the views of views/*.sql over one Qt SQL connection
-// (an SQLite file by default). Reads answer JSON with the kinds of the stored values; each write is one
-// transaction. Client mistakes are thrown as ServiceError; anything else is a fault of the store.
+// (an SQLite file by default), and what the routes call. Reads answer JSON with the kinds of the stored values;
+// each write is one transaction, which this class holds: StoreSchema (what the store holds) and KeptAnswers (the
+// answers of repeated creates) run inside it. Client mistakes are thrown as ServiceError; anything else is a fault
+// of the store.
 class DataStore {
 public:
     // Ids of rows stay within what every JSON client reads exactly.
@@ -44,19 +47,6 @@ public:
     // The stored row after the write.
     nlohmann::ordered_json create(const ResourceInfo& resource, const nlohmann::ordered_json& body);
 
-    // A create's Idempotency-Key and what its request was, so that a repeat is told from a reuse.
-    struct IdempotencyKey {
-        QByteArray key;
-        QByteArray owner; // a digest of the access key that came with it
-        QByteArray method;
-        QByteArray target;
-        QByteArray bodyDigest;
-    };
-    struct KeptAnswer {
-        int status = 0;
-        QByteArray body;
-    };
-    static constexpr qint64 keyLifetimeMs = 24LL * 60 * 60 * 1000;
     // The answer kept for the key, or none; ServiceError 422 when the key came with another request.
     std::optional<KeptAnswer> keptAnswer(const IdempotencyKey& key);
     // A create whose answer (made from the stored row by answerOf) is kept with the key in the transaction that
@@ -87,28 +77,17 @@ public:
     // Moves the write-ahead journal into the store's file, so that the file alone holds every row.
     void checkpoint();
 
-    // Splits a script into statements (semicolons outside quotes and comments).
-    static QStringList splitStatements(const QString& script);
-
-    struct StatementCache;
-
 private:
-    void applySchema();
-    void loadResources();
-    void runScript(const QString& script, const QString& origin);
     // Service: the change date is the service's time; Kept: a seed's rows keep the dates they bring.
     enum class Stamps { Service, Kept };
     nlohmann::ordered_json insertRow(const ResourceInfo& resource, const nlohmann::ordered_json& body, Stamps stamps);
-    bool migrateDefaults(const QString& schema);
-    void fillDefaults();
     nlohmann::ordered_json selectRow(const ResourceInfo& resource, qlonglong id);
     QString selectList(const ResourceInfo& resource) const;
-
-    void storeKey(const IdempotencyKey& key, const KeptAnswer& answer);
+    QString selectById(const ResourceInfo& resource) const;
 
     QString _connectionName;
-    std::unique_ptr<StatementCache> _statements;
-    qint64 _lastKeyPurge = 0;
+    StatementCache _statements;
+    KeptAnswers _keptAnswers;
     bool _grouped = false;
     std::map<QString, ResourceInfo> _resources;
 };

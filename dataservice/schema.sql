@@ -3,7 +3,7 @@
 -- column's own form; every column whose name holds DATE is compared as a date-time by the queries.
 -- Runs at every start: a table added here reaches old stores too. Flags default to 0 as a real store's would, so
 -- that a row created without them is listed by "..._ISDELETED=0"; a store made before a default was declared
--- here is brought up to this schema at start (see DataStore::migrateDefaults). The active flags have none: an
+-- here is brought up to this schema at start (see StoreSchema::migrateDefaults). The active flags have none: an
 -- absent one means something of its own to the app (shown as active, yet refused as a booking's target).
 
 CREATE TABLE IF NOT EXISTS CM01_COMPANY (

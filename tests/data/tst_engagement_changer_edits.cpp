@@ -5,7 +5,7 @@
 #include "data/repositories/link_engagement_vehicle_repository.h"
 #include "support/await_task.h"
 #include "support/editor_seed.h"
-#include "support/fault_proxy.h"
+#include "support/faulty_world.h"
 #include "support/repository_fixture.h"
 
 #include <QStringList>
@@ -68,26 +68,6 @@ Json row(RepositoryFixture& f, int id) {
     return Json();
 }
 
-// The service behind a fault proxy, with the faults a test row names: "METHOD RESOURCE" is answered with 500 by the
-// service; "METHOD RESOURCE N" is refused by the network once, after N such requests passed.
-struct FaultyWorld : RepositoryFixture {
-    FaultyWorld(const Json& seed, const QStringList& failing)
-        : RepositoryFixture(seed), proxy("127.0.0.1", service.port()) {
-        InstallationSettings settings = service.installationSettings();
-        settings.dataServiceBase = proxy.baseUrl();
-        InstallationSettings::setInstance(settings);
-        for (const QString& rule : failing) {
-            const QStringList parts = rule.split(' ');
-            if (parts.size() == 2)
-                service.faults().failWith(parts[0].toLatin1(), parts[1], 500);
-            else
-                proxy.add({FaultProxy::Kind::refuse, parts[0].toLatin1(), "/api-new/v1/" + parts[1].toLatin1(), 0, 0, 1,
-                           parts[2].toInt()});
-        }
-    }
-    FaultProxy proxy;
-};
-
 // The engagements the service holds that the seed did not have.
 QList<Json> madeRows(RepositoryFixture& f, const QList<int>& seeded) {
     QList<Json> made;
@@ -112,6 +92,20 @@ QList<int> copyDays(RepositoryFixture& f, const QList<int>& seeded, int series) 
 }
 
 // The links of an engagement as the app reads them back (only those not marked deleted).
+// Engagement 100 dragged to Friday 20 March, from vehicle `source` to the crane (21).
+EngagementChanger::Move vehicleMove(int source) {
+    EngagementChanger::Move move;
+    move.resource = EngagementChanger::Move::Resource::vehicle;
+    move.companyId = 5;
+    move.engagementId = 100;
+    move.targetDay = QDate(2026, 3, 20);
+    move.sourceResourceId = source;
+    move.targetResourceId = 21;
+    move.sourceName = QStringLiteral("Furgone");
+    move.targetName = QStringLiteral("Gru");
+    return move;
+}
+
 int linksOf(RepositoryFixture& f, const char* table, int engagement) {
     std::optional<QList<int>> only = QList<int>{engagement};
     if (QByteArray(table).startsWith("LK01")) {
@@ -260,10 +254,8 @@ private slots:
 
     // A day booked since it was offered is left out and named; the others are copied.
     void duplicateSkipsADayBookedMeanwhile() {
-        Json seed = EditorSeed::world();
-        seed["EN01"].push_back(
-            EditorSeed::engagement(120, "Altro", "2026-03-27T09:30:00.000", "2026-03-27T10:30:00.000", "&h00000000"));
-        seed["LK01"].push_back(EditorSeed::link("LK01", 50, 120, 2));
+        const Json seed =
+            EditorSeed::worldWith({120, "Altro", "2026-03-27T09:30:00.000", "2026-03-27T10:30:00.000", "LK01", 50, 2});
         RepositoryFixture f(seed);
         const QList<int> seeded = columnOf(f.service.rows("EN01_ENGAGEMENTS"), "EN01_ID");
         EngagementChanger edits(f.api, f.db, 5);
@@ -277,11 +269,9 @@ private slots:
 
     // A member that the carried-over change would double-book is left alone and named.
     void carryOverSkipsAClashingMember() {
-        Json seed = EditorSeed::world();
         // Operator 3 is busy on 24 March at 15:00-16:00, the day of member 111.
-        seed["EN01"].push_back(
-            EditorSeed::engagement(120, "Altro", "2026-03-24T15:00:00.000", "2026-03-24T16:00:00.000", "&h00000000"));
-        seed["LK01"].push_back(EditorSeed::link("LK01", 50, 120, 3));
+        const Json seed =
+            EditorSeed::worldWith({120, "Altro", "2026-03-24T15:00:00.000", "2026-03-24T16:00:00.000", "LK01", 50, 3});
         RepositoryFixture f(seed);
         EngagementChanger edits(f.api, f.db, 5);
         Engagement edited;
@@ -381,16 +371,7 @@ private slots:
         QFETCH(QString, failure);
         FaultyWorld f(EditorSeed::world(), failing);
         EngagementChanger changer(f.api, f.db);
-        EngagementChanger::Move move;
-        move.resource = EngagementChanger::Move::Resource::vehicle;
-        move.companyId = 5;
-        move.engagementId = 100;
-        move.targetDay = QDate(2026, 3, 20);
-        move.sourceResourceId = source;
-        move.targetResourceId = 21;
-        move.sourceName = QStringLiteral("Furgone");
-        move.targetName = QStringLiteral("Gru");
-        const auto result = awaitTask(changer.moveEngagement(move));
+        const auto result = awaitTask(changer.moveEngagement(vehicleMove(source)));
         QCOMPARE(result.succeeded(), succeeded);
         QCOMPARE(bool(result.failure), !succeeded);
         QCOMPARE(result.failureText().left(failure.size()), failure);
@@ -415,17 +396,8 @@ private slots:
         RepositoryFixture f(EditorSeed::world());
         f.goOffline();
         EngagementChanger changer(f.api, f.db);
-        EngagementChanger::Move move;
-        move.resource = EngagementChanger::Move::Resource::vehicle;
-        move.companyId = 5;
-        move.engagementId = 100;
-        move.targetDay = QDate(2026, 3, 20);
-        move.sourceResourceId = 20;
-        move.targetResourceId = 21;
-        move.sourceName = QStringLiteral("Furgone");
-        move.targetName = QStringLiteral("Gru");
         f.service.faults().resetCounts();
-        const auto result = awaitTask(changer.moveEngagement(move));
+        const auto result = awaitTask(changer.moveEngagement(vehicleMove(20)));
         QVERIFY(!result.succeeded());
         QVERIFY2(result.failureText().startsWith(QStringLiteral("SocketException: App is in Offline Mode")),
                  qPrintable(result.failureText()));

@@ -1,5 +1,6 @@
 #include "data_service.h"
 #include "data_store.h"
+#include "store_schema.h"
 #include "support/http_probe.h"
 #include "support/temp_store.h"
 #include "support/test_data_service.h"
@@ -199,7 +200,7 @@ void TestDataServiceDefaults::oldStoreWithEmptyFlagsIsMigrated() {
         schema.replace(QStringLiteral(" DEFAULT 0"), QString());
         QString script = schema + readResource(QStringLiteral(":/dataservice/views/view_login_details.sql"));
         QSqlQuery query(db);
-        for (const QString& statement : DataStore::splitStatements(script))
+        for (const QString& statement : StoreSchema::splitStatements(script))
             QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
         for (const char* sql :
              {"INSERT INTO CM01_COMPANY (CM01_ID, CM01_COMPANY_NAME) VALUES (4, 'Alfa')",
@@ -275,7 +276,7 @@ void TestDataServiceDefaults::idsAreNeverGivenTwice() {
         QVERIFY(schema.contains(QStringLiteral(" AUTOINCREMENT")));
         schema.replace(QStringLiteral(" AUTOINCREMENT"), QString());
         QSqlQuery query(db);
-        for (const QString& statement : DataStore::splitStatements(schema))
+        for (const QString& statement : StoreSchema::splitStatements(schema))
             QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
         QVERIFY(query.exec(QStringLiteral("INSERT INTO VE01_VEHICLES (VE01_ID, VE01_ID_CM01, VE01_NAME) VALUES "
                                           "(30, 4, 'Furgone')")));

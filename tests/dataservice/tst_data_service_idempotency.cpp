@@ -1,5 +1,6 @@
 #include "data_service.h"
 #include "data_store.h"
+#include "kept_answers.h"
 #include "support/http_probe.h"
 #include "support/temp_store.h"
 
@@ -179,7 +180,7 @@ void TestDataServiceIdempotency::keysAreCheckedAndExpire() {
         return;
     // Past its lifetime a key is forgotten, and the same request makes a row again.
     installation.service().store().exec(QStringLiteral("UPDATE service_idempotency_keys SET created_ms = %1")
-                                            .arg(QDateTime::currentMSecsSinceEpoch() - DataStore::keyLifetimeMs - 1));
+                                            .arg(QDateTime::currentMSecsSinceEpoch() - KeptAnswers::keyLifetimeMs - 1));
     QCOMPARE(installation.post("CM03_HOLIDAYS", body, key).status, 201);
     QCOMPARE(installation.rowCount("CM03_HOLIDAYS"), size_t(2));
     // The service's own table is no resource.

@@ -1,16 +1,13 @@
 #include "gallery.h"
+#include "gallery_world.h"
 
-#include "core/database/database_helper.h"
 #include "core/providers/theme_provider.h"
-#include "core/services/image_cache_service.h"
 #include "core/services/preferences_store.h"
 #include "core/utils/clock.h"
 #include "presentation/app/app_context.h"
-#include "presentation/app/memory_credential_store.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/page_factory.h"
-#include "presentation/app/url_opener.h"
 #include "presentation/main_window.h"
 #include "presentation/pages/boards/board_grid.h"
 #include "presentation/pages/boards/board_state_test_access.h"
@@ -23,9 +20,6 @@
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/pages/shell/side_drawer.h"
 #include "presentation/widgets/dialogs/neumorphic_check_conflict.h"
-#include "support/fake_connectivity_monitor.h"
-#include "support/temp_store.h"
-#include "support/test_data_service.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -132,14 +126,6 @@ Json boardSeed() {
                 {"LK01", employeeLinks}};
 }
 
-struct BoardWorld {
-    BoardWorld() : service(boardSeed()), db(dir.filePath("cache.db")) { service.installSettings(); }
-    FakeConnectivity connectivity;
-    TempStore dir;
-    TestDataService service;
-    DatabaseHelper db;
-};
-
 // The boards' pictures are taken on Wednesday 5 March 2025 at 10:00.
 std::shared_ptr<FixedClock>& boardClock() {
     static auto clock = std::make_shared<FixedClock>(QDateTime(QDate(2025, 3, 5), QTime(10, 0)));
@@ -149,32 +135,14 @@ void fixClock() {
     Clock::setInstance(boardClock());
 }
 
-BoardWorld& world() {
+Gallery::World& world() {
     fixClock();
-    static auto* created = new BoardWorld();
+    static auto* created = new Gallery::World(boardSeed(), *boardClock());
     return *created;
 }
 
-// The gallery's own app context over the board world and the process-wide preferences and theme.
 AppContext& context() {
-    static UrlOpener opener;
-    static MemoryCredentialStore credentials;
-    static TempStore documents;
-    static ImageCacheService images(documents.path());
-    static auto* created = [] {
-        AppContext::Services services;
-        services.database = &world().db;
-        services.connectivity = &world().connectivity.service();
-        services.theme = &ThemeProvider::instance();
-        services.preferences = &PreferencesStore::instance();
-        services.clock = boardClock().get();
-        services.urlOpener = &opener;
-        services.credentials = &credentials;
-        services.imageCache = &images;
-        services.installation = world().service.installationSettings();
-        return new AppContext(std::move(services));
-    }();
-    return *created;
+    return *world().context;
 }
 
 // The board page, framed, in a window of 1200 x 700 once its first load has ended.
@@ -209,15 +177,6 @@ QWidget* board(BoardKind kind, bool unfold, bool onScreen = false) {
     return window;
 }
 
-void settle(const std::function<bool()>& done) {
-    QEventLoop loop;
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 10000)
-        loop.processEvents(QEventLoop::AllEvents, 20);
-    loop.processEvents();
-}
-
 // The board with its filter drawer open, once the drawer has read the calendars.
 QWidget* boardWithDrawer(BoardKind kind) {
     auto* window = qobject_cast<MainWindow*>(board(kind, false));
@@ -226,7 +185,7 @@ QWidget* boardWithDrawer(BoardKind kind) {
     BoardGrid* grid = page->view()->grid();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->layout().filterButtonRect().center().toPoint());
     QWidget* drawer = page->scaffold()->endDrawer()->content();
-    settle([drawer] {
+    Gallery::settle([drawer] {
         if (auto* v = qobject_cast<CalendarFilterDrawer*>(drawer))
             return !v->isLoading();
         return !qobject_cast<EmployeeFilterDrawer*>(drawer)->isLoading();
@@ -248,7 +207,7 @@ QWidget* calendarsWindow() {
     window->setFixedSize(1000, 640);
     window->setAttribute(Qt::WA_DontShowOnScreen);
     window->show();
-    settle([page] { return !page->isLoading(); });
+    Gallery::settle([page] { return !page->isLoading(); });
     return window;
 }
 

@@ -26,79 +26,66 @@ QWidget* inWindow(NeumorphicDialogBase* dialog, QSize window) {
 }
 
 NeumorphicConfirmAlert* phoneInUse() {
-    NeumorphicConfirmAlert::Options o;
-    o.title = "Numero di cellulare già in uso";
-    o.message = "Questo numero di cellulare risulta già associato a un altro account. Vuoi continuare lo stesso e "
-                "creare una nuova azienda?";
-    o.confirmText = "Continua";
-    o.cancelText = "Annulla";
-    o.confirmIcon = Icons::check;
+    auto o = NeumorphicConfirmAlert::question(
+        "Numero di cellulare già in uso",
+        "Questo numero di cellulare risulta già associato a un altro account. Vuoi continuare lo stesso e creare una "
+        "nuova azienda?",
+        "Continua", Icons::check);
     o.confirmTextColor = QColor::fromRgba(0xFF6674C4);
     return new NeumorphicConfirmAlert(o);
 }
 
 NeumorphicConfirmAlert* reconnect() {
-    NeumorphicConfirmAlert::Options o;
-    o.title = "Ricollega o Cambia Account";
-    o.message = "Stai per ricollegare l'account Google Drive.\n\nATTENZIONE: Se cambi account Google, i documenti "
-                "caricati in precedenza potrebbero non essere più accessibili tramite l'app.\n\nVuoi procedere?";
-    o.confirmText = "Procedi";
-    o.cancelText = "Annulla";
-    o.confirmIcon = Icons::warning;
+    auto o = NeumorphicConfirmAlert::question(
+        "Ricollega o Cambia Account",
+        "Stai per ricollegare l'account Google Drive.\n\nATTENZIONE: Se cambi account Google, i documenti caricati in "
+        "precedenza potrebbero non essere più accessibili tramite l'app.\n\nVuoi procedere?",
+        "Procedi", Icons::warning);
     o.confirmTextColor = QColor(Qt::darkYellow);
     return new NeumorphicConfirmAlert(o);
 }
 
-NeumorphicConfirmCode* deleteCompany() {
+// A code to type before a deletion; confirmColor: the confirm button's, if not the theme's.
+NeumorphicConfirmCode* code(const QString& title, const QString& message, int length,
+                            std::optional<QColor> confirmColor = std::nullopt) {
     NeumorphicConfirmCode::Options o;
-    o.title = "Elimina Azienda";
-    o.message = "ATTENZIONE: L'azienda verrà eliminata. Di conseguenza tutti i dati relativi all'azienda saranno "
-                "eliminati definitivamente.\nQuesta azione è irreversibile.";
-    o.codeLength = 5;
-    o.confirmColor = QColor(Qt::red);
+    o.title = title;
+    o.message = message;
+    o.codeLength = length;
+    o.confirmColor = confirmColor;
     return new NeumorphicConfirmCode(o);
+}
+
+NeumorphicConfirmCode* deleteCompany() {
+    return code("Elimina Azienda",
+                "ATTENZIONE: L'azienda verrà eliminata. Di conseguenza tutti i dati relativi all'azienda saranno "
+                "eliminati definitivamente.\nQuesta azione è irreversibile.",
+                5, QColor(Qt::red));
 }
 } // namespace
 
 GALLERY_ENTRY(NeumorphicConfirmAlert) {
-    NeumorphicConfirmAlert::Options o;
-    o.title = "Elimina calendario";
-    o.message = "Vuoi davvero eliminare il calendario \"Officina\"? L'operazione non si può annullare.";
-    o.confirmText = "Elimina";
-    o.cancelText = "Annulla";
-    o.confirmIcon = Icons::delete_forever;
-    return sized(new NeumorphicConfirmAlert(o));
+    return sized(new NeumorphicConfirmAlert(NeumorphicConfirmAlert::deleteQuestion(
+        "Elimina calendario", "Vuoi davvero eliminare il calendario \"Officina\"? L'operazione non si può annullare.",
+        Icons::delete_forever)));
 }
 
 GALLERY_ENTRY(NeumorphicConfirmAlert_info) {
-    NeumorphicConfirmAlert::Options o;
-    o.title = "Salvato";
-    o.message = "Le modifiche sono state salvate.";
-    o.confirmText = "Ottimo";
-    o.cancelText = "Annulla";
+    auto o = NeumorphicConfirmAlert::question("Salvato", "Le modifiche sono state salvate.", "Ottimo", std::nullopt);
     o.confirmTextColor = QColor::fromRgba(0xFF495AB9);
     o.showCancel = false;
     return sized(new NeumorphicConfirmAlert(o));
 }
 
 GALLERY_ENTRY(NeumorphicConfirmCode) {
-    NeumorphicConfirmCode::Options o;
-    o.title = "Elimina operatore";
-    o.message = "Stai per eliminare l'operatore Mario Rossi e tutti i suoi dati.";
-    o.codeLength = 4;
-    return sized(new NeumorphicConfirmCode(o));
+    return sized(code("Elimina operatore", "Stai per eliminare l'operatore Mario Rossi e tutti i suoi dati.", 4));
 }
 
 GALLERY_ENTRY(NeumorphicConfirmCode_valid) {
-    NeumorphicConfirmCode::Options o;
-    o.title = "Elimina azienda";
-    o.message = "Tutti i dati dell'azienda saranno eliminati.";
-    o.codeLength = 5;
-    o.confirmColor = QColor(Qt::red);
-    auto* dialog = new NeumorphicConfirmCode(o);
-    const QString code = dialog->targetCode();
-    for (int i = 0; i < code.size(); ++i)
-        dialog->digitBoxes()[i]->setText(code.mid(i, 1));
+    auto* dialog = code("Elimina azienda", "Tutti i dati dell'azienda saranno eliminati.", 5, QColor(Qt::red));
+    const QString target = dialog->targetCode();
+    for (int i = 0; i < target.size(); ++i)
+        dialog->digitBoxes()[i]->setText(target.mid(i, 1));
     return sized(dialog);
 }
 
@@ -112,11 +99,10 @@ GALLERY_ENTRY(NeumorphicConfirmAlert_long) {
 }
 
 GALLERY_ENTRY(NeumorphicConfirmAlert_longButtons) {
-    NeumorphicConfirmAlert::Options o;
-    o.title = "Aggiorna Duplicati";
-    o.message = "Questo intervento fa parte di una serie duplicata.\nVuoi applicare le modifiche anche a tutti gli "
-                "altri interventi della serie?";
-    o.confirmText = "Si, tutti gli interventi della serie";
+    auto o = NeumorphicConfirmAlert::question("Aggiorna Duplicati",
+                                              "Questo intervento fa parte di una serie duplicata.\nVuoi applicare le "
+                                              "modifiche anche a tutti gli altri interventi della serie?",
+                                              "Si, tutti gli interventi della serie", std::nullopt);
     o.cancelText = "No, solo questo";
     return inWindow(new NeumorphicConfirmAlert(o), QSize(450, 520));
 }
@@ -141,13 +127,12 @@ GALLERY_ENTRY(NeumorphicConfirmAlert_infoLong) {
 }
 
 GALLERY_ENTRY(NeumorphicConfirmAlert_holidaysClear) {
-    NeumorphicConfirmAlert::Options o;
-    o.title = "Attenzione";
-    o.message = "Sei sicuro di voler eliminare TUTTE le festività ricorrenti? Questa azione non può essere annullata.";
-    o.confirmText = "Svuota";
-    o.cancelText = "Annulla";
-    o.confirmIcon = Icons::delete_forever;
-    return inWindow(new NeumorphicConfirmAlert(o), QSize(700, 420));
+    return inWindow(new NeumorphicConfirmAlert(NeumorphicConfirmAlert::question(
+                        "Attenzione",
+                        "Sei sicuro di voler eliminare TUTTE le festività ricorrenti? Questa azione non può essere "
+                        "annullata.",
+                        "Svuota", Icons::delete_forever)),
+                    QSize(700, 420));
 }
 
 // Wider than the smallest window: the panel narrows to it.

@@ -1,81 +1,56 @@
 #include "gallery.h"
+#include "gallery_world.h"
 
-#include "core/database/database_helper.h"
-#include "core/providers/theme_provider.h"
-#include "core/services/image_cache_service.h"
 #include "core/services/installation_settings.h"
-#include "core/services/preferences_store.h"
 #include "core/utils/clock.h"
 #include "presentation/app/app_context.h"
-#include "presentation/app/memory_credential_store.h"
-#include "presentation/app/url_opener.h"
 #include "presentation/pages/documents/document_metadata_dialog.h"
 #include "presentation/pages/documents/documents_bottom_sheet.h"
-#include "support/fake_connectivity_monitor.h"
-#include "support/temp_store.h"
-#include "support/test_data_service.h"
 #include "support/wait_until.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
 
 // The sheets' own world: a service holding three company documents and none for the vehicle.
-struct DocumentsWorld {
-    TempStore dir;
-    TestDataService service;
-    FakeConnectivity connectivity;
-    DatabaseHelper db;
-    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(QDateTime(QDate(2026, 3, 16), QTime(9, 30)));
-    UrlOpener urlOpener{[](const QUrl&) { return true; }};
-    MemoryCredentialStore credentials;
-    ImageCacheService imageCache;
-    std::unique_ptr<AppContext> context;
+Json seed() {
+    auto doc = [](int id, const char* name, const char* description, const char* release, const char* expiry,
+                  const char* ext) {
+        Json row{{"CM05_ID", id},
+                 {"CM05_ID_CM01", 1},
+                 {"CM05_NAME", name},
+                 {"CM05_FILE_EXT", ext},
+                 {"CM05_GDRIVE_FILE_ID", "f"}};
+        if (*description)
+            row["CM05_DESCRIPTION"] = description;
+        if (*release)
+            row["CM05_RELEASE_DATE"] = release;
+        if (*expiry)
+            row["CM05_EXPIRATION_DATE"] = expiry;
+        return row;
+    };
+    return Json{
+        {"CM01", Json::array({Json{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Trasporti Rossi S.r.l."}}})},
+        {"CM05", Json::array({doc(1, "Visura camerale.pdf",
+                                  "Visura ordinaria aggiornata richiesta alla Camera di Commercio per la "
+                                  "gara d'appalto del Comune di Monza, da rinnovare ogni sei mesi.",
+                                  "2026-01-12T00:00:00.000", "2026-07-12T00:00:00.000", "pdf"),
+                              doc(2, "Polizza RC flotta", "", "", "2026-12-31T00:00:00.000", "xlsx"),
+                              doc(3, "Foto sede", "Ingresso e piazzale", "2025-05-02T00:00:00.000", "", "jpg")})}};
+}
 
-    DocumentsWorld() : service(seed()), db(dir.filePath("cache.db")), imageCache(dir.filePath("documents")) {
-        Clock::setInstance(clock);
-        AppContext::Services services;
-        services.database = &db;
-        services.connectivity = &connectivity.service();
-        services.theme = &ThemeProvider::instance();
-        services.preferences = &PreferencesStore::instance();
-        services.clock = clock.get();
-        services.urlOpener = &urlOpener;
-        services.credentials = &credentials;
-        services.imageCache = &imageCache;
-        services.installation = service.installationSettings();
-        context = std::make_unique<AppContext>(std::move(services));
-    }
+// The documents are shown on Monday 16 March 2026 at 9:30.
+const std::shared_ptr<FixedClock>& documentsClock() {
+    static const auto clock = std::make_shared<FixedClock>(QDateTime(QDate(2026, 3, 16), QTime(9, 30)));
+    return clock;
+}
 
-    static Json seed() {
-        auto doc = [](int id, const char* name, const char* description, const char* release, const char* expiry,
-                      const char* ext) {
-            Json row{{"CM05_ID", id},
-                     {"CM05_ID_CM01", 1},
-                     {"CM05_NAME", name},
-                     {"CM05_FILE_EXT", ext},
-                     {"CM05_GDRIVE_FILE_ID", "f"}};
-            if (*description)
-                row["CM05_DESCRIPTION"] = description;
-            if (*release)
-                row["CM05_RELEASE_DATE"] = release;
-            if (*expiry)
-                row["CM05_EXPIRATION_DATE"] = expiry;
-            return row;
-        };
-        return Json{
-            {"CM01", Json::array({Json{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Trasporti Rossi S.r.l."}}})},
-            {"CM05", Json::array({doc(1, "Visura camerale.pdf",
-                                      "Visura ordinaria aggiornata richiesta alla Camera di Commercio per la "
-                                      "gara d'appalto del Comune di Monza, da rinnovare ogni sei mesi.",
-                                      "2026-01-12T00:00:00.000", "2026-07-12T00:00:00.000", "pdf"),
-                                  doc(2, "Polizza RC flotta", "", "", "2026-12-31T00:00:00.000", "xlsx"),
-                                  doc(3, "Foto sede", "Ingresso e piazzale", "2025-05-02T00:00:00.000", "", "jpg")})}};
-    }
-};
-
-DocumentsWorld& world() {
-    static DocumentsWorld* w = new DocumentsWorld();
-    return *w;
+Gallery::World& world() {
+    static auto* created = [] {
+        auto* made = new Gallery::World(seed(), *documentsClock(), true);
+        Clock::setInstance(documentsClock());
+        return made;
+    }();
+    return *created;
 }
 
 Company company() {
@@ -126,7 +101,7 @@ GALLERY_ENTRY(VehicleDocumentsBottomSheet_empty) {
 
 GALLERY_ENTRY(DocumentMetadataDialog_upload) {
     return dialogShot(
-        new DocumentMetadataDialog(true, QStringLiteral("Libretto circolazione.PDF"), std::nullopt, *world().clock));
+        new DocumentMetadataDialog(true, QStringLiteral("Libretto circolazione.PDF"), std::nullopt, *documentsClock()));
 }
 
 GALLERY_ENTRY(DocumentMetadataDialog_edit) {
@@ -136,7 +111,7 @@ GALLERY_ENTRY(DocumentMetadataDialog_edit) {
     doc.description = QStringLiteral("Visura ordinaria per la gara d'appalto");
     doc.releaseDate = QDateTime(QDate(2026, 1, 12), QTime(0, 0));
     doc.expirationDate = QDateTime(QDate(2026, 7, 12), QTime(0, 0));
-    return dialogShot(new DocumentMetadataDialog(true, std::nullopt, doc, *world().clock));
+    return dialogShot(new DocumentMetadataDialog(true, std::nullopt, doc, *documentsClock()));
 }
 
 GALLERY_ENTRY(DocumentMetadataDialog_reader) {
@@ -144,5 +119,5 @@ GALLERY_ENTRY(DocumentMetadataDialog_reader) {
     doc.id = 1;
     doc.name = QStringLiteral("Visura camerale.pdf");
     doc.expirationDate = QDateTime(QDate(2026, 7, 12), QTime(0, 0));
-    return dialogShot(new DocumentMetadataDialog(false, std::nullopt, doc, *world().clock));
+    return dialogShot(new DocumentMetadataDialog(false, std::nullopt, doc, *documentsClock()));
 }

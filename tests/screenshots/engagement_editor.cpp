@@ -1,10 +1,9 @@
 #include "gallery.h"
+#include "gallery_world.h"
 
 #include "core/database/database_helper.h"
-#include "core/providers/theme_provider.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/image_cache_service.h"
-#include "core/services/preferences_store.h"
 #include "core/utils/clock.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/memory_credential_store.h"
@@ -53,15 +52,7 @@ struct EditorWorld {
               {"CM04_COLOR", "rosso"}}});
         service = std::make_unique<TestDataService>(seed);
         service->installSettings();
-        AppContext::Services s;
-        s.database = &db;
-        s.connectivity = &connectivity;
-        s.theme = &ThemeProvider::instance();
-        s.preferences = &PreferencesStore::instance();
-        s.clock = &clock;
-        s.urlOpener = &urlOpener;
-        s.credentials = &credentials;
-        s.imageCache = &imageCache;
+        AppContext::Services s = Gallery::services(db, connectivity, clock, urlOpener, credentials, imageCache);
         s.installation = service->installationSettings();
         context = std::make_unique<AppContext>(std::move(s));
     }

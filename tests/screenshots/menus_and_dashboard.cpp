@@ -1,15 +1,11 @@
 #include "gallery.h"
+#include "gallery_world.h"
 
-#include "core/database/database_helper.h"
-#include "core/providers/theme_provider.h"
-#include "core/services/image_cache_service.h"
 #include "core/services/preferences_store.h"
 #include "core/utils/clock.h"
 #include "presentation/app/app_context.h"
-#include "presentation/app/memory_credential_store.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/page_factory.h"
-#include "presentation/app/url_opener.h"
 #include "presentation/main_window.h"
 #include "presentation/pages/dashboard/dashboard_card.h"
 #include "presentation/pages/dashboard/dashboard_grid.h"
@@ -18,9 +14,6 @@
 #include "presentation/pages/shell/menu_model.h"
 #include "presentation/pages/shell/top_menu_bar.h"
 #include "presentation/widgets/dialogs/neumorphic_dialog.h"
-#include "support/fake_connectivity_monitor.h"
-#include "support/temp_store.h"
-#include "support/test_data_service.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -87,48 +80,24 @@ Json menuSeed() {
                 {"LK02", vehicleLinks}};
 }
 
-struct MenuWorld {
-    MenuWorld() : service(menuSeed()), db(dir.filePath("cache.db")) {
-        service.installSettings();
-        MenuModel::installMenus();
-    }
-    FakeConnectivity connectivity;
-    TempStore dir;
-    TestDataService service;
-    DatabaseHelper db;
-};
-
 std::shared_ptr<FixedClock>& menuClock() {
     static auto clock = std::make_shared<FixedClock>(QDateTime(QDate::currentDate(), QTime(10, 0)));
     return clock;
 }
 
-MenuWorld& world() {
+Gallery::World& world() {
     Clock::setInstance(menuClock());
-    static auto* created = new MenuWorld();
+    static auto* created = [] {
+        auto* made = new Gallery::World(menuSeed(), *menuClock());
+        MenuModel::installMenus();
+        return made;
+    }();
     created->service.installSettings();
     return *created;
 }
 
 AppContext& context() {
-    static UrlOpener opener;
-    static MemoryCredentialStore credentials;
-    static TempStore documents;
-    static ImageCacheService images(documents.path());
-    static auto* created = [] {
-        AppContext::Services services;
-        services.database = &world().db;
-        services.connectivity = &world().connectivity.service();
-        services.theme = &ThemeProvider::instance();
-        services.preferences = &PreferencesStore::instance();
-        services.clock = menuClock().get();
-        services.urlOpener = &opener;
-        services.credentials = &credentials;
-        services.imageCache = &images;
-        services.installation = world().service.installationSettings();
-        return new AppContext(std::move(services));
-    }();
-    return *created;
+    return *world().context;
 }
 
 Employee user(bool admin) {

@@ -1,11 +1,10 @@
 #include "gallery.h"
+#include "gallery_world.h"
 
 #include "core/database/database_helper.h"
-#include "core/providers/theme_provider.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/image_cache_service.h"
 #include "core/services/installation_settings.h"
-#include "core/services/preferences_store.h"
 #include "core/utils/clock.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/memory_credential_store.h"
@@ -34,16 +33,8 @@ struct GalleryWorld {
     std::unique_ptr<AppContext> context;
 
     GalleryWorld() {
-        AppContext::Services s;
-        s.database = &db;
-        s.connectivity = &connectivity;
-        s.theme = &ThemeProvider::instance();
-        s.preferences = &PreferencesStore::instance();
-        s.clock = &Clock::instance();
-        s.urlOpener = &urlOpener;
-        s.credentials = &credentials;
-        s.imageCache = &imageCache;
-        context = std::make_unique<AppContext>(std::move(s));
+        context = std::make_unique<AppContext>(
+            Gallery::services(db, connectivity, Clock::instance(), urlOpener, credentials, imageCache));
     }
 };
 

@@ -1,14 +1,9 @@
 #include "gallery.h"
+#include "gallery_world.h"
 
-#include "core/database/database_helper.h"
-#include "core/providers/theme_provider.h"
-#include "core/services/image_cache_service.h"
 #include "core/services/installation_settings.h"
-#include "core/services/preferences_store.h"
 #include "core/utils/clock.h"
 #include "presentation/app/app_context.h"
-#include "presentation/app/memory_credential_store.h"
-#include "presentation/app/url_opener.h"
 #include "presentation/pages/registers/company_page.h"
 #include "presentation/pages/registers/employee_edit_page.h"
 #include "presentation/pages/registers/employee_list_page.h"
@@ -17,9 +12,6 @@
 #include "presentation/pages/registers/vehicle_edit_page.h"
 #include "presentation/pages/registers/vehicle_list_page.h"
 #include "presentation/widgets/controls/network_image.h"
-#include "support/fake_connectivity_monitor.h"
-#include "support/temp_store.h"
-#include "support/test_data_service.h"
 #include "support/test_pictures.h"
 #include "support/wait_until.h"
 
@@ -80,74 +72,52 @@ Json employee(int id, const char* name, const char* surname, const char* phone, 
                 {"EM01_COMPANY_CREATOR", id == 1 ? 1 : 0}};
 }
 
-// A world of its own for the register pages: a seeded service, a cache, a fixed clock and a context over the
-// gallery's theme and preferences.
-struct World {
-    TempStore dir;
-    TestDataService service;
-    FakeConnectivity connectivity;
-    DatabaseHelper db;
-    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(QDateTime(QDate(2026, 3, 16), QTime(9, 30)));
-    UrlOpener urlOpener{[](const QUrl&) { return true; }};
-    MemoryCredentialStore credentials;
-    ImageCacheService imageCache;
-    std::unique_ptr<AppContext> context;
+// The register pages' company: its details, one calendar, four vehicles and four operators.
+Json seed() {
+    Json company = {{"CM01_ID", 1},
+                    {"CM01_COMPANY_NAME", "Trasporti Rossi S.r.l."},
+                    {"CM01_ADDRESS", "Via Roma 1"},
+                    {"CM01_ZIPCODE", "20100"},
+                    {"CM01_CITY", "Milano"},
+                    {"CM01_PROVINCE", "MI"},
+                    {"CM01_COUNTRY", "Italia"},
+                    {"CM01_VAT", "01234567890"},
+                    {"CM01_TAXCODE", "01234567890"},
+                    {"CM01_PHONE1", "02 1234567"},
+                    {"CM01_MOBILE1", "333 1234567"},
+                    {"CM01_EMAIL1", "info@rossi.it"},
+                    {"CM01_EMAIL_PEC", "rossi@pec.it"},
+                    {"CM01_SDI", "M5UXCR1"},
+                    {"CM01_ISDELETED", 0},
+                    {"CM01_IMG_EXT", "jpg"},
+                    {"CM01_STORAGE_SERVICE", 1},
+                    {"CM01_GOOGLEDRIVE_ACTIVE", 0},
+                    {"CM01_CREATION_DATE", "2024-05-02T10:00:00.000"},
+                    {"CM01_CHANGE_DATE", "2025-11-20T16:45:00.000"}};
+    return Json{{"CM01", Json::array({company})},
+                {"CM02", Json::array({Json{{"CM02_ID", 5}, {"CM02_ID_CM01", 1}, {"CM02_NOME", "Cantieri"}}})},
+                {"VE01", Json::array({vehicle(1, "Iveco Daily", "AB123CD", "2026-04-10T00:00:00.000", 1, "jpg"),
+                                      vehicle(2, "Fiat Ducato", "EF456GH", "2026-09-30T00:00:00.000", 1, ""),
+                                      vehicle(3, "Gru Liebherr", "IL789MN", "2026-03-01T00:00:00.000", 0, ""),
+                                      vehicle(4, "Scania R450", "OP012QR", "2027-01-15T00:00:00.000", 1, "")})},
+                {"EM01", Json::array({employee(1, "Mario", "Rossi", "333 1234567", 1, 1, "jpg", "1.4.2"),
+                                      employee(2, "Luca", "Bianchi", "(333) 765-4321", 0, 1, "", "1.4.0"),
+                                      employee(3, "Anna", "Verdi", "340 1112223", 1, 0, "", ""),
+                                      employee(4, "Paolo", "Neri", "347 5556667", 0, 1, "", "")})}};
+}
 
-    World() : service(seed()), db(dir.filePath("cache.db")), imageCache(dir.filePath("documents")) {
-        TestPictures::put(service, "vehicles", 1, QColor(0x1E, 0x88, 0xE5), "I");
-        TestPictures::put(service, "employees", 1, QColor(0xE5, 0x39, 0x35), "M");
-        TestPictures::put(service, "companies", 1, QColor(0xFB, 0x8C, 0x00), "R");
+// The registers are shown on Monday 16 March 2026 at 9:30, with pictures of vehicle 1, operator 1 and the company.
+Gallery::World& world() {
+    static const auto clock = std::make_shared<FixedClock>(QDateTime(QDate(2026, 3, 16), QTime(9, 30)));
+    static auto* created = [] {
+        auto* made = new Gallery::World(seed(), *clock, true);
+        TestPictures::put(made->service, "vehicles", 1, QColor(0x1E, 0x88, 0xE5), "I");
+        TestPictures::put(made->service, "employees", 1, QColor(0xE5, 0x39, 0x35), "M");
+        TestPictures::put(made->service, "companies", 1, QColor(0xFB, 0x8C, 0x00), "R");
         Clock::setInstance(clock);
-        AppContext::Services services;
-        services.database = &db;
-        services.connectivity = &connectivity.service();
-        services.theme = &ThemeProvider::instance();
-        services.preferences = &PreferencesStore::instance();
-        services.clock = clock.get();
-        services.urlOpener = &urlOpener;
-        services.credentials = &credentials;
-        services.imageCache = &imageCache;
-        services.installation = service.installationSettings();
-        context = std::make_unique<AppContext>(std::move(services));
-    }
-
-    static Json seed() {
-        Json company = {{"CM01_ID", 1},
-                        {"CM01_COMPANY_NAME", "Trasporti Rossi S.r.l."},
-                        {"CM01_ADDRESS", "Via Roma 1"},
-                        {"CM01_ZIPCODE", "20100"},
-                        {"CM01_CITY", "Milano"},
-                        {"CM01_PROVINCE", "MI"},
-                        {"CM01_COUNTRY", "Italia"},
-                        {"CM01_VAT", "01234567890"},
-                        {"CM01_TAXCODE", "01234567890"},
-                        {"CM01_PHONE1", "02 1234567"},
-                        {"CM01_MOBILE1", "333 1234567"},
-                        {"CM01_EMAIL1", "info@rossi.it"},
-                        {"CM01_EMAIL_PEC", "rossi@pec.it"},
-                        {"CM01_SDI", "M5UXCR1"},
-                        {"CM01_ISDELETED", 0},
-                        {"CM01_IMG_EXT", "jpg"},
-                        {"CM01_STORAGE_SERVICE", 1},
-                        {"CM01_GOOGLEDRIVE_ACTIVE", 0},
-                        {"CM01_CREATION_DATE", "2024-05-02T10:00:00.000"},
-                        {"CM01_CHANGE_DATE", "2025-11-20T16:45:00.000"}};
-        return Json{{"CM01", Json::array({company})},
-                    {"CM02", Json::array({Json{{"CM02_ID", 5}, {"CM02_ID_CM01", 1}, {"CM02_NOME", "Cantieri"}}})},
-                    {"VE01", Json::array({vehicle(1, "Iveco Daily", "AB123CD", "2026-04-10T00:00:00.000", 1, "jpg"),
-                                          vehicle(2, "Fiat Ducato", "EF456GH", "2026-09-30T00:00:00.000", 1, ""),
-                                          vehicle(3, "Gru Liebherr", "IL789MN", "2026-03-01T00:00:00.000", 0, ""),
-                                          vehicle(4, "Scania R450", "OP012QR", "2027-01-15T00:00:00.000", 1, "")})},
-                    {"EM01", Json::array({employee(1, "Mario", "Rossi", "333 1234567", 1, 1, "jpg", "1.4.2"),
-                                          employee(2, "Luca", "Bianchi", "(333) 765-4321", 0, 1, "", "1.4.0"),
-                                          employee(3, "Anna", "Verdi", "340 1112223", 1, 0, "", ""),
-                                          employee(4, "Paolo", "Neri", "347 5556667", 0, 1, "", "")})}};
-    }
-};
-
-World& world() {
-    static World* w = new World();
-    return *w;
+        return made;
+    }();
+    return *created;
 }
 
 Employee admin() {

@@ -1,15 +1,12 @@
 #include "gallery.h"
+#include "gallery_world.h"
 
-#include "core/database/database_helper.h"
 #include "core/providers/theme_provider.h"
-#include "core/services/image_cache_service.h"
 #include "core/services/preferences_store.h"
 #include "core/utils/clock.h"
 #include "presentation/app/app_context.h"
-#include "presentation/app/memory_credential_store.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/page_factory.h"
-#include "presentation/app/url_opener.h"
 #include "presentation/main_window.h"
 #include "presentation/pages/holidays/holiday_edit_dialog.h"
 #include "presentation/pages/holidays/holidays_page.h"
@@ -22,11 +19,7 @@
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
-#include "support/fake_connectivity_monitor.h"
-#include "support/temp_store.h"
-#include "support/test_data_service.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,34 +46,15 @@ Json seed() {
                                   holiday(5, "Natale", 25, 12)})}};
 }
 
-struct World {
-    World() : service(seed()), db(dir.filePath("cache.db")) {
-        service.installSettings();
-        AppContext::Services services;
-        services.database = &db;
-        services.connectivity = &connectivity.service();
-        services.theme = &ThemeProvider::instance();
-        services.preferences = &PreferencesStore::instance();
-        services.clock = &Clock::instance();
-        services.urlOpener = &opener;
-        services.credentials = &credentials;
-        services.imageCache = &images;
-        services.installation = service.installationSettings();
-        services.installation.productWebSite = QStringLiteral("https://flottaxis.example");
-        context = std::make_unique<AppContext>(std::move(services));
-    }
-    FakeConnectivity connectivity;
-    TempStore dir;
-    TestDataService service;
-    DatabaseHelper db;
-    UrlOpener opener{[](const QUrl&) { return false; }};
-    MemoryCredentialStore credentials;
-    ImageCacheService images{dir.filePath("documents")};
-    std::unique_ptr<AppContext> context;
-};
-
-World& world() {
-    static auto* created = new World();
+// The settings pages read the process-wide clock; their about box links to the product's web site.
+Gallery::World& world() {
+    static auto* created = [] {
+        auto* made = new Gallery::World(seed(), Clock::instance());
+        InstallationSettings installation = made->context->installation();
+        installation.productWebSite = QStringLiteral("https://flottaxis.example");
+        made->context->setInstallation(installation);
+        return made;
+    }();
     return *created;
 }
 
@@ -95,15 +69,6 @@ Employee user(bool admin) {
     return e;
 }
 
-void settle(const std::function<bool()>& done) {
-    QEventLoop loop;
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 10000)
-        loop.processEvents(QEventLoop::AllEvents, 20);
-    loop.processEvents();
-}
-
 // The page framed in a window of the given size once its loads ended, scrolled down by the given fraction.
 QWidget* framed(const std::function<Page*()>& make, int width, int height, double scrolled = 0) {
     MainWindow::setThemeFadeMilliseconds(0);
@@ -115,7 +80,7 @@ QWidget* framed(const std::function<Page*()>& make, int width, int height, doubl
     window->setFixedSize(width, height);
     window->setAttribute(Qt::WA_DontShowOnScreen);
     window->show();
-    settle([page] { return page->runningTasks() == 0; });
+    Gallery::settle([page] { return page->runningTasks() == 0; });
     if (scrolled > 0) {
         for (auto* area : page->findChildren<QScrollArea*>()) {
             if (area->verticalScrollBar()->maximum() > 400) {
@@ -163,7 +128,12 @@ GALLERY_ENTRY(HolidayEditDialog) {
     existing.month = 3;
     HolidayEditDialog::Colors colors{QColor::fromRgba(0xFF495AB9), QColor::fromRgba(0xFF6E6E6E)};
     auto* dialog = new HolidayEditDialog(
-        existing, colors, [](QString, int, int) -> QCoro::Task<> { co_return; }, window->notices());
+        existing, colors,
+        [](HolidayDraft) -> QCoro::Task<HolidayChange> {
+            const HolidayChange none;
+            co_return none;
+        },
+        window->notices());
     return sizedDialog(dialog);
 }
 
@@ -210,7 +180,7 @@ GALLERY_ENTRY(SettingsPage_themeSwitched) {
     auto* window = static_cast<MainWindow*>(settingsAt(1000, 900));
     auto* page = static_cast<SettingsPage*>(window->navigator().currentPage());
     page->appearance()->themeButton(theme)->click();
-    settle([page] { return page->runningTasks() == 0; });
+    Gallery::settle([page] { return page->runningTasks() == 0; });
     return window;
 }
 

@@ -1,24 +1,17 @@
 #include "gallery.h"
+#include "gallery_world.h"
 
-#include "core/database/database_helper.h"
-#include "core/providers/theme_provider.h"
-#include "core/services/image_cache_service.h"
-#include "core/services/preferences_store.h"
 #include "core/utils/clock.h"
 #include "presentation/app/app_context.h"
-#include "presentation/app/memory_credential_store.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/page_factory.h"
-#include "presentation/app/url_opener.h"
 #include "presentation/main_window.h"
 #include "presentation/pages/statistics/statistics_page.h"
 #include "presentation/pages/statistics/statistics_pdf.h"
 #include "presentation/pages/statistics/statistics_speed_dial.h"
 #include "presentation/pages/statistics/statistics_state.h"
 #include "presentation/utils/pdf_font_loader.h"
-#include "support/fake_connectivity_monitor.h"
 #include "support/temp_store.h"
-#include "support/test_data_service.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -103,39 +96,15 @@ Json statisticsSeed() {
             {"LK02", lk02}};
 }
 
-struct StatisticsWorld {
-    StatisticsWorld() : service(statisticsSeed()), db(dir.filePath("cache.db")) { service.installSettings(); }
-    FakeConnectivity connectivity;
-    TempStore dir;
-    TestDataService service;
-    DatabaseHelper db;
-    FixedClock clock{QDateTime(QDate(2025, 3, 15), QTime(10, 30))};
-};
-
-StatisticsWorld& world() {
-    static auto* created = new StatisticsWorld();
+// The statistics are read on Saturday 15 March 2025 at 10:30.
+Gallery::World& world() {
+    static FixedClock clock{QDateTime(QDate(2025, 3, 15), QTime(10, 30))};
+    static auto* created = new Gallery::World(statisticsSeed(), clock);
     return *created;
 }
 
 AppContext& context() {
-    static UrlOpener opener;
-    static MemoryCredentialStore credentials;
-    static TempStore documents;
-    static ImageCacheService images(documents.path());
-    static auto* created = [] {
-        AppContext::Services services;
-        services.database = &world().db;
-        services.connectivity = &world().connectivity.service();
-        services.theme = &ThemeProvider::instance();
-        services.preferences = &PreferencesStore::instance();
-        services.clock = &world().clock;
-        services.urlOpener = &opener;
-        services.credentials = &credentials;
-        services.imageCache = &images;
-        services.installation = world().service.installationSettings();
-        return new AppContext(std::move(services));
-    }();
-    return *created;
+    return *world().context;
 }
 
 // The page, framed, in a window of the given width once its load has ended.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/employee.h"
+#include "support/seed_rows.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,22 +30,11 @@ inline Employee user(std::optional<bool> admin) {
 }
 
 inline Json employee(int id, const char* name, const char* surname, int active, int admin) {
-    return {{"EM01_ID", id},
-            {"EM01_ID_CM01", 5},
-            {"EM01_MOBILE_PHONE", "33300" + std::to_string(id)},
-            {"EM01_ISACTIVE", active},
-            {"EM01_ISADMIN", admin},
-            {"EM01_NAME", name},
-            {"EM01_SURNAME", surname},
-            {"EM01_HIDDEN", 0},
-            {"EM01_ISDELETED", 0},
-            {"EM01_POSITION", double(id)},
-            {"EM01_ID_CM02", 0}};
+    return SeedRows::employee(id, 5, name, surname, active, admin);
 }
 
 inline Json vehicle(int id, const char* name) {
-    return {{"VE01_ID", id},       {"VE01_ID_CM01", 5},           {"VE01_NAME", name}, {"VE01_ISACTIVE", 1},
-            {"VE01_ISDELETED", 0}, {"VE01_POSITION", double(id)}, {"VE01_ID_CM02", 0}};
+    return SeedRows::vehicle(id, 5, name);
 }
 
 inline Json engagement(int id, const char* title, const char* start, const char* end, Json color, int series = 0) {
@@ -65,12 +55,7 @@ inline Json engagement(int id, const char* title, const char* start, const char*
 }
 
 inline Json link(const char* table, int id, int engagement, int resource) {
-    const std::string p = table;
-    return {{p + "_ID", id},
-            {p + "_ID_CM01", 5},
-            {p + "_ID_EN01", engagement},
-            {p + (p == "LK01" ? "_ID_EM01" : "_ID_VE01"), resource},
-            {p + "_ISDELETED", 0}};
+    return SeedRows::link(table, id, 5, engagement, resource);
 }
 
 inline Json company(int storage = 1, Json token = Json()) {
@@ -82,6 +67,18 @@ inline Json company(int storage = 1, Json token = Json()) {
         c["CM01_GOOGLEDRIVE_TOKEN"] = token;
     return c;
 }
+
+// One more engagement, booked as link `link` of `table` to `resource` (LK01 an operator, LK02 a vehicle).
+struct Booking {
+    int id;
+    const char* title;
+    const char* start;
+    const char* end;
+    const char* table;
+    int link;
+    int resource;
+    const char* color = "&h00000000";
+};
 
 // The tables and views the pages read this world through.
 inline QStringList readResources() {
@@ -127,5 +124,13 @@ inline Json world(Json companyRow = company()) {
             {"LK01", Json::array({link("LK01", 1, 100, 2), link("LK01", 2, 100, 2), link("LK01", 3, 101, 3),
                                   link("LK01", 4, 110, 2), link("LK01", 5, 111, 2), link("LK01", 6, 112, 2)})},
             {"LK02", Json::array({link("LK02", 1, 100, 20)})}};
+}
+
+// The world with a booking more, which a test's change may clash with.
+inline Json worldWith(const Booking& booking) {
+    Json seed = world();
+    seed["EN01"].push_back(engagement(booking.id, booking.title, booking.start, booking.end, booking.color));
+    seed[booking.table].push_back(link(booking.table, booking.link, booking.id, booking.resource));
+    return seed;
 }
 } // namespace EditorSeed

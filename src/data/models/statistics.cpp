@@ -62,14 +62,14 @@ double doubleFromString(const Json& value) {
 namespace {
 
 // The owner's columns before its own ones; the totals follow them.
-struct OwnerKeys {
+struct StatisticsKeys {
     const char* company;
     const char* id;
     const char* image;
 };
 
-const OwnerKeys kEmployeeKeys{"EM01_ID_CM01", "EM01_ID", "EM01_IMG_EXT"};
-const OwnerKeys kVehicleKeys{"VE01_ID_CM01", "VE01_ID", "VE01_IMG_EXT"};
+const StatisticsKeys kEmployeeStatisticsKeys{"EM01_ID_CM01", "EM01_ID", "EM01_IMG_EXT"};
+const StatisticsKeys kVehicleStatisticsKeys{"VE01_ID_CM01", "VE01_ID", "VE01_IMG_EXT"};
 
 constexpr auto kEmployeeOwn = std::tuple{
     RecordFields::Field{"EM01_ISACTIVE", &StatEmployeeRow::isActive},
@@ -84,7 +84,7 @@ constexpr auto kVehicleOwn = std::tuple{
 };
 
 template <class Row, class Own>
-void readRow(Row& row, const OwnerKeys& keys, const Own& own, const Json& json, const char* record) {
+void readRow(Row& row, const StatisticsKeys& keys, const Own& own, const Json& json, const char* record) {
     RecordJson::requireObject(json, record);
     row.companyId = intFromString(json.value(keys.company, Json()));
     row.id = intFromString(json.value(keys.id, Json()));
@@ -95,7 +95,7 @@ void readRow(Row& row, const OwnerKeys& keys, const Own& own, const Json& json, 
     row.totalMinutes = intFromString(json.value("TOT_MINUTI", Json()));
 }
 
-template <class Row, class Own> Json writeRow(const Row& row, const OwnerKeys& keys, const Own& own) {
+template <class Row, class Own> Json writeRow(const Row& row, const StatisticsKeys& keys, const Own& own) {
     Json json = Json::object();
     json[keys.company] = row.companyId;
     json[keys.id] = row.id;
@@ -110,19 +110,19 @@ template <class Row, class Own> Json writeRow(const Row& row, const OwnerKeys& k
 } // namespace
 
 void StatEmployeeRow::read(const Json& json, const char* record) {
-    readRow(*this, kEmployeeKeys, kEmployeeOwn, json, record);
+    readRow(*this, kEmployeeStatisticsKeys, kEmployeeOwn, json, record);
 }
 
 Json StatEmployeeRow::write() const {
-    return writeRow(*this, kEmployeeKeys, kEmployeeOwn);
+    return writeRow(*this, kEmployeeStatisticsKeys, kEmployeeOwn);
 }
 
 void StatVehicleRow::read(const Json& json, const char* record) {
-    readRow(*this, kVehicleKeys, kVehicleOwn, json, record);
+    readRow(*this, kVehicleStatisticsKeys, kVehicleOwn, json, record);
 }
 
 Json StatVehicleRow::write() const {
-    return writeRow(*this, kVehicleKeys, kVehicleOwn);
+    return writeRow(*this, kVehicleStatisticsKeys, kVehicleOwn);
 }
 
 TotalCounts TotalCounts::fromJson(const Json& json) {

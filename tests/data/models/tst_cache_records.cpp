@@ -103,6 +103,18 @@ template <class Record> std::pair<QStringList, QStringList> viaColumns(DatabaseH
     return {records, failures};
 }
 
+// The rows read both ways from the cache's table: the same records and the same failures, as many as given.
+template <class Record>
+void sameBothWays(DatabaseHelper& helper, const QString& table, const Json& rows, qsizetype built, qsizetype unbuilt) {
+    awaitTask(helper.batchInsert(table, rows));
+    const auto json = viaJson<Record>(helper, table);
+    const auto columns = viaColumns<Record>(helper, table);
+    QCOMPARE(columns.first, json.first);
+    QCOMPARE(columns.second, json.second);
+    QCOMPARE(json.first.size(), built);
+    QCOMPARE(json.second.size(), unbuilt);
+}
+
 } // namespace
 
 class TestCacheRecords : public QObject {
@@ -119,13 +131,9 @@ private slots:
 void TestCacheRecords::engagementsReadBothWaysAreEqual() {
     TempStore dir;
     DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
-    awaitTask(helper.batchInsert("EN01_ENGAGEMENTS", engagementRows()));
-    const auto json = viaJson<Engagement>(helper, "EN01_ENGAGEMENTS");
-    const auto columns = viaColumns<Engagement>(helper, "EN01_ENGAGEMENTS");
-    QCOMPARE(columns.first, json.first);
-    QCOMPARE(columns.second, json.second);
-    QCOMPARE(json.first.size(), 6);
-    QCOMPARE(json.second.size(), 4);
+    sameBothWays<Engagement>(helper, "EN01_ENGAGEMENTS", engagementRows(), 6, 4);
+    if (QTest::currentTestFailed())
+        return;
 
     const CachedRecords<Engagement> read = awaitTask(helper.records<Engagement>("EN01_ENGAGEMENTS", {}, {}, "1 ASC"));
     QVERIFY(read.first.has_value());
@@ -142,13 +150,7 @@ void TestCacheRecords::engagementsReadBothWaysAreEqual() {
 void TestCacheRecords::linksReadBothWaysAreEqual() {
     TempStore dir;
     DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
-    awaitTask(helper.batchInsert("LK02_LINKS_EN01_VE01", linkRows()));
-    const auto json = viaJson<LinkEngagementVehicle>(helper, "LK02_LINKS_EN01_VE01");
-    const auto columns = viaColumns<LinkEngagementVehicle>(helper, "LK02_LINKS_EN01_VE01");
-    QCOMPARE(columns.first, json.first);
-    QCOMPARE(columns.second, json.second);
-    QCOMPARE(json.first.size(), 2);
-    QCOMPARE(json.second.size(), 2);
+    sameBothWays<LinkEngagementVehicle>(helper, "LK02_LINKS_EN01_VE01", linkRows(), 2, 2);
 }
 
 QTEST_GUILESS_MAIN(TestCacheRecords)

@@ -193,282 +193,267 @@ Engagement engagementRecord(World& w, int id) {
     return awaitTask(EngagementRepository(w.api, w.db).getEngagementById(id));
 }
 
+// A write that is one call of a repository over the case's cache.
+template <class Repository, class Call> Step through(Call call) {
+    return [call](World& w) {
+        Repository repository(w.api, *w.cache);
+        awaitTask(call(repository));
+    };
+}
+
+// The writes of one read: a case each.
+struct Row {
+    const char* name;
+    Step write;
+    QStringList expected;
+    bool readsTheCache = false;
+};
+
+void add(QList<Case>& list, const Read& read, std::initializer_list<Row> rows) {
+    for (const Row& row : rows)
+        list.append({row.name, read, row.write, row.expected, row.readsTheCache});
+}
+
+Step createEngagement() {
+    return [](World& w) {
+        Engagement fresh;
+        fresh.companyId = 1;
+        fresh.title = QStringLiteral("Nuovo");
+        fresh.dateIni = local(12);
+        fresh.isDeleted = false;
+        w.createdId = awaitTask(EngagementRepository(w.api, *w.cache).createEngagement(fresh)).id;
+    };
+}
+
+Step updateEngagement() {
+    return [](World& w) {
+        Engagement changed = engagementRecord(w, 2);
+        changed.title = QStringLiteral("Sopralluogo rinviato");
+        awaitTask(EngagementRepository(w.api, *w.cache).updateEngagement(changed));
+    };
+}
+
+template <class Repository, class Link> Step createLink(int engagement, int resource, int Link::*resourceField) {
+    return through<Repository>([=](auto& repository) {
+        Link link;
+        link.companyId = 1;
+        link.engagementId = engagement;
+        link.*resourceField = resource;
+        return repository.createLink(link);
+    });
+}
+
+Step moveVehicleLink() {
+    return [](World& w) {
+        EngagementChanger::Move move;
+        move.companyId = 1;
+        move.engagementId = 1;
+        move.targetDay = QDate(2024, 5, 10);
+        move.sourceResourceId = 20;
+        move.targetResourceId = 21;
+        awaitTask(EngagementChanger(w.api, *w.cache).moveEngagement(move)).throwIfFailed();
+    };
+}
+
+Holiday holiday(int id, const char* name, int day, int month) {
+    Holiday record;
+    record.id = id;
+    record.companyId = 1;
+    record.name = QString::fromUtf8(name);
+    record.day = day;
+    record.month = month;
+    return record;
+}
+
+Employee freshEmployee() {
+    Employee fresh;
+    fresh.companyId = 1;
+    fresh.surname = QStringLiteral("Verdi");
+    fresh.mobilePhone = QStringLiteral("3331234567");
+    fresh.isActive = true;
+    fresh.isAdmin = false;
+    fresh.hidden = false;
+    fresh.isDeleted = false;
+    fresh.position = 3;
+    fresh.calendarId = 0;
+    return fresh;
+}
+
+Vehicle freshVehicle() {
+    Vehicle fresh;
+    fresh.companyId = 1;
+    fresh.name = QStringLiteral("Pulmino");
+    fresh.isActive = true;
+    fresh.isDeleted = false;
+    fresh.position = 3;
+    fresh.calendarId = 0;
+    return fresh;
+}
+
+Step createCompany() {
+    return [](World& w) {
+        Company fresh;
+        fresh.companyName = QStringLiteral("Nuova");
+        fresh.city = QStringLiteral("Lodi");
+        fresh.isDeleted = false;
+        w.createdId = awaitTask(CompanyRepository(w.api, *w.cache).createCompany(fresh)).id;
+    };
+}
+
 QList<Case> cases() {
+    using Employees = EmployeeRepository;
+    using Vehicles = VehicleRepository;
+    using Companies = CompanyRepository;
+    using Documents = CompanyDocumentRepository;
+    using OperatorLinks = LinkEngagementEmployeeRepository;
+    using VehicleLinks = LinkEngagementVehicleRepository;
     QList<Case> list;
 
     // Engagements (EN01), and the links a deletion takes with it.
-    list.append({"engagement create",
-                 engagements,
-                 [](World& w) {
-                     Engagement fresh;
-                     fresh.companyId = 1;
-                     fresh.title = QStringLiteral("Nuovo");
-                     fresh.dateIni = local(12);
-                     fresh.isDeleted = false;
-                     w.createdId = awaitTask(EngagementRepository(w.api, *w.cache).createEngagement(fresh)).id;
-                 },
-                 {"Nuovo", "Sopralluogo", "Trasloco"}});
-    list.append({"engagement update",
-                 engagements,
-                 [](World& w) {
-                     Engagement changed = engagementRecord(w, 2);
-                     changed.title = QStringLiteral("Sopralluogo rinviato");
-                     awaitTask(EngagementRepository(w.api, *w.cache).updateEngagement(changed));
-                 },
-                 {"Sopralluogo rinviato", "Trasloco"}});
-    list.append({"engagement delete",
-                 engagements,
-                 [](World& w) { awaitTask(EngagementRepository(w.api, *w.cache).deleteEngagement(1)); },
-                 {"Sopralluogo"},
-                 true});
-    list.append({"engagement delete, its links",
-                 bookings,
-                 [](World& w) { awaitTask(EngagementChanger(w.api, *w.cache).deleteEngagement(1)).throwIfFailed(); },
-                 {},
-                 true});
+    add(list, engagements,
+        {{"engagement create", createEngagement(), {"Nuovo", "Sopralluogo", "Trasloco"}},
+         {"engagement update", updateEngagement(), {"Sopralluogo rinviato", "Trasloco"}},
+         {"engagement delete",
+          through<EngagementRepository>([](auto& r) { return r.deleteEngagement(1); }),
+          {"Sopralluogo"},
+          true}});
+    add(list, bookings,
+        {{"engagement delete, its links",
+          [](World& w) { awaitTask(EngagementChanger(w.api, *w.cache).deleteEngagement(1)).throwIfFailed(); },
+          {},
+          true}});
 
     // Operator links (LK01): the operator board and the operators' monthly calendars.
-    list.append({"operator link create",
-                 bookings,
-                 [](World& w) {
-                     LinkEngagementEmployee link;
-                     link.companyId = 1;
-                     link.engagementId = 2;
-                     link.employeeId = 11;
-                     awaitTask(LinkEngagementEmployeeRepository(w.api, *w.cache).createLink(link));
-                 },
-                 {"LK01 1@10", "LK01 2@11", "LK02 1@20"}});
-    list.append({"operator link delete",
-                 bookings,
-                 [](World& w) { awaitTask(LinkEngagementEmployeeRepository(w.api, *w.cache).deleteLink(1)); },
-                 {"LK02 1@20"}});
-    list.append(
-        {"operator link move",
-         bookings,
-         [](World& w) { awaitTask(LinkEngagementEmployeeRepository(w.api, *w.cache).moveEngagement(1, 1, 11, 10)); },
-         {"LK01 1@11", "LK02 1@20"}});
-    list.append(
-        {"operator link move, by operator",
-         operatorBookings,
-         [](World& w) { awaitTask(LinkEngagementEmployeeRepository(w.api, *w.cache).moveEngagement(1, 1, 11, 10)); },
-         {"11:1"}});
+    const Step moveOperatorLink = through<OperatorLinks>([](auto& r) { return r.moveEngagement(1, 1, 11, 10); });
+    add(list, bookings,
+        {{"operator link create",
+          createLink<OperatorLinks>(2, 11, &LinkEngagementEmployee::employeeId),
+          {"LK01 1@10", "LK01 2@11", "LK02 1@20"}},
+         {"operator link delete", through<OperatorLinks>([](auto& r) { return r.deleteLink(1); }), {"LK02 1@20"}},
+         {"operator link move", moveOperatorLink, {"LK01 1@11", "LK02 1@20"}}});
+    add(list, operatorBookings, {{"operator link move, by operator", moveOperatorLink, {"11:1"}}});
 
     // Vehicle links (LK02): the vehicle board.
-    list.append({"vehicle link create",
-                 bookings,
-                 [](World& w) {
-                     LinkEngagementVehicle link;
-                     link.companyId = 1;
-                     link.engagementId = 2;
-                     link.vehicleId = 21;
-                     awaitTask(LinkEngagementVehicleRepository(w.api, *w.cache).createLink(link));
-                 },
-                 {"LK01 1@10", "LK02 1@20", "LK02 2@21"}});
-    list.append({"vehicle link delete",
-                 bookings,
-                 [](World& w) { awaitTask(LinkEngagementVehicleRepository(w.api, *w.cache).deleteLink(1)); },
-                 {"LK01 1@10"}});
-    list.append({"vehicle link move",
-                 bookings,
-                 [](World& w) {
-                     EngagementChanger::Move move;
-                     move.companyId = 1;
-                     move.engagementId = 1;
-                     move.targetDay = QDate(2024, 5, 10);
-                     move.sourceResourceId = 20;
-                     move.targetResourceId = 21;
-                     awaitTask(EngagementChanger(w.api, *w.cache).moveEngagement(move)).throwIfFailed();
-                 },
-                 {"LK01 1@10", "LK02 1@21"},
-                 true});
+    add(list, bookings,
+        {{"vehicle link create",
+          createLink<VehicleLinks>(2, 21, &LinkEngagementVehicle::vehicleId),
+          {"LK01 1@10", "LK02 1@20", "LK02 2@21"}},
+         {"vehicle link delete", through<VehicleLinks>([](auto& r) { return r.deleteLink(1); }), {"LK01 1@10"}},
+         {"vehicle link move", moveVehicleLink(), {"LK01 1@10", "LK02 1@21"}, true}});
 
     // Holidays (CM03), by month and day.
-    list.append({"holiday create",
-                 holidays,
-                 [](World& w) {
-                     Holiday fresh;
-                     fresh.companyId = 1;
-                     fresh.name = QStringLiteral("Santo Stefano");
-                     fresh.day = 26;
-                     fresh.month = 12;
-                     awaitTask(HolidayRepository(w.api, *w.cache).createHoliday(fresh));
-                 },
-                 {"Capodanno", "Natale", "Santo Stefano"}});
-    list.append({"holiday update",
-                 holidays,
-                 [](World& w) {
-                     Holiday changed;
-                     changed.id = 2;
-                     changed.companyId = 1;
-                     changed.name = QStringLiteral("Epifania");
-                     changed.day = 6;
-                     changed.month = 1;
-                     awaitTask(HolidayRepository(w.api, *w.cache).updateHoliday(changed));
-                 },
-                 {"Epifania", "Natale"}});
-    list.append({"holiday delete",
-                 holidays,
-                 [](World& w) { awaitTask(HolidayRepository(w.api, *w.cache).deleteHoliday(1)); },
-                 {"Capodanno"}});
-    list.append({"holiday delete all",
-                 holidays,
-                 [](World& w) {
-                     awaitTask(HolidayRepository(w.api, *w.cache).deleteAllHolidays({1, 2}));
-                 },
-                 {}});
+    add(list, holidays,
+        {{"holiday create",
+          through<HolidayRepository>([](auto& r) { return r.createHoliday(holiday(0, "Santo Stefano", 26, 12)); }),
+          {"Capodanno", "Natale", "Santo Stefano"}},
+         {"holiday update",
+          through<HolidayRepository>([](auto& r) { return r.updateHoliday(holiday(2, "Epifania", 6, 1)); }),
+          {"Epifania", "Natale"}},
+         {"holiday delete", through<HolidayRepository>([](auto& r) { return r.deleteHoliday(1); }), {"Capodanno"}},
+         {"holiday delete all",
+          through<HolidayRepository>([](auto& r) {
+              return r.deleteAllHolidays({1, 2});
+          }),
+          {}}});
 
     // Calendars (CM02), by name.
-    list.append(
-        {"calendar create",
-         calendars,
-         [](World& w) {
-             awaitTask(CalendarRepository(w.api, *w.cache).createCalendar(Calendar{0, 1, QStringLiteral("Aaa")}));
-         },
-         {"Aaa", "Cantieri", "Traslochi"}});
-    list.append({"calendar update",
-                 calendars,
-                 [](World& w) {
-                     const Calendar renamed = Calendar{3, 1, QStringLiteral("Cantieri")}.copyWith("Edilizia");
-                     awaitTask(CalendarRepository(w.api, *w.cache).updateCalendar(renamed));
-                 },
-                 {"Edilizia", "Traslochi"}});
-    list.append({"calendar delete",
-                 calendars,
-                 [](World& w) { awaitTask(CalendarRepository(w.api, *w.cache).deleteCalendar(4)); },
-                 {"Cantieri"}});
+    add(list, calendars,
+        {{"calendar create",
+          through<CalendarRepository>([](auto& r) {
+              return r.createCalendar(Calendar{0, 1, QStringLiteral("Aaa")});
+          }),
+          {"Aaa", "Cantieri", "Traslochi"}},
+         {"calendar update",
+          through<CalendarRepository>([](auto& r) {
+              return r.updateCalendar(Calendar{3, 1, QStringLiteral("Cantieri")}.copyWith("Edilizia"));
+          }),
+          {"Edilizia", "Traslochi"}},
+         {"calendar delete", through<CalendarRepository>([](auto& r) { return r.deleteCalendar(4); }), {"Cantieri"}}});
 
     // Operators (EM01), in list order.
-    list.append({"operator create",
-                 employees,
-                 [](World& w) {
-                     Employee fresh;
-                     fresh.companyId = 1;
-                     fresh.surname = QStringLiteral("Verdi");
-                     fresh.mobilePhone = QStringLiteral("3331234567");
-                     fresh.isActive = true;
-                     fresh.isAdmin = false;
-                     fresh.hidden = false;
-                     fresh.isDeleted = false;
-                     fresh.position = 3;
-                     fresh.calendarId = 0;
-                     awaitTask(EmployeeRepository(w.api, *w.cache).createEmployee(fresh, QStringLiteral("segreta")));
-                 },
-                 {"Rossi", "Bianchi.jpg", "Verdi"}});
-    list.append({"operator update",
-                 employees,
-                 [](World& w) {
-                     Employee changed = awaitTask(EmployeeRepository(w.api, w.db).getEmployeeById(11));
-                     changed.surname = QStringLiteral("Neri");
-                     awaitTask(EmployeeRepository(w.api, *w.cache).updateEmployee(changed, QString()));
-                 },
-                 {"Rossi", "Neri.jpg"}});
-    // The soft delete also forgets the operator's local password hash, a cache step that must not be skipped.
-    list.append({"operator soft delete",
-                 employees,
-                 [](World& w) { awaitTask(EmployeeRepository(w.api, *w.cache).softDeleteEmployee(10, std::nullopt)); },
-                 {"Bianchi.jpg"},
-                 true});
-    list.append({"operator reorder",
-                 employees,
-                 [](World& w) { awaitTask(EmployeeRepository(w.api, *w.cache).updateEmployeePosition(10, 5)); },
-                 {"Bianchi.jpg", "Rossi"}});
-    list.append({"operator picture",
-                 employees,
-                 [](World& w) { awaitTask(EmployeeRepository(w.api, *w.cache).changeEmployeeImage(10, w.picture)); },
-                 {"Rossi.jpg", "Bianchi.jpg"}});
-    list.append({"operator picture removed",
-                 employees,
-                 [](World& w) {
-                     awaitTask(EmployeeRepository(w.api, *w.cache).deleteEmployeeImage(11, QStringLiteral("jpg")));
-                 },
-                 {"Rossi", "Bianchi"}});
+    add(list, employees,
+        {{"operator create",
+          through<Employees>([](auto& r) { return r.createEmployee(freshEmployee(), QStringLiteral("segreta")); }),
+          {"Rossi", "Bianchi.jpg", "Verdi"}},
+         {"operator update",
+          [](World& w) {
+              Employee changed = awaitTask(Employees(w.api, w.db).getEmployeeById(11));
+              changed.surname = QStringLiteral("Neri");
+              awaitTask(Employees(w.api, *w.cache).updateEmployee(changed, QString()));
+          },
+          {"Rossi", "Neri.jpg"}},
+         // The soft delete also forgets the operator's local password hash, a cache step that must not be skipped.
+         {"operator soft delete",
+          through<Employees>([](auto& r) { return r.softDeleteEmployee(10, std::nullopt); }),
+          {"Bianchi.jpg"},
+          true},
+         {"operator reorder",
+          through<Employees>([](auto& r) { return r.updateEmployeePosition(10, 5); }),
+          {"Bianchi.jpg", "Rossi"}},
+         {"operator picture",
+          [](World& w) { awaitTask(Employees(w.api, *w.cache).changeEmployeeImage(10, w.picture)); },
+          {"Rossi.jpg", "Bianchi.jpg"}},
+         {"operator picture removed",
+          through<Employees>([](auto& r) { return r.deleteEmployeeImage(11, QStringLiteral("jpg")); }),
+          {"Rossi", "Bianchi"}}});
 
     // Vehicles (VE01), in list order.
-    list.append({"vehicle create",
-                 vehicles,
-                 [](World& w) {
-                     Vehicle fresh;
-                     fresh.companyId = 1;
-                     fresh.name = QStringLiteral("Pulmino");
-                     fresh.isActive = true;
-                     fresh.isDeleted = false;
-                     fresh.position = 3;
-                     fresh.calendarId = 0;
-                     awaitTask(VehicleRepository(w.api, *w.cache).createVehicle(fresh));
-                 },
-                 {"Furgone", "Camion", "Pulmino"}});
-    list.append({"vehicle update",
-                 vehicles,
-                 [](World& w) {
-                     Vehicle changed = awaitTask(VehicleRepository(w.api, w.db).getVehicleById(21));
-                     changed.name = QStringLiteral("Camion gru");
-                     awaitTask(VehicleRepository(w.api, *w.cache).updateVehicle(changed));
-                 },
-                 {"Furgone", "Camion gru"}});
-    list.append({"vehicle soft delete",
-                 vehicles,
-                 [](World& w) { awaitTask(VehicleRepository(w.api, *w.cache).softDeleteVehicle(20, std::nullopt)); },
-                 {"Camion"}});
-    list.append({"vehicle reorder",
-                 vehicles,
-                 [](World& w) { awaitTask(VehicleRepository(w.api, *w.cache).updateVehiclePosition(20, 5)); },
-                 {"Camion", "Furgone"}});
-    list.append({"vehicle picture",
-                 vehicles,
-                 [](World& w) { awaitTask(VehicleRepository(w.api, *w.cache).changeVehicleImage(21, w.picture)); },
-                 {"Furgone", "Camion.jpg"}});
+    add(list, vehicles,
+        {{"vehicle create",
+          through<Vehicles>([](auto& r) { return r.createVehicle(freshVehicle()); }),
+          {"Furgone", "Camion", "Pulmino"}},
+         {"vehicle update",
+          [](World& w) {
+              Vehicle changed = awaitTask(Vehicles(w.api, w.db).getVehicleById(21));
+              changed.name = QStringLiteral("Camion gru");
+              awaitTask(Vehicles(w.api, *w.cache).updateVehicle(changed));
+          },
+          {"Furgone", "Camion gru"}},
+         {"vehicle soft delete",
+          through<Vehicles>([](auto& r) { return r.softDeleteVehicle(20, std::nullopt); }),
+          {"Camion"}},
+         {"vehicle reorder",
+          through<Vehicles>([](auto& r) { return r.updateVehiclePosition(20, 5); }),
+          {"Camion", "Furgone"}},
+         {"vehicle picture",
+          [](World& w) { awaitTask(Vehicles(w.api, *w.cache).changeVehicleImage(21, w.picture)); },
+          {"Furgone", "Camion.jpg"}}});
 
     // The company (CM01).
-    list.append({"company create",
-                 companies,
-                 [](World& w) {
-                     Company fresh;
-                     fresh.companyName = QStringLiteral("Nuova");
-                     fresh.city = QStringLiteral("Lodi");
-                     fresh.isDeleted = false;
-                     w.createdId = awaitTask(CompanyRepository(w.api, *w.cache).createCompany(fresh)).id;
-                 },
-                 {"Trasporti/Pavia", "Nuova/Lodi"}});
-    list.append({"company update",
-                 companies,
-                 [](World& w) {
-                     Company changed = awaitTask(CompanyRepository(w.api, w.db).getCompanyById(1));
-                     changed.city = QStringLiteral("Lodi");
-                     awaitTask(CompanyRepository(w.api, *w.cache).updateCompany(changed));
-                 },
-                 {"Trasporti/Lodi"}});
-    list.append({"company soft delete",
-                 companies,
-                 [](World& w) { awaitTask(CompanyRepository(w.api, *w.cache).softDeleteCompany(1)); },
-                 {"Trasporti/Pavia/eliminata"}});
-    list.append({"company logo",
-                 companies,
-                 [](World& w) { awaitTask(CompanyRepository(w.api, *w.cache).changeCompanyImage(1, w.picture)); },
-                 {"Trasporti/Pavia.jpg"}});
+    add(list, companies,
+        {{"company create", createCompany(), {"Trasporti/Pavia", "Nuova/Lodi"}},
+         {"company update",
+          [](World& w) {
+              Company changed = awaitTask(Companies(w.api, w.db).getCompanyById(1));
+              changed.city = QStringLiteral("Lodi");
+              awaitTask(Companies(w.api, *w.cache).updateCompany(changed));
+          },
+          {"Trasporti/Lodi"}},
+         {"company soft delete",
+          through<Companies>([](auto& r) { return r.softDeleteCompany(1); }),
+          {"Trasporti/Pavia/eliminata"}},
+         {"company logo",
+          [](World& w) { awaitTask(Companies(w.api, *w.cache).changeCompanyImage(1, w.picture)); },
+          {"Trasporti/Pavia.jpg"}}});
 
     // Company documents (CM05).
-    list.append({"document create",
-                 documents,
-                 [](World& w) {
-                     CompanyDocument fresh;
-                     fresh.companyId = 1;
-                     fresh.name = QStringLiteral("Certificato");
-                     awaitTask(CompanyDocumentRepository(w.api, *w.cache).createDocument(fresh));
-                 },
-                 {"Certificato", "DURC", "Visura"}});
-    list.append({"document update",
-                 documents,
-                 [](World& w) {
-                     const QList<CompanyDocument> listed =
-                         awaitTask(CompanyDocumentRepository(w.api, w.db).getDocumentsByCompany(1));
-                     const CompanyDocument changed = listed[0].copyWith({.name = QStringLiteral("Visura camerale")});
-                     awaitTask(CompanyDocumentRepository(w.api, *w.cache).updateDocument(changed));
-                 },
-                 {"DURC", "Visura camerale"}});
-    list.append({"document delete",
-                 documents,
-                 [](World& w) { awaitTask(CompanyDocumentRepository(w.api, *w.cache).deleteDocument(2)); },
-                 {"Visura"}});
+    add(list, documents,
+        {{"document create",
+          through<Documents>([](auto& r) {
+              CompanyDocument fresh;
+              fresh.companyId = 1;
+              fresh.name = QStringLiteral("Certificato");
+              return r.createDocument(fresh);
+          }),
+          {"Certificato", "DURC", "Visura"}},
+         {"document update",
+          [](World& w) {
+              const QList<CompanyDocument> listed = awaitTask(Documents(w.api, w.db).getDocumentsByCompany(1));
+              const CompanyDocument changed = listed[0].copyWith({.name = QStringLiteral("Visura camerale")});
+              awaitTask(Documents(w.api, *w.cache).updateDocument(changed));
+          },
+          {"DURC", "Visura camerale"}},
+         {"document delete", through<Documents>([](auto& r) { return r.deleteDocument(2); }), {"Visura"}}});
     return list;
 }
 
@@ -500,25 +485,39 @@ QStringList shown(const Read& read, World& w) {
     }
 }
 
-void addColumns() {
+// The cases as a table; withCacheReads: also those whose write reads through the cache first.
+void table(bool withCacheReads) {
     QTest::addColumn<Read>("read");
     QTest::addColumn<Step>("write");
     QTest::addColumn<QStringList>("expected");
+    for (const Case& each : cases())
+        if (withCacheReads || !each.readsTheCache)
+            QTest::newRow(each.name) << each.read << each.write << each.expected;
+}
+
+// The current row of the table.
+struct Fetched {
+    Read read;
+    Step write;
+    QStringList expected;
+};
+
+Fetched fetched() {
+    QFETCH(Read, read);
+    QFETCH(Step, write);
+    QFETCH(QStringList, expected);
+    return {read, write, expected};
 }
 
 } // namespace
 
 void TestCacheAfterWrites::offlineReadShowsTheAcknowledgedWrite_data() {
-    addColumns();
-    for (const Case& each : cases())
-        QTest::newRow(each.name) << each.read << each.write << each.expected;
+    table(true);
 }
 
 // The read online first, so that the cache holds the last online state; then the write, then the service gone.
 void TestCacheAfterWrites::offlineReadShowsTheAcknowledgedWrite() {
-    QFETCH(Read, read);
-    QFETCH(Step, write);
-    QFETCH(QStringList, expected);
+    const auto [read, write, expected] = fetched();
     World w;
     const QStringList before = read(w);
     QVERIFY(before != expected);
@@ -535,18 +534,13 @@ void TestCacheAfterWrites::offlineReadShowsTheAcknowledgedWrite() {
 }
 
 void TestCacheAfterWrites::failedCacheWriteKeepsTheWrite_data() {
-    addColumns();
-    for (const Case& each : cases())
-        if (!each.readsTheCache)
-            QTest::newRow(each.name) << each.read << each.write << each.expected;
+    table(false);
 }
 
 // A cache that cannot even be opened: the write is done on the service and reported done; the console says why the
 // cache missed it.
 void TestCacheAfterWrites::failedCacheWriteKeepsTheWrite() {
-    QFETCH(Read, read);
-    QFETCH(Step, write);
-    QFETCH(QStringList, expected);
+    const auto [read, write, expected] = fetched();
     World w;
     QFile blocker(w.dir.filePath("blocker"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));

@@ -82,8 +82,9 @@ QCoro::Task<bool> savedNothing(QString, QColor) {
     co_return false;
 }
 
-QCoro::Task<> holidayNotSaved(QString, int, int) {
-    co_return;
+QCoro::Task<HolidayChange> holidayNotSaved(HolidayDraft) {
+    const HolidayChange none;
+    co_return none;
 }
 
 // The windows on screen.

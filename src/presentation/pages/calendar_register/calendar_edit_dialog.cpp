@@ -1,8 +1,8 @@
 #include "presentation/pages/calendar_register/calendar_edit_dialog.h"
 
 #include "core/api/app_exception.h"
-#include "core/utils/task_group.h"
-#include "data/repositories/calendar_repository.h"
+#include "data/calendar_writer.h"
+#include "data/repositories/repositories.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
@@ -60,21 +60,18 @@ QCoro::Task<> CalendarEditDialog::_saveCalendar() {
     QPointer<CalendarEditDialog> self(this);
     // One request at a time: a double click must not create the calendar twice.
     _save->setEnabled(false);
-    Calendar record;
-    record.id = _calendar ? _calendar->id : 0;
-    record.companyId = _calendar ? _calendar->companyId : _companyId;
-    record.name = storedName(_name->text());
-    auto write = _calendar ? _context.call<CalendarRepository>(&CalendarRepository::updateCalendar, record)
-                           : _context.call<CalendarRepository>(&CalendarRepository::createCalendar, record, _keys);
-    auto writing = settle(std::move(write));
-    const Settled<Calendar> written = co_await writing;
+    const QString name = _name->text();
+    const std::optional<Calendar> loaded = _calendar;
+    auto repos = _context.repositories();
+    CalendarWriter writer(repos.api(), repos.database(), _companyId, _keys);
+    auto writing = writer.saveCalendar(name, loaded);
+    const CalendarChange written = co_await writing;
     if (!self)
         co_return;
-    if (written.failure) {
+    if (!written.succeeded()) {
         _save->setEnabled(true);
         if (_context.hasWindow())
-            _context.notices().show(QStringLiteral("Errore: ") + AppException::describe(written.failure),
-                                    Notices::red());
+            _context.notices().show(QStringLiteral("Errore: ") + written.failureText(), Notices::red());
         co_return;
     }
     closeWith(true);

@@ -12,7 +12,7 @@ class AppContext;
 class NeumorphicButton;
 class NeumorphicInputField;
 
-// Creates a calendar (none given) or renames one. "Salva" writes through the repository and closes with true; a
+// Creates a calendar (none given) or renames one. "Salva" writes through the calendars' writer and closes with true; a
 // failed write shows its error and keeps the dialog open with the typed text. "Annulla" closes with false, a tap
 // outside with nothing.
 class CalendarEditDialog : public NeumorphicDialog<bool> {
@@ -24,8 +24,6 @@ public:
     NeumorphicInputField* nameField() const { return _name; }
     NeumorphicButton* saveButton() const { return _save; }
     NeumorphicButton* cancelButton() const { return _cancel; }
-    // The name as it is stored: the typed text without leading and trailing blanks.
-    static QString storedName(const QString& typed) { return typed.trimmed(); }
 
 private:
     QCoro::Task<> _saveCalendar();

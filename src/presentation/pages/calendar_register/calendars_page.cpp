@@ -1,14 +1,14 @@
 #include "presentation/pages/calendar_register/calendars_page.h"
 
-#include "core/api/app_exception.h"
 #include "core/providers/theme_provider.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/preferences_store.h"
 #include "core/theme/button_color_preferences.h"
 #include "core/theme/color_text.h"
 #include "core/theme/neumorphic_constants.h"
-#include "core/utils/task_group.h"
+#include "data/calendar_writer.h"
 #include "data/repositories/calendar_repository.h"
+#include "data/repositories/repositories.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
 #include "presentation/pages/calendar_register/calendar_edit_dialog.h"
@@ -207,13 +207,14 @@ QCoro::Task<> CalendarsPage::_deleteCalendar(Calendar calendar) {
     const std::optional<bool> confirmed = co_await asked;
     if (!alive || !confirmed.value_or(false))
         co_return;
-    auto deletion = settle(context().call<CalendarRepository>(&CalendarRepository::deleteCalendar, calendar.id));
-    const Settled<void> deleted = co_await deletion;
+    auto repos = context().repositories();
+    CalendarWriter writer(repos.api(), repos.database());
+    auto deletion = writer.deleteCalendar(calendar.id);
+    const CalendarChange deleted = co_await deletion;
     if (!alive)
         co_return;
-    if (const std::exception_ptr failure = deleted.failure) {
-        notices().show(QStringLiteral("Errore durante l'eliminazione: ") + AppException::describe(failure),
-                       Notices::red());
+    if (!deleted.succeeded()) {
+        notices().show(QStringLiteral("Errore durante l'eliminazione: ") + deleted.failureText(), Notices::red());
         co_return;
     }
     notices().show(QStringLiteral("Calendario eliminato."), Notices::green(), std::chrono::seconds(4));

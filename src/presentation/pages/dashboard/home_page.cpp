@@ -1,15 +1,7 @@
 #include "presentation/pages/dashboard/home_page.h"
 
-#include "core/api/app_exception.h"
-#include "core/services/window_persistence.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
-#include "core/utils/task_group.h"
-#include "data/repositories/company_repository.h"
-#include "data/repositories/employee_repository.h"
-#include "data/repositories/engagement_repository.h"
-#include "data/repositories/statistics_repository.h"
-#include "data/repositories/vehicle_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/notices.h"
@@ -17,7 +9,14 @@
 #include "presentation/pages/dashboard/dashboard_card.h"
 #include "presentation/pages/dashboard/dashboard_grid.h"
 #include "presentation/pages/dashboard/dashboard_pressable.h"
-#include "presentation/pages/dashboard/detail_bodies.h"
+#include "presentation/pages/dashboard/dashboard_state.h"
+#include "presentation/pages/dashboard/employee_stats_details.h"
+#include "presentation/pages/dashboard/expiring_employees_details.h"
+#include "presentation/pages/dashboard/expiring_vehicles_details.h"
+#include "presentation/pages/dashboard/monthly_stats_details.h"
+#include "presentation/pages/dashboard/upcoming_engagements_details.h"
+#include "presentation/pages/dashboard/vehicle_stats_details.h"
+#include "presentation/pages/dashboard/yearly_stats_details.h"
 #include "presentation/pages/page_labels.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/base_color_widget.h"
@@ -26,7 +25,6 @@
 #include "presentation/widgets/dialogs/neumorphic_dialog.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,86 +34,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace {
-using namespace DashboardColors;
-
-// Runs a read, prints how long it took and gives its result; a failure is printed too and, when no read failed
-// before it, kept in first. A failed read gives an empty value.
-template <class T>
-QCoro::Task<T> measured(QCoro::Task<T> read, QString label, std::shared_ptr<std::exception_ptr> first) {
-    QElapsedTimer timer;
-    timer.start();
-    auto settled = settle(std::move(read));
-    Settled<T> outcome = co_await settled;
-    if (outcome.failure) {
-        qInfo().noquote() << QStringLiteral("--- PERF [") + label + QStringLiteral("] FAILED after ") +
-                                 QString::number(timer.elapsed()) + QStringLiteral("ms: ") +
-                                 AppException::describe(outcome.failure);
-        if (!*first)
-            *first = outcome.failure;
-    } else {
-        qInfo().noquote() << QStringLiteral("--- PERF [") + label + QStringLiteral("]: ") +
-                                 QString::number(timer.elapsed()) + QStringLiteral("ms ---");
-    }
-    T result = std::move(outcome.value).value_or(T{});
-    co_return result;
-}
-
-// A statistics read whose failure counts as an empty list.
-template <class T> QCoro::Task<QList<T>> orEmpty(QCoro::Task<QList<T>> read) {
-    auto settled = settle(std::move(read));
-    Settled<QList<T>> outcome = co_await settled;
-    QList<T> result = std::move(outcome.value).value_or(QList<T>());
-    co_return result;
-}
-
-template <class T> void sortByEngagements(QList<T>& list) {
-    std::stable_sort(list.begin(), list.end(),
-                     [](const T& a, const T& b) { return a.totalEngagements > b.totalEngagements; });
-}
-
-enum class DueKind { revision, ispesl, bollo, insurance };
-
-template <class Row> QList<Vehicle> toVehicles(const QList<Row>& rows, DueKind kind) {
-    QList<Vehicle> vehicles;
-    for (const Row& row : rows) {
-        Vehicle v;
-        v.id = row.id;
-        v.companyId = row.companyId;
-        v.name = row.name;
-        v.plate = row.plate;
-        v.imageExtension = row.imageExtension;
-        switch (kind) {
-        case DueKind::revision:
-            v.dateNextRevision = row.expirationDate;
-            break;
-        case DueKind::ispesl:
-            v.dateNextIspesl = row.expirationDate;
-            break;
-        case DueKind::bollo:
-            v.dateNextBollo = row.expirationDate;
-            break;
-        case DueKind::insurance:
-            v.dateNextInsurance = row.expirationDate;
-            break;
-        }
-        vehicles << v;
-    }
-    // No due date counts as 1 January 2100, so those vehicles come last.
-    const QDateTime never(QDate(2100, 1, 1), QTime(0, 0));
-    auto due = [kind, &never](const Vehicle& v) {
-        const std::optional<QDateTime>& d = kind == DueKind::revision ? v.dateNextRevision
-                                            : kind == DueKind::ispesl ? v.dateNextIspesl
-                                            : kind == DueKind::bollo  ? v.dateNextBollo
-                                                                      : v.dateNextInsurance;
-        return d && d->isValid() ? *d : never;
-    };
-    std::stable_sort(vehicles.begin(), vehicles.end(),
-                     [&due](const Vehicle& a, const Vehicle& b) { return due(a) < due(b); });
-    return vehicles;
-}
 
 // The floating "+" that offers the hidden cards again.
 class AddButton : public DashboardPressable {
@@ -154,7 +73,7 @@ protected:
         SoftShadowPainter::paint(p, QRectF(rect()).adjusted(2, 2, -2, -2), style);
         const auto icons = DashboardLayout::iconsByKey();
         const IconData icon = icons.value(_key, Icons::apps);
-        const QColor color = DashboardLayout::colorsByKey().value(_key, grey);
+        const QColor color = DashboardLayout::colorsByKey().value(_key, DashboardColors::grey);
         MaterialIcons::paint(p, QRectF(12, 14, 24, 24), icon, color, 24);
         QFont f = font();
         f.setPixelSize(14);
@@ -233,12 +152,12 @@ private:
         void paintEvent(QPaintEvent*) override {
             QPainter p(this);
             p.setRenderHint(QPainter::Antialiasing);
-            MaterialIcons::paint(p, QRectF(8, 8, 24, 24), Icons::close, blueGrey, 20);
+            MaterialIcons::paint(p, QRectF(8, 8, 24, 24), Icons::close, DashboardColors::blueGrey, 20);
             QFont f = font();
             f.setBold(true);
             f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
             p.setFont(f);
-            p.setPen(blueGrey);
+            p.setPen(DashboardColors::blueGrey);
             p.drawText(QRectF(36, 0, width() - 36, height()), Qt::AlignVCenter | Qt::AlignLeft,
                        QStringLiteral("Annulla"));
         }
@@ -248,7 +167,7 @@ private:
 } // namespace
 
 HomePage::HomePage(AppContext& context, Employee employee, QWidget* parent)
-    : Page(context, parent), _employee(std::move(employee)),
+    : Page(context, parent), _employee(std::move(employee)), _state(new DashboardState(context, _employee, this)),
       _layout(std::make_unique<DashboardLayout>(context.preferences())) {
     setFocusPolicy(Qt::StrongFocus);
     auto* body = new BaseColorWidget;
@@ -274,6 +193,15 @@ HomePage::HomePage(AppContext& context, Employee employee, QWidget* parent)
     });
     connect(_grid, &DashboardGrid::refreshRequested, this, &HomePage::refresh);
 
+    connect(_state, &DashboardState::loadingChanged, this, &HomePage::_showLoading);
+    connect(_state, &DashboardState::dataChanged, this, &HomePage::_rebuildGrid);
+    connect(_state, &DashboardState::loadFailed, this, [this](const QString& notice) {
+        if (this->context().hasWindow())
+            notices().show(notice, Notices::red(), std::chrono::seconds(4));
+    });
+    connect(_state, &DashboardState::readsEnded, this, &HomePage::readsEnded);
+    connect(_state, &DashboardState::dataLoaded, this, &HomePage::dataLoaded);
+
     _body = body;
     body->installEventFilter(this);
 
@@ -281,7 +209,7 @@ HomePage::HomePage(AppContext& context, Employee employee, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_scaffold);
-    _setLoading(true);
+    _showLoading();
     run(_initializeDashboard());
 }
 
@@ -291,9 +219,16 @@ QWidget* HomePage::loader() const {
     return _loader;
 }
 
-void HomePage::_setLoading(bool loading) {
-    _isLoading = loading;
-    _stack->setCurrentIndex(loading ? 0 : 1);
+bool HomePage::isLoading() const {
+    return _state->isLoading();
+}
+
+const DashboardData& HomePage::data() const {
+    return _state->data();
+}
+
+void HomePage::_showLoading() {
+    _stack->setCurrentIndex(_state->isLoading() ? 0 : 1);
 }
 
 QCoro::Task<> HomePage::_initializeDashboard() {
@@ -302,16 +237,14 @@ QCoro::Task<> HomePage::_initializeDashboard() {
     _layout->load();
     _rebuildGrid();
     _updateAddButton();
-    auto load = _loadDashboardData();
+    auto load = _state->loadData();
     co_await load;
     if (!alive)
         co_return;
 }
 
 void HomePage::refresh() {
-    if (_loadRunning)
-        return;
-    run(_loadDashboardData());
+    run(_state->loadData());
 }
 
 bool HomePage::eventFilter(QObject* watched, QEvent* event) {
@@ -327,130 +260,6 @@ void HomePage::keyPressEvent(QKeyEvent* event) {
         return;
     }
     Page::keyPressEvent(event);
-}
-
-QCoro::Task<> HomePage::_loadDashboardData() {
-    auto alive = guard();
-    _loadRunning = true;
-    _setLoading(true);
-    const int companyId = _employee.companyId;
-    const QDate today = context().clock().today();
-    const int year = today.year();
-    const int month = today.month();
-    std::optional<int> yearArg = year;
-    std::optional<int> monthArg = month;
-    auto first = std::make_shared<std::exception_ptr>();
-
-    auto repos = context().repositories();
-    auto engagements = repos.make<EngagementRepository>();
-    auto employees = repos.make<EmployeeRepository>();
-    auto vehicles = repos.make<VehicleRepository>();
-    auto statistics = repos.make<StatisticsRepository>();
-    auto companies = repos.make<CompanyRepository>();
-
-    // All fifteen start before any is awaited.
-    auto t1 = measured(engagements.getUpcomingEngagements(companyId), "UpcomingEngagements", first);
-    auto t2 = measured(statistics.getCompanyTotals(companyId), "TotalCounts", first);
-    auto t3 = measured(orEmpty(statistics.getEmployeeTotalStats(companyId)), "EmpTotalStats", first);
-    auto t4 = measured(orEmpty(statistics.getVehicleTotalStats(companyId)), "VehTotalStats", first);
-    auto t5 = measured(orEmpty(statistics.getEmployeeYearlyStats(companyId, yearArg)), "EmpYearlyStats", first);
-    auto t6 = measured(orEmpty(statistics.getVehicleYearlyStats(companyId, yearArg)), "VehYearlyStats", first);
-    auto t7 =
-        measured(orEmpty(statistics.getEmployeeMonthlyStats(companyId, monthArg, yearArg)), "EmpMonthlyStats", first);
-    auto t8 =
-        measured(orEmpty(statistics.getVehicleMonthlyStats(companyId, monthArg, yearArg)), "VehMonthlyStats", first);
-    auto t9 = measured(companies.getCompanyById(companyId), "CompanyInfo", first);
-    auto t10 = measured(vehicles.getExpiringRevisions(companyId), "ExpRevisions", first);
-    auto t11 = measured(vehicles.getExpiringIspesl(companyId), "ExpIspesl", first);
-    auto t12 = measured(vehicles.getExpiringBollo(companyId), "ExpBollo", first);
-    auto t13 = measured(vehicles.getExpiringInsurance(companyId), "ExpInsurance", first);
-    auto t14 = measured(employees.getExpiringLicenses(companyId), "ExpLicenses", first);
-    auto t15 = measured(employees.getExpiringMedicalVisits(companyId), "ExpMedical", first);
-
-    QList<Engagement> upcoming = co_await t1;
-    QList<TotalCounts> totals = co_await t2;
-    QList<StatEmployeeTotal> empTotal = co_await t3;
-    QList<StatVehicleTotal> vehTotal = co_await t4;
-    QList<StatEmployeeYearly> empYearly = co_await t5;
-    QList<StatVehicleYearly> vehYearly = co_await t6;
-    QList<StatEmployeeMonthly> empMonthly = co_await t7;
-    QList<StatVehicleMonthly> vehMonthly = co_await t8;
-    Company company = co_await t9;
-    QList<VehicleExpiration> revisions = co_await t10;
-    QList<VehicleExpirationIspesl> ispesl = co_await t11;
-    QList<VehicleExpirationBollo> bollo = co_await t12;
-    QList<VehicleExpirationInsurance> insurance = co_await t13;
-    QList<EmployeeExpirationLicense> licenses = co_await t14;
-    QList<EmployeeExpirationMedical> medical = co_await t15;
-    if (alive)
-        emit readsEnded();
-    std::exception_ptr failure = *first;
-
-    bool stored = false;
-    if (!failure) {
-        qint64 totalEmployees = 0;
-        qint64 totalVehicles = 0;
-        for (const TotalCounts& row : std::as_const(totals)) {
-            if (row.recordType == QLatin1String("EMPLOYEES"))
-                totalEmployees = row.totalCount;
-            else if (row.recordType == QLatin1String("VEHICLES"))
-                totalVehicles = row.totalCount;
-        }
-        sortByEngagements(empTotal);
-        sortByEngagements(vehTotal);
-        sortByEngagements(empYearly);
-        sortByEngagements(vehYearly);
-        sortByEngagements(empMonthly);
-        sortByEngagements(vehMonthly);
-
-        DashboardData data;
-        data.upcomingEngagements = upcoming;
-        data.totalEmployees = totalEmployees;
-        data.totalVehicles = totalVehicles;
-        data.expiringRevisions = toVehicles(revisions, DueKind::revision);
-        data.expiringIspesl = toVehicles(ispesl, DueKind::ispesl);
-        data.expiringBollo = toVehicles(bollo, DueKind::bollo);
-        data.expiringInsurance = toVehicles(insurance, DueKind::insurance);
-        data.expiringLicenses = licenses;
-        data.expiringMedicalVisits = medical;
-        data.employeeTotalStats = empTotal;
-        data.vehicleTotalStats = vehTotal;
-        data.employeeYearlyStats = empYearly;
-        data.vehicleYearlyStats = vehYearly;
-        data.employeeMonthlyStats = empMonthly;
-        data.vehicleMonthlyStats = vehMonthly;
-        if (alive) {
-            _data = std::move(data);
-            _loadRunning = false;
-            _setLoading(false);
-            _rebuildGrid();
-            stored = true;
-        }
-
-        // The title takes the company's name also when the page has gone meanwhile.
-        std::optional<QString> name = company.companyName.value_or(QString());
-        auto titled = settle(WindowPersistence::updateTitleWithCompany(name));
-        const Settled<void> retitled = co_await titled;
-        failure = retitled.failure;
-    }
-    if (!failure) {
-        if (alive && stored)
-            emit dataLoaded();
-        co_return;
-    }
-    if (!alive)
-        co_return;
-    qInfo().noquote() << QStringLiteral("--- ERRORE CARICAMENTO DASHBOARD ---");
-    qInfo().noquote() << AppException::describe(failure);
-    qInfo().noquote() << QStringLiteral("------------------------------------");
-    if (context().hasWindow())
-        notices().show(QStringLiteral("Errore nel caricamento della dashboard: ") + Page::failureText(failure, true),
-                       Notices::red(), std::chrono::seconds(4));
-    _data = DashboardData();
-    _loadRunning = false;
-    _setLoading(false);
-    _rebuildGrid();
-    emit dataLoaded();
 }
 
 void HomePage::_rebuildGrid() {
@@ -480,115 +289,100 @@ void HomePage::_push(Page* page) {
     auto pushed = navigator().push(page);
 }
 
-QWidget* HomePage::buildWidgetByKey(const QString& key) {
-    const QDateTime now = context().clock().now();
-    const QString year = QString::number(now.date().year());
-    const QString yearMonth = now.toString(QStringLiteral("yyyy/MM"));
+std::function<void()> HomePage::_opener(const DashboardState::Card& card) {
     AppContext& ctx = context();
     const Employee user = _employee;
-    auto hide = [this, key] { hideWidget(key); };
-    auto vehicleList = [this, &ctx, user] { _push(PageFactory::vehicleListPage(ctx, user)); };
-    auto employeeList = [this, &ctx, user] { _push(PageFactory::employeeListPage(ctx, user)); };
-    auto statistics = [this, &ctx, user](EntityType entity, ViewType view) {
-        return [this, &ctx, user, entity, view] { _push(PageFactory::statisticsPage(ctx, user, entity, view)); };
-    };
-    auto count = [](qint64 n) { return QString::number(n); };
-    auto make = [&](QString title, QString value, IconData icon, QColor color, std::function<void()> onTap,
-                    QWidget* details, bool valueColored) {
-        DashboardCard::Options o;
-        o.title = std::move(title);
-        o.value = std::move(value);
-        o.icon = icon;
-        o.iconColor = color;
-        if (valueColored)
-            o.valueColor = color;
-        o.onTap = std::move(onTap);
-        o.onClose = hide;
-        o.details = details;
-        return new DashboardCard(context().theme(), std::move(o));
-    };
-    if (key == "revisions")
-        return make("Revisioni in Scadenza", count(_data.expiringRevisions.size()), Icons::warning, red, vehicleList,
-                    new ExpiringVehiclesDetails(_data.expiringRevisions, "revisione", now), true);
-    if (key == "ispesl")
-        return make("Scadenze ISPESL", count(_data.expiringIspesl.size()), Icons::warning, orange, vehicleList,
-                    new ExpiringVehiclesDetails(_data.expiringIspesl, "ispesl", now), true);
-    if (key == "bollo")
-        return make("Bolli in Scadenza", count(_data.expiringBollo.size()), Icons::euro, brown, vehicleList,
-                    new ExpiringVehiclesDetails(_data.expiringBollo, "bollo", now), true);
-    if (key == "insurance")
-        return make("Assicurazioni in Scadenza", count(_data.expiringInsurance.size()), Icons::shield, teal,
-                    vehicleList, new ExpiringVehiclesDetails(_data.expiringInsurance, "insurance", now), true);
-    if (key == "engagements")
-        return make(
-            "Prossimi Interventi", count(_data.upcomingEngagements.size()), Icons::calendar_month, purple,
-            [this, &ctx, user] { _push(PageFactory::vehicleCalendarPage(ctx, user)); },
-            new UpcomingEngagementsDetails(_data.upcomingEngagements), true);
-    if (key == "licenses")
-        return make("Patenti in Scadenza", count(_data.expiringLicenses.size()), Icons::badge, purple, employeeList,
-                    new ExpiringEmployeesDetails(_data.expiringLicenses, now), true);
-    if (key == "medical_visits")
-        return make("Visite Mediche in Scadenza", count(_data.expiringMedicalVisits.size()), Icons::medical_services,
-                    grey, employeeList, new ExpiringEmployeesDetails(_data.expiringMedicalVisits, now), true);
-    if (key == "employee_stats")
-        return make("Statistiche Operatori", {}, Icons::leaderboard, teal,
-                    statistics(EntityType::employee, ViewType::total),
-                    new EmployeeStatsDetails(_data.employeeTotalStats), false);
-    if (key == "vehicle_stats")
-        return make("Statistiche Veicoli", {}, Icons::leaderboard, indigo,
-                    statistics(EntityType::vehicle, ViewType::total), new VehicleStatsDetails(_data.vehicleTotalStats),
-                    false);
-    if (key == "employee_yearly_stats")
-        return make("Statistiche Operatori (" + year + ")", {}, Icons::leaderboard, teal300,
-                    statistics(EntityType::employee, ViewType::yearly),
-                    new YearlyStatsDetails(_data.employeeYearlyStats), false);
-    if (key == "vehicle_yearly_stats")
-        return make("Statistiche Veicoli (" + year + ")", {}, Icons::leaderboard, indigo300,
-                    statistics(EntityType::vehicle, ViewType::yearly), new YearlyStatsDetails(_data.vehicleYearlyStats),
-                    false);
-    if (key == "employee_monthly_stats")
-        return make("Stat. Operatori (" + yearMonth + ")", {}, Icons::stacked_bar_chart, teal200,
-                    statistics(EntityType::employee, ViewType::monthly),
-                    new MonthlyStatsDetails(_data.employeeMonthlyStats), false);
-    if (key == "vehicle_monthly_stats")
-        return make("Stat. Veicoli (" + yearMonth + ")", {}, Icons::stacked_bar_chart, indigo200,
-                    statistics(EntityType::vehicle, ViewType::monthly),
-                    new MonthlyStatsDetails(_data.vehicleMonthlyStats), false);
-    if (key == DashboardLayout::comboKey) {
-        // Two cards in one cell; the first one's close button hides both.
-        auto* panel = new VerticalScrollArea;
-        panel->setObjectName(DashboardLayout::comboKey);
-        auto* column = new BaseColorWidget;
-        auto* layout = new QVBoxLayout(column);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(8);
-        auto total = [&](QString title, qint64 n, IconData icon, QColor color, std::function<void()> onTap) {
-            DashboardCard::Options o;
-            o.title = std::move(title);
-            o.value = count(n);
-            o.icon = icon;
-            o.iconColor = color;
-            o.valueColor = color;
-            o.valueFontSize = 44;
-            o.valueSpacing = 0;
-            o.onTap = std::move(onTap);
-            return o;
-        };
-        DashboardCard::Options employees =
-            total("Totale Operatori", _data.totalEmployees, Icons::people, green, employeeList);
-        employees.onClose = hide;
-        DashboardCard::Options vehiclesCard =
-            total("Totale Veicoli", _data.totalVehicles, Icons::directions_car, blue, vehicleList);
-        auto* first = new DashboardCard(context().theme(), std::move(employees), column);
-        auto* second = new DashboardCard(context().theme(), std::move(vehiclesCard), column);
-        first->setMinimumHeight(130);
-        second->setMinimumHeight(130);
-        layout->addWidget(first, 1);
-        layout->addWidget(second, 1);
-        panel->setWidget(column);
-        return panel;
+    switch (card.opens) {
+    case DashboardState::Opens::vehicleList:
+        return [this, &ctx, user] { _push(PageFactory::vehicleListPage(ctx, user)); };
+    case DashboardState::Opens::employeeList:
+        return [this, &ctx, user] { _push(PageFactory::employeeListPage(ctx, user)); };
+    case DashboardState::Opens::vehicleCalendar:
+        return [this, &ctx, user] { _push(PageFactory::vehicleCalendarPage(ctx, user)); };
+    case DashboardState::Opens::statistics:
+        break;
     }
-    return new QWidget;
+    const EntityType entity = card.statisticsEntity;
+    const ViewType view = card.statisticsView;
+    return [this, &ctx, user, entity, view] { _push(PageFactory::statisticsPage(ctx, user, entity, view)); };
+}
+
+QWidget* HomePage::_detailsFor(const QString& key) const {
+    const DashboardData& d = _state->data();
+    const QDateTime now = context().clock().now();
+    if (key == QLatin1String("revisions"))
+        return new ExpiringVehiclesDetails(d.expiringRevisions, "revisione", now);
+    if (key == QLatin1String("ispesl"))
+        return new ExpiringVehiclesDetails(d.expiringIspesl, "ispesl", now);
+    if (key == QLatin1String("bollo"))
+        return new ExpiringVehiclesDetails(d.expiringBollo, "bollo", now);
+    if (key == QLatin1String("insurance"))
+        return new ExpiringVehiclesDetails(d.expiringInsurance, "insurance", now);
+    if (key == QLatin1String("engagements"))
+        return new UpcomingEngagementsDetails(d.upcomingEngagements);
+    if (key == QLatin1String("licenses"))
+        return new ExpiringEmployeesDetails(d.expiringLicenses, now);
+    if (key == QLatin1String("medical_visits"))
+        return new ExpiringEmployeesDetails(d.expiringMedicalVisits, now);
+    if (key == QLatin1String("employee_stats"))
+        return new EmployeeStatsDetails(d.employeeTotalStats);
+    if (key == QLatin1String("vehicle_stats"))
+        return new VehicleStatsDetails(d.vehicleTotalStats);
+    if (key == QLatin1String("employee_yearly_stats"))
+        return new YearlyStatsDetails(d.employeeYearlyStats);
+    if (key == QLatin1String("vehicle_yearly_stats"))
+        return new YearlyStatsDetails(d.vehicleYearlyStats);
+    if (key == QLatin1String("employee_monthly_stats"))
+        return new MonthlyStatsDetails(d.employeeMonthlyStats);
+    if (key == QLatin1String("vehicle_monthly_stats"))
+        return new MonthlyStatsDetails(d.vehicleMonthlyStats);
+    return nullptr;
+}
+
+QWidget* HomePage::buildWidgetByKey(const QString& key) {
+    const QList<DashboardState::Card> cards = _state->cards(key);
+    if (cards.isEmpty())
+        return new QWidget;
+    auto hide = [this, key] { hideWidget(key); };
+    if (key != DashboardLayout::comboKey) {
+        const DashboardState::Card& card = cards.first();
+        DashboardCard::Options o;
+        o.title = card.title;
+        o.value = card.value;
+        o.icon = card.icon;
+        o.iconColor = card.color;
+        if (card.valueColored)
+            o.valueColor = card.color;
+        o.onTap = _opener(card);
+        o.onClose = hide;
+        o.details = _detailsFor(key);
+        return new DashboardCard(context().theme(), std::move(o));
+    }
+    // Two cards in one cell; the first one's close button hides both.
+    auto* panel = new VerticalScrollArea;
+    panel->setObjectName(DashboardLayout::comboKey);
+    auto* column = new BaseColorWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    for (const DashboardState::Card& card : cards) {
+        DashboardCard::Options o;
+        o.title = card.title;
+        o.value = card.value;
+        o.icon = card.icon;
+        o.iconColor = card.color;
+        o.valueColor = card.color;
+        o.valueFontSize = 44;
+        o.valueSpacing = 0;
+        o.onTap = _opener(card);
+        if (&card == &cards.first())
+            o.onClose = hide;
+        auto* total = new DashboardCard(context().theme(), std::move(o), column);
+        total->setMinimumHeight(130);
+        layout->addWidget(total, 1);
+    }
+    panel->setWidget(column);
+    return panel;
 }
 
 void HomePage::hideWidget(const QString& key) {

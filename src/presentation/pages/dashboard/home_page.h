@@ -2,11 +2,12 @@
 
 #include "data/models/employee.h"
 #include "presentation/app/page.h"
-#include "presentation/pages/dashboard/dashboard_data.h"
 #include "presentation/pages/dashboard/dashboard_layout.h"
+#include "presentation/pages/dashboard/dashboard_state.h"
 
 #include <QList>
 
+#include <functional>
 #include <memory>
 
 class DashboardGrid;
@@ -16,8 +17,8 @@ class QScrollArea;
 class QStackedLayout;
 
 // The home dashboard: a grid of cards about the operator's company (due dates, upcoming engagements, totals,
-// statistics) that the user hides, shows again and reorders; the layout is stored in the preferences. The data
-// comes from fifteen reads started together; a downward pull at the top of the grid or F5 loads it again.
+// statistics) that the user hides, shows again and reorders; the layout is stored in the preferences. What the
+// cards show comes from its DashboardState; a downward pull at the top of the grid or F5 loads it again.
 class HomePage : public Page {
     Q_OBJECT
 public:
@@ -26,24 +27,26 @@ public:
 
     const Employee& employee() const { return _employee; }
     MainScaffold* scaffold() const { return _scaffold; }
-    bool isLoading() const { return _isLoading; }
+    const DashboardState& state() const { return *_state; }
+    bool isLoading() const;
     const DashboardLayout& layout() const { return *_layout; }
     DashboardGrid* grid() const { return _grid; }
     QWidget* addButton() const { return _addButton; }
     QWidget* loader() const;
 
     // The loaded values.
-    const QList<Engagement>& upcomingEngagements() const { return _data.upcomingEngagements; }
-    qint64 totalEmployees() const { return _data.totalEmployees; }
-    qint64 totalVehicles() const { return _data.totalVehicles; }
-    qint64 revisionsCount() const { return _data.expiringRevisions.size(); }
-    qint64 upcomingCount() const { return _data.upcomingEngagements.size(); }
-    qint64 licensesCount() const { return _data.expiringLicenses.size(); }
-    const QList<Vehicle>& expiringRevisions() const { return _data.expiringRevisions; }
-    const QList<Vehicle>& expiringInsurance() const { return _data.expiringInsurance; }
-    const QList<StatEmployeeTotal>& employeeTotalStats() const { return _data.employeeTotalStats; }
-    const QList<StatVehicleTotal>& vehicleTotalStats() const { return _data.vehicleTotalStats; }
-    const QList<StatEmployeeMonthly>& employeeMonthlyStats() const { return _data.employeeMonthlyStats; }
+    const DashboardData& data() const;
+    const QList<Engagement>& upcomingEngagements() const { return data().upcomingEngagements; }
+    qint64 totalEmployees() const { return data().totalEmployees; }
+    qint64 totalVehicles() const { return data().totalVehicles; }
+    qint64 revisionsCount() const { return data().expiringRevisions.size(); }
+    qint64 upcomingCount() const { return data().upcomingEngagements.size(); }
+    qint64 licensesCount() const { return data().expiringLicenses.size(); }
+    const QList<Vehicle>& expiringRevisions() const { return data().expiringRevisions; }
+    const QList<Vehicle>& expiringInsurance() const { return data().expiringInsurance; }
+    const QList<StatEmployeeTotal>& employeeTotalStats() const { return data().employeeTotalStats; }
+    const QList<StatVehicleTotal>& vehicleTotalStats() const { return data().vehicleTotalStats; }
+    const QList<StatEmployeeMonthly>& employeeMonthlyStats() const { return data().employeeMonthlyStats; }
 
     // Starts a reload unless one runs.
     void refresh();
@@ -66,21 +69,23 @@ protected:
 
 private:
     QCoro::Task<> _initializeDashboard();
-    QCoro::Task<> _loadDashboardData();
     void _rebuildGrid();
     void _updateAddButton();
     void _push(Page* page);
-    void _setLoading(bool loading);
+    // The busy ring while the state loads, the grid otherwise.
+    void _showLoading();
+    // What a tap on the card opens.
+    std::function<void()> _opener(const DashboardState::Card& card);
+    // The rows under a card's number; none for the totals.
+    QWidget* _detailsFor(const QString& key) const;
 
     Employee _employee;
     MainScaffold* _scaffold = nullptr;
     QWidget* _body = nullptr;
 
-    bool _isLoading = true;
-    DashboardData _data;
+    DashboardState* _state = nullptr;
 
     std::unique_ptr<DashboardLayout> _layout;
-    bool _loadRunning = false;
     QStackedLayout* _stack = nullptr;
     NeumorphicCircularLoader* _loader = nullptr;
     QScrollArea* _scroll = nullptr;

@@ -1,12 +1,11 @@
 #include "presentation/pages/editor/engagement_type_list_page.h"
 
-#include "core/api/app_exception.h"
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
 #include "core/theme/color_text.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
-#include "core/utils/task_group.h"
+#include "data/engagement_type_writer.h"
 #include "data/repositories/engagement_type_repository.h"
 #include "data/repositories/repositories.h"
 #include "presentation/app/app_context.h"
@@ -51,10 +50,6 @@ protected:
     }
 };
 } // namespace
-
-QString EngagementTypeListPage::colorText(const QColor& color) {
-    return QStringLiteral("#%1").arg(color.rgba() & 0xFFFFFF, 6, 16, QLatin1Char('0')).toLower();
-}
 
 QColor EngagementTypeListPage::colorOf(const EngagementType& type) {
     // A colour written elsewhere may not be a colour text at all: it shows grey, never a failure.
@@ -214,37 +209,8 @@ QCoro::Task<> EngagementTypeListPage::_edit(std::optional<EngagementType> type) 
     const int companyId = _employee.companyId;
     // One opening of the dialog is one action: its save again after a failure retries the same create.
     const CreateKeys keys;
-    EngagementTypeEditDialog::Save save = [ctx, notes, type, companyId, keys](QString description,
-                                                                              QColor color) -> QCoro::Task<bool> {
-        auto repos = ctx->repositories();
-        auto repository = repos.make<EngagementTypeRepository>();
-        const QString text = colorText(color);
-        std::exception_ptr failure;
-        if (type) {
-            EngagementType::Changes changes;
-            changes.description = description;
-            changes.color = text;
-            changes.changeDate = ctx->clock().now();
-            EngagementType changed = type->copyWith(changes);
-            auto update = settle(repository.updateEngagementType(changed));
-            const Settled<EngagementType> updated = co_await update;
-            failure = updated.failure;
-        } else {
-            EngagementType record;
-            record.id = 0;
-            record.companyId = companyId;
-            record.description = description;
-            record.color = text;
-            const CreateKeys actionKeys = keys;
-            auto create = settle(repository.createEngagementType(record, actionKeys));
-            const Settled<EngagementType> created = co_await create;
-            failure = created.failure;
-        }
-        if (failure) {
-            notes->show(QStringLiteral("Errore salvataggio: ") + AppException::describe(failure), Notices::red());
-            co_return false;
-        }
-        co_return true;
+    EngagementTypeEditDialog::Save save = [ctx, notes, type, companyId, keys](QString description, QColor color) {
+        return _saveThrough(*ctx, *notes, companyId, keys, std::move(description), std::move(color), type);
     };
     auto* dialog = new EngagementTypeEditDialog(type, start, save, _confirmColor, _cancelColor, window());
     auto shown = dialog->showAsync();
@@ -275,16 +241,32 @@ QCoro::Task<> EngagementTypeListPage::_delete(EngagementType type) {
     auto answer = co_await ask;
     if (!alive || !answer || !*answer)
         co_return;
-    auto remove =
-        settle(context().call<EngagementTypeRepository>(&EngagementTypeRepository::deleteEngagementType, type.id));
-    const Settled<void> removed = co_await remove;
+    auto repos = context().repositories();
+    EngagementTypeWriter writer(repos.api());
+    auto remove = writer.deleteType(type.id);
+    const EngagementTypeChange removed = co_await remove;
     if (!alive)
         co_return;
-    if (removed.failure) {
-        notices().show(QStringLiteral("Errore eliminazione: ") + AppException::describe(removed.failure),
-                       Notices::red());
+    if (!removed.succeeded()) {
+        notices().show(QStringLiteral("Errore eliminazione: ") + removed.failureText(), Notices::red());
         co_return;
     }
     notices().show(QStringLiteral("Tipologia eliminata."), Notices::green());
     _loadData();
+}
+
+QCoro::Task<bool> EngagementTypeListPage::_saveThrough(AppContext& context, Notices& notices, int companyId,
+                                                       CreateKeys keys, QString description, QColor color,
+                                                       std::optional<EngagementType> loaded) {
+    QPointer<Notices> shown(&notices);
+    auto repos = context.repositories();
+    EngagementTypeWriter writer(repos.api(), companyId, keys);
+    const QDateTime now = context.clock().now();
+    auto save = writer.saveType(description, color, loaded, now);
+    const EngagementTypeChange saved = co_await save;
+    if (saved.succeeded())
+        co_return true;
+    if (shown)
+        shown->show(QStringLiteral("Errore salvataggio: ") + saved.failureText(), Notices::red());
+    co_return false;
 }

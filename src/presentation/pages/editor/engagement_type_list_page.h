@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/create_keys.h"
 #include "data/models/employee.h"
 #include "data/models/engagement_type.h"
 #include "presentation/app/page.h"
@@ -10,6 +11,7 @@
 #include <optional>
 
 class MainScaffold;
+class Notices;
 class NeumorphicButton;
 class NeumorphicCircularLoader;
 class QLabel;
@@ -23,8 +25,6 @@ class EngagementTypeListPage : public Page {
 public:
     EngagementTypeListPage(AppContext& context, Employee employee, QWidget* parent = nullptr);
 
-    // The colour text this page writes: "#" and six lower-case digits.
-    static QString colorText(const QColor& color);
     // A stored colour; grey when it is not a hexadecimal colour text.
     static QColor colorOf(const EngagementType& type);
 
@@ -45,6 +45,9 @@ private:
     void _loadData();
     QCoro::Task<> _edit(std::optional<EngagementType> type);
     QCoro::Task<> _delete(EngagementType type);
+    // The dialog's save, over a client of its own that lives as long as the save; a failure is told.
+    static QCoro::Task<bool> _saveThrough(AppContext& context, Notices& notices, int companyId, CreateKeys keys,
+                                          QString description, QColor color, std::optional<EngagementType> loaded);
     void _loadSettings();
     void _rebuild();
 

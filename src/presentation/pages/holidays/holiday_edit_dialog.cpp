@@ -1,7 +1,5 @@
 #include "presentation/pages/holidays/holiday_edit_dialog.h"
 
-#include "core/api/app_exception.h"
-#include "core/utils/task_group.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/page.h"
 #include "presentation/main_window.h"
@@ -85,14 +83,6 @@ HolidayEditDialog::HolidayEditDialog(const std::optional<Holiday>& holiday, Colo
     });
 }
 
-std::optional<QString> HolidayEditDialog::dateRefusal(int day, int month) {
-    if (day == 31 && (month == 2 || month == 4 || month == 6 || month == 9 || month == 11))
-        return QStringLiteral("Il mese selezionato non ha 31 giorni");
-    if (month == 2 && day > 29)
-        return QStringLiteral("Febbraio ha al massimo 29 giorni");
-    return std::nullopt;
-}
-
 QString HolidayEditDialog::nameError() const {
     return _name->errorText().value_or(QString());
 }
@@ -100,26 +90,31 @@ QString HolidayEditDialog::nameError() const {
 QCoro::Task<> HolidayEditDialog::_submit() {
     if (!_name->validate())
         co_return;
-    const int day = _day->currentData().toInt();
-    const int month = _month->currentData().toInt();
-    const auto refusal = dateRefusal(day, month);
-    if (refusal) {
+    HolidayDraft draft;
+    draft.name = _name->text();
+    draft.day = _day->currentData().toInt();
+    draft.month = _month->currentData().toInt();
+    // Told at once, without a round through the save.
+    if (const auto refusal = HolidayWriter::dateRefusal(draft.day, draft.month)) {
         _notices->show(*refusal, Notices::orange());
         co_return;
     }
     QPointer<HolidayEditDialog> alive(this);
     QPointer<Notices> notices(_notices);
-    const QString name = _name->text().trimmed();
     _saving = true;
     // A copy in this frame: the save may outlive the dialog, and a coroutine's captures live in its function.
     const Saver saver = _saver;
-    auto save = saver(name, day, month);
-    auto saved = settle(std::move(save));
-    const Settled<void> outcome = co_await saved;
+    auto save = saver(draft);
+    const HolidayChange outcome = co_await save;
     if (!alive)
         co_return;
     _saving = false;
-    if (!outcome.ok()) {
+    if (outcome.outcome == RecordChange::Outcome::refused) {
+        if (notices)
+            notices->show(outcome.refusal, Notices::orange());
+        co_return;
+    }
+    if (!outcome.succeeded()) {
         if (notices)
             notices->show(QStringLiteral("Errore: ") + Page::failureText(outcome.failure), Notices::red());
         co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/holiday_writer.h"
 #include "data/models/holiday.h"
 #include "presentation/widgets/dialogs/neumorphic_dialog.h"
 
@@ -14,12 +15,12 @@ class Notices;
 class QComboBox;
 
 // The dialog that enters a new holiday or changes one: name, month and day. It saves through the given saver and
-// closes with true once the save succeeded; a refused save leaves it open with its values.
+// closes with true once the save went through; a refused or failed save leaves it open with its values.
 class HolidayEditDialog : public NeumorphicDialog<bool> {
     Q_OBJECT
 public:
-    // Sends the holiday made of the trimmed name, the day and the month.
-    using Saver = std::function<QCoro::Task<>(QString name, int day, int month)>;
+    // Saves the holiday as the dialog holds it (a HolidayWriter's save).
+    using Saver = std::function<QCoro::Task<HolidayChange>(HolidayDraft draft)>;
 
     struct Colors {
         QColor confirm;
@@ -28,9 +29,6 @@ public:
 
     HolidayEditDialog(const std::optional<Holiday>& holiday, Colors colors, Saver saver, Notices& notices,
                       QWidget* parent = nullptr);
-
-    // Why a day and month cannot be saved, none when they can.
-    static std::optional<QString> dateRefusal(int day, int month);
 
     NeumorphicInputField* nameField() const { return _name; }
     QComboBox* monthBox() const { return _month; }

@@ -1,7 +1,5 @@
 #include "presentation/pages/holidays/holidays_page.h"
 
-#include "core/api/api_client.h"
-#include "core/api/app_exception.h"
 #include "core/providers/theme_provider.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/preferences_store.h"
@@ -10,7 +8,9 @@
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
 #include "core/utils/task_group.h"
+#include "data/holiday_writer.h"
 #include "data/repositories/holiday_repository.h"
+#include "data/repositories/repositories.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
 #include "presentation/pages/holidays/holiday_edit_dialog.h"
@@ -76,14 +76,6 @@ QStringList textsOf(const QList<QLabel*>& labels) {
     for (const QLabel* label : labels)
         texts.append(label->text());
     return texts;
-}
-
-bool holdsAny(const QString& text, std::initializer_list<const char*> words) {
-    for (const char* word : words) {
-        if (text.contains(QString::fromUtf8(word)))
-            return true;
-    }
-    return false;
 }
 } // namespace
 
@@ -388,28 +380,8 @@ QCoro::Task<> HolidaysPage::_edit(std::optional<Holiday> holiday) {
     AppContext* appContext = &context();
     // One opening of the dialog is one action: its "Salva" again after a failure retries the same create.
     const CreateKeys keys;
-    HolidayEditDialog::Saver saver = [appContext, holiday, companyId, keys](QString name, int day,
-                                                                            int month) -> QCoro::Task<> {
-        auto repos = appContext->repositories();
-        auto repository = repos.make<HolidayRepository>();
-        if (holiday) {
-            Holiday::Changes changes;
-            changes.name = name;
-            changes.day = day;
-            changes.month = month;
-            Holiday changed = holiday->copyWith(changes);
-            auto update = repository.updateHoliday(changed);
-            co_await update;
-        } else {
-            Holiday created;
-            created.companyId = companyId;
-            created.name = name;
-            created.day = day;
-            created.month = month;
-            const CreateKeys actionKeys = keys;
-            auto create = repository.createHoliday(created, actionKeys);
-            co_await create;
-        }
+    HolidayEditDialog::Saver saver = [appContext, holiday, companyId, keys](HolidayDraft draft) {
+        return HolidaysPage::_saveThrough(*appContext, companyId, keys, std::move(draft), holiday);
     };
     HolidayEditDialog::Colors colors;
     colors.confirm = _confirmButtonColor.value_or(NeumorphicConstants::accentColor);
@@ -442,12 +414,12 @@ QCoro::Task<> HolidaysPage::_delete(Holiday holiday) {
     if (!alive || !answer.value_or(false))
         co_return;
     auto repos = context().repositories();
-    auto repository = repos.make<HolidayRepository>();
-    const int id = holiday.id;
-    auto remove = repository.deleteHoliday(id);
-    co_await remove;
+    HolidayWriter writer(repos.api(), repos.database());
+    auto remove = writer.deleteHoliday(holiday.id);
+    const HolidayChange removed = co_await remove;
     if (!alive)
         co_return;
+    removed.throwIfFailed();
     notices().show(QStringLiteral("Festività eliminata."), Notices::green());
     _loadHolidays();
 }
@@ -471,19 +443,14 @@ QCoro::Task<> HolidaysPage::_clearAll() {
     const std::optional<bool> answer = co_await ask;
     if (!alive || !answer.value_or(false))
         co_return;
-    QPointer<BusyDialog> busy = BusyDialog::open(this);
     QList<int> ids;
     for (const Holiday& holiday : _holidays)
         ids.append(holiday.id);
-    auto removeAll = context().call<HolidayRepository>(&HolidayRepository::deleteAllHolidays, ids);
-    auto removed = settle(std::move(removeAll));
-    const Settled<void> outcome = co_await removed;
-    BusyDialog::finish(busy);
-    if (!alive)
+    auto removeAll = _changeWhileBusy([ids](HolidayWriter& writer) { return writer.deleteHolidays(ids); });
+    const std::optional<HolidayChange> removed = co_await removeAll;
+    if (!removed)
         co_return;
-    // Reloaded after a failure too: the holidays deleted before it are gone.
-    _loadHolidays();
-    outcome.get();
+    removed->throwIfFailed();
     notices().show(QStringLiteral("Tutte le festività sono state eliminate."), Notices::green());
 }
 
@@ -507,61 +474,45 @@ void HolidaysPage::_importHolidaysForCountry(NagerCountry country) {
 }
 
 QCoro::Task<> HolidaysPage::_import(NagerCountry country) {
-    auto alive = guard();
-    QPointer<BusyDialog> busy = BusyDialog::open(this);
-    auto import = _importMissing(country.countryCode);
-    auto imported = settle(std::move(import));
-    Settled<ImportCount> outcome = co_await imported;
-    BusyDialog::finish(busy);
-    if (!alive)
+    const QList<Holiday> known = _holidays;
+    const int year = context().clock().today().year();
+    const QString code = country.countryCode;
+    auto import = _changeWhileBusy(
+        [code, year, known](HolidayWriter& writer) { return writer.importPublicHolidays(code, year, known); });
+    const std::optional<HolidayChange> imported = co_await import;
+    if (!imported)
         co_return;
-    // Reloaded after a failure too: what was created before it is on the service.
-    _loadHolidays();
-    const ImportCount count = outcome.get();
-    notices().show(QStringLiteral("Importazione completata: ") + QString::number(count.added) +
-                       QStringLiteral(" nuove festività aggiunte (") + QString::number(count.ignored) +
+    imported->throwIfFailed();
+    notices().show(QStringLiteral("Importazione completata: ") +
+                       QString::number(imported->count(RecordChange::Write::create)) +
+                       QStringLiteral(" nuove festività aggiunte (") + QString::number(imported->skipped) +
                        QStringLiteral(" ignorate/già presenti)."),
                    Notices::green());
 }
 
-QCoro::Task<HolidaysPage::ImportCount> HolidaysPage::_importMissing(QString countryCode) {
-    const QList<Holiday> known = _holidays;
-    const int companyId = _employee.companyId;
-    const int year = context().clock().today().year();
+QCoro::Task<std::optional<HolidayChange>>
+HolidaysPage::_changeWhileBusy(std::function<QCoro::Task<HolidayChange>(HolidayWriter&)> change) {
+    auto alive = guard();
+    QPointer<BusyDialog> busy = BusyDialog::open(this);
     auto repos = context().repositories();
-    auto repository = repos.make<HolidayRepository>();
-    NagerDateService nager;
-    ImportCount count;
-    auto timeoutRead = ApiClient::requestTimeout();
-    const std::chrono::seconds timeout = co_await timeoutRead;
-    const std::optional<std::chrono::seconds> limit = timeout;
-    auto fetch = nager.getPublicHolidays(year, countryCode, limit);
-    const QList<NagerHoliday> publicHolidays = co_await fetch;
-    for (const NagerHoliday& publicHoliday : publicHolidays) {
-        const QString english = publicHoliday.name.toLower();
-        const QString local = publicHoliday.localName.toLower();
-        // Easter Sunday and Monday are the Easter switch's.
-        if (holdsAny(english, {"easter", "pasqua", "monday after easter"}) ||
-            holdsAny(local, {"easter", "pasqua", "lunedì dell'angelo"}))
-            continue;
-        const QDate date = QDate::fromString(publicHoliday.date, Qt::ISODate);
-        if (!date.isValid())
-            throw GeneralException(QStringLiteral("Data non valida: ") + publicHoliday.date);
-        const bool present = std::any_of(known.begin(), known.end(), [&](const Holiday& holiday) {
-            return (holiday.day == date.day() && holiday.month == date.month()) || holiday.name.toLower() == local;
-        });
-        if (present) {
-            ++count.ignored;
-            continue;
-        }
-        Holiday created;
-        created.companyId = companyId;
-        created.name = publicHoliday.localName;
-        created.day = date.day();
-        created.month = date.month();
-        auto create = repository.createHoliday(created);
-        co_await create;
-        ++count.added;
-    }
-    co_return count;
+    HolidayWriter writer(repos.api(), repos.database(), _employee.companyId);
+    auto changing = change(writer);
+    const HolidayChange changed = co_await changing;
+    BusyDialog::finish(busy);
+    std::optional<HolidayChange> shown;
+    if (!alive)
+        co_return shown;
+    // Reloaded after a failure too: what the change wrote before it stands.
+    _loadHolidays();
+    shown = changed;
+    co_return shown;
+}
+
+QCoro::Task<HolidayChange> HolidaysPage::_saveThrough(AppContext& context, int companyId, CreateKeys keys,
+                                                      HolidayDraft draft, std::optional<Holiday> loaded) {
+    auto repos = context.repositories();
+    HolidayWriter writer(repos.api(), repos.database(), companyId, keys);
+    auto save = writer.saveHoliday(draft, loaded);
+    HolidayChange saved = co_await save;
+    co_return saved;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/api/create_keys.h"
 #include "core/services/nager_date_service.h"
+#include "data/holiday_writer.h"
 #include "data/models/employee.h"
 #include "data/models/holiday.h"
 #include "presentation/app/page.h"
@@ -9,6 +11,7 @@
 #include <QColor>
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 class AppNeumorphicSwitch;
@@ -56,12 +59,6 @@ protected:
 private:
     friend struct HolidaysPageTestAccess;
 
-    // What an import found: the holidays it created and those it left out as already present.
-    struct ImportCount {
-        int added = 0;
-        int ignored = 0;
-    };
-
     void _showHolidayEditDialog(std::optional<Holiday> holiday = std::nullopt);
     void _deleteHoliday(Holiday holiday);
     void _clearAllHolidays();
@@ -76,8 +73,12 @@ private:
     QCoro::Task<> _delete(Holiday holiday);
     QCoro::Task<> _clearAll();
     QCoro::Task<> _import(NagerCountry country);
-    // Creates the country's public holidays of the year that are not present yet.
-    QCoro::Task<ImportCount> _importMissing(QString countryCode);
+    // A change of several holidays under the busy dialog, the list read again after it; none once the page is gone.
+    QCoro::Task<std::optional<HolidayChange>>
+    _changeWhileBusy(std::function<QCoro::Task<HolidayChange>(HolidayWriter&)> change);
+    // The dialog's save, over a client of its own that lives as long as the save.
+    static QCoro::Task<HolidayChange> _saveThrough(AppContext& context, int companyId, CreateKeys keys,
+                                                   HolidayDraft draft, std::optional<Holiday> loaded);
     QCoro::Task<> _storeSwitch(int which, bool value);
 
     QWidget* _buildHolidaysSection(QWidget* parent);

@@ -3,7 +3,9 @@
 #include "core/services/google_drive_service.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/task_group.h"
+#include "data/company_writer.h"
 #include "data/repositories/company_repository.h"
+#include "data/repositories/repositories.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/url_opener.h"
 #include "presentation/pages/documents/documents_bottom_sheet.h"
@@ -238,17 +240,17 @@ QCoro::Task<> CompanyPage::_connectGoogleDrive() {
         setDriveConnecting(false);
         co_return;
     }
-    Company::Changes changes;
-    changes.googleDriveId = result->value(GoogleDriveService::kFolderId);
-    changes.googleDriveToken = result->value(GoogleDriveService::kRefreshToken);
-    changes.isGoogleDriveActive = true;
-    const Company copy = _company->copyWith(changes);
-    auto update = settle(context().call<CompanyRepository>(&CompanyRepository::updateCompany, copy));
-    Settled<Company> outcome = co_await update;
+    const QString folderId = result->value(GoogleDriveService::kFolderId);
+    const QString token = result->value(GoogleDriveService::kRefreshToken);
+    const Company loaded = *_company;
+    auto repos = context().repositories();
+    CompanyWriter writer(repos.api(), repos.database());
+    auto connecting = writer.connectDrive(loaded, folderId, token);
+    const CompanyChange outcome = co_await connecting;
     if (!alive)
         co_return;
     _isConnectingDrive = false;
-    if (outcome.failure) {
+    if (!outcome.succeeded()) {
         refreshView();
         const QString message =
             QStringLiteral("Non è stato possibile collegare Google Drive: ") + failureText(outcome.failure);
@@ -256,7 +258,7 @@ QCoro::Task<> CompanyPage::_connectGoogleDrive() {
         co_await inform;
         co_return;
     }
-    setConnectedCompany(copy);
+    setConnectedCompany(*outcome.record);
     const QString message = QStringLiteral(
         "La cartella \"Flottaxis App\" è stata creata e configurata correttamente sul tuo Google Drive.");
     auto inform =
@@ -284,9 +286,12 @@ QCoro::Task<std::optional<RecordEditor::Saved>> CompanyPage::write() {
     changes.emailPec = field(kPec)->text();
     changes.sdi = field(kSdi)->text();
     changes.googleDriveId = _driveFolderId;
-    const Company record = _company->copyWith(changes);
-    auto task = context().call<CompanyRepository>(&CompanyRepository::updateCompany, record);
-    co_await task;
+    const Company loaded = *_company;
+    auto repos = context().repositories();
+    CompanyWriter writer(repos.api(), repos.database());
+    auto saving = writer.saveCompany(loaded, changes);
+    const CompanyChange outcome = co_await saving;
+    outcome.throwIfFailed();
     const std::optional<Saved> done = Saved{QStringLiteral("Dati azienda salvati con successo!"), Notices::green()};
     co_return done;
 }
@@ -296,6 +301,15 @@ void CompanyPage::saved() {
 }
 
 QCoro::Task<> CompanyPage::writePicture(std::optional<QString> path) {
-    return storeImageAndReload<CompanyRepository>(&CompanyRepository::changeCompanyImage,
-                                                  &CompanyRepository::deleteCompanyImage, path);
+    auto alive = guard();
+    const Company company = _company.value_or(Company{});
+    auto repos = context().repositories();
+    CompanyWriter writer(repos.api(), repos.database());
+    auto storing = writer.storePicture(company, path);
+    const CompanyChange outcome = co_await storing;
+    outcome.throwIfFailed();
+    if (!alive)
+        co_return;
+    auto reload = loadWith(readRecord());
+    co_await reload;
 }

@@ -14,6 +14,7 @@
 #include "presentation/widgets/controls/neumorphic_image_button.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 

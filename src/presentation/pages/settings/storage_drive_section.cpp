@@ -18,7 +18,7 @@
 
 namespace {
 
-const QColor orange = QColor::fromRgba(0xFFFF9800);
+const QColor confirmColor = QColor::fromRgba(0xFFFF9800);
 } // namespace
 
 StorageDriveSection::StorageDriveSection(Page& page, SettingsValues& values, bool isAdmin, DriveFactory makeDrive,
@@ -108,7 +108,7 @@ QCoro::Task<> StorageDriveSection::_handleReconnectGoogleDrive() {
             "Stai per ricollegare l'account Google Drive.\n\nATTENZIONE: Se cambi account Google, i documenti caricati "
             "in precedenza potrebbero non essere più accessibili tramite l'app.\n\nVuoi procedere?"),
         QStringLiteral("Procedi"), Icons::warning);
-    options.confirmTextColor = orange;
+    options.confirmTextColor = confirmColor;
     QWidget* parent = window();
     auto ask = NeumorphicConfirmAlert::ask(parent, options);
     const std::optional<bool> answer = co_await ask;

@@ -2,7 +2,9 @@
 
 #include "core/providers/theme_provider.h"
 #include "core/utils/clock.h"
+#include "presentation/app/page_factory.h"
 #include "presentation/pages/boards/board_state.h"
+#include "presentation/pages/boards/planning_board_page.h"
 #include "support/await_task.h"
 #include "support/page_test_context.h"
 #include "support/repository_fixture.h"
@@ -110,5 +112,25 @@ struct World {
     Employee user;
     std::unique_ptr<BoardState> state;
 };
+
+// The user the board pages are opened for: operator 7 of company 1.
+inline Employee boardUser() {
+    Employee e;
+    e.id = 7;
+    e.companyId = 1;
+    e.name = QStringLiteral("Anna");
+    return e;
+}
+
+// The board page alone on the stack, once its first load has ended; none when the factory made another page.
+inline PlanningBoardPage* showBoard(PageTestContext& t, bool vehicle) {
+    Page* page = vehicle ? PageFactory::vehicleCalendarPage(*t.context, boardUser())
+                         : PageFactory::employeeCalendarPage(*t.context, boardUser());
+    t.show(page);
+    auto* board = qobject_cast<PlanningBoardPage*>(page);
+    if (board)
+        World::waitFor([board] { return !board->state()->isLoading() && !board->state()->isFetching(); });
+    return board;
+}
 
 } // namespace BoardFixture

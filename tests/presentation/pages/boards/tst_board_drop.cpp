@@ -22,6 +22,7 @@
 #include <QTest>
 
 using BoardFixture::Json;
+using BoardFixture::showBoard;
 
 namespace {
 
@@ -70,24 +71,6 @@ Json dropSeed() {
           linkRow("LK01", 4, 1, 103, 11), linkRow("LK01", 5, 1, 104, 12), linkRow("LK01", 6, 1, 105, 11),
           linkRow("LK01", 7, 1, 107, 11), linkRow("LK01", 8, 1, 107, 12), linkRow("LK01", 9, 1, 108, 13)}},
     };
-}
-
-Employee user() {
-    Employee e;
-    e.id = 7;
-    e.companyId = 1;
-    e.name = QStringLiteral("Anna");
-    return e;
-}
-
-PlanningBoardPage* showBoard(PageTestContext& t, bool vehicle) {
-    Page* page = vehicle ? PageFactory::vehicleCalendarPage(*t.context, user())
-                         : PageFactory::employeeCalendarPage(*t.context, user());
-    t.show(page);
-    auto* board = qobject_cast<PlanningBoardPage*>(page);
-    if (board)
-        BoardFixture::World::waitFor([board] { return !board->state()->isLoading() && !board->state()->isFetching(); });
-    return board;
 }
 
 // The grid cell of a resource and day: row and column, or -1.
@@ -405,6 +388,15 @@ void TestBoardDrop::clashShowsTheDialogAndSavesNothing() {
     QVERIFY(!t.notices().historyTexts().contains("Intervento spostato con successo!"));
 }
 
+namespace {
+// The process-wide service address pointed at the proxy, so that the board's requests pass it.
+void routeThrough(const FaultProxy& proxy) {
+    InstallationSettings settings = InstallationSettings::instance();
+    settings.dataServiceBase = proxy.baseUrl();
+    InstallationSettings::setInstance(settings);
+}
+} // namespace
+
 // The new vehicle link cannot be made, or the old one cannot be removed and the new one is taken back: the move ends
 // with the engagement where and when it was.
 void TestBoardDrop::failedLinkMovePutsTheDatesBack_data() {
@@ -419,9 +411,7 @@ void TestBoardDrop::failedLinkMovePutsTheDatesBack() {
     QFETCH(bool, byTheNetwork);
     PageTestContext t(dropSeed());
     FaultProxy proxy("127.0.0.1", t.service.port());
-    InstallationSettings settings = InstallationSettings::instance();
-    settings.dataServiceBase = proxy.baseUrl();
-    InstallationSettings::setInstance(settings);
+    routeThrough(proxy);
     PlanningBoardPage* board = showBoard(t, true);
     QVERIFY(board);
     const QByteArray links = "/api-new/v1/" + LinkEngagementVehicleRepository::resource.toLatin1();
@@ -471,9 +461,7 @@ void TestBoardDrop::halfDoneMoveSaysWhatIsStored() {
     QFETCH(QString, stored);
     PageTestContext t(dropSeed());
     FaultProxy proxy("127.0.0.1", t.service.port());
-    InstallationSettings settings = InstallationSettings::instance();
-    settings.dataServiceBase = proxy.baseUrl();
-    InstallationSettings::setInstance(settings);
+    routeThrough(proxy);
     PlanningBoardPage* board = showBoard(t, true);
     QVERIFY(board);
     t.service.faults().failWith(failingMethod.toLatin1(), LinkEngagementVehicleRepository::resource, 500);

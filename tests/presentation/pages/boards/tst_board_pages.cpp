@@ -16,6 +16,7 @@
 #include <QTest>
 
 using BoardFixture::Json;
+using BoardFixture::showBoard;
 
 namespace {
 
@@ -34,24 +35,6 @@ Json pageSeed() {
         {"LK02", {linkRow("LK02", 1, 1, 100, 1), linkRow("LK02", 2, 1, 101, 2)}},
         {"LK01", {linkRow("LK01", 1, 1, 100, 11)}},
     };
-}
-
-Employee pagesUser() {
-    Employee e;
-    e.id = 7;
-    e.companyId = 1;
-    e.name = QStringLiteral("Anna");
-    return e;
-}
-
-PlanningBoardPage* showPagesBoard(PageTestContext& t, bool vehicle) {
-    Page* page = vehicle ? PageFactory::vehicleCalendarPage(*t.context, pagesUser())
-                         : PageFactory::employeeCalendarPage(*t.context, pagesUser());
-    t.show(page);
-    auto* board = qobject_cast<PlanningBoardPage*>(page);
-    if (board)
-        BoardFixture::World::waitFor([board] { return !board->state()->isLoading() && !board->state()->isFetching(); });
-    return board;
 }
 
 QPoint firstCardOf(PlanningBoardPage* board, int resourceId, const QDate& day) {
@@ -88,7 +71,7 @@ private slots:
 
 void TestBoardPages::factoryMakesRealBoards() {
     PageTestContext t(pageSeed());
-    PlanningBoardPage* vehicles = showPagesBoard(t, true);
+    PlanningBoardPage* vehicles = showBoard(t, true);
     QVERIFY(qobject_cast<VehicleCalendarPage*>(vehicles));
     QCOMPARE(vehicles->routeName(), QStringLiteral("VehicleCalendarPage"));
     QCOMPARE(vehicles->scaffold()->title(), QStringLiteral("Calendario Veicoli"));
@@ -96,7 +79,7 @@ void TestBoardPages::factoryMakesRealBoards() {
     QCOMPARE(vehicles->state()->resources().size(), 2);
     QVERIFY(t.window->windowTitle().endsWith(QStringLiteral(" - Trasporti Rossi")));
 
-    PlanningBoardPage* operators = showPagesBoard(t, false);
+    PlanningBoardPage* operators = showBoard(t, false);
     QVERIFY(qobject_cast<EmployeeCalendarPage*>(operators));
     QCOMPARE(operators->scaffold()->title(), QStringLiteral("Calendario Operatori"));
     QCOMPARE(operators->state()->resources().size(), 1);
@@ -114,7 +97,7 @@ void TestBoardPages::tapOpensEditorAndReloadsOnReturn() {
     QFETCH(bool, vehicle);
     QFETCH(bool, saved);
     PageTestContext t(pageSeed());
-    PlanningBoardPage* board = showPagesBoard(t, vehicle);
+    PlanningBoardPage* board = showBoard(t, vehicle);
     const QPoint card = firstCardOf(board, vehicle ? 1 : 11, kPagesToday);
     QVERIFY(!card.isNull());
     QTest::mouseClick(board->view()->grid()->viewport(), Qt::LeftButton, {}, card);
@@ -142,7 +125,7 @@ void TestBoardPages::tapOpensEditorAndReloadsOnReturn() {
 void TestBoardPages::emptyCalendarNotice() {
     PageTestContext t(pageSeed());
     t.prefs.setInt("vehicle_calendar_selectedCalendarId_7_1", 9);
-    showPagesBoard(t, true);
+    showBoard(t, true);
     QTRY_VERIFY(t.notices().historyTexts().contains("Nessun veicolo associato a questo calendario."));
     for (const Notices::Notice& notice : t.notices().history())
         if (notice.text == "Nessun veicolo associato a questo calendario.")
@@ -152,7 +135,7 @@ void TestBoardPages::emptyCalendarNotice() {
 void TestBoardPages::failedLoadShowsTheTextInTheBody() {
     PageTestContext t(pageSeed());
     t.service.faults().failWith("CM03_HOLIDAYS", 500);
-    PlanningBoardPage* board = showPagesBoard(t, false);
+    PlanningBoardPage* board = showBoard(t, false);
     QVERIFY(board->view()->errorLabel()->isVisible());
     QVERIFY(!board->view()->grid()->isVisible());
     QVERIFY(board->view()->errorLabel()->text().startsWith("Errore nel caricamento dei dati: Exception: "));
@@ -161,7 +144,7 @@ void TestBoardPages::failedLoadShowsTheTextInTheBody() {
 void TestBoardPages::narrowFrameOffersNewEngagement() {
     PageTestContext t(pageSeed());
     t.window->resize(650, 800);
-    PlanningBoardPage* board = showPagesBoard(t, true);
+    PlanningBoardPage* board = showBoard(t, true);
     QTRY_VERIFY(!board->scaffold()->isWide());
     auto* add = board->action()->findChild<QAbstractButton*>("newEngagementAction");
     QVERIFY(add);
@@ -229,7 +212,7 @@ void TestBoardPages::overnightEngagementDays() {
         {"LK01", {linkRow("LK01", 1, 1, 200, 11)}},
     };
     PageTestContext t(seed);
-    PlanningBoardPage* board = showPagesBoard(t, vehicle);
+    PlanningBoardPage* board = showBoard(t, vehicle);
     QVERIFY(board);
     QVERIFY(board->view()->grid()->isVisible());
     const int resource = vehicle ? 1 : 11;

@@ -17,6 +17,7 @@
 #include <QTest>
 
 using BoardFixture::Json;
+using BoardFixture::showBoard;
 
 namespace {
 
@@ -31,23 +32,6 @@ Json seed(bool withCalendars) {
         data["CM02"] = {{{"CM02_ID", 9}, {"CM02_ID_CM01", 1}, {"CM02_NOME", "Vuoto"}},
                         {{"CM02_ID", 4}, {"CM02_ID_CM01", 1}, {"CM02_NOME", "Traslochi"}}};
     return data;
-}
-
-Employee user() {
-    Employee e;
-    e.id = 7;
-    e.companyId = 1;
-    return e;
-}
-
-PlanningBoardPage* showBoard(PageTestContext& t, bool vehicle) {
-    Page* page = vehicle ? PageFactory::vehicleCalendarPage(*t.context, user())
-                         : PageFactory::employeeCalendarPage(*t.context, user());
-    t.show(page);
-    auto* board = qobject_cast<PlanningBoardPage*>(page);
-    if (board)
-        BoardFixture::World::waitFor([board] { return !board->state()->isLoading() && !board->state()->isFetching(); });
-    return board;
 }
 
 // Taps the corner's "Filtri" button and gives the drawer it opened.
@@ -84,6 +68,12 @@ QList<FilterRadioTile*> tilesOf(QWidget* drawer) {
     if (auto* v = qobject_cast<CalendarFilterDrawer*>(drawer))
         return v->tiles();
     return qobject_cast<EmployeeFilterDrawer*>(drawer)->tiles();
+}
+
+// The drawer opened and its calendars read; none when it did not open or was still reading after 30 seconds.
+QWidget* readDrawer(PlanningBoardPage* board) {
+    QWidget* drawer = openFilters(board);
+    return drawer && waitUntil([drawer] { return !loading(drawer); }) ? drawer : nullptr;
 }
 
 // The rows of a test that runs on either board.
@@ -139,9 +129,8 @@ void TestFilterDrawers::listsTheCompanysCalendars() {
                    stored);
     PlanningBoardPage* board = showBoard(t, vehicle);
     QVERIFY(board);
-    QWidget* drawer = openFilters(board);
+    QWidget* drawer = readDrawer(board);
     QVERIFY(drawer);
-    QTRY_VERIFY(!loading(drawer));
     QCOMPARE(labels(tilesOf(drawer)), names);
     QCOMPARE(::chosen(tilesOf(drawer)), chosen);
     QVERIFY(t.notices().historyTexts().filter("Errore").isEmpty());
@@ -155,9 +144,8 @@ void TestFilterDrawers::tappingTheChosenTileClosesAndReloadsNothing() {
     QFETCH(bool, vehicle);
     PageTestContext t(seed(true));
     PlanningBoardPage* board = showBoard(t, vehicle);
-    QWidget* drawer = openFilters(board);
+    QWidget* drawer = readDrawer(board);
     QVERIFY(drawer);
-    QTRY_VERIFY(!loading(drawer));
     t.service.faults().resetCounts();
     QTest::mouseClick(tilesOf(drawer).first(), Qt::LeftButton);
     QVERIFY(!board->scaffold()->isEndDrawerOpen());
@@ -177,9 +165,8 @@ void TestFilterDrawers::tileShadowsFadeInsideTheirTiles() {
     QFETCH(bool, vehicle);
     PageTestContext t(seed(true));
     PlanningBoardPage* board = showBoard(t, vehicle);
-    QWidget* drawer = openFilters(board);
+    QWidget* drawer = readDrawer(board);
     QVERIFY(drawer);
-    QTRY_VERIFY(!loading(drawer));
     const QList<FilterRadioTile*> tiles = tilesOf(drawer);
     FilterRadioTile* raised = tiles.last();
     QVERIFY(!raised->isChosen());
@@ -239,9 +226,8 @@ void TestFilterDrawers::serviceStopped() {
     }
     t.service.stop();
     t.notices().clearHistory();
-    QWidget* drawer = openFilters(board);
+    QWidget* drawer = readDrawer(board);
     QVERIFY(drawer);
-    QTRY_VERIFY_WITH_TIMEOUT(!loading(drawer), 30000);
     QCOMPARE(labels(tilesOf(drawer)), names);
     const QStringList errors = t.notices().historyTexts().filter("Errore");
     if (notice.isEmpty()) {

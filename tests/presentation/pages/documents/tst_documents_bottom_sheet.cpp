@@ -128,6 +128,15 @@ struct World {
             parent = drive.addFile({"", name, kFolderType, {parent}, false, {}});
         return parent;
     }
+    // Company document 3, a file of `bytes` in the company's folder whose row is named `name`, with no extension
+    // column when `extension` is none.
+    void addCompanyFile(const QString& name, const std::optional<QString>& extension, const char* bytes) {
+        const QString fileId = drive.addFile(
+            {"", "3.x", "application/octet-stream", {folders(kindNamed("company", 0).folders)}, false, bytes});
+        t->service.exec(QString("INSERT INTO CM05_DOCUMENTS (CM05_ID, CM05_ID_CM01, CM05_NAME, CM05_FILE_EXT, "
+                                "CM05_GDRIVE_FILE_ID) VALUES (3, 1, '%1', %2, '%3')")
+                            .arg(name, extension ? "'" + *extension + "'" : QString("NULL"), fileId));
+    }
     // The id of the folder at the path under the root; empty when missing.
     QString folderAt(const QStringList& path) const {
         QString parent = root;
@@ -489,12 +498,7 @@ private slots:
         QFETCH(bool, openerAnswers);
         QFETCH(QString, confirm);
         World w;
-        const Kind k = kindNamed("company", 0);
-        const QString fileId =
-            w.drive.addFile({"", "3.x", "application/octet-stream", {w.folders(k.folders)}, false, "BYTES"});
-        w.t->service.exec(QString("INSERT INTO CM05_DOCUMENTS (CM05_ID, CM05_ID_CM01, CM05_NAME, CM05_FILE_EXT, "
-                                  "CM05_GDRIVE_FILE_ID) VALUES (3, 1, 'Pianta: sede', %1, '%2')")
-                              .arg(ext.isEmpty() ? QString("NULL") : "'" + ext + "'", fileId));
+        w.addCompanyFile("Pianta: sede", ext.isEmpty() ? std::nullopt : std::optional(ext), "BYTES");
         w.t->urlOpener.answer = openerAnswers;
         QString savedTitle, proposed;
         const QString target = w.t->dir.filePath("salvato.bin");
@@ -571,12 +575,7 @@ private slots:
         QFETCH(QString, written);
         QFETCH(bool, asks);
         World w;
-        const Kind k = kindNamed("company", 0);
-        const QString fileId =
-            w.drive.addFile({"", "3.x", "application/octet-stream", {w.folders(k.folders)}, false, "MZ"});
-        w.t->service.exec(QString("INSERT INTO CM05_DOCUMENTS (CM05_ID, CM05_ID_CM01, CM05_NAME, CM05_FILE_EXT, "
-                                  "CM05_GDRIVE_FILE_ID) VALUES (3, 1, '%1', %2, '%3')")
-                              .arg(name, ext == "NULL" ? QString("NULL") : "'" + ext + "'", fileId));
+        w.addCompanyFile(name, ext == "NULL" ? std::nullopt : std::optional(ext), "MZ");
         auto* sheet = w.open("company", 0);
         QVERIFY(sheet);
         QCOMPARE(sheet->cards().size(), 1);

@@ -537,10 +537,8 @@ private slots:
     void multiDayEditKeepsItsEndDay() {
         QFETCH(int, id);
         QFETCH(QString, end);
-        Json seed = EditorSeed::world();
-        seed["EN01"].push_back(
-            EditorSeed::engagement(102, "Notte", "2026-03-16T22:00:00.000", "2026-03-17T02:00:00.000", "&h00112233"));
-        seed["LK01"].push_back(EditorSeed::link("LK01", 7, 102, 3));
+        const Json seed = EditorSeed::worldWith(
+            {102, "Notte", "2026-03-16T22:00:00.000", "2026-03-17T02:00:00.000", "LK01", 7, 3, "&h00112233"});
         PageTestContext t(seed);
         auto o = open(t, id);
         QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
@@ -677,10 +675,8 @@ private slots:
 
     // A member that the carried-over times would double-book keeps its old times and its day is named.
     void seriesSaveSkipsAClashingMember() {
-        Json seed = EditorSeed::world();
-        seed["EN01"].push_back(
-            EditorSeed::engagement(120, "Altro", "2026-03-24T15:00:00.000", "2026-03-24T16:00:00.000", "&h00000000"));
-        seed["LK01"].push_back(EditorSeed::link("LK01", 50, 120, 2));
+        const Json seed =
+            EditorSeed::worldWith({120, "Altro", "2026-03-24T15:00:00.000", "2026-03-24T16:00:00.000", "LK01", 50, 2});
         PageTestContext t(seed);
         auto o = open(t, 110);
         type(Access::startTimeField(o.page), "15:00");
@@ -700,10 +696,8 @@ private slots:
     // ---- duplication ----
 
     void duplicationSkipsABusyDay() {
-        Json seed = EditorSeed::world();
-        seed["EN01"].push_back(EditorSeed::engagement(130, "Occupato", "2026-03-18T09:30:00.000",
-                                                      "2026-03-18T10:00:00.000", "&h00000000"));
-        seed["LK02"].push_back(EditorSeed::link("LK02", 30, 130, 20));
+        const Json seed = EditorSeed::worldWith(
+            {130, "Occupato", "2026-03-18T09:30:00.000", "2026-03-18T10:00:00.000", "LK02", 30, 20});
         PageTestContext t(seed);
         auto o = open(t, 100);
         const int before = int(t.service.rows("EN01_ENGAGEMENTS").size());
@@ -785,10 +779,8 @@ private slots:
         QFETCH(QList<int>, bookedMeanwhile);
         QFETCH(int, copies);
         QFETCH(QStringList, notices);
-        Json seed = EditorSeed::world();
-        seed["EN01"].push_back(EditorSeed::engagement(130, "Occupato", "2026-03-18T09:30:00.000",
-                                                      "2026-03-18T10:00:00.000", "&h00000000"));
-        seed["LK02"].push_back(EditorSeed::link("LK02", 30, 130, 20));
+        const Json seed = EditorSeed::worldWith(
+            {130, "Occupato", "2026-03-18T09:30:00.000", "2026-03-18T10:00:00.000", "LK02", 30, 20});
         PageTestContext t(seed);
         auto o = open(t, 100);
         // A page that saved copies pops and goes.
@@ -817,10 +809,8 @@ private slots:
 
     // An end before the start makes copies that end the next day, and that next-day span is the one checked.
     void overnightDuplicationChecksTheWrittenSpan() {
-        Json seed = EditorSeed::world();
-        seed["EN01"].push_back(
-            EditorSeed::engagement(130, "Notte", "2026-03-18T01:00:00.000", "2026-03-18T01:30:00.000", "&h00000000"));
-        seed["LK02"].push_back(EditorSeed::link("LK02", 30, 130, 20));
+        const Json seed =
+            EditorSeed::worldWith({130, "Notte", "2026-03-18T01:00:00.000", "2026-03-18T01:30:00.000", "LK02", 30, 20});
         PageTestContext t(seed);
         auto o = open(t, 100);
         type(Access::startTimeField(o.page), "22:00");

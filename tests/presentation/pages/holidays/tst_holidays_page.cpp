@@ -135,25 +135,6 @@ private slots:
         QCOMPARE(t.service.requestCount("CM03_HOLIDAYS"), 0);
     }
 
-    void dateRules_data() {
-        QTest::addColumn<int>("day");
-        QTest::addColumn<int>("month");
-        QTest::addColumn<QString>("refusal");
-        for (int month : {2, 4, 6, 9, 11})
-            QTest::addRow("31/%d", month) << 31 << month << "Il mese selezionato non ha 31 giorni";
-        QTest::newRow("30 February") << 30 << 2 << "Febbraio ha al massimo 29 giorni";
-        QTest::newRow("29 February") << 29 << 2 << "";
-        QTest::newRow("31 January") << 31 << 1 << "";
-        QTest::newRow("30 April") << 30 << 4 << "";
-        QTest::newRow("31 December") << 31 << 12 << "";
-    }
-    void dateRules() {
-        QFETCH(int, day);
-        QFETCH(int, month);
-        QFETCH(QString, refusal);
-        QCOMPARE(HolidayEditDialog::dateRefusal(day, month).value_or(QString()), refusal);
-    }
-
     void newHolidayIsSavedTrimmedAndRefusedDatesKeepTheDialog() {
         PageTestContext t(threeHolidays());
         auto* page = open(t);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/seed_rows.h"
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -11,24 +13,11 @@ using Json = nlohmann::ordered_json;
 
 inline Json employee(int id, int company, const char* name, const char* surname, int active, int admin,
                      const char* imageExtension = "") {
-    return {{"EM01_ID", id},
-            {"EM01_ID_CM01", company},
-            {"EM01_MOBILE_PHONE", "33300" + std::to_string(id)},
-            {"EM01_ISACTIVE", active},
-            {"EM01_ISADMIN", admin},
-            {"EM01_NAME", name},
-            {"EM01_SURNAME", surname},
-            {"EM01_HIDDEN", 0},
-            {"EM01_ISDELETED", 0},
-            {"EM01_POSITION", double(id)},
-            {"EM01_IMG_EXT", imageExtension},
-            {"EM01_ID_CM02", 0}};
+    return SeedRows::employee(id, company, name, surname, active, admin, imageExtension);
 }
 
-inline Json vehicle(int id, int company, const char* name) {
-    return {{"VE01_ID", id},       {"VE01_ID_CM01", company},     {"VE01_NAME", name}, {"VE01_ISACTIVE", 1},
-            {"VE01_ISDELETED", 0}, {"VE01_POSITION", double(id)}, {"VE01_ID_CM02", 0}};
-}
+using SeedRows::link;
+using SeedRows::vehicle;
 
 inline Json engagement(int id, int company, const char* title, const char* start, const char* end, const char* color,
                        const char* phone, const char* maps) {
@@ -43,15 +32,6 @@ inline Json engagement(int id, int company, const char* title, const char* start
             {"EN01_NOTE", "Portare le chiavi"},
             {"EN01_ISDELETED", 0},
             {"EN01_COLOR_ENG", color}};
-}
-
-inline Json link(const char* table, int id, int company, int engagement, int resource) {
-    const std::string p = table;
-    return {{p + "_ID", id},
-            {p + "_ID_CM01", company},
-            {p + "_ID_EN01", engagement},
-            {p + (p == "LK01" ? "_ID_EM01" : "_ID_VE01"), resource},
-            {p + "_ISDELETED", 0}};
 }
 
 inline Json company(const char* maps = "https://maps.example.com/?q=nord") {

@@ -41,6 +41,12 @@ Employee admin() {
 Employee bruno() {
     return person(2, 5, false, "Bruno", "Rossi");
 }
+// The calendar's world with Bruno booked to both engagements, each on a day of its own.
+Json brunoOnBoth() {
+    Json seed = CalendarSeed::company();
+    seed["LK01"].push_back(CalendarSeed::link("LK01", 5, 5, 101, 2));
+    return seed;
+}
 
 // A calendar whose first engagement read, or its company-wide fallback, fails as told.
 class FailingCalendarPage : public MonthlyCalendarPage {
@@ -305,9 +311,7 @@ private slots:
     // The buttons' circles lie inside the first band, its text clear of them, and the bands follow the card's
     // rounded corners.
     void cardButtonsInsideTheFirstBandAndRoundCorners() {
-        Json seed = CalendarSeed::company();
-        seed["LK01"].push_back(CalendarSeed::link("LK01", 5, 5, 101, 2));
-        PageTestContext t(seed);
+        PageTestContext t(brunoOnBoth());
         auto* page = open(t, bruno());
         setPageWidth(t, page, 599);
         QVERIFY(page->showsSingleDay());
@@ -336,9 +340,7 @@ private slots:
     }
 
     void narrowWindowShowsOneDay() {
-        Json seed = CalendarSeed::company();
-        seed["LK01"].push_back(CalendarSeed::link("LK01", 5, 5, 101, 2));
-        PageTestContext t(seed);
+        PageTestContext t(brunoOnBoth());
         auto* page = open(t, bruno());
         setPageWidth(t, page, 600);
         QVERIFY(page->showsMonthGrid());

@@ -7,6 +7,7 @@
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "register_fixture.h"
+#include "support/drive_login_browser.h"
 #include "support/fake_drive_server.h"
 #include "support/test_pictures.h"
 #include "support/wait_until.h"
@@ -14,8 +15,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTest>
 
 using namespace RegisterFixture;
@@ -26,36 +25,16 @@ namespace {
 class DriveCompanyPage : public CompanyPage {
 public:
     DriveCompanyPage(AppContext& context, Employee user, FakeDriveServer& drive, bool browserReturns)
-        : CompanyPage(context, std::move(user)), _drive(drive), _browserReturns(browserReturns) {}
-    int browserOpened = 0;
+        : CompanyPage(context, std::move(user)), browser(drive, browserReturns), _browserReturns(browserReturns) {}
+    DriveLoginBrowser browser;
 
 protected:
     std::unique_ptr<GoogleDriveService> makeDriveService() override {
-        GoogleDriveService::Config config;
-        config.clientId = _drive.clientId;
-        config.clientSecret = _drive.clientSecret;
-        config.authBase = config.tokenBase = config.apiBase = config.productWebSite = _drive.baseUrl();
-        config.loopbackPort = 0;
-        config.loginTimeout = std::chrono::milliseconds(_browserReturns ? 5000 : 400);
-        return std::make_unique<GoogleDriveService>(config, [this](const QUrl& url) {
-            ++browserOpened;
-            if (!_browserReturns)
-                return true;
-            QTimer::singleShot(0, [this, url] {
-                QNetworkRequest request(url);
-                request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                     QNetworkRequest::NoLessSafeRedirectPolicy);
-                QNetworkReply* reply = _http.get(request);
-                QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-            });
-            return true;
-        });
+        return browser.driveService(std::chrono::milliseconds(_browserReturns ? 5000 : 400));
     }
 
 private:
-    FakeDriveServer& _drive;
     bool _browserReturns;
-    QNetworkAccessManager _http;
 };
 
 QString text(const Json& row, const char* key) {
@@ -249,7 +228,7 @@ private slots:
         QTest::mouseClick(page->connectDriveButton(), Qt::LeftButton);
         QVERIFY(page->driveBusy()->isVisibleTo(page));
         QVERIFY(!page->connectDriveButton()->isVisibleTo(page));
-        QCOMPARE(page->browserOpened, 1);
+        QCOMPARE(page->browser.opened, 1);
 
         const auto row = [&] { return t.service.rows("CM01_COMPANY")[0]; };
         if (!browserReturns) {

@@ -19,6 +19,7 @@
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
 #include "presentation/widgets/pickers/neumorphic_color_picker_dialog.h"
+#include "support/drive_login_browser.h"
 #include "support/fake_drive_server.h"
 #include "support/page_test_context.h"
 #include "support/wait_until.h"
@@ -28,13 +29,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
-#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -193,31 +191,15 @@ void checkTopMenuBar(Page* page, const ThemeData& theme) {
 class DriveSettingsPage : public SettingsPage {
 public:
     DriveSettingsPage(AppContext& context, Employee employee, FakeDriveServer& drive)
-        : SettingsPage(context, std::move(employee)), _drive(drive) {}
+        : SettingsPage(context, std::move(employee)), _browser(drive) {}
 
 protected:
     std::unique_ptr<GoogleDriveService> _makeDriveService() override {
-        GoogleDriveService::Config config;
-        config.clientId = _drive.clientId;
-        config.clientSecret = _drive.clientSecret;
-        config.authBase = config.tokenBase = config.apiBase = config.productWebSite = _drive.baseUrl();
-        config.loopbackPort = 0;
-        config.loginTimeout = std::chrono::seconds(5);
-        return std::make_unique<GoogleDriveService>(config, [this](const QUrl& url) {
-            QTimer::singleShot(0, [this, url] {
-                QNetworkRequest request(url);
-                request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                     QNetworkRequest::NoLessSafeRedirectPolicy);
-                QNetworkReply* reply = _http.get(request);
-                QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-            });
-            return true;
-        });
+        return _browser.driveService(std::chrono::seconds(5));
     }
 
 private:
-    FakeDriveServer& _drive;
-    QNetworkAccessManager _http;
+    DriveLoginBrowser _browser;
 };
 } // namespace
 

@@ -1,10 +1,6 @@
 #pragma once
 
-#include "data/models/engagement.h"
-#include "data/models/expiration_rows.h"
 #include "data/models/statistics.h"
-#include "data/models/vehicle.h"
-#include "presentation/pages/statistics/statistics_types.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -15,6 +11,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 // The short lists under the dashboard's big numbers. Each body is one widget that paints its rows (left text, right
@@ -73,6 +70,8 @@ protected:
     void setRows(QList<Row> rows, const QString& emptyText, bool greyEmpty, bool leftWhole = false,
                  bool leftBold = false);
     void paintEvent(QPaintEvent* event) override;
+    // A row per operator or vehicle: the name, then the engagements and hours in bold.
+    template <class Stat> static QList<Row> statRows(const QList<Stat>& stats);
 
 private:
     QList<Row> _rows;
@@ -83,64 +82,15 @@ private:
     std::vector<int> _tops; // each row's top, then the bottom of the last
 };
 
-class UpcomingEngagementsDetails : public DetailBody {
-    Q_OBJECT
-public:
-    explicit UpcomingEngagementsDetails(const QList<Engagement>& engagements, QWidget* parent = nullptr);
-};
-
-class ExpiringVehiclesDetails : public DetailBody {
-    Q_OBJECT
-public:
-    ExpiringVehiclesDetails(const QList<Vehicle>& vehicles, const QString& expirationType, const QDateTime& now,
-                            QWidget* parent = nullptr);
-};
-
-class ExpiringEmployeesDetails : public DetailBody {
-    Q_OBJECT
-public:
-    template <class Row>
-    ExpiringEmployeesDetails(const QList<Row>& expirations, const QDateTime& now, QWidget* parent = nullptr)
-        : DetailBody(parent) {
-        QList<DetailBody::Row> rows;
-        for (const Row& e : expirations)
-            rows << DetailBody::Row{(e.name.value_or(QString()) + u' ' + e.surname.value_or(QString())).trimmed(),
-                                    {},
-                                    dueState(e.expirationDate, now)};
-        setRows(rows, QStringLiteral("Nessuna scadenza imminente."), true);
+template <class Stat> QList<DetailBody::Row> DetailBody::statRows(const QList<Stat>& stats) {
+    QList<Row> rows;
+    for (const Stat& s : stats) {
+        QString left;
+        if constexpr (std::is_base_of_v<StatEmployeeRow, Stat>)
+            left = s.name.value_or(QString()) + u' ' + s.surname.value_or(QString());
+        else
+            left = s.name.value_or(QStringLiteral("Veicolo Sconosciuto"));
+        rows << Row{left, {}, {totalsText(s.totalEngagements, s.totalHours), {}, true, {}, {}}};
     }
-};
-
-class EmployeeStatsDetails : public DetailBody {
-    Q_OBJECT
-public:
-    explicit EmployeeStatsDetails(const QList<StatEmployeeTotal>& stats, QWidget* parent = nullptr);
-};
-
-class VehicleStatsDetails : public DetailBody {
-    Q_OBJECT
-public:
-    explicit VehicleStatsDetails(const QList<StatVehicleTotal>& stats, QWidget* parent = nullptr);
-};
-
-class YearlyStatsDetails : public DetailBody {
-    Q_OBJECT
-public:
-    YearlyStatsDetails(const QList<StatEmployeeYearly>& stats, QWidget* parent = nullptr);
-    YearlyStatsDetails(const QList<StatVehicleYearly>& stats, QWidget* parent = nullptr);
-    EntityType entityType() const { return _entityType; }
-
-private:
-    EntityType _entityType;
-};
-
-class MonthlyStatsDetails : public DetailBody {
-    Q_OBJECT
-public:
-    MonthlyStatsDetails(const QList<StatEmployeeMonthly>& stats, QWidget* parent = nullptr);
-    MonthlyStatsDetails(const QList<StatVehicleMonthly>& stats, QWidget* parent = nullptr);
-    EntityType entityType() const { return _entityType; }
-
-private:
-    EntityType _entityType;
-};
+    return rows;
+}

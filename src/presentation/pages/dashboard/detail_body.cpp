@@ -1,4 +1,4 @@
-#include "presentation/pages/dashboard/detail_bodies.h"
+#include "presentation/pages/dashboard/detail_body.h"
 
 #include "core/theme/neumorphic_constants.h"
 
@@ -20,24 +20,6 @@ QFont sized(QFont f, int pixelSize, bool bold) {
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     return f;
-}
-
-QString personName(const std::optional<QString>& name, const std::optional<QString>& surname) {
-    return name.value_or(QString()) + u' ' + surname.value_or(QString());
-}
-
-template <class Row> QList<DetailBody::Row> statRows(const QList<Row>& stats, bool employee) {
-    QList<DetailBody::Row> rows;
-    for (const Row& s : stats) {
-        QString left;
-        if constexpr (std::is_base_of_v<StatEmployeeRow, Row>)
-            left = personName(s.name, s.surname);
-        else
-            left = s.name.value_or(QStringLiteral("Veicolo Sconosciuto"));
-        Q_UNUSED(employee)
-        rows << DetailBody::Row{left, {}, {DetailBody::totalsText(s.totalEngagements, s.totalHours), {}, true, {}, {}}};
-    }
-    return rows;
 }
 } // namespace
 
@@ -183,61 +165,4 @@ void DetailBody::paintEvent(QPaintEvent* event) {
             p.drawText(s.rightBelowRect, Qt::AlignRight | Qt::AlignVCenter, s.rightBelow);
         }
     }
-}
-
-UpcomingEngagementsDetails::UpcomingEngagementsDetails(const QList<Engagement>& engagements, QWidget* parent)
-    : DetailBody(parent) {
-    QList<Row> rows;
-    for (const Engagement& e : engagements) {
-        const QString when = e.dateIni && e.dateIni->isValid()
-                                 ? e.dateIni->toString(QStringLiteral("dd/MM")) + QStringLiteral(" - ") +
-                                       e.dateIni->toString(QStringLiteral("HH:mm"))
-                                 : QStringLiteral("N/D - ");
-        rows << Row{when, {}, {e.title.value_or(QStringLiteral("Senza titolo")), {}, false, {}, {}}};
-    }
-    setRows(rows, QStringLiteral("Nessun intervento imminente."), false, true, true);
-}
-
-ExpiringVehiclesDetails::ExpiringVehiclesDetails(const QList<Vehicle>& vehicles, const QString& expirationType,
-                                                 const QDateTime& now, QWidget* parent)
-    : DetailBody(parent) {
-    QList<Row> rows;
-    for (const Vehicle& v : vehicles) {
-        const std::optional<QDateTime> due = expirationType == QLatin1String("revisione") ? v.dateNextRevision
-                                             : expirationType == QLatin1String("ispesl")  ? v.dateNextIspesl
-                                             : expirationType == QLatin1String("bollo")   ? v.dateNextBollo
-                                                                                          : v.dateNextInsurance;
-        rows << Row{v.name.value_or(QStringLiteral("Senza nome")), v.plate.value_or(QStringLiteral("Senza targa")),
-                    dueState(due, now)};
-    }
-    setRows(rows, QStringLiteral("Nessuna scadenza imminente."), true);
-}
-
-EmployeeStatsDetails::EmployeeStatsDetails(const QList<StatEmployeeTotal>& stats, QWidget* parent)
-    : DetailBody(parent) {
-    setRows(statRows(stats, true), QStringLiteral("Nessuna statistica disponibile."), false);
-}
-
-VehicleStatsDetails::VehicleStatsDetails(const QList<StatVehicleTotal>& stats, QWidget* parent) : DetailBody(parent) {
-    setRows(statRows(stats, false), QStringLiteral("Nessuna statistica disponibile."), false);
-}
-
-YearlyStatsDetails::YearlyStatsDetails(const QList<StatEmployeeYearly>& stats, QWidget* parent)
-    : DetailBody(parent), _entityType(EntityType::employee) {
-    setRows(statRows(stats, true), QStringLiteral("Nessuna statistica disponibile per l'anno corrente."), false);
-}
-
-YearlyStatsDetails::YearlyStatsDetails(const QList<StatVehicleYearly>& stats, QWidget* parent)
-    : DetailBody(parent), _entityType(EntityType::vehicle) {
-    setRows(statRows(stats, false), QStringLiteral("Nessuna statistica disponibile per l'anno corrente."), false);
-}
-
-MonthlyStatsDetails::MonthlyStatsDetails(const QList<StatEmployeeMonthly>& stats, QWidget* parent)
-    : DetailBody(parent), _entityType(EntityType::employee) {
-    setRows(statRows(stats, true), QStringLiteral("Nessuna statistica disponibile per il mese corrente."), false);
-}
-
-MonthlyStatsDetails::MonthlyStatsDetails(const QList<StatVehicleMonthly>& stats, QWidget* parent)
-    : DetailBody(parent), _entityType(EntityType::vehicle) {
-    setRows(statRows(stats, false), QStringLiteral("Nessuna statistica disponibile per il mese corrente."), false);
 }
