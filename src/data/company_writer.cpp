@@ -38,3 +38,7 @@ QCoro::Task<> CompanyWriter::_storePicture(Company company, std::optional<QStrin
     co_await write;
     result.done << RecordChange::Write::picture;
 }
+
+QCoro::Task<CompanyChange> CompanyWriter::deleteCompany(int id) {
+    return CompanyChange::removal(CompanyRepository(_api, _db), &CompanyRepository::softDeleteCompany, id);
+}

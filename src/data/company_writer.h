@@ -26,6 +26,8 @@ public:
     // The logo changed to the prepared file, or deleted without one (the store finds it by the record's extension).
     // The record's new extension and stamp come with the next read.
     QCoro::Task<CompanyChange> storePicture(Company company, std::optional<QString> file);
+    // The company marked deleted; the service's reads leave out its records from then on.
+    QCoro::Task<CompanyChange> deleteCompany(int id);
 
 private:
     QCoro::Task<> _update(Company record, CompanyChange& result);

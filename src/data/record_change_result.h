@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <memory>
@@ -23,8 +24,16 @@ struct RecordChange {
         // A read or a write failed; see done and undone for what stands.
         failed,
     };
-    // The writes of a change, by what they do.
-    enum class Write { create, update, remove, picture };
+    // The writes of a change, by what they do. A move in a list is an update; a soft deletion a removal.
+    enum class Write {
+        create,
+        update,
+        remove,
+        // The picture: the file stored or deleted, and the record's extension with it.
+        picture,
+        // The calendars of a new record, written as a change of it once it exists.
+        calendarLinks,
+    };
 };
 
 // How one change through a register's writer ended: the outcome, the record as stored, what was written and stands,
@@ -39,6 +48,8 @@ template <class Record> struct RecordChangeResult : RecordChange {
     QList<Write> done;
     // One entry a write that was made and then taken back.
     QList<Write> undone;
+    // The write that failed, where the writer names it; none when every write went through.
+    std::optional<Write> failedStep;
     // The records a change of several left out because a rule said so (an import's holidays already present).
     int skipped = 0;
     // Why a rule refused the change, in the words the user sees.
@@ -46,6 +57,8 @@ template <class Record> struct RecordChangeResult : RecordChange {
     std::exception_ptr failure;
     // A write that should have been taken back but could not be: it stands although the change failed.
     std::exception_ptr undoFailure;
+    // The columns the change emptied that the service still holds (a vehicle's dates).
+    QStringList keptColumns;
 
     bool succeeded() const { return outcome == Outcome::saved || outcome == Outcome::unchanged; }
     // How many writes of the kind stand: the holidays an import created, for one.

@@ -9,6 +9,7 @@
 #include "support/await_task.h"
 #include "support/fake_holiday_server.h"
 #include "support/faulty_world.h"
+#include "support/named_writes.h"
 #include "support/wait_until.h"
 
 #include <QFileInfo>
@@ -28,16 +29,6 @@ class TestRegisterWriters : public QObject {
     using Write = RecordChange::Write;
     using Outcome = RecordChange::Outcome;
 
-    // "create,remove": the writes as a row names them.
-    static QString named(const QList<Write>& writes) {
-        QStringList names;
-        for (Write write : writes)
-            names << (write == Write::create   ? QStringLiteral("create")
-                      : write == Write::update ? QStringLiteral("update")
-                      : write == Write::remove ? QStringLiteral("remove")
-                                               : QStringLiteral("picture"));
-        return names.join(u',');
-    }
     static QString text(const Json& row, const char* key) {
         return row.contains(key) && row[key].is_string() ? QString::fromStdString(row[key].get<std::string>())
                                                          : QString();
@@ -142,7 +133,7 @@ private slots:
         HolidayWriter writer(faulty.api, faulty.db, 5);
         const HolidayChange result = awaitTask(writer.saveHoliday(HolidayDraft{"  Festa  ", day, month}, loaded));
         QCOMPARE(int(result.outcome), outcome);
-        QCOMPARE(named(result.done), done);
+        QCOMPARE(namedWrites(result.done), done);
         const QString told = result.outcome == Outcome::refused ? result.refusal : result.failureText();
         QVERIFY2(failure.isEmpty() ? told.isEmpty() : told.contains(failure), qPrintable(told));
         QCOMPARE(bool(result.record), result.succeeded());
@@ -287,7 +278,7 @@ private slots:
         CalendarWriter writer(f.api, f.db, 5);
         const CalendarChange result = awaitTask(writer.saveCalendar(" Nuovo  ", loaded));
         QCOMPARE(result.succeeded(), failing.isEmpty());
-        QCOMPARE(named(result.done), done);
+        QCOMPARE(namedWrites(result.done), done);
         QCOMPARE(result.failureText().contains("CM02_CALENDARS"), !failing.isEmpty());
         if (result.record) {
             QCOMPARE(result.record->name, QString("Nuovo"));
@@ -298,7 +289,7 @@ private slots:
         QCOMPARE(columnOf(f, "CM02_CALENDARS", "CM02_ID_CM01", "CM02_NOME"), names);
 
         const CalendarChange removal = awaitTask(writer.deleteCalendar(3));
-        QCOMPARE(named(removal.done), QString("remove"));
+        QCOMPARE(namedWrites(removal.done), QString("remove"));
         QVERIFY(!columnOf(f, "CM02_CALENDARS", "CM02_ID_CM01", "CM02_ID").contains("3"));
     }
 
@@ -349,7 +340,7 @@ private slots:
         EngagementTypeWriter writer(f.api, 5);
         const EngagementTypeChange result = awaitTask(writer.saveType("Trasloco", QColor(0x80FF5733u), loaded, now));
         QCOMPARE(result.succeeded(), failing.isEmpty());
-        QCOMPARE(named(result.done), done);
+        QCOMPARE(namedWrites(result.done), done);
         QCOMPARE(result.failureText().contains("CM04_ENGAGEMENT_TYPES"), !failing.isEmpty());
         f.heal();
         QCOMPARE(columnOf(f, "CM04_ENGAGEMENT_TYPES", "CM04_ID_CM01", "CM04_DESCRIPTION"), descriptions);
@@ -366,7 +357,7 @@ private slots:
         QCOMPARE(f.service.faults().lastBody("PUT", "CM04_ENGAGEMENT_TYPES").contains("2026-03-02T09:30"), change);
 
         const EngagementTypeChange removal = awaitTask(writer.deleteType(result.record->id));
-        QCOMPARE(named(removal.done), QString("remove"));
+        QCOMPARE(namedWrites(removal.done), QString("remove"));
     }
 
     // A calendar's or a type's deletion: removed from the service, or failed with the row still there.
@@ -387,7 +378,7 @@ private slots:
         const QString table = calendar ? "CM02_CALENDARS" : "CM04_ENGAGEMENT_TYPES";
         const auto check = [&](const auto& result) {
             QCOMPARE(result.succeeded(), failing.isEmpty());
-            QCOMPARE(named(result.done), failing.isEmpty() ? QString("remove") : QString());
+            QCOMPARE(namedWrites(result.done), failing.isEmpty() ? QString("remove") : QString());
             QCOMPARE(result.failureText().contains(table), !failing.isEmpty());
         };
         if (calendar)
@@ -425,7 +416,7 @@ private slots:
         }
         const bool ok = failing.isEmpty();
         QCOMPARE(result.succeeded(), ok);
-        QCOMPARE(named(result.done), ok ? QString("update") : QString());
+        QCOMPARE(namedWrites(result.done), ok ? QString("update") : QString());
         QVERIFY(!result.failureText().contains("segreto-del-drive"));
         QCOMPARE(bool(result.record), ok);
         f.heal();
@@ -460,14 +451,14 @@ private slots:
         Company loaded = awaitTask(CompanyRepository(f.api, f.db).getCompanyById(5));
         const CompanyChange upload = awaitTask(writer.storePicture(loaded, file));
         QCOMPARE(upload.succeeded(), failing.isEmpty());
-        QCOMPARE(named(upload.done), failing.isEmpty() ? QString("picture") : QString());
+        QCOMPARE(namedWrites(upload.done), failing.isEmpty() ? QString("picture") : QString());
         QCOMPARE(QFileInfo::exists(stored), failing.isEmpty());
         if (!failing.isEmpty())
             return;
         loaded = awaitTask(CompanyRepository(f.api, f.db).getCompanyById(5));
         QCOMPARE(loaded.imageExtension, std::optional<QString>("jpg"));
         const CompanyChange removal = awaitTask(writer.storePicture(loaded, std::nullopt));
-        QCOMPARE(named(removal.done), QString("picture"));
+        QCOMPARE(namedWrites(removal.done), QString("picture"));
         QVERIFY(!QFileInfo::exists(stored));
     }
 };

@@ -1,6 +1,7 @@
 #include "presentation/pages/registers/employee_edit_page.h"
 
 #include "core/theme/neumorphic_constants.h"
+#include "data/employee_writer.h"
 #include "data/repositories/company_repository.h"
 #include "data/repositories/employee_repository.h"
 #include "presentation/app/app_context.h"
@@ -37,12 +38,6 @@ const QString kNextMedical = QStringLiteral("Data Scadenza Visita");
 const QString kAlertMedical = QStringLiteral("Avviso Scadenza Visita");
 const QString kDaysMedical = QStringLiteral("Giorni di Preavviso Visita");
 const QColor kLastAdminColor(0xFD, 0x63, 0x28);
-
-int wholeOrZero(const QString& text) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? value : 0;
-}
 } // namespace
 
 EmployeeEditPage::EmployeeEditPage(AppContext& context, std::optional<int> employeeId, int companyId,
@@ -322,8 +317,8 @@ QCoro::Task<std::optional<RecordEditor::Saved>> EmployeeEditPage::write() {
     }
 
     const std::pair<int, std::optional<QList<int>>> links = calendarLinks();
-    const std::optional<QList<int>> calendarIds = links.second;
-    Employee::Changes changes;
+    EmployeeDraft draft;
+    Employee::Changes& changes = draft.changes;
     changes.name = field(kName)->text();
     changes.surname = field(kSurname)->text();
     changes.mobilePhone = field(kPhone)->text();
@@ -337,56 +332,34 @@ QCoro::Task<std::optional<RecordEditor::Saved>> EmployeeEditPage::write() {
     changes.isActive = toggle(kActive)->value();
     changes.isAdmin = toggle(kAdmin)->value();
     changes.calendarId = links.first;
-    changes.calendarIds = calendarIds;
+    changes.calendarIds = links.second;
     changes.licenseType = field(kLicenseType)->text();
     changes.licenseNum = field(kLicenseNum)->text();
     changes.dateNextLicense = dateOf(kNextLicense);
     changes.alertNextLicense = toggle(kAlertLicense)->value();
-    changes.alertDaysBeforeLicense = wholeOrZero(field(kDaysLicense)->text());
     changes.dateLastMedical = dateOf(kLastMedical);
     changes.dateNextMedical = dateOf(kNextMedical);
     changes.alertNextMedical = toggle(kAlertMedical)->value();
-    changes.alertDaysBeforeMedical = wholeOrZero(field(kDaysMedical)->text());
-    const QString password = facts.password;
+    draft.alertDaysBeforeLicense = field(kDaysLicense)->text();
+    draft.alertDaysBeforeMedical = field(kDaysMedical)->text();
+    draft.password = facts.password;
 
     auto repos = context().repositories();
-    auto employees = repos.make<EmployeeRepository>();
-    if (!_employee) {
-        Employee fresh;
-        fresh.companyId = _companyId;
-        changes.position = _position.value_or(0.0) + 10.0;
-        Employee record = fresh.copyWith(changes);
-        record.calendarIds.reset();
-        // The lists read only rows marked neither deleted nor hidden; the service leaves unsent flags empty.
-        record.isDeleted = false;
-        record.hidden = false;
-        // The record first, then its links as an update: once it exists this page edits it, so a failure
-        // of the links followed by another save does not create it twice.
-        auto create = employees.createEmployee(record, password, _saveKeys);
-        Employee created = co_await create;
-        if (!alive)
-            co_return refused;
-        _employee = created;
-        _employeeId = created.id;
-        if (calendarIds) {
-            Employee linked = created.copyWith(Employee::Changes{.calendarIds = calendarIds});
-            const QString keep;
-            auto link = employees.updateEmployee(linked, keep, _saveKeys);
-            Employee updated = co_await link;
-            if (!alive)
-                co_return refused;
-            _employee = updated;
-        }
-    } else {
-        Employee record = _employee->copyWith(changes);
-        if (!calendarIds)
-            record.calendarIds.reset();
-        auto update = employees.updateEmployee(record, password, _saveKeys);
-        Employee updated = co_await update;
-        if (!alive)
-            co_return refused;
-        _employee = updated;
+    EmployeeWriter writer(repos.api(), repos.database(), _saveKeys);
+    const std::optional<Employee> stored = _employee;
+    const int companyId = _companyId;
+    const std::optional<double> lastPosition = _position;
+    auto writing =
+        stored ? writer.updateEmployee(draft, *stored) : writer.createEmployee(draft, companyId, lastPosition);
+    EmployeeWriter::Result result = co_await writing;
+    if (!alive)
+        co_return refused;
+    // A new operator whose calendars failed stands: from now on this page changes it.
+    if (result.record) {
+        _employee = result.record;
+        _employeeId = result.record->id;
     }
+    result.throwIfFailed();
     // Saved: a failed save keeps its keys for the user's retry, a later save is an action of its own.
     _saveKeys = CreateKeys();
     const std::optional<Saved> done = Saved{QStringLiteral("Operatore salvato con successo!"), Notices::green()};
@@ -428,7 +401,7 @@ bool EmployeeEditPage::mayDelete() {
 }
 
 QCoro::Task<> EmployeeEditPage::removeRecord() {
-    return softDelete(&EmployeeRepository::softDeleteEmployee, *_employee);
+    return softDeleteThrough<EmployeeWriter>(*_employee);
 }
 
 void EmployeeEditPage::deleted() {
@@ -442,11 +415,10 @@ void EmployeeEditPage::deleted() {
 
 QCoro::Task<> EmployeeEditPage::writePicture(std::optional<QString> path) {
     auto alive = guard();
-    auto task = storeImage<EmployeeRepository>(&EmployeeRepository::changeEmployeeImage,
-                                               &EmployeeRepository::deleteEmployeeImage, path);
-    co_await task;
-    if (!alive)
+    if (!_employee)
         co_return;
-    const QString stored = path ? QStringLiteral("jpg") : QString();
-    _employee = _employee->copyWith(Employee::Changes{.imageExtension = stored});
+    auto writing = changePictureThrough<EmployeeWriter>(*_employee, path);
+    Employee changed = co_await writing;
+    if (alive)
+        _employee = changed;
 }

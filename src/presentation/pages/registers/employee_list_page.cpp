@@ -1,6 +1,7 @@
 #include "presentation/pages/registers/employee_list_page.h"
 
 #include "core/theme/neumorphic_constants.h"
+#include "data/employee_writer.h"
 #include "data/repositories/employee_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/page_factory.h"
@@ -42,7 +43,7 @@ EmployeeListPage::EmployeeListPage(AppContext& context, Employee user)
         },
         .searched = {&Employee::name, &Employee::surname, &Employee::mobilePhone},
         .row = [this](const Employee& employee) { return rowOf(employee); },
-        .savePosition = positionWriter(&EmployeeRepository::updateEmployeePosition),
+        .savePosition = positionWriter<EmployeeWriter>(),
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/task_group.h"
 #include "data/models/calendar.h"
 #include "data/models/company.h"
 #include "data/models/employee.h"
@@ -155,42 +156,38 @@ protected:
     // calendar.
     QCoro::Task<> readWithCalendars(int companyId, bool stored);
     virtual QCoro::Task<> readRecord() = 0;
-    // A record and its company, read together.
+    // A record and its company, read together; a failure of either is thrown once both reads ended.
     template <class Repository, class Record>
     QCoro::Task<std::pair<Record, Company>> readWithCompany(QCoro::Task<Record> (Repository::*get)(int), int id,
                                                             int companyId) {
-        auto recordRead = context().call<Repository>(get, id);
-        auto companyRead = context().call<CompanyRepository>(&CompanyRepository::getCompanyById, companyId);
-        Record record = co_await recordRead;
-        Company company = co_await companyRead;
-        const std::pair<Record, Company> both{std::move(record), std::move(company)};
+        auto recordRead = settle(context().call<Repository>(get, id));
+        auto companyRead = settle(context().call<CompanyRepository>(&CompanyRepository::getCompanyById, companyId));
+        Settled<Record> record = co_await recordRead;
+        Settled<Company> company = co_await companyRead;
+        rethrowFirst({record.failure, company.failure});
+        const std::pair<Record, Company> both{std::move(*record.value), std::move(*company.value)};
         co_return both;
     }
-    // The store's change (of the prepared file) or deletion of the record's picture, by the repository's two calls.
-    template <class Repository>
-    QCoro::Task<> storeImage(QCoro::Task<> (Repository::*change)(int, QString),
-                             QCoro::Task<> (Repository::*remove)(int, QString), const std::optional<QString>& path) {
-        const PictureRef picture = pictureRef().value_or(PictureRef{});
-        const QString extension = picture.extension.value_or(QString());
-        return path ? context().call<Repository>(change, picture.id, *path)
-                    : context().call<Repository>(remove, picture.id, extension);
+
+    // The record's soft deletion through its family's writer (EmployeeWriter, VehicleWriter).
+    template <class Writer, class Record> QCoro::Task<> softDeleteThrough(Record record) {
+        auto repos = context().repositories();
+        Writer writer(repos.api(), repos.database());
+        auto removing = writer.softDelete(record);
+        const typename Writer::Result result = co_await removing;
+        result.throwIfFailed();
     }
-    // storeImage, then the record read anew (its picture's extension and stamp come with it).
-    template <class Repository>
-    QCoro::Task<> storeImageAndReload(QCoro::Task<> (Repository::*change)(int, QString),
-                                      QCoro::Task<> (Repository::*remove)(int, QString), std::optional<QString> path) {
-        auto alive = guard();
-        auto task = storeImage<Repository>(change, remove, path);
-        co_await task;
-        if (!alive)
-            co_return;
-        auto reload = loadWith(readRecord());
-        co_await reload;
-    }
-    // The record's soft deletion; the service drops its picture by the extension.
-    template <class Repository, class Record>
-    QCoro::Task<> softDelete(QCoro::Task<> (Repository::*remove)(int, std::optional<QString>), const Record& record) {
-        return context().call<Repository>(remove, record.id, record.imageExtension);
+    // The record's picture changed to the prepared file, or deleted without one, through its family's writer; the
+    // record with its new extension.
+    template <class Writer, class Record>
+    QCoro::Task<Record> changePictureThrough(Record record, std::optional<QString> path) {
+        auto repos = context().repositories();
+        Writer writer(repos.api(), repos.database());
+        auto writing = writer.changePicture(record, path);
+        const typename Writer::Result result = co_await writing;
+        result.throwIfFailed();
+        const Record changed = *result.record;
+        co_return changed;
     }
 
     // --- calendars ---

@@ -88,11 +88,10 @@ protected:
         reload();
         return records;
     }
-    // A row's new position, written by the repository's call.
-    template <class Repository>
-    std::function<QCoro::Task<>(int, double)> positionWriter(QCoro::Task<> (Repository::*update)(int, double)) {
+    // A row's new position, written by the family's writer (EmployeeWriter, VehicleWriter).
+    template <class Writer> std::function<QCoro::Task<>(int, double)> positionWriter() {
         AppContext* app = &context();
-        return [app, update](int id, double position) { return app->call<Repository>(update, id, position); };
+        return [app](int id, double position) { return _writePosition<Writer>(app->repositories(), id, position); };
     }
     void reload();
     // Whether the add buttons and the search field are offered.
@@ -112,6 +111,14 @@ protected:
 
 private:
     friend struct RegisterListPageTestAccess;
+
+    // The writer and its repositories live as long as the write.
+    template <class Writer> static QCoro::Task<> _writePosition(Repositories repos, int id, double position) {
+        Writer writer(repos.api(), repos.database());
+        auto moving = writer.changePosition(id, position);
+        const typename Writer::Result result = co_await moving;
+        result.throwIfFailed();
+    }
 
     QWidget* _buildAddButton(QWidget* parent);
     void _relayout();

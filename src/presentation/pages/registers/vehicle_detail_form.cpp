@@ -3,6 +3,7 @@
 #include "core/theme/neumorphic_constants.h"
 #include "data/repositories/company_repository.h"
 #include "data/repositories/vehicle_repository.h"
+#include "data/vehicle_writer.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/navigator.h"
 #include "presentation/pages/documents/documents_bottom_sheet.h"
@@ -14,7 +15,6 @@
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 
-#include <QDebug>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -25,12 +25,6 @@ const QString kPlate = QStringLiteral("Targa");
 const QString kType = QStringLiteral("Tipo");
 const QString kActive = QStringLiteral("Veicolo Attivo");
 
-std::optional<int> wholeNumber(const QString& text) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
-
 QString numberText(const std::optional<int>& value) {
     return value ? QString::number(*value) : QString();
 }
@@ -40,22 +34,14 @@ const QList<VehicleDetailForm::DateGroup>& VehicleDetailForm::dateGroups() {
     static const QList<DateGroup> groups = {
         {QStringLiteral("Revisione"), QStringLiteral("Data Ultima Revisione"),
          QStringLiteral("Data Prossima Revisione"), QStringLiteral("Avviso Prossima Revisione"),
-         QStringLiteral("Giorni di preavviso per la revisione"), &Vehicle::dateLastRevision, &Vehicle::dateNextRevision,
-         &Vehicle::alertNextRevision, &Vehicle::alertDaysBeforeRevision, QStringLiteral("VE01_DATE_LAST_REV"),
-         QStringLiteral("VE01_DATE_NEXT_REV")},
+         QStringLiteral("Giorni di preavviso per la revisione")},
         {QStringLiteral("ISPESL"), QStringLiteral("Data Ultima ISPESL"), QStringLiteral("Data Prossima ISPESL"),
-         QStringLiteral("Avviso Prossima ISPESL"), QStringLiteral("Giorni di preavviso per ISPESL"),
-         &Vehicle::dateLastIspesl, &Vehicle::dateNextIspesl, &Vehicle::alertNextIspesl, &Vehicle::alertDaysBeforeIspesl,
-         QStringLiteral("VE01_DATE_LAST_ISPESL"), QStringLiteral("VE01_DATE_NEXT_ISPESL")},
+         QStringLiteral("Avviso Prossima ISPESL"), QStringLiteral("Giorni di preavviso per ISPESL")},
         {QStringLiteral("Bollo"), QStringLiteral("Data Ultimo Bollo"), QStringLiteral("Data Scadenza Bollo"),
-         QStringLiteral("Avviso Scadenza Bollo"), QStringLiteral("Giorni di preavviso per Bollo"),
-         &Vehicle::dateLastBollo, &Vehicle::dateNextBollo, &Vehicle::alertNextBollo, &Vehicle::alertDaysBeforeBollo,
-         QStringLiteral("VE01_DATE_LAST_BOLLO"), QStringLiteral("VE01_DATE_NEXT_BOLLO")},
+         QStringLiteral("Avviso Scadenza Bollo"), QStringLiteral("Giorni di preavviso per Bollo")},
         {QStringLiteral("Assicurazione"), QStringLiteral("Data Ultima Assicurazione"),
          QStringLiteral("Data Scadenza Assicurazione"), QStringLiteral("Avviso Scadenza Assicurazione"),
-         QStringLiteral("Giorni di preavviso per Assicurazione"), &Vehicle::dateLastInsurance,
-         &Vehicle::dateNextInsurance, &Vehicle::alertNextInsurance, &Vehicle::alertDaysBeforeInsurance,
-         QStringLiteral("VE01_DATE_LAST_INSURANCE"), QStringLiteral("VE01_DATE_NEXT_INSURANCE")},
+         QStringLiteral("Giorni di preavviso per Assicurazione")},
     };
     return groups;
 }
@@ -199,11 +185,13 @@ void VehicleDetailForm::_initializeControllers(const Vehicle& vehicle, const Com
     field(kSerial)->setText(vehicle.serial.value_or(QString()));
     field(kPlate)->setText(vehicle.plate.value_or(QString()));
     field(kType)->setText(vehicle.type.value_or(QString()));
-    for (const DateGroup& group : dateGroups()) {
-        field(group.daysLabel)->setText(numberText(vehicle.*group.days));
-        setDate(group.lastLabel, vehicle.*group.last);
-        setDate(group.nextLabel, vehicle.*group.next);
-        toggle(group.alertLabel)->setValue((vehicle.*group.alert).value_or(false));
+    const QList<DueDateRules::VehicleDueDate>& kinds = DueDateRules::vehicleDueDates();
+    for (qsizetype i = 0; i < kinds.size() && i < dateGroups().size(); ++i) {
+        const DateGroup& group = dateGroups()[i];
+        field(group.daysLabel)->setText(numberText(vehicle.*kinds[i].days));
+        setDate(group.lastLabel, vehicle.*kinds[i].last);
+        setDate(group.nextLabel, vehicle.*kinds[i].next);
+        toggle(group.alertLabel)->setValue((vehicle.*kinds[i].alert).value_or(false));
     }
     toggle(kActive)->setValue(vehicle.isActive.value_or(true));
     takeCalendars(vehicle.calendarIds, vehicle.calendarId);
@@ -220,93 +208,45 @@ QCoro::Task<std::optional<RecordEditor::Saved>> VehicleDetailForm::write() {
     auto alive = guard();
     const std::optional<Saved> gone;
     const std::pair<int, std::optional<QList<int>>> links = calendarLinks();
-    const std::optional<QList<int>> calendarIds = links.second;
-    Vehicle::Changes changes;
+    VehicleDraft draft;
+    Vehicle::Changes& changes = draft.changes;
     changes.name = field(kName)->text();
     changes.serial = field(kSerial)->text();
     changes.plate = field(kPlate)->text();
     changes.type = field(kType)->text();
     changes.isActive = toggle(kActive)->value();
     changes.calendarId = links.first;
-    changes.calendarIds = calendarIds;
-    // The due dates as shown: an emptied date goes empty (copyWith would keep it), an unreadable number keeps the
-    // stored one.
-    auto withDueDates = [this](Vehicle record) {
-        for (const DateGroup& group : dateGroups()) {
-            record.*group.last = dateOf(group.lastLabel);
-            record.*group.next = dateOf(group.nextLabel);
-            record.*group.alert = toggle(group.alertLabel)->value();
-            if (const std::optional<int> days = wholeNumber(field(group.daysLabel)->text()))
-                record.*group.days = days;
-        }
-        return record;
-    };
+    changes.calendarIds = links.second;
+    for (const DateGroup& group : dateGroups())
+        draft.dueDates.append({dateOf(group.lastLabel), dateOf(group.nextLabel), toggle(group.alertLabel)->value(),
+                               field(group.daysLabel)->text()});
 
-    QStringList kept; // emptied dates that the service still holds
     auto repos = context().repositories();
-    auto vehicles = repos.make<VehicleRepository>();
-    if (!_vehicle) {
-        Vehicle fresh;
-        fresh.companyId = _companyId;
-        changes.position = _position.value_or(0.0) + 10.0;
-        Vehicle record = withDueDates(fresh.copyWith(changes));
-        record.calendarIds.reset();
-        // The lists read only rows marked not deleted; the service leaves an unsent flag empty.
-        record.isDeleted = false;
-        qInfo().noquote() << "--- JSON inviato per creazione veicolo ---";
-        qInfo().noquote() << QString::fromStdString(record.toJson().dump());
-        qInfo().noquote() << QString(40, u'-');
-        // The record first, then its links as an update: once it exists this form edits it, so a failure
-        // of the links followed by another save does not create it twice.
-        auto create = vehicles.createVehicle(record, _saveKeys);
-        Vehicle created = co_await create;
-        if (!alive)
-            co_return gone;
-        _vehicle = created;
-        _vehicleId = created.id;
-        if (calendarIds) {
-            Vehicle linked = created.copyWith(Vehicle::Changes{.calendarIds = calendarIds});
-            const QStringList none;
-            auto link = vehicles.updateVehicle(linked, none, _saveKeys);
-            Vehicle updated = co_await link;
-            if (!alive)
-                co_return gone;
-            _vehicle = updated;
-        }
-    } else {
-        Vehicle record = withDueDates(_vehicle->copyWith(changes));
-        if (!calendarIds)
-            record.calendarIds.reset();
-        // The lists read only rows marked not deleted; the service leaves an unsent flag empty.
-        record.isDeleted = false;
-        // A stored date emptied here is named, so that the service clears it.
-        QStringList cleared;
-        QStringList clearedLabels;
-        for (const DateGroup& group : dateGroups()) {
-            const QList<std::tuple<QString, QString, std::optional<QDateTime> Vehicle::*>> dates = {
-                {group.lastLabel, group.lastColumn, group.last}, {group.nextLabel, group.nextColumn, group.next}};
-            for (const auto& [label, column, member] : dates)
-                if (!dateOf(label) && (*_vehicle).*member) {
-                    cleared << column;
-                    clearedLabels << label;
-                }
-        }
-        qInfo().noquote() << "--- JSON inviato per aggiornamento veicolo ---";
-        qInfo().noquote() << QString::fromStdString(record.toJson().dump());
-        qInfo().noquote() << QString(43, u'-');
-        auto update = vehicles.updateVehicle(record, cleared, _saveKeys);
-        Vehicle updated = co_await update;
-        if (!alive)
-            co_return gone;
-        for (const DateGroup& group : dateGroups()) {
-            if (clearedLabels.contains(group.lastLabel) && updated.*group.last)
-                kept << group.lastLabel;
-            if (clearedLabels.contains(group.nextLabel) && updated.*group.next)
-                kept << group.nextLabel;
-        }
+    VehicleWriter writer(repos.api(), repos.database(), _saveKeys);
+    const std::optional<Vehicle> stored = _vehicle;
+    const int companyId = _companyId;
+    const std::optional<double> lastPosition = _position;
+    auto writing = stored ? writer.updateVehicle(draft, *stored) : writer.createVehicle(draft, companyId, lastPosition);
+    VehicleWriter::Result result = co_await writing;
+    if (!alive)
+        co_return gone;
+    // A new vehicle whose calendars failed stands: from now on this form changes it. A change is read anew after
+    // the save, so the form keeps the record it had.
+    if (result.record && !stored) {
+        _vehicle = result.record;
+        _vehicleId = result.record->id;
     }
+    result.throwIfFailed();
     // Saved: a failed save keeps its keys for the user's retry, a later save is an action of its own.
     _saveKeys = CreateKeys();
+    QStringList kept; // the captions of emptied dates that the service still holds
+    const QList<DueDateRules::VehicleDueDate>& kinds = DueDateRules::vehicleDueDates();
+    for (qsizetype i = 0; i < kinds.size() && i < dateGroups().size(); ++i) {
+        if (result.keptColumns.contains(kinds[i].lastColumn))
+            kept << dateGroups()[i].lastLabel;
+        if (result.keptColumns.contains(kinds[i].nextColumn))
+            kept << dateGroups()[i].nextLabel;
+    }
     const std::optional<Saved> done =
         kept.isEmpty() ? Saved{QStringLiteral("Veicolo salvato con successo!"), Notices::green()}
                        : Saved{QStringLiteral("Veicolo salvato, ma queste date non sono state cancellate: ") +
@@ -327,7 +267,7 @@ RecordEditor::Deletion VehicleDetailForm::deletion() const {
 }
 
 QCoro::Task<> VehicleDetailForm::removeRecord() {
-    return softDelete(&VehicleRepository::softDeleteVehicle, *_vehicle);
+    return softDeleteThrough<VehicleWriter>(*_vehicle);
 }
 
 void VehicleDetailForm::deleted() {
@@ -336,6 +276,14 @@ void VehicleDetailForm::deleted() {
 }
 
 QCoro::Task<> VehicleDetailForm::writePicture(std::optional<QString> path) {
-    return storeImageAndReload<VehicleRepository>(&VehicleRepository::changeVehicleImage,
-                                                  &VehicleRepository::deleteVehicleImage, path);
+    auto alive = guard();
+    if (!_vehicle)
+        co_return;
+    auto writing = changePictureThrough<VehicleWriter>(*_vehicle, path);
+    co_await writing;
+    if (!alive)
+        co_return;
+    // Read anew: the picture's stamp is the service's.
+    auto reload = loadWith(readRecord());
+    co_await reload;
 }

@@ -51,14 +51,10 @@ protected:
     void savingChanged(bool saving) override;
 
 private:
+    // The captions of one kind of due dates, in DueDateRules::vehicleDueDates' order.
     struct DateGroup {
         QString heading;
         QString lastLabel, nextLabel, alertLabel, daysLabel;
-        std::optional<QDateTime> Vehicle::*last;
-        std::optional<QDateTime> Vehicle::*next;
-        std::optional<bool> Vehicle::*alert;
-        std::optional<int> Vehicle::*days;
-        QString lastColumn, nextColumn;
     };
     static const QList<DateGroup>& dateGroups();
 

@@ -2,6 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "data/repositories/vehicle_repository.h"
+#include "data/vehicle_writer.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/registers/register_form.h"
@@ -31,7 +32,7 @@ VehicleListPage::VehicleListPage(AppContext& context, Employee user)
             },
         .searched = {&Vehicle::name, &Vehicle::plate, &Vehicle::serial},
         .row = [this](const Vehicle& vehicle) { return rowOf(vehicle); },
-        .savePosition = positionWriter(&VehicleRepository::updateVehiclePosition),
+        .savePosition = positionWriter<VehicleWriter>(),
     });
 }
 

@@ -6,8 +6,8 @@
 #include "core/services/window_persistence.h"
 #include "core/theme/color_preferences.h"
 #include "core/theme/neumorphic_constants.h"
-#include "core/utils/task_group.h"
-#include "data/repositories/company_repository.h"
+#include "data/company_writer.h"
+#include "data/employee_writer.h"
 #include "data/repositories/employee_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/credential_store.h"
@@ -31,6 +31,28 @@ const QColor lastAdminColor = QColor::fromRgba(0xFFFD6328);
 
 const QString lastLoggedInNumberKey = QStringLiteral("last_logged_in_number");
 const QString lastUsedCompanyIdKey = QStringLiteral("last_used_company_id");
+
+// The company or the user's own account marked deleted through its writer; the failure as the user reads it, none
+// when it went.
+QCoro::Task<std::optional<QString>> removeRecord(Repositories repos, bool company, Employee user) {
+    std::exception_ptr failure;
+    if (company) {
+        CompanyWriter companies(repos.api(), repos.database());
+        const int companyId = user.companyId;
+        auto removing = companies.deleteCompany(companyId);
+        const CompanyChange removed = co_await removing;
+        failure = removed.failure;
+    } else {
+        EmployeeWriter employees(repos.api(), repos.database());
+        auto removing = employees.softDelete(user);
+        const EmployeeWriter::Result removed = co_await removing;
+        failure = removed.failure;
+    }
+    std::optional<QString> failed;
+    if (failure)
+        failed = Page::failureText(failure);
+    co_return failed;
+}
 
 // The remembered login goes whatever else fails: the console has why a key stayed.
 void forget(PreferencesStore& store, const QString& key) {
@@ -177,20 +199,14 @@ QCoro::Task<> SettingsActionsSection::_deleteAccountOrCompany(bool company) {
 
     QPointer<BusyDialog> busy = BusyDialog::open(&page());
     AppContext& context = page().context();
-    const int companyId = _employee.companyId;
-    const int employeeId = _employee.id;
-    const std::optional<QString> extension = _employee.imageExtension;
-    auto remove =
-        company ? context.call<CompanyRepository>(&CompanyRepository::softDeleteCompany, companyId)
-                : context.call<EmployeeRepository>(&EmployeeRepository::softDeleteEmployee, employeeId, extension);
-    auto removed = settle(std::move(remove));
-    const Settled<void> outcome = co_await removed;
-    if (!outcome.ok()) {
+    const Employee user = _employee;
+    auto remove = removeRecord(context.repositories(), company, user);
+    const std::optional<QString> failure = co_await remove;
+    if (failure) {
         BusyDialog::finish(busy);
         if (!alive)
             co_return;
-        page().notices().show(QStringLiteral("Errore durante l'eliminazione: ") + Page::failureText(outcome.failure),
-                              Notices::red());
+        page().notices().show(QStringLiteral("Errore durante l'eliminazione: ") + *failure, Notices::red());
         co_return;
     }
     // The record is gone: forget the remembered login whatever happens to the page.

@@ -1,3 +1,4 @@
+#include "core/api/api_client.h"
 #include "core/services/connectivity_service.h"
 #include "core/theme/neumorphic_constants.h"
 #include "data_store.h"
@@ -177,6 +178,18 @@ private slots:
         form->saveVehicle();
         QTRY_COMPARE(saved, QList<bool>{false});
         QCOMPARE(int(t.service.rows("VE01_VEHICLES").size()), count); // no second vehicle
+    }
+
+    // The vehicle's read fails while its company's is held: the failure is shown once both reads ended, so no read
+    // of the form runs on after it gave up.
+    void failedReadWaitsForTheCompanyRead() {
+        PageTestContext t(baseSeed());
+        t.service.faults().failWith("GET", "VE01_VEHICLES", 500);
+        t.service.faults().stall("GET", "CM01_COMPANY", 3000);
+        auto* form = open(t, 2, true, 900);
+        QVERIFY(form->errorMessage().has_value());
+        QVERIFY(form->errorMessage()->startsWith("Errore nel caricamento dei dati: "));
+        QCOMPARE(ApiClient::exchangesInFlight(), 0);
     }
 
     void updateKeepsEmptiedValuesAndUnknownLinks() {

@@ -874,6 +874,53 @@ private slots:
         QTRY_VERIFY(!t.window->findChild<BusyDialog*>());
     }
 
+    // The account or the company marked deleted, or refused by the service: then the session and its login stay.
+    void deletionOfAccountOrCompany_data() {
+        QTest::addColumn<bool>("company");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("account") << false << false;
+        QTest::newRow("account refused") << false << true;
+        QTest::newRow("company") << true << false;
+        QTest::newRow("company refused") << true << true;
+    }
+    void deletionOfAccountOrCompany() {
+        QFETCH(bool, company);
+        QFETCH(bool, refused);
+        PageTestContext t(seed());
+        t.prefs.setString("last_logged_in_number", "333001");
+        const QString table = company ? "CM01_COMPANY" : "EM01_EMPLOYEES";
+        const std::string deleted = company ? "CM01_ISDELETED" : "EM01_ISDELETED";
+        const int row = company ? 0 : 2;
+        auto* page = open(t, company ? person(1, 5, true, true) : person(3, 5, false));
+        if (refused)
+            t.service.faults().failWith("PUT", table, 500);
+        tap(page, company ? "Elimina Azienda" : "Elimina Account");
+        auto* code = waitFor<NeumorphicConfirmCode>(t);
+        QVERIFY(code);
+        const QString digits = code->targetCode();
+        for (int i = 0; i < digits.size(); ++i)
+            QTest::keyClicks(code->digitBoxes()[i], digits.mid(i, 1));
+        QTest::mouseClick(code->confirmButton(), Qt::LeftButton);
+        if (refused) {
+            QTRY_VERIFY_WITH_TIMEOUT(lastNotice(t).startsWith("Errore durante l'eliminazione: "), 30000);
+            QCOMPARE(t.notices().history().last().background, QColor("#F44336"));
+            QTRY_VERIFY_WITH_TIMEOUT(!t.window->findChild<BusyDialog*>() && page->runningTasks() == 0, 30000);
+            QCOMPARE(t.currentPage(), page);
+            QVERIFY(t.prefs.contains("last_logged_in_number"));
+            t.service.faults().clear();
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(t.currentPage()->routeName(), QString("LoginPage"), 30000);
+            QCOMPARE(lastNotice(t),
+                     company ? QString("Azienda eliminata con successo.") : QString("Account eliminato con successo."));
+            QVERIFY(!t.prefs.contains("last_logged_in_number"));
+        }
+        QCOMPARE(t.service.rows(table)[row][deleted].get<int>(), refused ? 0 : 1);
+        // The company's deletion leaves its operators' records as they are; the account's leaves the company.
+        const QString other = company ? "EM01_EMPLOYEES" : "CM01_COMPANY";
+        const std::string otherDeleted = company ? "EM01_ISDELETED" : "CM01_ISDELETED";
+        QCOMPARE(t.service.rows(other)[0][otherDeleted].get<int>(), 0);
+    }
+
     void lastAdministratorIsRefused() {
         PageTestContext t(seed(0));
         // Operator 1 is still an administrator but no longer active; 2 is the only active one.
