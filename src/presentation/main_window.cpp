@@ -7,7 +7,7 @@
 #include "presentation/app/notices.h"
 #include "presentation/app/route_observer.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
-#include "presentation/widgets/dialogs/neumorphic_dialog.h"
+#include "presentation/widgets/dialogs/neumorphic_dialog_base.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>

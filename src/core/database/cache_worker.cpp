@@ -1,7 +1,7 @@
 #include "core/database/cache_worker.h"
 
 #include "core/database/database_helper.h"
-#include "core/database/sqlite_calls.h"
+#include "core/database/sqlite_statement.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -208,7 +208,7 @@ sqlite3* CacheWorker::_connection() {
             if (error.damaged())
                 throw error;
         }
-        SqliteCalls::exec(handle, QStringLiteral("PRAGMA synchronous = NORMAL"));
+        SqliteStatement::exec(handle, QStringLiteral("PRAGMA synchronous = NORMAL"));
         if (_setup)
             _setup(handle);
         DatabaseHelper::_initDatabase(handle);

@@ -2,6 +2,12 @@
 
 #include <sqlite3.h>
 
+DatabaseException DatabaseException::ofLastCall(sqlite3* handle) {
+    const QString text = QString::fromUtf8(sqlite3_errmsg(handle)).trimmed();
+    return DatabaseException(text.isEmpty() ? QStringLiteral("errore del database") : text,
+                             sqlite3_extended_errcode(handle));
+}
+
 bool DatabaseException::damaged() const {
     const int primary = _code & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;

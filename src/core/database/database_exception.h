@@ -2,11 +2,15 @@
 
 #include "core/api/app_exception.h"
 
+struct sqlite3;
+
 // A failure of the local cache database, with the engine's own text and, when the engine gave one, its result code
 // (SQLite's extended code; 0 when the failure is ours).
 class DatabaseException : public AppException {
 public:
     explicit DatabaseException(QString message, int code = 0) : AppException(std::move(message)), _code(code) {}
+    // The failure the engine's last call on the connection reported.
+    static DatabaseException ofLastCall(sqlite3* handle);
     QString toString() const override { return QStringLiteral("DatabaseException: ") + message(); }
 
     int code() const { return _code; }

@@ -1,7 +1,8 @@
 #include "core/database/database_helper.h"
 
 #include "core/database/database_exception.h"
-#include "core/database/sqlite_calls.h"
+#include "core/database/sqlite_statement.h"
+#include "core/database/sqlite_transaction.h"
 #include "core/utils/process_instance.h"
 #include "core/utils/utf8.h"
 
@@ -196,7 +197,7 @@ void bindVariant(sqlite3_stmt* statement, int position, const QVariant& value) {
         }
     }
     if (result != SQLITE_OK)
-        SqliteCalls::fail(sqlite3_db_handle(statement));
+        throw DatabaseException::ofLastCall(sqlite3_db_handle(statement));
 }
 
 void bindAll(sqlite3_stmt* statement, const QVariantList& arguments) {
@@ -220,7 +221,7 @@ nlohmann::ordered_json columnValue(sqlite3_stmt* statement, int column) {
 }
 
 nlohmann::ordered_json selectRows(sqlite3* handle, const QString& sql, const QVariantList& arguments) {
-    SqliteCalls::Statement statement(handle, sql);
+    SqliteStatement statement(handle, sql);
     bindAll(statement.get(), arguments);
     const int columns = sqlite3_column_count(statement.get());
     std::vector<std::string> names;
@@ -249,7 +250,7 @@ struct TableColumns {
 
 TableColumns tableColumns(sqlite3* handle, const QString& table) {
     checkIdentifier(table);
-    SqliteCalls::Statement statement(handle, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    SqliteStatement statement(handle, QStringLiteral("PRAGMA table_info(%1)").arg(table));
     TableColumns columns;
     std::vector<std::tuple<int, std::string, std::string>> key;
     while (statement.step()) {
@@ -291,7 +292,7 @@ ColumnValues columnValues(const nlohmann::ordered_json& row, const TableColumns&
 void bindValues(sqlite3* handle, sqlite3_stmt* statement, const std::vector<const nlohmann::ordered_json*>& values) {
     for (std::size_t i = 0; i < values.size(); ++i)
         if (bindJson(statement, int(i) + 1, *values[i]) != SQLITE_OK)
-            SqliteCalls::fail(handle);
+            throw DatabaseException::ofLastCall(handle);
 }
 
 // One row's insert with a parameter for each of the columns, in their order.
@@ -398,8 +399,8 @@ qint64 insertRows(sqlite3* handle, CacheDigests& digests, const QString& table, 
     std::vector<const std::string*> previousKeys;
     std::vector<bool> keep;
     std::vector<std::ptrdiff_t> keyAt; // where each key column is among the row's members, -1 when it is not
-    QHash<QString, std::shared_ptr<SqliteCalls::Statement>> statements;
-    SqliteCalls::Statement* statement = nullptr;
+    QHash<QString, std::shared_ptr<SqliteStatement>> statements;
+    SqliteStatement* statement = nullptr;
     const std::string name = table.toStdString();
     std::string bytes;
     std::string key;
@@ -436,7 +437,7 @@ qint64 insertRows(sqlite3* handle, CacheDigests& digests, const QString& table, 
                 auto found = statements.find(signature);
                 if (found == statements.end())
                     found = statements.insert(signature,
-                                              std::make_shared<SqliteCalls::Statement>(
+                                              std::make_shared<SqliteStatement>(
                                                   handle, QString::fromStdString(upsertSql(table, columns, given))));
                 statement = found.value().get();
             }
@@ -470,7 +471,7 @@ qint64 insertRows(sqlite3* handle, CacheDigests& digests, const QString& table, 
         i = 0;
         for (auto it = row.begin(); it != row.end(); ++it, ++i) {
             if (keep[i] && bindJson(statement->get(), ++position, it.value()) != SQLITE_OK)
-                SqliteCalls::fail(handle);
+                throw DatabaseException::ofLastCall(handle);
         }
         try {
             statement->step();
@@ -492,7 +493,7 @@ qint64 insertRows(sqlite3* handle, CacheDigests& digests, const QString& table, 
 
 int deleteRows(sqlite3* handle, const QString& table, const QString& where, const QVariantList& arguments) {
     checkIdentifier(table);
-    SqliteCalls::Statement statement(handle, QStringLiteral("DELETE FROM ") + table + whereClause(where));
+    SqliteStatement statement(handle, QStringLiteral("DELETE FROM ") + table + whereClause(where));
     bindAll(statement.get(), arguments);
     statement.step();
     return sqlite3_changes(handle);
@@ -504,7 +505,7 @@ template <class Fn> void digestedWrite(sqlite3* handle, CacheDigests& digests, c
     try {
         qint64 direct = 0;
         if (begin) {
-            SqliteCalls::inTransaction(handle, begin, [&] {
+            inTransaction(handle, begin, [&] {
                 digests.begin(handle);
                 direct = fn();
             });
@@ -599,7 +600,7 @@ QStringList DatabaseHelper::tableNames() {
 
 void DatabaseHelper::_initDatabase(sqlite3* handle) {
     const auto storedVersion = [handle] {
-        SqliteCalls::Statement version(handle, QStringLiteral("PRAGMA user_version"));
+        SqliteStatement version(handle, QStringLiteral("PRAGMA user_version"));
         return version.step() ? sqlite3_column_int(version.get(), 0) : 0;
     };
     // The offline board read asks a company's engagements by start; a file that cannot take the index is still read.
@@ -614,7 +615,7 @@ void DatabaseHelper::_initDatabase(sqlite3* handle) {
         indexed();
         return;
     }
-    SqliteCalls::inTransaction(handle, "BEGIN EXCLUSIVE", [&] {
+    inTransaction(handle, "BEGIN EXCLUSIVE", [&] {
         const int stored = storedVersion();
         if (stored == schemaVersion)
             return;
@@ -622,14 +623,14 @@ void DatabaseHelper::_initDatabase(sqlite3* handle) {
             _onCreate(handle, schemaVersion);
         else if (stored < schemaVersion)
             _onUpgrade(handle, stored, schemaVersion);
-        SqliteCalls::exec(handle, QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
+        SqliteStatement::exec(handle, QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
     });
     indexed();
 }
 
 void DatabaseHelper::_onCreate(sqlite3* handle, int) {
     for (const auto& table : tables)
-        SqliteCalls::exec(
+        SqliteStatement::exec(
             handle,
             QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(table.name), QLatin1String(table.columns)));
 }
@@ -637,7 +638,7 @@ void DatabaseHelper::_onCreate(sqlite3* handle, int) {
 void DatabaseHelper::_onUpgrade(sqlite3* handle, int, int newVersion) {
     // The cache only holds copies of the service's rows, so an older layout is thrown away.
     for (const auto& table : tables)
-        SqliteCalls::exec(handle, QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table.name)));
+        SqliteStatement::exec(handle, QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table.name)));
     _onCreate(handle, newVersion);
 }
 
@@ -678,7 +679,7 @@ QString DatabaseHelper::_selectSql(const QString& table, const QString& where, c
 
 void DatabaseHelper::_eachRow(sqlite3* handle, const QString& sql, const QVariantList& arguments,
                               const std::function<void(const CacheRecordRow&)>& take) {
-    SqliteCalls::Statement statement(handle, sql);
+    SqliteStatement statement(handle, sql);
     bindAll(statement.get(), arguments);
     const CacheRecordRow row(statement.get());
     while (statement.step())
@@ -700,7 +701,7 @@ QCoro::Task<qint64> DatabaseHelper::count(QString table, QString where, QVariant
     checkIdentifier(table);
     const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + table + whereClause(where);
     const std::function<qint64(sqlite3*)> work = [sql, arguments](sqlite3* handle) {
-        SqliteCalls::Statement statement(handle, sql);
+        SqliteStatement statement(handle, sql);
         bindAll(statement.get(), arguments);
         return statement.step() ? qint64(sqlite3_column_int64(statement.get(), 0)) : qint64(0);
     };
@@ -732,7 +733,7 @@ QCoro::Task<qint64> DatabaseHelper::insertOrUpdate(QString table, nlohmann::orde
         if (given.names.empty())
             throw DatabaseException(QStringLiteral("nessuna colonna di ") + table + QStringLiteral(" nella riga"));
         const std::string sql = insertSql("INSERT OR REPLACE", table, given.names);
-        SqliteCalls::Statement statement(handle, QString::fromStdString(sql));
+        SqliteStatement statement(handle, QString::fromStdString(sql));
         bindValues(handle, statement.get(), given.values);
         anyWrite(handle, worker->digests(), table, [&] { statement.step(); });
         return qint64(sqlite3_last_insert_rowid(handle));
@@ -758,10 +759,10 @@ QCoro::Task<> DatabaseHelper::updateColumns(QString table, QString idColumn, qin
             set += (set.empty() ? "" : ",") + name + "=?";
         const std::string sql =
             "UPDATE " + table.toStdString() + " SET " + set + " WHERE " + idColumn.toStdString() + " = ?";
-        SqliteCalls::Statement statement(handle, QString::fromStdString(sql));
+        SqliteStatement statement(handle, QString::fromStdString(sql));
         bindValues(handle, statement.get(), changed.values);
         if (sqlite3_bind_int64(statement.get(), int(changed.values.size()) + 1, id) != SQLITE_OK)
-            SqliteCalls::fail(handle);
+            throw DatabaseException::ofLastCall(handle);
         anyWrite(handle, worker->digests(), table, [&] { statement.step(); });
         return true;
     };

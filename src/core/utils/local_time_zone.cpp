@@ -1,5 +1,6 @@
 #include "core/utils/local_time_zone.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 void LocalTimeZone::loadOnce() {

@@ -1,5 +1,7 @@
 #include "presentation/app/user_error_text.h"
 
+#include "core/api/app_exception.h"
+
 #include <QDebug>
 
 QString UserErrorText::forServiceStatus(int status) {

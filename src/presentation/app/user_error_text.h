@@ -1,17 +1,8 @@
 #pragma once
 
-#include "core/api/app_exception.h"
-
 #include <QString>
 
 #include <exception>
-
-// A failure whose message is already the app's words for the user; it prints as it reads.
-class UserFacingException : public AppException {
-public:
-    using AppException::AppException;
-    QString toString() const override { return message(); }
-};
 
 // The one place that turns a failure into the text a notice shows: the service's refusals in the app's words, never
 // its raw answer (which stays in the console line of the failure); every other failure as it prints.

@@ -1,6 +1,7 @@
 #include "../pages/registers/picture_files.h"
 #include "presentation/app/image_picker.h"
 #include "presentation/app/user_error_text.h"
+#include "presentation/app/user_facing_exception.h"
 #include "presentation/utils/private_temp_folder.h"
 
 #include <QFileInfo>

@@ -75,7 +75,7 @@ private slots:
         QFETCH(uint, primary);
         QFETCH(int, index);
         QFETCH(uint, shade);
-        const auto list = CustomMaterialPicker::_getMaterialColorShades(primary);
+        const auto list = CustomMaterialPicker::getMaterialColorShades(primary);
         QCOMPARE(list.size(), 28);
         QCOMPARE(QString::number(list[index], 16), QString::number(shade, 16));
     }
@@ -100,7 +100,7 @@ private slots:
         QFETCH(uint, color);
         QFETCH(uint, primary);
         QFETCH(int, checkedShade);
-        QCOMPARE(QString::number(CustomMaterialPicker::_findPrimaryFromShade(color), 16), QString::number(primary, 16));
+        QCOMPARE(QString::number(CustomMaterialPicker::findPrimaryFromShade(color), 16), QString::number(primary, 16));
         CustomMaterialPicker picker(QColor::fromRgba(color));
         QCOMPARE(picker.mainColor(), QRgb(primary));
         QCOMPARE(picker.checkedPrimaryIndex(), int(CustomMaterialPicker::primaries().indexOf(primary)));
@@ -141,7 +141,7 @@ private slots:
             QTest::mouseClick(dialog.picker()->shadeButtons()[20], Qt::LeftButton);
             QTest::mouseClick(dialog.confirmButton(), Qt::LeftButton);
             QCOMPARE(dialog.result(),
-                     std::optional<QColor>(QColor::fromRgba(CustomMaterialPicker::_getMaterialColorShades(kRed)[20])));
+                     std::optional<QColor>(QColor::fromRgba(CustomMaterialPicker::getMaterialColorShades(kRed)[20])));
         }
         {
             // Cancel gives nothing even after a change.

@@ -1,7 +1,6 @@
 #include "presentation/pages/boards/calendar_filter_drawer.h"
 
 #include "presentation/app/app_context.h"
-#include "presentation/pages/boards/filter_drawer_parts.h"
 #include "presentation/pages/boards/filter_radio_tile.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
@@ -13,13 +12,12 @@
 CalendarFilterDrawer::CalendarFilterDrawer(AppContext& context, int companyId, bool showOnlyActive,
                                            int selectedCalendarId, std::function<void(int)> onCalendarChanged,
                                            std::function<void(bool)> onActiveChanged, QWidget* parent)
-    : QWidget(parent), _context(context), _showOnlyActive(showOnlyActive), _selectedCalendarId(selectedCalendarId),
+    : FilterDrawer(context.theme(), QStringLiteral("Filtri Calendario"), parent), _context(context),
+      _showOnlyActive(showOnlyActive), _selectedCalendarId(selectedCalendarId),
       _onActiveChanged(std::move(onActiveChanged)),
       _choices(context, companyId, selectedCalendarId, std::move(onCalendarChanged),
                QStringLiteral("Errore nel caricamento dei filtri: ")) {
     setObjectName(QStringLiteral("CalendarFilterDrawer"));
-    _column = FilterDrawerParts::scrollingColumn(this, context.theme());
-    _column->addWidget(FilterDrawerParts::header(QStringLiteral("Filtri Calendario"), context.theme()));
     _rebuild();
     context.tasks().start(_choices.load(this, [this] { _rebuild(); }));
 }
@@ -27,7 +25,7 @@ CalendarFilterDrawer::CalendarFilterDrawer(AppContext& context, int companyId, b
 void CalendarFilterDrawer::_rebuild() {
     if (_body) {
         // Out of the column at once: it goes on the event loop's next turn.
-        _column->removeWidget(_body);
+        column()->removeWidget(_body);
         _body->hide();
         _body->deleteLater();
     }
@@ -44,11 +42,10 @@ void CalendarFilterDrawer::_rebuild() {
         layout->addSpacing(40);
         layout->addWidget(_loader, 0, Qt::AlignHCenter);
     } else {
-        layout->addWidget(FilterDrawerParts::activePanel(_context.theme(), Icons::directions_car,
-                                                         QStringLiteral("Solo veicoli attivi"), _showOnlyActive,
-                                                         _onActiveChanged, &_switch));
-        layout->addWidget(FilterDrawerParts::divider());
-        layout->addWidget(FilterDrawerParts::sectionTitle(_context.theme()));
+        layout->addWidget(activePanel(Icons::directions_car, QStringLiteral("Solo veicoli attivi"), _showOnlyActive,
+                                      _onActiveChanged, &_switch));
+        layout->addWidget(divider());
+        layout->addWidget(sectionTitle());
         auto* tiles = new QVBoxLayout;
         tiles->setContentsMargins(10, 0, 10, 0);
         tiles->setSpacing(0);
@@ -58,5 +55,5 @@ void CalendarFilterDrawer::_rebuild() {
         layout->addLayout(tiles);
     }
     layout->addStretch(1);
-    _column->addWidget(_body, 1);
+    column()->addWidget(_body, 1);
 }

@@ -2,9 +2,9 @@
 
 #include "data/models/calendar.h"
 #include "presentation/pages/boards/calendar_choices.h"
+#include "presentation/pages/boards/filter_drawer.h"
 
 #include <QList>
-#include <QWidget>
 
 #include <functional>
 
@@ -12,12 +12,11 @@ class AppContext;
 class AppNeumorphicSwitch;
 class FilterRadioTile;
 class NeumorphicCircularLoader;
-class QVBoxLayout;
 
 // The vehicle board's end drawer: the only-active switch and the calendar list. It is made anew at each opening,
 // so it shows the board's current values and reads the calendars again; it stores nothing and reports each choice
 // to the board, which closes it.
-class CalendarFilterDrawer : public QWidget {
+class CalendarFilterDrawer : public FilterDrawer {
     Q_OBJECT
 public:
     CalendarFilterDrawer(AppContext& context, int companyId, bool showOnlyActive, int selectedCalendarId,
@@ -39,7 +38,6 @@ private:
     std::function<void(bool)> _onActiveChanged;
     CalendarChoices _choices;
 
-    QVBoxLayout* _column;
     QWidget* _body = nullptr;
     QList<FilterRadioTile*> _tiles;
     AppNeumorphicSwitch* _switch = nullptr;

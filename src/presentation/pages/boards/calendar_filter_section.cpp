@@ -2,7 +2,7 @@
 
 #include "presentation/app/app_context.h"
 #include "presentation/pages/boards/filter_radio_tile.h"
-#include "presentation/pages/page_parts.h"
+#include "presentation/utils/clear_layout.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 
 #include <QCoro/QCoroTask>
@@ -20,7 +20,7 @@ CalendarFilterSection::CalendarFilterSection(AppContext& context, int companyId,
 }
 
 void CalendarFilterSection::_rebuild() {
-    PageParts::clearLayout(_layout);
+    clearLayout(_layout);
     _tiles.clear();
     _loader = nullptr;
     if (_choices.isLoading()) {

@@ -2,7 +2,6 @@
 
 #include "presentation/app/app_context.h"
 #include "presentation/pages/boards/calendar_filter_section.h"
-#include "presentation/pages/boards/filter_drawer_parts.h"
 #include "presentation/pages/boards/filter_radio_tile.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
 
@@ -12,16 +11,13 @@
 EmployeeFilterDrawer::EmployeeFilterDrawer(AppContext& context, int companyId, bool showOnlyActive,
                                            int selectedCalendarId, std::function<void(bool)> onActiveChanged,
                                            std::function<void(int)> onCalendarChanged, QWidget* parent)
-    : QWidget(parent) {
+    : FilterDrawer(context.theme(), QStringLiteral("Filtri Operatori"), parent) {
     setObjectName(QStringLiteral("EmployeeFilterDrawer"));
-    ThemeProvider& theme = context.theme();
-    QVBoxLayout* column = FilterDrawerParts::scrollingColumn(this, theme);
-    column->addWidget(FilterDrawerParts::header(QStringLiteral("Filtri Operatori"), theme));
-    column->addWidget(FilterDrawerParts::activePanel(theme, Icons::person_search,
-                                                     QStringLiteral("Solo operatori attivi"), showOnlyActive,
-                                                     onActiveChanged, &_switch));
-    column->addWidget(FilterDrawerParts::divider());
-    column->addWidget(FilterDrawerParts::sectionTitle(theme));
+    QVBoxLayout* column = this->column();
+    column->addWidget(activePanel(Icons::person_search, QStringLiteral("Solo operatori attivi"), showOnlyActive,
+                                  onActiveChanged, &_switch));
+    column->addWidget(divider());
+    column->addWidget(sectionTitle());
     _section = new CalendarFilterSection(context, companyId, selectedCalendarId, std::move(onCalendarChanged));
     column->addWidget(_section);
     column->addStretch(1);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "presentation/pages/boards/filter_drawer.h"
+
 #include <QList>
-#include <QWidget>
 
 #include <functional>
 
@@ -12,7 +13,7 @@ class CalendarFilterSection;
 
 // The operator board's end drawer: the only-active switch, usable at once, and the calendar list, which loads on
 // its own. Made anew at each opening; it stores nothing and reports each choice to the board, which closes it.
-class EmployeeFilterDrawer : public QWidget {
+class EmployeeFilterDrawer : public FilterDrawer {
     Q_OBJECT
 public:
     EmployeeFilterDrawer(AppContext& context, int companyId, bool showOnlyActive, int selectedCalendarId,

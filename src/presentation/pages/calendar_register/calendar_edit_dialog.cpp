@@ -5,11 +5,11 @@
 #include "data/repositories/repositories.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
-#include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/controls/neumorphic_text.h"
+#include "presentation/widgets/controls/non_blank_check.h"
 #include "presentation/widgets/dialogs/dialog_elements.h"
 
 #include <QHBoxLayout>
@@ -31,7 +31,7 @@ CalendarEditDialog::CalendarEditDialog(AppContext& context, int companyId, std::
     _name->setObjectName(QStringLiteral("calendarName"));
     if (_calendar)
         _name->setText(_calendar->name);
-    _name->setValidator(PageParts::nonBlank(QStringLiteral("Il nome è obbligatorio")));
+    _name->setValidator(NonBlankCheck(QStringLiteral("Il nome è obbligatorio")));
     column->addWidget(_name);
 
     auto* row = new QHBoxLayout;

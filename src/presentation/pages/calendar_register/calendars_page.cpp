@@ -12,8 +12,10 @@
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
 #include "presentation/pages/calendar_register/calendar_edit_dialog.h"
-#include "presentation/pages/page_parts.h"
+#include "presentation/pages/page_labels.h"
 #include "presentation/pages/shell/main_scaffold.h"
+#include "presentation/utils/clear_layout.h"
+#include "presentation/widgets/controls/loader_box.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/readable_color.h"
@@ -48,7 +50,7 @@ CalendarsPage::CalendarsPage(AppContext& context, Employee employee, QWidget* pa
     auto* body = new QWidget;
     auto* bodyLayout = new QVBoxLayout(body);
     if (!admin) {
-        auto* denied = PageParts::textLabel(QStringLiteral("Accesso negato"), 16, false);
+        auto* denied = PageLabels::textLabel(QStringLiteral("Accesso negato"), 16, false);
         denied->setObjectName(QStringLiteral("accessDenied"));
         denied->setAlignment(Qt::AlignCenter);
         bodyLayout->addWidget(denied);
@@ -57,10 +59,10 @@ CalendarsPage::CalendarsPage(AppContext& context, Employee employee, QWidget* pa
     } else {
         bodyLayout->setContentsMargins(24, 16, 24, 16);
         bodyLayout->setSpacing(16);
-        auto* heading = PageParts::textLabel(QStringLiteral("Anagrafica Calendari"), 18, true);
+        auto* heading = PageLabels::textLabel(QStringLiteral("Anagrafica Calendari"), 18, true);
         bodyLayout->addWidget(heading);
         _stack = new QStackedWidget;
-        _stack->addWidget(PageParts::loaderBox());
+        _stack->addWidget(new LoaderBox);
 
         auto* scroll = new QScrollArea;
         scroll->setFrameShape(QFrame::NoFrame);
@@ -227,12 +229,12 @@ void CalendarsPage::_updateBody() {
 void CalendarsPage::_rebuildTable() {
     if (!_grid)
         return;
-    PageParts::clearLayout(_grid);
+    clearLayout(_grid);
     _editButtons.clear();
     _deleteButtons.clear();
-    _grid->addWidget(PageParts::textLabel(QStringLiteral("Nome Calendario"), 15, true), 0, 0);
-    _grid->addWidget(PageParts::textLabel(QStringLiteral("Azioni"), 15, true), 0, 1);
-    _grid->addWidget(PageParts::textLabel(QStringLiteral("Default"), 15, false), 1, 0);
+    _grid->addWidget(PageLabels::textLabel(QStringLiteral("Nome Calendario"), 15, true), 0, 0);
+    _grid->addWidget(PageLabels::textLabel(QStringLiteral("Azioni"), 15, true), 0, 1);
+    _grid->addWidget(PageLabels::textLabel(QStringLiteral("Default"), 15, false), 1, 0);
     // The "Default" row has no actions, but the height of the others.
     auto* noActions = new QWidget;
     const std::unique_ptr<NeumorphicButton> probe(rowButton(Icons::edit, QString(), editButtonColor()));
@@ -240,7 +242,7 @@ void CalendarsPage::_rebuildTable() {
     _grid->addWidget(noActions, 1, 1);
     int row = 2;
     for (const Calendar& calendar : _calendars) {
-        _grid->addWidget(PageParts::textLabel(calendar.name, 15, false), row, 0);
+        _grid->addWidget(PageLabels::textLabel(calendar.name, 15, false), row, 0);
         auto* actions = new QWidget;
         auto* actionsLayout = new QHBoxLayout(actions);
         actionsLayout->setContentsMargins(0, 0, 0, 0);

@@ -5,9 +5,9 @@
 #include "presentation/pages/dashboard/dashboard_layout.h"
 #include "presentation/pages/dashboard/dashboard_pressable.h"
 #include "presentation/pages/inset_rule.h"
-#include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/readable_color.h"
+#include "presentation/widgets/controls/vertical_scroll_area.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QHBoxLayout>
@@ -106,7 +106,7 @@ DashboardCard::DashboardCard(ThemeProvider& theme, Options options, QWidget* par
         rule->setFixedHeight(2);
         layout->addWidget(rule);
         layout->addSpacing(8);
-        QScrollArea* scroll = PageParts::verticalScroll(this);
+        QScrollArea* scroll = new VerticalScrollArea(this);
         scroll->setWidget(_options.details);
         layout->addWidget(scroll, 1);
     } else {

@@ -17,10 +17,11 @@
 #include "presentation/pages/dashboard/upcoming_engagements_details.h"
 #include "presentation/pages/dashboard/vehicle_stats_details.h"
 #include "presentation/pages/dashboard/yearly_stats_details.h"
-#include "presentation/pages/page_parts.h"
+#include "presentation/pages/page_labels.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
+#include "presentation/widgets/controls/vertical_scroll_area.h"
 #include "presentation/widgets/dialogs/neumorphic_dialog.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
@@ -105,7 +106,7 @@ public:
         iconPalette.setColor(QPalette::WindowText, NeumorphicConstants::accentColor);
         icon->setPalette(iconPalette);
         header->addWidget(icon);
-        header->addWidget(PageParts::textLabel(QStringLiteral("Aggiungi Widget"), 22, true), 1);
+        header->addWidget(PageLabels::textLabel(QStringLiteral("Aggiungi Widget"), 22, true), 1);
         layout->addLayout(header);
         if (hidden.isEmpty()) {
             auto* none = new QLabel(QStringLiteral("Tutti i widget sono già visibili."));
@@ -115,7 +116,7 @@ public:
             none->setPalette(palette);
             layout->addWidget(none);
         } else {
-            auto* scroll = PageParts::verticalScroll();
+            auto* scroll = new VerticalScrollArea;
             auto* list = new BaseColorWidget;
             auto* rows = new QVBoxLayout(list);
             rows->setContentsMargins(0, 0, 0, 0);
@@ -176,7 +177,7 @@ HomePage::HomePage(AppContext& context, Employee employee, QWidget* parent)
     _loader = new NeumorphicCircularLoader(40, loaderBox);
     loaderLayout->addWidget(_loader, 0, Qt::AlignCenter);
     _stack->addWidget(loaderBox);
-    _scroll = PageParts::verticalScroll();
+    _scroll = new VerticalScrollArea;
     auto* gridBox = new BaseColorWidget;
     auto* gridLayout = new QVBoxLayout(gridBox);
     gridLayout->setContentsMargins(12, 12, 12, 12);
@@ -358,7 +359,7 @@ QWidget* HomePage::buildWidgetByKey(const QString& key) {
         return new DashboardCard(context().theme(), std::move(o));
     }
     // Two cards in one cell; the first one's close button hides both.
-    auto* panel = PageParts::verticalScroll();
+    auto* panel = new VerticalScrollArea;
     panel->setObjectName(DashboardLayout::comboKey);
     auto* column = new BaseColorWidget;
     auto* layout = new QVBoxLayout(column);

@@ -4,7 +4,7 @@
 #include "core/utils/clock.h"
 #include "presentation/main_window.h"
 #include "presentation/pages/documents/document_sheet_rules.h"
-#include "presentation/pages/page_parts.h"
+#include "presentation/pages/page_labels.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
@@ -38,9 +38,9 @@ DocumentMetadataDialog::DocumentMetadataDialog(bool isAdmin, std::optional<QStri
         _expirationDate = existingDoc->expirationDate;
     }
 
-    _title = PageParts::textLabel(existingDoc && _isAdmin ? QStringLiteral("Modifica Documento")
-                                                          : QStringLiteral("Dettagli Documento"),
-                                  20, true);
+    _title = PageLabels::textLabel(existingDoc && _isAdmin ? QStringLiteral("Modifica Documento")
+                                                           : QStringLiteral("Dettagli Documento"),
+                                   20, true);
     panelLayout()->addWidget(_title);
     panelLayout()->addSpacing(24);
 

@@ -10,10 +10,11 @@
 #include "presentation/pages/documents/document_card.h"
 #include "presentation/pages/documents/document_file_dialogs.h"
 #include "presentation/pages/documents/document_sheet_rules.h"
-#include "presentation/pages/page_parts.h"
+#include "presentation/pages/page_labels.h"
 #include "presentation/utils/private_temp_folder.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
+#include "presentation/widgets/controls/vertical_scroll_area.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 
 #include <QDebug>
@@ -164,7 +165,7 @@ void DocumentsBottomSheet::_build() {
     row->setSpacing(0);
     row->addSpacing(56);
     row->addStretch(1);
-    _title = PageParts::textLabel(_kind->title, 18, true, header);
+    _title = PageLabels::textLabel(_kind->title, 18, true, header);
     row->addWidget(_title);
     if (_isAdmin()) {
         row->addStretch(1);
@@ -205,7 +206,7 @@ void DocumentsBottomSheet::_build() {
     // The cards' shadow room adds to the gap between them.
     _listLayout->setSpacing(2);
     _listLayout->addStretch(1);
-    _scroll = PageParts::verticalScroll();
+    _scroll = new VerticalScrollArea;
     _scroll->setWidget(listHost);
     _scroll->viewport()->setAutoFillBackground(false);
     _body->addWidget(_scroll);

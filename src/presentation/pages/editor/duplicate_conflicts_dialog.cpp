@@ -1,7 +1,7 @@
 #include "presentation/pages/editor/duplicate_conflicts_dialog.h"
 
 #include "core/theme/neumorphic_constants.h"
-#include "presentation/pages/page_parts.h"
+#include "presentation/pages/page_labels.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/painting/material_icons.h"
 
@@ -32,7 +32,7 @@ DuplicateConflictsDialog::DuplicateConflictsDialog(QList<Day> busyDays, int free
                                        "QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
-    layout->addWidget(PageParts::heading(QStringLiteral("Conflitti Rilevati"), content));
+    layout->addWidget(PageLabels::heading(QStringLiteral("Conflitti Rilevati"), content));
     layout->addSpacing(6);
     layout->addWidget(new QLabel(QStringLiteral("Sono stati rilevati conflitti per le seguenti date:"), content));
     for (const Day& day : busyDays) {

@@ -2,7 +2,7 @@
 
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/app/notices.h"
-#include "presentation/pages/page_parts.h"
+#include "presentation/utils/clear_layout.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/painting/material_icons.h"
@@ -34,7 +34,7 @@ void EngagementActionBar::arrange(const Layout& layout) {
     if (_layout == layout)
         return;
     _layout = layout;
-    PageParts::clearLayout(_row);
+    clearLayout(_row);
     _buttons.fill(nullptr);
     _loader = nullptr;
     _row->addStretch(1);

@@ -4,7 +4,7 @@
 #include "presentation/pages/editor/engagement_action_bar.h"
 #include "presentation/pages/editor/selector_panel.h"
 #include "presentation/pages/editor/swatch_button.h"
-#include "presentation/pages/page_parts.h"
+#include "presentation/widgets/controls/loader_box.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
@@ -73,7 +73,7 @@ EngagementFormView::EngagementFormView(bool readOnly, const QString& title, QWid
     _bodyStack->installEventFilter(this);
     bodyLayout->addWidget(_bodyStack);
 
-    _bodyStack->addWidget(PageParts::loaderBox(_bodyStack));
+    _bodyStack->addWidget(new LoaderBox(_bodyStack));
 
     _errorLabel = new QLabel(_bodyStack);
     _errorLabel->setAlignment(Qt::AlignCenter);

@@ -4,9 +4,9 @@
 #include "presentation/app/page.h"
 #include "presentation/main_window.h"
 #include "presentation/pages/holidays/holidays_page.h"
-#include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
+#include "presentation/widgets/controls/non_blank_check.h"
 #include "presentation/widgets/dialogs/dialog_elements.h"
 
 #include "presentation/widgets/controls/neumorphic_container.h"
@@ -43,7 +43,7 @@ HolidayEditDialog::HolidayEditDialog(const std::optional<Holiday>& holiday, Colo
 
     _name = new NeumorphicInputField(QStringLiteral("Nome Festività"), Icons::festival, panel());
     _name->setText(holiday ? holiday->name : QString());
-    _name->setValidator(PageParts::nonBlank(QStringLiteral("Il nome è obbligatorio")));
+    _name->setValidator(NonBlankCheck(QStringLiteral("Il nome è obbligatorio")));
     layout->addWidget(_name);
 
     auto* dates = new QGridLayout();

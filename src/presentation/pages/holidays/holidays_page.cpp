@@ -15,12 +15,13 @@
 #include "presentation/app/notices.h"
 #include "presentation/pages/holidays/holiday_edit_dialog.h"
 #include "presentation/pages/holidays/holiday_switches.h"
-#include "presentation/pages/page_parts.h"
+#include "presentation/pages/page_labels.h"
 #include "presentation/pages/settings/busy_dialog.h"
 #include "presentation/pages/settings/settings_tile.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/base_color_widget.h"
+#include "presentation/widgets/controls/loader_box.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/readable_color.h"
@@ -216,7 +217,7 @@ QWidget* HolidaysPage::_buildSection(const QString& text, int spacing, QWidget* 
     auto* layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
-    auto* label = PageParts::boldLabel(text, 18, section);
+    auto* label = PageLabels::boldLabel(text, 18, section);
     label->setContentsMargins(0, 0, 0, 12);
     layout->addWidget(label);
     return section;
@@ -228,7 +229,7 @@ QWidget* HolidaysPage::_buildHolidaysSection(QWidget* parent) {
 
     auto* listArea = new QWidget(section);
     _listStack = new QStackedLayout(listArea);
-    _listStack->addWidget(PageParts::loaderBox(listArea));
+    _listStack->addWidget(new LoaderBox(listArea));
 
     auto* panel = new NeumorphicContainer(listArea);
     panel->setDepth(-3);
@@ -245,9 +246,9 @@ QWidget* HolidaysPage::_buildHolidaysSection(QWidget* parent) {
     _table = new QGridLayout(_tablePanel);
     _table->setHorizontalSpacing(24);
     _table->setVerticalSpacing(8);
-    _table->addWidget(PageParts::boldLabel(QStringLiteral("Nome Festività"), 14, _tablePanel), 0, 0);
-    _table->addWidget(PageParts::boldLabel(QStringLiteral("Data"), 14, _tablePanel), 0, 1);
-    _table->addWidget(PageParts::boldLabel(QStringLiteral("Azioni"), 14, _tablePanel), 0, 2);
+    _table->addWidget(PageLabels::boldLabel(QStringLiteral("Nome Festività"), 14, _tablePanel), 0, 0);
+    _table->addWidget(PageLabels::boldLabel(QStringLiteral("Data"), 14, _tablePanel), 0, 1);
+    _table->addWidget(PageLabels::boldLabel(QStringLiteral("Azioni"), 14, _tablePanel), 0, 2);
     _table->setColumnStretch(0, 2);
     _table->setColumnStretch(1, 1);
     tableScroll->setWidget(_tablePanel);

@@ -19,13 +19,15 @@
 #include "presentation/app/url_opener.h"
 #include "presentation/pages/monthly_calendar/employee_picker_dialog.h"
 #include "presentation/pages/monthly_calendar/engagement_card.h"
-#include "presentation/pages/page_parts.h"
+#include "presentation/pages/page_labels.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/base_color_widget.h"
+#include "presentation/widgets/controls/loader_box.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
+#include "presentation/widgets/controls/vertical_scroll_area.h"
 #include "presentation/widgets/painting/material_icons.h"
 
 #include <QHBoxLayout>
@@ -480,12 +482,12 @@ void MonthlyCalendarPage::_buildScreen() {
     column->addWidget(_message, 1);
 
     // The month grid, in a scroll view whose bar always shows.
-    _gridScroll = PageParts::verticalScroll(body);
+    _gridScroll = new VerticalScrollArea(body);
     _gridScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* gridHost = new BaseColorWidget;
     auto* gridColumn = new QVBoxLayout(gridHost);
     gridColumn->setContentsMargins(0, 0, 4, 0);
-    _gridLoaderBox = PageParts::loaderBox(gridHost);
+    _gridLoaderBox = new LoaderBox(gridHost);
     gridColumn->addWidget(_gridLoaderBox);
     auto* panel = new NeumorphicContainer(gridHost);
     panel->setDepth(2);
@@ -497,7 +499,7 @@ void MonthlyCalendarPage::_buildScreen() {
     auto* header = new QHBoxLayout();
     header->addStretch(1);
     _previousMonthButton = stepButton(Icons::chevron_left, QStringLiteral("Mese precedente"), panel);
-    _monthTitle = PageParts::boldLabel(QString(), 18, panel);
+    _monthTitle = PageLabels::boldLabel(QString(), 18, panel);
     _monthTitle->setAlignment(Qt::AlignCenter);
     _monthTitle->setMinimumWidth(200);
     _nextMonthButton = stepButton(Icons::chevron_right, QStringLiteral("Mese successivo"), panel);
@@ -530,7 +532,7 @@ void MonthlyCalendarPage::_buildScreen() {
     auto* dayHeader = new QHBoxLayout();
     _dayBack = stepButton(Icons::arrow_back, QString(), _dayView);
     _dayForward = stepButton(Icons::arrow_forward, QString(), _dayView);
-    _dayTitle = PageParts::boldLabel(QString(), 22, _dayView);
+    _dayTitle = PageLabels::boldLabel(QString(), 22, _dayView);
     _dayTitle->setAlignment(Qt::AlignCenter);
     dayHeader->addWidget(_dayBack);
     dayHeader->addStretch(1);
@@ -538,11 +540,11 @@ void MonthlyCalendarPage::_buildScreen() {
     dayHeader->addStretch(1);
     dayHeader->addWidget(_dayForward);
     dayColumn->addLayout(dayHeader);
-    _dayLoaderBox = PageParts::loaderBox(_dayView);
+    _dayLoaderBox = new LoaderBox(_dayView);
     dayColumn->addWidget(_dayLoaderBox, 1);
     _dayEmpty = centredLabel(_dayView);
     dayColumn->addWidget(_dayEmpty, 1);
-    _dayList = PageParts::verticalScroll(_dayView);
+    _dayList = new VerticalScrollArea(_dayView);
     auto* listHost = new BaseColorWidget;
     _dayListLayout = new QVBoxLayout(listHost);
     _dayListLayout->setContentsMargins(0, 0, 0, 0);

@@ -4,7 +4,6 @@
 #include "presentation/app/navigator.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/page.h"
-#include "presentation/pages/page_parts.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/base_color_widget.h"
@@ -13,6 +12,7 @@
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/readable_color.h"
+#include "presentation/widgets/controls/vertical_scroll_area.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 
 #include <QHBoxLayout>
@@ -189,7 +189,7 @@ QWidget* iconTile(IconData icon, int size, const QColor& color) {
 }
 
 QScrollArea* scroll(QWidget* content) {
-    QScrollArea* area = PageParts::verticalScroll();
+    QScrollArea* area = new VerticalScrollArea;
     area->setWidget(content);
     QPalette palette = area->palette();
     palette.setColor(QPalette::Window, NeumorphicConstants::getBaseColor());

@@ -5,12 +5,12 @@
 #include "core/utils/task_group.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/navigator.h"
-#include "presentation/pages/page_parts.h"
 #include "presentation/pages/registers/accent_add_button.h"
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/pages/registers/register_list_view.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/base_color_widget.h"
+#include "presentation/widgets/controls/loader_box.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 
@@ -33,7 +33,7 @@ RegisterListPage::RegisterListPage(AppContext& context, Employee user, Texts tex
 
     _listColumn = new QWidget(_body);
     _columnStack = new QStackedLayout(_listColumn);
-    _loader = PageParts::loaderBox();
+    _loader = new LoaderBox;
     _message = new QLabel;
     _message->setObjectName(QStringLiteral("listMessage"));
     _message->setAlignment(Qt::AlignCenter);

@@ -1,6 +1,6 @@
 #include "presentation/pages/registers/state_stack.h"
 
-#include "presentation/pages/page_parts.h"
+#include "presentation/widgets/controls/loader_box.h"
 
 #include <QLabel>
 #include <QStackedLayout>
@@ -23,7 +23,7 @@ void StateStack::show(bool loading, const std::optional<QString>& error, bool mi
 StateStack StateStack::build(QWidget* host) {
     StateStack states;
     states.stack = new QStackedLayout(host);
-    states.loader = PageParts::loaderBox();
+    states.loader = new LoaderBox;
     states.message = new QLabel;
     states.message->setObjectName(QStringLiteral("message"));
     states.message->setAlignment(Qt::AlignCenter);

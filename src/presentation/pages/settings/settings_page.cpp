@@ -10,7 +10,6 @@
 #include "data/repositories/engagement_type_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/url_opener.h"
-#include "presentation/pages/page_parts.h"
 #include "presentation/pages/settings/app_info_section.h"
 #include "presentation/pages/settings/appearance_section.h"
 #include "presentation/pages/settings/button_colors_section.h"
@@ -21,6 +20,7 @@
 #include "presentation/pages/settings/storage_drive_section.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/widgets/controls/base_color_widget.h"
+#include "presentation/widgets/controls/vertical_scroll_area.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -106,7 +106,7 @@ std::unique_ptr<GoogleDriveService> SettingsPage::_makeDriveService() {
 
 void SettingsPage::_buildScreen() {
     // A list that scrolls down only: every tile fits the width.
-    QScrollArea* scroll = PageParts::verticalScroll(this);
+    QScrollArea* scroll = new VerticalScrollArea(this);
     auto* content = new BaseColorWidget(scroll);
     auto* list = new QVBoxLayout(content);
     list->setContentsMargins(16, 16, 16, 16);

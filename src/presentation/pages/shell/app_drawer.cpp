@@ -9,12 +9,12 @@
 #include "presentation/app/app_context.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/page.h"
-#include "presentation/pages/page_parts.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/pages/shell/top_menu_bar.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/network_image.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
+#include "presentation/widgets/controls/vertical_scroll_area.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -130,7 +130,7 @@ AppDrawer::AppDrawer(AppContext& context, Employee employee, QWidget* parent)
     layout->setSpacing(0);
     _buildHeader();
     layout->addWidget(_header);
-    _scroll = PageParts::verticalScroll(this);
+    _scroll = new VerticalScrollArea(this);
     layout->addWidget(_scroll, 1);
     _buildMenu();
     connect(&_context.theme(), &ThemeProvider::changed, this, [this] {

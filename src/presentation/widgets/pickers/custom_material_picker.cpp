@@ -107,7 +107,7 @@ QRgb CustomMaterialPicker::blend(QRgb a, QRgb b, double t) {
                  channel(qAlpha(a), qAlpha(b)));
 }
 
-QList<QRgb> CustomMaterialPicker::_getMaterialColorShades(QRgb primary) {
+QList<QRgb> CustomMaterialPicker::getMaterialColorShades(QRgb primary) {
     const QRgb* s = swatchOf(primary);
     if (!s)
         return {};
@@ -121,9 +121,9 @@ QList<QRgb> CustomMaterialPicker::_getMaterialColorShades(QRgb primary) {
     return shades;
 }
 
-QRgb CustomMaterialPicker::_findPrimaryFromShade(QRgb color) {
+QRgb CustomMaterialPicker::findPrimaryFromShade(QRgb color) {
     for (QRgb primary : primaries())
-        if (_getMaterialColorShades(primary).contains(color))
+        if (getMaterialColorShades(primary).contains(color))
             return primary;
     return _findClosestPrimaryByDistance(color);
 }
@@ -151,7 +151,7 @@ bool CustomMaterialPicker::isLight(QRgb color) {
 CustomMaterialPicker::CustomMaterialPicker(const QColor& color, QWidget* parent)
     : QWidget(parent), _color(color.rgba()) {
     _allPrimaryColors = primaries();
-    _mainColor = _findPrimaryFromShade(_color);
+    _mainColor = findPrimaryFromShade(_color);
     setFixedSize(350, 500);
 
     auto* row = new QHBoxLayout(this);
@@ -203,7 +203,7 @@ void CustomMaterialPicker::setColor(const QColor& color) {
     if (value == _color)
         return;
     _color = value;
-    _mainColor = _findPrimaryFromShade(_color);
+    _mainColor = findPrimaryFromShade(_color);
     refreshPrimaries();
     _buildShadeGrid();
     QTimer::singleShot(0, this, &CustomMaterialPicker::_scrollToSelected);
@@ -223,7 +223,7 @@ void CustomMaterialPicker::_buildShadeGrid() {
         button->deleteLater();
     }
     _shadeButtons.clear();
-    _shades = _getMaterialColorShades(_mainColor);
+    _shades = getMaterialColorShades(_mainColor);
     // Seven rows of four square cells fill the pane's height.
     const int cell = std::min((350 - 60 - 1 - 12 - 3 * 4) / 4, (500 - 8 - 6 * 4) / 7);
     for (int i = 0; i < _shades.size(); ++i) {

@@ -21,11 +21,11 @@ public:
     // Shade 500 of every swatch in order, then black.
     static QRgb black() { return 0xFF000000; }
     // s0, two blends, s1, ... s8, two blends, s9 over shades 50 to 900; black takes grey's.
-    static QList<QRgb> _getMaterialColorShades(QRgb primary);
+    static QList<QRgb> getMaterialColorShades(QRgb primary);
     // a + (b - a) * t per channel, rounded to 8 bits.
     static QRgb blend(QRgb a, QRgb b, double t);
-    static QRgb _findPrimaryFromShade(QRgb color);
-    static QRgb _findClosestPrimaryByDistance(QRgb color);
+    // The primary whose shades hold the colour, else the nearest primary.
+    static QRgb findPrimaryFromShade(QRgb color);
     // The brightness estimate that chooses a black (light fill) or white check mark.
     static bool isLight(QRgb color);
 
@@ -49,6 +49,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    static QRgb _findClosestPrimaryByDistance(QRgb color);
     void _scrollToSelected();
     void _buildShadeGrid();
     void refreshPrimaries();

@@ -5,7 +5,7 @@
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/dialogs/dialog_elements.h"
-#include "presentation/widgets/dialogs/neumorphic_dialog.h"
+#include "presentation/widgets/dialogs/neumorphic_dialog_base.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,3 +1,4 @@
+#include "core/providers/theme_provider.h"
 #include "core/services/image_cache_service.h"
 #include "core/utils/clock.h"
 #include "presentation/app/app_context.h"

@@ -1,4 +1,4 @@
-#include "presentation/widgets/dialogs/neumorphic_dialog.h"
+#include "presentation/widgets/dialogs/neumorphic_dialog_base.h"
 
 #include "presentation/widgets/controls/neumorphic_container.h"
 

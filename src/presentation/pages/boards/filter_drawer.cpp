@@ -1,16 +1,15 @@
-#include "presentation/pages/boards/filter_drawer_parts.h"
+#include "presentation/pages/boards/filter_drawer.h"
 
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
-#include "presentation/pages/page_parts.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
+#include "presentation/widgets/controls/vertical_scroll_area.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,32 +25,8 @@ void colourText(QLabel* label, ThemeProvider& theme, bool subtitle = false) {
     QObject::connect(&theme, &ThemeProvider::changed, label, apply);
 }
 
-} // namespace
-
-QVBoxLayout* FilterDrawerParts::scrollingColumn(QWidget* drawer, ThemeProvider& theme) {
-    drawer->setAutoFillBackground(true);
-    auto applyBase = [drawer] {
-        QPalette p = drawer->palette();
-        p.setColor(QPalette::Window, NeumorphicConstants::getBaseColor());
-        drawer->setPalette(p);
-    };
-    applyBase();
-    QObject::connect(&theme, &ThemeProvider::changed, drawer, applyBase);
-    auto* outer = new QVBoxLayout(drawer);
-    outer->setContentsMargins(0, 0, 0, 0);
-    QScrollArea* scroll = PageParts::verticalScroll(drawer);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 16);
-    column->setSpacing(12);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
-    return column;
-}
-
-QWidget* FilterDrawerParts::header(const QString& title, ThemeProvider& theme) {
+// The header band in the input colour with the title.
+QWidget* drawerHeader(const QString& title, ThemeProvider& theme) {
     auto* band = new NeumorphicContainer;
     band->setColor(PaletteColor::Input);
     band->setDepth(0);
@@ -71,8 +46,34 @@ QWidget* FilterDrawerParts::header(const QString& title, ThemeProvider& theme) {
     return band;
 }
 
-QWidget* FilterDrawerParts::activePanel(ThemeProvider& theme, IconData icon, const QString& text, bool value,
-                                        const std::function<void(bool)>& onChanged, AppNeumorphicSwitch** switchOut) {
+} // namespace
+
+FilterDrawer::FilterDrawer(ThemeProvider& theme, const QString& title, QWidget* parent)
+    : QWidget(parent), _theme(theme) {
+    setAutoFillBackground(true);
+    auto applyBase = [this] {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, NeumorphicConstants::getBaseColor());
+        setPalette(p);
+    };
+    applyBase();
+    QObject::connect(&theme, &ThemeProvider::changed, this, applyBase);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new VerticalScrollArea(this);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    _column = new QVBoxLayout(content);
+    _column->setContentsMargins(0, 0, 0, 16);
+    _column->setSpacing(12);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    _column->addWidget(drawerHeader(title, theme));
+}
+
+QWidget* FilterDrawer::activePanel(IconData icon, const QString& text, bool value,
+                                   const std::function<void(bool)>& onChanged, AppNeumorphicSwitch** switchOut) {
     auto* holder = new QWidget;
     auto* outer = new QVBoxLayout(holder);
     outer->setContentsMargins(8, 0, 8, 0);
@@ -87,7 +88,7 @@ QWidget* FilterDrawerParts::activePanel(ThemeProvider& theme, IconData icon, con
         iconLabel->setPixmap(MaterialIcons::icon(icon, NeumorphicConstants::getIconColor(), 24).pixmap(24, 24));
     };
     applyIcon();
-    QObject::connect(&theme, &ThemeProvider::changed, iconLabel, applyIcon);
+    QObject::connect(&_theme, &ThemeProvider::changed, iconLabel, applyIcon);
     row->addWidget(iconLabel);
     auto* label = new QLabel(text);
     QFont f = label->font();
@@ -97,7 +98,7 @@ QWidget* FilterDrawerParts::activePanel(ThemeProvider& theme, IconData icon, con
     label->setWordWrap(true);
     label->setMinimumWidth(0);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    colourText(label, theme);
+    colourText(label, _theme);
     row->addWidget(label, 1);
     auto* toggle = new AppNeumorphicSwitch(value);
     toggle->setObjectName(QStringLiteral("onlyActiveSwitch"));
@@ -114,7 +115,7 @@ QWidget* FilterDrawerParts::activePanel(ThemeProvider& theme, IconData icon, con
     return holder;
 }
 
-QWidget* FilterDrawerParts::divider() {
+QWidget* FilterDrawer::divider() {
     auto* line = new NeumorphicContainer;
     line->setDepth(-1);
     line->setShadowRoom(2);
@@ -124,13 +125,13 @@ QWidget* FilterDrawerParts::divider() {
     return line;
 }
 
-QLabel* FilterDrawerParts::sectionTitle(ThemeProvider& theme) {
+QLabel* FilterDrawer::sectionTitle() {
     auto* label = new QLabel(QStringLiteral("Tipo Calendario"));
     QFont f = label->font();
     f.setPixelSize(14);
     f.setWeight(QFont::DemiBold);
     label->setFont(f);
     label->setContentsMargins(16, 0, 16, 0);
-    colourText(label, theme);
+    colourText(label, _theme);
     return label;
 }

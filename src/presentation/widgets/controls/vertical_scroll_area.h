@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QScrollArea>
+
+// A frameless scroll view that scrolls up and down only: its content is as wide as the view.
+class VerticalScrollArea : public QScrollArea {
+public:
+    explicit VerticalScrollArea(QWidget* parent = nullptr);
+};
