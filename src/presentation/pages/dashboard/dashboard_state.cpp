@@ -57,9 +57,10 @@ template <class T> void sortByEngagements(QList<T>& list) {
                      [](const T& a, const T& b) { return a.totalEngagements > b.totalEngagements; });
 }
 
-enum class DueKind { revision, ispesl, bollo, insurance };
+// The vehicle's due date that a list of expiration rows reads.
+using DueDate = std::optional<QDateTime> Vehicle::*;
 
-template <class Row> QList<Vehicle> toVehicles(const QList<Row>& rows, DueKind kind) {
+template <class Row> QList<Vehicle> toVehicles(const QList<Row>& rows, DueDate due) {
     QList<Vehicle> vehicles;
     for (const Row& row : rows) {
         Vehicle v;
@@ -68,33 +69,17 @@ template <class Row> QList<Vehicle> toVehicles(const QList<Row>& rows, DueKind k
         v.name = row.name;
         v.plate = row.plate;
         v.imageExtension = row.imageExtension;
-        switch (kind) {
-        case DueKind::revision:
-            v.dateNextRevision = row.expirationDate;
-            break;
-        case DueKind::ispesl:
-            v.dateNextIspesl = row.expirationDate;
-            break;
-        case DueKind::bollo:
-            v.dateNextBollo = row.expirationDate;
-            break;
-        case DueKind::insurance:
-            v.dateNextInsurance = row.expirationDate;
-            break;
-        }
+        v.*due = row.expirationDate;
         vehicles << v;
     }
     // No due date counts as 1 January 2100, so those vehicles come last.
     const QDateTime never(QDate(2100, 1, 1), QTime(0, 0));
-    auto due = [kind, &never](const Vehicle& v) {
-        const std::optional<QDateTime>& d = kind == DueKind::revision ? v.dateNextRevision
-                                            : kind == DueKind::ispesl ? v.dateNextIspesl
-                                            : kind == DueKind::bollo  ? v.dateNextBollo
-                                                                      : v.dateNextInsurance;
+    auto dueOf = [due, &never](const Vehicle& v) {
+        const std::optional<QDateTime>& d = v.*due;
         return d && d->isValid() ? *d : never;
     };
     std::stable_sort(vehicles.begin(), vehicles.end(),
-                     [&due](const Vehicle& a, const Vehicle& b) { return due(a) < due(b); });
+                     [&dueOf](const Vehicle& a, const Vehicle& b) { return dueOf(a) < dueOf(b); });
     return vehicles;
 }
 
@@ -214,10 +199,10 @@ QCoro::Task<> DashboardState::loadData() {
         sortByEngagements(empMonthly);
         sortByEngagements(vehMonthly);
         data.upcomingEngagements = upcoming;
-        data.expiringRevisions = toVehicles(revisions, DueKind::revision);
-        data.expiringIspesl = toVehicles(ispesl, DueKind::ispesl);
-        data.expiringBollo = toVehicles(bollo, DueKind::bollo);
-        data.expiringInsurance = toVehicles(insurance, DueKind::insurance);
+        data.expiringRevisions = toVehicles(revisions, &Vehicle::dateNextRevision);
+        data.expiringIspesl = toVehicles(ispesl, &Vehicle::dateNextIspesl);
+        data.expiringBollo = toVehicles(bollo, &Vehicle::dateNextBollo);
+        data.expiringInsurance = toVehicles(insurance, &Vehicle::dateNextInsurance);
         data.expiringLicenses = licenses;
         data.expiringMedicalVisits = medical;
         data.employeeTotalStats = empTotal;
