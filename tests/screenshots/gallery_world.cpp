@@ -2,6 +2,7 @@
 
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
+#include "support/context_services.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -10,16 +11,8 @@ namespace Gallery {
 
 AppContext::Services services(DatabaseHelper& db, ConnectivityService& connectivity, Clock& clock, UrlOpener& urlOpener,
                               CredentialStore& credentials, ImageCacheService& imageCache) {
-    AppContext::Services services;
-    services.database = &db;
-    services.connectivity = &connectivity;
-    services.theme = &ThemeProvider::instance();
-    services.preferences = &PreferencesStore::instance();
-    services.clock = &clock;
-    services.urlOpener = &urlOpener;
-    services.credentials = &credentials;
-    services.imageCache = &imageCache;
-    return services;
+    return contextServices(db, connectivity, ThemeProvider::instance(), PreferencesStore::instance(), clock, urlOpener,
+                           credentials, imageCache);
 }
 
 World::World(const nlohmann::ordered_json& seed, Clock& clock, bool urlsOpen)

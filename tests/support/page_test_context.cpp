@@ -1,4 +1,5 @@
 #include "support/page_test_context.h"
+#include "support/context_services.h"
 
 #include "core/utils/password_hasher.h"
 #include "presentation/app/page.h"
@@ -23,15 +24,8 @@ PageTestContext::PageTestContext(const nlohmann::ordered_json& seed)
     ImageCacheService::setInstance(&imageCache);
     ThemeProvider::setInstance(&theme);
 
-    AppContext::Services services;
-    services.database = &db;
-    services.connectivity = &connectivity.service();
-    services.theme = &theme;
-    services.preferences = &prefs;
-    services.clock = clock.get();
-    services.urlOpener = &urlOpener;
-    services.credentials = &credentials;
-    services.imageCache = &imageCache;
+    AppContext::Services services =
+        contextServices(db, connectivity.service(), theme, prefs, *clock, urlOpener, credentials, imageCache);
     services.installation = service.installationSettings();
     services.installation.publicIpBase.clear(); // no lookups of outside hosts
     InstallationSettings::setInstance(services.installation);

@@ -3,6 +3,7 @@
 
 #include "core/api/api_client.h"
 #include "support/console_capture.h"
+#include "support/context_services.h"
 #include "support/ids_of.h"
 
 #include <QSignalSpy>
@@ -314,16 +315,9 @@ void TestBoardState::failedWidthSaveIsPrinted() {
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     PreferencesStore unwritable(broken.filePath("dir/prefs.json"));
-    AppContext::Services services;
-    services.database = &world.fixture.db;
-    services.connectivity = &world.fixture.connectivity.service();
-    services.theme = &world.theme;
-    services.preferences = &unwritable;
-    services.clock = world.fixture.clock.get();
-    services.urlOpener = &world.fixture.urlOpener;
-    services.credentials = &world.fixture.credentials;
-    services.imageCache = &world.fixture.imageCache;
-    AppContext unwritableContext(std::move(services));
+    AppContext unwritableContext(contextServices(world.fixture.db, world.fixture.connectivity.service(), world.theme,
+                                                 unwritable, *world.fixture.clock, world.fixture.urlOpener,
+                                                 world.fixture.credentials, world.fixture.imageCache));
     BoardState state(BoardKind::employee, unwritableContext, world.user);
     BoardStateTestAccess::setColumnWidths(state, {150.0, 212.5});
     ConsoleCapture console;

@@ -7,6 +7,7 @@
 #include "presentation/pages/dashboard/dashboard_layout.h"
 #include "presentation/pages/dashboard/dashboard_state.h"
 #include "support/await_task.h"
+#include "support/context_services.h"
 #include "support/fault_proxy.h"
 #include "support/repository_fixture.h"
 #include "support/scoped_read_limits.h"
@@ -114,15 +115,9 @@ struct World {
         Clock::setInstance(nullptr);
     }
     AppContext::Services services() {
-        AppContext::Services s;
-        s.database = &repositories.db;
-        s.connectivity = &repositories.connectivity.service();
-        s.theme = &ThemeProvider::instance();
-        s.preferences = &repositories.prefs;
-        s.clock = clock.get();
-        s.urlOpener = &urlOpener;
-        s.credentials = &credentials;
-        s.imageCache = &images;
+        AppContext::Services s =
+            contextServices(repositories.db, repositories.connectivity.service(), ThemeProvider::instance(),
+                            repositories.prefs, *clock, urlOpener, credentials, images);
         s.installation = repositories.service.installationSettings();
         return s;
     }

@@ -10,6 +10,7 @@
 #include "presentation/pages/statistics/statistics_row.h"
 #include "presentation/utils/document_printer.h"
 #include "presentation/utils/share_sheet.h"
+#include "support/context_services.h"
 #include "support/repository_fixture.h"
 #include "support/wait_until.h"
 
@@ -116,16 +117,10 @@ struct Fixture {
 
     // The fixture's services over the given cache (the context's own, or another).
     AppContext::Services services(DatabaseHelper& database) {
-        AppContext::Services services;
-        services.database = &database;
-        services.connectivity = &repositories.connectivity.service();
         // The theme the widgets of the test follow.
-        services.theme = &ThemeProvider::instance();
-        services.preferences = &repositories.prefs;
-        services.clock = clock.get();
-        services.urlOpener = &urlOpener;
-        services.credentials = &credentials;
-        services.imageCache = &images;
+        AppContext::Services services =
+            contextServices(database, repositories.connectivity.service(), ThemeProvider::instance(),
+                            repositories.prefs, *clock, urlOpener, credentials, images);
         services.installation = repositories.service.installationSettings();
         return services;
     }
