@@ -46,10 +46,7 @@ void submit(std::function<void()> work, std::function<void()> finish) {
 }
 
 void releaseLater(std::function<void()> holder) {
-    releaseThread().start([holder = std::move(holder)]() mutable {
-        holder();
-        holder = nullptr;
-    });
+    releaseThread().start(std::move(holder));
 }
 
 } // namespace BackgroundWork

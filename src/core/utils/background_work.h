@@ -33,6 +33,7 @@ template <class T> QCoro::Task<T> run(std::function<T()> work) {
 // Destroys value on a thread kept for that alone: a board's previous records are tens of thousands of frees that the
 // window need not wait for. The value must share nothing that the calling thread changes without atomics (Qt's
 // implicitly shared values are fine).
+// holder drops what it holds when it runs, on that thread.
 void releaseLater(std::function<void()> holder);
 template <class T> void release(T value) {
     auto held = std::make_shared<T>(std::move(value));
