@@ -524,11 +524,6 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
         if (!resource)
             throw ServiceError(404, QStringLiteral("Unknown resource '%1'").arg(shown(request.resource)));
         const bool holdsPasswords = resource->has(QLatin1String(PasswordVault::passwordColumn));
-        const auto answer = [&](int status, ordered_json rows) {
-            if (holdsPasswords)
-                PasswordVault::strip(rows);
-            writeJson(responder, status, QByteArray::fromStdString(rows.dump()));
-        };
         if (request.id.isEmpty()) {
             if (request.method == "GET" && holdsPasswords) {
                 QByteArray query = request.query;
@@ -539,8 +534,8 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
                     answerVerified(*resource, split, responder);
                     return;
                 }
-                const QByteArray rows = _store->listBody(*resource, query);
-                answer(200, ordered_json::parse(rows.begin(), rows.end()));
+                // The hashes are left out as the rows are written: no tree of the answer to strip.
+                writeJson(responder, 200, _store->listBody(*resource, query, &PasswordVault::isPasswordColumn));
             } else if (request.method == "GET") {
                 writeJson(responder, 200, _store->listBody(*resource, request.query));
             } else if (request.method == "POST") {
@@ -561,13 +556,11 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
             throw ServiceError(405, QStringLiteral("%1 is a view and cannot be written").arg(resource->name));
         const qlonglong id = parseId(request.id);
         if (request.method == "GET") {
-            const auto row = _store->byIdBody(*resource, id);
+            const auto row =
+                _store->byIdBody(*resource, id, holdsPasswords ? &PasswordVault::isPasswordColumn : nullptr);
             if (!row)
                 throw ServiceError(404, QStringLiteral("%1 %2 not found").arg(resource->name).arg(id));
-            if (holdsPasswords)
-                answer(200, ordered_json::parse(row->begin(), row->end()));
-            else
-                writeJson(responder, 200, *row);
+            writeJson(responder, 200, *row);
         } else if (request.method == "PUT") {
             write(request, parseBody(request.body), responder);
         } else if (request.method == "DELETE") {

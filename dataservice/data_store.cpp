@@ -253,13 +253,14 @@ std::string DataStore::list(const ResourceInfo& resource, const QByteArray& rawQ
     return listBody(resource, rawQuery).toStdString();
 }
 
-QByteArray DataStore::listBody(const ResourceInfo& resource, const QByteArray& rawQuery) {
+QByteArray DataStore::listBody(const ResourceInfo& resource, const QByteArray& rawQuery,
+                               bool (*leftOut)(const QString& name)) {
     const QueryTranslator::Result clauses = QueryTranslator::translate(resource, rawQuery);
     sqlite3* connection = sqliteHandle(database());
     const QString sql = selectList(resource) + clauses.where + clauses.orderBy + clauses.limit;
     const StatementCache::Statement statement = _statements.prepare(connection, sql, clauses.values);
     const QByteArray key = sql.toUtf8();
-    RowWriter body(resource.columns, _statements.expectedSize(key));
+    RowWriter body(resource.columns, _statements.expectedSize(key), leftOut);
     body += '[';
     body.appendRows(connection, statement.get());
     body += ']';
@@ -283,13 +284,14 @@ std::optional<std::string> DataStore::byId(const ResourceInfo& resource, qlonglo
     return body ? std::optional<std::string>(body->toStdString()) : std::nullopt;
 }
 
-std::optional<QByteArray> DataStore::byIdBody(const ResourceInfo& resource, qlonglong id) {
+std::optional<QByteArray> DataStore::byIdBody(const ResourceInfo& resource, qlonglong id,
+                                              bool (*leftOut)(const QString& name)) {
     if (resource.primaryKey.isEmpty())
         throw ServiceError(400, QStringLiteral("%1 is read with a query, not by id").arg(resource.name));
     sqlite3* connection = sqliteHandle(database());
     const QVariantList key{id};
     const StatementCache::Statement statement = _statements.prepare(connection, selectById(resource), key);
-    RowWriter body(resource.columns);
+    RowWriter body(resource.columns, 0, leftOut);
     if (body.appendRows(connection, statement.get()) == 0)
         return std::nullopt;
     return body.take();

@@ -38,12 +38,14 @@ public:
     QStringList resourceNames() const;
 
     // JSON text of the rows that the query selects, in the column order of the resource; the Body forms are the
-    // answer's bytes as they go to the socket.
+    // answer's bytes as they go to the socket, without the columns that `leftOut` names when it is given.
     std::string list(const ResourceInfo& resource, const QByteArray& rawQuery);
-    QByteArray listBody(const ResourceInfo& resource, const QByteArray& rawQuery);
+    QByteArray listBody(const ResourceInfo& resource, const QByteArray& rawQuery,
+                        bool (*leftOut)(const QString& name) = nullptr);
     // JSON text of one row, or empty when there is none.
     std::optional<std::string> byId(const ResourceInfo& resource, qlonglong id);
-    std::optional<QByteArray> byIdBody(const ResourceInfo& resource, qlonglong id);
+    std::optional<QByteArray> byIdBody(const ResourceInfo& resource, qlonglong id,
+                                       bool (*leftOut)(const QString& name) = nullptr);
     // The stored row after the write.
     nlohmann::ordered_json create(const ResourceInfo& resource, const nlohmann::ordered_json& body);
 

@@ -99,12 +99,19 @@ template <class Out> void appendString(Out& out, const char* text, size_t size) 
 
 } // namespace
 
-RowWriter::RowWriter(const QList<ColumnInfo>& columns, qsizetype expectedSize) {
+RowWriter::RowWriter(const QList<ColumnInfo>& columns, qsizetype expectedSize)
+    : RowWriter(columns, expectedSize, nullptr) {}
+
+RowWriter::RowWriter(const QList<ColumnInfo>& columns, qsizetype expectedSize, bool (*leftOut)(const QString& name)) {
     if (expectedSize > 0)
         reserve(expectedSize);
     _keys.reserve(size_t(columns.size()));
     for (const ColumnInfo& column : columns) {
         QByteArray key;
+        if (leftOut && leftOut(column.name)) {
+            _keys.push_back(key);
+            continue;
+        }
         appendString(key, column.jsonName.data(), column.jsonName.size());
         key += ':';
         _keys.push_back(std::move(key));
@@ -156,10 +163,14 @@ size_t RowWriter::appendRows(sqlite3* connection, sqlite3_stmt* statement) {
         if (count++)
             *this += ',';
         *this += '{';
+        bool first = true;
         for (int i = 0; i < int(_keys.size()); ++i) {
-            if (i)
-                *this += ',';
             const QByteArray& key = _keys[size_t(i)];
+            if (key.isEmpty())
+                continue;
+            if (!first)
+                *this += ',';
+            first = false;
             append(key.constData(), key.size());
             appendValue(statement, i);
         }

@@ -19,6 +19,9 @@ public:
     // Rows get the columns' names as keys, in this order. expectedSize: what the body will likely take (the same
     // read's last answer), reserved at once so that a body of about that size is written in place, never moved.
     explicit RowWriter(const QList<ColumnInfo>& columns, qsizetype expectedSize = 0);
+    // The same leaving out the columns that `leftOut` names (by their names): the rows are then what dumping the
+    // rows' tree with those members erased would write.
+    RowWriter(const QList<ColumnInfo>& columns, qsizetype expectedSize, bool (*leftOut)(const QString& name));
 
     RowWriter& operator+=(char c);
     RowWriter& operator+=(const char* text);
@@ -32,7 +35,7 @@ private:
     void appendValue(sqlite3_stmt* statement, int column);
     void reserve(qsizetype size);
 
-    std::vector<QByteArray> _keys; // "\"NAME\":" of each column
+    std::vector<QByteArray> _keys; // "\"NAME\":" of each column, empty for a column left out
     QByteArray _bytes;
     char* _at = nullptr;
     char* _end = nullptr;
