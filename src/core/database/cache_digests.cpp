@@ -74,3 +74,18 @@ void CacheDigests::rememberSnapshot(const std::string& table, const std::string&
     Table& entry = _tables[table];
     entry.snapshots[scope] = {digest, entry.generation};
 }
+
+bool CacheDigests::answerMatches(const std::string& table, quint64 digest) const {
+    const auto entry = _tables.find(table);
+    if (entry == _tables.end())
+        return false;
+    const auto answer = entry->second.answers.find(digest);
+    return answer != entry->second.answers.end() && answer->second == entry->second.generation;
+}
+
+void CacheDigests::rememberAnswer(const std::string& table, quint64 digest) {
+    Table& entry = _tables[table];
+    if (entry.answers.size() >= kAnswersPerTable)
+        entry.answers.clear();
+    entry.answers[digest] = entry.generation;
+}

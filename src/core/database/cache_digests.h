@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -9,7 +10,8 @@
 struct sqlite3;
 
 // What one connection last wrote of each table, so that a batch which brings the same rows again neither binds nor
-// writes them: a digest of each row's bound values under its key, and of each snapshot's whole answer.
+// writes them: a digest of each row's bound values under its key, of each snapshot's whole answer, and of each
+// appended answer's bytes.
 //
 // Worker thread only, and only ever a statement of what the file holds: anything this connection did not account
 // for (another connection's commit, a trigger's rows, a write that failed halfway) drops every digest, and each of
@@ -37,11 +39,18 @@ public:
     bool snapshotMatches(const std::string& table, const std::string& scope, quint64 digest) const;
     void rememberSnapshot(const std::string& table, const std::string& scope, quint64 digest);
 
+    // A list answer appended to the table as it is (its very bytes), with nothing written in the table since: the
+    // file holds every row of it as the answer would write it. Only the latest answers of a table are kept.
+    bool answerMatches(const std::string& table, quint64 digest) const;
+    void rememberAnswer(const std::string& table, quint64 digest);
+    static constexpr std::size_t kAnswersPerTable = 256;
+
 private:
     struct Table {
         std::unordered_map<std::string, quint64> rows;
         std::uint64_t generation = 0; // counts writes, so a snapshot knows whether any came after it
         std::unordered_map<std::string, std::pair<quint64, std::uint64_t>> snapshots;
+        std::unordered_map<quint64, std::uint64_t> answers; // digest -> the generation it was written at
     };
     std::unordered_map<std::string, Table> _tables;
     qint64 _dataVersion = -1;

@@ -3,6 +3,7 @@
 #include "core/database/database_exception.h"
 #include "core/database/sqlite_statement.h"
 #include "core/database/sqlite_transaction.h"
+#include "core/utils/json_text.h"
 #include "core/utils/process_instance.h"
 #include "core/utils/utf8.h"
 
@@ -367,8 +368,10 @@ void appendValue(std::string& out, const nlohmann::ordered_json& value) {
     }
 }
 
+constexpr std::size_t kDigestSeed = std::size_t(0x9e3779b97f4a7c15ULL);
+
 quint64 digestOf(const std::string& bytes) {
-    return quint64(qHashBits(bytes.data(), bytes.size(), size_t(0x9e3779b97f4a7c15ULL)));
+    return quint64(qHashBits(bytes.data(), bytes.size(), kDigestSeed));
 }
 
 // A key value the file keeps exactly as given: an integer in an integer column, a text in a text one. Any other
@@ -532,6 +535,21 @@ template <class Fn> void anyWrite(sqlite3* handle, CacheDigests& digests, const 
 // The rows inserted or replaced, in one transaction: all or none.
 void insertAll(sqlite3* handle, CacheDigests& digests, const QString& table, const nlohmann::ordered_json& rows) {
     digestedWrite(handle, digests, "BEGIN IMMEDIATE", [&] { return insertRows(handle, digests, table, rows); });
+}
+
+// A list answer's rows inserted or replaced, in one transaction, unless the file holds them from the same bytes.
+void insertAnswer(sqlite3* handle, CacheDigests& digests, const QString& table, const QByteArray& answer) {
+    const std::string name = table.toStdString();
+    const quint64 digest = quint64(qHashBits(answer.constData(), std::size_t(answer.size()), kDigestSeed));
+    digestedWrite(handle, digests, "BEGIN IMMEDIATE", [&] {
+        if (digests.answerMatches(name, digest))
+            return qint64(0);
+        const nlohmann::ordered_json rows =
+            JsonText::parse(answer, QStringLiteral("righe non valide per ") + table + QStringLiteral(": "));
+        const qint64 changed = insertRows(handle, digests, table, rows);
+        digests.rememberAnswer(name, digest);
+        return changed;
+    });
 }
 
 // The rows in place of those the where text matches, in one transaction: a failure leaves the old rows. The same
@@ -817,6 +835,17 @@ void DatabaseHelper::batchInsertLater(QString table, nlohmann::ordered_json rows
     _later(
         [table, shared, doneLine, worker](sqlite3* handle) {
             insertAll(handle, worker->digests(), table, *shared);
+            if (!doneLine.isEmpty())
+                worker->say(doneLine);
+        },
+        std::move(failureLine));
+}
+
+void DatabaseHelper::batchInsertLater(QString table, QByteArray answer, QString failureLine, QString doneLine) {
+    CacheWorker* worker = _worker.get(); // outlives its queue
+    _later(
+        [table, answer, doneLine, worker](sqlite3* handle) {
+            insertAnswer(handle, worker->digests(), table, answer);
             if (!doneLine.isEmpty())
                 worker->say(doneLine);
         },

@@ -100,6 +100,9 @@ public:
     // The write-through of a read: queued, and the caller goes on at once. A failure prints failureLine and the
     // error (the write is skipped, the read's answer stands); success prints doneLine when given.
     void batchInsertLater(QString table, nlohmann::ordered_json rows, QString failureLine, QString doneLine = {});
+    // The same for a list answer as the service sent it (a JSON list of objects), read on the worker. The very bytes
+    // of an answer this connection last appended, with nothing written in the table since, write nothing.
+    void batchInsertLater(QString table, QByteArray answer, QString failureLine, QString doneLine = {});
     void replaceRowsLater(QString table, QString where, QVariantList arguments, nlohmann::ordered_json rows,
                           QString failureLine);
     // Ends once every operation called before has run.

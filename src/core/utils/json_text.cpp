@@ -17,6 +17,10 @@ namespace JsonText {
 
 namespace {
 
+// Below this a list is read in one run: the threads would cost more than they save.
+constexpr std::size_t kBytesPerRun = 512 * 1024;
+
+
 using Json = nlohmann::ordered_json;
 
 // The last object key the parser read before it stopped. Only run once a parse has failed.
@@ -359,38 +363,6 @@ private:
     const char* _end;
 };
 
-// Below this a list is read in one run: the threads would cost more than they save.
-constexpr std::size_t kBytesPerRun = 512 * 1024;
-
-// The items of a long list cut into runs of about equal size, each cut at a "},{" between two objects. A cut
-// inside a string or a nested list leaves the run before it unreadable; and since the first run starts at the
-// list's first item, every run reads plainly only when every cut lies between two of the list's own items. Empty
-// when the text is no list of that length.
-std::vector<std::string_view> listRuns(std::string_view bytes) {
-    const std::size_t open = bytes.find_first_not_of(" \n\r\t");
-    const std::size_t close = bytes.find_last_not_of(" \n\r\t");
-    if (open == std::string_view::npos || bytes[open] != '[' || bytes[close] != ']' || close <= open)
-        return {};
-    const std::string_view items = bytes.substr(open + 1, close - open - 1);
-    const int runs = ParallelRuns::runsFor(items.size(), kBytesPerRun);
-    if (runs < 2)
-        return {};
-    std::vector<std::string_view> cut;
-    std::size_t start = 0;
-    for (int i = 1; i < runs; ++i) {
-        const std::size_t target = std::max(start, items.size() * std::size_t(i) / std::size_t(runs));
-        const std::size_t seam = items.find("},{", target);
-        if (seam == std::string_view::npos)
-            break;
-        cut.push_back(items.substr(start, seam + 1 - start));
-        start = seam + 2;
-    }
-    if (cut.empty())
-        return {};
-    cut.push_back(items.substr(start));
-    return cut;
-}
-
 // A long list read in runs at once, joined in order into what one run would have built; false (and out untouched)
 // when the text is no long list or a run does not read plainly.
 bool readInRuns(std::string_view bytes, Json& out) {
@@ -448,6 +420,31 @@ Json parseBytes(std::string_view bytes, const QString& prefix) {
 }
 
 } // namespace
+
+std::vector<std::string_view> listRuns(std::string_view bytes) {
+    const std::size_t open = bytes.find_first_not_of(" \n\r\t");
+    const std::size_t close = bytes.find_last_not_of(" \n\r\t");
+    if (open == std::string_view::npos || bytes[open] != '[' || bytes[close] != ']' || close <= open)
+        return {};
+    const std::string_view items = bytes.substr(open + 1, close - open - 1);
+    const int runs = ParallelRuns::runsFor(items.size(), kBytesPerRun);
+    if (runs < 2)
+        return {};
+    std::vector<std::string_view> cut;
+    std::size_t start = 0;
+    for (int i = 1; i < runs; ++i) {
+        const std::size_t target = std::max(start, items.size() * std::size_t(i) / std::size_t(runs));
+        const std::size_t seam = items.find("},{", target);
+        if (seam == std::string_view::npos)
+            break;
+        cut.push_back(items.substr(start, seam + 1 - start));
+        start = seam + 2;
+    }
+    if (cut.empty())
+        return {};
+    cut.push_back(items.substr(start));
+    return cut;
+}
 
 Json parse(const QString& text, const QString& prefix) {
     const std::string bytes = text.toStdString();

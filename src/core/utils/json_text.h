@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +17,12 @@ namespace JsonText {
 nlohmann::ordered_json parse(const QString& text, const QString& prefix);
 // The same for UTF-8 bytes as they came from the socket.
 nlohmann::ordered_json parse(const QByteArray& bytes, const QString& prefix);
+// The items of a long list (half a megabyte or more) cut into runs of about equal size to be read at once, each cut
+// at a "},{" between two objects and holding the items and the commas between them, without the brackets. A cut
+// inside a string or a nested list leaves the run before it unreadable; and since the first run starts at the list's
+// first item, every run reads plainly only when every cut lies between two of the list's own items. Empty when the
+// text is no list of that length.
+std::vector<std::string_view> listRuns(std::string_view bytes);
 // Appends one code point (a \u escape read back) as UTF-8.
 void appendUtf8(std::string& out, char32_t code);
 

@@ -36,6 +36,10 @@ Engagement Engagement::fromRow(const CacheRecordRow& row) {
     return RecordFields::fromRow<Engagement>(row, kEngagementFields);
 }
 
+Engagement Engagement::fromRow(const AnswerRow& row) {
+    return RecordFields::fromRow<Engagement>(row, kEngagementFields);
+}
+
 Json Engagement::toJson() const {
     return RecordFields::written(*this, kEngagementFields);
 }

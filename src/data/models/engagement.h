@@ -35,6 +35,8 @@ struct Engagement : EngagementChanges, RecordStamp {
     static Engagement fromJson(const nlohmann::ordered_json& json);
     // The same from the cache's columns, with no JSON in between.
     static Engagement fromRow(const CacheRecordRow& row);
+    // The same from an object of the service's list answer read in place.
+    static Engagement fromRow(const AnswerRow& row);
     nlohmann::ordered_json toJson() const;
     Engagement copyWith(const Changes& changes) const;
 

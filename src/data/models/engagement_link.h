@@ -21,6 +21,8 @@ template <class Link> struct EngagementLink : RecordStamp {
     static Link fromJson(const nlohmann::ordered_json& json);
     // The same from the cache's columns, with no JSON in between.
     static Link fromRow(const CacheRecordRow& row);
+    // The same from an object of the service's list answer read in place.
+    static Link fromRow(const AnswerRow& row);
     nlohmann::ordered_json toJson() const;
 
     // Records compare by identity, which a copied value does not have: comparing two is refused outright.
@@ -31,6 +33,7 @@ private:
         std::string id, company, engagement, booked, creationDate, changeDate, guid, isDeleted;
     };
     static const Keys& keys();
+    template <class Row> static Link fromColumns(const Row& row);
 };
 
 template <class Link> const typename EngagementLink<Link>::Keys& EngagementLink<Link>::keys() {
@@ -58,6 +61,14 @@ template <class Link> Link EngagementLink<Link>::fromJson(const nlohmann::ordere
 }
 
 template <class Link> Link EngagementLink<Link>::fromRow(const CacheRecordRow& row) {
+    return fromColumns(row);
+}
+
+template <class Link> Link EngagementLink<Link>::fromRow(const AnswerRow& row) {
+    return fromColumns(row);
+}
+
+template <class Link> template <class Row> Link EngagementLink<Link>::fromColumns(const Row& row) {
     const Keys& k = keys();
     Link record;
     record.id = RecordJson::readInt(row, k.id.c_str());

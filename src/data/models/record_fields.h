@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <concepts>
 #include <tuple>
 
 // A record's columns as one list of (key, member) pairs in the order its rows carry them, so that its reader and
@@ -15,6 +16,10 @@
 namespace RecordFields {
 
 using RecordJson::Json;
+
+// A row read column by column: a cache row, or an object of a list answer.
+template <class Row>
+concept ColumnRow = std::same_as<Row, CacheRecordRow> || std::same_as<Row, AnswerRow>;
 
 template <class Owner, class T> struct Field {
     const char* key;
@@ -43,26 +48,26 @@ inline void read(const Json& row, const char* key, std::optional<QDateTime>& val
     value = RecordJson::readOptionalDateTime(row, key);
 }
 
-// The same over a cache row's columns.
-inline void read(const CacheRecordRow& row, const char* key, int& value) {
+// The same over a cache row's columns, or over an object of a list answer read in place.
+template <ColumnRow Row> void read(const Row& row, const char* key, int& value) {
     value = RecordJson::readInt(row, key);
 }
-inline void read(const CacheRecordRow& row, const char* key, QString& value) {
+template <ColumnRow Row> void read(const Row& row, const char* key, QString& value) {
     value = RecordJson::readText(row, key);
 }
-inline void read(const CacheRecordRow& row, const char* key, std::optional<int>& value) {
+template <ColumnRow Row> void read(const Row& row, const char* key, std::optional<int>& value) {
     value = RecordJson::readOptionalInt(row, key);
 }
-inline void read(const CacheRecordRow& row, const char* key, std::optional<double>& value) {
+template <ColumnRow Row> void read(const Row& row, const char* key, std::optional<double>& value) {
     value = RecordJson::readOptionalReal(row, key);
 }
-inline void read(const CacheRecordRow& row, const char* key, std::optional<QString>& value) {
+template <ColumnRow Row> void read(const Row& row, const char* key, std::optional<QString>& value) {
     value = RecordJson::readOptionalText(row, key);
 }
-inline void read(const CacheRecordRow& row, const char* key, std::optional<bool>& value) {
+template <ColumnRow Row> void read(const Row& row, const char* key, std::optional<bool>& value) {
     value = RecordJson::readFlag(row, key);
 }
-inline void read(const CacheRecordRow& row, const char* key, std::optional<QDateTime>& value) {
+template <ColumnRow Row> void read(const Row& row, const char* key, std::optional<QDateTime>& value) {
     value = RecordJson::readOptionalDateTime(row, key);
 }
 
@@ -107,9 +112,9 @@ Record fromJson(const Json& row, const char* name, const std::tuple<Fields...>& 
     return record;
 }
 
-// The record straight from a cache row's columns, as fromJson makes it from the same row as JSON.
-template <class Record, class... Fields>
-Record fromRow(const CacheRecordRow& row, const std::tuple<Fields...>& fields) {
+// The record straight from a row's columns, as fromJson makes it from the same row as JSON.
+template <class Record, ColumnRow Row, class... Fields>
+Record fromRow(const Row& row, const std::tuple<Fields...>& fields) {
     Record record;
     readFields(record, row, fields);
     return record;

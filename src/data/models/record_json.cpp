@@ -1,6 +1,7 @@
 #include "data/models/record_json.h"
 
 #include "core/database/cache_record_row.h"
+#include "core/utils/answer_rows.h"
 #include "data/models/format_exception.h"
 
 #include <QHash>
@@ -397,7 +398,7 @@ QString kindName(RowKind kind) {
 }
 
 // The column under key, present and not NULL.
-int requiredColumn(const CacheRecordRow& row, const char* key, const char* expected) {
+template <class Row> int requiredColumn(const Row& row, const char* key, const char* expected) {
     const int column = row.column(key);
     const RowKind kind = row.kind(column);
     if (kind == RowKind::Missing)
@@ -409,13 +410,13 @@ int requiredColumn(const CacheRecordRow& row, const char* key, const char* expec
 }
 
 // The column under key, or -1 when it is missing or NULL.
-int presentColumn(const CacheRecordRow& row, const char* key) {
+template <class Row> int presentColumn(const Row& row, const char* key) {
     const int column = row.column(key);
     const RowKind kind = row.kind(column);
     return kind == RowKind::Missing || kind == RowKind::Null ? -1 : column;
 }
 
-int intFromColumn(const char* key, const CacheRecordRow& row, int column) {
+template <class Row> int intFromColumn(const char* key, const Row& row, int column) {
     const RowKind kind = row.kind(column);
     if (kind == RowKind::Integer) {
         const qint64 v = row.integer(column);
@@ -431,36 +432,34 @@ int intFromColumn(const char* key, const CacheRecordRow& row, int column) {
     throw FormatException(QStringLiteral("%1: number out of range").arg(QLatin1String(key)));
 }
 
-QString textOf(const char* key, const CacheRecordRow& row, int column) {
+template <class Row> QString textOf(const char* key, const Row& row, int column) {
     const RowKind kind = row.kind(column);
     if (kind != RowKind::Text)
         wrongKind(key, "a text", kind);
     return row.text(column);
 }
 
-} // namespace
 
-namespace RecordJson {
 
-int readInt(const CacheRecordRow& row, const char* key) {
+template <class Row> int columnInt(const Row& row, const char* key) {
     return intFromColumn(key, row, requiredColumn(row, key, "a number"));
 }
 
-std::optional<int> readOptionalInt(const CacheRecordRow& row, const char* key) {
+template <class Row> std::optional<int> columnOptionalInt(const Row& row, const char* key) {
     const int column = presentColumn(row, key);
     if (column < 0)
         return std::nullopt;
     return intFromColumn(key, row, column);
 }
 
-int readStrictInt(const CacheRecordRow& row, const char* key) {
+template <class Row> int columnStrictInt(const Row& row, const char* key) {
     const int column = requiredColumn(row, key, "an integer");
     if (row.kind(column) != RowKind::Integer)
         wrongKind(key, "an integer", row.kind(column));
     return intFromColumn(key, row, column);
 }
 
-std::optional<double> readOptionalReal(const CacheRecordRow& row, const char* key) {
+template <class Row> std::optional<double> columnOptionalReal(const Row& row, const char* key) {
     const int column = presentColumn(row, key);
     if (column < 0)
         return std::nullopt;
@@ -472,18 +471,18 @@ std::optional<double> readOptionalReal(const CacheRecordRow& row, const char* ke
     return row.real(column);
 }
 
-QString readText(const CacheRecordRow& row, const char* key) {
+template <class Row> QString columnText(const Row& row, const char* key) {
     return textOf(key, row, requiredColumn(row, key, "a text"));
 }
 
-std::optional<QString> readOptionalText(const CacheRecordRow& row, const char* key) {
+template <class Row> std::optional<QString> columnOptionalText(const Row& row, const char* key) {
     const int column = presentColumn(row, key);
     if (column < 0)
         return std::nullopt;
     return textOf(key, row, column);
 }
 
-std::optional<bool> readFlag(const CacheRecordRow& row, const char* key) {
+template <class Row> std::optional<bool> columnFlag(const Row& row, const char* key) {
     const int column = row.column(key);
     switch (row.kind(column)) {
     case RowKind::Missing:
@@ -498,16 +497,85 @@ std::optional<bool> readFlag(const CacheRecordRow& row, const char* key) {
     }
 }
 
-std::optional<QDateTime> readOptionalDateTime(const CacheRecordRow& row, const char* key) {
+template <class Row> std::optional<QDateTime> columnOptionalDateTime(const Row& row, const char* key) {
     const int column = presentColumn(row, key);
     if (column < 0)
         return std::nullopt;
     const QString text = textOf(key, row, column);
     try {
-        return dateTimeFromText(text);
+        return RecordJson::dateTimeFromText(text);
     } catch (const FormatException& e) {
         throw FormatException(QLatin1String(key) + QStringLiteral(": ") + e.message());
     }
+}
+
+
+} // namespace
+
+namespace RecordJson {
+
+int readInt(const CacheRecordRow& row, const char* key) {
+    return columnInt(row, key);
+}
+
+std::optional<int> readOptionalInt(const CacheRecordRow& row, const char* key) {
+    return columnOptionalInt(row, key);
+}
+
+int readStrictInt(const CacheRecordRow& row, const char* key) {
+    return columnStrictInt(row, key);
+}
+
+std::optional<double> readOptionalReal(const CacheRecordRow& row, const char* key) {
+    return columnOptionalReal(row, key);
+}
+
+QString readText(const CacheRecordRow& row, const char* key) {
+    return columnText(row, key);
+}
+
+std::optional<QString> readOptionalText(const CacheRecordRow& row, const char* key) {
+    return columnOptionalText(row, key);
+}
+
+std::optional<bool> readFlag(const CacheRecordRow& row, const char* key) {
+    return columnFlag(row, key);
+}
+
+std::optional<QDateTime> readOptionalDateTime(const CacheRecordRow& row, const char* key) {
+    return columnOptionalDateTime(row, key);
+}
+
+int readInt(const AnswerRow& row, const char* key) {
+    return columnInt(row, key);
+}
+
+std::optional<int> readOptionalInt(const AnswerRow& row, const char* key) {
+    return columnOptionalInt(row, key);
+}
+
+int readStrictInt(const AnswerRow& row, const char* key) {
+    return columnStrictInt(row, key);
+}
+
+std::optional<double> readOptionalReal(const AnswerRow& row, const char* key) {
+    return columnOptionalReal(row, key);
+}
+
+QString readText(const AnswerRow& row, const char* key) {
+    return columnText(row, key);
+}
+
+std::optional<QString> readOptionalText(const AnswerRow& row, const char* key) {
+    return columnOptionalText(row, key);
+}
+
+std::optional<bool> readFlag(const AnswerRow& row, const char* key) {
+    return columnFlag(row, key);
+}
+
+std::optional<QDateTime> readOptionalDateTime(const AnswerRow& row, const char* key) {
+    return columnOptionalDateTime(row, key);
 }
 
 } // namespace RecordJson

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/database/cache_record_row.h"
+#include "core/utils/answer_rows.h"
 
 #include <concepts>
 #include <optional>
@@ -43,6 +44,16 @@ QString readText(const CacheRecordRow& row, const char* key);
 std::optional<QString> readOptionalText(const CacheRecordRow& row, const char* key);
 std::optional<bool> readFlag(const CacheRecordRow& row, const char* key);
 std::optional<QDateTime> readOptionalDateTime(const CacheRecordRow& row, const char* key);
+
+// And over an object of a list answer read in place: the same as over that object as JSON.
+int readInt(const AnswerRow& row, const char* key);
+std::optional<int> readOptionalInt(const AnswerRow& row, const char* key);
+int readStrictInt(const AnswerRow& row, const char* key);
+std::optional<double> readOptionalReal(const AnswerRow& row, const char* key);
+QString readText(const AnswerRow& row, const char* key);
+std::optional<QString> readOptionalText(const AnswerRow& row, const char* key);
+std::optional<bool> readFlag(const AnswerRow& row, const char* key);
+std::optional<QDateTime> readOptionalDateTime(const AnswerRow& row, const char* key);
 
 Json writeOptionalInt(const std::optional<int>& value);
 // Always a JSON real, so 10 is written as 10.0.

@@ -154,9 +154,15 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_onlineEngagementsByCompany
     struct Decoded {
         Row rows;
         Settled<QList<Engagement>> engagements;
+        bool inPlace = false; // read without a JSON tree: the cache reads the answer's bytes itself
     };
     const std::function<Decoded()> decode = [body] {
         Decoded decoded;
+        if (std::optional<QList<Engagement>> read = RepositoryHelper::recordsInPlace<Engagement>(body)) {
+            decoded.engagements.value = std::move(read);
+            decoded.inPlace = true;
+            return decoded;
+        }
         decoded.rows = RepositoryHelper::decodeList(body);
         const Row& rows = decoded.rows;
         decoded.engagements = attempt([&rows] { return RepositoryHelper::buildAll<Engagement>(rows); });
@@ -166,14 +172,17 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_onlineEngagementsByCompany
     Decoded decoded = co_await decoding;
     Row rows = std::move(decoded.rows);
     Settled<QList<Engagement>> engagements = std::move(decoded.engagements);
-    const qsizetype received = qsizetype(rows.size());
+    const qsizetype received = decoded.inPlace ? engagements.value->size() : qsizetype(rows.size());
     print(QString::fromUtf8("ENGAGEMENT REPO: Decodificati %1 interventi dal server.").arg(received));
 
     // The cache only serves the offline case: the board does not wait for it, and a failed write leaves the
     // online rows good. Queued before any fallback's query, which then reads these rows.
     const QString failed = QString::fromUtf8("Errore caching getEngagementsByCompany: ");
     const QString done = QString::fromUtf8("ONLINE ENGAGEMENT: Caching %1 items to DB completed.").arg(received);
-    _db.batchInsertLater(resource, std::move(rows), failed, done);
+    if (decoded.inPlace && received > 0)
+        _db.batchInsertLater(resource, body, failed, done);
+    else
+        _db.batchInsertLater(resource, std::move(rows), failed, done);
     co_return std::move(engagements.get());
 }
 

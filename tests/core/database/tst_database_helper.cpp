@@ -317,19 +317,19 @@ QTEST_GUILESS_MAIN(TestDatabaseHelper)
 // helper's, another connection, a trigger, a failed batch) makes the next load write them again.
 void TestDatabaseHelper::sameRowsAgainAreNotBound_data() {
     QTest::addColumn<QString>("between");
-    QTest::newRow("nothing") << "nothing";
-    QTest::newRow("a changed row") << "changed";
-    QTest::newRow("updateColumns") << "updateColumns";
-    QTest::newRow("insertOrUpdate") << "insertOrUpdate";
-    QTest::newRow("delete") << "delete";
-    QTest::newRow("replaceRows") << "replaceRows";
-    QTest::newRow("another connection") << "connection";
-    QTest::newRow("a trigger of another table") << "trigger";
-    QTest::newRow("a failed batch") << "failed";
+    QTest::addColumn<bool>("asAnswer"); // written as the service's answer bytes, not as rows
+    const QStringList betweens{"nothing", "changed",    "updateColumns", "insertOrUpdate", "delete",
+                               "replaceRows", "connection", "trigger",       "failed"};
+    const QStringList names{"nothing", "a changed row", "updateColumns", "insertOrUpdate", "delete",
+                            "replaceRows", "another connection", "a trigger of another table", "a failed batch"};
+    for (const bool asAnswer : {false, true})
+        for (qsizetype i = 0; i < betweens.size(); ++i)
+            QTest::addRow("%s%s", qPrintable(names[i]), asAnswer ? ", answer bytes" : "") << betweens[i] << asAnswer;
 }
 
 void TestDatabaseHelper::sameRowsAgainAreNotBound() {
     QFETCH(QString, between);
+    QFETCH(bool, asAnswer);
     TempStore dir;
     DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
     countWrites(helper);
@@ -340,10 +340,19 @@ void TestDatabaseHelper::sameRowsAgainAreNotBound() {
     if (between == "failed")
         exec(helper, "CREATE TRIGGER refuse BEFORE INSERT ON EN01_ENGAGEMENTS WHEN NEW.EN01_TITLE = 'boom' "
                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    // An answer's bytes with nothing written in the table since are not even read again.
+    const auto write = [&](const Json& rows) {
+        if (!asAnswer) {
+            awaitTask(helper.batchInsert(table, rows));
+            return;
+        }
+        helper.batchInsertLater(table, QByteArray::fromStdString(rows.dump()), "cache write failed: ");
+        awaitTask(helper.settled());
+    };
     const Json rows = helperEngagementRows();
-    awaitTask(helper.batchInsert(table, rows));
+    write(rows);
     QCOMPARE(writesStepped.load(), 3);
-    awaitTask(helper.batchInsert(table, rows));
+    write(rows);
     QCOMPARE(writesStepped.load(), 3);
 
     Json last = rows;
@@ -375,7 +384,7 @@ void TestDatabaseHelper::sameRowsAgainAreNotBound() {
     const bool rowTwoChanged = two.empty() || two[0]["EN01_TITLE"] != Json("Intervento 2");
     QCOMPARE(rowTwoChanged, between != "nothing" && between != "changed" && between != "failed");
     const int before = writesStepped.load();
-    awaitTask(helper.batchInsert(table, last));
+    write(last);
     if (between == "nothing")
         QCOMPARE(writesStepped.load(), before);
     else if (between == "changed")
@@ -389,6 +398,14 @@ void TestDatabaseHelper::sameRowsAgainAreNotBound() {
         for (auto it = row.begin(); it != row.end();)
             it = it.value().is_null() ? row.erase(it) : std::next(it);
     QCOMPARE(stored, last);
+
+    // The first rows again, after other rows took their keys: written again.
+    if (between == "changed") {
+        write(rows);
+        QCOMPARE(writesStepped.load(), before + 2);
+        const Json two = awaitTask(helper.query(table, "EN01_ID = ?", {2}));
+        QCOMPARE(two[0]["EN01_TITLE"], Json("Intervento 2"));
+    }
 }
 
 // A snapshot's same answer again (its delete and inserts) writes nothing, until something is written in its table.

@@ -51,10 +51,21 @@ void RepositoryHelper::print(const QString& line) {
     qInfo().noquote() << line;
 }
 
+namespace {
+QString writeFailureLine(const CachedRead& read) {
+    if (!read.writeFailureLine.isEmpty())
+        return read.writeFailureLine;
+    return QStringLiteral("Errore caching ") + read.method + QStringLiteral(": ");
+}
+} // namespace
+
+void RepositoryHelper::writeThrough(DatabaseHelper& db, const CachedRead& read, QByteArray answer) {
+    Q_ASSERT(read.flavour != CacheFlavour::Snapshot);
+    db.batchInsertLater(read.table, std::move(answer), writeFailureLine(read));
+}
+
 void RepositoryHelper::writeThrough(DatabaseHelper& db, const CachedRead& read, Row rows) {
-    QString failureLine = read.writeFailureLine;
-    if (failureLine.isEmpty())
-        failureLine = QStringLiteral("Errore caching ") + read.method + QStringLiteral(": ");
+    const QString failureLine = writeFailureLine(read);
     switch (read.flavour) {
     case CacheFlavour::Append:
     case CacheFlavour::SingleRow:

@@ -3,6 +3,8 @@
 #include "core/api/api_client.h"
 #include "core/api/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/utils/answer_rows.h"
+#include "core/utils/json_text.h"
 #include "core/utils/parallel_runs.h"
 #include "core/utils/task_group.h"
 #include "data/repositories/detail/cache_mirror.h"
@@ -14,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <concepts>
 #include <exception>
 #include <optional>
@@ -23,6 +26,12 @@
 // A record made straight from a cache row's columns (and so read offline without a JSON tree).
 template <class Record>
 concept ReadsCacheRows = requires(const CacheRecordRow& row) {
+    { Record::fromRow(row) } -> std::same_as<Record>;
+};
+
+// A record made straight from an object of the service's list answer, read in place (so with no JSON tree either).
+template <class Record>
+concept ReadsAnswerRows = requires(const AnswerRow& row) {
     { Record::fromRow(row) } -> std::same_as<Record>;
 };
 
@@ -140,6 +149,8 @@ public:
     // later cache read sees it. A failed write keeps the old rows (a snapshot's delete and insert are one
     // transaction) and prints writeFailureLine, or "Errore caching <method>: ", and the error.
     static void writeThrough(DatabaseHelper& db, const CachedRead& read, Row rows);
+    // The same from the answer's bytes, read on the cache's worker; for the flavours that append.
+    static void writeThrough(DatabaseHelper& db, const CachedRead& read, QByteArray answer);
     static void print(const QString& line);
     // The offline fallback of a read by id that did its own steps: prints "Errore API <method>, tento offline: "
     // and the error, then gives the cached row whose idColumn is the id; no such row raises the failure unchanged.
@@ -179,6 +190,10 @@ public:
     // The records of a list's rows, in their order. A row that does not build is left out (dropUnbuildable) or
     // fails the whole (the first such row's failure). A long list is built in runs at once.
     template <class Record> static QList<Record> buildAll(const Row& rows, bool dropUnbuildable = false);
+    // The records of a list answer read in place, in runs at once when it is long: what decodeList and buildAll make
+    // of it, without the JSON tree. None when the answer is not a plain list of flat objects (see AnswerRows) or a
+    // row does not build: the general way then reads it again and fails as it fails.
+    template <class Record> static std::optional<QList<Record>> recordsInPlace(const QByteArray& body);
     // Rows per run of buildAll's.
     static constexpr std::size_t kRowsPerRun = 1000;
 
@@ -249,6 +264,44 @@ template <class Record> QList<Record> RepositoryHelper::buildAll(const Row& rows
     return records;
 }
 
+template <class Record> std::optional<QList<Record>> RepositoryHelper::recordsInPlace(const QByteArray& body) {
+    const std::string_view bytes(body.constData(), std::size_t(body.size()));
+    std::vector<std::string_view> runs = JsonText::listRuns(bytes);
+    const bool whole = runs.empty();
+    if (whole)
+        runs.push_back(bytes);
+    std::vector<QList<Record>> parts(runs.size());
+    std::vector<char> read(runs.size(), 0);
+    ParallelRuns::run(int(runs.size()), [&](int i) {
+        QList<Record>& part = parts[std::size_t(i)];
+        bool built = true;
+        const auto take = [&part, &built](const AnswerRow& row) {
+            if (!built)
+                return;
+            try {
+                part.append(Record::fromRow(row));
+            } catch (const std::exception&) {
+                built = false;
+            }
+        };
+        const std::string_view run = runs[std::size_t(i)];
+        const bool plain = whole ? AnswerRows::read(run, take) : AnswerRows::readItems(run, take);
+        read[std::size_t(i)] = plain && built;
+    });
+    if (std::find(read.begin(), read.end(), 0) != read.end())
+        return std::nullopt;
+    if (parts.size() == 1)
+        return std::move(parts.front());
+    QList<Record> records;
+    qsizetype total = 0;
+    for (const QList<Record>& part : parts)
+        total += part.size();
+    records.reserve(total);
+    for (QList<Record>& part : parts)
+        records.append(std::move(part));
+    return records;
+}
+
 template <class Record>
 QCoro::Task<QList<Record>> RepositoryHelper::readList(ApiClient& api, DatabaseHelper& db, CachedRead read) {
     auto online = settle(_answeredList<Record>(api, db, read));
@@ -296,6 +349,19 @@ template <class Record>
 QCoro::Task<QList<Record>> RepositoryHelper::_answeredList(ApiClient& api, DatabaseHelper& db, CachedRead read) {
     auto request = api.getBytes(read.endpoint, read.queryParameters);
     const QByteArray body = co_await request;
+    if constexpr (ReadsAnswerRows<Record>) {
+        if (read.flavour != CacheFlavour::Snapshot) {
+            std::optional<QList<Record>> records = recordsInPlace<Record>(body);
+            if (records) {
+                if (records->isEmpty())
+                    writeThrough(db, read, Row::array());
+                else
+                    writeThrough(db, read, body);
+                checkLimit(read.method, records->size(), read.limit);
+                co_return std::move(*records);
+            }
+        }
+    }
     Row rows = decodeList(body);
     const qsizetype received = qsizetype(rows.size());
     std::exception_ptr buildFailure;

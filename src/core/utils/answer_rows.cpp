@@ -1,0 +1,286 @@
+#include "core/utils/answer_rows.h"
+
+#include "core/utils/json_text.h"
+#include "core/utils/utf8.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The four hexadecimal digits at at, or -1.
+int codeUnit(const char* at, const char* end) {
+    if (end - at < 4)
+        return -1;
+    int unit = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = hexDigit(at[i]);
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+// A text's escapes undone; the text was checked when it was read.
+std::string unescaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const char* at = text.data();
+    const char* end = at + text.size();
+    while (at != end) {
+        const char* run = at;
+        while (at != end && *at != '\\')
+            ++at;
+        out.append(run, std::size_t(at - run));
+        if (at == end)
+            break;
+        const char escape = at[1];
+        at += 2;
+        switch (escape) {
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'u': {
+            unsigned unit = unsigned(codeUnit(at, end));
+            at += 4;
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                const unsigned low = unsigned(codeUnit(at + 2, end));
+                at += 6;
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            }
+            JsonText::appendUtf8(out, char32_t(unit));
+            break;
+        }
+        default: // '"', '\\' and '/'
+            out += escape;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+int AnswerRow::column(const char* name) const {
+    const std::string_view wanted(name);
+    const int count = int(_members.size());
+    for (int step = 0; step < count; ++step) {
+        const int at = _next + step < count ? _next + step : _next + step - count;
+        if (_members[std::size_t(at)].key == wanted) {
+            _next = at + 1 < count ? at + 1 : 0;
+            return at;
+        }
+    }
+    return -1;
+}
+
+AnswerRow::Kind AnswerRow::kind(int column) const {
+    if (column < 0 || column >= int(_members.size()))
+        return Kind::Missing;
+    return _members[std::size_t(column)].kind;
+}
+
+qint64 AnswerRow::integer(int column) const {
+    return _members[std::size_t(column)].integer;
+}
+
+double AnswerRow::real(int column) const {
+    return _members[std::size_t(column)].real;
+}
+
+QString AnswerRow::text(int column) const {
+    const Member& member = _members[std::size_t(column)];
+    if (!member.escaped)
+        return QString::fromUtf8(member.text.data(), qsizetype(member.text.size()));
+    return QString::fromStdString(unescaped(member.text));
+}
+
+bool AnswerRowReader::_object() {
+    if (!_take('{'))
+        return false;
+    std::vector<AnswerRow::Member>& members = _row._members;
+    members.clear();
+    _row._next = 0;
+    _space();
+    if (_take('}')) {
+        _previousKeys.clear();
+        return true;
+    }
+    // While the keys repeat the row before's in its order, none can be a repeat within this row.
+    bool sameKeys = !_previousKeys.empty();
+    for (;;) {
+        _space();
+        AnswerRow::Member member;
+        bool escapedKey = false;
+        if (!_string(member.key, escapedKey) || escapedKey)
+            return false;
+        _space();
+        if (!_take(':'))
+            return false;
+        _space();
+        if (_at == _end)
+            return false;
+        const std::size_t index = members.size();
+        sameKeys = sameKeys && index < _previousKeys.size() && _previousKeys[index] == member.key;
+        if (!sameKeys)
+            for (const AnswerRow::Member& before : members)
+                if (before.key == member.key)
+                    return false;
+        if (*_at == '"') {
+            member.kind = AnswerRow::Kind::Text;
+            if (!_string(member.text, member.escaped))
+                return false;
+        } else if (*_at == 'n') {
+            if (_end - _at < 4 || std::memcmp(_at, "null", 4) != 0)
+                return false;
+            _at += 4;
+            member.kind = AnswerRow::Kind::Null;
+        } else if (!_number(member)) {
+            return false;
+        }
+        members.push_back(member);
+        _space();
+        if (_take(','))
+            continue;
+        if (!_take('}'))
+            return false;
+        break;
+    }
+    if (!sameKeys || members.size() != _previousKeys.size()) {
+        _previousKeys.clear();
+        for (const AnswerRow::Member& member : members)
+            _previousKeys.push_back(member.key);
+    }
+    return true;
+}
+
+// A text as the JSON library accepts it: no control character, well-formed UTF-8, known escapes, paired surrogates.
+bool AnswerRowReader::_string(std::string_view& text, bool& escaped) {
+    if (!_take('"'))
+        return false;
+    const char* start = _at;
+    escaped = false;
+    for (;;) {
+        while (_at != _end && *_at != '"' && *_at != '\\') {
+            const auto c = static_cast<unsigned char>(*_at);
+            if (c < 0x20)
+                return false;
+            if (c < 0x80) {
+                ++_at;
+                continue;
+            }
+            const int length = Utf8::sequenceLength(reinterpret_cast<const unsigned char*>(_at),
+                                                    reinterpret_cast<const unsigned char*>(_end));
+            if (length == 0)
+                return false;
+            _at += length;
+        }
+        if (_at == _end)
+            return false;
+        if (*_at == '"') {
+            text = std::string_view(start, std::size_t(_at - start));
+            ++_at;
+            return true;
+        }
+        escaped = true;
+        if (_end - _at < 2)
+            return false;
+        const char escape = _at[1];
+        _at += 2;
+        if (std::strchr("\"\\/bfnrt", escape) && escape != '\0')
+            continue;
+        if (escape != 'u')
+            return false;
+        const int unit = codeUnit(_at, _end);
+        if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF))
+            return false;
+        _at += 4;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (_end - _at < 2 || _at[0] != '\\' || _at[1] != 'u')
+                return false;
+            const int low = codeUnit(_at + 2, _end);
+            if (low < 0xDC00 || low > 0xDFFF)
+                return false;
+            _at += 6;
+        }
+    }
+}
+
+// The library's kinds: a whole number is an integer (one past 64 bits is given up on), anything with a fraction or
+// an exponent a real.
+bool AnswerRowReader::_number(AnswerRow::Member& member) {
+    const char* start = _at;
+    const char* p = _at;
+    const auto digits = [&p, this] {
+        if (p == _end || *p < '0' || *p > '9')
+            return false;
+        while (p != _end && *p >= '0' && *p <= '9')
+            ++p;
+        return true;
+    };
+    const bool negative = p != _end && *p == '-';
+    if (negative)
+        ++p;
+    if (p != _end && *p == '0')
+        ++p;
+    else if (!digits())
+        return false;
+    bool whole = true;
+    if (p != _end && *p == '.') {
+        whole = false;
+        ++p;
+        if (!digits())
+            return false;
+    }
+    if (p != _end && (*p == 'e' || *p == 'E')) {
+        whole = false;
+        ++p;
+        if (p != _end && (*p == '+' || *p == '-'))
+            ++p;
+        if (!digits())
+            return false;
+    }
+    _at = p;
+    if (whole) {
+        std::int64_t value = 0;
+        const auto [end, error] = std::from_chars(start, p, value);
+        if (error != std::errc() || end != p)
+            return false;
+        member.kind = AnswerRow::Kind::Integer;
+        member.integer = value;
+        return true;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(start, p, value);
+    if (error != std::errc() || end != p || !std::isfinite(value))
+        return false;
+    member.kind = AnswerRow::Kind::Real;
+    member.real = value;
+    return true;
+}

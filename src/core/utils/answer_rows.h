@@ -1,0 +1,124 @@
+#pragma once
+
+#include "core/database/cache_record_row.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <string_view>
+#include <vector>
+
+// One object of a list answer, read in place: its keys and values point into the answer's bytes, and a text is
+// made a QString only when a record asks for it. It answers as a cache row does (CacheRecordRow), with the kinds
+// the same object has as JSON: so a record is built from either by one fromRow.
+class AnswerRow {
+public:
+    using Kind = CacheRecordRow::Kind;
+
+    // The member of that name, -1 when the object has none. Records read their keys in the order the service writes
+    // them, so the search starts after the member found last.
+    int column(const char* name) const;
+    Kind kind(int column) const;
+    qint64 integer(int column) const;
+    double real(int column) const;
+    // The text unescaped, as the JSON library gives it.
+    QString text(int column) const;
+
+private:
+    friend class AnswerRowReader;
+    struct Member {
+        std::string_view key;
+        Kind kind = Kind::Null;
+        qint64 integer = 0;
+        double real = 0;
+        std::string_view text; // as written, between its quotes
+        bool escaped = false;
+    };
+    std::vector<Member> _members;
+    mutable int _next = 0;
+};
+
+// Lists of flat objects, the form of every list the service answers: each object's members are texts, numbers and
+// nulls. Anything else (a nested value, true or false, a repeated key, a number past 64 bits, text the JSON library
+// would refuse) makes the read give up, so that the caller reads the answer the general way and reports what it
+// reports there.
+namespace AnswerRows {
+
+// Calls take(row) for each object of the list, in order, then gives true; false as soon as the text is not such a
+// list (take may have been called for the rows before).
+template <class Take> bool read(std::string_view bytes, Take&& take);
+// The same for a run of the list's items as JsonText::listRuns cuts them.
+template <class Take> bool readItems(std::string_view run, Take&& take);
+
+} // namespace AnswerRows
+
+class AnswerRowReader {
+public:
+    AnswerRowReader(const char* begin, const char* end) : _at(begin), _end(end) {}
+
+    // '[' items ']' and nothing else but space.
+    template <class Take> bool list(Take& take) {
+        _space();
+        if (!_take('['))
+            return false;
+        _space();
+        if (_take(']')) {
+            _space();
+            return _at == _end;
+        }
+        if (!_items(take))
+            return false;
+        if (!_take(']'))
+            return false;
+        _space();
+        return _at == _end;
+    }
+    // Items up to the end of the text.
+    template <class Take> bool run(Take& take) {
+        if (!_items(take))
+            return false;
+        _space();
+        return _at == _end;
+    }
+
+private:
+    template <class Take> bool _items(Take& take) {
+        for (;;) {
+            _space();
+            if (!_object())
+                return false;
+            take(static_cast<const AnswerRow&>(_row));
+            _space();
+            if (!_take(','))
+                return true;
+        }
+    }
+    bool _object();
+    bool _string(std::string_view& text, bool& escaped);
+    bool _number(AnswerRow::Member& member);
+    void _space() {
+        while (_at != _end && (*_at == ' ' || *_at == '\n' || *_at == '\r' || *_at == '\t'))
+            ++_at;
+    }
+    bool _take(char c) {
+        if (_at == _end || *_at != c)
+            return false;
+        ++_at;
+        return true;
+    }
+
+    const char* _at;
+    const char* _end;
+    AnswerRow _row;
+    std::vector<std::string_view> _previousKeys;
+};
+
+template <class Take> bool AnswerRows::read(std::string_view bytes, Take&& take) {
+    AnswerRowReader reader(bytes.data(), bytes.data() + bytes.size());
+    return reader.list(take);
+}
+
+template <class Take> bool AnswerRows::readItems(std::string_view run, Take&& take) {
+    AnswerRowReader reader(run.data(), run.data() + run.size());
+    return reader.run(take);
+}

@@ -1,0 +1,154 @@
+// Records read in place from a list answer's bytes against the same answer read the general way (the JSON tree,
+// then fromJson): the same records, or no in-place read at all where the general way must read it and say what
+// fails.
+#include "core/api/app_exception.h"
+#include "data/models/engagement.h"
+#include "data/models/link_engagement_vehicle.h"
+#include "data/repositories/detail/repository_helper.h"
+
+#include <QTest>
+
+using Json = nlohmann::ordered_json;
+
+class TestAnswerRows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sameRecordsOrNone_data();
+    void sameRecordsOrNone();
+    void seamsInTexts();
+    void linksInPlace();
+};
+
+namespace {
+
+template <class Record> QByteArray dumped(const QList<Record>& records) {
+    Json all = Json::array();
+    for (const Record& record : records)
+        all.push_back(record.toJson());
+    return QByteArray::fromStdString(all.dump());
+}
+
+// What the general way makes of the answer: its records, or its failure's message.
+template <class Record> QByteArray generalRead(const QByteArray& body) {
+    try {
+        return dumped(RepositoryHelper::buildAll<Record>(RepositoryHelper::decodeList(body)));
+    } catch (const AppException& error) {
+        return "failure: " + error.message().toUtf8();
+    }
+}
+
+const QByteArray kRow = R"({"EN01_ID":1,"EN01_ID_CM01":4,"EN01_TITLE":"Trasloco","EN01_DATE_INI":"2024-03-05T08:30:00.000",)"
+                        R"("EN01_DATE_END":"2024-03-05T10:00:00.000Z","EN01_DEST_NAME":null,"EN01_ISDELETED":0})";
+
+// A long list (cut into runs read at once), each row's texts its own; `title` goes into row `at`.
+QByteArray longList(int rows, int at = -1, const QByteArray& title = {}) {
+    QByteArray body = "[";
+    for (int i = 1; i <= rows; ++i) {
+        if (i > 1)
+            body += ',';
+        const QByteArray text = i == at ? title : "\"Intervento " + QByteArray::number(i) + " presso la sede\"";
+        body += R"({"EN01_ID":)" + QByteArray::number(i) + R"(,"EN01_ID_CM01":4,"EN01_TITLE":)" + text +
+                R"(,"EN01_DATE_INI":"2024-03-)" + QByteArray::number(1 + i % 28).rightJustified(2, '0') +
+                R"(T08:30:00.000","EN01_NOTE":"Nota con \"virgolette\" e ritorni\na capo","EN01_COLOR_ENG":"&h00ff0000",)"
+                R"("EN01_ID_DUPLICA":)" +
+                QByteArray::number(i % 3) + "}";
+    }
+    return body + "]";
+}
+
+} // namespace
+
+
+void TestAnswerRows::sameRecordsOrNone_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("inPlace");
+
+    QTest::newRow("plain rows") << "[" + kRow + "," + QByteArray(kRow).replace("\"EN01_ID\":1", "\"EN01_ID\":2") + "]"
+                                << true;
+    QTest::newRow("empty list") << QByteArray(" [ ] ") << true;
+    QTest::newRow("space everywhere") << QByteArray("\n[ {\"EN01_ID\" : 1 , \"EN01_ID_CM01\" :\t4 } ]\r\n") << true;
+    QTest::newRow("escapes and UTF-8")
+        << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_TITLE":"a\"b\\c\/d\b\f\n\r\t \u00e9 \ud83d\ude00 è €"}])")
+        << true;
+    QTest::newRow("keys in another order, some missing")
+        << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_NOTE":"x"},{"EN01_NOTE":"y","EN01_ID_CM01":4,"EN01_ID":2},)"
+                      R"({"EN01_ID_CM01":4,"EN01_ID":3,"EN01_EXTRA":"kept out"}])")
+        << true;
+    QTest::newRow("numbers of other kinds")
+        << QByteArray(R"([{"EN01_ID":1.9,"EN01_ID_CM01":-0,"EN01_ISDELETED":1.0,"EN01_ID_DUPLICA":2e1}])") << true;
+    QTest::newRow("an empty row's failure") << QByteArray("[{}]") << false;
+    QTest::newRow("a long list") << longList(6000) << true;
+
+    // The general way reads these, or fails on them with its own message.
+    QTest::newRow("a nested object") << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_NOTE":{"a":1}}])") << false;
+    QTest::newRow("a list value") << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_NOTE":[1]}])") << false;
+    QTest::newRow("true") << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_ISDELETED":true}])") << false;
+    QTest::newRow("false") << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_ISDELETED":false}])") << false;
+    QTest::newRow("a repeated key") << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_ID":2}])") << false;
+    QTest::newRow("past 64 bits") << QByteArray(R"([{"EN01_ID":9223372036854775808,"EN01_ID_CM01":4}])") << false;
+    QTest::newRow("an escaped key") << QByteArray(R"([{"EN01\u005fID":1,"EN01_ID_CM01":4}])") << false;
+    QTest::newRow("bad UTF-8") << QByteArray("[{\"EN01_ID\":1,\"EN01_ID_CM01\":4,\"EN01_TITLE\":\"\xC3(\"}]") << false;
+    QTest::newRow("a surrogate in UTF-8")
+        << QByteArray("[{\"EN01_ID\":1,\"EN01_ID_CM01\":4,\"EN01_TITLE\":\"\xED\xA0\x80\"}]") << false;
+    QTest::newRow("an unknown escape") << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_TITLE":"\x"}])") << false;
+    QTest::newRow("a lone low surrogate")
+        << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_TITLE":"\ude00"}])") << false;
+    QTest::newRow("an unpaired high surrogate")
+        << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_TITLE":"\ud83d x"}])") << false;
+    QTest::newRow("a control character")
+        << QByteArray("[{\"EN01_ID\":1,\"EN01_ID_CM01\":4,\"EN01_TITLE\":\"a\tb\"}]") << false;
+    QTest::newRow("a trailing comma") << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4},])") << false;
+    QTest::newRow("text after the list") << "[" + kRow + "] x" << false;
+    QTest::newRow("cut short") << "[" + kRow << false;
+    QTest::newRow("no list") << kRow << false;
+    QTest::newRow("a missing id") << QByteArray(R"([{"EN01_ID_CM01":4}])") << false;
+    QTest::newRow("a text for a number") << QByteArray(R"([{"EN01_ID":"1","EN01_ID_CM01":4}])") << false;
+    QTest::newRow("a date that is none")
+        << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_DATE_INI":"yesterday"}])") << false;
+    QTest::newRow("a long list with a bad row") << longList(6000, 4000, "7") << false;
+    QTest::newRow("a long list broken near its end") << longList(6000, 5990, "\"unterminated") << false;
+    // A seam inside a text: the runs around it do not read, the general way does.
+}
+
+// A seam between two rows written inside a text: a run cut there does not read, and then the general way reads it;
+// either way the records are the same.
+void TestAnswerRows::seamsInTexts() {
+    const QByteArray title = "\"" + QByteArray("a},{b").repeated(400) + "\"";
+    for (const int at : {1, 750, 1500, 2250, 3000, 3750, 4500, 5250, 6000}) {
+        const QByteArray body = longList(6000, at, title);
+        const QByteArray general = generalRead<Engagement>(body);
+        QVERIFY(!general.startsWith("failure"));
+        if (const std::optional<QList<Engagement>> read = RepositoryHelper::recordsInPlace<Engagement>(body))
+            QCOMPARE(dumped(*read), general);
+    }
+}
+
+void TestAnswerRows::sameRecordsOrNone() {
+    QFETCH(QByteArray, body);
+    QFETCH(bool, inPlace);
+    const std::optional<QList<Engagement>> read = RepositoryHelper::recordsInPlace<Engagement>(body);
+    QCOMPARE(read.has_value(), inPlace);
+    const QByteArray general = generalRead<Engagement>(body);
+    if (read)
+        QCOMPARE(dumped(*read), general);
+}
+
+void TestAnswerRows::linksInPlace() {
+    const QByteArray body = R"([{"LK02_ID":5,"LK02_ID_CM01":4,"LK02_ID_EN01":11,"LK02_ID_VE01":21,)"
+                            R"("LK02_CREATION_DATE":"2024-03-05 08:00:00","LK02_GUID":"g","LK02_ISDELETED":0},)"
+                            R"({"LK02_ID":6,"LK02_ID_CM01":4,"LK02_ID_EN01":12,"LK02_ID_VE01":22,"LK02_ISDELETED":null}])";
+    const std::optional<QList<LinkEngagementVehicle>> read =
+        RepositoryHelper::recordsInPlace<LinkEngagementVehicle>(body);
+    QVERIFY(read);
+    QCOMPARE(read->size(), 2);
+    QCOMPARE(read->at(1).vehicleId, 22);
+    QCOMPARE(dumped(*read), generalRead<LinkEngagementVehicle>(body));
+    // A missing booked id fails the general way, with its message.
+    const QByteArray unbookable = R"([{"LK02_ID":5,"LK02_ID_CM01":4,"LK02_ID_EN01":11}])";
+    QVERIFY(!RepositoryHelper::recordsInPlace<LinkEngagementVehicle>(unbookable));
+    QVERIFY(generalRead<LinkEngagementVehicle>(unbookable).startsWith("failure: "));
+}
+
+QTEST_GUILESS_MAIN(TestAnswerRows)
+#include "tst_answer_rows.moc"
