@@ -487,14 +487,14 @@ QCoro::Task<bool> BoardState::_readAndStore(Request asked) {
     auto boardTask = readBoard(_kind, context, repos, query);
     auto companyTask = settle(companyRepository.getCompanyById(companyId));
     auto holidaysTask = settle(holidayRepository.getHolidaysByCompany(companyId));
-    const BoardRead board = co_await boardTask;
+    BoardRead board = co_await boardTask;
     const Settled<Company> company = co_await companyTask;
     const Settled<QList<Holiday>> holidays = co_await holidaysTask;
     if (!self)
         co_return stale;
     rethrowFirst({board.failure(), company.failure, holidays.failure});
     const ResourcesRead& resources = *board.resources.value;
-    const WindowRead& window = *board.window.value;
+    WindowRead& window = *board.window.value;
 
     emit companyNameLoaded(company.value->companyName.value_or(QString()));
 
@@ -526,13 +526,13 @@ QCoro::Task<bool> BoardState::_readAndStore(Request asked) {
         qInfo().noquote() << "Link Veicolo-Intervento recuperati: " + QString::number(links.size());
         qInfo().noquote() << "---------------------------------";
     }
-    // Thousands of cards placed and sorted off the UI thread, which keeps painting the busy ring meanwhile; the
-    // lists go over as shared copies that neither side changes.
-    const QList<Engagement> engagements = window.engagements;
+    // Thousands of cards placed and sorted off the UI thread, which keeps painting the busy ring meanwhile. The
+    // engagements go over whole, to be moved into their cells; the links as a shared copy that neither side changes.
+    const auto engagements = std::make_shared<QList<Engagement>>(std::move(window.engagements));
     const QList<BoardLink> placed = links;
     const std::function<CellMap()> build = [engagements, placed] {
         CellMap cells;
-        cells.merge(engagements, placed);
+        cells.merge(std::move(*engagements), placed);
         cells.sortCells();
         return cells;
     };

@@ -62,29 +62,43 @@ std::optional<CellMap::Place> CellMap::placeOf(const QString& key) {
 }
 
 void CellMap::merge(const QList<Engagement>& engagements, const QList<BoardLink>& links) {
+    QList<Engagement> shared = engagements;
+    _merge(shared, links);
+}
+
+void CellMap::merge(QList<Engagement>&& engagements, const QList<BoardLink>& links) {
+    _merge(engagements, links);
+}
+
+// The cells are first made of positions in the list, then filled: an engagement is copied into all its cells but
+// the last, and moved into that one when the list is the caller's alone (a copy touches every text of the record).
+void CellMap::_merge(QList<Engagement>& engagements, const QList<BoardLink>& links) {
     // The span of each engagement is worked out once, however many resources it is linked to.
     struct Span {
-        const Engagement* engagement = nullptr;
+        int at = 0;
         int last = -2; // not yet worked out
     };
     QHash<int, Span> byId;
     LocalInstants instants;
     byId.reserve(engagements.size());
-    for (const Engagement& engagement : engagements)
-        byId.insert(engagement.id, Span{&engagement});
+    for (qsizetype at = 0; at < engagements.size(); ++at)
+        byId.insert(engagements.at(at).id, Span{int(at)});
+    const std::size_t before = _cells.size();
+    std::vector<std::vector<int>> placed; // per new cell, the positions placed in it
+    std::vector<int> uses(std::size_t(engagements.size()), 0);
     _index.reserve(qsizetype(_cells.size() + size_t(links.size())));
     for (const BoardLink& link : links) {
         const auto found = byId.find(link.engagementId);
         if (found == byId.end())
             continue;
         Span& span = *found;
-        const Engagement* engagement = span.engagement;
+        const Engagement& engagement = engagements.at(span.at);
         if (span.last == -2)
-            span.last = lastDayIndex(*engagement, instants);
+            span.last = lastDayIndex(engagement, instants);
         const int last = span.last;
         if (last < 0)
             continue;
-        const QDate first = engagement->dateIni->date();
+        const QDate first = engagement.dateIni->date();
         for (int i = 0; i <= last; ++i) {
             const QDate day = first.addDays(i);
             const Place place{link.resourceId, day.toJulianDay()};
@@ -93,15 +107,40 @@ void CellMap::merge(const QList<Engagement>& engagements, const QList<BoardLink>
             if (it == _index.constEnd()) {
                 position = int(_cells.size());
                 _cells.push_back(Cell{link.resourceId, day, {}});
+                placed.emplace_back();
                 _index.insert(place, position);
             } else {
                 position = *it;
             }
-            QList<Engagement>& list = _cells[position].engagements;
-            const bool already = std::any_of(list.cbegin(), list.cend(),
-                                             [&](const Engagement& placed) { return placed.id == engagement->id; });
-            if (!already)
-                list.append(*engagement);
+            if (std::size_t(position) < before) {
+                // A cell of an earlier merge holds records, not positions.
+                QList<Engagement>& list = _cells[std::size_t(position)].engagements;
+                const bool already = std::any_of(list.cbegin(), list.cend(),
+                                                 [&](const Engagement& held) { return held.id == engagement.id; });
+                if (!already)
+                    list.append(engagement);
+                continue;
+            }
+            std::vector<int>& positions = placed[std::size_t(position) - before];
+            const bool already = std::any_of(positions.cbegin(), positions.cend(), [&](int held) {
+                return engagements.at(held).id == engagement.id;
+            });
+            if (!already) {
+                positions.push_back(span.at);
+                ++uses[std::size_t(span.at)];
+            }
+        }
+    }
+    // Only a list that is the caller's alone is changed; a shared one would be copied whole by the first move.
+    const bool own = engagements.isDetached();
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+        QList<Engagement>& list = _cells[before + k].engagements;
+        list.reserve(qsizetype(placed[k].size()));
+        for (const int at : placed[k]) {
+            if (own && --uses[std::size_t(at)] == 0)
+                list.append(std::move(engagements[at]));
+            else
+                list.append(engagements.at(at));
         }
     }
 }

@@ -40,6 +40,8 @@ public:
     // engagement with an id already seen in the same list replaces the earlier one; links to engagements that are
     // not in the list, or that have no start or end, are skipped.
     void merge(const QList<Engagement>& engagements, const QList<BoardLink>& links);
+    // The same, taking the records from a list that is left with its records moved out.
+    void merge(QList<Engagement>&& engagements, const QList<BoardLink>& links);
 
     // Orders every cell by start, earliest first; engagements without start go last.
     void sortCells();
@@ -57,6 +59,7 @@ private:
     // A cell is found by its resource and the day's Julian number; the text key is only read back for callers.
     using Place = std::pair<int, qint64>;
     static std::optional<Place> placeOf(const QString& key);
+    void _merge(QList<Engagement>& engagements, const QList<BoardLink>& links);
     const QList<Engagement>* find(const Place& place) const;
 
     QHash<Place, int> _index;

@@ -48,6 +48,8 @@ private slots:
     void spanAgreesWithTheZoneEverywhereAroundAChange();
     void cellMapKeepsOneEngagementPerCell();
     void cellMapSortsNoStartLast();
+    void cellMapTakesRecordsWhole_data();
+    void cellMapTakesRecordsWhole();
     void windowStartsInCalendarDays_data();
     void windowStartsInCalendarDays();
     void dayListAndSeparators();
@@ -218,6 +220,45 @@ void TestBoardRules::cellMapSortsNoStartLast() {
     const QList<Engagement> cell = map.engagements("5-2025-03-03");
     QCOMPARE(cell[0].id, 2);
     QCOMPARE(cell[1].id, 1);
+}
+
+// Records handed over to be moved into their cells arrive whole in every cell, however many they fill; a list that
+// is shared, or given to be copied, keeps its records.
+void TestBoardRules::cellMapTakesRecordsWhole_data() {
+    QTest::addColumn<QString>("handed");
+    QTest::newRow("copied") << "copied";
+    QTest::newRow("moved") << "moved";
+    QTest::newRow("moved while shared") << "shared";
+}
+
+void TestBoardRules::cellMapTakesRecordsWhole() {
+    QFETCH(QString, handed);
+    QList<Engagement> read{engagement(1, at(2025, 3, 3, 8), at(2025, 3, 4, 9), QStringLiteral("due giorni")),
+                           engagement(2, at(2025, 3, 3, 10), at(2025, 3, 3, 11), QStringLiteral("uno"))};
+    const QList<Engagement> kept = handed == "shared" ? read : QList<Engagement>{};
+    // Engagement 1 fills two days on two vehicles, and vehicle 5 twice; engagement 2 one cell.
+    const QList<BoardLink> links{BoardLink{1, 5}, BoardLink{2, 6}, BoardLink{1, 6}, BoardLink{1, 5}};
+    CellMap map;
+    if (handed == "copied")
+        map.merge(read, links);
+    else
+        map.merge(std::move(read), links);
+    QCOMPARE(map.size(), 4);
+    for (const char* key : {"5-2025-03-03", "5-2025-03-04", "6-2025-03-04"}) {
+        const QList<Engagement> cell = map.engagements(QString::fromLatin1(key));
+        QCOMPARE(cell.size(), 1);
+        QCOMPARE(cell[0].note, QStringLiteral("due giorni"));
+    }
+    const QList<Engagement> both = map.engagements(QStringLiteral("6-2025-03-03"));
+    QCOMPARE(both.size(), 2);
+    QCOMPARE(both[0].note, QStringLiteral("uno"));
+    QCOMPARE(both[1].note, QStringLiteral("due giorni"));
+    if (handed == "copied")
+        QCOMPARE(read[0].note, QStringLiteral("due giorni"));
+    if (handed == "shared") {
+        QCOMPARE(kept[0].note, QStringLiteral("due giorni"));
+        QCOMPARE(kept[1].note, QStringLiteral("uno"));
+    }
 }
 
 void TestBoardRules::windowStartsInCalendarDays_data() {
