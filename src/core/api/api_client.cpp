@@ -7,11 +7,13 @@
 #include "core/services/settings_service.h"
 #include "core/utils/reply_answer.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <initializer_list>
@@ -144,7 +146,24 @@ bool settlesCreate(const ApiClient::Answer& answer) {
 
 } // namespace
 
-ApiClient::ApiClient() : _http(std::make_shared<QNetworkAccessManager>()) {}
+namespace {
+
+// The access manager of the clients made on the application's thread: one for all of them, so that the connections
+// to the service stay open from one operation to the next and its HTTP thread is started once. It belongs to the
+// application object and goes with it; a client of another thread has one of its own.
+std::shared_ptr<QNetworkAccessManager> accessManager() {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return std::make_shared<QNetworkAccessManager>();
+    static QPointer<QNetworkAccessManager> shared;
+    if (!shared)
+        shared = new QNetworkAccessManager(application);
+    return std::shared_ptr<QNetworkAccessManager>(shared.data(), [](QNetworkAccessManager*) {});
+}
+
+} // namespace
+
+ApiClient::ApiClient() : _http(accessManager()) {}
 
 ApiClient::~ApiClient() = default;
 

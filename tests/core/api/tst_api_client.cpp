@@ -62,6 +62,7 @@ private slots:
     void answerCharsets();
     void imageUrls_data();
     void imageUrls();
+    void clientsShareTheirConnections();
 
 private:
     void pointAt(const QString& baseUrl);
@@ -462,6 +463,25 @@ void TestApiClient::answerCharsets() {
         QCOMPARE(awaitTask(api.get("CM01_COMPANY/1")), text);
         QCOMPARE(awaitTask(api.getBytes("CM01_COMPANY/1")), text.toUtf8());
     }
+}
+
+// The clients of one operation after the other keep one connection to the service open between them; one the
+// service closed meanwhile is opened again.
+void TestApiClient::clientsShareTheirConnections() {
+    const auto read = [] {
+        ApiClient api;
+        QVERIFY(awaitTask(api.get("VE01_VEHICLES")).contains("Furgone"));
+    };
+    for (int i = 0; i < 3; ++i)
+        read();
+    QTest::qWait(200);
+    QCOMPARE(_service->service().openConnections(), 1);
+
+    _service->stop();
+    _service->restart();
+    QCOMPARE(_service->service().openConnections(), 0);
+    read();
+    QCOMPARE(_service->service().openConnections(), 1);
 }
 
 void TestApiClient::imageUrls_data() {
