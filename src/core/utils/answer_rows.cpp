@@ -36,6 +36,18 @@ int codeUnit(const char* at, const char* end) {
     return unit;
 }
 
+// Whether none of the eight bytes at at ends a text's plain run: no quote, backslash, control character or byte past
+// ASCII. (Each test is exact once no byte has its high bit set, which the first one asks.)
+bool plainWord(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const auto zeroByte = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+    const std::uint64_t controls = (word - ones * 0x20) & ~word & highs;
+    return ((word & highs) | controls | zeroByte(word ^ (ones * '"')) | zeroByte(word ^ (ones * '\\'))) == 0;
+}
+
 // A text's escapes undone; the text was checked when it was read.
 std::string unescaped(std::string_view text) {
     std::string out;
@@ -187,7 +199,11 @@ bool AnswerRowReader::_string(std::string_view& text, bool& escaped) {
     const char* start = _at;
     escaped = false;
     for (;;) {
-        while (_at != _end && *_at != '"' && *_at != '\\') {
+        for (;;) {
+            while (_end - _at >= 8 && plainWord(_at))
+                _at += 8;
+            if (_at == _end || *_at == '"' || *_at == '\\')
+                break;
             const auto c = static_cast<unsigned char>(*_at);
             if (c < 0x20)
                 return false;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 // UTF-8 as the JSON library and Qt's strict decoder accept it: no overlong forms, no surrogates, nothing past
 // U+10FFFF.
@@ -38,6 +40,15 @@ inline bool isWellFormed(const char* text, std::size_t size) {
     const auto* at = reinterpret_cast<const unsigned char*>(text);
     const auto* end = at + size;
     while (at != end) {
+        if (end - at >= 8) {
+            // Eight ASCII bytes at once: an answer is mostly ASCII.
+            std::uint64_t word;
+            std::memcpy(&word, at, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                at += 8;
+                continue;
+            }
+        }
         const int length = sequenceLength(at, end);
         if (length == 0)
             return false;

@@ -98,6 +98,15 @@ void TestAnswerRows::sameRecordsOrNone_data() {
         << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_TITLE":"\ud83d x"}])") << false;
     QTest::newRow("a control character")
         << QByteArray("[{\"EN01_ID\":1,\"EN01_ID_CM01\":4,\"EN01_TITLE\":\"a\tb\"}]") << false;
+    QTest::newRow("a control character in a long text")
+        << QByteArray("[{\"EN01_ID\":1,\"EN01_ID_CM01\":4,\"EN01_TITLE\":\"abcdefghijklmnop\x1fqrstuvwxyz0123456789\"}]")
+        << false;
+    QTest::newRow("bad UTF-8 in a long text")
+        << QByteArray("[{\"EN01_ID\":1,\"EN01_ID_CM01\":4,\"EN01_TITLE\":\"abcdefghijklmnop\xFFqrstuvwxyz0123456789\"}]")
+        << false;
+    QTest::newRow("a long text with everything at every offset")
+        << QByteArray("[{\"EN01_ID\":1,\"EN01_ID_CM01\":4,\"EN01_TITLE\":\"abcdefg\\\"hijklmn\\\\opqrstuèvwxyz01234€56789\\u00e9ABCDEFGH\"}]")
+        << true;
     QTest::newRow("a trailing comma") << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4},])") << false;
     QTest::newRow("text after the list") << "[" + kRow + "] x" << false;
     QTest::newRow("cut short") << "[" + kRow << false;
