@@ -417,7 +417,7 @@ struct Result {
     int requests = 0;
 };
 
-// The requests of one board's load, as the repositories write them.
+// The requests of one board's load, as the repositories write them and in the order the board sends them.
 struct Requests {
     QString root, key;
     bool vehicle = true;
@@ -427,6 +427,8 @@ struct Requests {
     QStringList first() const {
         const QString c = QString::number(company);
         QStringList list;
+        list << "EN01_ENGAGEMENTS?EN01_ID_CM01=" + c + "&EN01_ISDELETED=0&EN01_DATE_INI_between=" + windowFirst + "," +
+                    windowLast;
         if (vehicle)
             list << "VE01_VEHICLES?VE01_ID_CM01=" + c + "&VE01_ISDELETED=0&order_by=VE01_POSITION+ASC&limit=9999"
                  << "LK04_LINKS_VE01_CM02?LK04_ID_CM01=" + c;
@@ -434,9 +436,7 @@ struct Requests {
             list << "EM01_EMPLOYEES?EM01_ID_CM01=" + c +
                         "&EM01_ISDELETED=0&EM01_HIDDEN=0&EM01_ISADMIN_in=0,1&order_by=EM01_POSITION ASC&limit=9999"
                  << "LK03_LINKS_EM01_CM02?LK03_ID_CM01=" + c;
-        list << "EN01_ENGAGEMENTS?EN01_ID_CM01=" + c + "&EN01_ISDELETED=0&EN01_DATE_INI_between=" + windowFirst + "," +
-                    windowLast
-             << "CM01_COMPANY/" + c
+        list << "CM01_COMPANY/" + c
              << "CM03_HOLIDAYS?CM03_ID_CM01=" + c + "&order_by=CM03_MONTH ASC, CM03_DAY ASC&limit=999";
         return list;
     }
@@ -485,12 +485,12 @@ inline Result load(QNetworkAccessManager& http, const Requests& r, sqlite3* cach
     result.requests = int(first.size());
     ResourceSink resources{result.resources, r.vehicle ? "VE01_ID" : "EM01_ID", r.vehicle ? "VE01_NAME" : "EM01_NAME",
                            r.vehicle ? "VE01_ISACTIVE" : "EM01_ISACTIVE"};
-    readRows(bodies[0], resources);
+    readRows(bodies[1], resources);
     EngagementSink engagements{result.engagements, instants};
-    readRows(bodies[2], engagements);
+    readRows(bodies[0], engagements);
     if (cache) {
-        writeRows(cache, r.vehicle ? "VE01_VEHICLES" : "EM01_EMPLOYEES", bodies[0]);
-        writeRows(cache, "EN01_ENGAGEMENTS", bodies[2]);
+        writeRows(cache, r.vehicle ? "VE01_VEHICLES" : "EM01_EMPLOYEES", bodies[1]);
+        writeRows(cache, "EN01_ENGAGEMENTS", bodies[0]);
         writeRows(cache, "CM03_HOLIDAYS", bodies[4]);
     }
 

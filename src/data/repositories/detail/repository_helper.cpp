@@ -3,6 +3,9 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
+#include <charconv>
+
 #include "core/utils/json_text.h"
 
 #include <QDebug>
@@ -130,27 +133,41 @@ void RepositoryHelper::setReadLimits(qsizetype rows, qsizetype idsPerRequest) {
 QList<QList<int>> RepositoryHelper::idChunks(const QList<int>& ids) {
     QList<QList<int>> parts;
     QSet<int> seen;
+    seen.reserve(ids.size());
     for (int id : ids) {
         if (seen.contains(id))
             continue;
         seen.insert(id);
-        if (parts.isEmpty() || parts.last().size() == idsPerRequest())
+        if (parts.isEmpty() || parts.last().size() == idsPerRequest()) {
             parts.append(QList<int>());
+            parts.last().reserve(std::min(idsPerRequest(), ids.size()));
+        }
         parts.last().append(id);
     }
     return parts;
 }
 
 QString RepositoryHelper::idList(const QList<int>& ids) {
-    QStringList texts;
-    texts.reserve(ids.size());
-    for (int id : ids)
-        texts << QString::number(id);
-    return texts.join(QLatin1Char(','));
+    // Written digit by digit: a request by ids carries hundreds of them.
+    QByteArray text;
+    text.reserve(ids.size() * 8);
+    char digits[16];
+    for (int id : ids) {
+        if (!text.isEmpty())
+            text += ',';
+        const auto written = std::to_chars(digits, digits + sizeof digits, id);
+        text.append(digits, written.ptr - digits);
+    }
+    return QString::fromLatin1(text);
 }
 
 QString RepositoryHelper::placeholders(qsizetype count) {
-    return QStringList(count, QStringLiteral("?")).join(QLatin1Char(','));
+    if (count <= 0)
+        return QString();
+    QString text(count * 2 - 1, u',');
+    for (qsizetype i = 0; i < count; ++i)
+        text[i * 2] = u'?';
+    return text;
 }
 
 void RepositoryHelper::checkLimit(const QString& method, qsizetype rows, qsizetype limit) {

@@ -133,8 +133,10 @@ struct BoardRead {
 };
 
 QCoro::Task<BoardRead> readBoard(BoardKind kind, AppContext& context, const Repositories& repos, BoardQuery query) {
-    auto resourcesTask = settle(readResources(kind, repos, query));
+    // The window's read goes first: the service answers one request after the other, and the window's answer is
+    // the long one that the links' read waits for.
     auto windowTask = settle(readWindow(kind, context, repos, query));
+    auto resourcesTask = settle(readResources(kind, repos, query));
     BoardRead read;
     read.resources = co_await resourcesTask;
     read.window = co_await windowTask;
@@ -533,6 +535,8 @@ QCoro::Task<bool> BoardState::_readAndStore(Request asked) {
     const std::function<CellMap()> build = [engagements, placed] {
         CellMap cells;
         cells.merge(std::move(*engagements), placed);
+        // What the moves left of the list is freed on the release thread, not on the one that waits for the cells.
+        BackgroundWork::release(std::exchange(*engagements, {}));
         cells.sortCells();
         return cells;
     };
