@@ -3,12 +3,16 @@
 #include "core/utils/json_text.h"
 #include "core/utils/utf8.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
+
+#include <string.h> // memmem
 
 namespace {
 
@@ -299,4 +303,26 @@ bool AnswerRowReader::_number(AnswerRow::Member& member) {
     member.kind = AnswerRow::Kind::Real;
     member.real = value;
     return true;
+}
+
+std::optional<QList<int>> AnswerRows::integers(const QByteArray& bytes, std::string_view key) {
+    // The key between its quotes and its colon: inside a text a quote is escaped, so this is only ever a key.
+    const std::string needle = '"' + std::string(key) + "\":";
+    QList<int> found;
+    const char* at = bytes.constData();
+    const char* end = at + bytes.size();
+    for (;;) {
+        at = static_cast<const char*>(memmem(at, std::size_t(end - at), needle.data(), needle.size()));
+        if (!at)
+            return found;
+        at += needle.size();
+        while (at != end && (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r'))
+            ++at;
+        int value = 0;
+        const auto [next, error] = std::from_chars(at, end, value);
+        if (error != std::errc() || (next != end && (*next == '.' || *next == 'e' || *next == 'E')))
+            return std::nullopt;
+        found.append(value);
+        at = next;
+    }
 }

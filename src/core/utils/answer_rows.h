@@ -2,9 +2,12 @@
 
 #include "core/database/cache_record_row.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +52,11 @@ namespace AnswerRows {
 template <class Take> bool read(std::string_view bytes, Take&& take);
 // The same for a run of the list's items as JsonText::listRuns cuts them.
 template <class Take> bool readItems(std::string_view run, Take&& take);
+
+// The whole numbers written under the key ("EN01_ID") in the list's rows, in their order, found by a scan for the
+// key alone: a quick look ahead of the read, which says nothing of the rest of the text. None when a value under the
+// key is no whole number of an int.
+std::optional<QList<int>> integers(const QByteArray& bytes, std::string_view key);
 
 } // namespace AnswerRows
 

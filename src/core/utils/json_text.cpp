@@ -20,7 +20,6 @@ namespace {
 // Below this a list is read in one run: the threads would cost more than they save.
 constexpr std::size_t kBytesPerRun = 512 * 1024;
 
-
 using Json = nlohmann::ordered_json;
 
 // The last object key the parser read before it stopped. Only run once a parse has failed.

@@ -6,8 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
-#include <optional>
 #include <concepts>
+#include <optional>
 #include <tuple>
 
 // A record's columns as one list of (key, member) pairs in the order its rows carry them, so that its reader and

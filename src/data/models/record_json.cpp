@@ -439,8 +439,6 @@ template <class Row> QString textOf(const char* key, const Row& row, int column)
     return row.text(column);
 }
 
-
-
 template <class Row> int columnInt(const Row& row, const char* key) {
     return intFromColumn(key, row, requiredColumn(row, key, "a number"));
 }
@@ -508,7 +506,6 @@ template <class Row> std::optional<QDateTime> columnOptionalDateTime(const Row& 
         throw FormatException(QLatin1String(key) + QStringLiteral(": ") + e.message());
     }
 }
-
 
 } // namespace
 

@@ -92,7 +92,8 @@ QDateTime EngagementRepository::lastOfflineMoment(const QDateTime& endDate) {
 
 QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByCompany(int companyId,
                                                                              std::optional<QDateTime> startDate,
-                                                                             std::optional<QDateTime> endDate) {
+                                                                             std::optional<QDateTime> endDate,
+                                                                             IdsAnswered idsAnswered) {
     const QString key = requestKey(companyId, startDate, endDate);
     auto& active = _activeRequests();
     if (const auto running = active.constFind(key); running != active.constEnd()) {
@@ -108,7 +109,7 @@ QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByCompany(int
 
     const auto pending = std::make_shared<PendingRead>();
     active.insert(key, pending);
-    auto read = settle(_getEngagementsByCompanyImplementation(companyId, startDate, endDate));
+    auto read = settle(_getEngagementsByCompanyImplementation(companyId, startDate, endDate, std::move(idsAnswered)));
     const Settled<QList<Engagement>> outcome = co_await read;
     if (active.value(key) == pending)
         active.remove(key);
@@ -119,9 +120,8 @@ QCoro::Task<QList<Engagement>> EngagementRepository::getEngagementsByCompany(int
     co_return result;
 }
 
-QCoro::Task<QList<Engagement>>
-EngagementRepository::_getEngagementsByCompanyImplementation(int companyId, std::optional<QDateTime> startDate,
-                                                             std::optional<QDateTime> endDate) {
+QCoro::Task<QList<Engagement>> EngagementRepository::_getEngagementsByCompanyImplementation(
+    int companyId, std::optional<QDateTime> startDate, std::optional<QDateTime> endDate, IdsAnswered idsAnswered) {
     print(QString::fromUtf8("ENGAGEMENT REPO: Richiesta interventi per azienda %1. Start: %2, End: %3")
               .arg(companyId)
               .arg(dateText(startDate), dateText(endDate)));
@@ -135,7 +135,7 @@ EngagementRepository::_getEngagementsByCompanyImplementation(int companyId, std:
         endpoint +=
             QString::fromUtf8("&EN01_DATE_INI_gt=") + startDate->toString(QString::fromUtf8("yyyy-MM-dd HH:mm:ss"));
 
-    auto online = settle(_onlineEngagementsByCompany(endpoint));
+    auto online = settle(_onlineEngagementsByCompany(endpoint, std::move(idsAnswered)));
     Settled<QList<Engagement>> answered = co_await online;
     if (answered.ok())
         co_return std::move(*answered.value);
@@ -145,7 +145,8 @@ EngagementRepository::_getEngagementsByCompanyImplementation(int companyId, std:
     co_return outcome;
 }
 
-QCoro::Task<QList<Engagement>> EngagementRepository::_onlineEngagementsByCompany(QString endpoint) {
+QCoro::Task<QList<Engagement>> EngagementRepository::_onlineEngagementsByCompany(QString endpoint,
+                                                                                 IdsAnswered idsAnswered) {
     auto request = _api.getBytes(endpoint);
     const QByteArray body = co_await request;
     print(QString::fromUtf8("ENGAGEMENT REPO: Risposta API ricevuta."));
@@ -169,6 +170,11 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_onlineEngagementsByCompany
         return decoded;
     };
     auto decoding = BackgroundWork::run<Decoded>(decode);
+    // While the records are made.
+    if (idsAnswered) {
+        if (std::optional<QList<int>> ids = AnswerRows::integers(body, "EN01_ID"))
+            idsAnswered(std::move(*ids));
+    }
     Decoded decoded = co_await decoding;
     Row rows = std::move(decoded.rows);
     Settled<QList<Engagement>> engagements = std::move(decoded.engagements);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,12 +26,19 @@ public:
 
     EngagementRepository(ApiClient& api, DatabaseHelper& db) : _api(api), _db(db) {}
 
+    // Told the ids of the rows of the service's answer, in its order, as soon as the answer is in and before its
+    // records are made: what depends on the ids alone can be asked for meanwhile. The records' ids may still differ
+    // (a row that does not build sends the read to the cache): the caller compares.
+    using IdsAnswered = std::function<void(QList<int> ids)>;
+
     // The company's engagements whose start lies in the window (whole days online, the last one the day before an
     // end at midnight; from the start's instant up to the end day's 23:59:59 offline). Identical reads still running
-    // share one request and its outcome. Never fails: the worst outcome is an empty list.
+    // share one request and its outcome (a read that joins another is not told its ids). Never fails: the worst
+    // outcome is an empty list.
     QCoro::Task<QList<Engagement>> getEngagementsByCompany(int companyId,
                                                            std::optional<QDateTime> startDate = std::nullopt,
-                                                           std::optional<QDateTime> endDate = std::nullopt);
+                                                           std::optional<QDateTime> endDate = std::nullopt,
+                                                           IdsAnswered idsAnswered = {});
     QCoro::Task<QList<Engagement>> getEngagementsByIds(QList<int> ids, int companyId);
     QCoro::Task<QList<Engagement>> getEngagementsByDuplicateId(int companyId, int duplicateId);
     // Offline without a cached row it fails with the online read's error.
@@ -61,9 +69,10 @@ private:
 
     QCoro::Task<QList<Engagement>> _getEngagementsByCompanyImplementation(int companyId,
                                                                           std::optional<QDateTime> startDate,
-                                                                          std::optional<QDateTime> endDate);
+                                                                          std::optional<QDateTime> endDate,
+                                                                          IdsAnswered idsAnswered);
     // The service's answer, written through; every failure raised.
-    QCoro::Task<QList<Engagement>> _onlineEngagementsByCompany(QString endpoint);
+    QCoro::Task<QList<Engagement>> _onlineEngagementsByCompany(QString endpoint, IdsAnswered idsAnswered);
     // The cache's rows of the window; a failure is printed and gives the empty list.
     QCoro::Task<QList<Engagement>> _offlineEngagementsByCompany(int companyId, std::optional<QDateTime> startDate,
                                                                 std::optional<QDateTime> endDate);

@@ -318,10 +318,11 @@ QTEST_GUILESS_MAIN(TestDatabaseHelper)
 void TestDatabaseHelper::sameRowsAgainAreNotBound_data() {
     QTest::addColumn<QString>("between");
     QTest::addColumn<bool>("asAnswer"); // written as the service's answer bytes, not as rows
-    const QStringList betweens{"nothing", "changed",    "updateColumns", "insertOrUpdate", "delete",
+    const QStringList betweens{"nothing",     "changed",    "updateColumns", "insertOrUpdate", "delete",
                                "replaceRows", "connection", "trigger",       "failed"};
-    const QStringList names{"nothing", "a changed row", "updateColumns", "insertOrUpdate", "delete",
-                            "replaceRows", "another connection", "a trigger of another table", "a failed batch"};
+    const QStringList names{"nothing",       "a changed row", "updateColumns",      "insertOrUpdate",
+                            "delete",        "replaceRows",   "another connection", "a trigger of another table",
+                            "a failed batch"};
     for (const bool asAnswer : {false, true})
         for (qsizetype i = 0; i < betweens.size(); ++i)
             QTest::addRow("%s%s", qPrintable(names[i]), asAnswer ? ", answer bytes" : "") << betweens[i] << asAnswer;

@@ -18,6 +18,8 @@ private slots:
     void sameRecordsOrNone();
     void seamsInTexts();
     void linksInPlace();
+    void idsAhead_data();
+    void idsAhead();
 };
 
 namespace {
@@ -38,8 +40,9 @@ template <class Record> QByteArray generalRead(const QByteArray& body) {
     }
 }
 
-const QByteArray kRow = R"({"EN01_ID":1,"EN01_ID_CM01":4,"EN01_TITLE":"Trasloco","EN01_DATE_INI":"2024-03-05T08:30:00.000",)"
-                        R"("EN01_DATE_END":"2024-03-05T10:00:00.000Z","EN01_DEST_NAME":null,"EN01_ISDELETED":0})";
+const QByteArray kRow =
+    R"({"EN01_ID":1,"EN01_ID_CM01":4,"EN01_TITLE":"Trasloco","EN01_DATE_INI":"2024-03-05T08:30:00.000",)"
+    R"("EN01_DATE_END":"2024-03-05T10:00:00.000Z","EN01_DEST_NAME":null,"EN01_ISDELETED":0})";
 
 // A long list (cut into runs read at once), each row's texts its own; `title` goes into row `at`.
 QByteArray longList(int rows, int at = -1, const QByteArray& title = {}) {
@@ -48,17 +51,17 @@ QByteArray longList(int rows, int at = -1, const QByteArray& title = {}) {
         if (i > 1)
             body += ',';
         const QByteArray text = i == at ? title : "\"Intervento " + QByteArray::number(i) + " presso la sede\"";
-        body += R"({"EN01_ID":)" + QByteArray::number(i) + R"(,"EN01_ID_CM01":4,"EN01_TITLE":)" + text +
-                R"(,"EN01_DATE_INI":"2024-03-)" + QByteArray::number(1 + i % 28).rightJustified(2, '0') +
-                R"(T08:30:00.000","EN01_NOTE":"Nota con \"virgolette\" e ritorni\na capo","EN01_COLOR_ENG":"&h00ff0000",)"
-                R"("EN01_ID_DUPLICA":)" +
-                QByteArray::number(i % 3) + "}";
+        body +=
+            R"({"EN01_ID":)" + QByteArray::number(i) + R"(,"EN01_ID_CM01":4,"EN01_TITLE":)" + text +
+            R"(,"EN01_DATE_INI":"2024-03-)" + QByteArray::number(1 + i % 28).rightJustified(2, '0') +
+            R"(T08:30:00.000","EN01_NOTE":"Nota con \"virgolette\" e ritorni\na capo","EN01_COLOR_ENG":"&h00ff0000",)"
+            R"("EN01_ID_DUPLICA":)" +
+            QByteArray::number(i % 3) + "}";
     }
     return body + "]";
 }
 
 } // namespace
-
 
 void TestAnswerRows::sameRecordsOrNone_data() {
     QTest::addColumn<QByteArray>("body");
@@ -72,8 +75,9 @@ void TestAnswerRows::sameRecordsOrNone_data() {
         << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_TITLE":"a\"b\\c\/d\b\f\n\r\t \u00e9 \ud83d\ude00 è €"}])")
         << true;
     QTest::newRow("keys in another order, some missing")
-        << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_NOTE":"x"},{"EN01_NOTE":"y","EN01_ID_CM01":4,"EN01_ID":2},)"
-                      R"({"EN01_ID_CM01":4,"EN01_ID":3,"EN01_EXTRA":"kept out"}])")
+        << QByteArray(
+               R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_NOTE":"x"},{"EN01_NOTE":"y","EN01_ID_CM01":4,"EN01_ID":2},)"
+               R"({"EN01_ID_CM01":4,"EN01_ID":3,"EN01_EXTRA":"kept out"}])")
         << true;
     QTest::newRow("numbers of other kinds")
         << QByteArray(R"([{"EN01_ID":1.9,"EN01_ID_CM01":-0,"EN01_ISDELETED":1.0,"EN01_ID_DUPLICA":2e1}])") << true;
@@ -96,16 +100,19 @@ void TestAnswerRows::sameRecordsOrNone_data() {
         << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_TITLE":"\ude00"}])") << false;
     QTest::newRow("an unpaired high surrogate")
         << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_TITLE":"\ud83d x"}])") << false;
-    QTest::newRow("a control character")
-        << QByteArray("[{\"EN01_ID\":1,\"EN01_ID_CM01\":4,\"EN01_TITLE\":\"a\tb\"}]") << false;
+    QTest::newRow("a control character") << QByteArray("[{\"EN01_ID\":1,\"EN01_ID_CM01\":4,\"EN01_TITLE\":\"a\tb\"}]")
+                                         << false;
     QTest::newRow("a control character in a long text")
-        << QByteArray("[{\"EN01_ID\":1,\"EN01_ID_CM01\":4,\"EN01_TITLE\":\"abcdefghijklmnop\x1fqrstuvwxyz0123456789\"}]")
+        << QByteArray(
+               "[{\"EN01_ID\":1,\"EN01_ID_CM01\":4,\"EN01_TITLE\":\"abcdefghijklmnop\x1fqrstuvwxyz0123456789\"}]")
         << false;
     QTest::newRow("bad UTF-8 in a long text")
-        << QByteArray("[{\"EN01_ID\":1,\"EN01_ID_CM01\":4,\"EN01_TITLE\":\"abcdefghijklmnop\xFFqrstuvwxyz0123456789\"}]")
+        << QByteArray(
+               "[{\"EN01_ID\":1,\"EN01_ID_CM01\":4,\"EN01_TITLE\":\"abcdefghijklmnop\xFFqrstuvwxyz0123456789\"}]")
         << false;
     QTest::newRow("a long text with everything at every offset")
-        << QByteArray("[{\"EN01_ID\":1,\"EN01_ID_CM01\":4,\"EN01_TITLE\":\"abcdefg\\\"hijklmn\\\\opqrstuèvwxyz01234€56789\\u00e9ABCDEFGH\"}]")
+        << QByteArray("[{\"EN01_ID\":1,\"EN01_ID_CM01\":4,\"EN01_TITLE\":"
+                      "\"abcdefg\\\"hijklmn\\\\opqrstuèvwxyz01234€56789\\u00e9ABCDEFGH\"}]")
         << true;
     QTest::newRow("a trailing comma") << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4},])") << false;
     QTest::newRow("text after the list") << "[" + kRow + "] x" << false;
@@ -113,8 +120,9 @@ void TestAnswerRows::sameRecordsOrNone_data() {
     QTest::newRow("no list") << kRow << false;
     QTest::newRow("a missing id") << QByteArray(R"([{"EN01_ID_CM01":4}])") << false;
     QTest::newRow("a text for a number") << QByteArray(R"([{"EN01_ID":"1","EN01_ID_CM01":4}])") << false;
-    QTest::newRow("a date that is none")
-        << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_DATE_INI":"yesterday"}])") << false;
+    QTest::newRow("a date that is none") << QByteArray(
+                                                R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_DATE_INI":"yesterday"}])")
+                                         << false;
     QTest::newRow("a long list with a bad row") << longList(6000, 4000, "7") << false;
     QTest::newRow("a long list broken near its end") << longList(6000, 5990, "\"unterminated") << false;
     // A seam inside a text: the runs around it do not read, the general way does.
@@ -144,9 +152,10 @@ void TestAnswerRows::sameRecordsOrNone() {
 }
 
 void TestAnswerRows::linksInPlace() {
-    const QByteArray body = R"([{"LK02_ID":5,"LK02_ID_CM01":4,"LK02_ID_EN01":11,"LK02_ID_VE01":21,)"
-                            R"("LK02_CREATION_DATE":"2024-03-05 08:00:00","LK02_GUID":"g","LK02_ISDELETED":0},)"
-                            R"({"LK02_ID":6,"LK02_ID_CM01":4,"LK02_ID_EN01":12,"LK02_ID_VE01":22,"LK02_ISDELETED":null}])";
+    const QByteArray body =
+        R"([{"LK02_ID":5,"LK02_ID_CM01":4,"LK02_ID_EN01":11,"LK02_ID_VE01":21,)"
+        R"("LK02_CREATION_DATE":"2024-03-05 08:00:00","LK02_GUID":"g","LK02_ISDELETED":0},)"
+        R"({"LK02_ID":6,"LK02_ID_CM01":4,"LK02_ID_EN01":12,"LK02_ID_VE01":22,"LK02_ISDELETED":null}])";
     const std::optional<QList<LinkEngagementVehicle>> read =
         RepositoryHelper::recordsInPlace<LinkEngagementVehicle>(body);
     QVERIFY(read);
@@ -157,6 +166,27 @@ void TestAnswerRows::linksInPlace() {
     const QByteArray unbookable = R"([{"LK02_ID":5,"LK02_ID_CM01":4,"LK02_ID_EN01":11}])";
     QVERIFY(!RepositoryHelper::recordsInPlace<LinkEngagementVehicle>(unbookable));
     QVERIFY(generalRead<LinkEngagementVehicle>(unbookable).startsWith("failure: "));
+}
+
+void TestAnswerRows::idsAhead_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<std::optional<QList<int>>>("ids");
+    QTest::newRow("rows") << "[" + kRow + "," + QByteArray(kRow).replace("\"EN01_ID\":1", "\"EN01_ID\": -2") + "]"
+                          << std::optional<QList<int>>(QList<int>{1, -2});
+    QTest::newRow("none") << QByteArray("[]") << std::optional<QList<int>>(QList<int>{});
+    QTest::newRow("the key written in a text")
+        << QByteArray(R"([{"EN01_TITLE":"\"EN01_ID\":5","EN01_ID":6,"EN01_ID_CM01":4}])")
+        << std::optional<QList<int>>(QList<int>{6});
+    QTest::newRow("a real") << QByteArray(R"([{"EN01_ID":1.5}])") << std::optional<QList<int>>();
+    QTest::newRow("a text") << QByteArray(R"([{"EN01_ID":"1"}])") << std::optional<QList<int>>();
+    QTest::newRow("null") << QByteArray(R"([{"EN01_ID":null}])") << std::optional<QList<int>>();
+    QTest::newRow("past an int") << QByteArray(R"([{"EN01_ID":4294967296}])") << std::optional<QList<int>>();
+}
+
+void TestAnswerRows::idsAhead() {
+    QFETCH(QByteArray, body);
+    QFETCH(std::optional<QList<int>>, ids);
+    QCOMPARE(AnswerRows::integers(body, "EN01_ID"), ids);
 }
 
 QTEST_GUILESS_MAIN(TestAnswerRows)

@@ -74,13 +74,12 @@ QCoro::Task<QList<BoardLink>> readLinksOf(AppContext& context, int companyId, QL
     co_return links;
 }
 
-QCoro::Task<QList<BoardLink>> readLinks(BoardKind kind, AppContext& context, int companyId,
-                                        const QList<Engagement>& engagements) {
+QCoro::Task<QList<BoardLink>> readLinks(BoardKind kind, AppContext& context, int companyId, QList<int> engagementIds) {
     if (kind == BoardKind::vehicle)
         return readLinksOf<LinkEngagementVehicleRepository, LinkEngagementVehicle>(
-            context, companyId, idsOf(engagements), &LinkEngagementVehicle::vehicleId);
-    return readLinksOf<LinkEngagementEmployeeRepository, LinkEngagementEmployee>(context, companyId, idsOf(engagements),
-                                                                                 &LinkEngagementEmployee::employeeId);
+            context, companyId, std::move(engagementIds), &LinkEngagementVehicle::vehicleId);
+    return readLinksOf<LinkEngagementEmployeeRepository, LinkEngagementEmployee>(
+        context, companyId, std::move(engagementIds), &LinkEngagementEmployee::employeeId);
 }
 
 // The board's resources: its vehicles or its operators.
@@ -111,14 +110,36 @@ struct WindowRead {
     Settled<QList<BoardLink>> links;
 };
 
-// The window's engagements, then their links as soon as those are in: the links' read, the longest of a load, does
-// not wait for the resources' read and its cache work.
+// The links' read started on the ids of the service's answer, while its records are made.
+struct EarlyLinks {
+    QList<int> ids;
+    std::optional<QCoro::Task<Settled<QList<BoardLink>>>> read;
+};
+
+// The window's engagements, then their links: the links' read, the longest of a load, does not wait for the
+// resources' read and its cache work, nor for the engagements' records. It starts on the ids the service's answer
+// holds and stands when the records have those very ids (else it is read again for theirs).
 QCoro::Task<WindowRead> readWindow(BoardKind kind, AppContext& context, const Repositories& repos, BoardQuery query) {
     WindowRead read;
     auto repository = repos.make<EngagementRepository>();
-    auto engagementsTask = repository.getEngagementsByCompany(query.companyId, query.start, query.end);
+    const auto early = std::make_shared<EarlyLinks>();
+    const int companyId = query.companyId;
+    const EngagementRepository::IdsAnswered answered = [early, kind, &context, companyId](QList<int> ids) {
+        early->ids = ids;
+        early->read.emplace(settle(readLinks(kind, context, companyId, std::move(ids))));
+    };
+    auto engagementsTask = repository.getEngagementsByCompany(companyId, query.start, query.end, answered);
     read.engagements = co_await engagementsTask;
-    auto linksTask = settle(readLinks(kind, context, query.companyId, read.engagements));
+    const QList<int> ids = idsOf(read.engagements);
+    if (early->read) {
+        auto earlyRead = std::move(*early->read);
+        Settled<QList<BoardLink>> links = co_await earlyRead;
+        if (early->ids == ids) {
+            read.links = std::move(links);
+            co_return read;
+        }
+    }
+    auto linksTask = settle(readLinks(kind, context, companyId, ids));
     read.links = co_await linksTask;
     co_return read;
 }

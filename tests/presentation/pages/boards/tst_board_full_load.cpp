@@ -1,5 +1,6 @@
 // A board load past the link reads' row limit reaches the cell map whole.
 #include "presentation/pages/boards/board_fixture.h"
+#include "support/await_task.h"
 #include "support/scoped_read_limits.h"
 
 #include <QTest>
@@ -14,6 +15,8 @@ class TestBoardFullLoad : public QObject {
 
 private slots:
     void linksPastTheRowLimitAllReachTheCells();
+    void linksAreReadForTheEngagementsShown_data();
+    void linksAreReadForTheEngagementsShown();
 };
 
 void TestBoardFullLoad::linksPastTheRowLimitAllReachTheCells() {
@@ -50,6 +53,43 @@ void TestBoardFullLoad::linksPastTheRowLimitAllReachTheCells() {
     }
     QCOMPARE(placed.size(), expected.size());
     QVERIFY(placed == expected);
+}
+
+// The links' read starts on the ids of the service's answer while its records are made: once when the records are
+// that answer's, and again for the cache's engagements when a row of the answer does not build and the board shows
+// the cache's instead.
+void TestBoardFullLoad::linksAreReadForTheEngagementsShown_data() {
+    QTest::addColumn<bool>("unbuildableRow");
+    QTest::newRow("the answer's records") << false;
+    QTest::newRow("a row that does not build") << true;
+}
+
+void TestBoardFullLoad::linksAreReadForTheEngagementsShown() {
+    QFETCH(bool, unbuildableRow);
+    World world(BoardKind::vehicle);
+    world.fixture.service.exec("INSERT INTO EN01_ENGAGEMENTS (EN01_ID, EN01_ID_CM01, EN01_TITLE, EN01_DATE_INI, "
+                               "EN01_DATE_END, EN01_ISDELETED) VALUES (1001, 1, 'Trasloco', '2025-03-04T08:00:00.000', "
+                               "'2025-03-04T10:00:00.000', 0)");
+    world.fixture.service.exec("INSERT INTO LK02_LINKS_EN01_VE01 (LK02_ID_CM01, LK02_ID_EN01, LK02_ID_VE01, "
+                               "LK02_ISDELETED) VALUES (1, 1001, 2, 0)");
+    world.state->initState();
+    QVERIFY(world.loaded());
+    QVERIFY(world.state->engagementsByCell().find(2, QDate(2025, 3, 4)));
+
+    const QString links = QStringLiteral("LK02_LINKS_EN01_VE01");
+    if (unbuildableRow)
+        world.fixture.service.exec("INSERT INTO EN01_ENGAGEMENTS (EN01_ID, EN01_ID_CM01, EN01_TITLE, EN01_DATE_INI, "
+                                   "EN01_DATE_END, EN01_CREATION_DATE, EN01_ISDELETED) VALUES (1002, 1, 'Guasto', "
+                                   "'2025-03-05T08:00:00.000', '2025-03-05T09:00:00.000', 'ieri', 0)");
+    world.fixture.service.faults().resetCounts();
+    awaitTask(world.state->loadData());
+    QVERIFY(world.loaded());
+    // The cache's engagements (the first load wrote them) with their links, or the answer's.
+    const QList<Engagement>* shown = world.state->engagementsByCell().find(2, QDate(2025, 3, 4));
+    QVERIFY(shown);
+    QCOMPARE(shown->size(), 1);
+    QCOMPARE(shown->front().id, 1001);
+    QCOMPARE(world.fixture.service.requestCount(links), unbuildableRow ? 2 : 1);
 }
 
 QTEST_MAIN(TestBoardFullLoad)
