@@ -32,6 +32,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -40,7 +41,9 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -70,6 +73,30 @@ void printMemory(const char* where) {
                 double(heap.arena + heap.hblkhd) / 1048576.0, double(heap.uordblks + heap.hblkhd) / 1048576.0,
                 double(heap.fordblks) / 1048576.0, double(heap.hblkhd) / 1048576.0);
     std::fflush(stdout);
+}
+
+// With BENCH_MAPS set: the resident memory by what is mapped (a file, the heap, anonymous memory), largest first.
+void printMaps() {
+    if (!qEnvironmentVariableIsSet("BENCH_MAPS"))
+        return;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return;
+    QHash<QByteArray, double> byName;
+    QByteArray name;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 5 && words[0].contains('-') && !line.endsWith(':'))
+            name = words.size() >= 6 ? words[5] : QByteArray("[anonymous]");
+        else if (line.startsWith("Rss:"))
+            byName[name] += words.value(1).toDouble() / 1024.0;
+    }
+    QList<std::pair<double, QByteArray>> sorted;
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+        sorted.append({it.value(), it.key()});
+    std::sort(sorted.begin(), sorted.end(), std::greater<>());
+    for (qsizetype i = 0; i < qMin<qsizetype>(sorted.size(), 15); ++i)
+        std::printf("MAP %6.1f MB %s\n", sorted[i].first, sorted[i].second.constData());
 }
 
 // The user's steps, each taken once what it needs shows; polled, since each waits on what the app shows.
@@ -189,6 +216,7 @@ private:
                     placed += size_t(cell.engagements.size());
             std::printf("BOARD vehicles %d placed %zu\n", _vehicles(), placed);
             printMemory("board");
+            printMaps();
             malloc_trim(0);
             printMemory("trimmed");
             _window->close();
@@ -279,7 +307,7 @@ nlohmann::ordered_json seed() {
     return rows;
 }
 
-int run() {
+int run(const QString& platform) {
     TestDataService seeded;
     // The password is scrambled with the installation's key.
     seeded.installSettings();
@@ -303,6 +331,8 @@ int run() {
         return 1;
     environment.insert("TZ", "Europe/Rome");
     environment.insert("LC_ALL", "C.UTF-8");
+    if (!platform.isEmpty())
+        environment.insert("QT_QPA_PLATFORM", platform);
     QProcess app;
     if (!AppChild::start(app, environment, {kChildFlag})) {
         std::fprintf(stderr, "the app did not start\n");
@@ -337,6 +367,9 @@ int run() {
                 "held free, %.0f in mapped blocks); at the login page %.0f MB of heap in use\n",
                 board.file, board.anon, board.heap, board.inuse, board.held, board.mmapped, login.inuse);
     std::printf("    once the allocator gave back what it held free: resident %.0f MB\n", trimmed.rss);
+    for (const QByteArray& line : output.split('\n'))
+        if (line.startsWith("MAP "))
+            std::printf("      %s\n", line.mid(4).constData());
     return 0;
 }
 
@@ -346,7 +379,8 @@ int main(int argc, char* argv[]) {
     if (argc > 1 && qstrcmp(argv[1], kChildFlag) == 0)
         return runTheApp(argc, argv);
     QCoreApplication app(argc, argv);
-    std::printf("bench_app_memory: the app's own process, %d vehicles x 60 days x %d engagements\n",
-                BoardLoadData::kResources, BoardLoadData::kEngagements);
-    return run();
+    std::printf("bench_app_memory: the app's own process (%s), %d vehicles x 60 days x %d engagements\n",
+                argc > 1 ? argv[1] : "offscreen", BoardLoadData::kResources, BoardLoadData::kEngagements);
+    // A platform named on the command line in place of offscreen: "xcb" under an X server (xvfb-run) as a desktop has.
+    return run(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
 }
