@@ -242,8 +242,13 @@ int main(int argc, char* argv[]) {
                     : f.drawnMs <= 2 * f.floorMs ? " (target <= 2: OK)"
                                                  : " (target <= 2: OVER TARGET)");
         // The sizes run one after the other in one process: run one size alone for its own figure.
-        std::printf("    resident memory with the board open %.0f MB (%.0f MB before it), target 150 MB%s\n",
-                    f.residentMb, f.baseMb, f.residentMb <= 150 ? "" : "  ** over target **");
+        // The target is the 1,000 vehicles' board; the others show how memory grows with the board.
+        if (vehicles == 1000)
+            std::printf("    resident memory with the board open %.0f MB (%.0f MB before it), target 150 MB%s\n",
+                        f.residentMb, f.baseMb, f.residentMb <= 150 ? "" : "  ** over target **");
+        else
+            std::printf("    resident memory with the board open %.0f MB (%.0f MB before it)\n", f.residentMb,
+                        f.baseMb);
     }
     return 0;
 }

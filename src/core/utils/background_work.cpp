@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include <sys/resource.h>
+
 namespace BackgroundWork {
 
 namespace {
@@ -22,9 +24,19 @@ QThreadPool& thread() {
     return kept;
 }
 
-// Apart from the work's thread, so that a release never delays the decoding of the next answer.
+// Apart from the work's thread, so that a release never delays the decoding of the next answer. Its thread runs at
+// the lowest priority: woken by the UI thread's hand-over, it would otherwise often take the UI thread's own core
+// and keep it from the paint for the milliseconds the frees take.
+class LowPriorityThread : public KeptThread {
+public:
+    // The first task on the thread lowers its own niceness (on Linux, PRIO_PROCESS 0 is the calling thread).
+    LowPriorityThread() {
+        start([] { setpriority(PRIO_PROCESS, 0, 19); });
+    }
+};
+
 QThreadPool& releaseThread() {
-    static KeptThread kept;
+    static LowPriorityThread kept;
     return kept;
 }
 

@@ -70,6 +70,12 @@ void CellMap::merge(QList<Engagement>&& engagements, const QList<BoardLink>& lin
     _merge(engagements, links);
 }
 
+namespace {
+bool holds(const QList<Engagement>& list, int id) {
+    return std::any_of(list.cbegin(), list.cend(), [id](const Engagement& held) { return held.id == id; });
+}
+} // namespace
+
 // The cells are first made of positions in the list, then filled: an engagement is copied into all its cells but
 // the last, and moved into that one when the list is the caller's alone (a copy touches every text of the record).
 void CellMap::_merge(QList<Engagement>& engagements, const QList<BoardLink>& links) {
@@ -84,7 +90,9 @@ void CellMap::_merge(QList<Engagement>& engagements, const QList<BoardLink>& lin
     for (qsizetype at = 0; at < engagements.size(); ++at)
         byId.insert(engagements.at(at).id, Span{int(at)});
     const std::size_t before = _cells.size();
-    std::vector<std::vector<int>> placed; // per new cell, the positions placed in it
+    // (new cell, position in the list) in the links' order: one flat list, grouped by cell below.
+    std::vector<std::pair<int, int>> entries;
+    entries.reserve(std::size_t(links.size()));
     std::vector<int> uses(std::size_t(engagements.size()), 0);
     _index.reserve(qsizetype(_cells.size() + size_t(links.size())));
     for (const BoardLink& link : links) {
@@ -107,37 +115,44 @@ void CellMap::_merge(QList<Engagement>& engagements, const QList<BoardLink>& lin
             if (it == _index.constEnd()) {
                 position = int(_cells.size());
                 _cells.push_back(Cell{link.resourceId, day, {}});
-                placed.emplace_back();
                 _index.insert(place, position);
             } else {
                 position = *it;
             }
             if (std::size_t(position) < before) {
-                // A cell of an earlier merge holds records, not positions.
+                // A cell of an earlier merge is filled at once.
                 QList<Engagement>& list = _cells[std::size_t(position)].engagements;
-                const bool already = std::any_of(list.cbegin(), list.cend(),
-                                                 [&](const Engagement& held) { return held.id == engagement.id; });
-                if (!already)
+                if (!holds(list, engagement.id))
                     list.append(engagement);
                 continue;
             }
-            std::vector<int>& positions = placed[std::size_t(position) - before];
-            const bool already = std::any_of(positions.cbegin(), positions.cend(), [&](int held) {
-                return engagements.at(held).id == engagement.id;
-            });
-            if (!already) {
-                positions.push_back(span.at);
-                ++uses[std::size_t(span.at)];
-            }
+            entries.emplace_back(position - int(before), span.at);
+            ++uses[std::size_t(span.at)];
         }
     }
+    // The entries grouped by cell, each cell's in the links' order.
+    const std::size_t fresh = _cells.size() - before;
+    std::vector<int> start(fresh + 1, 0);
+    for (const auto& entry : entries)
+        ++start[std::size_t(entry.first) + 1];
+    for (std::size_t k = 0; k < fresh; ++k)
+        start[k + 1] += start[k];
+    std::vector<int> grouped(entries.size());
+    std::vector<int> next(start.begin(), start.end() - 1);
+    for (const auto& [cell, at] : entries)
+        grouped[std::size_t(next[std::size_t(cell)]++)] = at;
     // Only a list that is the caller's alone is changed; a shared one would be copied whole by the first move.
     const bool own = engagements.isDetached();
-    for (std::size_t k = 0; k < placed.size(); ++k) {
+    for (std::size_t k = 0; k < fresh; ++k) {
         QList<Engagement>& list = _cells[before + k].engagements;
-        list.reserve(qsizetype(placed[k].size()));
-        for (const int at : placed[k]) {
-            if (own && --uses[std::size_t(at)] == 0)
+        list.reserve(start[k + 1] - start[k]);
+        for (int i = start[k]; i < start[k + 1]; ++i) {
+            const int at = grouped[std::size_t(i)];
+            int& left = uses[std::size_t(at)];
+            --left;
+            if (holds(list, engagements.at(at).id))
+                continue; // linked twice to the resource
+            if (own && left == 0)
                 list.append(std::move(engagements[at]));
             else
                 list.append(engagements.at(at));
@@ -147,6 +162,9 @@ void CellMap::_merge(QList<Engagement>& engagements, const QList<BoardLink>& lin
 
 void CellMap::sortCells() {
     for (Cell& cell : _cells) {
+        // Most cells hold one card; the sort would still take a buffer for it.
+        if (cell.engagements.size() < 2)
+            continue;
         std::stable_sort(cell.engagements.begin(), cell.engagements.end(),
                          [](const Engagement& a, const Engagement& b) {
                              const bool aHas = a.dateIni && a.dateIni->isValid();
