@@ -5,7 +5,9 @@
 // logs in on the login page, opens the vehicle board from the menu, and once the board has painted after its load and
 // its trailing work (the cache write) has ended, the child reads its own memory and ends as its window is closed.
 // Besides the figure, what it is made of: mapped files against anonymous memory, the heap the allocator holds against
-// what is in use, and the resident size once the allocator gave back what it holds free.
+// what is in use, and the resident size once the allocator gave back what it holds free. Run as
+// `xvfb-run -s "-screen 0 1920x1080x24" bench_app_memory xcb` it measures on an X server, as a desktop runs the app;
+// with BENCH_MAPS set it lists the resident memory by mapping, to see what grew.
 #include "bench_processes.h"
 #include "board_load_data.h"
 #include "core/services/window_persistence.h"
