@@ -169,12 +169,13 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_onlineEngagementsByCompany
         decoded.engagements = attempt([&rows] { return RepositoryHelper::buildAll<Engagement>(rows); });
         return decoded;
     };
-    auto decoding = BackgroundWork::run<Decoded>(decode);
-    // While the records are made.
+    // Told before the records are made, so that what it asks for goes out before the decoding's threads take the
+    // cores.
     if (idsAnswered) {
         if (std::optional<QList<int>> ids = AnswerRows::integers(body, "EN01_ID"))
             idsAnswered(std::move(*ids));
     }
+    auto decoding = BackgroundWork::run<Decoded>(decode);
     Decoded decoded = co_await decoding;
     Row rows = std::move(decoded.rows);
     Settled<QList<Engagement>> engagements = std::move(decoded.engagements);
