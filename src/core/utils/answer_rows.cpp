@@ -3,42 +3,15 @@
 #include "core/utils/json_text.h"
 #include "core/utils/utf8.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <functional>
-#include <limits>
 #include <string>
 
 #include <string.h> // memmem
 
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// The four hexadecimal digits at at, or -1.
-int codeUnit(const char* at, const char* end) {
-    if (end - at < 4)
-        return -1;
-    int unit = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int digit = hexDigit(at[i]);
-        if (digit < 0)
-            return -1;
-        unit = unit * 16 + digit;
-    }
-    return unit;
-}
 
 // Whether none of the eight bytes at at ends a text's plain run: no quote, backslash, control character or byte past
 // ASCII. (Each test is exact once no byte has its high bit set, which the first one asks.)
@@ -65,38 +38,8 @@ std::string unescaped(std::string_view text) {
         out.append(run, std::size_t(at - run));
         if (at == end)
             break;
-        const char escape = at[1];
-        at += 2;
-        switch (escape) {
-        case 'b':
-            out += '\b';
-            break;
-        case 'f':
-            out += '\f';
-            break;
-        case 'n':
-            out += '\n';
-            break;
-        case 'r':
-            out += '\r';
-            break;
-        case 't':
-            out += '\t';
-            break;
-        case 'u': {
-            unsigned unit = unsigned(codeUnit(at, end));
-            at += 4;
-            if (unit >= 0xD800 && unit <= 0xDBFF) {
-                const unsigned low = unsigned(codeUnit(at + 2, end));
-                at += 6;
-                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-            }
-            JsonText::appendUtf8(out, char32_t(unit));
-            break;
-        }
-        default: // '"', '\\' and '/'
-            out += escape;
-        }
+        ++at;
+        JsonText::readEscape(at, end, out);
     }
     return out;
 }
@@ -229,26 +172,10 @@ bool AnswerRowReader::_string(std::string_view& text, bool& escaped) {
             return true;
         }
         escaped = true;
-        if (_end - _at < 2)
+        ++_at; // the backslash
+        _escape.clear();
+        if (!JsonText::readEscape(_at, _end, _escape))
             return false;
-        const char escape = _at[1];
-        _at += 2;
-        if (std::strchr("\"\\/bfnrt", escape) && escape != '\0')
-            continue;
-        if (escape != 'u')
-            return false;
-        const int unit = codeUnit(_at, _end);
-        if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF))
-            return false;
-        _at += 4;
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (_end - _at < 2 || _at[0] != '\\' || _at[1] != 'u')
-                return false;
-            const int low = codeUnit(_at + 2, _end);
-            if (low < 0xDC00 || low > 0xDFFF)
-                return false;
-            _at += 6;
-        }
     }
 }
 
@@ -256,36 +183,10 @@ bool AnswerRowReader::_string(std::string_view& text, bool& escaped) {
 // an exponent a real.
 bool AnswerRowReader::_number(AnswerRow::Member& member) {
     const char* start = _at;
-    const char* p = _at;
-    const auto digits = [&p, this] {
-        if (p == _end || *p < '0' || *p > '9')
-            return false;
-        while (p != _end && *p >= '0' && *p <= '9')
-            ++p;
-        return true;
-    };
-    const bool negative = p != _end && *p == '-';
-    if (negative)
-        ++p;
-    if (p != _end && *p == '0')
-        ++p;
-    else if (!digits())
-        return false;
     bool whole = true;
-    if (p != _end && *p == '.') {
-        whole = false;
-        ++p;
-        if (!digits())
-            return false;
-    }
-    if (p != _end && (*p == 'e' || *p == 'E')) {
-        whole = false;
-        ++p;
-        if (p != _end && (*p == '+' || *p == '-'))
-            ++p;
-        if (!digits())
-            return false;
-    }
+    const char* p = JsonText::numberEnd(_at, _end, whole);
+    if (!p)
+        return false;
     _at = p;
     if (whole) {
         std::int64_t value = 0;

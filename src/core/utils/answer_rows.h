@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -119,6 +120,7 @@ private:
     const char* _end;
     AnswerRow _row;
     std::vector<std::string_view> _previousKeys;
+    std::string _escape; // where an escape is checked
 };
 
 template <class Take> bool AnswerRows::read(std::string_view bytes, Take&& take) {

@@ -22,6 +22,31 @@ constexpr std::size_t kBytesPerRun = 512 * 1024;
 
 using Json = nlohmann::ordered_json;
 
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The four hexadecimal digits at at (moved past them), or false.
+bool codeUnit(const char*& at, const char* end, unsigned& unit) {
+    if (end - at < 4)
+        return false;
+    unit = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = hexDigit(at[i]);
+        if (digit < 0)
+            return false;
+        unit = unit * 16 + unsigned(digit);
+    }
+    at += 4;
+    return true;
+}
+
 // The last object key the parser read before it stopped. Only run once a parse has failed.
 // Every value is discarded as it is read: only the key matters, and the library's parser, which looks for discarded
 // items in a kept list after each of its objects, would otherwise take time that grows with the square of a list.
@@ -194,30 +219,6 @@ private:
         }
     }
 
-    static int _hex(char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
-    bool _codeUnit(unsigned& unit) {
-        if (_end - _at < 4)
-            return false;
-        unit = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int digit = _hex(_at[i]);
-            if (digit < 0)
-                return false;
-            unit = unit * 16 + unsigned(digit);
-        }
-        _at += 4;
-        return true;
-    }
-
     // One UTF-8 sequence past ASCII, checked as the library checks it (no overlong forms, no surrogates).
     bool _skipSequence() {
         const int length = Utf8::sequenceLength(reinterpret_cast<const unsigned char*>(_at),
@@ -247,91 +248,18 @@ private:
                 return true;
             }
             ++_at; // the backslash
-            if (_at == _end)
+            if (!readEscape(_at, _end, out))
                 return false;
-            const char escape = *_at++;
-            switch (escape) {
-            case '"':
-            case '\\':
-            case '/':
-                out += escape;
-                break;
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'u': {
-                unsigned unit = 0;
-                if (!_codeUnit(unit))
-                    return false;
-                if (unit >= 0xDC00 && unit <= 0xDFFF)
-                    return false;
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    unsigned low = 0;
-                    if (_end - _at < 2 || _at[0] != '\\' || _at[1] != 'u')
-                        return false;
-                    _at += 2;
-                    if (!_codeUnit(low) || low < 0xDC00 || low > 0xDFFF)
-                        return false;
-                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                }
-                appendUtf8(out, char32_t(unit));
-                break;
-            }
-            default:
-                return false;
-            }
         }
     }
 
-    // Moves p past one or more digits; false when none comes.
-    bool _skipDigits(const char*& p) const {
-        if (p == _end || *p < '0' || *p > '9')
-            return false;
-        while (p != _end && *p >= '0' && *p <= '9')
-            ++p;
-        return true;
-    }
-
-    // The library's kinds: a whole number without a sign is unsigned, one with a minus signed, either one out of
-    // range and every number with a fraction or an exponent a double.
     bool _number(Json& out) {
         const char* start = _at;
-        const char* p = _at;
-        const bool negative = p != _end && *p == '-';
-        if (negative)
-            ++p;
-        // A whole part with more than one digit does not start with 0.
-        if (p != _end && *p == '0')
-            ++p;
-        else if (!_skipDigits(p))
-            return false;
         bool whole = true;
-        if (p != _end && *p == '.') {
-            whole = false;
-            ++p;
-            if (!_skipDigits(p))
-                return false;
-        }
-        if (p != _end && (*p == 'e' || *p == 'E')) {
-            whole = false;
-            ++p;
-            if (p != _end && (*p == '+' || *p == '-'))
-                ++p;
-            if (!_skipDigits(p))
-                return false;
-        }
+        const char* p = numberEnd(_at, _end, whole);
+        if (!p)
+            return false;
+        const bool negative = *start == '-';
         _at = p;
         if (whole) {
             if (negative) {
@@ -419,6 +347,85 @@ Json parseBytes(std::string_view bytes, const QString& prefix) {
 }
 
 } // namespace
+
+const char* numberEnd(const char* at, const char* end, bool& whole) {
+    const auto digits = [&at, end] {
+        if (at == end || *at < '0' || *at > '9')
+            return false;
+        while (at != end && *at >= '0' && *at <= '9')
+            ++at;
+        return true;
+    };
+    if (at != end && *at == '-')
+        ++at;
+    // A whole part with more than one digit does not start with 0.
+    if (at != end && *at == '0')
+        ++at;
+    else if (!digits())
+        return nullptr;
+    whole = true;
+    if (at != end && *at == '.') {
+        whole = false;
+        ++at;
+        if (!digits())
+            return nullptr;
+    }
+    if (at != end && (*at == 'e' || *at == 'E')) {
+        whole = false;
+        ++at;
+        if (at != end && (*at == '+' || *at == '-'))
+            ++at;
+        if (!digits())
+            return nullptr;
+    }
+    return at;
+}
+
+bool readEscape(const char*& at, const char* end, std::string& out) {
+    if (at == end)
+        return false;
+    const char escape = *at++;
+    switch (escape) {
+    case '"':
+    case '\\':
+    case '/':
+        out += escape;
+        return true;
+    case 'b':
+        out += '\b';
+        return true;
+    case 'f':
+        out += '\f';
+        return true;
+    case 'n':
+        out += '\n';
+        return true;
+    case 'r':
+        out += '\r';
+        return true;
+    case 't':
+        out += '\t';
+        return true;
+    case 'u': {
+        unsigned unit = 0;
+        if (!codeUnit(at, end, unit) || (unit >= 0xDC00 && unit <= 0xDFFF))
+            return false;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            unsigned low = 0;
+            if (end - at < 2 || at[0] != '\\' || at[1] != 'u')
+                return false;
+            at += 2;
+            if (!codeUnit(at, end, low) || low < 0xDC00 || low > 0xDFFF)
+                return false;
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        }
+        appendUtf8(out, char32_t(unit));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
 
 std::vector<std::string_view> listRuns(std::string_view bytes) {
     const std::size_t open = bytes.find_first_not_of(" \n\r\t");

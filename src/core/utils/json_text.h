@@ -23,6 +23,11 @@ nlohmann::ordered_json parse(const QByteArray& bytes, const QString& prefix);
 // first item, every run reads plainly only when every cut lies between two of the list's own items. Empty when the
 // text is no list of that length.
 std::vector<std::string_view> listRuns(std::string_view bytes);
+// Past the JSON number that starts at at, or nullptr when none does; whole says it has no fraction or exponent.
+const char* numberEnd(const char* at, const char* end, bool& whole);
+// One escape of a JSON text, read from just after its backslash (at moves past it) and appended as UTF-8: the
+// escapes the JSON library reads, a surrogate only in its pair. False for anything else.
+bool readEscape(const char*& at, const char* end, std::string& out);
 // Appends one code point (a \u escape read back) as UTF-8.
 void appendUtf8(std::string& out, char32_t code);
 
