@@ -99,9 +99,6 @@ template <class Out> void appendString(Out& out, const char* text, size_t size) 
 
 } // namespace
 
-RowWriter::RowWriter(const QList<ColumnInfo>& columns, qsizetype expectedSize)
-    : RowWriter(columns, expectedSize, nullptr) {}
-
 RowWriter::RowWriter(const QList<ColumnInfo>& columns, qsizetype expectedSize, bool (*leftOut)(const QString& name)) {
     if (expectedSize > 0)
         reserve(expectedSize);

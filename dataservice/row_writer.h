@@ -18,10 +18,10 @@ class RowWriter {
 public:
     // Rows get the columns' names as keys, in this order. expectedSize: what the body will likely take (the same
     // read's last answer), reserved at once so that a body of about that size is written in place, never moved.
-    explicit RowWriter(const QList<ColumnInfo>& columns, qsizetype expectedSize = 0);
-    // The same leaving out the columns that `leftOut` names (by their names): the rows are then what dumping the
-    // rows' tree with those members erased would write.
-    RowWriter(const QList<ColumnInfo>& columns, qsizetype expectedSize, bool (*leftOut)(const QString& name));
+    // leftOut, when given, names columns (by their names) to leave out: the rows are then what dumping the rows' tree
+    // with those members erased would write.
+    explicit RowWriter(const QList<ColumnInfo>& columns, qsizetype expectedSize = 0,
+                       bool (*leftOut)(const QString& name) = nullptr);
 
     RowWriter& operator+=(char c);
     RowWriter& operator+=(const char* text);

@@ -21,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -368,10 +369,8 @@ void appendValue(std::string& out, const nlohmann::ordered_json& value) {
     }
 }
 
-constexpr std::size_t kDigestSeed = std::size_t(0x9e3779b97f4a7c15ULL);
-
-quint64 digestOf(const std::string& bytes) {
-    return quint64(qHashBits(bytes.data(), bytes.size(), kDigestSeed));
+quint64 digestOf(std::string_view bytes) {
+    return quint64(qHashBits(bytes.data(), bytes.size(), size_t(0x9e3779b97f4a7c15ULL)));
 }
 
 // A key value the file keeps exactly as given: an integer in an integer column, a text in a text one. Any other
@@ -540,7 +539,7 @@ void insertAll(sqlite3* handle, CacheDigests& digests, const QString& table, con
 // A list answer's rows inserted or replaced, in one transaction, unless the file holds them from the same bytes.
 void insertAnswer(sqlite3* handle, CacheDigests& digests, const QString& table, const QByteArray& answer) {
     const std::string name = table.toStdString();
-    const quint64 digest = quint64(qHashBits(answer.constData(), std::size_t(answer.size()), kDigestSeed));
+    const quint64 digest = digestOf(std::string_view(answer.constData(), std::size_t(answer.size())));
     digestedWrite(handle, digests, "BEGIN IMMEDIATE", [&] {
         if (digests.answerMatches(name, digest))
             return qint64(0);

@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QString>
 
-#include <concepts>
 #include <optional>
 #include <tuple>
 
@@ -17,9 +16,7 @@ namespace RecordFields {
 
 using RecordJson::Json;
 
-// A row read column by column: a cache row, or an object of a list answer.
-template <class Row>
-concept ColumnRow = std::same_as<Row, CacheRecordRow> || std::same_as<Row, AnswerRow>;
+using RecordJson::ColumnRow;
 
 template <class Owner, class T> struct Field {
     const char* key;

@@ -439,25 +439,29 @@ template <class Row> QString textOf(const char* key, const Row& row, int column)
     return row.text(column);
 }
 
-template <class Row> int columnInt(const Row& row, const char* key) {
+} // namespace
+
+namespace RecordJson {
+
+template <ColumnRow Row> int readInt(const Row& row, const char* key) {
     return intFromColumn(key, row, requiredColumn(row, key, "a number"));
 }
 
-template <class Row> std::optional<int> columnOptionalInt(const Row& row, const char* key) {
+template <ColumnRow Row> std::optional<int> readOptionalInt(const Row& row, const char* key) {
     const int column = presentColumn(row, key);
     if (column < 0)
         return std::nullopt;
     return intFromColumn(key, row, column);
 }
 
-template <class Row> int columnStrictInt(const Row& row, const char* key) {
+template <ColumnRow Row> int readStrictInt(const Row& row, const char* key) {
     const int column = requiredColumn(row, key, "an integer");
     if (row.kind(column) != RowKind::Integer)
         wrongKind(key, "an integer", row.kind(column));
     return intFromColumn(key, row, column);
 }
 
-template <class Row> std::optional<double> columnOptionalReal(const Row& row, const char* key) {
+template <ColumnRow Row> std::optional<double> readOptionalReal(const Row& row, const char* key) {
     const int column = presentColumn(row, key);
     if (column < 0)
         return std::nullopt;
@@ -469,18 +473,18 @@ template <class Row> std::optional<double> columnOptionalReal(const Row& row, co
     return row.real(column);
 }
 
-template <class Row> QString columnText(const Row& row, const char* key) {
+template <ColumnRow Row> QString readText(const Row& row, const char* key) {
     return textOf(key, row, requiredColumn(row, key, "a text"));
 }
 
-template <class Row> std::optional<QString> columnOptionalText(const Row& row, const char* key) {
+template <ColumnRow Row> std::optional<QString> readOptionalText(const Row& row, const char* key) {
     const int column = presentColumn(row, key);
     if (column < 0)
         return std::nullopt;
     return textOf(key, row, column);
 }
 
-template <class Row> std::optional<bool> columnFlag(const Row& row, const char* key) {
+template <ColumnRow Row> std::optional<bool> readFlag(const Row& row, const char* key) {
     const int column = row.column(key);
     switch (row.kind(column)) {
     case RowKind::Missing:
@@ -495,84 +499,34 @@ template <class Row> std::optional<bool> columnFlag(const Row& row, const char* 
     }
 }
 
-template <class Row> std::optional<QDateTime> columnOptionalDateTime(const Row& row, const char* key) {
+template <ColumnRow Row> std::optional<QDateTime> readOptionalDateTime(const Row& row, const char* key) {
     const int column = presentColumn(row, key);
     if (column < 0)
         return std::nullopt;
     const QString text = textOf(key, row, column);
     try {
-        return RecordJson::dateTimeFromText(text);
+        return dateTimeFromText(text);
     } catch (const FormatException& e) {
         throw FormatException(QLatin1String(key) + QStringLiteral(": ") + e.message());
     }
 }
 
-} // namespace
-
-namespace RecordJson {
-
-int readInt(const CacheRecordRow& row, const char* key) {
-    return columnInt(row, key);
-}
-
-std::optional<int> readOptionalInt(const CacheRecordRow& row, const char* key) {
-    return columnOptionalInt(row, key);
-}
-
-int readStrictInt(const CacheRecordRow& row, const char* key) {
-    return columnStrictInt(row, key);
-}
-
-std::optional<double> readOptionalReal(const CacheRecordRow& row, const char* key) {
-    return columnOptionalReal(row, key);
-}
-
-QString readText(const CacheRecordRow& row, const char* key) {
-    return columnText(row, key);
-}
-
-std::optional<QString> readOptionalText(const CacheRecordRow& row, const char* key) {
-    return columnOptionalText(row, key);
-}
-
-std::optional<bool> readFlag(const CacheRecordRow& row, const char* key) {
-    return columnFlag(row, key);
-}
-
-std::optional<QDateTime> readOptionalDateTime(const CacheRecordRow& row, const char* key) {
-    return columnOptionalDateTime(row, key);
-}
-
-int readInt(const AnswerRow& row, const char* key) {
-    return columnInt(row, key);
-}
-
-std::optional<int> readOptionalInt(const AnswerRow& row, const char* key) {
-    return columnOptionalInt(row, key);
-}
-
-int readStrictInt(const AnswerRow& row, const char* key) {
-    return columnStrictInt(row, key);
-}
-
-std::optional<double> readOptionalReal(const AnswerRow& row, const char* key) {
-    return columnOptionalReal(row, key);
-}
-
-QString readText(const AnswerRow& row, const char* key) {
-    return columnText(row, key);
-}
-
-std::optional<QString> readOptionalText(const AnswerRow& row, const char* key) {
-    return columnOptionalText(row, key);
-}
-
-std::optional<bool> readFlag(const AnswerRow& row, const char* key) {
-    return columnFlag(row, key);
-}
-
-std::optional<QDateTime> readOptionalDateTime(const AnswerRow& row, const char* key) {
-    return columnOptionalDateTime(row, key);
-}
+// Both kinds of rows are read by these.
+template int readInt(const CacheRecordRow& row, const char* key);
+template int readInt(const AnswerRow& row, const char* key);
+template std::optional<int> readOptionalInt(const CacheRecordRow& row, const char* key);
+template std::optional<int> readOptionalInt(const AnswerRow& row, const char* key);
+template int readStrictInt(const CacheRecordRow& row, const char* key);
+template int readStrictInt(const AnswerRow& row, const char* key);
+template std::optional<double> readOptionalReal(const CacheRecordRow& row, const char* key);
+template std::optional<double> readOptionalReal(const AnswerRow& row, const char* key);
+template QString readText(const CacheRecordRow& row, const char* key);
+template QString readText(const AnswerRow& row, const char* key);
+template std::optional<QString> readOptionalText(const CacheRecordRow& row, const char* key);
+template std::optional<QString> readOptionalText(const AnswerRow& row, const char* key);
+template std::optional<bool> readFlag(const CacheRecordRow& row, const char* key);
+template std::optional<bool> readFlag(const AnswerRow& row, const char* key);
+template std::optional<QDateTime> readOptionalDateTime(const CacheRecordRow& row, const char* key);
+template std::optional<QDateTime> readOptionalDateTime(const AnswerRow& row, const char* key);
 
 } // namespace RecordJson

@@ -35,25 +35,19 @@ std::optional<QString> readOptionalText(const Json& row, const char* key);
 std::optional<bool> readFlag(const Json& row, const char* key);
 std::optional<QDateTime> readOptionalDateTime(const Json& row, const char* key);
 
-// The same readers over a cache row's columns: the same values and the same failures as over that row read as JSON.
-int readInt(const CacheRecordRow& row, const char* key);
-std::optional<int> readOptionalInt(const CacheRecordRow& row, const char* key);
-int readStrictInt(const CacheRecordRow& row, const char* key);
-std::optional<double> readOptionalReal(const CacheRecordRow& row, const char* key);
-QString readText(const CacheRecordRow& row, const char* key);
-std::optional<QString> readOptionalText(const CacheRecordRow& row, const char* key);
-std::optional<bool> readFlag(const CacheRecordRow& row, const char* key);
-std::optional<QDateTime> readOptionalDateTime(const CacheRecordRow& row, const char* key);
+// A row read column by column: a cache row, or an object of a list answer read in place.
+template <class Row>
+concept ColumnRow = std::same_as<Row, CacheRecordRow> || std::same_as<Row, AnswerRow>;
 
-// And over an object of a list answer read in place: the same as over that object as JSON.
-int readInt(const AnswerRow& row, const char* key);
-std::optional<int> readOptionalInt(const AnswerRow& row, const char* key);
-int readStrictInt(const AnswerRow& row, const char* key);
-std::optional<double> readOptionalReal(const AnswerRow& row, const char* key);
-QString readText(const AnswerRow& row, const char* key);
-std::optional<QString> readOptionalText(const AnswerRow& row, const char* key);
-std::optional<bool> readFlag(const AnswerRow& row, const char* key);
-std::optional<QDateTime> readOptionalDateTime(const AnswerRow& row, const char* key);
+// The same readers over a row's columns: the same values and the same failures as over that row read as JSON.
+template <ColumnRow Row> int readInt(const Row& row, const char* key);
+template <ColumnRow Row> std::optional<int> readOptionalInt(const Row& row, const char* key);
+template <ColumnRow Row> int readStrictInt(const Row& row, const char* key);
+template <ColumnRow Row> std::optional<double> readOptionalReal(const Row& row, const char* key);
+template <ColumnRow Row> QString readText(const Row& row, const char* key);
+template <ColumnRow Row> std::optional<QString> readOptionalText(const Row& row, const char* key);
+template <ColumnRow Row> std::optional<bool> readFlag(const Row& row, const char* key);
+template <ColumnRow Row> std::optional<QDateTime> readOptionalDateTime(const Row& row, const char* key);
 
 Json writeOptionalInt(const std::optional<int>& value);
 // Always a JSON real, so 10 is written as 10.0.
