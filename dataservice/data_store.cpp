@@ -69,6 +69,9 @@ ordered_json encodeRows(QSqlQuery& query, const QList<ColumnInfo>& columns) {
     return rows;
 }
 
+// The most the connection's page cache holds (SQLite's default is 2 MB, less than one board's window of rows).
+constexpr int pageCacheKiB = 64 * 1024;
+
 // The store's own SQLite handle: list answers are written from SQLite's values straight into the body text.
 sqlite3* sqliteHandle(const QSqlDatabase& db) {
     const QVariant handle = db.driver()->handle();
@@ -199,6 +202,10 @@ DataStore::DataStore(const QString& filePath, bool initialised)
             QSqlQuery pragma(db);
             if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
                 throw StoreFault(QStringLiteral("Cannot switch the store to WAL"), pragma.lastError());
+            // A board's window is megabytes of rows read at every load: its pages stay in the connection's cache
+            // (filled only as far as reads go) rather than being read from the file again each time.
+            if (!pragma.exec(QStringLiteral("PRAGMA cache_size=-%1").arg(pageCacheKiB)))
+                throw StoreFault(QStringLiteral("Cannot size the store's page cache"), pragma.lastError());
         }
         Transaction transaction(db);
         StoreSchema::bringUpToDate(db);

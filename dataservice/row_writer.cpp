@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -97,11 +98,34 @@ template <class Out> void appendString(Out& out, const char* text, size_t size) 
     out += '"';
 }
 
+// How many bytes from the start need neither escaping nor a UTF-8 check: ASCII other than the control characters,
+// '"' and '\\'. Eight bytes at a time; a word that holds any other byte is looked at byte by byte.
+size_t plainPrefix(const char* text, size_t size) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const auto hasZero = [](std::uint64_t w) { return (w - ones) & ~w & highs; };
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text + i, sizeof w);
+        const std::uint64_t special =
+            (w & highs) | ((w - 0x20 * ones) & ~w & highs) | hasZero(w ^ ('"' * ones)) | hasZero(w ^ ('\\' * ones));
+        if (special)
+            break;
+    }
+    for (; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
+            break;
+    }
+    return i;
+}
+
 } // namespace
 
 RowWriter::RowWriter(const QList<ColumnInfo>& columns, qsizetype expectedSize, bool (*leftOut)(const QString& name)) {
     if (expectedSize > 0)
-        reserve(expectedSize);
+        grow(expectedSize);
     _keys.reserve(size_t(columns.size()));
     for (const ColumnInfo& column : columns) {
         QByteArray key;
@@ -109,27 +133,15 @@ RowWriter::RowWriter(const QList<ColumnInfo>& columns, qsizetype expectedSize, b
             _keys.push_back(key);
             continue;
         }
+        key += ',';
         appendString(key, column.jsonName.data(), column.jsonName.size());
         key += ':';
         _keys.push_back(std::move(key));
     }
 }
 
-RowWriter& RowWriter::operator+=(char c) {
-    reserve(1);
-    *_at++ = c;
-    return *this;
-}
-
 RowWriter& RowWriter::operator+=(const char* text) {
     return append(text, qsizetype(std::strlen(text)));
-}
-
-RowWriter& RowWriter::append(const char* bytes, qsizetype size) {
-    reserve(size);
-    std::memcpy(_at, bytes, size_t(size));
-    _at += size;
-    return *this;
 }
 
 QByteArray RowWriter::take() {
@@ -141,7 +153,7 @@ QByteArray RowWriter::take() {
     return std::move(_bytes);
 }
 
-void RowWriter::reserve(qsizetype size) {
+void RowWriter::grow(qsizetype size) {
     if (_end - _at >= size)
         return;
     const qsizetype used = _at ? _at - _bytes.data() : 0;
@@ -160,15 +172,13 @@ size_t RowWriter::appendRows(sqlite3* connection, sqlite3_stmt* statement) {
         if (count++)
             *this += ',';
         *this += '{';
-        bool first = true;
+        qsizetype skip = 1; // the first member's comma
         for (int i = 0; i < int(_keys.size()); ++i) {
             const QByteArray& key = _keys[size_t(i)];
             if (key.isEmpty())
                 continue;
-            if (!first)
-                *this += ',';
-            first = false;
-            append(key.constData(), key.size());
+            append(key.constData() + skip, key.size() - skip);
+            skip = 0;
             appendValue(statement, i);
         }
         *this += '}';
@@ -187,9 +197,10 @@ void RowWriter::appendValue(sqlite3_stmt* statement, int i) {
         *this += "null";
         return;
     case SQLITE_INTEGER: {
-        char buffer[24];
-        const auto written = std::to_chars(buffer, buffer + sizeof buffer, sqlite3_column_int64(statement, i));
-        append(buffer, written.ptr - buffer);
+        constexpr qsizetype longest = 20; // "-9223372036854775808"
+        if (_end - _at < longest)
+            grow(longest);
+        _at = std::to_chars(_at, _at + longest, sqlite3_column_int64(statement, i)).ptr;
         return;
     }
     case SQLITE_FLOAT:
@@ -203,15 +214,33 @@ void RowWriter::appendValue(sqlite3_stmt* statement, int i) {
         return;
     }
     default: {
-        const auto* text = sqlite3_column_text(statement, i);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
         const size_t size = size_t(sqlite3_column_bytes(statement, i));
-        if (isWellFormedUtf8(text, size)) {
-            appendString(*this, reinterpret_cast<const char*>(text), size);
+        if (appendText(text, size))
             return;
-        }
         const auto* wide = static_cast<const QChar*>(sqlite3_column_text16(statement, i));
         const std::string utf8 = QString(wide, sqlite3_column_bytes16(statement, i) / 2).toStdString();
         appendString(*this, utf8.data(), utf8.size());
     }
     }
+}
+
+// A text that is well-formed UTF-8, as the tree would dump it; false (and nothing written) for any other.
+bool RowWriter::appendText(const char* text, size_t size) {
+    const size_t plain = plainPrefix(text, size);
+    if (plain == size) {
+        // The common case: copied whole between its quotes.
+        if (_end - _at < qsizetype(size) + 2)
+            grow(qsizetype(size) + 2);
+        *_at++ = '"';
+        std::memcpy(_at, text, size);
+        _at += size;
+        *_at++ = '"';
+        return true;
+    }
+    // What precedes the first byte that is not plain is ASCII, which no UTF-8 sequence spans.
+    if (!isWellFormedUtf8(reinterpret_cast<const unsigned char*>(text + plain), size - plain))
+        return false;
+    appendString(*this, text, size);
+    return true;
 }

@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 struct sqlite3;
@@ -23,9 +24,20 @@ public:
     explicit RowWriter(const QList<ColumnInfo>& columns, qsizetype expectedSize = 0,
                        bool (*leftOut)(const QString& name) = nullptr);
 
-    RowWriter& operator+=(char c);
+    RowWriter& operator+=(char c) {
+        if (_at == _end)
+            grow(1);
+        *_at++ = c;
+        return *this;
+    }
     RowWriter& operator+=(const char* text);
-    RowWriter& append(const char* bytes, qsizetype size);
+    RowWriter& append(const char* bytes, qsizetype size) {
+        if (_end - _at < size)
+            grow(size);
+        std::memcpy(_at, bytes, size_t(size));
+        _at += size;
+        return *this;
+    }
     // The rows of a stepped statement as JSON objects separated by commas; gives the number of rows written.
     // Throws std::runtime_error when SQLite fails a step.
     size_t appendRows(sqlite3* connection, sqlite3_stmt* statement);
@@ -33,9 +45,12 @@ public:
 
 private:
     void appendValue(sqlite3_stmt* statement, int column);
-    void reserve(qsizetype size);
+    bool appendText(const char* text, size_t size);
+    // Room for size more bytes: the first reservation is what was asked for, growth past it doubles.
+    void grow(qsizetype size);
 
-    std::vector<QByteArray> _keys; // "\"NAME\":" of each column, empty for a column left out
+    std::vector<QByteArray> _keys; // ",\"NAME\":" of each column (the first written goes without its comma), empty
+                                   // for a column left out
     QByteArray _bytes;
     char* _at = nullptr;
     char* _end = nullptr;

@@ -125,6 +125,17 @@ void TestDataServiceLists::bodiesMatchTheTreeText_data() {
                                 "(3, 1, 9223372036854775807, 123456789012345680000.0, 1e16)";
     QTest::newRow("kinds in other columns") << "(1, 1, 'text in an integer', 7, 'x'), (2, 1, NULL, '', 2.5)";
     QTest::newRow("control characters") << "(1, 1, 1, char(0, 1, 8, 9, 10, 12, 13, 31, 34, 47, 92, 127, 128, 8232), 0)";
+    // Texts longer than a word, each with one escape or multi-byte sequence, at offsets inside and across the
+    // eight-byte words they are scanned in.
+    QTest::newRow("escapes across words")
+        << "(1, 1, 1, 'abc\"efghijklmnop', 'abcdefghijkl\\nop'), "
+           "(2, 1, 1, 'abcdefg' || char(9) || 'ijklmnop', 'abcdefgh' || char(31) || 'jklmnopq'), "
+           "(3, 1, 1, 'abcdefghijklmnop' || char(34), char(127) || 'bcdefghijklmnopq')";
+    QTest::newRow("UTF-8 across words")
+        << "(1, 1, 1, 'abcdefgà', 'abcdefghijklmno€'), (2, 1, 1, 'abcdefgh😀ijklmnop', 'é'), "
+           "(3, 1, 1, 'abcdefghijklmnopqrstuvwxyz0123456789', 'abcdefg' || char(8232))";
+    QTest::newRow("not UTF-8 after a plain word")
+        << "(1, 1, 1, CAST(X'414243444546474849FF' AS TEXT), CAST(X'41424344454647C3' AS TEXT))";
     QTest::newRow("not UTF-8") << "(1, 1, 1, CAST(X'41C328FF' AS TEXT), CAST(X'EDA080' AS TEXT)), "
                                   "(2, 1, 1, CAST(X'F4908080' AS TEXT), CAST(X'E282' AS TEXT))";
 }
