@@ -42,6 +42,45 @@ QStringList splitList(const QString& text) {
     return items;
 }
 
+// A membership list's items as the JSON text of their values, or nothing when it names none.
+QString valueList(const ColumnInfo& column, const QString& text) {
+    const QStringList items = splitList(text);
+    if (items.isEmpty())
+        return {};
+    nlohmann::json list = nlohmann::json::array();
+    for (const QString& item : items) {
+        const QVariant value = QueryTranslator::queryValue(column, item);
+        if (value.typeId() == QMetaType::LongLong)
+            list.push_back(value.toLongLong());
+        else if (value.typeId() == QMetaType::Double)
+            list.push_back(value.toDouble());
+        else
+            list.push_back(value.toString().toStdString());
+    }
+    return QString::fromStdString(list.dump());
+}
+
+// The same for an integer column, the long lists of ids: each item read where it stands, none copied.
+QString integerList(const ColumnInfo& column, const QString& text) {
+    QByteArray list;
+    list.reserve(text.size() + 2);
+    for (const QStringView piece : QStringView(text).tokenize(u',')) {
+        const QStringView item = piece.trimmed();
+        if (item.isEmpty())
+            continue;
+        bool ok = false;
+        const qlonglong value = item.toLongLong(&ok);
+        if (!ok)
+            throw ServiceError(400, QStringLiteral("'%1' is not an integer for %2").arg(item, column.name));
+        list += list.isEmpty() ? '[' : ',';
+        list += QByteArray::number(value);
+    }
+    if (list.isEmpty())
+        return {};
+    list += ']';
+    return QString::fromLatin1(list);
+}
+
 QString dateBound(const QString& text, const QString& key, bool* dateOnly) {
     const auto canonical = QueryTranslator::canonicalDateTime(text, dateOnly);
     if (!canonical)
@@ -143,25 +182,16 @@ QueryTranslator::Result QueryTranslator::translate(const ResourceInfo& resource,
         }
         if (key.endsWith(u"_in")) {
             const ColumnInfo& column = requireColumn(resource, key.chopped(3), key);
-            const QStringList items = splitList(value);
-            if (items.isEmpty()) {
+            // One bound JSON list: SQLite looks up numbered parameters one by one, which grows with the square
+            // of a long list.
+            const QString list =
+                column.kind == ColumnInfo::Kind::Integer ? integerList(column, value) : valueList(column, value);
+            if (list.isEmpty()) {
                 conditions << QStringLiteral("1 = 0"); // an empty set matches nothing
                 continue;
             }
-            // One bound JSON list: SQLite looks up numbered parameters one by one, which grows with the square
-            // of a long list.
-            nlohmann::json list = nlohmann::json::array();
-            for (const QString& item : items) {
-                const QVariant value = queryValue(column, item);
-                if (value.typeId() == QMetaType::LongLong)
-                    list.push_back(value.toLongLong());
-                else if (value.typeId() == QMetaType::Double)
-                    list.push_back(value.toDouble());
-                else
-                    list.push_back(value.toString().toStdString());
-            }
             conditions << column.name + QStringLiteral(" IN (SELECT value FROM json_each(?))");
-            result.values << QString::fromStdString(list.dump());
+            result.values << list;
             continue;
         }
         if (key.endsWith(u"_between")) {

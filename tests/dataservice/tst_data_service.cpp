@@ -92,6 +92,10 @@ void TestDataServiceRoutes::queries_data() {
     QTest::newRow("in, raw commas") << "EN01_ID_in=1,3,5" + order << 200 << QList<int>{1, 3, 5} << "";
     QTest::newRow("in, form-encoded") << "EN01_ID_in=1%2C3%2C5" + order << 200 << QList<int>{1, 3, 5} << "";
     QTest::newRow("in, empty list") << "EN01_ID_in=" << 200 << QList<int>{} << "";
+    QTest::newRow("in, blanks, signs and empty items")
+        << "EN01_ID_in=%201%20,,+3,%2B5,%20,007" + order << 200 << QList<int>{1, 3, 5, 7} << "";
+    QTest::newRow("in, only commas") << "EN01_ID_in=,%20," << 200 << QList<int>{} << "";
+    QTest::newRow("in, an item that is no integer") << "EN01_ID_in=1,2x,3" << 400 << QList<int>{} << "'2x'";
     QTest::newRow("between integers") << "EN01_ID_between=2,4" + order << 200 << QList<int>{2, 3, 4} << "";
     QTest::newRow("between days takes the whole end day")
         << "EN01_ID_CM01=1&EN01_DATE_INI_between=2024-05-10,2024-05-10" + order << 200 << QList<int>{2, 3, 4, 7} << "";
