@@ -33,6 +33,13 @@ Employee withoutPassword(Employee record) {
     return record;
 }
 
+// An operator of the service's answer: the hash the service never sends is not read from it either.
+Employee answeredEmployee(nlohmann::ordered_json& row) {
+    if (row.is_object())
+        row.erase(kPassword);
+    return withoutPassword(Employee::fromJson(row));
+}
+
 // An operator as the offline list gives it: without the local hash.
 Employee cachedEmployee(const nlohmann::ordered_json& row) {
     return withoutPassword(Employee::fromJson(row));
@@ -186,12 +193,16 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_answeredEmployees(QString endp
     auto request = settle(_api->getBytes(endpoint));
     auto linksRead = CalendarLinks::readByOwner(*_api, CalendarLinks::employees, companyId);
     Settled<QByteArray> answered = co_await request;
-    // Decoded while the other two reads are still under way, its limit checked before the hashes of operators
-    // missing from the answer are forgotten.
-    Settled<Row> decoded = RepositoryHelper::decodedList(answered, QStringLiteral("getEmployeesByCompany"));
+    // Decoded and built off the UI thread while the other two reads are still under way, its limit checked before
+    // the hashes of operators missing from the answer are forgotten.
+    auto decoding = RepositoryHelper::decodedRecords<Employee>(answered, QStringLiteral("getEmployeesByCompany"),
+                                                               &answeredEmployee, true);
     CalendarLinks::Owned owned = co_await linksRead;
     Settled<Hashes> held = co_await heldRead;
-    Row rows = std::move(decoded.get());
+    RepositoryHelper::DecodedRecords<Employee> decoded = co_await decoding;
+    if (decoded.failure)
+        std::rethrow_exception(decoded.failure);
+    Row rows = std::move(decoded.rows);
     if (owned.failure)
         RepositoryHelper::print(QStringLiteral("Errore nel recupero dei link calendari (LK03): ") +
                                 AppException::describe(owned.failure));
@@ -214,21 +225,13 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_answeredEmployees(QString endp
     if (cacheFailure) {
         RepositoryHelper::print(QStringLiteral("Errore lettura cache getEmployeesByCompany: ") +
                                 AppException::describe(cacheFailure));
-        QList<Employee> records;
-        for (const Row& row : rows) {
-            Employee record = withoutPassword(Employee::fromJson(row));
-            record.calendarIds = CalendarLinks::forList(owned.links.value(record.id), record.calendarId);
-            records.append(std::move(record));
-        }
-        co_return CalendarLinks::inCalendar(std::move(records), calendarId);
     }
-    rows = _withHashes(std::move(rows), hashes);
-    QList<Employee> records;
-    for (const Row& row : rows) {
-        Employee record = withoutPassword(Employee::fromJson(row));
+    QList<Employee> records = std::move(decoded.records);
+    for (Employee& record : records)
         record.calendarIds = CalendarLinks::forList(owned.links.value(record.id), record.calendarId);
-        records.append(std::move(record));
-    }
+    if (cacheFailure)
+        co_return CalendarLinks::inCalendar(std::move(records), calendarId);
+    rows = _withHashes(std::move(rows), hashes);
     // An operator of the company that the service no longer lists takes its local hash with its row.
     QString vanished = QStringLiteral("EM01_ID_CM01 = ? AND EM01_PASSWORD IS NOT NULL");
     QVariantList vanishedArguments{companyId};

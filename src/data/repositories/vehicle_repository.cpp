@@ -17,6 +17,10 @@ const RecordImages::Owner kVehicleOwner{kVehicleResource, kVehicleFolder, QStrin
 const QString kLabel = QStringLiteral("il veicolo");
 const CacheTable kVehicleTable{kVehicleResource, QStringLiteral("VE01_ID")};
 
+Vehicle vehicleOf(Row& row) {
+    return Vehicle::fromJson(row);
+}
+
 QString byId(int id) {
     return kVehicleResource + QLatin1Char('/') + QString::number(id);
 }
@@ -64,22 +68,22 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::_answeredVehicles(ApiClient::Quer
     auto request = settle(_api->getBytes(kVehicleResource, query));
     auto linksRead = CalendarLinks::readByOwner(*_api, CalendarLinks::vehicles, companyId);
     Settled<QByteArray> answered = co_await request;
-    // Decoded while the links are still under way.
-    Settled<Row> decoded = RepositoryHelper::decodedList(answered, QStringLiteral("getVehiclesByCompany"));
+    // Decoded and built off the UI thread while the links are still under way.
+    auto decoding =
+        RepositoryHelper::decodedRecords<Vehicle>(answered, QStringLiteral("getVehiclesByCompany"), &vehicleOf, false);
     CalendarLinks::Owned owned = co_await linksRead;
-    Row rows = std::move(decoded.get());
+    RepositoryHelper::DecodedRecords<Vehicle> decoded = co_await decoding;
+    if (decoded.failure)
+        std::rethrow_exception(decoded.failure);
     if (owned.failure)
         RepositoryHelper::print(linkFailure + AppException::describe(owned.failure));
     const QHash<int, QList<int>>& links = owned.links;
-    QList<Vehicle> records;
-    for (const Row& row : rows) {
-        Vehicle record = Vehicle::fromJson(row);
+    QList<Vehicle> records = std::move(decoded.records);
+    for (Vehicle& record : records)
         record.calendarIds = CalendarLinks::forList(links.value(record.id), record.calendarId);
-        records.append(std::move(record));
-    }
     // Queued: the board does not wait for the cache, and a disk that refuses it does not hide the answer. The
-    // rows go to the queue whole, so neither their copy nor their teardown falls on this thread.
-    _db->batchInsertLater(kVehicleResource, std::move(rows), QStringLiteral("Errore caching getVehiclesByCompany: "));
+    // worker reads the answer's bytes itself, and writes nothing when they are the ones it wrote last.
+    _db->batchInsertLater(kVehicleResource, *answered.value, QStringLiteral("Errore caching getVehiclesByCompany: "));
     co_return CalendarLinks::inCalendar(std::move(records), calendarId);
 }
 

@@ -4,6 +4,7 @@
 #include "core/api/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/utils/answer_rows.h"
+#include "core/utils/background_work.h"
 #include "core/utils/json_text.h"
 #include "core/utils/parallel_runs.h"
 #include "core/utils/task_group.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <concepts>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -144,6 +146,34 @@ public:
     // The answer of a list read decoded and its size checked against the row limit (checkLimit, under method), or
     // the failure of the read or of either step; never throws.
     static Settled<Row> decodedList(const Settled<QByteArray>& answered, const QString& method);
+    // What decodedList gives and the records that build makes of its rows, both off the UI thread (BackgroundWork):
+    // a long answer's tree is milliseconds in which the UI thread would hold back the load's other answers and the
+    // requests that wait for them. The rows come back only when keepRows (else they are freed there too); a build
+    // that throws fails the task.
+    template <class Record> struct DecodedRecords {
+        std::exception_ptr failure; // of the read or of decodedList
+        Row rows;
+        QList<Record> records;
+    };
+    template <class Record>
+    static QCoro::Task<DecodedRecords<Record>> decodedRecords(Settled<QByteArray> answered, QString method,
+                                                              Record (*build)(Row& row), bool keepRows) {
+        const std::function<DecodedRecords<Record>()> work = [answered = std::move(answered), method, build, keepRows] {
+            DecodedRecords<Record> decoded;
+            Settled<Row> rows = decodedList(answered, method);
+            if (!rows.ok()) {
+                decoded.failure = rows.failure;
+                return decoded;
+            }
+            decoded.records.reserve(qsizetype(rows.value->size()));
+            for (Row& row : *rows.value)
+                decoded.records.append(build(row));
+            if (keepRows)
+                decoded.rows = std::move(*rows.value);
+            return decoded;
+        };
+        return BackgroundWork::run<DecodedRecords<Record>>(work);
+    }
     static Row decodeRow(const QByteArray& body);
     // The flavour's write, queued on the cache's worker: the read gives its records without waiting for it, and a
     // later cache read sees it. A failed write keeps the old rows (a snapshot's delete and insert are one
