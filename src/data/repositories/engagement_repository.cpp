@@ -243,9 +243,18 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_cachedEngagementsByCompany
         const qint64 from = startDate ? startDate->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
         const qint64 until =
             endDate ? lastOfflineMoment(*endDate).toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
-        const auto outside = [from, until](const Engagement& engagement) {
+        // A start whose own calendar day lies three days or more inside the bounds' local days is inside whatever
+        // the zones (no offset reaches a day): read off its wall date, with no zone lookup. Only the starts near
+        // the edges are placed exactly.
+        const auto localDay = [](qint64 msecs) { return QDateTime::fromMSecsSinceEpoch(msecs).date().toJulianDay(); };
+        const qint64 surelyFrom = startDate ? localDay(from) + 3 : std::numeric_limits<qint64>::min();
+        const qint64 surelyUntil = endDate ? localDay(until) - 3 : std::numeric_limits<qint64>::max();
+        const auto outside = [from, until, surelyFrom, surelyUntil](const Engagement& engagement) {
             if (!engagement.dateIni)
                 return true;
+            const qint64 day = engagement.dateIni->date().toJulianDay();
+            if (day >= surelyFrom && day <= surelyUntil)
+                return false;
             const qint64 at = engagement.dateIni->toMSecsSinceEpoch();
             return at < from || at >= until;
         };

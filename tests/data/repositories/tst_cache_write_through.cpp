@@ -214,12 +214,18 @@ void TestCacheWriteThrough::offlineWindowReadTakesExactlyTheWindow_data() {
     //  7 12 May 21:59:58Z = 23:59:58 local        8 12 May 21:59:59Z = 23:59:59 local
     //  9 13 May 02:00+05:00 = 12 May 23:00 local  10 9 May 23:30-10:00 = 10 May 11:30 local
     // 11 "20240511T10:00:00" (no dashes)          12 a year before; 13 a week after; 14 deleted; 15 another company
+    // Near the edges of a month, on other days than their local ones:
+    // 16 1 May 05:00+14:00 = 30 Apr 17:00 local    17 31 May 23:30-10:00 = 1 Jun 11:30 local
+    // 18 30 Apr 22:00Z = 1 May 00:00 local         19 31 May 23:59:58 local    20 31 May 23:59:59 local
+    // 21 4 May 00:00+14:00 = 3 May 12:00 local
     QTest::newRow("start and end") << local("2024-05-10T09:00:00") << local("2024-05-12T00:00:00")
                                    << QList<int>{1, 3, 10, 11, 9, 5, 7};
     QTest::newRow("start only") << local("2024-05-10T09:00:00") << QDateTime()
-                                << QList<int>{1, 3, 10, 11, 9, 5, 7, 6, 8, 13};
+                                << QList<int>{1, 3, 10, 11, 9, 5, 7, 6, 8, 13, 17, 19, 20};
     QTest::newRow("end only") << QDateTime() << local("2024-05-12T00:00:00")
-                              << QList<int>{12, 4, 2, 1, 3, 10, 11, 9, 5, 7};
+                              << QList<int>{12, 4, 2, 1, 3, 10, 11, 9, 5, 7, 16, 18, 21};
+    QTest::newRow("a month") << local("2024-05-01T00:00:00") << local("2024-05-31T00:00:00")
+                             << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 18, 19, 21};
 }
 
 void TestCacheWriteThrough::offlineWindowReadTakesExactlyTheWindow() {
@@ -227,17 +233,28 @@ void TestCacheWriteThrough::offlineWindowReadTakesExactlyTheWindow() {
     QFETCH(QDateTime, end);
     QFETCH(QList<int>, expected);
     RepositoryFixture world;
-    awaitTask(world.db.batchInsert(
-        "EN01_ENGAGEMENTS",
-        Json::array({engagementRow(1, "2024-05-10T09:00:00.000"), engagementRow(2, "2024-05-10T08:59:59.000"),
-                     engagementRow(3, "2024-05-10T07:00:00.000Z"), engagementRow(4, "2024-05-10T06:59:59.000Z"),
-                     engagementRow(5, "2024-05-12T23:59:58.000"), engagementRow(6, "2024-05-12T23:59:59.000"),
-                     engagementRow(7, "2024-05-12T21:59:58.000Z"), engagementRow(8, "2024-05-12T21:59:59.000Z"),
-                     engagementRow(9, "2024-05-13T02:00:00.000+05:00"),
-                     engagementRow(10, "2024-05-09T23:30:00.000-10:00"), engagementRow(11, "20240511T10:00:00"),
-                     engagementRow(12, "2023-05-11T10:00:00.000"), engagementRow(13, "2024-05-19T10:00:00.000"),
-                     engagementRow(14, "2024-05-11T10:00:00.000", company, 1),
-                     engagementRow(15, "2024-05-11T10:00:00.000", company + 1)})));
+    awaitTask(
+        world.db.batchInsert("EN01_ENGAGEMENTS", Json::array({engagementRow(1, "2024-05-10T09:00:00.000"),
+                                                              engagementRow(2, "2024-05-10T08:59:59.000"),
+                                                              engagementRow(3, "2024-05-10T07:00:00.000Z"),
+                                                              engagementRow(4, "2024-05-10T06:59:59.000Z"),
+                                                              engagementRow(5, "2024-05-12T23:59:58.000"),
+                                                              engagementRow(6, "2024-05-12T23:59:59.000"),
+                                                              engagementRow(7, "2024-05-12T21:59:58.000Z"),
+                                                              engagementRow(8, "2024-05-12T21:59:59.000Z"),
+                                                              engagementRow(9, "2024-05-13T02:00:00.000+05:00"),
+                                                              engagementRow(10, "2024-05-09T23:30:00.000-10:00"),
+                                                              engagementRow(11, "20240511T10:00:00"),
+                                                              engagementRow(12, "2023-05-11T10:00:00.000"),
+                                                              engagementRow(13, "2024-05-19T10:00:00.000"),
+                                                              engagementRow(14, "2024-05-11T10:00:00.000", company, 1),
+                                                              engagementRow(15, "2024-05-11T10:00:00.000", company + 1),
+                                                              engagementRow(16, "2024-05-01T05:00:00.000+14:00"),
+                                                              engagementRow(17, "2024-05-31T23:30:00.000-10:00"),
+                                                              engagementRow(18, "2024-04-30T22:00:00.000Z"),
+                                                              engagementRow(19, "2024-05-31T23:59:58.000"),
+                                                              engagementRow(20, "2024-05-31T23:59:59.000"),
+                                                              engagementRow(21, "2024-05-04T00:00:00.000+14:00")})));
     world.goOffline();
     QList<int> ids = idsOf(awaitTask(windowRead(world.api, world.db, optional(start), optional(end))));
     // Text order is not time order across zones: compare as sets, then check the local rows kept their order.
