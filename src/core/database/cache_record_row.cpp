@@ -54,6 +54,11 @@ QString CacheRecordRow::text(int column) const {
     return QString::fromUtf8(text ? text : "", sqlite3_column_bytes(_statement, column));
 }
 
+std::optional<std::string_view> CacheRecordRow::utf8(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_statement, column));
+    return std::string_view(text ? text : "", std::size_t(sqlite3_column_bytes(_statement, column)));
+}
+
 nlohmann::ordered_json CacheRecordRow::json() const {
     nlohmann::ordered_json row = nlohmann::ordered_json::object();
     for (int i = 0; i < int(_names.size()); ++i) {

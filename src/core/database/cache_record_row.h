@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+#include <string_view>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -26,6 +28,8 @@ public:
     double real(int column) const;
     // The text as UTF-8, decoded as the JSON path decodes it.
     QString text(int column) const;
+    // The same text's bytes as they stand, until the statement moves on.
+    std::optional<std::string_view> utf8(int column) const;
     // The whole row as DatabaseHelper::query gives it, for a message about it.
     nlohmann::ordered_json json() const;
 

@@ -80,6 +80,13 @@ QString AnswerRow::text(int column) const {
     return QString::fromStdString(unescaped(member.text));
 }
 
+std::optional<std::string_view> AnswerRow::utf8(int column) const {
+    const Member& member = _members[std::size_t(column)];
+    if (member.escaped)
+        return std::nullopt;
+    return member.text;
+}
+
 bool AnswerRowReader::_object() {
     if (!_take('{'))
         return false;

@@ -27,6 +27,8 @@ public:
     double real(int column) const;
     // The text unescaped, as the JSON library gives it.
     QString text(int column) const;
+    // The text's bytes as they stand in the answer, when they hold no escape.
+    std::optional<std::string_view> utf8(int column) const;
 
 private:
     friend class AnswerRowReader;

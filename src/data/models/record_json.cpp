@@ -222,9 +222,10 @@ QString dateTimeToText(const QDateTime& value) {
 namespace {
 
 // Reads the service's fixed forms by hand: a regex per value was most of a board load's decoding.
-class DateTimeScanner {
+// Over UTF-16 or UTF-8: only ASCII is accepted, so both read the same text alike.
+template <class Char> class DateTimeScanner {
 public:
-    explicit DateTimeScanner(QStringView text) : _text(text) {}
+    explicit DateTimeScanner(std::basic_string_view<Char> text) : _text(text) {}
 
     // The old pattern's end also allowed one final line feed.
     bool atEnd() const { return _at == _text.size() || (_at == _text.size() - 1 && _text[_at] == u'\n'); }
@@ -238,7 +239,7 @@ public:
     bool takeOneOf(char16_t a, char16_t b, char16_t* which = nullptr) {
         if (_at < _text.size() && (_text[_at] == a || _text[_at] == b)) {
             if (which)
-                *which = _text[_at].unicode();
+                *which = char16_t(_text[_at]);
             ++_at;
             return true;
         }
@@ -251,7 +252,7 @@ public:
         for (int i = 0; i < count; ++i) {
             if (!isDigit())
                 return false;
-            v = v * 10 + (_text[_at++].unicode() - u'0');
+            v = v * 10 + (_text[_at++] - u'0');
         }
         *value = v;
         return true;
@@ -273,7 +274,7 @@ public:
         int kept = 0;
         while (isDigit()) {
             if (kept < 3) {
-                v = v * 10 + (_text[_at].unicode() - u'0');
+                v = v * 10 + (_text[_at] - u'0');
                 ++kept;
             }
             ++_at;
@@ -285,8 +286,8 @@ public:
     }
 
 private:
-    QStringView _text;
-    qsizetype _at = 0;
+    std::basic_string_view<Char> _text;
+    std::size_t _at = 0;
 };
 
 // The local value of a wall time, once per distinct wall time: Qt asks the C library for the zone on every local
@@ -310,39 +311,38 @@ QDateTime localDateTime(const QDate& date, const QTime& time) {
 
 } // namespace
 
-QDateTime dateTimeFromText(const QString& text) {
-    const auto bad = [&text]() {
-        // The text itself is not repeated: messages reach the console, and a value is not ours to print.
-        return FormatException(QStringLiteral("invalid date-time text of %1 characters").arg(text.size()));
-    };
-    DateTimeScanner scan(text);
+namespace {
+
+// The date-time the text writes, none when it is no such text.
+template <class Char> std::optional<QDateTime> scanDateTime(std::basic_string_view<Char> text) {
+    DateTimeScanner<Char> scan(text);
     int year = 0, month = 0, day = 0;
     if (!scan.digits(4, &year))
-        throw bad();
+        return std::nullopt;
     scan.take(u'-');
     if (!scan.digits(2, &month))
-        throw bad();
+        return std::nullopt;
     scan.take(u'-');
     if (!scan.digits(2, &day))
-        throw bad();
+        return std::nullopt;
 
     int hours = 0, minutes = 0, seconds = 0, msec = 0;
     bool zoned = false;
     int offsetSeconds = 0;
     if (scan.takeOneOf(u'T', u' ')) {
         if (!scan.digits(2, &hours))
-            throw bad();
+            return std::nullopt;
         // Minutes, seconds and the fraction each need the one before; a separator without its digits is refused.
-        using Part = DateTimeScanner::Part;
+        using Part = typename DateTimeScanner<Char>::Part;
         const Part minutePart = scan.colonPart(&minutes);
         if (minutePart == Part::Bad)
-            throw bad();
+            return std::nullopt;
         if (minutePart == Part::Read) {
             const Part secondPart = scan.colonPart(&seconds);
             if (secondPart == Part::Bad)
-                throw bad();
+                return std::nullopt;
             if (secondPart == Part::Read && scan.takeOneOf(u'.', u',') && !scan.fraction(&msec))
-                throw bad();
+                return std::nullopt;
         }
         char16_t sign = 0;
         if (scan.takeOneOf(u'Z', u'z')) {
@@ -351,26 +351,47 @@ QDateTime dateTimeFromText(const QString& text) {
             zoned = true;
             int offsetHours = 0, offsetMinutes = 0;
             if (!scan.digits(2, &offsetHours))
-                throw bad();
-            if (scan.colonPart(&offsetMinutes) == DateTimeScanner::Part::Bad)
-                throw bad();
+                return std::nullopt;
+            if (scan.colonPart(&offsetMinutes) == Part::Bad)
+                return std::nullopt;
             if (offsetHours > 23 || offsetMinutes > 59)
-                throw bad();
+                return std::nullopt;
             offsetSeconds = (offsetHours * 3600 + offsetMinutes * 60) * (sign == u'-' ? -1 : 1);
         }
     }
     if (!scan.atEnd())
-        throw bad();
+        return std::nullopt;
 
     const QDate date(year, month, day);
     QTime time;
     if (hours < 24 && minutes < 60 && seconds < 60)
         time = QTime(hours, minutes, seconds, msec);
     if (!date.isValid() || !time.isValid())
-        throw bad();
+        return std::nullopt;
     if (!zoned)
         return localDateTime(date, time);
     return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
+}
+
+FormatException badDateTime(const QString& text) {
+    // The text itself is not repeated: messages reach the console, and a value is not ours to print.
+    return FormatException(QStringLiteral("invalid date-time text of %1 characters").arg(text.size()));
+}
+
+// The same from UTF-8 bytes, with no QString made on the way.
+QDateTime dateTimeFromUtf8(std::string_view text) {
+    if (std::optional<QDateTime> value = scanDateTime(text))
+        return *value;
+    throw badDateTime(QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
+
+} // namespace
+
+QDateTime dateTimeFromText(const QString& text) {
+    if (std::optional<QDateTime> value = scanDateTime(
+            std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()))))
+        return *value;
+    throw badDateTime(text);
 }
 
 } // namespace RecordJson
@@ -397,46 +418,59 @@ QString kindName(RowKind kind) {
         QStringLiteral("%1: expected %2, got %3").arg(QLatin1String(key), QLatin1String(expected), kindName(kind)));
 }
 
-// The column under key, present and not NULL.
-template <class Row> int requiredColumn(const Row& row, const char* key, const char* expected) {
+// A column found and its kind, looked up once for both.
+struct Cell {
+    int column = -1;
+    RowKind kind = RowKind::Missing;
+};
+
+template <class Row> Cell cellOf(const Row& row, const char* key) {
     const int column = row.column(key);
-    const RowKind kind = row.kind(column);
-    if (kind == RowKind::Missing)
+    return Cell{column, row.kind(column)};
+}
+
+// The column under key, present and not NULL.
+template <class Row> Cell requiredColumn(const Row& row, const char* key, const char* expected) {
+    const Cell cell = cellOf(row, key);
+    if (cell.kind == RowKind::Missing)
         throw FormatException(
             QStringLiteral("%1: missing, expected %2").arg(QLatin1String(key), QLatin1String(expected)));
-    if (kind == RowKind::Null)
-        wrongKind(key, expected, kind);
-    return column;
+    if (cell.kind == RowKind::Null)
+        wrongKind(key, expected, cell.kind);
+    return cell;
 }
 
-// The column under key, or -1 when it is missing or NULL.
-template <class Row> int presentColumn(const Row& row, const char* key) {
-    const int column = row.column(key);
-    const RowKind kind = row.kind(column);
-    return kind == RowKind::Missing || kind == RowKind::Null ? -1 : column;
+// The column under key, none when it is missing or NULL.
+template <class Row> std::optional<Cell> presentColumn(const Row& row, const char* key) {
+    const Cell cell = cellOf(row, key);
+    if (cell.kind == RowKind::Missing || cell.kind == RowKind::Null)
+        return std::nullopt;
+    return cell;
 }
 
-template <class Row> int intFromColumn(const char* key, const Row& row, int column) {
-    const RowKind kind = row.kind(column);
-    if (kind == RowKind::Integer) {
-        const qint64 v = row.integer(column);
+template <class Row> int intFromColumn(const char* key, const Row& row, Cell cell) {
+    if (cell.kind == RowKind::Integer) {
+        const qint64 v = row.integer(cell.column);
         if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
             return static_cast<int>(v);
-    } else if (kind == RowKind::Real) {
-        const double v = std::trunc(row.real(column));
+    } else if (cell.kind == RowKind::Real) {
+        const double v = std::trunc(row.real(cell.column));
         if (std::isfinite(v) && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
             return static_cast<int>(v);
     } else {
-        wrongKind(key, "a number", kind);
+        wrongKind(key, "a number", cell.kind);
     }
     throw FormatException(QStringLiteral("%1: number out of range").arg(QLatin1String(key)));
 }
 
-template <class Row> QString textOf(const char* key, const Row& row, int column) {
-    const RowKind kind = row.kind(column);
-    if (kind != RowKind::Text)
-        wrongKind(key, "a text", kind);
-    return row.text(column);
+void requireText(const char* key, Cell cell) {
+    if (cell.kind != RowKind::Text)
+        wrongKind(key, "a text", cell.kind);
+}
+
+template <class Row> QString textOf(const char* key, const Row& row, Cell cell) {
+    requireText(key, cell);
+    return row.text(cell.column);
 }
 
 } // namespace
@@ -448,29 +482,28 @@ template <ColumnRow Row> int readInt(const Row& row, const char* key) {
 }
 
 template <ColumnRow Row> std::optional<int> readOptionalInt(const Row& row, const char* key) {
-    const int column = presentColumn(row, key);
-    if (column < 0)
+    const std::optional<Cell> cell = presentColumn(row, key);
+    if (!cell)
         return std::nullopt;
-    return intFromColumn(key, row, column);
+    return intFromColumn(key, row, *cell);
 }
 
 template <ColumnRow Row> int readStrictInt(const Row& row, const char* key) {
-    const int column = requiredColumn(row, key, "an integer");
-    if (row.kind(column) != RowKind::Integer)
-        wrongKind(key, "an integer", row.kind(column));
-    return intFromColumn(key, row, column);
+    const Cell cell = requiredColumn(row, key, "an integer");
+    if (cell.kind != RowKind::Integer)
+        wrongKind(key, "an integer", cell.kind);
+    return intFromColumn(key, row, cell);
 }
 
 template <ColumnRow Row> std::optional<double> readOptionalReal(const Row& row, const char* key) {
-    const int column = presentColumn(row, key);
-    if (column < 0)
+    const std::optional<Cell> cell = presentColumn(row, key);
+    if (!cell)
         return std::nullopt;
-    const RowKind kind = row.kind(column);
-    if (kind == RowKind::Integer)
-        return double(row.integer(column));
-    if (kind != RowKind::Real)
-        wrongKind(key, "a number", kind);
-    return row.real(column);
+    if (cell->kind == RowKind::Integer)
+        return double(row.integer(cell->column));
+    if (cell->kind != RowKind::Real)
+        wrongKind(key, "a number", cell->kind);
+    return row.real(cell->column);
 }
 
 template <ColumnRow Row> QString readText(const Row& row, const char* key) {
@@ -478,34 +511,37 @@ template <ColumnRow Row> QString readText(const Row& row, const char* key) {
 }
 
 template <ColumnRow Row> std::optional<QString> readOptionalText(const Row& row, const char* key) {
-    const int column = presentColumn(row, key);
-    if (column < 0)
+    const std::optional<Cell> cell = presentColumn(row, key);
+    if (!cell)
         return std::nullopt;
-    return textOf(key, row, column);
+    return textOf(key, row, *cell);
 }
 
 template <ColumnRow Row> std::optional<bool> readFlag(const Row& row, const char* key) {
-    const int column = row.column(key);
-    switch (row.kind(column)) {
+    const Cell cell = cellOf(row, key);
+    switch (cell.kind) {
     case RowKind::Missing:
     case RowKind::Null:
         return std::nullopt;
     case RowKind::Integer:
-        return row.integer(column) == 1;
+        return row.integer(cell.column) == 1;
     case RowKind::Real:
-        return row.real(column) == 1.0;
+        return row.real(cell.column) == 1.0;
     default:
         return false;
     }
 }
 
 template <ColumnRow Row> std::optional<QDateTime> readOptionalDateTime(const Row& row, const char* key) {
-    const int column = presentColumn(row, key);
-    if (column < 0)
+    const std::optional<Cell> cell = presentColumn(row, key);
+    if (!cell)
         return std::nullopt;
-    const QString text = textOf(key, row, column);
+    requireText(key, *cell);
     try {
-        return dateTimeFromText(text);
+        // Read off the bytes where they need no unescaping: a board's rows carry four dates each.
+        if (const std::optional<std::string_view> bytes = row.utf8(cell->column))
+            return dateTimeFromUtf8(*bytes);
+        return dateTimeFromText(row.text(cell->column));
     } catch (const FormatException& e) {
         throw FormatException(QLatin1String(key) + QStringLiteral(": ") + e.message());
     }

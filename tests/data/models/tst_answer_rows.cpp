@@ -81,6 +81,11 @@ void TestAnswerRows::sameRecordsOrNone_data() {
         << true;
     QTest::newRow("numbers of other kinds")
         << QByteArray(R"([{"EN01_ID":1.9,"EN01_ID_CM01":-0,"EN01_ISDELETED":1.0,"EN01_ID_DUPLICA":2e1}])") << true;
+    QTest::newRow("dates of every form, one escaped")
+        << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_DATE_INI":"2024-03-31T01:30:00+02:00",)"
+                      R"("EN01_DATE_END":"20240331 0330","EN01_CREATION_DATE":"2024-01-01 12:00:00,5z",)"
+                      R"("EN01_CHANGE_DATE":"2024-03-05T08:30:00\u002e250\n"}])")
+        << true;
     QTest::newRow("an empty row's failure") << QByteArray("[{}]") << false;
     QTest::newRow("a long list") << longList(6000) << true;
 

@@ -40,9 +40,15 @@ Json engagementRows() {
     rows.push_back(Json{
         {"EN01_ID", 4}, {"EN01_ID_CM01", 4.75}, {"EN01_ISDELETED", 2}, {"EN01_ID_DUPLICA", -3.5}, {"EN01_TITLE", 12}});
     rows.push_back(Json{{"EN01_ID", 5}, {"EN01_ID_CM01", 4}, {"EN01_ISDELETED", "sì"}, {"EN01_TITLE", 2.5}});
-    rows.push_back(Json{{"EN01_ID", 6}, {"EN01_ID_CM01", 4}, {"EN01_ISDELETED", 1.0}, {"EN01_GUID", "a-b"}});
+    rows.push_back(Json{{"EN01_ID", 6},
+                        {"EN01_ID_CM01", 4},
+                        {"EN01_ISDELETED", 1.0},
+                        {"EN01_GUID", "a-b"},
+                        {"EN01_CHANGE_DATE", "2024-03-05T08:30:00.250\n"}});
     // Rows that do not build: a date that is no date, a company that is text, a company missing, a huge series.
     rows.push_back(Json{{"EN01_ID", 7}, {"EN01_ID_CM01", 4}, {"EN01_DATE_INI", "5 marzo"}});
+    // Its message counts characters, not bytes.
+    rows.push_back(Json{{"EN01_ID", 11}, {"EN01_ID_CM01", 4}, {"EN01_DATE_END", "5 març 2024"}});
     rows.push_back(Json{{"EN01_ID", 8}, {"EN01_ID_CM01", "quattro"}});
     rows.push_back(Json{{"EN01_ID", 9}});
     rows.push_back(Json{{"EN01_ID", 10}, {"EN01_ID_CM01", 4}, {"EN01_ID_DUPLICA", 1e12}});
@@ -131,7 +137,7 @@ private slots:
 void TestCacheRecords::engagementsReadBothWaysAreEqual() {
     TempStore dir;
     DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
-    sameBothWays<Engagement>(helper, "EN01_ENGAGEMENTS", engagementRows(), 6, 4);
+    sameBothWays<Engagement>(helper, "EN01_ENGAGEMENTS", engagementRows(), 6, 5);
     if (QTest::currentTestFailed())
         return;
 
