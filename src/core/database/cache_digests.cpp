@@ -49,16 +49,10 @@ void CacheDigests::touched(const std::string& table) {
     ++_tables[table].generation;
 }
 
-bool CacheDigests::matches(const std::string& table, const std::string& key, quint64 digest) const {
-    const auto entry = _tables.find(table);
-    if (entry == _tables.end())
-        return false;
-    const auto row = entry->second.rows.find(key);
-    return row != entry->second.rows.end() && row->second == digest;
-}
-
-void CacheDigests::remember(const std::string& table, const std::string& key, quint64 digest) {
-    _tables[table].rows[key] = digest;
+CacheDigests::RowDigests CacheDigests::rowsOf(const std::string& table, std::size_t count) {
+    auto& rows = _tables[table].rows;
+    rows.reserve(rows.size() + count);
+    return RowDigests(rows);
 }
 
 bool CacheDigests::snapshotMatches(const std::string& table, const std::string& scope, quint64 digest) const {

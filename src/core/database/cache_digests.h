@@ -30,9 +30,24 @@ public:
     // Some rows of the table were written: a snapshot of it no longer matches.
     void touched(const std::string& table);
 
-    // The stored digest of the row under key, or none.
-    bool matches(const std::string& table, const std::string& key, quint64 digest) const;
-    void remember(const std::string& table, const std::string& key, quint64 digest);
+    // One table's row digests, found once for a batch of its rows. Stands while the digests do (a drop of the
+    // table empties it in place).
+    class RowDigests {
+    public:
+        // The stored digest of the row under key is this one.
+        bool matches(const std::string& key, quint64 digest) const {
+            const auto row = _rows->find(key);
+            return row != _rows->end() && row->second == digest;
+        }
+        void remember(const std::string& key, quint64 digest) { (*_rows)[key] = digest; }
+
+    private:
+        friend class CacheDigests;
+        explicit RowDigests(std::unordered_map<std::string, quint64>& rows) : _rows(&rows) {}
+        std::unordered_map<std::string, quint64>* _rows;
+    };
+    // Room for count more rows made at once, not by growing row after row.
+    RowDigests rowsOf(const std::string& table, std::size_t count);
 
     // A snapshot's scope (table, where, arguments) last replaced by this answer, with nothing written in its table
     // since.

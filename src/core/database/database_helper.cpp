@@ -406,6 +406,8 @@ qint64 insertRows(sqlite3* handle, CacheDigests& digests, const QString& table, 
     const std::string name = table.toStdString();
     std::string bytes;
     std::string key;
+    std::string givenNames; // the kept keys, each closed by a NUL: the start of each row's digested bytes
+    CacheDigests::RowDigests rowDigests = digests.rowsOf(name, rows.size());
     qint64 direct = 0;
     for (const auto& row : rows) {
         if (!row.is_object())
@@ -420,17 +422,22 @@ qint64 insertRows(sqlite3* handle, CacheDigests& digests, const QString& table, 
             previousKeys.clear();
             keep.clear();
             keyAt.assign(columns.key.size(), -1);
+            givenNames.clear();
             std::vector<std::string> given;
             for (auto it = row.begin(); it != row.end(); ++it) {
                 previousKeys.push_back(&it.key());
                 const bool kept = isColumn.count(it.key()) > 0;
                 keep.push_back(kept);
-                if (kept)
+                if (kept) {
                     given.push_back(it.key());
+                    givenNames += it.key();
+                    givenNames.push_back('\0');
+                }
                 const auto keyColumn = std::find(columns.key.begin(), columns.key.end(), it.key());
                 if (kept && keyColumn != columns.key.end())
                     keyAt[std::size_t(keyColumn - columns.key.begin())] = std::ptrdiff_t(previousKeys.size()) - 1;
             }
+            givenNames.push_back('\0'); // no name is empty: two NULs end the names
             statement = nullptr;
             if (!given.empty()) {
                 QString signature;
@@ -447,14 +454,11 @@ qint64 insertRows(sqlite3* handle, CacheDigests& digests, const QString& table, 
         if (!statement)
             continue; // nothing of this row is a column
         const auto& members = row.get_ref<const nlohmann::ordered_json::object_t&>();
-        bytes.clear();
+        bytes = givenNames;
         std::size_t i = 0;
         for (auto it = row.begin(); it != row.end(); ++it, ++i) {
-            if (!keep[i])
-                continue;
-            bytes += it.key();
-            bytes.push_back('\0');
-            appendValue(bytes, it.value());
+            if (keep[i])
+                appendValue(bytes, it.value());
         }
         const quint64 digest = digestOf(bytes);
         bool exact = !columns.key.empty();
@@ -467,7 +471,7 @@ qint64 insertRows(sqlite3* handle, CacheDigests& digests, const QString& table, 
             exact = exactKey(value, columns.keyTypes[k]);
             appendValue(key, value);
         }
-        if (exact && digests.matches(name, key, digest))
+        if (exact && rowDigests.matches(key, digest))
             continue; // the file holds this row as it is
         int position = 0;
         i = 0;
@@ -484,7 +488,7 @@ qint64 insertRows(sqlite3* handle, CacheDigests& digests, const QString& table, 
         statement->reset();
         direct += sqlite3_changes64(handle);
         if (exact)
-            digests.remember(name, key, digest);
+            rowDigests.remember(key, digest);
         else
             digests.dropTable(name);
     }
@@ -730,13 +734,14 @@ QCoro::Task<qint64> DatabaseHelper::count(QString table, QString where, QVariant
 QCoro::Task<> DatabaseHelper::batchInsert(QString table, nlohmann::ordered_json rows) {
     if (rows.empty())
         co_return;
-    auto shared = std::make_shared<const nlohmann::ordered_json>(std::move(rows));
     CacheWorker* worker = _worker.get(); // outlives its queue
-    const std::function<bool(sqlite3*)> work = [table, shared, worker](sqlite3* handle) {
-        insertAll(handle, worker->digests(), table, *shared);
-        return true;
-    };
-    auto run = _run<bool>(CacheWorker::Kind::Write, work);
+    // The job alone holds the rows, so that the worker frees them after its answer, not this thread.
+    std::function<bool(sqlite3*)> work =
+        [table, shared = std::make_shared<const nlohmann::ordered_json>(std::move(rows)), worker](sqlite3* handle) {
+            insertAll(handle, worker->digests(), table, *shared);
+            return true;
+        };
+    auto run = _run<bool>(CacheWorker::Kind::Write, std::move(work));
     co_await run;
 }
 
@@ -801,13 +806,15 @@ QCoro::Task<int> DatabaseHelper::delete_(QString table, QString where, QVariantL
 
 QCoro::Task<> DatabaseHelper::replaceRows(QString table, QString where, QVariantList arguments,
                                           nlohmann::ordered_json rows) {
-    auto shared = std::make_shared<const nlohmann::ordered_json>(std::move(rows));
     CacheWorker* worker = _worker.get(); // outlives its queue
-    const std::function<bool(sqlite3*)> work = [table, where, arguments, shared, worker](sqlite3* handle) {
+    // As batchInsert's: the worker frees the rows.
+    std::function<bool(sqlite3*)> work = [table, where, arguments,
+                                          shared = std::make_shared<const nlohmann::ordered_json>(std::move(rows)),
+                                          worker](sqlite3* handle) {
         replaceAll(handle, worker->digests(), table, where, arguments, *shared);
         return true;
     };
-    auto run = _run<bool>(CacheWorker::Kind::Write, work);
+    auto run = _run<bool>(CacheWorker::Kind::Write, std::move(work));
     co_await run;
 }
 

@@ -140,7 +140,7 @@ template <class T> QCoro::Task<T> DatabaseHelper::_run(CacheWorker::Kind kind, s
     const auto finish = [outcome] { outcome->finish(); };
     CacheWorker::Job job;
     job.kind = kind;
-    job.run = [outcome, work, worker, finish](sqlite3* handle) {
+    job.run = [outcome, work = std::move(work), worker, finish](sqlite3* handle) {
         outcome->value.emplace(work(handle));
         worker->post(finish);
     };

@@ -318,10 +318,11 @@ QTEST_GUILESS_MAIN(TestDatabaseHelper)
 void TestDatabaseHelper::sameRowsAgainAreNotBound_data() {
     QTest::addColumn<QString>("between");
     QTest::addColumn<bool>("asAnswer"); // written as the service's answer bytes, not as rows
-    const QStringList betweens{"nothing",     "changed",    "updateColumns", "insertOrUpdate", "delete",
-                               "replaceRows", "connection", "trigger",       "failed"};
-    const QStringList names{"nothing",       "a changed row", "updateColumns",      "insertOrUpdate",
-                            "delete",        "replaceRows",   "another connection", "a trigger of another table",
+    const QStringList betweens{"nothing", "changed",     "moved",      "updateColumns", "insertOrUpdate",
+                               "delete",  "replaceRows", "connection", "trigger",       "failed"};
+    const QStringList names{"nothing",       "a changed row",      "a value under another column",
+                            "updateColumns", "insertOrUpdate",     "delete",
+                            "replaceRows",   "another connection", "a trigger of another table",
                             "a failed batch"};
     for (const bool asAnswer : {false, true})
         for (qsizetype i = 0; i < betweens.size(); ++i)
@@ -360,6 +361,12 @@ void TestDatabaseHelper::sameRowsAgainAreNotBound() {
     const Json retitled{{"EN01_ID", 2}, {"EN01_ID_CM01", 4}, {"EN01_TITLE", "altro"}};
     if (between == "changed") {
         last[1]["EN01_TITLE"] = "altro";
+    } else if (between == "moved") {
+        // The same values in the same order, the title under the destination's column.
+        Json moved = Json::object();
+        for (auto it = last[1].begin(); it != last[1].end(); ++it)
+            moved[it.key() == "EN01_TITLE" ? std::string("EN01_DEST_NAME") : it.key()] = it.value();
+        last[1] = moved;
     } else if (between == "updateColumns") {
         awaitTask(helper.updateColumns(table, "EN01_ID", 2, Json{{"EN01_TITLE", "altro"}}));
     } else if (between == "insertOrUpdate") {
@@ -383,12 +390,12 @@ void TestDatabaseHelper::sameRowsAgainAreNotBound() {
     // What came in between did change the file (or, for a failed batch, left row 2 as it was).
     const Json two = awaitTask(helper.query(table, "EN01_ID = ?", {2}));
     const bool rowTwoChanged = two.empty() || two[0]["EN01_TITLE"] != Json("Intervento 2");
-    QCOMPARE(rowTwoChanged, between != "nothing" && between != "changed" && between != "failed");
+    QCOMPARE(rowTwoChanged, between != "nothing" && between != "changed" && between != "moved" && between != "failed");
     const int before = writesStepped.load();
     write(last);
     if (between == "nothing")
         QCOMPARE(writesStepped.load(), before);
-    else if (between == "changed")
+    else if (between == "changed" || between == "moved")
         QCOMPARE(writesStepped.load(), before + 1);
     else
         QVERIFY(writesStepped.load() > before);
@@ -398,7 +405,8 @@ void TestDatabaseHelper::sameRowsAgainAreNotBound() {
     for (auto& row : stored)
         for (auto it = row.begin(); it != row.end();)
             it = it.value().is_null() ? row.erase(it) : std::next(it);
-    QCOMPARE(stored, last);
+    // The same columns and values, in whatever order the rows name them.
+    QCOMPARE(nlohmann::json(stored), nlohmann::json(last));
 
     // The first rows again, after other rows took their keys: written again.
     if (between == "changed") {
