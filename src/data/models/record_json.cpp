@@ -309,10 +309,6 @@ QDateTime localDateTime(const QDate& date, const QTime& time) {
     return local;
 }
 
-} // namespace
-
-namespace {
-
 // The date-time the text writes, none when it is no such text.
 template <class Char> std::optional<QDateTime> scanDateTime(std::basic_string_view<Char> text) {
     DateTimeScanner<Char> scan(text);

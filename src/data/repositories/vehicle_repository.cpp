@@ -17,10 +17,6 @@ const RecordImages::Owner kVehicleOwner{kVehicleResource, kVehicleFolder, QStrin
 const QString kLabel = QStringLiteral("il veicolo");
 const CacheTable kVehicleTable{kVehicleResource, QStringLiteral("VE01_ID")};
 
-Vehicle vehicleOf(Row& row) {
-    return Vehicle::fromJson(row);
-}
-
 QString byId(int id) {
     return kVehicleResource + QLatin1Char('/') + QString::number(id);
 }
@@ -69,8 +65,8 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::_answeredVehicles(ApiClient::Quer
     auto linksRead = CalendarLinks::readByOwner(*_api, CalendarLinks::vehicles, companyId);
     Settled<QByteArray> answered = co_await request;
     // Decoded and built off the UI thread while the links are still under way.
-    auto decoding =
-        RepositoryHelper::decodedRecords<Vehicle>(answered, QStringLiteral("getVehiclesByCompany"), &vehicleOf, false);
+    auto decoding = RepositoryHelper::decodedRecords<Vehicle>(answered, QStringLiteral("getVehiclesByCompany"),
+                                                              &Vehicle::fromJson, false);
     CalendarLinks::Owned owned = co_await linksRead;
     RepositoryHelper::DecodedRecords<Vehicle> decoded = co_await decoding;
     if (decoded.failure)

@@ -149,15 +149,15 @@ public:
     // What decodedList gives and the records that build makes of its rows, both off the UI thread (BackgroundWork):
     // a long answer's tree is milliseconds in which the UI thread would hold back the load's other answers and the
     // requests that wait for them. The rows come back only when keepRows (else they are freed there too); a build
-    // that throws fails the task.
+    // that throws fails the task. build takes a row (Row&, which it may change).
     template <class Record> struct DecodedRecords {
         std::exception_ptr failure; // of the read or of decodedList
         Row rows;
         QList<Record> records;
     };
-    template <class Record>
-    static QCoro::Task<DecodedRecords<Record>> decodedRecords(Settled<QByteArray> answered, QString method,
-                                                              Record (*build)(Row& row), bool keepRows) {
+    template <class Record, class Build>
+    static QCoro::Task<DecodedRecords<Record>> decodedRecords(Settled<QByteArray> answered, QString method, Build build,
+                                                              bool keepRows) {
         const std::function<DecodedRecords<Record>()> work = [answered = std::move(answered), method, build, keepRows] {
             DecodedRecords<Record> decoded;
             Settled<Row> rows = decodedList(answered, method);
