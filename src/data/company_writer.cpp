@@ -25,16 +25,18 @@ QCoro::Task<> CompanyWriter::_update(Company record, CompanyChange& result) {
     result.noteStored(RecordChange::Write::update, std::move(stored));
 }
 
-QCoro::Task<CompanyChange> CompanyWriter::storePicture(Company company, std::optional<QString> file) {
+QCoro::Task<CompanyChange> CompanyWriter::storePicture(Company company, std::optional<QString> file, CreateKeys keys) {
     auto result = std::make_shared<CompanyChange>();
-    return CompanyChange::concluded(_storePicture(std::move(company), std::move(file), *result), result);
+    return CompanyChange::concluded(_storePicture(std::move(company), std::move(file), std::move(keys), *result),
+                                    result);
 }
 
-QCoro::Task<> CompanyWriter::_storePicture(Company company, std::optional<QString> file, CompanyChange& result) {
+QCoro::Task<> CompanyWriter::_storePicture(Company company, std::optional<QString> file, CreateKeys keys,
+                                           CompanyChange& result) {
     CompanyRepository companies(_api, _db);
     const int id = company.id;
     const QString extension = company.imageExtension.value_or(QString());
-    auto write = file ? companies.changeCompanyImage(id, *file) : companies.deleteCompanyImage(id, extension);
+    auto write = file ? companies.changeCompanyImage(id, *file, keys) : companies.deleteCompanyImage(id, extension);
     co_await write;
     result.done << RecordChange::Write::picture;
 }

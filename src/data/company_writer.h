@@ -24,14 +24,16 @@ public:
     // on from then.
     QCoro::Task<CompanyChange> connectDrive(Company loaded, QString folderId, QString refreshToken);
     // The logo changed to the prepared file, or deleted without one (the store finds it by the record's extension).
-    // The record's new extension and stamp come with the next read.
-    QCoro::Task<CompanyChange> storePicture(Company company, std::optional<QString> file);
+    // The record's new extension and stamp come with the next read. The upload goes out under the keys of the user
+    // action (the change and its retries).
+    QCoro::Task<CompanyChange> storePicture(Company company, std::optional<QString> file,
+                                            CreateKeys keys = CreateKeys());
     // The company marked deleted; the service's reads leave out its records from then on.
     QCoro::Task<CompanyChange> deleteCompany(int id);
 
 private:
     QCoro::Task<> _update(Company record, CompanyChange& result);
-    QCoro::Task<> _storePicture(Company company, std::optional<QString> file, CompanyChange& result);
+    QCoro::Task<> _storePicture(Company company, std::optional<QString> file, CreateKeys keys, CompanyChange& result);
 
     ApiClient& _api;
     DatabaseHelper& _db;

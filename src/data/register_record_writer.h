@@ -29,13 +29,13 @@ public:
     static double positionAfter(std::optional<double> lastPosition) { return lastPosition.value_or(0.0) + 10.0; }
 
     // The prepared file as the record's picture, or, without one, its picture deleted; the result's record carries
-    // the new extension.
+    // the new extension. The upload goes out under the writer's keys: a writer for the picture's change serves it.
     QCoro::Task<Result> changePicture(Record record, std::optional<QString> file) {
         Result result;
         const int id = record.id;
         if (file) {
             const QString path = *file;
-            auto store = settle((_repository.*_calls.changeImage)(id, path));
+            auto store = settle((_repository.*_calls.changeImage)(id, path, _keys));
             const Settled<void> stored = co_await store;
             record.imageExtension = QStringLiteral("jpg");
             _note(result, Write::picture, stored.failure, record);
@@ -74,7 +74,7 @@ protected:
     // The family's repository calls that read alike; the create is the writer's own (storeNew).
     struct Calls {
         QCoro::Task<Record> (Repository::*update)(Record, Extra, CreateKeys);
-        QCoro::Task<> (Repository::*changeImage)(int, QString);
+        QCoro::Task<> (Repository::*changeImage)(int, QString, CreateKeys);
         QCoro::Task<> (Repository::*deleteImage)(int, QString);
         QCoro::Task<> (Repository::*softDelete)(int, std::optional<QString>);
         QCoro::Task<> (Repository::*updatePosition)(int, double);

@@ -8,6 +8,20 @@
 #include <optional>
 #include <utility>
 
+namespace {
+
+// The value of a header field of a message head (the field's name in lower case); empty when it has none.
+QByteArray headerOf(const QByteArray& head, const QByteArray& name) {
+    for (const QByteArray& line : head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == name)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
 // One client connection and its own connection to the server. Requests are read whole from the client (head and
 // Content-Length body) and relayed one at a time: a client that waits for each answer (Qt does not pipeline) sends
 // the next request only after the last answer, so what the server sends after a request is that request's answer.
@@ -38,18 +52,14 @@ private:
             if (headEnd < 0)
                 return;
             const QByteArray head = _fromClientBytes.left(headEnd);
-            qsizetype length = 0;
-            for (const QByteArray& line : head.split('\n')) {
-                const QByteArray trimmed = line.trimmed();
-                if (trimmed.toLower().startsWith("content-length:"))
-                    length = trimmed.mid(15).trimmed().toLongLong();
-            }
+            const qsizetype length = headerOf(head, "content-length").toLongLong();
             const qsizetype whole = headEnd + 4 + length;
             if (_fromClientBytes.size() < whole)
                 return;
             const QByteArray request = _fromClientBytes.left(whole);
             _fromClientBytes.remove(0, whole);
             const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
+            _proxy._requests.append({requestLine.value(0), requestLine.value(1), headerOf(head, "idempotency-key")});
             ++_proxy._relayed;
             ++_proxy._unanswered;
             _awaitingAnswer = true;
@@ -128,6 +138,28 @@ private:
             _toClient(_fault->answer);
             _closeBoth();
             break;
+        case Kind::rewriteAnswer: {
+            _held += bytes;
+            const qsizetype headEnd = _held.indexOf("\r\n\r\n");
+            if (headEnd < 0)
+                break;
+            const QByteArray head = _held.left(headEnd);
+            const qsizetype length = headerOf(head, "content-length").toLongLong();
+            if (_held.size() < headEnd + 4 + length)
+                break; // the rest of the body is still on its way
+            const QByteArray body = _fault->rewrite(_held.mid(headEnd + 4, length));
+            QByteArray rewritten;
+            for (const QByteArray& line : head.split('\n')) {
+                const QByteArray name = line.left(line.indexOf(':')).trimmed().toLower();
+                if (name != "content-length" && name != "connection")
+                    rewritten += line.trimmed() + "\r\n";
+            }
+            rewritten += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            _held.clear();
+            _toClient(rewritten);
+            _closeBoth();
+            break;
+        }
         }
         if (!_delayStarted)
             _relayRequests();
@@ -207,6 +239,14 @@ QByteArray FaultProxy::answerOf(int status, const QByteArray& reason, const QByt
 
 QString FaultProxy::baseUrl() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort());
+}
+
+QList<QByteArray> FaultProxy::idempotencyKeys(const QByteArray& method, const QByteArray& path) const {
+    QList<QByteArray> keys;
+    for (const Request& request : _requests)
+        if (request.method == method && request.target.startsWith(path) && !request.idempotencyKey.isEmpty())
+            keys << request.idempotencyKey;
+    return keys;
 }
 
 std::optional<FaultProxy::Fault> FaultProxy::_take(const QByteArray& method, const QByteArray& target) {

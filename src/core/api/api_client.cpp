@@ -1,6 +1,7 @@
 #include "core/api/api_client.h"
 
 #include "core/api/app_exception.h"
+#include "core/api/created_row.h"
 #include "core/api/http_text.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/installation_settings.h"
@@ -16,6 +17,7 @@
 #include <QThread>
 #include <QUrl>
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 
 namespace {
@@ -127,21 +129,53 @@ void requireStatus(const ApiClient::Answer& answer, std::initializer_list<int> a
     throw ServiceAnswerException(message, answer.status);
 }
 
-// Whether an answer settles its create: a refusal (4xx) or a 2xx that holds the row (JSON, an object or the new
-// id). A 5xx, a relay's page or a cut body leaves the outcome unknown: the service may have stored the row.
-bool settlesCreate(const ApiClient::Answer& answer) {
-    if (answer.status >= 400 && answer.status < 500)
-        return true;
-    if (answer.status < 200 || answer.status > 299)
-        return false;
+const QString unreadableCreateMessage =
+    QStringLiteral("Non è stato possibile leggere la risposta del servizio dati: i dati potrebbero essere stati "
+                   "salvati. Puoi ripetere il salvataggio, non verrà creato un doppione.");
+
+// The body of a success as JSON; none when it is not JSON (a relay's page, a cut or undecodable body, nothing).
+std::optional<nlohmann::ordered_json> jsonOf(const ApiClient::Answer& answer) {
     QByteArray bytes;
     try {
         bytes = HttpText::utf8(answer.body, answer.contentType);
     } catch (const AppException&) {
-        return false; // undecodable
+        return std::nullopt;
     }
-    const auto parsed = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    return !parsed.is_discarded() && (parsed.is_object() || parsed.is_number_integer());
+    auto parsed = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (parsed.is_discarded())
+        return std::nullopt;
+    return parsed;
+}
+
+bool isSuccess(const ApiClient::Answer& answer) {
+    return answer.status >= 200 && answer.status <= 299;
+}
+
+// A create's answer once it came: a refusal (4xx) settles its key and fails with the status; a success settles it
+// only with the created row in its body (isRow). Any other success, a 5xx or another status leaves the outcome
+// unknown: the service may have stored the row, so the key stays for the action's retry, which the service answers
+// with its row.
+void judgeCreate(const ApiClient::Answer& answer, const CreateKeys& keys, const QString& url, const QByteArray& data,
+                 const QByteArray& key, const std::function<bool(const nlohmann::ordered_json&)>& isRow,
+                 const QString& prefix) {
+    if (isSuccess(answer)) {
+        const std::optional<nlohmann::ordered_json> body = jsonOf(answer);
+        if (body && isRow(*body)) {
+            keys.settle(key);
+            return;
+        }
+        keys.keep(url, data, key);
+        // Only its form: a body that is not the row may still be another record, secrets and all.
+        qInfo().noquote() << prefix + QString::number(answer.status) + QStringLiteral(" senza la riga creata (") +
+                                 QString::number(answer.body.size()) + QStringLiteral(" byte, ") +
+                                 QString::fromLatin1(answer.contentType) + QLatin1Char(')');
+        throw GeneralException(unreadableCreateMessage);
+    }
+    if (answer.status >= 400 && answer.status < 500)
+        keys.settle(key);
+    else
+        keys.keep(url, data, key);
+    requireStatus(answer, {}, prefix, WithText::Yes);
 }
 
 } // namespace
@@ -339,10 +373,8 @@ QCoro::Task<QByteArray> ApiClient::getBytes(QString endpoint, std::optional<Quer
     co_return bytes;
 }
 
-QCoro::Task<QString> ApiClient::post(QString endpoint, nlohmann::ordered_json& body, CreateKeys keys) {
-    removeNulls(body);
-    const QByteArray data = jsonBytes(body);
-    const QString url = restRoot() + QLatin1Char('/') + endpoint;
+QCoro::Task<ApiClient::Answer> ApiClient::_create(QString url, QByteArray data, CreateKeys keys, QString prefix,
+                                                  std::function<bool(const nlohmann::ordered_json&)> isRow) {
     const QByteArray key = keys.keyFor(url, data);
     Outgoing outgoing = _outgoing(url, "POST", data);
     outgoing.idempotencyKey = key;
@@ -360,12 +392,20 @@ QCoro::Task<QString> ApiClient::post(QString endpoint, nlohmann::ordered_json& b
     }
     if (failure)
         std::rethrow_exception(failure);
-    if (settlesCreate(answer))
-        keys.settle(key);
-    else
-        keys.keep(url, data, key);
-    requireStatus(answer, {200, 201}, QStringLiteral("Errore nell'inviare i dati a ") + endpoint + QStringLiteral(": "),
-                  WithText::Yes);
+    judgeCreate(answer, keys, url, data, key, isRow, prefix);
+    co_return answer;
+}
+
+QCoro::Task<QString> ApiClient::post(QString endpoint, nlohmann::ordered_json& body, CreateKeys keys) {
+    removeNulls(body);
+    QByteArray data = jsonBytes(body);
+    QString url = restRoot() + QLatin1Char('/') + endpoint;
+    QString prefix = QStringLiteral("Errore nell'inviare i dati a ") + endpoint + QStringLiteral(": ");
+    std::function<bool(const nlohmann::ordered_json&)> isRow = [endpoint, sent = body](const auto& answer) {
+        return CreatedRow::isRowOf(answer, endpoint, sent);
+    };
+    auto task = _create(std::move(url), std::move(data), std::move(keys), std::move(prefix), std::move(isRow));
+    const Answer answer = co_await task;
     co_return answerText(answer);
 }
 
@@ -388,13 +428,14 @@ QCoro::Task<> ApiClient::delete_(QString endpoint) {
                   QStringLiteral("Errore nell'eliminare i dati da ") + endpoint + QStringLiteral(": "), WithText::No);
 }
 
-QCoro::Task<> ApiClient::postImage(nlohmann::ordered_json& body) {
+QCoro::Task<> ApiClient::postImage(nlohmann::ordered_json& body, CreateKeys keys) {
     removeNulls(body);
-    const QByteArray data = jsonBytes(body);
-    Outgoing outgoing = _outgoing(restRoot() + QStringLiteral("/IMAGES"), "POST", data);
-    auto task = _execute(_http, std::move(outgoing));
-    const Answer answer = co_await task;
-    requireStatus(answer, {200, 201}, QStringLiteral("Errore durante l'upload dell'immagine: "), WithText::Yes);
+    QByteArray data = jsonBytes(body);
+    QString url = restRoot() + QStringLiteral("/IMAGES");
+    QString prefix = QStringLiteral("Errore durante l'upload dell'immagine: ");
+    std::function<bool(const nlohmann::ordered_json&)> isRow = &CreatedRow::isStoredPicture;
+    auto task = _create(std::move(url), std::move(data), std::move(keys), std::move(prefix), std::move(isRow));
+    co_await task;
 }
 
 QCoro::Task<> ApiClient::deleteImage(nlohmann::ordered_json body) {

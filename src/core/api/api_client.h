@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -54,13 +55,16 @@ public:
     // with the row it made then, so a POST that Qt's network layer sends again after a dropped connection makes one
     // row. The key belongs to the user action that keys stands for: while the create's outcome is unknown (no
     // answer, a cut or unreadable one, a 5xx, a 2xx without the row) the action keeps it, and the action's retry
-    // of the same create goes out under it and so gives the row the first one made, if it made one. A row or a
-    // 4xx settles it. Without keys the create is an action of its own.
+    // of the same create goes out under it and so gives the row the first one made, if it made one. The row of the
+    // table written (CreatedRow::isRowOf) or a 4xx settles it. A 2xx without that row fails with a GeneralException
+    // that says the answer could not be read and the save may be repeated. Without keys the create is an action of
+    // its own.
     QCoro::Task<QString> post(QString endpoint, nlohmann::ordered_json& body, CreateKeys keys = CreateKeys());
     QCoro::Task<QString> put(QString endpoint, nlohmann::ordered_json& body);
     // DELETE of the endpoint ("delete" is a C++ keyword).
     QCoro::Task<> delete_(QString endpoint);
-    QCoro::Task<> postImage(nlohmann::ordered_json& body);
+    // A picture upload is a create like post's, under the action's keys; its row is {"filePath": "..."}.
+    QCoro::Task<> postImage(nlohmann::ordered_json& body, CreateKeys keys = CreateKeys());
     // Sends the whole body, nulls included, with DELETE to IMAGES.
     QCoro::Task<> deleteImage(nlohmann::ordered_json body);
 
@@ -108,6 +112,9 @@ private:
     // A request under this client's time limit; a body, when given, goes with it.
     Outgoing _outgoing(QString url, QByteArray verb, std::optional<QByteArray> body = std::nullopt) const;
     static QCoro::Task<Answer> _execute(std::shared_ptr<QNetworkAccessManager> http, Outgoing outgoing);
+    // A create's POST under the action's key for it, judged by isRow (see post).
+    QCoro::Task<Answer> _create(QString url, QByteArray data, CreateKeys keys, QString prefix,
+                                std::function<bool(const nlohmann::ordered_json&)> isRow);
     // A GET whose status was accepted.
     QCoro::Task<Answer> _get(QString endpoint, std::optional<QueryParameters> queryParameters);
     static void _checkOfflineMode();

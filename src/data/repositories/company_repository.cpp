@@ -114,8 +114,8 @@ QCoro::Task<> CompanyRepository::softDeleteCompany(int id) {
     co_await mirror;
 }
 
-QCoro::Task<> CompanyRepository::changeCompanyImage(int id, QString imageFile) {
-    return RecordImages::changeImage(*_api, *_db, kCompanyOwner, id, std::move(imageFile));
+QCoro::Task<> CompanyRepository::changeCompanyImage(int id, QString imageFile, CreateKeys keys) {
+    return RecordImages::changeImage(*_api, *_db, kCompanyOwner, id, std::move(imageFile), std::move(keys));
 }
 
 QCoro::Task<> CompanyRepository::deleteCompanyImage(int id, QString imageExtension) {

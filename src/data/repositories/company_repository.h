@@ -19,7 +19,7 @@ public:
     QCoro::Task<Company> createCompany(Company record, CreateKeys keys = CreateKeys());
     QCoro::Task<Company> updateCompany(Company record);
     QCoro::Task<> softDeleteCompany(int id);
-    QCoro::Task<> changeCompanyImage(int id, QString imageFile);
+    QCoro::Task<> changeCompanyImage(int id, QString imageFile, CreateKeys keys = CreateKeys());
     // A refused image removal fails and leaves the extension as it was.
     QCoro::Task<> deleteCompanyImage(int id, QString imageExtension);
 

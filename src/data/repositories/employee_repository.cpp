@@ -325,8 +325,8 @@ QCoro::Task<> EmployeeRepository::deleteEmployeeImage(int id, QString imageExten
                                      RecordImages::Removal::BestEffort);
 }
 
-QCoro::Task<> EmployeeRepository::changeEmployeeImage(int id, QString imageFile) {
-    return RecordImages::changeImage(*_api, *_db, kEmployeeOwner, id, std::move(imageFile));
+QCoro::Task<> EmployeeRepository::changeEmployeeImage(int id, QString imageFile, CreateKeys keys) {
+    return RecordImages::changeImage(*_api, *_db, kEmployeeOwner, id, std::move(imageFile), std::move(keys));
 }
 
 QCoro::Task<> EmployeeRepository::updateEmployeePosition(int id, double position) {

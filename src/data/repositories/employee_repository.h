@@ -40,7 +40,7 @@ public:
     QCoro::Task<Employee> updateEmployee(Employee record, QString password, CreateKeys keys = CreateKeys());
     QCoro::Task<> softDeleteEmployee(int id, std::optional<QString> imageExtension);
     QCoro::Task<> deleteEmployeeImage(int id, QString imageExtension);
-    QCoro::Task<> changeEmployeeImage(int id, QString imageFile);
+    QCoro::Task<> changeEmployeeImage(int id, QString imageFile, CreateKeys keys = CreateKeys());
     QCoro::Task<> updateEmployeePosition(int id, double position);
     QCoro::Task<bool> checkIfPhoneExists(QString mobileNumber);
 

@@ -135,8 +135,8 @@ QCoro::Task<> VehicleRepository::deleteVehicleImage(int id, QString imageExtensi
     return RecordImages::deleteImage(*_api, *_db, kVehicleOwner, id, std::move(imageExtension));
 }
 
-QCoro::Task<> VehicleRepository::changeVehicleImage(int id, QString imageFile) {
-    return RecordImages::changeImage(*_api, *_db, kVehicleOwner, id, std::move(imageFile));
+QCoro::Task<> VehicleRepository::changeVehicleImage(int id, QString imageFile, CreateKeys keys) {
+    return RecordImages::changeImage(*_api, *_db, kVehicleOwner, id, std::move(imageFile), std::move(keys));
 }
 
 QCoro::Task<> VehicleRepository::updateVehiclePosition(int id, double position) {

@@ -33,7 +33,7 @@ public:
     QCoro::Task<> softDeleteVehicle(int id, std::optional<QString> imageExtension);
     // A refused image removal fails and leaves the extension as it was.
     QCoro::Task<> deleteVehicleImage(int id, QString imageExtension);
-    QCoro::Task<> changeVehicleImage(int id, QString imageFile);
+    QCoro::Task<> changeVehicleImage(int id, QString imageFile, CreateKeys keys = CreateKeys());
     QCoro::Task<> updateVehiclePosition(int id, double position);
 
     // The dashboard's vehicle due dates (see ExpirationReads).

@@ -105,9 +105,13 @@ void TestApiClient::acceptedStatuses_data() {
     QTest::newRow("get 200") << "get" << 0 << "";
     QTest::newRow("get 201") << "get" << 201 << "Exception: Errore nel caricare i dati da VE01_VEHICLES: 201";
     QTest::newRow("get 404") << "get" << 404 << "Exception: Errore nel caricare i dati da VE01_VEHICLES: 404";
+    // A create's success without the created row leaves its outcome unknown (the injected answers hold no row).
+    const QString unreadable = "Exception: Non è stato possibile leggere la risposta del servizio dati: i dati "
+                               "potrebbero essere stati salvati. Puoi ripetere il salvataggio, non verrà creato un "
+                               "doppione.";
     QTest::newRow("post 201") << "post" << 0 << "";
-    QTest::newRow("post 200") << "post" << 200 << "";
-    QTest::newRow("post 204") << "post" << 204 << "Exception: Errore nell'inviare i dati a VE01_VEHICLES: 204 ";
+    QTest::newRow("post 200 without the row") << "post" << 200 << unreadable;
+    QTest::newRow("post 204") << "post" << 204 << unreadable;
     QTest::newRow("post 500") << "post" << 500
                               << "Exception: Errore nell'inviare i dati a VE01_VEHICLES: 500 " + body.arg(500);
     QTest::newRow("put 200") << "put" << 0 << "";
@@ -117,7 +121,7 @@ void TestApiClient::acceptedStatuses_data() {
     QTest::newRow("delete 200") << "delete" << 200 << "";
     QTest::newRow("delete 201") << "delete" << 201 << "Exception: Errore nell'eliminare i dati da VE01_VEHICLES/1: 201";
     QTest::newRow("postImage 201") << "postImage" << 0 << "";
-    QTest::newRow("postImage 200") << "postImage" << 200 << "";
+    QTest::newRow("postImage 200 without the path") << "postImage" << 200 << unreadable;
     QTest::newRow("postImage 400") << "postImage" << 400
                                    << "Exception: Errore durante l'upload dell'immagine: 400 " + body.arg(400);
     QTest::newRow("deleteImage 204") << "deleteImage" << 0 << "";
@@ -290,7 +294,7 @@ void TestApiClient::headersAndQueryEncodings() {
 
 void TestApiClient::nullRemoval() {
     RawHttpServer capture;
-    capture.answerAll({201, "application/json", "{}"});
+    capture.answerAll({201, "application/json", R"({"VE01_ID":5})"});
     pointAt(capture.baseUrl());
     ApiClient api;
     Json body = {{"B_FIRST", 1}, {"A_SECOND", nullptr}, {"C_THIRD", "x"}};
@@ -387,7 +391,14 @@ void TestApiClient::whatSettlesACreate_data() {
     QTest::addColumn<bool>("settled");
     QTest::newRow("201 with the row") << 201 << QByteArray("application/json") << QByteArray(R"({"CM03_ID":4})")
                                       << true;
-    QTest::newRow("200 with the new id") << 200 << QByteArray("application/json") << QByteArray("4") << true;
+    QTest::newRow("200 with the row") << 200 << QByteArray("application/json")
+                                      << QByteArray(R"({"CM03_ID":4,"CM03_NAME":"Natale"})") << true;
+    // Only the row tells what was stored (CreatedRow has the rules).
+    QTest::newRow("200 with the new id alone") << 200 << QByteArray("application/json") << QByteArray("4") << false;
+    QTest::newRow("200 without the row") << 200 << QByteArray("application/json") << QByteArray(R"({"result":"ok"})")
+                                         << false;
+    QTest::newRow("201 with another row")
+        << 201 << QByteArray("application/json") << QByteArray(R"({"CM03_ID":4,"CM03_NAME":"Pasqua"})") << false;
     QTest::newRow("400") << 400 << QByteArray("application/json") << QByteArray(R"({"error":"no"})") << true;
     QTest::newRow("422") << 422 << QByteArray("application/json") << QByteArray(R"({"error":"key"})") << true;
     QTest::newRow("500") << 500 << QByteArray("application/json") << QByteArray(R"({"error":"x"})") << false;

@@ -1,24 +1,30 @@
 #include "core/api/app_exception.h"
 #include "core/api/create_keys.h"
+#include "data/calendar_writer.h"
+#include "data/employee_writer.h"
 #include "data/engagement_changer.h"
+#include "data/engagement_type_writer.h"
+#include "data/holiday_writer.h"
 #include "data/models/documents.h"
-#include "data/repositories/calendar_repository.h"
 #include "data/repositories/company_document_repository.h"
+#include "data/repositories/company_repository.h"
 #include "data/repositories/employee_document_repository.h"
 #include "data/repositories/employee_repository.h"
 #include "data/repositories/engagement_document_repository.h"
 #include "data/repositories/engagement_repository.h"
-#include "data/repositories/engagement_type_repository.h"
-#include "data/repositories/holiday_repository.h"
 #include "data/repositories/link_engagement_employee_repository.h"
 #include "data/repositories/link_engagement_vehicle_repository.h"
 #include "data/repositories/vehicle_document_repository.h"
 #include "data/repositories/vehicle_repository.h"
+#include "data/vehicle_writer.h"
 #include "support/await_task.h"
 #include "support/fault_proxy.h"
 #include "support/repository_fixture.h"
 #include "support/wait_until.h"
 
+#include <QDir>
+#include <QImage>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -31,6 +37,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// What the user is told when a success status came without the created row.
+const QString unreadableAnswer =
+    QStringLiteral("Exception: Non è stato possibile leggere la risposta del servizio dati: i dati potrebbero essere "
+                   "stati salvati. Puoi ripetere il salvataggio, non verrà creato un doppione.");
+
 Json seed() {
     return {
         {"CM01", {{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Trasporti"}, {"CM01_ISDELETED", 0}}}},
@@ -42,7 +53,12 @@ Json seed() {
            {"EM01_ISACTIVE", 1},
            {"EM01_ISDELETED", 0},
            {"EM01_ID_CM02", 0}}}},
-        {"VE01", {{{"VE01_ID", 20}, {"VE01_ID_CM01", 1}, {"VE01_NAME", "Furgone"}, {"VE01_ISDELETED", 0}}}},
+        {"VE01",
+         {{{"VE01_ID", 20},
+           {"VE01_ID_CM01", 1},
+           {"VE01_NAME", "Furgone"},
+           {"VE01_ISDELETED", 0},
+           {"VE01_ID_CM02", 0}}}},
         {"EN01", {{{"EN01_ID", 1}, {"EN01_ID_CM01", 1}, {"EN01_TITLE", "Trasloco"}, {"EN01_ISDELETED", 0}}}},
     };
 }
@@ -57,18 +73,26 @@ struct World : RepositoryFixture {
     FaultProxy proxy;
 };
 
-// One create as a page makes it, over the client it is given.
+// One create as a page makes it, over the client it is given, failing as the page's write fails.
 // The keys are the user action's: the retry of a failed create is the same action.
 using Create = std::function<void(World&, ApiClient&, const CreateKeys&)>;
+// What the create leaves on the service: its table's rows, or the pictures stored.
+using Count = std::function<qsizetype(World&)>;
 
 struct CreateCase {
     const char* name;
-    QString resource; // where the create posts, and whose rows are counted
+    QString resource; // where the create posts
     Create create;
+    Count count = {}; // none: the rows of the resource
 };
 
 QDateTime at(int hour) {
     return QDateTime(QDate(2026, 3, 16), QTime(hour, 0), Qt::LocalTime);
+}
+
+template <class Result> void throwIfFailed(const Result& result) {
+    if (result.failure)
+        std::rethrow_exception(result.failure);
 }
 
 template <class Document> Create documentCreate(int parentId) {
@@ -77,6 +101,9 @@ template <class Document> Create documentCreate(int parentId) {
         document.companyId = 1;
         document.parentId = parentId;
         document.name = QStringLiteral("Libretto");
+        document.description = QStringLiteral("Copia firmata");
+        document.releaseDate = at(0);
+        document.fileExtension = QStringLiteral("pdf");
         document.gDriveFileId = QStringLiteral("f1");
         if constexpr (std::is_same_v<Document, EmployeeDocument>)
             awaitTask(EmployeeDocumentRepository(api).createDocument(document, keys));
@@ -87,17 +114,36 @@ template <class Document> Create documentCreate(int parentId) {
     };
 }
 
+// A picture as the editor prepares it, in the test's folder.
+QString pictureFile(World& w) {
+    const QString path = w.dir.filePath(QStringLiteral("foto.jpg"));
+    if (!QFile::exists(path)) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        image.save(path, "JPG");
+    }
+    return path;
+}
+
+qsizetype operatorPictures(World& w) {
+    const QDir folder(QDir(w.service.dataDir()).filePath(QStringLiteral("images/employees")));
+    return folder.entryList(QDir::Files).size();
+}
+
 QList<CreateCase> creates() {
     return {
+        // The editor's save of a new engagement with a vehicle: the engagement, then its link.
         {"engagement", EngagementRepository::resource,
          [](World& w, ApiClient& api, const CreateKeys& keys) {
-             Engagement record;
-             record.companyId = 1;
-             record.title = QStringLiteral("Consegna");
-             record.dateIni = at(8);
-             record.dateEnd = at(10);
-             record.isDeleted = false;
-             awaitTask(EngagementRepository(api, w.db).createEngagement(record, keys));
+             EngagementDraft draft;
+             draft.title = QStringLiteral("Consegna");
+             draft.destinationPhone = QStringLiteral("011 555-1234");
+             draft.note = QStringLiteral("Citofonare");
+             draft.start = at(8);
+             draft.end = at(10);
+             draft.vehicleIds = {20};
+             EngagementChanger changer(api, w.db, 1, keys);
+             throwIfFailed(awaitTask(changer.saveEngagement(draft, std::nullopt)));
          }},
         {"operator link", LinkEngagementEmployeeRepository::resource,
          [](World& w, ApiClient& api, const CreateKeys& keys) {
@@ -115,32 +161,70 @@ QList<CreateCase> creates() {
              link.vehicleId = 20;
              awaitTask(LinkEngagementVehicleRepository(api, w.db).createLink(link, keys));
          }},
-        {"operator", "EM01_EMPLOYEES",
-         [](World& w, ApiClient& api, const CreateKeys& keys) {
-             Employee record;
-             record.companyId = 1;
-             record.surname = QStringLiteral("Verdi");
-             record.mobilePhone = QStringLiteral("3331234567");
-             record.isActive = true;
-             record.isDeleted = false;
-             awaitTask(EmployeeRepository(api, w.db).createEmployee(record, QStringLiteral("segreta"), keys));
-         }},
         {"vehicle", "VE01_VEHICLES",
          [](World& w, ApiClient& api, const CreateKeys& keys) {
-             Vehicle record;
-             record.companyId = 1;
-             record.name = QStringLiteral("Pulmino");
-             record.isActive = true;
-             record.isDeleted = false;
-             awaitTask(VehicleRepository(api, w.db).createVehicle(record, keys));
+             VehicleDraft draft;
+             draft.changes.name = QStringLiteral("Pulmino");
+             draft.changes.plate = QStringLiteral("AB 123 CD");
+             draft.changes.isActive = true;
+             draft.changes.calendarId = 0;
+             draft.dueDates = QList<DueDateRules::Entry>(4);
+             draft.dueDates[0] = {at(0), at(0).addYears(1), true, QStringLiteral("30")};
+             VehicleWriter writer(api, w.db, keys);
+             throwIfFailed(awaitTask(writer.createVehicle(draft, 1, 20.0)));
          }},
-        // An operator's calendars are links of their own, made by the operator's save.
+        // The service hashes the password and keeps it to itself, and drops the blanks of the phone number.
+        {"operator", "EM01_EMPLOYEES",
+         [](World& w, ApiClient& api, const CreateKeys& keys) {
+             EmployeeDraft draft;
+             draft.changes.surname = QStringLiteral("Verdi");
+             draft.changes.name = QStringLiteral("Anna");
+             draft.changes.mobilePhone = QStringLiteral("333 123-4567");
+             draft.changes.isActive = true;
+             draft.changes.calendarId = 0;
+             draft.password = QStringLiteral("segreta-1");
+             EmployeeWriter writer(api, w.db, keys);
+             throwIfFailed(awaitTask(writer.createEmployee(draft, 1, 10.5)));
+         }},
+        // A register record's calendars are links of their own, made by the record's save.
         {"operator calendar link", "LK03_LINKS_EM01_CM02",
          [](World& w, ApiClient& api, const CreateKeys& keys) {
              EmployeeRepository employees(api, w.db);
              Employee record = awaitTask(employees.getEmployeeById(10));
              record.calendarIds = QList<int>{3};
              awaitTask(employees.updateEmployee(record, QString(), keys));
+         }},
+        {"vehicle calendar link", "LK04_LINKS_VE01_CM02",
+         [](World& w, ApiClient& api, const CreateKeys& keys) {
+             VehicleRepository vehicles(api, w.db);
+             Vehicle record = awaitTask(vehicles.getVehicleById(20));
+             record.calendarIds = QList<int>{3};
+             awaitTask(vehicles.updateVehicle(record, QStringList(), keys));
+         }},
+        // As the registration makes it, before its first operator.
+        {"company at registration", "CM01_COMPANY",
+         [](World& w, ApiClient& api, const CreateKeys& keys) {
+             Company company;
+             company.companyName = QStringLiteral("Nuova Srl");
+             company.isDeleted = false;
+             awaitTask(CompanyRepository(api, w.db).createCompany(company, keys));
+         }},
+        {"holiday", "CM03_HOLIDAYS",
+         [](World& w, ApiClient& api, const CreateKeys& keys) {
+             HolidayWriter writer(api, w.db, 1, keys);
+             throwIfFailed(
+                 awaitTask(writer.saveHoliday(HolidayDraft{QStringLiteral("Santo Stefano"), 26, 12}, std::nullopt)));
+         }},
+        {"engagement type", "CM04_ENGAGEMENT_TYPES",
+         [](World&, ApiClient& api, const CreateKeys& keys) {
+             EngagementTypeWriter writer(api, 1, keys);
+             throwIfFailed(
+                 awaitTask(writer.saveType(QStringLiteral("Trasloco"), QColor(0x1e88e5), std::nullopt, at(12))));
+         }},
+        {"calendar", "CM02_CALENDARS",
+         [](World& w, ApiClient& api, const CreateKeys& keys) {
+             CalendarWriter writer(api, w.db, 1, keys);
+             throwIfFailed(awaitTask(writer.saveCalendar(QStringLiteral("Aaa"), std::nullopt)));
          }},
         {"operator document", EmployeeDocument::resource, documentCreate<EmployeeDocument>(10)},
         {"vehicle document", VehicleDocument::resource, documentCreate<VehicleDocument>(20)},
@@ -150,67 +234,140 @@ QList<CreateCase> creates() {
              CompanyDocument document;
              document.companyId = 1;
              document.name = QStringLiteral("Visura");
+             document.expirationDate = at(0).addYears(2);
              document.gDriveFileId = QStringLiteral("f1");
              awaitTask(CompanyDocumentRepository(api, w.db).createDocument(document, keys));
          }},
-        {"holiday", "CM03_HOLIDAYS",
+        // The operator's photo as the editor changes it: the upload, then the record's extension.
+        {"picture upload", "IMAGES",
          [](World& w, ApiClient& api, const CreateKeys& keys) {
-             Holiday record;
-             record.companyId = 1;
-             record.name = QStringLiteral("Santo Stefano");
-             record.day = 26;
-             record.month = 12;
-             awaitTask(HolidayRepository(api, w.db).createHoliday(record, keys));
-         }},
-        {"engagement type", "CM04_ENGAGEMENT_TYPES",
-         [](World&, ApiClient& api, const CreateKeys& keys) {
-             EngagementType record;
-             record.companyId = 1;
-             record.description = QStringLiteral("Trasloco");
-             record.color = QStringLiteral("#1e88e5");
-             awaitTask(EngagementTypeRepository(api).createEngagementType(record, keys));
-         }},
-        {"calendar", "CM02_CALENDARS",
-         [](World& w, ApiClient& api, const CreateKeys& keys) {
-             awaitTask(CalendarRepository(api, w.db).createCalendar(Calendar{0, 1, QStringLiteral("Aaa")}, keys));
-         }},
+             const QString file = pictureFile(w);
+             const Employee stored = awaitTask(EmployeeRepository(api, w.db).getEmployeeById(10));
+             EmployeeWriter writer(api, w.db, keys);
+             throwIfFailed(awaitTask(writer.changePicture(stored, file)));
+         },
+         &operatorPictures},
     };
 }
 
-// How the network lets the first attempt down.
-struct NetworkFault {
+// The table code of a resource, and a row of another table than it.
+std::string codeOf(const QString& resource) {
+    return resource.left(4).toStdString();
+}
+
+QByteArray anotherTablesRow(const QString& resource) {
+    const Json row = codeOf(resource) == "CM01" ? Json{{"EN01_ID", 1}, {"EN01_ID_CM01", 1}, {"EN01_TITLE", "Trasloco"}}
+                                                : Json{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Trasporti"}};
+    return QByteArray::fromStdString(row.dump());
+}
+
+// A list holding what looks like the row: the id of the table (for a picture, a path).
+QByteArray listOfTheRow(const QString& resource) {
+    const Json row = resource == u"IMAGES" ? Json{{"filePath", "/images/employees/10.jpg"}}
+                                           : Json{{codeOf(resource) + "_ID", 7}, {codeOf(resource) + "_ID_CM01", 1}};
+    return QByteArray::fromStdString(Json::array({row}).dump());
+}
+
+// The service's row with every value it was sent changed (a row of another create of the table); a picture's
+// answer without its path.
+QByteArray anotherRowOfTheTable(const QByteArray& body) {
+    Json row = Json::parse(body.toStdString(), nullptr, false);
+    if (!row.is_object())
+        return body;
+    if (row.contains("filePath")) {
+        row["filePath"] = "";
+        return QByteArray::fromStdString(row.dump());
+    }
+    const std::string code = row.begin().key().substr(0, 4);
+    for (auto& [column, value] : row.items()) {
+        if (column == code + "_ID" || column == code + "_GUID" || column.find("_CHANGE_DATE") != std::string::npos ||
+            column.find("_CREATION_DATE") != std::string::npos)
+            continue;
+        if (value.is_number_integer())
+            value = value.get<qint64>() + 1;
+        else if (value.is_number_float())
+            value = value.get<double>() + 1.5;
+        else if (value.is_string() && !value.get_ref<const std::string&>().empty())
+            value = value.get<std::string>() + " (altra)";
+    }
+    return QByteArray::fromStdString(row.dump());
+}
+
+FaultProxy::Fault replaced(int status, const QByteArray& reason, const QByteArray& type, const QByteArray& body) {
+    FaultProxy::Fault fault{FaultProxy::Kind::replaceAnswer};
+    fault.answer = FaultProxy::answerOf(status, reason, type, body);
+    return fault;
+}
+
+// How the first attempt of the create is let down once the service has it (or, for the first class, is not).
+struct AnswerClass {
+    enum class First {
+        row,        // the service's own answer: the create is settled
+        either,     // Qt's network layer may send the POST again (under its key) and get the row
+        unknown,    // the outcome is unknown: the create fails in whatever words its failure has
+        unreadable, // a success without the row: the create fails in the app's words
+    };
     const char* name;
-    FaultProxy::Kind kind;
-    int times;     // POSTs it hits: Qt's network layer sends a POST again itself after a dropped connection
-    int ms;        // the delays, well past the first attempt's limit
-    bool timesOut; // the first attempt runs under a short limit
+    std::function<std::optional<FaultProxy::Fault>(const QString& resource)> fault;
+    First first;
+    bool shortLimit = false; // the first attempt runs under a short time-out, far below the delays
 };
 
-const NetworkFault kFaults[] = {
-    {"dropped after forwarding, once", FaultProxy::Kind::dropAfterForwarding, 1, 0, false},
-    {"dropped after forwarding, every time", FaultProxy::Kind::dropAfterForwarding, -1, 0, false},
-    {"request held past the limit", FaultProxy::Kind::delayRequest, 1, 1500, true},
-    {"answer held past the limit", FaultProxy::Kind::delayAnswer, 1, 1500, true},
-};
+QList<AnswerClass> answerClasses() {
+    using First = AnswerClass::First;
+    const auto kind = [](FaultProxy::Kind kind, int times = 1, int ms = 0, int bytes = 0) {
+        return [=](const QString&) -> std::optional<FaultProxy::Fault> {
+            FaultProxy::Fault fault{kind};
+            fault.times = times;
+            fault.ms = ms;
+            fault.bytes = bytes;
+            return fault;
+        };
+    };
+    const auto answer = [](int status, QByteArray reason, QByteArray type, QByteArray body) {
+        return [=](const QString&) -> std::optional<FaultProxy::Fault> { return replaced(status, reason, type, body); };
+    };
+    return {
+        {"the service's own answer", [](const QString&) { return std::optional<FaultProxy::Fault>(); }, First::row},
+        {"no answer, dropped once", kind(FaultProxy::Kind::dropAfterForwarding), First::either},
+        {"no answer, dropped every time", kind(FaultProxy::Kind::dropAfterForwarding, -1), First::unknown},
+        {"cut", kind(FaultProxy::Kind::truncateAnswer, 1, 0, 96), First::unknown},
+        // Qt's network layer sends the POST again over a new connection after an answer that is no HTTP.
+        {"garbage, once", kind(FaultProxy::Kind::garbleAnswer), First::either},
+        {"garbage, every time", kind(FaultProxy::Kind::garbleAnswer, -1), First::unknown},
+        {"HTML 200", answer(200, "OK", "text/html", "<html><body>Servizio in manutenzione</body></html>"),
+         First::unreadable},
+        {"200 not JSON", answer(200, "OK", "application/json", "OK, salvato"), First::unreadable},
+        {"JSON 200 without the row", answer(200, "OK", "application/json", R"({"result":"ok"})"), First::unreadable},
+        {"JSON array",
+         [](const QString& resource) -> std::optional<FaultProxy::Fault> {
+             return replaced(200, "OK", "application/json", listOfTheRow(resource));
+         },
+         First::unreadable},
+        {"empty 200", answer(200, "OK", "application/json", ""), First::unreadable},
+        {"201 with another table's row",
+         [](const QString& resource) -> std::optional<FaultProxy::Fault> {
+             return replaced(201, "Created", "application/json", anotherTablesRow(resource));
+         },
+         First::unreadable},
+        {"201 with another row of the table",
+         [](const QString&) -> std::optional<FaultProxy::Fault> {
+             FaultProxy::Fault fault{FaultProxy::Kind::rewriteAnswer};
+             fault.rewrite = &anotherRowOfTheTable;
+             return fault;
+         },
+         First::unreadable},
+        {"500", answer(500, "Internal Server Error", "application/json", R"({"error":"upstream"})"), First::unknown},
+        {"502 page", answer(502, "Bad Gateway", "text/html", "<html><body><h1>502 Bad Gateway</h1></body></html>"),
+         First::unknown},
+        {"503", answer(503, "Service Unavailable", "text/plain", "Riprova"), First::unknown},
+        {"request held past the limit", kind(FaultProxy::Kind::delayRequest, 1, 900), First::unknown, true},
+        {"answer held past the limit", kind(FaultProxy::Kind::delayAnswer, 1, 900), First::unknown, true},
+    };
+}
 
-// What the relay answers in the service's place once the service has stored the create.
-struct AnswerFault {
-    const char* name;
-    int status;
-    QByteArray reason;
-    QByteArray contentType;
-    QByteArray body;
-};
-
-const AnswerFault kAnswers[] = {
-    {"500", 500, "Internal Server Error", "application/json", R"({"error":"upstream"})"},
-    {"502 page", 502, "Bad Gateway", "text/html", "<html><body><h1>502 Bad Gateway</h1></body></html>"},
-    {"HTML 200", 200, "OK", "text/html", "<html><body>Servizio in manutenzione</body></html>"},
-    {"200 not JSON", 200, "OK", "application/json", "OK, salvato"},
-};
-
-// The service's own record of the keys it was sent for creates to the resource.
-QStringList keysSentTo(World& w, const QString& resource) {
+// The keys the service keeps for creates to the resource: one for each create it made.
+QStringList keysKeptFor(World& w, const QString& resource) {
     QStringList keys;
     const QString name = QStringLiteral("keys-%1").arg(quintptr(&w));
     {
@@ -231,15 +388,18 @@ QStringList keysSentTo(World& w, const QString& resource) {
     return keys;
 }
 
+qsizetype countOf(World& w, const CreateCase& each) {
+    return each.count ? each.count(w) : qsizetype(w.service.rows(each.resource).size());
+}
+
 } // namespace
 
-Q_DECLARE_METATYPE(Create)
+Q_DECLARE_METATYPE(CreateCase)
+Q_DECLARE_METATYPE(AnswerClass)
 
 class TestIdempotentCreates : public QObject {
     Q_OBJECT
 private slots:
-    void oneRowWhateverTheNetworkDoes_data();
-    void oneRowWhateverTheNetworkDoes();
     void oneRowWhateverTheAnswer_data();
     void oneRowWhateverTheAnswer();
     void aNewCreateOfTheSameBodyIsANewRow();
@@ -247,104 +407,90 @@ private slots:
     void aLinkAddedAgainAfterItsRemovalIsStored();
 };
 
-void TestIdempotentCreates::oneRowWhateverTheNetworkDoes_data() {
-    QTest::addColumn<QString>("resource");
-    QTest::addColumn<Create>("create");
-    QTest::addColumn<int>("fault");
+void TestIdempotentCreates::oneRowWhateverTheAnswer_data() {
+    QTest::addColumn<CreateCase>("create");
+    QTest::addColumn<AnswerClass>("answer");
     for (const CreateCase& each : creates())
-        for (int f = 0; f < int(std::size(kFaults)); ++f)
-            QTest::addRow("%s, %s", each.name, kFaults[f].name) << each.resource << each.create << f;
+        for (const AnswerClass& answer : answerClasses())
+            QTest::addRow("%s, %s", each.name, answer.name) << each << answer;
 }
 
-// The first attempt fails as the network makes it fail (or succeeds through Qt's own resend); the user then tries
-// again. Whatever reached the service, one row stands.
-void TestIdempotentCreates::oneRowWhateverTheNetworkDoes() {
-    QFETCH(QString, resource);
-    QFETCH(Create, create);
-    QFETCH(int, fault);
-    const NetworkFault& network = kFaults[fault];
+// Every create the app makes, answered in every way a network or a relay can answer it once the service stored it.
+// Unless the answer is the created row, the outcome is unknown: the action keeps the create's key, the user is told
+// in the app's words, and the user's retry goes out under the same key, which the service answers with the row it
+// made. One row stands, and the service kept one key for it.
+void TestIdempotentCreates::oneRowWhateverTheAnswer() {
+    QFETCH(CreateCase, create);
+    QFETCH(AnswerClass, answer);
+    using First = AnswerClass::First;
     World w;
-    const qsizetype before = qsizetype(w.service.rows(resource).size());
-    const QByteArray path = "/api-new/v1/" + resource.toLatin1();
-    w.proxy.add({network.kind, "POST", path, network.ms, 0, network.times});
+    const qsizetype before = countOf(w, create);
+    const QByteArray path = "/api-new/v1/" + create.resource.toLatin1();
+    std::optional<FaultProxy::Fault> fault = answer.fault(create.resource);
+    if (fault) {
+        fault->method = "POST";
+        fault->path = path;
+        w.proxy.add(*fault);
+    }
 
     const CreateKeys action;
-    bool firstFailed = false;
+    QString failure;
     {
         ApiClient first;
-        if (network.timesOut)
+        if (answer.shortLimit)
             first.setRequestTimeout(300ms);
         try {
-            create(w, first, action);
-        } catch (const AppException&) {
-            firstFailed = true;
+            create.create(w, first, action);
+        } catch (const AppException& error) {
+            failure = error.toString();
         }
     }
-    QVERIFY(w.proxy.faulted() >= 1);
-    if (network.timesOut || network.times < 0)
-        QVERIFY2(firstFailed, "the fault should have failed the first attempt");
-    // Everything the first attempt sent has reached the service.
+    if (fault)
+        QVERIFY(w.proxy.faulted() >= 1);
+    // Everything the first attempt sent has reached the service, which stored the create.
     QVERIFY(waitUntil([&] { return w.proxy.unanswered() == 0; }));
+    QCOMPARE(countOf(w, create), before + 1);
 
-    if (firstFailed) {
+    switch (answer.first) {
+    case First::row:
+        QCOMPARE(failure, QString());
+        break;
+    case First::either:
+        if (failure.isEmpty())
+            QVERIFY(w.proxy.idempotencyKeys("POST", path).size() >= 2);
+        break;
+    case First::unknown:
+        QVERIFY2(!failure.isEmpty(), "the first attempt's outcome is unknown: it cannot succeed");
+        break;
+    case First::unreadable:
+        QCOMPARE(failure, unreadableAnswer);
+        break;
+    }
+    QVERIFY2(!failure.contains(QStringLiteral("FormatException")), qPrintable(failure));
+    if (!failure.isEmpty()) {
+        QVERIFY(action.unsettled() >= 1);
         w.proxy.clear();
         w.goOnline(); // the user clears the offline badge and saves again
         ApiClient retry;
-        create(w, retry, action);
+        create.create(w, retry, action);
         QVERIFY(waitUntil([&] { return w.proxy.unanswered() == 0; }));
     }
-    QCOMPARE(qsizetype(w.service.rows(resource).size()), before + 1);
-}
 
-void TestIdempotentCreates::oneRowWhateverTheAnswer_data() {
-    QTest::addColumn<QString>("resource");
-    QTest::addColumn<Create>("create");
-    QTest::addColumn<int>("answer");
-    for (const CreateCase& each : creates())
-        for (int a = 0; a < int(std::size(kAnswers)); ++a)
-            QTest::addRow("%s, %s", each.name, kAnswers[a].name) << each.resource << each.create << a;
-}
-
-// The service stores the create, but a relay hands the app an error page or a body that is not the row: the
-// outcome is unknown, so the user's retry goes out under the same key and the service answers with its row.
-void TestIdempotentCreates::oneRowWhateverTheAnswer() {
-    QFETCH(QString, resource);
-    QFETCH(Create, create);
-    QFETCH(int, answer);
-    const AnswerFault& relay = kAnswers[answer];
-    World w;
-    const qsizetype before = qsizetype(w.service.rows(resource).size());
-    FaultProxy::Fault fault{FaultProxy::Kind::replaceAnswer, "POST", "/api-new/v1/" + resource.toLatin1()};
-    fault.answer = FaultProxy::answerOf(relay.status, relay.reason, relay.contentType, relay.body);
-    w.proxy.add(fault);
-
-    const CreateKeys action;
-    bool firstFailed = false;
-    try {
-        create(w, w.api, action);
-    } catch (const AppException&) {
-        firstFailed = true;
-    } catch (const std::exception&) {
-        firstFailed = true;
-    }
-    QCOMPARE(w.proxy.faulted(), 1);
-    QCOMPARE(qsizetype(w.service.rows(resource).size()), before + 1);
-    if (relay.status >= 500)
-        QVERIFY2(firstFailed, "a 5xx is no success");
-    if (firstFailed) {
-        QVERIFY(action.unsettled() >= 1);
-        w.goOnline();
-        create(w, w.api, action);
-    }
-    QCOMPARE(qsizetype(w.service.rows(resource).size()), before + 1);
+    QCOMPARE(countOf(w, create), before + 1);
+    QCOMPARE(action.unsettled(), 0);
+    const QList<QByteArray> sent = w.proxy.idempotencyKeys("POST", path);
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(QSet<QByteArray>(sent.begin(), sent.end()).size(), 1); // the retry carried the first key
+    QCOMPARE(keysKeptFor(w, create.resource).size(), 1);
 }
 
 // A create that was answered is done, and another action has keys of its own: the same body sent again by
 // another action is another record the user asked for, whatever the first one's outcome.
 void TestIdempotentCreates::aNewCreateOfTheSameBodyIsANewRow() {
     World w;
-    const CreateCase holiday = creates().at(10);
-    QCOMPARE(holiday.resource, QStringLiteral("CM03_HOLIDAYS"));
+    const QList<CreateCase> all = creates();
+    const CreateCase holiday =
+        *std::find_if(all.begin(), all.end(), [](const CreateCase& each) { return each.resource == u"CM03_HOLIDAYS"; });
     const qsizetype before = qsizetype(w.service.rows(holiday.resource).size());
     const CreateKeys one;
     holiday.create(w, w.api, one);
@@ -412,7 +558,7 @@ void TestIdempotentCreates::aLinkAddedAgainAfterItsRemovalIsStored() {
     QCOMPARE(liveLinks(), QList<int>{});
     QVERIFY(save({20}, oneAction ? firstSave : CreateKeys()).succeeded());
     QCOMPARE(liveLinks(), QList<int>{20});
-    const QStringList keys = keysSentTo(w, links);
+    const QStringList keys = keysKeptFor(w, links);
     QCOMPARE(keys.size(), 2);
     QVERIFY(keys[0] != keys[1]);
 }

@@ -7,7 +7,7 @@
 
 #include <QFile>
 
-QCoro::Task<> RecordImages::upload(ApiClient& api, QString folder, int id, QString filePath) {
+QCoro::Task<> RecordImages::upload(ApiClient& api, QString folder, int id, QString filePath, CreateKeys keys) {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         throw GeneralException(QStringLiteral("Impossibile leggere il file ") + filePath + QStringLiteral(": ") +
@@ -19,7 +19,7 @@ QCoro::Task<> RecordImages::upload(ApiClient& api, QString folder, int id, QStri
     body["base64_image"] = "data:image/jpeg;base64," + bytes.toBase64().toStdString();
     body["maxWidth"] = 500;
     body["forceType"] = "jpg";
-    auto request = api.postImage(body);
+    auto request = api.postImage(body, keys);
     co_await request;
 }
 
@@ -53,8 +53,9 @@ QCoro::Task<> RecordImages::_write(ApiClient& api, DatabaseHelper& db, Owner own
     co_await mirror;
 }
 
-QCoro::Task<> RecordImages::changeImage(ApiClient& api, DatabaseHelper& db, Owner owner, int id, QString imageFile) {
-    auto sending = upload(api, owner.folder, id, imageFile);
+QCoro::Task<> RecordImages::changeImage(ApiClient& api, DatabaseHelper& db, Owner owner, int id, QString imageFile,
+                                        CreateKeys keys) {
+    auto sending = upload(api, owner.folder, id, imageFile, keys);
     co_await sending;
     nlohmann::ordered_json body = {{column(owner, "IMG_EXT"), "jpg"}};
     auto write = _write(api, db, owner, id, body);

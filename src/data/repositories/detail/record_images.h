@@ -23,12 +23,14 @@ public:
     // How a failed removal of the file is taken when the record is cleared.
     enum class Removal { Required, BestEffort };
 
-    // Uploads the file's bytes as they are, to be stored as "<id>.jpg" at most 500 pixels wide.
-    static QCoro::Task<> upload(ApiClient& api, QString folder, int id, QString filePath);
+    // Uploads the file's bytes as they are, to be stored as "<id>.jpg" at most 500 pixels wide. The upload is a
+    // create: the keys are those of the user action (the change of the picture and its retries).
+    static QCoro::Task<> upload(ApiClient& api, QString folder, int id, QString filePath, CreateKeys keys);
     static QCoro::Task<> remove(ApiClient& api, QString folder, int id, QString extension);
 
     // Uploads the picture, then marks the record as having a "jpg".
-    static QCoro::Task<> changeImage(ApiClient& api, DatabaseHelper& db, Owner owner, int id, QString imageFile);
+    static QCoro::Task<> changeImage(ApiClient& api, DatabaseHelper& db, Owner owner, int id, QString imageFile,
+                                     CreateKeys keys);
     // Removes the picture, then clears the record's extension. Required: a refused removal fails and leaves the
     // extension as it was; BestEffort: it is only printed (the file may already be gone).
     static QCoro::Task<> deleteImage(ApiClient& api, DatabaseHelper& db, Owner owner, int id, QString imageExtension,

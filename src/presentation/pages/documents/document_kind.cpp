@@ -18,10 +18,10 @@ template <class Repository, class Record, auto list> struct Operations {
         co_return entries;
     }
 
-    static QCoro::Task<DocumentEntry> createDocument(Repositories& repos, DocumentEntry entry) {
+    static QCoro::Task<DocumentEntry> createDocument(Repositories& repos, DocumentEntry entry, CreateKeys keys) {
         auto repository = repos.make<Repository>();
         const Record record{entry};
-        auto created = repository.createDocument(record);
+        auto created = repository.createDocument(record, keys);
         const Record stored = co_await created;
         DocumentEntry result = stored;
         co_return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/create_keys.h"
 #include "data/models/company.h"
 #include "data/models/documents.h"
 #include "data/repositories/repositories.h"
@@ -27,8 +28,8 @@ struct DocumentKind {
     bool readerTitleAtRight = false;
 
     std::function<QCoro::Task<QList<DocumentEntry>>(Repositories& repos, int ownerId)> list;
-    // Gives the stored record with its new id.
-    std::function<QCoro::Task<DocumentEntry>(Repositories& repos, DocumentEntry entry)> create;
+    // Gives the stored record with its new id; the keys are those of the user action (the upload and its retries).
+    std::function<QCoro::Task<DocumentEntry>(Repositories& repos, DocumentEntry entry, CreateKeys keys)> create;
     std::function<QCoro::Task<>(Repositories& repos, DocumentEntry entry)> update;
     std::function<QCoro::Task<>(Repositories& repos, int documentId)> remove;
     // Stores the content in the kind's folder under the root; gives the drive file's id.

@@ -393,6 +393,7 @@ struct UploadSteps {
     QByteArray bytes;
     QString extension;
     DocumentEntry entry;
+    CreateKeys keys;
 
     std::optional<DocumentEntry> stored;
     QString driveFileId;
@@ -405,7 +406,7 @@ QCoro::Task<> storeUpload(UploadSteps& steps) {
         throw GoogleDriveException(QStringLiteral("Cartella Google Drive dell'azienda non configurata."));
     if (!steps.drive->refreshToken || steps.drive->refreshToken->isEmpty())
         throw GoogleDriveException(GoogleDriveService::noRefreshTokenMessage());
-    auto created = steps.kind->create(*steps.repos, steps.entry);
+    auto created = steps.kind->create(*steps.repos, steps.entry, steps.keys);
     steps.stored = co_await created;
     const QString driveName = QString::number(steps.stored->id) + u'.' + steps.extension;
     const std::optional<QString> type = DocumentSheetRules::mimeType(steps.extension);
@@ -470,6 +471,7 @@ QCoro::Task<> DocumentsBottomSheet::_uploadDocument() {
     steps.entry.releaseDate = answer->releaseDate;
     steps.entry.expirationDate = answer->expirationDate;
     steps.entry.fileExtension = steps.extension;
+    steps.keys = _uploadKeys;
 
     auto store = settle(storeUpload(steps));
     const Settled<void> stored = co_await store;
@@ -496,6 +498,7 @@ QCoro::Task<> DocumentsBottomSheet::_uploadDocument() {
     }
     if (!alive)
         co_return;
+    _uploadKeys = CreateKeys(); // the next upload is an action of its own
     _run(_loadDocuments());
 }
 

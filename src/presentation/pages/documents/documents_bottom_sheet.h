@@ -107,6 +107,9 @@ private:
     bool _isBusy = true;
     // Only the read started last may replace the list.
     int _loadGeneration = 0;
+    // The record's create of an upload: one whose outcome stayed unknown goes out again under its key when the
+    // same document is uploaded again (same file and details).
+    CreateKeys _uploadKeys;
     int _running = 0;
 
     QWidget* _surface = nullptr;

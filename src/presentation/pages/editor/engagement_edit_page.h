@@ -85,8 +85,9 @@ private:
     QCoro::Task<> _runDelete();
 
     EngagementFormModel _model;
-    // The keys of the save under way and of its retries, until one succeeds.
+    // The keys of the save under way and of its retries, until one succeeds; the same for a duplication.
     CreateKeys _saveKeys;
+    CreateKeys _duplicateKeys;
     EngagementFormView* _view = nullptr;
     MainScaffold* _scaffold = nullptr;
     NeumorphicButton* _appBarBack = nullptr;

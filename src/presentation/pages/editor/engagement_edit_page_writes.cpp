@@ -228,7 +228,7 @@ QCoro::Task<> EngagementEditPage::_runDuplicate() {
     const int seriesId = _model.series().value_or(*_model.engagementId());
     EngagementChangeResult copies;
     {
-        Edits edits(context(), companyId);
+        Edits edits(context(), companyId, _duplicateKeys);
         auto duplicate = edits.changer.duplicate(draft, freeDays, seriesId, unmarked);
         copies = co_await duplicate;
     }
@@ -239,12 +239,14 @@ QCoro::Task<> EngagementEditPage::_runDuplicate() {
     _setSaving(false);
     const int made = copies.count(EngagementChangeResult::Write::engagement);
     if (copies.failure) {
+        // The user's next "Duplica" of the same days retries it: a copy of unknown outcome goes out under its key.
         notices().show(QStringLiteral("Errore durante la duplicazione: ") + copies.failureText() +
                            QStringLiteral(" (interventi creati prima dell'errore: ") + QString::number(made) +
                            QStringLiteral(")"),
                        Notices::red());
         co_return;
     }
+    _duplicateKeys = CreateKeys();
     const QList<QDate>& skipped = copies.skippedDays;
     if (!skipped.isEmpty())
         notices().show(QStringLiteral("Date saltate perché nel frattempo occupate: ") +

@@ -477,12 +477,14 @@ QCoro::Task<> HolidaysPage::_import(NagerCountry country) {
     const QList<Holiday> known = _holidays;
     const int year = context().clock().today().year();
     const QString code = country.countryCode;
+    const CreateKeys keys = _importKeys;
     auto import = _changeWhileBusy(
-        [code, year, known](HolidayWriter& writer) { return writer.importPublicHolidays(code, year, known); });
+        [code, year, known](HolidayWriter& writer) { return writer.importPublicHolidays(code, year, known); }, keys);
     const std::optional<HolidayChange> imported = co_await import;
     if (!imported)
         co_return;
     imported->throwIfFailed();
+    _importKeys = CreateKeys();
     notices().show(QStringLiteral("Importazione completata: ") +
                        QString::number(imported->count(RecordChange::Write::create)) +
                        QStringLiteral(" nuove festività aggiunte (") + QString::number(imported->skipped) +
@@ -491,11 +493,11 @@ QCoro::Task<> HolidaysPage::_import(NagerCountry country) {
 }
 
 QCoro::Task<std::optional<HolidayChange>>
-HolidaysPage::_changeWhileBusy(std::function<QCoro::Task<HolidayChange>(HolidayWriter&)> change) {
+HolidaysPage::_changeWhileBusy(std::function<QCoro::Task<HolidayChange>(HolidayWriter&)> change, CreateKeys keys) {
     auto alive = guard();
     QPointer<BusyDialog> busy = BusyDialog::open(this);
     auto repos = context().repositories();
-    HolidayWriter writer(repos.api(), repos.database(), _employee.companyId);
+    HolidayWriter writer(repos.api(), repos.database(), _employee.companyId, std::move(keys));
     auto changing = change(writer);
     const HolidayChange changed = co_await changing;
     BusyDialog::finish(busy);

@@ -74,8 +74,9 @@ private:
     QCoro::Task<> _clearAll();
     QCoro::Task<> _import(NagerCountry country);
     // A change of several holidays under the busy dialog, the list read again after it; none once the page is gone.
+    // Its creates go out under the keys given (the action's).
     QCoro::Task<std::optional<HolidayChange>>
-    _changeWhileBusy(std::function<QCoro::Task<HolidayChange>(HolidayWriter&)> change);
+    _changeWhileBusy(std::function<QCoro::Task<HolidayChange>(HolidayWriter&)> change, CreateKeys keys = CreateKeys());
     // The dialog's save, over a client of its own that lives as long as the save.
     static QCoro::Task<HolidayChange> _saveThrough(AppContext& context, int companyId, CreateKeys keys,
                                                    HolidayDraft draft, std::optional<Holiday> loaded);
@@ -92,6 +93,8 @@ private:
     bool _isAdmin = false;
     bool _started = false;
     QList<Holiday> _holidays;
+    // An import's creates: one whose outcome stayed unknown goes out again under its key when the import is retried.
+    CreateKeys _importKeys;
     bool _isLoading = true;
     bool _showSaturday = true;
     bool _showSunday = true;

@@ -300,12 +300,12 @@ void CompanyPage::saved() {
     _reload();
 }
 
-QCoro::Task<> CompanyPage::writePicture(std::optional<QString> path) {
+QCoro::Task<> CompanyPage::writePicture(std::optional<QString> path, CreateKeys keys) {
     auto alive = guard();
     const Company company = _company.value_or(Company{});
     auto repos = context().repositories();
     CompanyWriter writer(repos.api(), repos.database());
-    auto storing = writer.storePicture(company, path);
+    auto storing = writer.storePicture(company, path, keys);
     const CompanyChange outcome = co_await storing;
     outcome.throwIfFailed();
     if (!alive)

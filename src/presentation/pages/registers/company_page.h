@@ -47,7 +47,7 @@ protected:
     void refreshView() override;
     std::optional<PictureRef> pictureRef() const override;
     QCoro::Task<> readRecord() override;
-    QCoro::Task<> writePicture(std::optional<QString> path) override;
+    QCoro::Task<> writePicture(std::optional<QString> path, CreateKeys keys) override;
     bool validateForm() override;
     QCoro::Task<std::optional<Saved>> write() override;
     void saved() override;

@@ -413,11 +413,11 @@ void EmployeeEditPage::deleted() {
     }
 }
 
-QCoro::Task<> EmployeeEditPage::writePicture(std::optional<QString> path) {
+QCoro::Task<> EmployeeEditPage::writePicture(std::optional<QString> path, CreateKeys keys) {
     auto alive = guard();
     if (!_employee)
         co_return;
-    auto writing = changePictureThrough<EmployeeWriter>(*_employee, path);
+    auto writing = changePictureThrough<EmployeeWriter>(*_employee, path, keys);
     Employee changed = co_await writing;
     if (alive)
         _employee = changed;

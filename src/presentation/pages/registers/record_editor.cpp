@@ -383,7 +383,7 @@ QCoro::Task<> RecordEditor::_pickCalendars() {
 
 // --- frames ----------------------------------------------------------------------------------------------------
 
-QCoro::Task<> RecordEditor::writePicture(std::optional<QString>) {
+QCoro::Task<> RecordEditor::writePicture(std::optional<QString>, CreateKeys) {
     co_return;
 }
 

@@ -177,12 +177,12 @@ protected:
         const typename Writer::Result result = co_await removing;
         result.throwIfFailed();
     }
-    // The record's picture changed to the prepared file, or deleted without one, through its family's writer; the
-    // record with its new extension.
+    // The record's picture changed to the prepared file, or deleted without one, through its family's writer under
+    // the change's keys; the record with its new extension.
     template <class Writer, class Record>
-    QCoro::Task<Record> changePictureThrough(Record record, std::optional<QString> path) {
+    QCoro::Task<Record> changePictureThrough(Record record, std::optional<QString> path, CreateKeys keys) {
         auto repos = context().repositories();
-        Writer writer(repos.api(), repos.database());
+        Writer writer(repos.api(), repos.database(), std::move(keys));
         auto writing = writer.changePicture(record, path);
         const typename Writer::Result result = co_await writing;
         result.throwIfFailed();
@@ -210,8 +210,9 @@ protected:
 
     virtual void refreshView() = 0;
     virtual std::optional<PictureRef> pictureRef() const = 0;
-    // Changes the stored picture to the prepared file, or deletes it without one, and takes the record's new state.
-    virtual QCoro::Task<> writePicture(std::optional<QString> path);
+    // Changes the stored picture to the prepared file, or deletes it without one, and takes the record's new state;
+    // the upload goes out under the keys of the change (the user's action and its retries).
+    virtual QCoro::Task<> writePicture(std::optional<QString> path, CreateKeys keys);
     virtual bool validateForm();
     // Writes the record; none when a rule refused the save (and told so).
     virtual QCoro::Task<std::optional<Saved>> write();

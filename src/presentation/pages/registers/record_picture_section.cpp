@@ -162,25 +162,28 @@ QCoro::Task<> RecordPictureSection::_delete() {
 QCoro::Task<> RecordPictureSection::_change(std::optional<QString> file) {
     QPointer<Page> alive(&_editor);
     _editor.setSaving(true);
-    auto storing = settle(_store(file));
+    const CreateKeys keys = _uploadKeys;
+    auto storing = settle(_store(file, keys));
     Settled<void> outcome = co_await storing;
     if (!alive)
         co_return;
     const QString lead = file ? QStringLiteral("Errore durante la modifica dell'immagine: ")
                               : QStringLiteral("Errore durante l'eliminazione dell'immagine: ");
-    if (outcome.failure)
+    if (outcome.failure) {
         _editor.notices().show(lead + UserErrorText::of(outcome.failure));
-    else
+    } else {
         _editor._imageTimestamp = _editor.context().clock().now();
+        _uploadKeys = CreateKeys(); // the next change is an action of its own
+    }
     _editor.setSaving(false);
 }
 
-QCoro::Task<> RecordPictureSection::_store(std::optional<QString> file) {
+QCoro::Task<> RecordPictureSection::_store(std::optional<QString> file, CreateKeys keys) {
     // Scaled here: the file as picked may be far larger than what the store keeps.
     std::optional<ImagePicker::PreparedPicture> picture;
     if (file)
         picture.emplace(*file, _options.size);
     const std::optional<QString> path = picture ? std::optional<QString>(picture->path()) : std::nullopt;
-    auto write = _editor.writePicture(path);
+    auto write = _editor.writePicture(path, keys);
     co_await write;
 }

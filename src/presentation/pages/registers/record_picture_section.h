@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/create_keys.h"
 #include "presentation/app/image_picker.h"
 #include "presentation/widgets/painting/material_icons.h"
 
@@ -64,7 +65,7 @@ private:
     QCoro::Task<> _delete();
     // Changes the picture to the file (scaled first), or deletes it without one; a failure is told.
     QCoro::Task<> _change(std::optional<QString> file);
-    QCoro::Task<> _store(std::optional<QString> file);
+    QCoro::Task<> _store(std::optional<QString> file, CreateKeys keys);
 
     RecordEditor& _editor;
     Options _options;
@@ -76,4 +77,6 @@ private:
     QWidget* _deleteButton = nullptr;
     QWidget* _documentsButton = nullptr;
     QWidget* _busy = nullptr;
+    // The upload's keys: a change that failed keeps them, so that the same picture picked again is the same create.
+    CreateKeys _uploadKeys;
 };

@@ -275,11 +275,11 @@ void VehicleDetailForm::deleted() {
         _onSaved(true);
 }
 
-QCoro::Task<> VehicleDetailForm::writePicture(std::optional<QString> path) {
+QCoro::Task<> VehicleDetailForm::writePicture(std::optional<QString> path, CreateKeys keys) {
     auto alive = guard();
     if (!_vehicle)
         co_return;
-    auto writing = changePictureThrough<VehicleWriter>(*_vehicle, path);
+    auto writing = changePictureThrough<VehicleWriter>(*_vehicle, path, keys);
     co_await writing;
     if (!alive)
         co_return;

@@ -14,6 +14,7 @@
 #include "presentation/widgets/pickers/resource_selector.h"
 #include "support/editor_seed.h"
 #include "support/engagement_edit_page_test_access.h"
+#include "support/fault_proxy.h"
 #include "support/page_test_context.h"
 #include "support/wait_until.h"
 
@@ -564,6 +565,44 @@ private slots:
         QTest::mouseClick(Access::saveButton(n.page), Qt::LeftButton);
         QTRY_VERIFY(n.result->has_value());
         QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before + 1);
+    }
+
+    // A relay lets the new engagement's create through and answers "ok" in the service's place: the notice says in
+    // the app's words that the answer could not be read, and the user's second "Salva" goes out under the same key,
+    // so that the engagement the service stored is the one that gets its vehicle.
+    void aCreateAnsweredWithoutItsRowIsStoredOnce() {
+        PageTestContext t(EditorSeed::world());
+        FaultProxy proxy("127.0.0.1", t.service.port());
+        t.changeInstallation([&](InstallationSettings& s) { s.dataServiceBase = proxy.baseUrl(); });
+        auto n = open(t, std::nullopt);
+        type(Access::titleField(n.page), "Risposta persa");
+        QVERIFY(toggleVehicle(t, n.page, 1));
+        const int before = int(t.service.rows("EN01_ENGAGEMENTS").size());
+        FaultProxy::Fault relay{FaultProxy::Kind::replaceAnswer, "POST", "/api-new/v1/EN01_ENGAGEMENTS"};
+        relay.answer = FaultProxy::answerOf(200, "OK", "application/json", R"({"result":"ok"})");
+        proxy.add(relay);
+        QTest::mouseClick(Access::saveButton(n.page), Qt::LeftButton);
+        QTRY_VERIFY(!t.notices().historyTexts().isEmpty());
+        QTRY_VERIFY(!Access::model(n.page).isSaving());
+        QCOMPARE(t.notices().historyTexts().last(),
+                 QString("Errore durante il salvataggio: Exception: Non è stato possibile leggere la risposta del "
+                         "servizio dati: i dati potrebbero essere stati salvati. Puoi ripetere il salvataggio, non "
+                         "verrà creato un doppione."));
+        QVERIFY(!t.notices().historyTexts().join("|").contains("FormatException"));
+        QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before + 1);
+        QVERIFY(!n.result->has_value());
+
+        QTest::mouseClick(Access::saveButton(n.page), Qt::LeftButton);
+        QTRY_VERIFY(n.result->has_value());
+        QCOMPARE(t.notices().historyTexts().last(), QString("Intervento salvato con successo!"));
+        const auto rows = t.service.rows("EN01_ENGAGEMENTS");
+        QCOMPARE(int(rows.size()), before + 1);
+        const int id = rows.back()["EN01_ID"].get<int>();
+        QCOMPARE(titleOf(t, id), QString("Risposta persa"));
+        QCOMPARE(linksOf(t, "LK02_LINKS_EN01_VE01", id), 1);
+        const QList<QByteArray> keys = proxy.idempotencyKeys("POST", "/api-new/v1/EN01_ENGAGEMENTS");
+        QCOMPARE(keys.size(), 2);
+        QCOMPARE(keys[0], keys[1]);
     }
 
     // When the new engagement cannot be taken back either, the editor becomes its editor: a retry puts its links

@@ -10,6 +10,7 @@
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "presentation/widgets/pickers/neumorphic_nations_selector.h"
 #include "support/fake_holiday_server.h"
+#include "support/fault_proxy.h"
 #include "support/page_test_context.h"
 #include "support/wait_until.h"
 
@@ -163,6 +164,36 @@ private slots:
         QTRY_VERIFY(watched.isNull() || !watched->isVisible());
         QTRY_COMPARE(page->shownNames(), (QStringList{"Capodanno", "Festa", "Patrono", "Natale"}));
         QCOMPARE(page->shownDates()[1], QString("29 Febbraio"));
+    }
+
+    // A relay lets the new holiday's create through and answers "ok" in the service's place: the dialog stays with
+    // the app's words, and its second "Salva" stores no second holiday.
+    void aCreateAnsweredWithoutItsRowIsStoredOnce() {
+        PageTestContext t(threeHolidays());
+        FaultProxy proxy("127.0.0.1", t.service.port());
+        t.changeInstallation([&](InstallationSettings& s) { s.dataServiceBase = proxy.baseUrl(); });
+        auto* page = open(t);
+        QTest::mouseClick(page->newButton(), Qt::LeftButton);
+        auto* dialog = waitFor<HolidayEditDialog>(t);
+        QTest::keyClicks(dialog->nameField()->lineEdit(), "Festa");
+        dialog->monthBox()->setCurrentIndex(5); // Giugno
+        dialog->dayBox()->setCurrentIndex(1);   // 2
+        FaultProxy::Fault relay{FaultProxy::Kind::replaceAnswer, "POST", "/api-new/v1/CM03_HOLIDAYS"};
+        relay.answer = FaultProxy::answerOf(200, "OK", "application/json", R"({"result":"ok"})");
+        proxy.add(relay);
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(lastNotice(t).startsWith("Errore: "));
+        QCOMPARE(lastNotice(t), QString("Errore: Exception: Non è stato possibile leggere la risposta del servizio "
+                                        "dati: i dati potrebbero essere stati salvati. Puoi ripetere il salvataggio, "
+                                        "non verrà creato un doppione."));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(names(t), (QStringList{"Capodanno", "Festa", "Natale", "Patrono"}));
+
+        QPointer<HolidayEditDialog> watched(dialog);
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(watched.isNull() || !watched->isVisible());
+        QTRY_COMPARE(page->shownNames(), (QStringList{"Capodanno", "Patrono", "Festa", "Natale"}));
+        QCOMPARE(names(t), (QStringList{"Capodanno", "Festa", "Natale", "Patrono"}));
     }
 
     void editKeepsTheRecordAndAFailedSaveKeepsTheDialog() {
