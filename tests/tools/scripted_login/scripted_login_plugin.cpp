@@ -10,9 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGenericPlugin>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -27,6 +27,18 @@ QWidget* visibleOfClass(const char* className) {
         if (widget->inherits(className) && widget->isVisible())
             return widget;
     return nullptr;
+}
+
+// Keys as a keyboard sends them, to the field itself (no Qt Test: the plugin must load where only the app is).
+void type(QWidget* field, const QString& text, int key = 0) {
+    for (const QChar c : text.isEmpty() ? QString(QChar(0)) : text) {
+        const int code = key ? key : int(c.toUpper().unicode());
+        const QString typed = key ? QString() : QString(c);
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, typed);
+        QCoreApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, typed);
+        QCoreApplication::sendEvent(field, &release);
+    }
 }
 
 void printLoadedLibraries() {
@@ -68,9 +80,14 @@ private:
             // The form shows its two fields once the automatic login has given way.
             if (fields.size() != 2)
                 return;
-            QTest::keyClicks(fields[0], _number);
-            QTest::keyClicks(fields[1], _password);
-            QTest::keyClick(fields[1], Qt::Key_Return);
+            // A remembered number is already in its field: it is replaced, as a person would select it and type.
+            for (QLineEdit* field : fields) {
+                field->selectAll();
+                type(field, QString(), Qt::Key_Backspace);
+            }
+            type(fields[0], _number);
+            type(fields[1], _password);
+            type(fields[1], QString(), Qt::Key_Return);
             _typed = true;
             return;
         }
