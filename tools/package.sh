@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${1:-$(nproc)}
 # The packaging tools beside the build's packages (tools/debian-packages.txt, installed by `make deps`).
 missing=()
-for pkg in debhelper dpkg-dev fakeroot; do
+for pkg in debhelper dpkg-dev; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
 done
 if [[ ${#missing[@]} -gt 0 ]]; then
