@@ -2,7 +2,7 @@
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test sanitize screenshots bench clean
+.PHONY: deps configure build run test sanitize screenshots bench package clean
 
 deps:
 	@bash tools/deps.sh
@@ -43,5 +43,9 @@ bench: build
 	    if [ -f "$$b" ] && [ -x "$$b" ]; then QT_QPA_PLATFORM=offscreen "$$b" || exit 1; fi; \
 	done
 
+# The Debian packages flottaxis and flottaxis-dataservice, built from the tracked files into build-deb/.
+package: deps
+	@bash tools/package.sh $(JOBS)
+
 clean:
-	@rm -rf $(BUILD_DIR) build-sanitize build-debug
+	@rm -rf $(BUILD_DIR) build-sanitize build-debug build-deb

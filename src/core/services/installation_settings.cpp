@@ -51,22 +51,41 @@ QStringList InstallationSettings::candidateFiles() {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     if (!config.isEmpty())
         files << QDir(config).filePath("installation.ini");
+    // The system folders are those ConfigLocation lists after the user's own.
+    const QString userConfig = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation);
+    QString folder = QCoreApplication::organizationName();
+    if (folder.isEmpty())
+        folder = QCoreApplication::applicationName();
+    for (const QString& system : QStandardPaths::standardLocations(QStandardPaths::ConfigLocation)) {
+        if (system != userConfig && !folder.isEmpty())
+            files << QDir(system).filePath(folder + QStringLiteral("/installation.ini"));
+    }
     return files;
 }
 
 InstallationSettings InstallationSettings::load() {
+    const QStringList candidates = candidateFiles();
     QString file;
-    for (const QString& candidate : candidateFiles()) {
+    for (const QString& candidate : candidates) {
         if (QFileInfo::exists(candidate)) {
             file = candidate;
             break;
         }
     }
-    return loadFrom(file, [](const QString& name) { return qEnvironmentVariable(name.toUtf8().constData()); });
+    const auto env = [](const QString& name) { return qEnvironmentVariable(name.toUtf8().constData()); };
+    // Without a file, the message says where one was looked for, so that it can be put in one of those places.
+    const QString searched = QStringLiteral("no installation.ini was found in %1").arg(candidates.join(", "));
+    return read(file, env, file.isEmpty() ? searched : file);
 }
 
 InstallationSettings InstallationSettings::loadFrom(const QString& iniPath,
                                                     const std::function<QString(const QString&)>& env) {
+    return read(iniPath, env, iniPath.isEmpty() ? QStringLiteral("no installation.ini was found") : iniPath);
+}
+
+InstallationSettings InstallationSettings::read(const QString& iniPath,
+                                                const std::function<QString(const QString&)>& env,
+                                                const QString& where) {
     InstallationSettings settings;
     settings.sourceFile = iniPath;
     std::optional<QSettings> ini;
@@ -88,7 +107,6 @@ InstallationSettings InstallationSettings::loadFrom(const QString& iniPath,
         settings.*field.member = value.trimmed();
     }
     if (!missing.isEmpty()) {
-        const QString where = iniPath.isEmpty() ? QStringLiteral("no installation.ini was found") : iniPath;
         throw Error(QStringLiteral("Missing installation setting(s) %1 (%2; set them in installation.ini or as "
                                    "FLOTTAXIS_<NAME> environment variables)")
                         .arg(missing.join(", "), where));

@@ -7,8 +7,8 @@
 #include <functional>
 
 // The settings an installation chooses: where the services are and the keys to reach them.
-// Read once at start-up from installation.ini (next to the executable, or in the app config folder,
-// or the file named by FLOTTAXIS_INSTALLATION_FILE); each value can be overridden by FLOTTAXIS_<NAME>.
+// Read once at start-up from the first installation.ini of candidateFiles(); each value can be overridden by
+// FLOTTAXIS_<NAME>.
 class InstallationSettings {
 public:
     // Prints as its bare message, which names what is missing and where it was looked for.
@@ -42,5 +42,14 @@ public:
     static const InstallationSettings& instance();
     static void setInstance(const InstallationSettings& settings);
 
+    // Where installation.ini is looked for, first found first: the file named by FLOTTAXIS_INSTALLATION_FILE, the
+    // one next to the executable, the user's (the app config folder), then the system's: <organization>/ in each
+    // system configuration folder (XDG_CONFIG_DIRS, /etc/xdg by default), so that one file serves every user of a
+    // desktop while a user's own still wins.
     static QStringList candidateFiles();
+
+private:
+    // where: the file's path, or what the message says when there is none.
+    static InstallationSettings read(const QString& iniPath, const std::function<QString(const QString&)>& env,
+                                     const QString& where);
 };
