@@ -22,9 +22,24 @@ struct sqlite3;
 // A job that fails because the file is damaged (not a database, corrupt) sets the file aside as "<file>.bad" with
 // its -wal and -shm (an older .bad goes), starts a new file and runs once more. A write that fails because the disk
 // refuses (full, read-only, failing) or because the file was damaged sends CacheEvents::offlineUnavailable once.
+//
+// No job waits long for a lock that another connection holds (another program, a writer in the middle of its
+// write): past kBusyBoundMs it fails with DatabaseException::inUse, and from then on, while the lock stays, the
+// jobs that need it fail at once instead of each waiting its own bound (a busy spell: a queue of write-throughs
+// costs one bound, not one each). They are still tried, so the first one that finds the lock gone ends the spell.
+// A spell is said once on the console.
 class CacheWorker {
 public:
     enum class Kind { Read, Write };
+    // The longest one job waits for a lock.
+    static constexpr int kBusyBoundMs = 100;
+    // What jobs have waited for locks so far, counted as the waits asked of the clock.
+    struct BusyWaits {
+        int longestJobMs = 0; // the most that one job waited
+        qint64 totalMs = 0;   // every job's waits together
+        int busyJobs = 0;     // jobs that failed because the file was locked
+        int spells = 0;       // busy spells begun
+    };
     struct Job {
         Kind kind = Kind::Read;
         std::function<void(sqlite3*)> run; // may throw; rolls back what it began
@@ -52,6 +67,8 @@ public:
     // functions their triggers call). Takes effect from the next job on.
     void setConnectionSetup(std::function<void(sqlite3*)> setup);
 
+    BusyWaits busyWaits() const;
+
     CacheEvents& events() { return _events; }
     // Runs fn on the thread that made the worker, from its event loop: how jobs hand back results, console lines and
     // notices. The hand-over is a locked queue and an eventfd, nothing shared behind it.
@@ -72,6 +89,11 @@ private:
     void _mendModes() const;
     void _notifyUnavailable();
     void _deliver();
+    // SQLite's busy handler: whether to try the lock again after a short wait.
+    static int _onBusy(void* worker, int attempts);
+    bool _waitForLock();
+    // The spell after a job's end: begun by a job that found the file locked, ended by one that got through.
+    void _afterJob(Kind kind, bool foundLocked);
 
     const QString _filePath;
     CacheEvents _events;
@@ -93,6 +115,14 @@ private:
     std::function<void(sqlite3*)> _setup;
     bool _notified = false;
     CacheDigests _digests;
+    // The locks a busy spell stands for: none, the write lock (reads still pass, as in WAL mode), or the whole file.
+    enum class Spell { none, writes, everything };
+    Spell _spell = Spell::none;
+    Kind _runningKind = Kind::Read;
+    int _waitedMs = 0; // by the running job
+
+    mutable std::mutex _waitsMutex;
+    BusyWaits _waits;
 
     std::thread _thread; // last: it starts once everything above exists
 };
