@@ -182,6 +182,7 @@ void CacheWorker::_runOne(Job& job) {
         } catch (...) {
             failure = std::current_exception();
             refused = false;
+            locked = false;
         }
         break;
     }
