@@ -9,7 +9,10 @@
 #include "presentation/pages/holidays/holidays_page.h"
 #include "presentation/pages/monthly_calendar/monthly_calendar_page.h"
 #include "presentation/pages/registers/company_page.h"
+#include "presentation/pages/registers/employee_edit_page.h"
 #include "presentation/pages/registers/employee_list_page.h"
+#include "presentation/pages/registers/vehicle_detail_form.h"
+#include "presentation/pages/registers/vehicle_edit_page.h"
 #include "presentation/pages/registers/vehicle_list_page.h"
 #include "presentation/pages/settings/settings_page.h"
 #include "presentation/pages/statistics/statistics_page.h"
@@ -157,6 +160,27 @@ QList<PageCase> all() {
              return company ? company->companyName.value_or(QString()) : QString();
          },
          "Trasporti Rossi", true},
+        {"operator editor",
+         [](PageTestContext& t) {
+             return PageFactory::employeeEditPage(*t.context, 2, 5, 2.0, QList<Employee>(), administrator());
+         },
+         [](Page* page) { return !static_cast<EmployeeEditPage*>(page)->isLoading() && page->runningTasks() == 0; },
+         [](Page* page) {
+             const std::optional<Employee>& employee = static_cast<EmployeeEditPage*>(page)->employee();
+             return employee ? employee->name.value_or(QString()) : QString();
+         },
+         "Bruno"},
+        {"vehicle editor",
+         [](PageTestContext& t) { return PageFactory::vehicleEditPage(*t.context, 20, 5, 20.0, administrator()); },
+         [](Page* page) {
+             VehicleDetailForm* form = static_cast<VehicleEditPage*>(page)->form();
+             return !form->isLoading() && form->runningTasks() == 0 && page->runningTasks() == 0;
+         },
+         [](Page* page) {
+             const std::optional<Vehicle>& vehicle = static_cast<VehicleEditPage*>(page)->form()->vehicle();
+             return vehicle ? vehicle->name.value_or(QString()) : QString();
+         },
+         "Furgone"},
         {"engagement editor",
          [](PageTestContext& t) { return new EngagementEditPage(*t.context, administrator(), 100); },
          [](Page* page) { return EngagementEditPageTestAccess::isSettled(static_cast<EngagementEditPage*>(page)); },

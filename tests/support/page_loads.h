@@ -34,7 +34,8 @@ struct PageCase {
     bool quietReads = false;
 };
 // The dashboard, both boards, the monthly calendar, the registers of vehicles, operators and calendars, the
-// holidays, the statistics, the company page, the settings and the engagement editor.
+// holidays, the statistics, the company page, the settings, the operator's and the vehicle's editors and the
+// engagement editor: every page that reads a cached table.
 QList<PageCase> all();
 
 // Shows the page and waits for its load (30 s at most); the editor over a page of its own, as the app pushes it.
