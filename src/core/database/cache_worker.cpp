@@ -61,6 +61,7 @@ CacheWorker::CacheWorker(QString filePath)
 }
 
 void CacheWorker::drain() {
+    _ending = true;
     std::unique_lock<std::mutex> lock(_mutex);
     _idle.wait(lock, [this] { return _queue.empty() && !_busy; });
 }
@@ -202,7 +203,7 @@ int CacheWorker::_onBusy(void* worker, int) {
 
 bool CacheWorker::_waitForLock() {
     const bool spellHolds = _spell == Spell::everything || (_spell == Spell::writes && _runningKind == Kind::Write);
-    if (spellHolds || _waitedMs >= kBusyBoundMs)
+    if (spellHolds || _ending || _waitedMs >= kBusyBoundMs)
         return false;
     const int slice = std::min(kBusySliceMs, kBusyBoundMs - _waitedMs);
     std::this_thread::sleep_for(std::chrono::milliseconds(slice));

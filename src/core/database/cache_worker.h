@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -58,7 +59,8 @@ public:
 
     void submit(Job job);
     // Blocks until every job queued so far has run. Only for the application's end, whose write-throughs would
-    // otherwise be cut off with the process.
+    // otherwise be cut off with the process: from then on no job waits for a lock at all (one that finds the file
+    // locked is skipped), so the end waits for no other program, however many jobs are queued.
     void drain();
     // Nothing queued, running or waiting to be handed back: what a test waits for before it takes the cache away
     // from coroutines that still await it.
@@ -103,6 +105,7 @@ private:
     std::deque<Job> _queue;
     bool _stopping = false;
     bool _busy = false;
+    std::atomic<bool> _ending{false};
     std::condition_variable _idle;
 
     std::mutex _outboxMutex;

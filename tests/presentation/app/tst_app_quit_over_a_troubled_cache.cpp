@@ -32,16 +32,18 @@
 using CacheConditions::Kind;
 
 // The app ended (SIGTERM, or its window closed) with a board or the dashboard loaded, over a cache file in each of
-// the states a user's disk can leave it in: the cache never holds the way out. The write-throughs of the load are
-// queued when the app is asked to end, and no cache step waits for a lock past its bound however many are queued.
+// the states a user's disk can leave it in: the cache never holds the way out. A long queue of write-throughs is
+// under way when the app is asked to end, and no cache step waits for a lock past its bound however many are queued
+// (a queue behind a locked file costs one bound in all).
 namespace {
 
 const char kChildFlag[] = "--run-the-app-over-a-troubled-cache";
+constexpr int kQueuedWrites = 200;
 
 // The child: the app's own start-up and way out, its cache in the state named (the parts of it that live in the
 // cache's own connection); once the window has shown, the session is set and the page of the mode opened, and
-// "LOADED" printed when its load has ended. "close" on standard input closes the window as its user would. After
-// the way out, what the cache's steps waited for locks.
+// "LOADED" printed when its load has ended and more write-throughs are queued. "close" on standard input closes the
+// window as its user would. After the way out, what the cache's steps waited for locks.
 int runTheApp(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Flottaxis");
@@ -63,6 +65,13 @@ int runTheApp(int argc, char* argv[]) {
             if (!loaded || page->runningTasks() > 0)
                 return;
             poll.stop();
+            // A long queue of write-throughs under way when the app is asked to end, as a burst of loads leaves it.
+            for (int id = 1000; id < 1000 + kQueuedWrites; ++id) {
+                nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+                rows.push_back({{"CM03_ID", id}, {"CM03_ID_CM01", 5}, {"CM03_NAME", "Festa"}});
+                DatabaseHelper::instance().batchInsertLater(QStringLiteral("CM03_HOLIDAYS"), std::move(rows),
+                                                            QStringLiteral("Errore caching getHolidaysByCompany: "));
+            }
             std::printf("LOADED %s\n", qPrintable(DatabaseHelper::defaultFilePath()));
             std::fflush(stdout);
             return;
