@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
+#include <chrono>
+
 #include <fcntl.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
@@ -20,6 +23,9 @@
 namespace {
 
 const char* const suffixes[] = {"", "-wal", "-shm"};
+
+// A lock is looked at again this often while a job waits for it.
+constexpr int kBusySliceMs = 10;
 
 // Takes group and other access away and leaves the owner's as it is: a read-only cache stays read-only.
 void ownerOnly(const QString& path) {
@@ -55,6 +61,7 @@ CacheWorker::CacheWorker(QString filePath)
 }
 
 void CacheWorker::drain() {
+    _ending = true;
     std::unique_lock<std::mutex> lock(_mutex);
     _idle.wait(lock, [this] { return _queue.empty() && !_busy; });
 }
@@ -149,15 +156,26 @@ void CacheWorker::_runOne(Job& job) {
     std::exception_ptr failure;
     QString reason;
     bool refused = false;
+    bool locked = false;
+    bool opening = false;
+    int code = 0;
+    _runningKind = job.kind;
+    _waitedMs = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
+            opening = job.needsConnection;
             sqlite3* handle = job.needsConnection ? _connection() : nullptr;
+            opening = false;
             job.run(handle);
+            if (job.needsConnection)
+                _afterJob(job.kind, false);
             return;
         } catch (const DatabaseException& error) {
             failure = std::current_exception();
             reason = error.toString();
             refused = error.unavailable() || error.damaged();
+            locked = error.busy();
+            code = error.code();
             if (attempt == 0 && error.damaged()) {
                 _setAside(reason);
                 continue;
@@ -165,12 +183,61 @@ void CacheWorker::_runOne(Job& job) {
         } catch (...) {
             failure = std::current_exception();
             refused = false;
+            locked = false;
         }
         break;
     }
+    // A file that cannot even be opened for its lock lets nothing pass, whatever the job.
+    if (job.needsConnection)
+        _afterJob(locked && opening ? Kind::Read : job.kind, locked);
+    if (locked)
+        failure = std::make_exception_ptr(DatabaseException::inUse(code));
     if (refused && job.kind == Kind::Write)
         _notifyUnavailable();
     job.failed(failure);
+}
+
+int CacheWorker::_onBusy(void* worker, int) {
+    return static_cast<CacheWorker*>(worker)->_waitForLock() ? 1 : 0;
+}
+
+bool CacheWorker::_waitForLock() {
+    const bool spellHolds = _spell == Spell::everything || (_spell == Spell::writes && _runningKind == Kind::Write);
+    if (spellHolds || _ending || _waitedMs >= kBusyBoundMs)
+        return false;
+    const int slice = std::min(kBusySliceMs, kBusyBoundMs - _waitedMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+    _waitedMs += slice;
+    return true;
+}
+
+void CacheWorker::_afterJob(Kind kind, bool foundLocked) {
+    {
+        const std::lock_guard<std::mutex> lock(_waitsMutex);
+        _waits.longestJobMs = std::max(_waits.longestJobMs, _waitedMs);
+        _waits.totalMs += _waitedMs;
+        if (foundLocked)
+            ++_waits.busyJobs;
+        if (foundLocked && _spell == Spell::none)
+            ++_waits.spells;
+    }
+    if (foundLocked) {
+        if (_spell == Spell::none)
+            say(QStringLiteral("Cache locale bloccata da un altro programma: la salto finché non si libera."));
+        // A read that found the file locked: nothing passes. A write: reads may still pass, as in WAL mode.
+        if (kind == Kind::Read || _spell == Spell::none)
+            _spell = kind == Kind::Read ? Spell::everything : Spell::writes;
+        return;
+    }
+    if (kind == Kind::Write)
+        _spell = Spell::none;
+    else if (_spell == Spell::everything)
+        _spell = Spell::writes;
+}
+
+CacheWorker::BusyWaits CacheWorker::busyWaits() const {
+    const std::lock_guard<std::mutex> lock(_waitsMutex);
+    return _waits;
 }
 
 sqlite3* CacheWorker::_connection() {
@@ -199,7 +266,8 @@ sqlite3* CacheWorker::_connection() {
         throw DatabaseException(text, code);
     }
     sqlite3_extended_result_codes(handle, 1);
-    sqlite3_busy_timeout(handle, 5000);
+    // Waits for another connection's lock only briefly (see kBusyBoundMs), so no step holds the queue behind it.
+    sqlite3_busy_handler(handle, &CacheWorker::_onBusy, this);
     try {
         // A cache can be rebuilt from the service: cheap commits matter more than surviving a power cut. A read-only
         // file keeps its journal mode; its writes fail on their own.

@@ -8,6 +8,11 @@ DatabaseException DatabaseException::ofLastCall(sqlite3* handle) {
                              sqlite3_extended_errcode(handle));
 }
 
+DatabaseException DatabaseException::inUse(int code) {
+    return DatabaseException(
+        QStringLiteral("L'archivio locale è in uso da un altro programma: riprova tra qualche istante."), code);
+}
+
 bool DatabaseException::damaged() const {
     const int primary = _code & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
@@ -17,4 +22,21 @@ bool DatabaseException::unavailable() const {
     const int primary = _code & 0xff;
     return primary == SQLITE_FULL || primary == SQLITE_READONLY || primary == SQLITE_IOERR ||
            primary == SQLITE_CANTOPEN || primary == SQLITE_PERM;
+}
+
+bool DatabaseException::busy() const {
+    const int primary = _code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+bool DatabaseException::isBusy(const std::exception_ptr& failure) {
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DatabaseException& error) {
+        return error.busy();
+    } catch (...) {
+        return false;
+    }
 }

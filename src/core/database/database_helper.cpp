@@ -535,9 +535,53 @@ template <class Fn> void anyWrite(sqlite3* handle, CacheDigests& digests, const 
     });
 }
 
+using KeptColumn = DatabaseHelper::KeptColumn;
+
+// A key as the text it is compared by: the service's integers come parsed as unsigned, the file's as signed.
+std::string keyText(const nlohmann::ordered_json& value) {
+    if (value.is_number_unsigned())
+        return 'i' + std::to_string(value.get<std::uint64_t>());
+    if (value.is_number_integer())
+        return 'i' + std::to_string(value.get<std::int64_t>());
+    if (value.is_string())
+        return 's' + value.get<std::string>();
+    return 'j' + value.dump();
+}
+
+// The kept column's values as the file holds them, in place of whatever the rows bring: see KeptColumn.
+void carryKept(sqlite3* handle, const QString& table, const KeptColumn& kept, nlohmann::ordered_json& rows) {
+    checkIdentifier(table);
+    checkIdentifier(kept.column);
+    checkIdentifier(kept.keyColumn);
+    SqliteStatement statement(
+        handle, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 IS NOT NULL").arg(kept.keyColumn, kept.column, table));
+    std::unordered_map<std::string, nlohmann::ordered_json> held;
+    while (statement.step())
+        held.emplace(keyText(columnValue(statement.get(), 0)), columnValue(statement.get(), 1));
+    const std::string column = kept.column.toStdString();
+    const std::string keyColumn = kept.keyColumn.toStdString();
+    for (auto& row : rows) {
+        if (!row.is_object())
+            continue;
+        row.erase(column);
+        const auto key = row.find(keyColumn);
+        if (key == row.end() || !kept.keeps(row))
+            continue;
+        if (const auto found = held.find(keyText(*key)); found != held.end())
+            row[column] = found->second;
+    }
+}
+
 // The rows inserted or replaced, in one transaction: all or none.
-void insertAll(sqlite3* handle, CacheDigests& digests, const QString& table, const nlohmann::ordered_json& rows) {
-    digestedWrite(handle, digests, "BEGIN IMMEDIATE", [&] { return insertRows(handle, digests, table, rows); });
+void insertAll(sqlite3* handle, CacheDigests& digests, const QString& table, const nlohmann::ordered_json& rows,
+               const KeptColumn* kept = nullptr) {
+    digestedWrite(handle, digests, "BEGIN IMMEDIATE", [&] {
+        if (!kept)
+            return insertRows(handle, digests, table, rows);
+        nlohmann::ordered_json carried = rows;
+        carryKept(handle, table, *kept, carried);
+        return insertRows(handle, digests, table, carried);
+    });
 }
 
 // A list answer's rows inserted or replaced, in one transaction, unless the file holds them from the same bytes.
@@ -558,26 +602,32 @@ void insertAnswer(sqlite3* handle, CacheDigests& digests, const QString& table, 
 // The rows in place of those the where text matches, in one transaction: a failure leaves the old rows. The same
 // answer again for the same rows, with nothing written in the table since, leaves the file as it is.
 void replaceAll(sqlite3* handle, CacheDigests& digests, const QString& table, const QString& where,
-                const QVariantList& arguments, const nlohmann::ordered_json& rows) {
+                const QVariantList& arguments, const nlohmann::ordered_json& given, const KeptColumn* kept = nullptr) {
     const std::string name = table.toStdString();
     std::string scope = where.toStdString();
     for (const QVariant& argument : arguments)
         scope += '\x1f' + std::to_string(argument.typeId()) + ':' + argument.toString().toStdString();
-    std::string bytes;
-    for (const auto& row : rows) {
-        if (!row.is_object()) {
-            appendValue(bytes, row);
-            continue;
-        }
-        for (auto it = row.begin(); it != row.end(); ++it) {
-            bytes += it.key();
-            bytes.push_back('\0');
-            appendValue(bytes, it.value());
-        }
-        bytes.push_back('\x1e');
-    }
-    const quint64 answer = digestOf(bytes);
     digestedWrite(handle, digests, "BEGIN IMMEDIATE", [&] {
+        nlohmann::ordered_json carried;
+        if (kept) {
+            carried = given;
+            carryKept(handle, table, *kept, carried);
+        }
+        const nlohmann::ordered_json& rows = kept ? carried : given;
+        std::string bytes;
+        for (const auto& row : rows) {
+            if (!row.is_object()) {
+                appendValue(bytes, row);
+                continue;
+            }
+            for (auto it = row.begin(); it != row.end(); ++it) {
+                bytes += it.key();
+                bytes.push_back('\0');
+                appendValue(bytes, it.value());
+            }
+            bytes.push_back('\x1e');
+        }
+        const quint64 answer = digestOf(bytes);
         if (digests.snapshotMatches(name, scope, answer))
             return qint64(0);
         qint64 changed = deleteRows(handle, table, where, arguments);
@@ -587,6 +637,24 @@ void replaceAll(sqlite3* handle, CacheDigests& digests, const QString& table, co
         digests.rememberSnapshot(name, scope, answer);
         return changed;
     });
+}
+
+// Sets the given columns of the rows the where text matches, in one statement; columns the table lacks are left
+// out.
+void updateWhere(sqlite3* handle, CacheDigests& digests, const QString& table, const QString& where,
+                 const QVariantList& arguments, const nlohmann::ordered_json& changes) {
+    const ColumnValues changed = columnValues(changes, tableColumns(handle, table));
+    if (changed.names.empty())
+        return;
+    std::string set;
+    for (const std::string& name : changed.names)
+        set += (set.empty() ? "" : ",") + name + "=?";
+    const std::string sql = "UPDATE " + table.toStdString() + " SET " + set + whereClause(where).toStdString();
+    SqliteStatement statement(handle, QString::fromStdString(sql));
+    bindValues(handle, statement.get(), changed.values);
+    for (qsizetype i = 0; i < arguments.size(); ++i)
+        bindVariant(statement.get(), int(changed.values.size() + std::size_t(i)) + 1, arguments.at(i));
+    anyWrite(handle, digests, table, [&] { statement.step(); });
 }
 
 } // namespace
@@ -773,19 +841,8 @@ QCoro::Task<> DatabaseHelper::updateColumns(QString table, QString idColumn, qin
     CacheWorker* worker = _worker.get(); // outlives its queue
     const std::function<bool(sqlite3*)> work = [table, idColumn, id, shared, worker](sqlite3* handle) {
         checkIdentifier(idColumn);
-        const ColumnValues changed = columnValues(*shared, tableColumns(handle, table));
-        if (changed.names.empty())
-            return true;
-        std::string set;
-        for (const std::string& name : changed.names)
-            set += (set.empty() ? "" : ",") + name + "=?";
-        const std::string sql =
-            "UPDATE " + table.toStdString() + " SET " + set + " WHERE " + idColumn.toStdString() + " = ?";
-        SqliteStatement statement(handle, QString::fromStdString(sql));
-        bindValues(handle, statement.get(), changed.values);
-        if (sqlite3_bind_int64(statement.get(), int(changed.values.size()) + 1, id) != SQLITE_OK)
-            throw DatabaseException::ofLastCall(handle);
-        anyWrite(handle, worker->digests(), table, [&] { statement.step(); });
+        const QVariantList arguments{id};
+        updateWhere(handle, worker->digests(), table, idColumn + QStringLiteral(" = ?"), arguments, *shared);
         return true;
     };
     auto run = _run<bool>(CacheWorker::Kind::Write, work);
@@ -824,13 +881,15 @@ void DatabaseHelper::_later(std::function<void(sqlite3*)> work, QString failureL
     job.run = std::move(work);
     CacheWorker* worker = _worker.get(); // outlives its queue
     job.failed = [worker, failureLine](std::exception_ptr failure) {
-        worker->say(failureLine + AppException::describe(failure));
+        // A locked file is said once for its whole spell, by the worker.
+        if (!DatabaseException::isBusy(failure))
+            worker->say(failureLine + AppException::describe(failure));
     };
     _worker->submit(std::move(job));
 }
 
-void DatabaseHelper::batchInsertLater(QString table, nlohmann::ordered_json rows, QString failureLine,
-                                      QString doneLine) {
+void DatabaseHelper::batchInsertLater(QString table, nlohmann::ordered_json rows, QString failureLine, QString doneLine,
+                                      std::optional<KeptColumn> kept) {
     if (rows.empty()) {
         if (!doneLine.isEmpty())
             qInfo().noquote() << doneLine;
@@ -839,8 +898,8 @@ void DatabaseHelper::batchInsertLater(QString table, nlohmann::ordered_json rows
     auto shared = std::make_shared<const nlohmann::ordered_json>(std::move(rows));
     CacheWorker* worker = _worker.get(); // outlives its queue
     _later(
-        [table, shared, doneLine, worker](sqlite3* handle) {
-            insertAll(handle, worker->digests(), table, *shared);
+        [table, shared, doneLine, worker, kept = std::move(kept)](sqlite3* handle) {
+            insertAll(handle, worker->digests(), table, *shared, kept ? &*kept : nullptr);
             if (!doneLine.isEmpty())
                 worker->say(doneLine);
         },
@@ -859,10 +918,34 @@ void DatabaseHelper::batchInsertLater(QString table, QByteArray answer, QString 
 }
 
 void DatabaseHelper::replaceRowsLater(QString table, QString where, QVariantList arguments, nlohmann::ordered_json rows,
-                                      QString failureLine) {
+                                      QString failureLine, std::optional<KeptColumn> kept) {
     auto shared = std::make_shared<const nlohmann::ordered_json>(std::move(rows));
     CacheWorker* worker = _worker.get(); // outlives its queue
+    _later(
+        [table, where, arguments, shared, worker, kept = std::move(kept)](sqlite3* handle) {
+            replaceAll(handle, worker->digests(), table, where, arguments, *shared, kept ? &*kept : nullptr);
+        },
+        std::move(failureLine));
+}
+
+void DatabaseHelper::updateColumnsLater(QString table, QString where, QVariantList arguments,
+                                        nlohmann::ordered_json changes, QString failureLine) {
+    if (!changes.is_object()) {
+        qInfo().noquote() << failureLine + QStringLiteral("modifiche non valide per ") + table;
+        return;
+    }
+    auto shared = std::make_shared<const nlohmann::ordered_json>(std::move(changes));
+    CacheWorker* worker = _worker.get(); // outlives its queue
     _later([table, where, arguments, shared,
-            worker](sqlite3* handle) { replaceAll(handle, worker->digests(), table, where, arguments, *shared); },
+            worker](sqlite3* handle) { updateWhere(handle, worker->digests(), table, where, arguments, *shared); },
            std::move(failureLine));
+}
+
+void DatabaseHelper::deleteRowsLater(QString table, QString where, QVariantList arguments, QString failureLine) {
+    CacheWorker* worker = _worker.get(); // outlives its queue
+    _later(
+        [table, where, arguments, worker](sqlite3* handle) {
+            anyWrite(handle, worker->digests(), table, [&] { deleteRows(handle, table, where, arguments); });
+        },
+        std::move(failureLine));
 }

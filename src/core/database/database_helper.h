@@ -3,6 +3,7 @@
 #include "core/database/cache_events.h"
 #include "core/database/cache_record_row.h"
 #include "core/database/cache_worker.h"
+#include "core/database/database_exception.h"
 #include "core/utils/hand_back.h"
 
 #include <QCoro/QCoroTask>
@@ -43,8 +44,9 @@ template <class Record> struct CachedRecords {
 //
 // Every statement runs on the file's worker thread (CacheWorker), one at a time in the order the operations were
 // called, so an operation sees every write called before it; the calling thread never waits on the disk. Failures
-// are DatabaseException with the engine's text and code. A damaged file is set aside and rebuilt; a disk that
-// refuses writes is told once through events().
+// are DatabaseException with the engine's text and code, or DatabaseException::inUse when another program holds the
+// file locked (no operation waits more than CacheWorker::kBusyBoundMs for a lock). A damaged file is set aside and
+// rebuilt; a disk that refuses writes is told once through events().
 class DatabaseHelper {
 public:
     static constexpr int schemaVersion = 5;
@@ -97,18 +99,35 @@ public:
     // failed write leaves the old rows in place.
     QCoro::Task<> replaceRows(QString table, QString where, QVariantList arguments, nlohmann::ordered_json rows);
 
+    // A column the cache keeps of its own across the service's rows (an operator's local password hash): a later
+    // write never takes it from the rows it is given, and each row that keeps(row) gets the value the file holds
+    // under the row's key, read in the write's own transaction, so that a write queued before is never undone.
+    struct KeptColumn {
+        QString column;                                               // "EM01_PASSWORD"
+        QString keyColumn;                                            // "EM01_ID"
+        std::function<bool(const nlohmann::ordered_json& row)> keeps; // run on the worker
+    };
+
     // The write-through of a read: queued, and the caller goes on at once. A failure prints failureLine and the
-    // error (the write is skipped, the read's answer stands); success prints doneLine when given.
-    void batchInsertLater(QString table, nlohmann::ordered_json rows, QString failureLine, QString doneLine = {});
+    // error (the write is skipped, the read's answer stands), except a locked file's, which the worker says once for
+    // the whole spell; success prints doneLine when given.
+    void batchInsertLater(QString table, nlohmann::ordered_json rows, QString failureLine, QString doneLine = {},
+                          std::optional<KeptColumn> kept = std::nullopt);
     // The same for a list answer as the service sent it (a JSON list of objects), read on the worker. The very bytes
     // of an answer this connection last appended, with nothing written in the table since, write nothing.
     void batchInsertLater(QString table, QByteArray answer, QString failureLine, QString doneLine = {});
     void replaceRowsLater(QString table, QString where, QVariantList arguments, nlohmann::ordered_json rows,
-                          QString failureLine);
+                          QString failureLine, std::optional<KeptColumn> kept = std::nullopt);
+    // updateColumns and delete_ queued the same way, for the rows the where text matches.
+    void updateColumnsLater(QString table, QString where, QVariantList arguments, nlohmann::ordered_json changes,
+                            QString failureLine);
+    void deleteRowsLater(QString table, QString where, QVariantList arguments, QString failureLine);
     // Ends once every operation called before has run.
     QCoro::Task<> settled();
     // No operation queued, running or waiting for its caller to be resumed (see CacheWorker::idle).
     bool idle() const { return _worker->idle(); }
+    // How long operations have waited for locks (see CacheWorker::BusyWaits).
+    CacheWorker::BusyWaits busyWaits() const { return _worker->busyWaits(); }
 
     CacheEvents& events() { return _worker->events(); }
     // See CacheWorker::setConnectionSetup.

@@ -40,8 +40,7 @@ QCoro::Task<CompanyDocument> CompanyDocumentRepository::updateDocument(CompanyDo
     const QString endpoint = kCompanyDocumentResource + u'/' + QString::number(document.id);
     auto request = _apiClient.put(endpoint, body);
     const QString answer = co_await request;
-    auto mirror = CacheMirror::store(_databaseHelper, kCompanyDocumentTable, row);
-    co_await mirror;
+    CacheMirror::store(_databaseHelper, kCompanyDocumentTable, row);
     co_return CompanyDocument::fromJson(RepositoryHelper::decodeRow(answer));
 }
 

@@ -100,8 +100,7 @@ QCoro::Task<Company> CompanyRepository::_mirrored(QCoro::Task<QString> write) {
     Row row = RepositoryHelper::decodeRow(answer);
     Company company = Company::fromJson(row);
     row.erase(kToken);
-    auto mirror = CacheMirror::store(*_db, kCompanyTable, row);
-    co_await mirror;
+    CacheMirror::store(*_db, kCompanyTable, row);
     co_return company;
 }
 
@@ -110,8 +109,7 @@ QCoro::Task<> CompanyRepository::softDeleteCompany(int id) {
     const QString endpoint = byId(id);
     auto request = _api->put(endpoint, body);
     co_await request;
-    auto mirror = CacheMirror::patch(*_db, kCompanyTable, id, body);
-    co_await mirror;
+    CacheMirror::patch(*_db, kCompanyTable, id, body);
 }
 
 QCoro::Task<> CompanyRepository::changeCompanyImage(int id, QString imageFile, CreateKeys keys) {

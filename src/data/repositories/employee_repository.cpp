@@ -56,9 +56,12 @@ bool canLogIn(const nlohmann::ordered_json& row) {
            boolFromInt(row.value("EM01_ISDELETED", nlohmann::ordered_json())) != true;
 }
 
-// Counts the cache writes this repository has queued that can change a local hash (stored, cleared, or a row
-// removed with it), so that hashes read before such a write are read again before they are written back.
-quint64 hashWrites = 0;
+// The local hash rides along with the cache's copy of an operator who can log in; a deleted or inactive one's goes.
+// Carried over on the cache's worker, in the write's own transaction, so that no page waits for the cache and no
+// hash stored or cleared by a write queued before is undone.
+DatabaseHelper::KeptColumn keptHash() {
+    return {QString::fromLatin1(kPassword), QStringLiteral("EM01_ID"), &canLogIn};
+}
 
 std::optional<QString> storedHash(const nlohmann::ordered_json& row) {
     const auto it = row.find(kPassword);
@@ -89,74 +92,22 @@ QString EmployeeRepository::cleanPhone(const QString& mobileNumber) {
     return QString(mobileNumber).remove(noise);
 }
 
-QCoro::Task<EmployeeRepository::Hashes> EmployeeRepository::_heldHashes() {
-    const QString withHash = QStringLiteral("EM01_PASSWORD IS NOT NULL");
-    auto heldRead = _db->query(kEmployeeResource, withHash);
-    const Row held = co_await heldRead;
-    Hashes hashes;
-    for (const Row& row : held)
-        if (row.contains("EM01_ID") && row["EM01_ID"].is_number_integer())
-            hashes.insert(row["EM01_ID"].get<qint64>(), row[kPassword]);
-    co_return hashes;
+void EmployeeRepository::_cacheWritten(Row row) {
+    CacheMirror::store(*_db, kEmployeeTable, std::move(row), keptHash());
 }
 
-EmployeeRepository::Row EmployeeRepository::_withHashes(Row rows, const Hashes& hashes) {
-    for (auto& row : rows)
-        if (row.is_object())
-            row.erase(kPassword);
-    for (auto& row : rows) {
-        if (!row.is_object() || !row.contains("EM01_ID") || !row["EM01_ID"].is_number_integer())
-            continue;
-        // A deleted or inactive operator cannot log in: its local hash goes.
-        if (!canLogIn(row))
-            continue;
-        const auto it = hashes.constFind(row["EM01_ID"].get<qint64>());
-        if (it != hashes.constEnd())
-            row[kPassword] = *it;
-    }
-    return rows;
-}
-
-QCoro::Task<EmployeeRepository::Row> EmployeeRepository::_cacheable(Row rows) {
-    auto heldRead = _heldHashes();
-    const Hashes hashes = co_await heldRead;
-    Row kept = _withHashes(std::move(rows), hashes);
-    co_return kept;
-}
-
-QCoro::Task<> EmployeeRepository::_cacheWritten(Row row) {
-    Row rows = Row::array();
-    rows.push_back(std::move(row));
-    auto hashKept = settle(_cacheable(std::move(rows)));
-    Settled<Row> kept = co_await hashKept;
-    if (!kept.ok()) {
-        CacheMirror::failed(kEmployeeResource, kept.failure);
-        co_return;
-    }
-    rows = std::move(*kept.value);
-    ++hashWrites;
-    auto mirror = CacheMirror::store(*_db, kEmployeeTable, rows[0]);
-    co_await mirror;
-}
-
-QCoro::Task<> EmployeeRepository::_forgetPasswords(QString where, QVariantList arguments) {
+void EmployeeRepository::_forgetPasswords(QString where, QVariantList arguments) {
     const QString withHash = QStringLiteral("(") + where + QStringLiteral(") AND EM01_PASSWORD IS NOT NULL");
-    auto read = _db->query(kEmployeeResource, withHash, arguments);
-    Row rows = co_await read;
-    if (rows.empty())
-        co_return;
-    for (auto& row : rows)
-        row[kPassword] = nullptr;
-    ++hashWrites;
-    auto write = _db->batchInsert(kEmployeeResource, rows);
-    co_await write;
+    Row changes = Row::object();
+    changes[kPassword] = nullptr;
+    _db->updateColumnsLater(kEmployeeResource, withHash, std::move(arguments), std::move(changes),
+                            CacheMirror::failureLine(kEmployeeResource));
 }
 
-QCoro::Task<> EmployeeRepository::_forgetPassword(int id) {
+void EmployeeRepository::_forgetPassword(int id) {
     const QString where = QStringLiteral("EM01_ID = ?");
     const QVariantList arguments{id};
-    auto forget = _forgetPasswords(where, arguments);
-    co_await forget;
+    _forgetPasswords(where, arguments);
 }
 
 QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int companyId, std::optional<int> calendarId,
@@ -184,21 +135,17 @@ QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int compa
 
 QCoro::Task<QList<Employee>> EmployeeRepository::_answeredEmployees(QString endpoint, int companyId,
                                                                     std::optional<int> calendarId) {
-    // The calendar links do not depend on the operators' answer, nor the hashes the cache keeps: all three reads
-    // start at once, so that the answer does not wait for the cache's queue. Each is awaited on every path, since
-    // they run on this repository's client and cache; once the operators' read failed, the others are not used and
-    // their failures not printed.
-    quint64 hashesAsOf = hashWrites;
-    auto heldRead = settle(_heldHashes());
+    // The calendar links do not depend on the operators' answer: both reads start at once. The links are awaited on
+    // every path, since they run on this repository's client; once the operators' read failed, they are not used and
+    // their failure is not printed.
     auto request = settle(_api->getBytes(endpoint));
     auto linksRead = CalendarLinks::readByOwner(*_api, CalendarLinks::employees, companyId);
     Settled<QByteArray> answered = co_await request;
-    // Decoded and built off the UI thread while the other two reads are still under way, its limit checked before
-    // the hashes of operators missing from the answer are forgotten.
+    // Decoded and built off the UI thread while the links are still under way, its limit checked before the hashes
+    // of operators missing from the answer are forgotten.
     auto decoding = RepositoryHelper::decodedRecords<Employee>(answered, QStringLiteral("getEmployeesByCompany"),
                                                                &answeredEmployee, true);
     CalendarLinks::Owned owned = co_await linksRead;
-    Settled<Hashes> held = co_await heldRead;
     RepositoryHelper::DecodedRecords<Employee> decoded = co_await decoding;
     if (decoded.failure)
         std::rethrow_exception(decoded.failure);
@@ -206,32 +153,9 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_answeredEmployees(QString endp
     if (owned.failure)
         RepositoryHelper::print(QStringLiteral("Errore nel recupero dei link calendari (LK03): ") +
                                 AppException::describe(owned.failure));
-    // The hashes only ride along with the cache's copy: a cache that cannot give them never fails the answer, and
-    // its copy is then left as it is (written without them, it would lose the offline logins).
-    std::exception_ptr cacheFailure = held.failure;
-    Hashes hashes;
-    if (held.ok())
-        hashes = std::move(*held.value);
-    // A hash stored or cleared since they were read must not be undone: read them again, after that write.
-    while (!cacheFailure && hashesAsOf != hashWrites) {
-        hashesAsOf = hashWrites;
-        auto again = settle(_heldHashes());
-        Settled<Hashes> reread = co_await again;
-        if (reread.ok())
-            hashes = std::move(*reread.value);
-        else
-            cacheFailure = reread.failure;
-    }
-    if (cacheFailure) {
-        RepositoryHelper::print(QStringLiteral("Errore lettura cache getEmployeesByCompany: ") +
-                                AppException::describe(cacheFailure));
-    }
     QList<Employee> records = std::move(decoded.records);
     for (Employee& record : records)
         record.calendarIds = CalendarLinks::forList(owned.links.value(record.id), record.calendarId);
-    if (cacheFailure)
-        co_return CalendarLinks::inCalendar(std::move(records), calendarId);
-    rows = _withHashes(std::move(rows), hashes);
     // An operator of the company that the service no longer lists takes its local hash with its row.
     QString vanished = QStringLiteral("EM01_ID_CM01 = ? AND EM01_PASSWORD IS NOT NULL");
     QVariantList vanishedArguments{companyId};
@@ -240,11 +164,11 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_answeredEmployees(QString endp
             vanishedArguments << record.id;
         vanished += QStringLiteral(" AND EM01_ID NOT IN (") + RepositoryHelper::placeholders(records.size()) + u')';
     }
-    // Queued in one transaction, in the order of the calls: the board does not wait for the cache, a read
-    // queued after this one sees these rows, and a disk that refuses them does not hide the answer.
-    ++hashWrites;
+    // Queued in one transaction, in the order of the calls, with the local hashes carried over there: the board does
+    // not wait for the cache, a read queued after this one sees these rows, and a disk that refuses them (or cannot
+    // give the hashes) does not hide the answer.
     _db->replaceRowsLater(kEmployeeResource, vanished, vanishedArguments, std::move(rows),
-                          QStringLiteral("Errore caching getEmployeesByCompany: "));
+                          QStringLiteral("Errore caching getEmployeesByCompany: "), keptHash());
     co_return CalendarLinks::inCalendar(std::move(records), calendarId);
 }
 
@@ -264,8 +188,7 @@ QCoro::Task<Employee> EmployeeRepository::_answeredEmployee(int id) {
     Row row = RepositoryHelper::decodeRow(body);
     Employee record = withoutPassword(Employee::fromJson(row));
     // The cache's copy keeps the local hash; a cache that cannot take it is printed, and the answer stands.
-    auto mirror = _cacheWritten(std::move(row));
-    co_await mirror;
+    _cacheWritten(std::move(row));
     co_return record;
 }
 
@@ -294,10 +217,8 @@ QCoro::Task<Employee> EmployeeRepository::updateEmployee(Employee record, QStrin
     auto stored = _stored(std::move(request));
     const Employee updated = co_await stored;
     // The local hash was of the old password.
-    if (!password.isEmpty()) {
-        auto forget = _forgetPassword(record.id);
-        co_await forget;
-    }
+    if (!password.isEmpty())
+        _forgetPassword(record.id);
     auto linking = CalendarLinks::linked(*_api, CalendarLinks::employees, updated, record.calendarIds, keys);
     Employee employee = co_await linking;
     co_return employee;
@@ -307,8 +228,7 @@ QCoro::Task<Employee> EmployeeRepository::_stored(QCoro::Task<QString> write) {
     const QString answer = co_await write;
     const Row row = RepositoryHelper::decodeRow(answer);
     Employee written = withoutPassword(Employee::fromJson(row));
-    auto mirror = _cacheWritten(row);
-    co_await mirror;
+    _cacheWritten(row);
     co_return written;
 }
 
@@ -316,8 +236,7 @@ QCoro::Task<> EmployeeRepository::softDeleteEmployee(int id, std::optional<QStri
     const QString label = kLabel;
     auto deletion = RecordImages::softDelete(*_api, *_db, kEmployeeOwner, id, std::move(imageExtension), label);
     co_await deletion;
-    auto forget = _forgetPassword(id);
-    co_await forget;
+    _forgetPassword(id);
 }
 
 QCoro::Task<> EmployeeRepository::deleteEmployeeImage(int id, QString imageExtension) {
@@ -385,11 +304,8 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_loginOnline(QString number, QS
         for (const QString& id : std::as_const(ids))
             refusedArguments << id.toLongLong();
     }
-    // The cache cannot stop an online login: its failure is printed.
-    auto forget = settle(_forgetPasswords(refused, refusedArguments));
-    const Settled<void> forgotten = co_await forget;
-    if (!forgotten.ok())
-        CacheMirror::failed(kEmployeeResource, forgotten.failure);
+    // The cache neither stops nor holds an online login: its steps are queued, their failures printed.
+    _forgetPasswords(refused, refusedArguments);
     if (ids.isEmpty())
         co_return QList<Employee>();
     const ApiClient::QueryParameters matching{{QStringLiteral("EM01_ID_in"), ids.join(u',')},
@@ -411,11 +327,7 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_loginOnline(QString number, QS
         kept.push_back(std::move(row));
         records.append(std::move(record));
     }
-    ++hashWrites;
-    auto write = settle(_db->batchInsert(resource, kept));
-    const Settled<void> written = co_await write;
-    if (!written.ok())
-        CacheMirror::failed(resource, written.failure);
+    _db->batchInsertLater(resource, std::move(kept), CacheMirror::failureLine(resource));
     co_return records;
 }
 

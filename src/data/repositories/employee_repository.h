@@ -7,7 +7,6 @@
 #include "data/models/login_details.h"
 
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -64,20 +63,13 @@ public:
 private:
     using Row = nlohmann::ordered_json;
 
-    using Hashes = QHash<qint64, Row>;
-
     // The operator a create or update answered, without its password, stored in the cache with the local hash kept.
     QCoro::Task<Employee> _stored(QCoro::Task<QString> write);
-    // The local hashes the cache holds, by operator id.
-    QCoro::Task<Hashes> _heldHashes();
-    // The rows as the cache keeps them: no password from the service, the held hash of an operator who can log in.
-    static Row _withHashes(Row rows, const Hashes& hashes);
-    QCoro::Task<Row> _cacheable(Row rows);
-    // Stores the row the service answered to a write, as _cacheable keeps it; a failure is only printed.
-    QCoro::Task<> _cacheWritten(Row row);
-    // Clears the local hash of the cached rows that match (a where text with "?" placeholders).
-    QCoro::Task<> _forgetPasswords(QString where, QVariantList arguments);
-    QCoro::Task<> _forgetPassword(int id);
+    // Queues the row the service answered for the cache, the local hash kept; a failure is only printed.
+    void _cacheWritten(Row row);
+    // Queues the clearing of the local hash of the cached rows that match (a where text with "?" placeholders).
+    void _forgetPasswords(QString where, QVariantList arguments);
+    void _forgetPassword(int id);
     // The cached rows whose local hash the password matches.
     QCoro::Task<QList<Employee>> _processLoginEmployees(Row rows, QString password);
     QCoro::Task<QList<Employee>> _loginOnline(QString number, QString password);

@@ -85,8 +85,7 @@ QCoro::Task<std::optional<int>> EngagementLinkRepository<Link>::postLink(Link li
     } catch (const std::exception&) {
     }
     // Without an id in the answer the next read brings the link.
-    auto mirror = CacheMirror::store(_db, cache, row);
-    co_await mirror;
+    CacheMirror::store(_db, cache, row);
     co_return id;
 }
 

@@ -1,6 +1,7 @@
 #include "data/repositories/engagement_repository.h"
 
 #include "core/api/app_exception.h"
+#include "core/database/database_exception.h"
 #include "core/utils/background_work.h"
 #include "core/utils/task_group.h"
 #include "data/repositories/detail/repository_helper.h"
@@ -201,6 +202,9 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_offlineEngagementsByCompan
     if (read.ok())
         co_return std::move(*read.value);
     print(QString::fromUtf8("Errore query locale EngagementRepository: ") + describe(read.failure));
+    // A cache another program holds is no empty history: the page says so.
+    if (DatabaseException::isBusy(read.failure))
+        std::rethrow_exception(read.failure);
     co_return QList<Engagement>{};
 }
 
@@ -360,8 +364,7 @@ QCoro::Task<> EngagementRepository::deleteEngagement(int id) {
     const QString endpoint = resource + QLatin1Char('/') + QString::number(id);
     auto removal = _api.delete_(endpoint);
     co_await removal;
-    auto mirror = CacheMirror::drop(_db, kEngagementTable, id);
-    co_await mirror;
+    CacheMirror::drop(_db, kEngagementTable, id);
 }
 
 QCoro::Task<QList<Engagement>> EngagementRepository::getUpcomingEngagements(int companyId) {

@@ -50,11 +50,9 @@ QCoro::Task<> LinkEngagementEmployeeRepository::moveEngagement(int companyId, in
     }
     const CacheTable cache = table();
     if (answered.is_object() && answered.value("LK01_ID", RepositoryHelper::Row()) == linkId) {
-        auto mirror = CacheMirror::store(_db, cache, answered);
-        co_await mirror;
+        CacheMirror::store(_db, cache, answered);
     } else {
         const RepositoryHelper::Row changes = {{"LK01_ID_EM01", newEmployeeId}};
-        auto mirror = CacheMirror::patch(_db, cache, linkId, changes);
-        co_await mirror;
+        CacheMirror::patch(_db, cache, linkId, changes);
     }
 }

@@ -90,8 +90,7 @@ QCoro::Task<Vehicle> VehicleRepository::_answeredVehicle(int id) {
     const Row row = RepositoryHelper::decodeRow(body);
     Vehicle record = Vehicle::fromJson(row);
     // A cache that cannot take the row is printed; the answer stands.
-    auto mirror = CacheMirror::store(*_db, kVehicleTable, row);
-    co_await mirror;
+    CacheMirror::store(*_db, kVehicleTable, row);
     co_return record;
 }
 
@@ -120,8 +119,7 @@ QCoro::Task<Vehicle> VehicleRepository::_stored(QCoro::Task<QString> write, std:
     const QString answer = co_await write;
     const Row row = RepositoryHelper::decodeRow(answer);
     const Vehicle written = Vehicle::fromJson(row);
-    auto mirror = CacheMirror::store(*_db, kVehicleTable, row);
-    co_await mirror;
+    CacheMirror::store(*_db, kVehicleTable, row);
     auto linking = CalendarLinks::linked(*_api, CalendarLinks::vehicles, written, calendarIds, keys);
     Vehicle vehicle = co_await linking;
     co_return vehicle;

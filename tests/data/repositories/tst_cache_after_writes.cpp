@@ -554,8 +554,9 @@ void TestCacheAfterWrites::failedCacheWriteKeepsTheWrite() {
     } catch (const AppException& error) {
         QFAIL(qPrintable(error.toString()));
     }
-    QVERIFY2(!console.startingWith(QStringLiteral("Errore aggiornamento cache ")).isEmpty(),
-             qPrintable(console.lines().join(u'\n')));
+    // Said by the cache's worker once it tried: the write did not wait for it.
+    QTRY_VERIFY2_WITH_TIMEOUT(!console.startingWith(QStringLiteral("Errore aggiornamento cache ")).isEmpty(),
+                              qPrintable(console.lines().join(u'\n')), 30000);
 
     w.cache = &w.db;
     QCOMPARE(shown(read, w), expected);

@@ -230,9 +230,6 @@ void TestOnlineReadsOverAFaultyCache::theServiceRowsComeBack() {
         break;
     case Fault::locked:
         QCOMPARE(awaitTask(w.db.count(QStringLiteral("EM01_EMPLOYEES"))), 0);
-        // Waited for briefly, so that the table runs in its time; the wait itself is not what is tested.
-        w.db.setConnectionSetup([](sqlite3* handle) { sqlite3_busy_timeout(handle, 20); });
-        QCOMPARE(awaitTask(w.db.count(QStringLiteral("EM01_EMPLOYEES"))), 0);
         locker = std::make_unique<Locker>(w.db.filePath());
         QVERIFY(locker->locked);
         break;

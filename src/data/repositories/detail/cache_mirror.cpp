@@ -1,47 +1,40 @@
 #include "data/repositories/detail/cache_mirror.h"
 
 #include "core/api/app_exception.h"
-#include "core/utils/task_group.h"
+#include "core/database/database_exception.h"
 #include "data/repositories/detail/repository_helper.h"
 
-namespace {
-
-// Waits for the cache step; its failure is printed, never raised.
-template <class T> QCoro::Task<> reported(QCoro::Task<T> step, QString table) {
-    auto settled = settle(std::move(step));
-    const Settled<T> outcome = co_await settled;
-    if (!outcome.ok())
-        CacheMirror::failed(table, outcome.failure);
+QString CacheMirror::failureLine(const QString& table) {
+    return QStringLiteral("Errore aggiornamento cache ") + table + QStringLiteral(": ");
 }
-
-} // namespace
 
 void CacheMirror::failed(const QString& table, const std::exception_ptr& failure) {
-    RepositoryHelper::print(QStringLiteral("Errore aggiornamento cache ") + table + QStringLiteral(": ") +
-                            AppException::describe(failure));
+    // A locked file is said once for its whole spell, by the cache's worker.
+    if (!DatabaseException::isBusy(failure))
+        RepositoryHelper::print(failureLine(table) + AppException::describe(failure));
 }
 
-QCoro::Task<> CacheMirror::store(DatabaseHelper& db, CacheTable table, Row row) {
+void CacheMirror::store(DatabaseHelper& db, CacheTable table, Row row, std::optional<DatabaseHelper::KeptColumn> kept) {
     const std::string idKey = table.idColumn.toStdString();
     if (!row.is_object() || !row.contains(idKey) || !row[idKey].is_number_integer()) {
-        RepositoryHelper::print(QStringLiteral("Errore aggiornamento cache ") + table.name +
-                                QStringLiteral(": risposta senza ") + table.idColumn);
-        co_return;
+        RepositoryHelper::print(failureLine(table.name) + QStringLiteral("risposta senza ") + table.idColumn);
+        return;
     }
-    auto write = reported(db.insertOrUpdate(table.name, row), table.name);
-    co_await write;
+    Row rows = Row::array();
+    rows.push_back(std::move(row));
+    db.batchInsertLater(table.name, std::move(rows), failureLine(table.name), QString(), std::move(kept));
 }
 
-QCoro::Task<> CacheMirror::patch(DatabaseHelper& db, CacheTable table, qint64 id, Row changes) {
+void CacheMirror::patch(DatabaseHelper& db, CacheTable table, qint64 id, Row changes) {
     // One statement on the cache's worker: a read, an edit here and a whole-row write would let writes queued in
     // between be overwritten by the older row.
-    auto write = reported(db.updateColumns(table.name, table.idColumn, id, std::move(changes)), table.name);
-    co_await write;
-}
-
-QCoro::Task<> CacheMirror::drop(DatabaseHelper& db, CacheTable table, qint64 id) {
     const QString where = table.idColumn + QStringLiteral(" = ?");
     const QVariantList arguments{id};
-    auto removal = reported(db.delete_(table.name, where, arguments), table.name);
-    co_await removal;
+    db.updateColumnsLater(table.name, where, arguments, std::move(changes), failureLine(table.name));
+}
+
+void CacheMirror::drop(DatabaseHelper& db, CacheTable table, qint64 id) {
+    const QString where = table.idColumn + QStringLiteral(" = ?");
+    const QVariantList arguments{id};
+    db.deleteRowsLater(table.name, where, arguments, failureLine(table.name));
 }

@@ -49,8 +49,7 @@ QCoro::Task<> RecordImages::_write(ApiClient& api, DatabaseHelper& db, Owner own
     auto request = api.put(endpoint, body);
     co_await request;
     const CacheTable table{owner.resource, owner.prefix + QStringLiteral("_ID")};
-    auto mirror = CacheMirror::patch(db, table, id, body);
-    co_await mirror;
+    CacheMirror::patch(db, table, id, body);
 }
 
 QCoro::Task<> RecordImages::changeImage(ApiClient& api, DatabaseHelper& db, Owner owner, int id, QString imageFile,

@@ -92,8 +92,7 @@ QCoro::Task<> RepositoryHelper::remove(ApiClient& api, QString resource, qint64 
 QCoro::Task<> RepositoryHelper::remove(ApiClient& api, DatabaseHelper& db, CacheTable table, qint64 id) {
     auto request = remove(api, table.name, id);
     co_await request;
-    auto mirror = CacheMirror::drop(db, table, id);
-    co_await mirror;
+    CacheMirror::drop(db, table, id);
 }
 
 bool RepositoryHelper::_fallsBack(const CachedRead& read, const std::exception_ptr& failure) {
@@ -267,7 +266,7 @@ QCoro::Task<RepositoryHelper::Row> RepositoryHelper::_cachedRows(DatabaseHelper&
     Settled<Row> queried = co_await query;
     if (queried.ok())
         co_return std::move(*queried.value);
-    if (read.localQueryFailureLine.isEmpty())
+    if (read.localQueryFailureLine.isEmpty() || DatabaseException::isBusy(queried.failure))
         std::rethrow_exception(queried.failure);
     print(read.localQueryFailureLine + AppException::describe(queried.failure));
     co_return Row::array();

@@ -71,7 +71,7 @@ struct CachedRead {
     // The answer is written through even when its rows cannot be built, so the fallback answers from the cache as
     // its columns hold them (the dashboard's and statistics' views carry columns the cache drops).
     bool writeUnbuildableAnswer = false;
-    QString localQueryFailureLine; // non-empty: a failing cache query is printed and gives the empty list
+    QString localQueryFailureLine; // non-empty: a failing cache query (not a locked one) is printed, gives no rows
     // The "limit" the endpoint asks for, when it asks one: an answer of that many rows may have been cut, so the
     // read writes the rows through and then fails (printed and raised, never answered from the cache as if short).
     qsizetype limit = 0;
@@ -240,7 +240,7 @@ private:
     static QCoro::Task<QList<Record>> _answeredList(ApiClient& api, DatabaseHelper& db, CachedRead read);
     template <class Record>
     static QCoro::Task<Record> _answeredOne(ApiClient& api, DatabaseHelper& db, CachedRead read);
-    // The record a write answered, once the answered row is in the cache.
+    // The record a write answered, its row queued for the cache.
     template <class Record>
     static QCoro::Task<Record> _mirrored(DatabaseHelper& db, CacheTable table, QCoro::Task<QString> write);
     static bool _fallsBack(const CachedRead& read, const std::exception_ptr& failure);
@@ -260,7 +260,7 @@ QCoro::Task<CachedRecords<Record>> RepositoryHelper::_cachedRecords(DatabaseHelp
     Settled<CachedRecords<Record>> queried = co_await query;
     if (queried.ok())
         co_return std::move(*queried.value);
-    if (read.localQueryFailureLine.isEmpty())
+    if (read.localQueryFailureLine.isEmpty() || DatabaseException::isBusy(queried.failure))
         std::rethrow_exception(queried.failure);
     print(read.localQueryFailureLine + AppException::describe(queried.failure));
     co_return CachedRecords<Record>{};
@@ -495,7 +495,6 @@ QCoro::Task<Record> RepositoryHelper::_mirrored(DatabaseHelper& db, CacheTable t
     const QString answer = co_await write;
     const Row row = decodeRow(answer);
     Record record = build<Record>(row);
-    auto mirror = CacheMirror::store(db, table, row);
-    co_await mirror;
+    CacheMirror::store(db, table, row);
     co_return record;
 }

@@ -1,5 +1,6 @@
 #include "presentation/pages/holidays/holidays_page.h"
 
+#include "core/database/database_exception.h"
 #include "core/providers/theme_provider.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/preferences_store.h"
@@ -37,20 +38,38 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 // A read that found the service gone has just turned the app offline: asked again, the repository answers from the
 // cache. A failure that leaves the app online (a refused status, a bad answer) stands.
-QCoro::Task<QList<Holiday>> holidaysOrCached(AppContext& context, int companyId) {
+// failed: where the failure is kept for the page's notice.
+QCoro::Task<QList<Holiday>> holidaysOrCached(AppContext& context, int companyId,
+                                             std::shared_ptr<std::exception_ptr> failed) {
     auto first = settle(context.call<HolidayRepository>(&HolidayRepository::getHolidaysByCompany, companyId));
     Settled<QList<Holiday>> read = co_await first;
     if (read.ok())
         co_return std::move(*read.value);
+    *failed = read.failure;
     if (!context.connectivity().isOffline())
         std::rethrow_exception(read.failure);
-    auto cached = context.call<HolidayRepository>(&HolidayRepository::getHolidaysByCompany, companyId);
-    QList<Holiday> holidays = co_await cached;
-    co_return holidays;
+    auto cached = settle(context.call<HolidayRepository>(&HolidayRepository::getHolidaysByCompany, companyId));
+    Settled<QList<Holiday>> held = co_await cached;
+    *failed = held.failure;
+    co_return std::move(held.get());
+}
+
+// What the page says of a failed load: a cache another program holds says so, anything else asks to retry later.
+QString loadFailureText(const std::exception_ptr& failure) {
+    if (DatabaseException::isBusy(failure)) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const DatabaseException& error) {
+            return QStringLiteral("Impossibile caricare le festività. ") + error.message();
+        }
+    }
+    return QStringLiteral("Impossibile caricare le festività. Riprova più tardi.");
 }
 
 const QString offlineEdit = QStringLiteral("     Sei offline. Impossibile gestire le festività.");
@@ -152,16 +171,17 @@ void HolidaysPage::_loadHolidays() {
     _isLoading = true;
     _listStack->setCurrentIndex(0);
     // A failed read is not an empty list: the table keeps what it showed, and the user is told.
+    auto failed = std::make_shared<std::exception_ptr>();
     load(
-        holidaysOrCached(context(), _employee.companyId),
+        holidaysOrCached(context(), _employee.companyId, failed),
         [this](QList<Holiday> loaded) {
             _holidays = std::move(loaded);
             _showHolidays();
         },
         FailureNotice::quiet(QStringLiteral("Errore caricamento holidays: ")),
-        [this] {
+        [this, failed] {
             _showHolidays();
-            notices().show(QStringLiteral("Impossibile caricare le festività. Riprova più tardi."), Notices::red());
+            notices().show(loadFailureText(*failed), Notices::red());
         });
 }
 
