@@ -562,6 +562,22 @@ private slots:
         QTest::newRow("double extension") << "fattura.exe"
                                           << "pdf"
                                           << "fattura.exe.pdf" << true;
+        // The extension is added only where the name does not already end with it (case ignored).
+        QTest::newRow("script named with its extension") << "x.sh"
+                                                         << "sh"
+                                                         << "x.sh" << true;
+        QTest::newRow("script named with its extension, other case") << "x.SH"
+                                                                     << "sh"
+                                                                     << "x.SH" << true;
+        QTest::newRow("program passed off, named with the extension") << "a.exe.pdf"
+                                                                      << "pdf"
+                                                                      << "a.exe.pdf" << true;
+        QTest::newRow("extension inside, not at the end") << "a.pdf.exe"
+                                                          << "pdf"
+                                                          << "a.pdf.exe.pdf" << true;
+        QTest::newRow("paper named with its extension") << "Fattura.PDF"
+                                                        << "pdf"
+                                                        << "Fattura.PDF" << false;
         QTest::newRow("paper") << "Fattura 12"
                                << "pdf"
                                << "Fattura 12.pdf" << false;
