@@ -3,6 +3,7 @@
 #include "app_version.h"
 #include "core/services/preferences_store.h"
 #include "core/services/window_frame_extents.h"
+#include "core/utils/visible_text.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
@@ -484,7 +485,7 @@ void WindowPersistence::_addListeners() {
 QCoro::Task<> WindowPersistence::updateTitleWithCompany(std::optional<QString> companyName) {
     QString title = state().baseTitle;
     if (companyName && !companyName->isEmpty())
-        title += QStringLiteral(" - ") + *companyName;
+        title += QStringLiteral(" - ") + VisibleText::of(*companyName);
     if (state().window)
         state().window->setTitle(title);
     co_return;
