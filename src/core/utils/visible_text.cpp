@@ -26,6 +26,10 @@ QString of(const QString& text) {
     return shown;
 }
 
+QString quoted(const QString& name) {
+    return u'"' + of(name.trimmed()) + u'"';
+}
+
 QString restored(const QString& shown) {
     if (!shown.contains(QStringLiteral("<U+"), Qt::CaseInsensitive))
         return shown;

@@ -11,6 +11,9 @@ namespace VisibleText {
 
 bool isBidiControl(char32_t c);
 QString of(const QString& text);
+// A name as a question quotes it: trimmed, so that a name starting with blanks never breaks the line after its
+// opening quote, and written out as of() does, between double quotes.
+QString quoted(const QString& name);
 // The text a user left in a field that showed of(): each written-out control is the control again, so that a name
 // shown and saved unchanged stays the stored one.
 QString restored(const QString& shown);

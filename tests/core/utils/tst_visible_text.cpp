@@ -13,6 +13,7 @@ private slots:
     void otherTextIsKept_data();
     void otherTextIsKept();
     void onlyWrittenOutControlsTurnBack();
+    void quotedNamesAreTrimmed();
 };
 
 void TestVisibleText::controlsAreWrittenOut_data() {
@@ -76,6 +77,12 @@ void TestVisibleText::onlyWrittenOutControlsTurnBack() {
     QCOMPARE(VisibleText::restored(QStringLiteral("<U+0041> e <u+202e>")), QStringLiteral("<U+0041> e <u+202e>"));
     QCOMPARE(VisibleText::restored(QStringLiteral("x<U+202e>y")), QStringLiteral("x\u202Ey"));
     QCOMPARE(VisibleText::restored(QStringLiteral("<U+202")), QStringLiteral("<U+202"));
+}
+
+void TestVisibleText::quotedNamesAreTrimmed() {
+    QCOMPARE(VisibleText::quoted(QStringLiteral("   Guasto  ")), QStringLiteral("\"Guasto\""));
+    QCOMPARE(VisibleText::quoted(QStringLiteral(" a\u202Eb ")), QStringLiteral("\"a<U+202E>b\""));
+    QCOMPARE(VisibleText::quoted(QStringLiteral("   ")), QStringLiteral("\"\""));
 }
 
 QTEST_GUILESS_MAIN(TestVisibleText)

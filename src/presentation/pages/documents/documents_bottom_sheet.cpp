@@ -4,6 +4,7 @@
 #include "core/services/google_drive_service.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/task_group.h"
+#include "core/utils/visible_text.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/url_opener.h"
@@ -625,8 +626,8 @@ QCoro::Task<> removeDocument(const DocumentKind* kind, std::shared_ptr<GoogleDri
 
 QCoro::Task<> DocumentsBottomSheet::_deleteDocument(DocumentEntry document) {
     QPointer<DocumentsBottomSheet> alive(this);
-    const QString message =
-        QStringLiteral("Eliminare \"") + document.name + QStringLiteral("\" permanentemente da Google Drive?");
+    const QString message = QStringLiteral("Eliminare ") + VisibleText::quoted(document.name) +
+                            QStringLiteral(" permanentemente da Google Drive?");
     NeumorphicConfirmAlert::Options options =
         NeumorphicConfirmAlert::deleteQuestion(QStringLiteral("Elimina Documento"), message, Icons::delete_outline);
     options.confirmTextColor = QColor(0xFF, 0x52, 0x52);

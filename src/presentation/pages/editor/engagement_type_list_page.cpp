@@ -230,8 +230,8 @@ QCoro::Task<> EngagementTypeListPage::_delete(EngagementType type) {
     auto alive = guard();
     if (refuseWhenOffline(QStringLiteral("     Sei offline. Impossibile eliminare le tipologie.")))
         co_return;
-    const QString message = QStringLiteral("Sei sicuro di voler eliminare la tipologia \"") +
-                            VisibleText::of(type.description.trimmed()) + QStringLiteral("\"?");
+    const QString message =
+        QStringLiteral("Sei sicuro di voler eliminare la tipologia ") + VisibleText::quoted(type.description) + u'?';
     NeumorphicConfirmAlert::Options options =
         NeumorphicConfirmAlert::deleteQuestion(QStringLiteral("Conferma Eliminazione"), message);
     const QColor deleteColor = _deleteColor.value_or(QColor::fromRgba(0xFFF44336));
