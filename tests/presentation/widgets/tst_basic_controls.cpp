@@ -147,6 +147,38 @@ private slots:
         QCOMPARE(changed.count(), 0);
     }
 
+    // A read-only field narrower than its text shows the text's start ("3 calendari selezionati" keeps its count
+    // in view), whether the text came before or after the field was made read-only.
+    void readOnlyFieldShowsItsStart_data() {
+        QTest::addColumn<bool>("textFirst");
+        QTest::newRow("text, then read-only") << true;
+        QTest::newRow("read-only, then text") << false;
+    }
+    void readOnlyFieldShowsItsStart() {
+        QFETCH(bool, textFirst);
+        QWidget window;
+        window.resize(220, 120);
+        auto* layout = new QVBoxLayout(&window);
+        auto* field = new NeumorphicInputField("Seleziona calendario", Icons::calendar_today, &window);
+        layout->addWidget(field);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString text = "12 calendari selezionati per questo veicolo";
+        if (textFirst) {
+            field->setText(text);
+            field->setReadOnly(true);
+        } else {
+            field->setReadOnly(true);
+            field->setText(text);
+        }
+        QLineEdit* edit = field->lineEdit();
+        QVERIFY(edit->fontMetrics().horizontalAdvance(text) > edit->width());
+        QCOMPARE(edit->cursorPosition(), 0);
+        // The first letters are where the field starts: the caret before them stands at its left edge.
+        const int caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+        QVERIFY2(caret < 12, qPrintable(QString::number(caret)));
+    }
+
     // Clicks 4, 10, 42 and 48 px into the 54 px box, and near its left and right ends, reach the field as a user's
     // would (the widget under the point takes them).
     void inputFieldTakesClicksOnItsWholeBox_data() {
