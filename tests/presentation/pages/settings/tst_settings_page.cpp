@@ -203,6 +203,16 @@ protected:
 private:
     std::chrono::milliseconds _loginTimeout;
 };
+
+// Shows the page, presses "Ricollega o Cambia Account" and confirms: the drive login starts.
+void startReconnection(PageTestContext& t, DriveSettingsPage* page) {
+    t.show(page);
+    QTRY_VERIFY(page->isLoaded() && page->runningTasks() == 0);
+    QTest::mouseClick(page->storage()->reconnectButton(), Qt::LeftButton);
+    auto* ask = waitFor<NeumorphicConfirmAlert>(t);
+    QVERIFY(ask);
+    QTest::mouseClick(ask->confirmButton(), Qt::LeftButton);
+}
 } // namespace
 
 class TestSettingsPage : public QObject {
@@ -779,12 +789,7 @@ private slots:
         FakeDriveServer drive;
         drive.grantRefreshToken = grantRefreshToken;
         auto* page = new DriveSettingsPage(*t.context, person(1, 5, true, true), drive);
-        t.show(page);
-        QTRY_VERIFY(page->isLoaded() && page->runningTasks() == 0);
-        QTest::mouseClick(page->storage()->reconnectButton(), Qt::LeftButton);
-        auto* ask = waitFor<NeumorphicConfirmAlert>(t);
-        QVERIFY(ask);
-        QTest::mouseClick(ask->confirmButton(), Qt::LeftButton);
+        startReconnection(t, page);
         QTRY_VERIFY(t.window->findChild<BusyDialog*>());
         QTRY_VERIFY_WITH_TIMEOUT(!t.window->findChild<BusyDialog*>(), 30000);
         const auto row = [&] { return t.service.rows("CM01_COMPANY")[0]; };
@@ -835,12 +840,7 @@ private slots:
         auto* page = new DriveSettingsPage(*t.context, person(1, 5, true, true), drive, false, timeout);
         if (how == "port")
             page->browser.loopbackPort = holder.serverPort();
-        t.show(page);
-        QTRY_VERIFY(page->isLoaded() && page->runningTasks() == 0);
-        QTest::mouseClick(page->storage()->reconnectButton(), Qt::LeftButton);
-        auto* ask = waitFor<NeumorphicConfirmAlert>(t);
-        QVERIFY(ask);
-        QTest::mouseClick(ask->confirmButton(), Qt::LeftButton);
+        startReconnection(t, page);
         if (how == "escape" || how == "button") {
             QTRY_VERIFY(t.window->findChild<BusyDialog*>());
             auto* busy = t.window->findChild<BusyDialog*>();
