@@ -147,8 +147,9 @@ AppContext& context() {
 
 // The board page, framed, in a window of 1200 x 700 once its first load has ended.
 // onScreen: a real (offscreen) window whose own pixels can be read back, not only rendered anew.
-QWidget* board(BoardKind kind, bool unfold, bool onScreen = false) {
+QWidget* board(BoardKind kind, bool unfold, bool onScreen = false, bool offline = false) {
     world().service.installSettings();
+    world().connectivity.service().setLogicalOffline(false);
     Employee user;
     user.id = 7;
     user.companyId = 1;
@@ -174,6 +175,11 @@ QWidget* board(BoardKind kind, bool unfold, bool onScreen = false) {
         loop.processEvents(QEventLoop::AllEvents, 20);
     BoardStateTestAccess::showLoadMoreButton(*state);
     loop.processEvents();
+    // Gone offline after the board loaded, as a user finds it.
+    if (offline) {
+        world().connectivity.service().setLogicalOffline(true);
+        loop.processEvents();
+    }
     return window;
 }
 
@@ -278,6 +284,13 @@ GALLERY_ENTRY(VehicleCalendarPage_board) {
 }
 GALLERY_ENTRY(EmployeeCalendarPage_board) {
     return board(BoardKind::employee, false);
+}
+// Offline: the badge on a strip of its own, the last row's labels readable above it.
+GALLERY_ENTRY(VehicleCalendarPage_board_offline) {
+    return board(BoardKind::vehicle, false, false, true);
+}
+GALLERY_ENTRY(EmployeeCalendarPage_board_offline) {
+    return board(BoardKind::employee, false, false, true);
 }
 
 // A notice over the board, gone again: what the window's pixels show afterwards.

@@ -8,6 +8,10 @@
 #include "presentation/pages/documents/documents_bottom_sheet.h"
 #include "support/wait_until.h"
 
+#include <QApplication>
+#include <QTimer>
+#include <QToolButton>
+
 namespace {
 using Json = nlohmann::ordered_json;
 
@@ -92,6 +96,21 @@ QWidget* dialogShot(DocumentMetadataDialog* dialog) {
 GALLERY_ENTRY(CompanyDocumentsBottomSheet) {
     InstallationSettings::setInstance(world().service.installationSettings());
     return sheetShot(new DocumentsBottomSheet(*world().context, DocumentKind::company(), 0, company(), admin()));
+}
+
+// The round "+" holding the focus: its ring follows its shape.
+GALLERY_ENTRY(CompanyDocumentsBottomSheet_uploadFocused) {
+    InstallationSettings::setInstance(world().service.installationSettings());
+    QWidget* shot =
+        sheetShot(new DocumentsBottomSheet(*world().context, DocumentKind::company(), 0, company(), admin()));
+    auto* sheet = static_cast<DocumentsBottomSheet*>(shot);
+    // The keys' focus needs an active window: the one the gallery puts the sheet in, once it shows.
+    QToolButton* upload = sheet->uploadButton();
+    QTimer::singleShot(0, upload, [upload] {
+        QApplication::setActiveWindow(upload->window());
+        upload->setFocus(Qt::TabFocusReason);
+    });
+    return sheet;
 }
 
 GALLERY_ENTRY(VehicleDocumentsBottomSheet_empty) {

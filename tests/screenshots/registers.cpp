@@ -94,16 +94,21 @@ Json seed() {
                     {"CM01_GOOGLEDRIVE_ACTIVE", 0},
                     {"CM01_CREATION_DATE", "2024-05-02T10:00:00.000"},
                     {"CM01_CHANGE_DATE", "2025-11-20T16:45:00.000"}};
-    return Json{{"CM01", Json::array({company})},
-                {"CM02", Json::array({Json{{"CM02_ID", 5}, {"CM02_ID_CM01", 1}, {"CM02_NOME", "Cantieri"}}})},
-                {"VE01", Json::array({vehicle(1, "Iveco Daily", "AB123CD", "2026-04-10T00:00:00.000", 1, "jpg"),
-                                      vehicle(2, "Fiat Ducato", "EF456GH", "2026-09-30T00:00:00.000", 1, ""),
-                                      vehicle(3, "Gru Liebherr", "IL789MN", "2026-03-01T00:00:00.000", 0, ""),
-                                      vehicle(4, "Scania R450", "OP012QR", "2027-01-15T00:00:00.000", 1, "")})},
-                {"EM01", Json::array({employee(1, "Mario", "Rossi", "333 1234567", 1, 1, "jpg", "1.4.2"),
-                                      employee(2, "Luca", "Bianchi", "(333) 765-4321", 0, 1, "", "1.4.0"),
-                                      employee(3, "Anna", "Verdi", "340 1112223", 1, 0, "", ""),
-                                      employee(4, "Paolo", "Neri", "347 5556667", 0, 1, "", "")})}};
+    return Json{
+        {"CM01", Json::array({company})},
+        {"CM02", Json::array({Json{{"CM02_ID", 5}, {"CM02_ID_CM01", 1}, {"CM02_NOME", "Cantieri"}},
+                              Json{{"CM02_ID", 6}, {"CM02_ID_CM01", 1}, {"CM02_NOME", "Traslochi"}}})},
+        // Vehicle 2 is in two calendars: its field counts them.
+        {"LK04", Json::array({Json{{"LK04_ID", 1}, {"LK04_ID_CM01", 1}, {"LK04_ID_VE01", 2}, {"LK04_ID_CM02", 5}},
+                              Json{{"LK04_ID", 2}, {"LK04_ID_CM01", 1}, {"LK04_ID_VE01", 2}, {"LK04_ID_CM02", 6}}})},
+        {"VE01", Json::array({vehicle(1, "Iveco Daily", "AB123CD", "2026-04-10T00:00:00.000", 1, "jpg"),
+                              vehicle(2, "Fiat Ducato", "EF456GH", "2026-09-30T00:00:00.000", 1, ""),
+                              vehicle(3, "Gru Liebherr", "IL789MN", "2026-03-01T00:00:00.000", 0, ""),
+                              vehicle(4, "Scania R450", "OP012QR", "2027-01-15T00:00:00.000", 1, "")})},
+        {"EM01", Json::array({employee(1, "Mario", "Rossi", "333 1234567", 1, 1, "jpg", "1.4.2"),
+                              employee(2, "Luca", "Bianchi", "(333) 765-4321", 0, 1, "", "1.4.0"),
+                              employee(3, "Anna", "Verdi", "340 1112223", 1, 0, "", ""),
+                              employee(4, "Paolo", "Neri", "347 5556667", 0, 1, "", "")})}};
 }
 
 // The registers are shown on Monday 16 March 2026 at 9:30, with pictures of vehicle 1, operator 1 and the company.
@@ -190,6 +195,15 @@ GALLERY_ENTRY(EmployeeListPage_wide) {
 GALLERY_ENTRY(VehicleEditPage_narrow) {
     InstallationSettings::setInstance(world().service.installationSettings());
     auto* page = new VehicleEditPage(*world().context, 1, 1, std::nullopt, admin());
+    shown(page, QSize(450, 900));
+    settle([page] { return !page->form()->isLoading(); });
+    return page;
+}
+
+// At the narrowest width, a vehicle in two calendars: the field shows its count.
+GALLERY_ENTRY(VehicleEditPage_narrow_twoCalendars) {
+    InstallationSettings::setInstance(world().service.installationSettings());
+    auto* page = new VehicleEditPage(*world().context, 2, 1, std::nullopt, admin());
     shown(page, QSize(450, 900));
     settle([page] { return !page->form()->isLoading(); });
     return page;

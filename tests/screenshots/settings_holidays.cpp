@@ -11,6 +11,7 @@
 #include "presentation/pages/holidays/holiday_edit_dialog.h"
 #include "presentation/pages/holidays/holidays_page.h"
 #include "presentation/pages/settings/appearance_section.h"
+#include "presentation/pages/settings/busy_dialog.h"
 #include "presentation/pages/settings/settings_choice_dialog.h"
 #include "presentation/pages/settings/settings_page.h"
 #include "presentation/pages/settings/settings_rules.h"
@@ -135,6 +136,11 @@ GALLERY_ENTRY(HolidayEditDialog) {
         },
         window->notices());
     return sizedDialog(dialog);
+}
+
+// The drive login's busy ring, which can be given up.
+GALLERY_ENTRY(BusyDialog_cancellable) {
+    return sizedDialog(new BusyDialog(nullptr, [] {}));
 }
 
 GALLERY_ENTRY(SettingsPage_admin_top) {

@@ -9,7 +9,7 @@ std::unique_ptr<GoogleDriveService> DriveLoginBrowser::driveService(std::chrono:
     config.clientId = _drive.clientId;
     config.clientSecret = _drive.clientSecret;
     config.authBase = config.tokenBase = config.apiBase = config.productWebSite = _drive.baseUrl();
-    config.loopbackPort = 0;
+    config.loopbackPort = loopbackPort;
     config.loginTimeout = loginTimeout;
     return std::make_unique<GoogleDriveService>(config, [this](const QUrl& url) {
         ++opened;

@@ -18,7 +18,8 @@ public:
     // A drive service on the fake drive that hands its consent address to this browser.
     std::unique_ptr<GoogleDriveService> driveService(std::chrono::milliseconds loginTimeout);
 
-    int opened = 0; // consent addresses handed over
+    int opened = 0;           // consent addresses handed over
+    quint16 loopbackPort = 0; // the port the login listens on; 0: any free one
 
 private:
     FakeDriveServer& _drive;

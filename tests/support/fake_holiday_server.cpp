@@ -28,6 +28,7 @@ void FakeHolidayServer::_serve(const HttpRequest& request, const HttpResponder& 
     const QStringList segments = path.split(QLatin1Char('/'));
     const bool get = request.method == "GET";
     if (get && path == QStringLiteral("/api/v3/AvailableCountries")) {
+        ++_countryRequests;
         if (_stalled) {
             _held.push_back(responder);
             return;

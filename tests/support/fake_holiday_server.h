@@ -28,6 +28,8 @@ public:
     void answerHolidays(int year, const QString& code, const QByteArray& body, int status = 200);
     // The "year/code" of every holidays request received, in order.
     QStringList holidayRequests() const { return _holidayRequests; }
+    // Country list requests received.
+    int countryRequests() const { return _countryRequests; }
     // Holds requests unanswered until released.
     void setStalled(bool stalled);
 
@@ -40,5 +42,6 @@ private:
     std::vector<HttpResponder> _held;
     QHash<QString, std::pair<int, QByteArray>> _holidays;
     QStringList _holidayRequests;
+    int _countryRequests = 0;
     std::unique_ptr<LocalHttpServer> _server; // last: gone before what its handler uses
 };

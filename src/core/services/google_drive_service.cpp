@@ -298,6 +298,16 @@ QCoro::Task<> removeFile(DriveClient drive, QString fileId) {
     throw refusal(kDrivePrefix, answer);
 }
 
+// A login that ended before connecting, and how: the caller tells the user why.
+class LoginStopped : public GoogleDriveException {
+public:
+    LoginStopped(GoogleDriveService::LoginEnd end, const QString& message) : GoogleDriveException(message), end(end) {}
+    GoogleDriveService::LoginEnd end;
+};
+
+const QString kNoCode = QStringLiteral("Nessun codice.");
+const QString kCancelled = QStringLiteral("Login annullato dall'utente.");
+
 } // namespace
 
 // --- The loopback listener of the login ----------------------------------------------------------------------------
@@ -315,22 +325,38 @@ public:
         : _state(std::move(state)), _productWebSite(std::move(productWebSite)) {
         _timer.setSingleShot(true);
         _timer.setInterval(timeout);
-        connect(&_timer, &QTimer::timeout, this, &LoopbackListener::close);
+        connect(&_timer, &QTimer::timeout, this, [this] {
+            _timedOut = !_done;
+            close();
+        });
         connect(&_server, &QTcpServer::newConnection, this, &LoopbackListener::_accept);
     }
     ~LoopbackListener() override { close(); }
 
     // Throws when the port cannot be had.
     void listen(quint16 port) {
-        if (!_server.listen(QHostAddress::LocalHost, port))
-            throw GoogleDriveException(_server.errorString());
+        if (!_server.listen(QHostAddress::LocalHost, port)) {
+            const auto end = _server.serverError() == QAbstractSocket::AddressInUseError
+                                 ? GoogleDriveService::LoginEnd::portTaken
+                                 : GoogleDriveService::LoginEnd::failed;
+            throw LoginStopped(end, _server.errorString());
+        }
         _timer.start();
+    }
+    // The user gave up waiting for the browser.
+    void cancel() {
+        _cancelled = !_done;
+        close();
     }
     quint16 port() const { return _server.serverPort(); }
     const QString& state() const { return _state; }
 
     bool isDone() const { return _done; }
     const std::optional<QString>& code() const { return _code; }
+    bool timedOut() const { return _timedOut; }
+    bool cancelled() const { return _cancelled; }
+    // The browser came back with the drive's refusal instead of a code.
+    bool refused() const { return _refused; }
 
     void close() {
         _timer.stop();
@@ -402,6 +428,7 @@ private:
             _code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
             location = _productWebSite + QStringLiteral("/login-drive-success/");
         } else if (query.hasQueryItem(QStringLiteral("error"))) {
+            _refused = true;
             location = _productWebSite + QStringLiteral("/login-drive-failed/?error=") +
                        encoded(query.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded));
             if (query.hasQueryItem(QStringLiteral("error_description")))
@@ -428,6 +455,9 @@ private:
     QHash<QTcpSocket*, QByteArray> _buffers;
     std::optional<QString> _code;
     bool _done = false;
+    bool _timedOut = false;
+    bool _cancelled = false;
+    bool _refused = false;
 };
 
 // --- The service -----------------------------------------------------------------------------------------------------
@@ -435,8 +465,17 @@ private:
 struct GoogleDriveService::Impl {
     Config config;
     BrowserOpener opener;
+    // The login under way: its listener while it waits for the browser, and whether the user gave it up.
+    QPointer<LoopbackListener> listener;
+    bool cancelRequested = false;
 
-    static QCoro::Task<std::optional<LoginResult>> _loginAndSetupDriveWeb(std::shared_ptr<Impl> self);
+    // After each step of a login: a login the user gave up goes no further.
+    void checkNotCancelled() const {
+        if (cancelRequested)
+            throw LoginStopped(LoginEnd::cancelled, kCancelled);
+    }
+
+    static QCoro::Task<LoginOutcome> _loginAndSetupDriveWeb(std::shared_ptr<Impl> self);
     static QCoro::Task<LoginResult> _login(std::shared_ptr<Impl> self, LoopbackListener* listener);
     static QCoro::Task<Json> _exchangeCodeForToken(std::shared_ptr<Impl> self, QString code, QString redirectUri,
                                                    QString verifier, std::chrono::milliseconds limit);
@@ -451,25 +490,44 @@ struct GoogleDriveService::Impl {
                                         std::optional<QString> contentType, QString rootFolderId);
 };
 
-QCoro::Task<std::optional<LoginResult>> GoogleDriveService::Impl::_loginAndSetupDriveWeb(std::shared_ptr<Impl> self) {
+QCoro::Task<GoogleDriveService::LoginOutcome>
+GoogleDriveService::Impl::_loginAndSetupDriveWeb(std::shared_ptr<Impl> self) {
     const QString state = randomText(43);
     auto listener = std::make_unique<LoopbackListener>(state, self->config.productWebSite, self->config.loginTimeout);
-    std::optional<LoginResult> result;
+    self->listener = listener.get();
+    self->cancelRequested = false;
+    LoginOutcome outcome;
+    outcome.port = self->config.loopbackPort;
     QString failure;
     try {
         auto login = _login(self, listener.get());
-        result = co_await login;
+        outcome.result = co_await login;
+        outcome.end = LoginEnd::connected;
+    } catch (const LoginStopped& stopped) {
+        outcome.end = stopped.end;
+        failure = stopped.toString();
     } catch (const AppException& error) {
         failure = error.toString();
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
+    if (listener->port() != 0)
+        outcome.port = listener->port();
     listener->close();
+    self->listener = nullptr;
+    // Given up while the last step ran: whatever that step brought is dropped.
+    if (failure.isNull() && self->cancelRequested) {
+        outcome.end = LoginEnd::cancelled;
+        failure = kCancelled;
+    }
     if (!failure.isNull()) {
         qInfo().noquote() << QStringLiteral("Errore login web: ") + failure;
-        result.reset();
+        outcome.result.reset();
+        outcome.failure = failure;
+        if (outcome.end == LoginEnd::connected)
+            outcome.end = LoginEnd::failed;
     }
-    co_return result;
+    co_return outcome;
 }
 
 QCoro::Task<LoginResult> GoogleDriveService::Impl::_login(std::shared_ptr<Impl> self, LoopbackListener* listener) {
@@ -477,6 +535,7 @@ QCoro::Task<LoginResult> GoogleDriveService::Impl::_login(std::shared_ptr<Impl> 
         throw GoogleDriveException(QStringLiteral("client OAuth non configurato (impostazione drive_client_id)"));
     auto limitRead = requestLimit();
     const std::chrono::milliseconds limit = co_await limitRead;
+    self->checkNotCancelled();
     listener->listen(self->config.loopbackPort);
     // By number: "localhost" may resolve to ::1 first, where another local program could be listening.
     const QString redirectUri = QStringLiteral("http://127.0.0.1:") + QString::number(listener->port());
@@ -502,11 +561,18 @@ QCoro::Task<LoginResult> GoogleDriveService::Impl::_login(std::shared_ptr<Impl> 
     }
     const std::optional<QString> code = listener->code();
     listener->close();
-    if (!code)
-        throw GoogleDriveException(QStringLiteral("Nessun codice."));
+    if (listener->cancelled())
+        throw LoginStopped(LoginEnd::cancelled, kCancelled);
+    if (!code) {
+        const LoginEnd end = listener->timedOut()  ? LoginEnd::timedOut
+                             : listener->refused() ? LoginEnd::refused
+                                                   : LoginEnd::failed;
+        throw LoginStopped(end, kNoCode);
+    }
 
     auto exchange = _exchangeCodeForToken(self, *code, redirectUri, verifier, limit);
     const Json token = co_await exchange;
+    self->checkNotCancelled();
     const QString accessToken = textOf(token, "access_token");
     if (accessToken.isEmpty())
         throw GoogleDriveException(QStringLiteral("Risposta del token senza access_token."));
@@ -519,6 +585,7 @@ QCoro::Task<LoginResult> GoogleDriveService::Impl::_login(std::shared_ptr<Impl> 
                       limit};
     auto setup = _performSetupLogic(drive);
     LoginResult result = co_await setup;
+    self->checkNotCancelled();
     result.insert(kRefreshToken, refreshToken);
     co_return result;
 }
@@ -645,8 +712,41 @@ QString GoogleDriveService::noRefreshTokenMessage() {
 
 QCoro::Task<std::optional<GoogleDriveService::LoginResult>> GoogleDriveService::loginAndSetupDrive() {
     auto login = Impl::_loginAndSetupDriveWeb(_impl);
-    std::optional<LoginResult> result = co_await login;
+    LoginOutcome outcome = co_await login;
+    std::optional<LoginResult> result = std::move(outcome.result);
     co_return result;
+}
+
+QCoro::Task<GoogleDriveService::LoginOutcome> GoogleDriveService::loginWithOutcome() {
+    auto login = Impl::_loginAndSetupDriveWeb(_impl);
+    LoginOutcome outcome = co_await login;
+    co_return outcome;
+}
+
+void GoogleDriveService::cancelLogin() {
+    _impl->cancelRequested = true;
+    if (_impl->listener)
+        _impl->listener->cancel();
+}
+
+std::optional<QString> GoogleDriveService::LoginOutcome::notice() const {
+    switch (end) {
+    case LoginEnd::connected:
+        return std::nullopt;
+    case LoginEnd::cancelled:
+        return QStringLiteral("Accesso a Google Drive annullato.");
+    case LoginEnd::timedOut:
+        return QStringLiteral("Accesso a Google Drive non completato: il browser non ha risposto in tempo.");
+    case LoginEnd::portTaken:
+        return QStringLiteral("Impossibile avviare l'accesso a Google Drive: la porta %1 è usata da un altro "
+                              "programma. Chiudilo e riprova.")
+            .arg(port);
+    case LoginEnd::refused:
+        return QStringLiteral("Accesso a Google Drive negato.");
+    case LoginEnd::failed:
+        break;
+    }
+    return QStringLiteral("Accesso a Google Drive non riuscito: ") + failure;
 }
 
 QCoro::Task<QString> GoogleDriveService::uploadFile(QByteArray bytes, QString fileName,

@@ -74,6 +74,22 @@ public:
     // on the console ("Errore login web: ..."). A login that grants no refresh token fails too.
     QCoro::Task<std::optional<LoginResult>> loginAndSetupDrive();
 
+    // How a login ended: connected, or why not.
+    enum class LoginEnd { connected, cancelled, timedOut, portTaken, refused, failed };
+    struct LoginOutcome {
+        std::optional<LoginResult> result; // connected only
+        LoginEnd end = LoginEnd::failed;
+        QString failure;  // the console's reason when it did not connect
+        quint16 port = 0; // the loopback port it listened on, or could not have
+        // What the user is told, in the app's words; none when connected.
+        std::optional<QString> notice() const;
+    };
+    // loginAndSetupDrive, saying how it ended.
+    QCoro::Task<LoginOutcome> loginWithOutcome();
+    // Ends the login under way as cancelled by the user: at once while it waits for the browser, else after the
+    // request that runs (whose result is then dropped). Nothing when no login runs.
+    void cancelLogin();
+
     // Store a file in root / "Company", root / "Employees" / id, root / "Vehicles" / id, root / "Tasks" / id,
     // creating missing folders on the way; answer the new drive file's id. No content type: octet-stream.
     QCoro::Task<QString> uploadFile(QByteArray bytes, QString fileName, std::optional<QString> contentType,

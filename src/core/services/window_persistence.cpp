@@ -2,6 +2,8 @@
 
 #include "app_version.h"
 #include "core/services/preferences_store.h"
+#include "core/services/window_frame_extents.h"
+#include "core/utils/visible_text.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
@@ -84,10 +86,12 @@ struct State {
     bool settled = false;
     bool maximizeOnShow = false;
     // Where the restore puts the frame (none: centred), the content's size (none: as it is) and the area the frame
-    // is kept in.
+    // is kept in (the centred one is centred on it).
     std::optional<QPoint> targetFrame;
     std::optional<QSize> targetSize;
     std::optional<QRect> targetArea;
+    // The frame the window was placed with before it showed; none when the window manager did not tell it.
+    std::optional<QMargins> marginsBeforeShow;
     std::optional<Shown> lastShown;
     WindowPersistence::ShowWait showWait;
 };
@@ -143,6 +147,12 @@ void centre(QWindow& window) {
 
 // How long the showing waits at most for the window to reach the screen: far above what a loaded machine needs.
 constexpr int exposeLimitMs = 30000;
+// How long the showing waits at most for the window manager to tell the frame of the unmapped window. A window
+// manager that knows the request answers within milliseconds; one that is stuck gets the frame counted after the
+// showing instead.
+constexpr std::chrono::milliseconds frameAnswerLimit{5000};
+// How much of the title bar's width stays on the area, enough to take it with the pointer.
+constexpr int reachableWidth = 100;
 
 // Only X11 frames a window after mapping it and reports the frame later; other platforms know it (or have none).
 bool frameComesLate() {
@@ -202,7 +212,29 @@ void WindowPersistence::reset() {
     state().targetFrame.reset();
     state().targetSize.reset();
     state().targetArea.reset();
+    state().marginsBeforeShow.reset();
     state().lastShown.reset();
+}
+
+QRect WindowPersistence::reachablePlace(const QRect& frame, const QRect& area, int titleBarHeight) {
+    if (!area.isValid())
+        return frame;
+    QRect placed = frame;
+    if (frame.width() >= area.width()) {
+        placed.setLeft(area.left());
+        placed.setWidth(area.width());
+    } else {
+        const int reach = qMin(frame.width(), reachableWidth);
+        placed.moveLeft(qBound(area.left() - (frame.width() - reach), frame.left(), area.right() + 1 - reach));
+    }
+    if (frame.height() >= area.height()) {
+        placed.setTop(area.top());
+        placed.setHeight(area.height());
+    } else {
+        const int titleBar = qBound(1, titleBarHeight, frame.height());
+        placed.moveTop(qBound(area.top(), frame.top(), area.bottom() + 1 - titleBar));
+    }
+    return placed;
 }
 
 QRect WindowPersistence::clampedInto(const QRect& frame, const QRect& area) {
@@ -250,12 +282,20 @@ QCoro::Task<> WindowPersistence::init(QWindow* window) {
 QCoro::Task<> WindowPersistence::_readyCallback() {
     QPointer<QWindow> window = state().window;
     PreferencesStore& prefs = store();
+    // Asked first: the window manager answers while the restore and the wait run.
+    const std::chrono::milliseconds frameLimit = frameAnswerLimit;
+    auto frameAsked = WindowFrameExtents::ask(window, frameLimit);
     auto restore = _restoreWindowState(prefs);
     co_await restore;
     auto firstWait = state().showWait ? state().showWait() : sleep(100);
     co_await firstWait;
+    const std::optional<QMargins> margins = co_await frameAsked;
     if (!window)
         co_return;
+    // Placed once, frame counted in, before anyone sees it.
+    state().marginsBeforeShow = margins;
+    if (!state().maximizeOnShow)
+        _place(margins.value_or(QMargins()));
     // On X11 a widget's window takes its widget's geometry when shown, and the widget has not heard of the
     // restore's (the platform reports it only once the window is mapped): told now, it keeps the place asked for,
     // and the window manager frames the window there at once instead of where the widget last was.
@@ -304,22 +344,11 @@ QCoro::Task<> WindowPersistence::_applyFrameAware() {
         if (!window)
             co_return;
     }
+    // Placed before it was shown with the frame it got, the window is where it belongs: it moves again only when
+    // the window manager did not tell the frame beforehand or framed it otherwise (each move is one the user sees).
     const QMargins margins = window->frameMargins();
-    // Placed before it was shown, the window is where it belongs: it moves again only when the frame turned out
-    // other than expected, never for nothing (each move is one the user sees).
-    QSize content = state().targetSize.value_or(window->size());
-    std::optional<QPoint> wantedFrame;
-    if (state().targetFrame) {
-        QRect frame(*state().targetFrame, content.grownBy(margins));
-        if (state().targetArea)
-            frame = clampedInto(frame, *state().targetArea);
-        content = frame.size().shrunkBy(margins).expandedTo(minimumSize);
-        wantedFrame = frame.topLeft();
-    }
-    if (content != window->size())
-        window->resize(content);
-    if (wantedFrame && window->framePosition() != *wantedFrame)
-        window->setFramePosition(*wantedFrame);
+    if (!state().marginsBeforeShow || *state().marginsBeforeShow != margins)
+        _place(margins);
     const QPoint settledFrame = window->framePosition();
     const QSize settledSize = window->size();
     // The platform answers a move of a mapped window later; the state settles once it has.
@@ -369,30 +398,48 @@ QCoro::Task<> WindowPersistence::_restoreWindowState(PreferencesStore& prefs) {
           (visible ? QStringLiteral("true") : QStringLiteral("false")));
 
     const QSize storedSize = QSize(qRound(width.value_or(0)), qRound(height.value_or(0))).expandedTo(minimumSize);
+    if (width && height)
+        state().targetSize = storedSize;
     if (!visible || !x || !y || !width || !height) {
         print(
             QStringLiteral("WindowPersistence: saved position not visible on current screens. Centering on primary."));
-        centre(*window);
-        if (width && height) {
-            window->resize(storedSize);
-            centre(*window);
-            state().targetSize = storedSize;
-        }
-        co_return;
+        if (QScreen* primary = QGuiApplication::primaryScreen())
+            state().targetArea = primary->availableGeometry();
+    } else {
+        // The position is the frame's, as the window manager places windows; the size is the content's.
+        state().targetFrame = QPoint(qRound(*x), qRound(*y));
+        for (const Display& d : displays)
+            if (isVisibleOn(bounds, {d})) {
+                state().targetArea = areaOf(d);
+                break;
+            }
     }
-    // The position is the frame's, as the window manager places windows; the size is the content's. Applied now as
-    // a hint (the frame is not known yet) and again once the window is framed.
-    QRect frame(QPoint(qRound(*x), qRound(*y)), storedSize);
-    for (const Display& d : displays)
-        if (isVisibleOn(bounds, {d})) {
-            state().targetArea = areaOf(d);
-            frame = clampedInto(frame, *state().targetArea);
-            break;
-        }
-    state().targetFrame = frame.topLeft();
-    state().targetSize = frame.size().expandedTo(minimumSize);
-    window->resize(*state().targetSize);
-    window->setFramePosition(frame.topLeft());
+    // A hint until the frame is known (nothing shows yet).
+    _place(QMargins());
+}
+
+void WindowPersistence::_place(const QMargins& margins) {
+    QWindow* window = state().window;
+    if (!window)
+        return;
+    QSize content = state().targetSize.value_or(window->size());
+    QRect frame(QPoint(), content.grownBy(margins));
+    if (state().targetFrame) {
+        frame.moveTopLeft(*state().targetFrame);
+        if (state().targetArea)
+            frame = reachablePlace(frame, *state().targetArea, margins.top());
+    } else if (const std::optional<QRect>& area = state().targetArea) {
+        // Centred at its size; a window taller than the area keeps its title bar on it.
+        frame.moveCenter(area->center());
+        frame.moveTop(qMax(frame.top(), area->top()));
+    } else {
+        frame.moveTopLeft(window->framePosition());
+    }
+    content = frame.size().shrunkBy(margins).expandedTo(minimumSize);
+    if (content != window->size())
+        window->resize(content);
+    if (window->framePosition() != frame.topLeft())
+        window->setFramePosition(frame.topLeft());
 }
 
 void WindowPersistence::_saveWindowState() {
@@ -438,7 +485,7 @@ void WindowPersistence::_addListeners() {
 QCoro::Task<> WindowPersistence::updateTitleWithCompany(std::optional<QString> companyName) {
     QString title = state().baseTitle;
     if (companyName && !companyName->isEmpty())
-        title += QStringLiteral(" - ") + *companyName;
+        title += QStringLiteral(" - ") + VisibleText::of(*companyName);
     if (state().window)
         state().window->setTitle(title);
     co_return;

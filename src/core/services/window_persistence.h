@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -18,12 +19,14 @@ class QWindow;
 // starts (without waiting) the restore of the saved state followed by showing and focusing the window.
 //
 // The stored position is the frame's (where the window manager puts the title bar's corner), the size the content's.
-// The frame is known only once the window is mapped and the window manager has framed it, so the restore hints the
-// geometry before showing, then, after the platform reports the frame (on X11; elsewhere at once), applies it again
-// with the frame counted in, kept inside the visible area of its display. Until that has settled no event saves:
-// the hint's own moves would store a frameless, shifted geometry. From then on every move, resize, maximise and
-// unmaximise that changed the state saves it 500 ms after the last of a burst; closing the window saves at once, so
-// the last geometry is never lost to the process ending.
+// The window is placed once, before it shows, with the frame counted in: on X11 the window manager is asked for the
+// frame of the unmapped window (WindowFrameExtents); elsewhere the platform knows it. It comes back where it was left
+// whenever its title bar can still be reached there (reachablePlace): a window left hanging over the bottom or a side
+// edge is a place the user chose. Only a window manager that does not tell the frame beforehand (or frames it
+// otherwise) gets the window moved once after it shows. Until the showing has settled no event saves: the restore's
+// own moves are not the user's. From then on every move, resize, maximise and unmaximise that changed the state saves
+// it 500 ms after the last of a burst; closing the window saves at once, so the last geometry is never lost to the
+// process ending.
 //
 // Keys (doubles but the first): "window_maximized", "window_x", "window_y", "window_width", "window_height".
 // A stored width or height not above 0 counts as absent; a stored size below the minimum grows to it.
@@ -67,6 +70,10 @@ public:
     static bool isVisibleOn(const QRectF& bounds, const QList<Display>& displays);
     // The frame rectangle moved (and if need be shrunk) into the area, as far as its size allows.
     static QRect clampedInto(const QRect& frame, const QRect& area);
+    // Where a frame is put back on the area: where it is, as long as its title bar can be reached there (its top
+    // edge on the area, with the title bar's height and at least 100 px of its width); else moved just so far that
+    // it can. A side longer than the area's shrinks to it and lies on it.
+    static QRect reachablePlace(const QRect& frame, const QRect& area, int titleBarHeight);
     // The window is being watched and its restore chain has shown it and settled.
     static bool isShown();
     // A save waits for the end of a burst of window events.
@@ -80,4 +87,6 @@ private:
     static void _addListeners();
     static QCoro::Task<> _readyCallback();
     static QCoro::Task<> _applyFrameAware();
+    // Gives the window the restore's place, with this frame around it.
+    static void _place(const QMargins& margins);
 };

@@ -104,6 +104,8 @@ private slots:
     void listenerHoldsAFewConnectionsAtOnce();
     void loginThatCannotStart_data();
     void loginThatCannotStart();
+    void loginSaysHowItEnded_data();
+    void loginSaysHowItEnded();
     void secondConnectCreatesNothing();
     void rootFolderLookup_data();
     void rootFolderLookup();
@@ -453,6 +455,80 @@ void TestGoogleDriveService::loginThatCannotStart() {
         QTcpServer again; // the listener was closed on the failure
         QVERIFY(again.listen(QHostAddress::LocalHost, browser.listenerPort()));
     }
+}
+
+// However a login ends, it says how, in the app's words, and leaves its port free; a login given up connects nothing,
+// also when the user gives it up while the browser's code is being exchanged. The time-out is the test's own.
+void TestGoogleDriveService::loginSaysHowItEnded_data() {
+    using End = GoogleDriveService::LoginEnd;
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("notice"); // empty: none; "%1" stands for the port
+    QTest::newRow("connected") << "connect" << int(End::connected) << "";
+    QTest::newRow("given up while the browser is out")
+        << "cancel" << int(End::cancelled) << "Accesso a Google Drive annullato.";
+    QTest::newRow("given up during the exchange")
+        << "cancel at exchange" << int(End::cancelled) << "Accesso a Google Drive annullato.";
+    QTest::newRow("no answer in time") << "time-out" << int(End::timedOut)
+                                       << "Accesso a Google Drive non completato: il browser non ha risposto in tempo.";
+    QTest::newRow("port taken") << "port" << int(End::portTaken)
+                                << "Impossibile avviare l'accesso a Google Drive: la porta %1 è usata da un altro "
+                                   "programma. Chiudilo e riprova.";
+    QTest::newRow("refused in the browser") << "refuse" << int(End::refused) << "Accesso a Google Drive negato.";
+    QTest::newRow("no refresh token")
+        << "no refresh token" << int(End::failed)
+        << "Accesso a Google Drive non riuscito: Il login non ha concesso un refresh token.";
+}
+
+void TestGoogleDriveService::loginSaysHowItEnded() {
+    QFETCH(QString, how);
+    QFETCH(int, end);
+    QFETCH(QString, notice);
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+    auto settings = config();
+    TestBrowser browser;
+    // A login that waits for the browser waits for the test, not for its time-out.
+    settings.loginTimeout = how == "time-out" ? 50ms : 1h;
+    if (how == "cancel" || how == "time-out")
+        browser.follow = false;
+    if (how == "port")
+        settings.loopbackPort = holder.serverPort();
+    if (how == "refuse") {
+        _drive->grantCode = false;
+        _drive->authorizationError = "access_denied";
+    }
+    _drive->grantRefreshToken = how != "no refresh token";
+    GoogleDriveService drive(settings, browser.opener());
+    if (how == "cancel at exchange")
+        _drive->fault = [&drive](const FakeDriveServer::Request& request) -> std::optional<FakeDriveServer::Answer> {
+            if (request.path() == "/token")
+                drive.cancelLogin();
+            return std::nullopt;
+        };
+    ConsoleCapture capture;
+    auto login = drive.loginWithOutcome();
+    if (how == "cancel") {
+        QTRY_COMPARE_WITH_TIMEOUT(browser.opened.size(), 1, 30000);
+        drive.cancelLogin();
+    }
+    const GoogleDriveService::LoginOutcome outcome = awaitTask(std::move(login));
+    QCOMPARE(int(outcome.end), end);
+    QCOMPARE(outcome.result.has_value(), end == int(GoogleDriveService::LoginEnd::connected));
+    QCOMPARE(outcome.notice().value_or(QString()), notice.arg(settings.loopbackPort));
+    if (outcome.result) {
+        QVERIFY(capture.startingWith("Errore login web").isEmpty());
+        return;
+    }
+    QCOMPARE(capture.startingWith("Errore login web: ").size(), 1);
+    if (how.startsWith("cancel"))
+        QVERIFY(_drive->files().isEmpty()); // no folder made for a login given up
+    if (!browser.opened.isEmpty() && how != "port") {
+        QTcpServer again; // the listener let its port go
+        QVERIFY(again.listen(QHostAddress::LocalHost, browser.listenerPort()));
+    }
+    // Nothing to give up any more: a late cancel changes nothing.
+    drive.cancelLogin();
 }
 
 void TestGoogleDriveService::secondConnectCreatesNothing() {

@@ -74,6 +74,8 @@ private slots:
     void nothingSavedBeforeTheRestoreSettled_data();
     void nothingSavedBeforeTheRestoreSettled();
     void clampedIntoTheArea();
+    void reachablePlace_data();
+    void reachablePlace();
 };
 
 void TestWindowPersistence::restore_data() {
@@ -288,6 +290,40 @@ void TestWindowPersistence::clampedIntoTheArea() {
              QRect(1920, 10, 900, 650));
     // Larger than the area: as large as it.
     QCOMPARE(WindowPersistence::clampedInto(QRect(10, 10, 2500, 1200), area), area);
+}
+
+// A frame comes back where it was left while its title bar can be reached there: over any edge but the top, as far
+// as 100 px of the title bar stay on the area; the top edge never above the area; a side longer than the area's
+// shrinks to it.
+void TestWindowPersistence::reachablePlace_data() {
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QRect>("placed");
+    const QRect area(0, 0, 1600, 1000);
+    const QRect panelled(0, 30, 1600, 970); // a panel along the top
+    QTest::newRow("inside") << QRect(38, 57, 902, 675) << area << QRect(38, 57, 902, 675);
+    QTest::newRow("over the bottom edge") << QRect(38, 380, 902, 675) << area << QRect(38, 380, 902, 675);
+    QTest::newRow("over the right edge") << QRect(740, 57, 902, 675) << area << QRect(740, 57, 902, 675);
+    QTest::newRow("over the bottom-right corner") << QRect(740, 380, 902, 675) << area << QRect(740, 380, 902, 675);
+    QTest::newRow("over the left edge") << QRect(-40, 57, 902, 675) << area << QRect(-40, 57, 902, 675);
+    QTest::newRow("title bar above the top") << QRect(38, -31, 902, 675) << area << QRect(38, 0, 902, 675);
+    QTest::newRow("over the top-left corner") << QRect(-40, -31, 902, 675) << area << QRect(-40, 0, 902, 675);
+    QTest::newRow("under a top panel") << QRect(38, 10, 902, 675) << panelled << QRect(38, 30, 902, 675);
+    QTest::newRow("title bar below the bottom") << QRect(38, 990, 902, 675) << area << QRect(38, 975, 902, 675);
+    QTest::newRow("nearly all off the right") << QRect(1550, 57, 902, 675) << area << QRect(1500, 57, 902, 675);
+    QTest::newRow("nearly all off the left") << QRect(-850, 57, 902, 675) << area << QRect(-802, 57, 902, 675);
+    QTest::newRow("taller than the area") << QRect(38, 10, 902, 1225) << area << QRect(38, 0, 902, 1000);
+    QTest::newRow("wider than the area") << QRect(-30, 57, 1802, 675) << area << QRect(0, 57, 1600, 675);
+    QTest::newRow("larger than the area") << QRect(10, 10, 1802, 1225) << area << QRect(0, 0, 1600, 1000);
+    QTest::newRow("larger than a second display")
+        << QRect(1700, 10, 1802, 1225) << QRect(1600, 0, 1280, 1024) << QRect(1600, 0, 1280, 1024);
+}
+
+void TestWindowPersistence::reachablePlace() {
+    QFETCH(QRect, frame);
+    QFETCH(QRect, area);
+    QFETCH(QRect, placed);
+    QCOMPARE(WindowPersistence::reachablePlace(frame, area, 25), placed);
 }
 
 int main(int argc, char** argv) {

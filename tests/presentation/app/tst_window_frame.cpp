@@ -1,9 +1,10 @@
 // The window's geometry across real starts: each start is a process of its own on an X server with a window
-// manager (Xvfb and openbox), where the frame is only known after mapping. Skipped where either is missing.
+// manager (Xvfb and openbox), where a frame is drawn only once a window is mapped. Skipped where either is missing.
 //
-// Three layers: the test (offscreen) runs xvfb-run with this program in session mode; the session starts openbox
-// and then this program five times in child mode (xcb); each child makes the application's main window as the
-// start-up does, restores, shows and closes it and prints where it first showed and where it settled.
+// Three layers: the test (offscreen) runs one session of this program per case, all at once, each on an X server
+// of its own; a session starts Xvfb and openbox and then this program five times in child mode (xcb); each child
+// makes the application's main window as the start-up does, restores, shows and closes it and prints where it first
+// showed, every move it made after, and where it settled.
 #include "core/services/preferences_store.h"
 #include "core/services/window_persistence.h"
 #include "presentation/main_window.h"
@@ -14,26 +15,31 @@
 #include <QApplication>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 const int starts = 5;
+const QSize screenSize(1600, 1000);
 
 void say(const QString& line) {
     std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
+}
+
+QString pointText(const QPoint& p) {
+    return QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
 }
 
 // The client window's place on the root window as the X server has it, when xwininfo is there.
@@ -54,17 +60,25 @@ QString serverGeometry(WId id) {
              field(QStringLiteral("Width")), field(QStringLiteral("Height")));
 }
 
-// Where the frame was when the window first showed on screen, framed by the window manager: a later move is a jump
-// the user sees.
+// Where the frame was when the window first showed on screen, framed by the window manager, and every place it
+// moved to after: each is a jump the user sees.
 class FirstShown : public QObject {
 public:
     explicit FirstShown(QWindow* window) : _window(window) { window->installEventFilter(this); }
     std::optional<QPoint> frame;
+    QList<QPoint> movedTo;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == _window && event->type() == QEvent::Expose && !frame && _window->isExposed())
+        if (watched != _window)
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::Expose && !frame && _window->isExposed())
             frame = _window->framePosition();
+        else if (event->type() == QEvent::Move && frame) {
+            const QPoint now = _window->framePosition();
+            if (now != (movedTo.isEmpty() ? *frame : movedTo.last()))
+                movedTo << now;
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -102,29 +116,59 @@ int child(const QString& dir, std::optional<QPoint> moveTo) {
             return 1;
         }
     } else {
-        // Nothing may be written after the restore: give a late event of the window manager the save's whole wait.
+        // Nothing may be written or moved after the restore: give a late event of the window manager the save's
+        // whole wait.
         (void)QTest::qWaitFor([&] { return writes.count() > 0; }, WindowPersistence::saveDelayMs * 3);
         say(QStringLiteral("WRITES %1").arg(writes.count()));
+        QStringList moves;
+        for (const QPoint& p : std::as_const(first.movedTo))
+            moves << pointText(p);
+        say(QStringLiteral("MOVES ") + (moves.isEmpty() ? QStringLiteral("none") : moves.join(u' ')));
     }
     const QPoint frame = window.framePosition();
-    say(QStringLiteral("SHOWN %1,%2,%3x%4 SERVER %5 FIRST %6,%7")
-            .arg(frame.x())
-            .arg(frame.y())
+    const QMargins m = window.frameMargins();
+    say(QStringLiteral("SHOWN %1,%2x%3 SERVER %4 FIRST %5 MARGINS %6,%7,%8,%9")
+            .arg(pointText(frame))
             .arg(window.width())
             .arg(window.height())
-            .arg(serverGeometry(window.winId()))
-            .arg(first.frame->x())
-            .arg(first.frame->y()));
+            .arg(serverGeometry(window.winId()), pointText(*first.frame))
+            .arg(m.left())
+            .arg(m.top())
+            .arg(m.right())
+            .arg(m.bottom()));
     main.close();
     WindowPersistence::reset();
     WindowPersistence::setStore(nullptr);
     return 0;
 }
 
-// Openbox on the display xvfb-run made, then the starts one after the other.
+// An X server of its own (it names its free display itself, so that sessions run side by side), openbox on it,
+// then the starts one after the other.
 int session(const QString& dir, const QStringList& moveArgs) {
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                  QStringLiteral("%1x%2x24").arg(screenSize.width()).arg(screenSize.height()),
+                  QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QByteArray number;
+    if (!QTest::qWaitFor(
+            [&] {
+                number += server.readAllStandardOutput();
+                return number.contains('\n') || server.state() == QProcess::NotRunning;
+            },
+            30000) ||
+        !number.contains('\n')) {
+        say(QStringLiteral("FAIL X server did not start"));
+        return 1;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(number.trimmed()));
+    env.remove(QStringLiteral("XAUTHORITY"));
+
     const QString ready = QDir(dir).filePath(QStringLiteral("wm-ready"));
     QProcess wm;
+    wm.setProcessEnvironment(env);
     wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     wm.start(QStringLiteral("openbox"),
              {QStringLiteral("--sm-disable"), QStringLiteral("--startup"), QStringLiteral("touch ") + ready});
@@ -132,10 +176,10 @@ int session(const QString& dir, const QStringList& moveArgs) {
         say(QStringLiteral("FAIL window manager did not start"));
         return 1;
     }
-    for (int i = 0; i < starts; ++i) {
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    int status = 0;
+    for (int i = 0; i < starts && status == 0; ++i) {
         QProcess start;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         start.setProcessEnvironment(env);
         start.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList args{QStringLiteral("--child"), dir};
@@ -146,7 +190,7 @@ int session(const QString& dir, const QStringList& moveArgs) {
             say(QStringLiteral("FAIL start %1 hangs").arg(i));
             start.kill();
             start.waitForFinished();
-            return 1;
+            status = 1;
         }
         const QStringList lines = QString::fromUtf8(start.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         for (const QString& line : lines)
@@ -154,128 +198,177 @@ int session(const QString& dir, const QStringList& moveArgs) {
     }
     wm.terminate();
     wm.waitForFinished(10000);
-    return 0;
+    server.terminate();
+    server.waitForFinished(10000);
+    return status;
 }
-} // namespace
 
-Q_DECLARE_METATYPE(std::optional<double>)
+// A stored geometry and where the frame must be at every start.
+struct Case {
+    const char* name;
+    std::optional<QRect> saved;   // the stored frame position and content size; none: nothing stored
+    std::optional<QPoint> moveTo; // the user's move during the first start
+    std::optional<QPoint> frame;  // none: centred
+    std::optional<QSize> size;    // the content's size; none: the screen less the frame
+};
+
+const QList<Case>& cases() {
+    const std::optional<QPoint> centred;
+    const std::optional<QPoint> noMove;
+    static const QList<Case> list{
+        {"first start", std::nullopt, noMove, centred, QSize(1200, 800)},
+        {"saved bounds", QRect(38, 57, 900, 650), noMove, QPoint(38, 57), QSize(900, 650)},
+        {"saved at the first start's size", QRect(38, 57, 1200, 800), noMove, QPoint(38, 57), QSize(1200, 800)},
+        {"moved, then restarted", QRect(38, 57, 900, 650), QPoint(240, 130), QPoint(240, 130), QSize(900, 650)},
+        // A window left hanging over an edge comes back where it was while its title bar can be reached there.
+        {"across the bottom edge", QRect(38, 380, 900, 650), noMove, QPoint(38, 380), QSize(900, 650)},
+        {"across the right edge", QRect(740, 57, 900, 650), noMove, QPoint(740, 57), QSize(900, 650)},
+        {"across the bottom-right corner", QRect(740, 380, 900, 650), noMove, QPoint(740, 380), QSize(900, 650)},
+        {"across the left edge", QRect(-40, 57, 900, 650), noMove, QPoint(-40, 57), QSize(900, 650)},
+        // A title bar above the screen could not be taken: it comes down to the top edge, and no further.
+        {"title bar above the screen", QRect(38, -31, 900, 650), noMove, QPoint(38, 0), QSize(900, 650)},
+        {"across the top-left corner", QRect(-40, -31, 900, 650), noMove, QPoint(-40, 0), QSize(900, 650)},
+        // Saved on a larger screen: as large as this one, frame and all.
+        {"larger than the screen", QRect(10, 10, 1800, 1200), noMove, QPoint(0, 0), std::nullopt},
+    };
+    return list;
+}
+
+// Each case's session: its folder and what it printed.
+struct Session {
+    std::unique_ptr<TempStore> dir;
+    std::unique_ptr<QProcess> process;
+    QString out;
+};
+} // namespace
 
 class TestWindowFrame : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void fiveStartsUnderAWindowManager_data();
     void fiveStartsUnderAWindowManager();
+
+private:
+    std::vector<Session> _sessions;
 };
 
-void TestWindowFrame::fiveStartsUnderAWindowManager_data() {
-    QTest::addColumn<std::optional<double>>("x");
-    QTest::addColumn<std::optional<double>>("y");
-    QTest::addColumn<std::optional<QPoint>>("moveTo");
-    // Where the frame must be on every start (none: centred) and the content's size.
-    QTest::addColumn<std::optional<QPoint>>("frame");
-    QTest::addColumn<QSize>("size");
-    const std::optional<double> none;
-    const std::optional<QPoint> centred;
-    QTest::newRow("first start") << none << none << centred << centred << QSize(1200, 800);
-    QTest::newRow("saved bounds") << std::optional(38.0) << std::optional(57.0) << centred
-                                  << std::optional(QPoint(38, 57)) << QSize(900, 650);
-    QTest::newRow("saved at the first start's size")
-        << std::optional(38.0) << std::optional(57.0) << centred << std::optional(QPoint(38, 57)) << QSize(1200, 800);
-    QTest::newRow("title bar above the screen")
-        << std::optional(38.0) << std::optional(-31.0) << centred << std::optional(QPoint(38, 0)) << QSize(900, 650);
-    QTest::newRow("moved, then restarted")
-        << std::optional(38.0) << std::optional(57.0) << std::optional(QPoint(240, 130))
-        << std::optional(QPoint(240, 130)) << QSize(900, 650);
-}
-
-void TestWindowFrame::fiveStartsUnderAWindowManager() {
-    QFETCH(std::optional<double>, x);
-    QFETCH(std::optional<double>, y);
-    QFETCH(std::optional<QPoint>, moveTo);
-    QFETCH(std::optional<QPoint>, frame);
-    QFETCH(QSize, size);
-    for (const char* tool : {"xvfb-run", "Xvfb", "xauth", "openbox"})
+void TestWindowFrame::initTestCase() {
+    for (const char* tool : {"Xvfb", "openbox"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             QSKIP(qPrintable(QStringLiteral("%1 is not installed: no X server with a window manager to start the "
                                             "window under (tools/debian-packages.txt lists it)")
                                  .arg(QString::fromLatin1(tool))));
-
-    TempStore dir;
-    {
-        PreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
-        if (x && y) {
-            prefs.setDouble(WindowPersistence::xKey, *x);
-            prefs.setDouble(WindowPersistence::yKey, *y);
-            prefs.setDouble(WindowPersistence::widthKey, size.width());
-            prefs.setDouble(WindowPersistence::heightKey, size.height());
+    // The sessions wait far more than they work: all run at once, each on its own server.
+    std::vector<Session>& sessions = _sessions;
+    for (const Case& c : cases()) {
+        Session s;
+        s.dir = std::make_unique<TempStore>();
+        if (c.saved) {
+            PreferencesStore prefs(s.dir->filePath(QStringLiteral("prefs.json")));
+            prefs.setDouble(WindowPersistence::xKey, c.saved->x());
+            prefs.setDouble(WindowPersistence::yKey, c.saved->y());
+            prefs.setDouble(WindowPersistence::widthKey, c.saved->width());
+            prefs.setDouble(WindowPersistence::heightKey, c.saved->height());
         }
+        QStringList args{QStringLiteral("--session"), s.dir->path()};
+        if (c.moveTo)
+            args << QString::number(c.moveTo->x()) << QString::number(c.moveTo->y());
+        s.process = std::make_unique<QProcess>();
+        s.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        s.process->start(QCoreApplication::applicationFilePath(), args);
+        sessions.push_back(std::move(s));
     }
-    QStringList args{QStringLiteral("-a"),
-                     QStringLiteral("-s"),
-                     QStringLiteral("-screen 0 1600x1000x24 -nolisten tcp"),
-                     QCoreApplication::applicationFilePath(),
-                     QStringLiteral("--session"),
-                     dir.path()};
-    if (moveTo)
-        args << QString::number(moveTo->x()) << QString::number(moveTo->y());
-    QProcess run;
-    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    run.start(QStringLiteral("xvfb-run"), args);
-    QVERIFY(run.waitForFinished(240000));
-    const QString out = QString::fromUtf8(run.readAllStandardOutput());
-    QVERIFY2(run.exitCode() == 0 && !out.contains(QStringLiteral("FAIL")), qPrintable(out));
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        Session& s = sessions[i];
+        QVERIFY2(s.process->waitForFinished(240000), cases()[int(i)].name);
+        s.out = QString::fromUtf8(s.process->readAllStandardOutput());
+        if (s.process->exitCode() != 0 && !s.out.contains(QStringLiteral("FAIL")))
+            s.out += QStringLiteral("\nFAIL session ended with %1").arg(s.process->exitCode());
+    }
+}
+
+void TestWindowFrame::fiveStartsUnderAWindowManager_data() {
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < cases().size(); ++i)
+        QTest::newRow(cases()[i].name) << i;
+}
+
+void TestWindowFrame::fiveStartsUnderAWindowManager() {
+    QFETCH(int, index);
+    const Case& c = cases()[index];
+    QVERIFY(index < int(_sessions.size()));
+    const QString out = _sessions[size_t(index)].out;
+    QVERIFY2(!out.isEmpty() && !out.contains(QStringLiteral("FAIL")), qPrintable(out));
     qInfo().noquote() << out;
 
     QStringList shown;
     QStringList server;
-    QStringList writes;
     QStringList firstShown;
-    const QRegularExpression line(QStringLiteral("^START (\\d) SHOWN (\\S+) SERVER (\\S+) FIRST (\\S+)$"),
-                                  QRegularExpression::MultilineOption);
+    QList<QMargins> margins;
+    const QRegularExpression line(
+        QStringLiteral("^START (\\d) SHOWN (\\S+) SERVER (\\S+) FIRST (\\S+) MARGINS (\\d+),(\\d+),(\\d+),(\\d+)$"),
+        QRegularExpression::MultilineOption);
     for (auto it = line.globalMatch(out); it.hasNext();) {
         const auto m = it.next();
         shown << m.captured(2);
         server << m.captured(3);
         firstShown << m.captured(4);
+        margins << QMargins(m.captured(5).toInt(), m.captured(6).toInt(), m.captured(7).toInt(), m.captured(8).toInt());
     }
+    QStringList writes;
     const QRegularExpression written(QStringLiteral("^START (\\d) WRITES (\\d+)$"),
                                      QRegularExpression::MultilineOption);
     for (auto it = written.globalMatch(out); it.hasNext();)
         writes << it.next().captured(2);
+    QStringList moves;
+    const QRegularExpression moved(QStringLiteral("^START (\\d) MOVES (.+)$"), QRegularExpression::MultilineOption);
+    for (auto it = moved.globalMatch(out); it.hasNext();)
+        moves << it.next().captured(2);
     QVERIFY2(shown.size() == starts, qPrintable(out));
+    QCOMPARE(moves.size(), c.moveTo ? starts - 1 : starts);
 
     // Not one pixel of drift from one start to the next, as Qt and as the X server see it.
     for (int i = 1; i < starts; ++i) {
         QVERIFY2(shown[i] == shown[1], qPrintable(out));
         QVERIFY2(server[i] == server[1], qPrintable(out));
     }
-    // Placed once: where it first showed is where it stays (the move of the first start is the user's).
-    for (int i = moveTo ? 1 : 0; i < starts; ++i)
+    // Placed once, before it showed: where it first showed is where it stays, and it never moved in between (the
+    // move of the first start is the user's).
+    for (int i = c.moveTo ? 1 : 0; i < starts; ++i)
         QVERIFY2(shown[i].startsWith(firstShown[i] + ","), qPrintable(out));
+    for (const QString& m : std::as_const(moves))
+        QVERIFY2(m == QStringLiteral("none"), qPrintable(out));
     // And nothing stored after a restore.
     for (const QString& n : std::as_const(writes))
         QVERIFY2(n == QStringLiteral("0"), qPrintable(out));
     const QRegularExpression parts(QStringLiteral("(-?\\d+),(-?\\d+),(\\d+)x(\\d+)"));
-    const auto first = parts.match(shown[moveTo ? 1 : 0]);
-    QCOMPARE(QSize(first.captured(3).toInt(), first.captured(4).toInt()), size);
+    const int settled = c.moveTo ? 1 : 0;
+    const auto first = parts.match(shown[settled]);
+    const QMargins frameMargins = margins[settled];
+    QVERIFY2(!frameMargins.isNull(), qPrintable(out));
+    const QSize size(first.captured(3).toInt(), first.captured(4).toInt());
+    QCOMPARE(size, c.size.value_or(screenSize.shrunkBy(frameMargins)));
     const QPoint at(first.captured(1).toInt(), first.captured(2).toInt());
-    if (frame) {
-        QCOMPARE(at, *frame);
+    if (c.frame) {
+        QCOMPARE(at, *c.frame);
     } else {
-        // Centred on the 1600 x 1000 screen, the frame counted in (a title bar of a few tens of pixels).
-        const QPoint centre = at + QPoint(size.width() / 2, size.height() / 2);
-        QVERIFY2((centre - QPoint(800, 500)).manhattanLength() <= 40, qPrintable(out));
+        // Centred on the screen, the frame counted in.
+        const QRect frame(at, size.grownBy(frameMargins));
+        const QPoint offset = frame.center() - QRect(QPoint(), screenSize).center();
+        QVERIFY2(offset.manhattanLength() <= 2, qPrintable(out));
     }
-    if (!moveTo)
+    if (!c.moveTo)
         QVERIFY2(shown[0] == shown[1] && server[0] == server[1], qPrintable(out));
-    PreferencesStore stored(dir.filePath(QStringLiteral("prefs.json")));
-    if (frame) {
-        // The stored frame is the one asked for, or the user's move; a clamp stays the restore's own.
-        const QPoint expectStored = moveTo ? *moveTo : QPoint(qRound(*x), qRound(*y));
+    PreferencesStore stored(_sessions[size_t(index)].dir->filePath(QStringLiteral("prefs.json")));
+    if (c.saved) {
+        // The stored frame is the one asked for, or the user's move; a move or shrink of the restore stays its own.
+        const QPoint expectStored = c.moveTo ? *c.moveTo : c.saved->topLeft();
         QCOMPARE(stored.getDouble(WindowPersistence::xKey), std::optional(double(expectStored.x())));
         QCOMPARE(stored.getDouble(WindowPersistence::yKey), std::optional(double(expectStored.y())));
-        QCOMPARE(stored.getDouble(WindowPersistence::widthKey), std::optional(double(size.width())));
+        QCOMPARE(stored.getDouble(WindowPersistence::widthKey), std::optional(double(c.saved->width())));
+        QCOMPARE(stored.getDouble(WindowPersistence::heightKey), std::optional(double(c.saved->height())));
     } else {
         QVERIFY(!stored.contains(WindowPersistence::xKey));
     }

@@ -404,6 +404,40 @@ private slots:
         QTest::mouseClick(asked->cancelButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(finished(), 30000);
     }
+
+    // A name that starts or ends with blanks is quoted trimmed, its quotes next to its first and last letters: a
+    // question never breaks the line after an opening quote.
+    void quotedNamesKeepTheirQuotes_data() {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("engagement type") << "engagement type"
+                                         << "la tipologia \"Guasto\"?";
+        QTest::newRow("calendar") << "calendar"
+                                  << "il calendario \"Cantieri\"?";
+        QTest::newRow("holiday") << "holiday"
+                                 << "la festività \"Patrono\"?";
+        QTest::newRow("document") << "document"
+                                  << "Eliminare \"Visura\" permanentemente";
+    }
+    void quotedNamesKeepTheirQuotes() {
+        QFETCH(QString, question);
+        QFETCH(QString, quoted);
+        Json padded = world();
+        padded["CM04"][0]["CM04_DESCRIPTION"] = "      Guasto  ";
+        padded["CM02"][0]["CM02_NOME"] = "   Cantieri ";
+        padded["CM03"][0]["CM03_NAME"] = "    Patrono";
+        padded["CM05"][0]["CM05_NAME"] = "     Visura   ";
+        PageTestContext t(padded);
+        const auto finished = askers()[question](t);
+        auto* asked = qobject_cast<NeumorphicConfirmAlert*>(openQuestion());
+        QVERIFY(asked);
+        QStringList messages;
+        for (QLabel* label : asked->findChildren<QLabel*>())
+            messages << label->text();
+        QVERIFY2(messages.join('|').contains(quoted), qPrintable(messages.join('|')));
+        QTest::mouseClick(asked->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(finished(), 30000);
+    }
 };
 
 QTEST_MAIN(TestDestructiveQuestions)

@@ -128,6 +128,32 @@ private slots:
         t.service.faults().clear();
     }
 
+    // Offline, the badge lies on a strip of its own under the body, so it covers none of the page's labels (a
+    // board's last day or operator at the bottom-left); online the body reaches the bottom again. Both layouts.
+    void badgeCoversNothingOfTheBody_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1000;
+        QTest::newRow("narrow") << 450;
+    }
+    void badgeCoversNothingOfTheBody() {
+        QFETCH(int, width);
+        PageTestContext t;
+        QLineEdit* edit = nullptr;
+        std::unique_ptr<MainScaffold> scaffold(frame(t, &edit, width));
+        QWidget* body = scaffold->body();
+        QCOMPARE(body->geometry().bottom(), 700 - 1);
+        t.connectivity.service().setLogicalOffline(true);
+        OfflineBanner* badge = scaffold->offlineBanner();
+        QTRY_VERIFY(badge->isVisible());
+        QCOMPARE(badge->geometry(), QRect(0, 700 - 50, 50, 50));
+        QVERIFY(!badge->geometry().intersects(body->geometry()));
+        QCOMPARE(body->geometry().bottom(), 700 - 50 - 1);
+        QCOMPARE(body->width(), width);
+        t.connectivity.service().setLogicalOffline(false);
+        QTRY_VERIFY(!badge->isVisible());
+        QCOMPARE(body->geometry().bottom(), 700 - 1);
+    }
+
     void newFrameStartsFromTheCurrentState() {
         PageTestContext t;
         t.connectivity.service().setLogicalOffline(true);

@@ -2,6 +2,7 @@
 #include "core/services/preferences_store.h"
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
+#include "presentation/widgets/controls/circle_icon_button.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_image_button.h"
@@ -145,6 +146,93 @@ private slots:
         QTest::keyClicks(field.lineEdit(), "99");
         QCOMPARE(field.text(), QString("12/03/2025"));
         QCOMPARE(changed.count(), 0);
+    }
+
+    // A read-only field narrower than its text shows the text's start ("3 calendari selezionati" keeps its count
+    // in view), whether the text came before or after the field was made read-only.
+    void readOnlyFieldShowsItsStart_data() {
+        QTest::addColumn<bool>("textFirst");
+        QTest::newRow("text, then read-only") << true;
+        QTest::newRow("read-only, then text") << false;
+    }
+    void readOnlyFieldShowsItsStart() {
+        QFETCH(bool, textFirst);
+        QWidget window;
+        window.resize(220, 120);
+        auto* layout = new QVBoxLayout(&window);
+        auto* field = new NeumorphicInputField("Seleziona calendario", Icons::calendar_today, &window);
+        layout->addWidget(field);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString text = "12 calendari selezionati per questo veicolo";
+        if (textFirst) {
+            field->setText(text);
+            field->setReadOnly(true);
+        } else {
+            field->setReadOnly(true);
+            field->setText(text);
+        }
+        QLineEdit* edit = field->lineEdit();
+        QVERIFY(edit->fontMetrics().horizontalAdvance(text) > edit->width());
+        QCOMPARE(edit->cursorPosition(), 0);
+        // The first letters are where the field starts: the caret before them stands at its left edge.
+        const int caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+        QVERIFY2(caret < 12, qPrintable(QString::number(caret)));
+    }
+
+    // The round "+" of the sheets: while it holds the focus a ring in the accent follows its circle, in every theme;
+    // nothing is drawn outside the circle (no square focus box) and nothing of the ring shows without the focus.
+    void circleButtonFocusRingFollowsItsShape_data() {
+        QTest::addColumn<AppCustomTheme>("theme");
+        QTest::newRow("white") << AppCustomTheme::white;
+        QTest::newRow("grey") << AppCustomTheme::grey;
+        QTest::newRow("black") << AppCustomTheme::black;
+        QTest::newRow("carbon") << AppCustomTheme::carbon;
+    }
+    void circleButtonFocusRingFollowsItsShape() {
+        QFETCH(AppCustomTheme, theme);
+        _theme.provider()->setTheme(theme);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, NeumorphicConstants::getBaseColor());
+        window.setPalette(palette);
+        auto* layout = new QVBoxLayout(&window);
+        auto* button = new CircleIconButton(Icons::add_circle_outline, QColor(0x21, 0x96, 0xF3), 32, &window);
+        button->setToolTip("Carica Documento");
+        auto* other = new QLineEdit(&window);
+        layout->addWidget(button);
+        layout->addWidget(other);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        const QImage plain = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(pixelsOf(plain, NeumorphicConstants::accentColor), 0);
+        // Tab reaches it, as a user's keys would.
+        QTest::keyClick(other, Qt::Key_Backtab);
+        QTRY_VERIFY(button->hasFocus());
+        const QImage focused = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(focused.size(), plain.size());
+        const double ratio = focused.devicePixelRatio();
+        const QPointF centre = button->circle().center() * ratio;
+        const double radius = button->circle().width() / 2 * ratio;
+        int onRing = 0;
+        for (int y = 0; y < focused.height(); ++y)
+            for (int x = 0; x < focused.width(); ++x) {
+                if (focused.pixel(x, y) == plain.pixel(x, y))
+                    continue;
+                const double distance = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
+                QVERIFY2(distance <= radius + 1, qPrintable(QString("changed at %1,%2").arg(x).arg(y)));
+                // The change is the ring, near the circle's edge, not the glyph inside.
+                QVERIFY2(distance >= radius - 4 * ratio, qPrintable(QString("changed at %1,%2").arg(x).arg(y)));
+                ++onRing;
+            }
+        // Most of the way round.
+        QVERIFY2(onRing >= int(2 * 3.14 * radius), qPrintable(QString::number(onRing)));
+        QVERIFY(pixelsOf(focused, NeumorphicConstants::accentColor) > 0);
+        _theme.provider()->setTheme(AppCustomTheme::white);
     }
 
     // Clicks 4, 10, 42 and 48 px into the 54 px box, and near its left and right ends, reach the field as a user's

@@ -2,6 +2,7 @@
 
 #include "core/constants/calendar_colors.h"
 #include "core/theme/neumorphic_constants.h"
+#include "core/utils/visible_text.h"
 #include "presentation/pages/boards/board_state.h"
 
 #include <QFontMetricsF>
@@ -470,7 +471,7 @@ void BoardPainter::_paintCards(QPainter& p, const std::vector<CardItem>& items) 
             titleWidth = std::max(0.0, rect.left() - 4 - c.left());
         }
         p.setPen(item.look.text);
-        const QString& title = item.engagement->title ? *item.engagement->title : _untitled;
+        const QString title = item.engagement->title ? VisibleText::of(*item.engagement->title) : _untitled;
         p.drawStaticText(c.topLeft(), _texts.elided(title, titleStyle, titleWidth));
     }
     p.setFont(TextLayoutCache::font(lineStyle));
@@ -480,7 +481,8 @@ void BoardPainter::_paintCards(QPainter& p, const std::vector<CardItem>& items) 
         const QRectF c = content(item);
         p.setPen(withOpacity(item.look.text, 0.8));
         const double y = !vehicle ? c.top() + 17 : (item.unfolded ? c.top() + 18 : c.top() + (c.height() - 16) / 2);
-        p.drawStaticText(QPointF(c.left(), y), _texts.elided(*item.engagement->destinationName, lineStyle, c.width()));
+        const QString destination = VisibleText::of(*item.engagement->destinationName);
+        p.drawStaticText(QPointF(c.left(), y), _texts.elided(destination, lineStyle, c.width()));
     }
     p.setFont(TextLayoutCache::font(noteStyle));
     for (const CardItem& item : items) {

@@ -8,6 +8,7 @@
 #include "core/utils/background_work.h"
 #include "core/utils/clock.h"
 #include "core/utils/task_group.h"
+#include "core/utils/visible_text.h"
 #include "data/repositories/company_repository.h"
 #include "data/repositories/employee_repository.h"
 #include "data/repositories/engagement_repository.h"
@@ -279,8 +280,9 @@ void BoardState::_setResources(const QList<Vehicle>& vehicles) {
     _resources.clear();
     _resources.reserve(vehicles.size());
     for (const Vehicle& vehicle : vehicles)
-        _resources << BoardResource{vehicle.id, vehicle.name.value_or(QStringLiteral("Veicolo Sconosciuto")),
-                                    vehicle.isActive.has_value() && !*vehicle.isActive};
+        _resources << BoardResource{
+            vehicle.id, vehicle.name ? VisibleText::of(*vehicle.name) : QStringLiteral("Veicolo Sconosciuto"),
+            vehicle.isActive.has_value() && !*vehicle.isActive};
 }
 
 void BoardState::_setResources(const QList<Employee>& employees) {
@@ -288,9 +290,10 @@ void BoardState::_setResources(const QList<Employee>& employees) {
     _resources.clear();
     _resources.reserve(employees.size());
     for (const Employee& employee : employees)
-        _resources << BoardResource{employee.id,
-                                    employee.name.value_or(QString()) + u'\n' + employee.surname.value_or(QString()),
-                                    employee.isActive.has_value() && !*employee.isActive};
+        _resources << BoardResource{
+            employee.id,
+            VisibleText::of(employee.name.value_or(QString()) + u'\n' + employee.surname.value_or(QString())),
+            employee.isActive.has_value() && !*employee.isActive};
 }
 
 void BoardState::_clearResources() {

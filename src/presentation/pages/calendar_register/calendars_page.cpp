@@ -6,6 +6,7 @@
 #include "core/theme/button_color_preferences.h"
 #include "core/theme/color_text.h"
 #include "core/theme/neumorphic_constants.h"
+#include "core/utils/visible_text.h"
 #include "data/calendar_writer.h"
 #include "data/repositories/calendar_repository.h"
 #include "data/repositories/repositories.h"
@@ -196,8 +197,9 @@ QCoro::Task<> CalendarsPage::_deleteCalendar(Calendar calendar) {
     auto alive = guard();
     if (refuseWhenOffline(QStringLiteral("     Sei offline. Impossibile eliminare i calendari.")))
         co_return;
-    const QString message = QStringLiteral("Sei sicuro di voler eliminare il calendario \"") + calendar.name +
-                            QStringLiteral("\"?\n\nTutti i veicoli o operatori con questo calendario non saranno più "
+    const QString message = QStringLiteral("Sei sicuro di voler eliminare il calendario ") +
+                            VisibleText::quoted(calendar.name) +
+                            QStringLiteral("?\n\nTutti i veicoli o operatori con questo calendario non saranno più "
                                            "visibili altrove. Dovrai sostituire il calendario con un altro per tutti "
                                            "i veicoli o operatori interessati.");
     NeumorphicConfirmAlert::Options options =

@@ -1,6 +1,7 @@
 #include "presentation/pages/dashboard/detail_body.h"
 
 #include "core/theme/neumorphic_constants.h"
+#include "core/utils/visible_text.h"
 
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -45,6 +46,12 @@ QString DetailBody::totalsText(int engagements, double hours) {
 
 void DetailBody::setRows(QList<Row> rows, const QString& emptyText, bool greyEmpty, bool leftWhole, bool leftBold) {
     _rows = std::move(rows);
+    // Names and titles come from outside: their bidirectional controls are shown, never obeyed.
+    for (Row& row : _rows) {
+        row.left = VisibleText::of(row.left);
+        row.leftBelow = VisibleText::of(row.leftBelow);
+        row.right.text = VisibleText::of(row.right.text);
+    }
     _empty = emptyText;
     _greyEmpty = greyEmpty;
     _leftWhole = leftWhole;

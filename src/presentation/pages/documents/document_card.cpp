@@ -1,6 +1,7 @@
 #include "presentation/pages/documents/document_card.h"
 
 #include "core/theme/neumorphic_constants.h"
+#include "core/utils/visible_text.h"
 #include "presentation/pages/documents/document_sheet_rules.h"
 
 #include <QHBoxLayout>
@@ -82,16 +83,18 @@ DocumentCard::DocumentCard(const DocumentEntry& entry, bool isAdmin, QWidget* pa
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(0);
-    _name = textLabel(entry.name, 16, true, 1.0);
+    // The name and description come from outside: their bidirectional controls are shown, never obeyed.
+    _shownName = VisibleText::of(entry.name);
+    _name = textLabel(_shownName, 16, true, 1.0);
     // A long name is cut to the card's width, whole in the tooltip: it never pushes the buttons out of the card.
     _name->setMinimumWidth(1);
     _name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    _name->setToolTip(entry.name);
+    _name->setToolTip(_shownName);
     texts->addWidget(_name);
     texts->addSpacing(4);
     if (const auto description = DocumentSheetRules::descriptionLine(entry.description)) {
-        _fullDescription = *description;
-        _description = textLabel(*description, 13, false, 0.8);
+        _fullDescription = VisibleText::of(*description);
+        _description = textLabel(_fullDescription, 13, false, 0.8);
         _description->setWordWrap(false);
         _description->setMinimumWidth(1);
         _description->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -151,7 +154,7 @@ void DocumentCard::resizeEvent(QResizeEvent* event) {
 }
 
 void DocumentCard::_elideDescription() {
-    _name->setText(QFontMetrics(_name->font()).elidedText(_entry.name, Qt::ElideRight, _name->width()));
+    _name->setText(QFontMetrics(_name->font()).elidedText(_shownName, Qt::ElideRight, _name->width()));
     if (!_description)
         return;
     _description->setText(twoLines(_fullDescription, _description->font(), _description->width()));

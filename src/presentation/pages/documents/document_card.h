@@ -41,6 +41,7 @@ private:
     void _elideDescription();
 
     DocumentEntry _entry;
+    QString _shownName;
     QString _fullDescription;
     bool _pressed = false;
     QLabel* _icon = nullptr;

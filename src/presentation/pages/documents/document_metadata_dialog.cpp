@@ -2,6 +2,7 @@
 
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
+#include "core/utils/visible_text.h"
 #include "presentation/main_window.h"
 #include "presentation/pages/documents/document_sheet_rules.h"
 #include "presentation/pages/page_labels.h"
@@ -45,14 +46,17 @@ DocumentMetadataDialog::DocumentMetadataDialog(bool isAdmin, std::optional<QStri
     panelLayout()->addSpacing(24);
 
     _name = new NeumorphicInputField(QStringLiteral("Nome Documento"), Icons::description);
-    _name->setText(existingDoc ? existingDoc->name : defaultName.value_or(QString()));
+    // Names come from outside (a picked file, another desk): their bidirectional controls are shown, never obeyed.
+    _storedName = existingDoc ? existingDoc->name : defaultName.value_or(QString());
+    _name->setText(VisibleText::of(_storedName));
     _name->setReadOnly(!_isAdmin);
     panelLayout()->addWidget(_name);
     panelLayout()->addSpacing(16);
 
     _description = new NeumorphicInputField(QStringLiteral("Descrizione / Note"), Icons::notes);
     _description->setMaxLines(2);
-    _description->setText(existingDoc ? existingDoc->description.value_or(QString()) : QString());
+    _storedDescription = existingDoc ? existingDoc->description.value_or(QString()) : QString();
+    _description->setText(VisibleText::of(_storedDescription));
     _description->setReadOnly(!_isAdmin);
     panelLayout()->addWidget(_description);
     panelLayout()->addSpacing(16);
@@ -98,9 +102,13 @@ void DocumentMetadataDialog::_confirmed() {
     const QString name = _name->text();
     if (name.isEmpty())
         return;
+    // A text left as it was shown is the stored one; an edited one has its shown controls back.
+    const auto kept = [](const QString& shown, const QString& stored) {
+        return shown == VisibleText::of(stored) ? stored : VisibleText::restored(shown);
+    };
     DocumentMetadata answer;
-    answer.name = name;
-    answer.description = _description->text();
+    answer.name = kept(name, _storedName);
+    answer.description = kept(_description->text(), _storedDescription);
     answer.releaseDate = _releaseDate;
     answer.expirationDate = _expirationDate;
     closeWith(answer);

@@ -56,6 +56,9 @@ private:
     std::optional<QDateTime> _releaseDate;
     std::optional<QDateTime> _expirationDate;
     QLabel* _title = nullptr;
+    // The name and description as given, before they were made visible for the fields.
+    QString _storedName;
+    QString _storedDescription;
     NeumorphicInputField* _name = nullptr;
     NeumorphicInputField* _description = nullptr;
     NeumorphicInputField* _release = nullptr;

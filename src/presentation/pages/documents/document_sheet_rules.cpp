@@ -70,15 +70,19 @@ QString localFileName(const QString& name, const std::optional<QString>& extensi
     // The file system takes names of so many bytes: the name gives way, the extension the desktop goes by stays.
     maxBytes = std::max(maxBytes, 16);
     cleanExtension.truncate(maxBytes / 2);
-    const int room = maxBytes - (extension ? int(cleanExtension.size()) + 1 : 0);
+    QString suffix = extension ? u'.' + cleanExtension : QString();
+    // A name that already ends with its extension ("x.sh" of a "sh") keeps it once, spelt as the name spells it.
+    if (!cleanExtension.isEmpty() && kept.endsWith(suffix, Qt::CaseInsensitive)) {
+        suffix = kept.right(suffix.size());
+        kept.chop(suffix.size());
+    }
+    const int room = maxBytes - int(suffix.size());
     while (kept.toUtf8().size() > room)
         kept.chop(1);
     kept = kept.trimmed();
     if (kept.isEmpty() || kept.count(u'.') == kept.size())
         kept = QStringLiteral("document");
-    QString written = kept;
-    if (extension)
-        written += u'.' + cleanExtension;
+    QString written = kept + suffix;
     // A trailing dot or blank hides the extension the desktop goes by ("payload.exe." is opened as an .exe on
     // Windows and as a file of no type here), so the copy never ends in one.
     while (!written.isEmpty() && (written.back() == u'.' || written.back().isSpace()))
@@ -87,7 +91,10 @@ QString localFileName(const QString& name, const std::optional<QString>& extensi
 }
 
 QString saveAsName(const QString& name, const std::optional<QString>& extension) {
-    return name + u'.' + (extension ? *extension : QStringLiteral("bin"));
+    const QString suffix = u'.' + (extension ? *extension : QStringLiteral("bin"));
+    if (suffix.size() > 1 && name.endsWith(suffix, Qt::CaseInsensitive))
+        return name;
+    return name + suffix;
 }
 
 bool mayRunPrograms(const QString& fileName) {

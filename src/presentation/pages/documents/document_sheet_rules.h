@@ -26,10 +26,12 @@ QString extensionOf(const QString& fileName);
 
 // The name of the local copy of a document: the name without anything but ASCII letters and digits, "_", blanks,
 // "." and "-", trimmed ("document" when nothing usable is left), then "." and the extension cleaned to ASCII
-// letters and digits when the record has one; trailing dots and blanks are dropped, so an empty extension adds
-// nothing. A name longer than maxBytes (in UTF-8, what the folder's file system takes) is cut, its extension kept.
+// letters and digits when the record has one and the name does not already end with it (case ignored); trailing
+// dots and blanks are dropped, so an empty extension adds nothing. A name longer than maxBytes (in UTF-8, what the
+// folder's file system takes) is cut, its extension kept.
 QString localFileName(const QString& name, const std::optional<QString>& extension, int maxBytes = 255);
-// What the save-as dialog proposes: the raw name, "." and the extension ("bin" when there is none).
+// What the save-as dialog proposes: the raw name, "." and the extension ("bin" when there is none), unless the name
+// already ends with them (case ignored).
 QString saveAsName(const QString& name, const std::optional<QString>& extension);
 // Whether the desktop may run the file of this name as a program instead of showing it: its last extension, or
 // one before it, is a program's, a script's or a launcher's.

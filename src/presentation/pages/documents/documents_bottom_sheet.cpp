@@ -4,6 +4,7 @@
 #include "core/services/google_drive_service.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/task_group.h"
+#include "core/utils/visible_text.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/url_opener.h"
@@ -12,6 +13,7 @@
 #include "presentation/pages/documents/document_sheet_rules.h"
 #include "presentation/pages/page_labels.h"
 #include "presentation/utils/private_temp_folder.h"
+#include "presentation/widgets/controls/circle_icon_button.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/vertical_scroll_area.h"
@@ -169,12 +171,8 @@ void DocumentsBottomSheet::_build() {
     row->addWidget(_title);
     if (_isAdmin()) {
         row->addStretch(1);
-        _upload = new QToolButton(header);
-        _upload->setAutoRaise(true);
-        _upload->setIcon(MaterialIcons::icon(Icons::add_circle_outline, QColor(0x21, 0x96, 0xF3), 32));
-        _upload->setIconSize(QSize(32, 32));
+        _upload = new CircleIconButton(Icons::add_circle_outline, QColor(0x21, 0x96, 0xF3), 32, header);
         _upload->setToolTip(QStringLiteral("Carica Documento"));
-        _upload->setCursor(Qt::PointingHandCursor);
         connect(_upload, &QToolButton::clicked, this, [this] { _run(_uploadDocument()); });
         row->addWidget(_upload);
     } else if (!_kind->readerTitleAtRight) {
@@ -628,8 +626,8 @@ QCoro::Task<> removeDocument(const DocumentKind* kind, std::shared_ptr<GoogleDri
 
 QCoro::Task<> DocumentsBottomSheet::_deleteDocument(DocumentEntry document) {
     QPointer<DocumentsBottomSheet> alive(this);
-    const QString message =
-        QStringLiteral("Eliminare \"") + document.name + QStringLiteral("\" permanentemente da Google Drive?");
+    const QString message = QStringLiteral("Eliminare ") + VisibleText::quoted(document.name) +
+                            QStringLiteral(" permanentemente da Google Drive?");
     NeumorphicConfirmAlert::Options options =
         NeumorphicConfirmAlert::deleteQuestion(QStringLiteral("Elimina Documento"), message, Icons::delete_outline);
     options.confirmTextColor = QColor(0xFF, 0x52, 0x52);

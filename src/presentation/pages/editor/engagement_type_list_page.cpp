@@ -5,6 +5,7 @@
 #include "core/theme/color_text.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
+#include "core/utils/visible_text.h"
 #include "data/engagement_type_writer.h"
 #include "data/repositories/engagement_type_repository.h"
 #include "data/repositories/repositories.h"
@@ -154,7 +155,7 @@ void EngagementTypeListPage::_rebuild() {
     _table->setRowCount(int(_types.size()));
     for (int i = 0; i < _types.size(); ++i) {
         const EngagementType type = _types[i];
-        _table->setItem(i, 0, new QTableWidgetItem(type.description));
+        _table->setItem(i, 0, new QTableWidgetItem(VisibleText::of(type.description)));
         _table->setCellWidget(i, 1, new RowSwatch(colorOf(type), _table));
         auto* actions = new QWidget(_table);
         auto* row = new QHBoxLayout(actions);
@@ -230,7 +231,7 @@ QCoro::Task<> EngagementTypeListPage::_delete(EngagementType type) {
     if (refuseWhenOffline(QStringLiteral("     Sei offline. Impossibile eliminare le tipologie.")))
         co_return;
     const QString message =
-        QStringLiteral("Sei sicuro di voler eliminare la tipologia \"") + type.description + QStringLiteral("\"?");
+        QStringLiteral("Sei sicuro di voler eliminare la tipologia ") + VisibleText::quoted(type.description) + u'?';
     NeumorphicConfirmAlert::Options options =
         NeumorphicConfirmAlert::deleteQuestion(QStringLiteral("Conferma Eliminazione"), message);
     const QColor deleteColor = _deleteColor.value_or(QColor::fromRgba(0xFFF44336));

@@ -9,6 +9,7 @@
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
 #include "core/utils/task_group.h"
+#include "core/utils/visible_text.h"
 #include "data/holiday_writer.h"
 #include "data/repositories/holiday_repository.h"
 #include "data/repositories/repositories.h"
@@ -424,7 +425,7 @@ void HolidaysPage::_deleteHoliday(Holiday holiday) {
 QCoro::Task<> HolidaysPage::_delete(Holiday holiday) {
     auto alive = guard();
     const QString message =
-        QStringLiteral("Sei sicuro di voler eliminare la festività \"") + holiday.name + QStringLiteral("\"?");
+        QStringLiteral("Sei sicuro di voler eliminare la festività ") + VisibleText::quoted(holiday.name) + u'?';
     NeumorphicConfirmAlert::Options options =
         NeumorphicConfirmAlert::deleteQuestion(QStringLiteral("Conferma Eliminazione"), message, Icons::delete_outline);
     options.confirmTextColor = _deleteButtonColor;

@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/theme/button_color_preferences.h"
 #include "core/theme/neumorphic_constants.h"
+#include "core/utils/visible_text.h"
 #include "presentation/widgets/controls/elided_label.h"
 #include "presentation/widgets/controls/network_image.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
@@ -57,7 +58,7 @@ public:
 } // namespace
 
 QString EmployeePickerDialog::fullName(const Employee& employee) {
-    return employee.name.value_or(QString()) + QLatin1Char(' ') + employee.surname.value_or(QString());
+    return VisibleText::of(employee.name.value_or(QString()) + QLatin1Char(' ') + employee.surname.value_or(QString()));
 }
 
 EmployeePickerDialog::EmployeePickerDialog(QList<Employee> employees, std::optional<int> selectedId,

@@ -1,6 +1,7 @@
 #include "presentation/pages/monthly_calendar/engagement_card.h"
 
 #include "core/theme/neumorphic_constants.h"
+#include "core/utils/visible_text.h"
 #include "presentation/pages/monthly_calendar/monthly_calendar_rules.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/painting/material_icons.h"
@@ -36,7 +37,7 @@ template <class Resource, class Name>
 QString namesText(const QString& caption, const QList<Resource>& resources, Name name) {
     QStringList names;
     for (const Resource& each : resources)
-        names << (each.*name).value_or(QString()).toHtmlEscaped();
+        names << VisibleText::of((each.*name).value_or(QString())).toHtmlEscaped();
     return names.isEmpty()
                ? QString()
                : caption + QStringLiteral(": <b>") + names.join(QStringLiteral(", ")) + QStringLiteral("</b>");
@@ -57,9 +58,10 @@ EngagementCard::EngagementCard(const Engagement& engagement, const QList<Employe
         _band(engagement.dateIni->toString(QStringLiteral("HH:mm")) + QStringLiteral(" - ") +
                   engagement.dateEnd->toString(QStringLiteral("HH:mm")),
               withOpacity(fill, 0.4), text, false, false);
-    _band(engagement.title.value_or(QStringLiteral("Senza titolo")).toHtmlEscaped(), fill, text, true, false);
+    _band(VisibleText::of(engagement.title.value_or(QStringLiteral("Senza titolo"))).toHtmlEscaped(), fill, text, true,
+          false);
     if (engagement.destinationName && !engagement.destinationName->isEmpty())
-        _band(engagement.destinationName->toHtmlEscaped(), fill, text, false, true);
+        _band(VisibleText::of(*engagement.destinationName).toHtmlEscaped(), fill, text, false, true);
     if (engagement.note && !engagement.note->isEmpty())
         _band(engagement.note->toHtmlEscaped(), fill, text, false, false);
     for (const QString& names : {namesText(QStringLiteral("Operatori"), employees, &Employee::surname),

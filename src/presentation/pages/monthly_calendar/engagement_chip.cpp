@@ -1,5 +1,6 @@
 #include "presentation/pages/monthly_calendar/engagement_chip.h"
 
+#include "core/utils/visible_text.h"
 #include "presentation/pages/monthly_calendar/monthly_calendar_rules.h"
 
 #include <QFontMetrics>
@@ -7,7 +8,8 @@
 #include <QPainter>
 
 EngagementChip::EngagementChip(const Engagement& engagement, bool forceDarkText, QWidget* parent)
-    : QWidget(parent), _id(engagement.id), _title(engagement.title.value_or(QStringLiteral("Senza titolo"))),
+    : QWidget(parent), _id(engagement.id),
+      _title(engagement.title ? VisibleText::of(*engagement.title) : QStringLiteral("Senza titolo")),
       _fill(MonthlyCalendarRules::hexToColor(engagement.colorEng)),
       _text(MonthlyCalendarRules::contrastColor(_fill, forceDarkText)) {
     setFixedHeight(18);

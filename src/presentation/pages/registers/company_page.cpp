@@ -7,6 +7,7 @@
 #include "data/repositories/company_repository.h"
 #include "data/repositories/repositories.h"
 #include "presentation/app/app_context.h"
+#include "presentation/app/notices.h"
 #include "presentation/app/url_opener.h"
 #include "presentation/pages/documents/documents_bottom_sheet.h"
 #include "presentation/pages/registers/contact_actions.h"
@@ -62,7 +63,11 @@ CompanyPage::CompanyPage(AppContext& context, Employee user) : RecordEditor(cont
     _reload();
 }
 
-CompanyPage::~CompanyPage() = default;
+CompanyPage::~CompanyPage() {
+    // A login left waiting for the browser would hold its port until its time-out.
+    if (const auto login = _driveLogin.lock())
+        login->cancelLogin();
+}
 
 std::optional<RecordEditor::PictureRef> CompanyPage::pictureRef() const {
     return pictureOf(QStringLiteral("companies/"), _company);
@@ -85,6 +90,16 @@ void CompanyPage::_buildDriveButtons() {
     row->addWidget(_documentsButton);
     _driveBusy = new NeumorphicCircularLoader(30);
     row->addWidget(_driveBusy);
+    // The login waits for the browser (three minutes at most): the user may give it up.
+    _cancelDriveButton = new NeumorphicImageButton(
+        [this] {
+            if (const auto login = _driveLogin.lock())
+                login->cancelLogin();
+        },
+        labelledButton(Icons::close, 20, NeumorphicConstants::getTextColor(), QStringLiteral("Annulla"), false),
+        QStringLiteral("Annulla collegamento"));
+    _cancelDriveButton->setObjectName(QStringLiteral("cancelDriveButton"));
+    row->addWidget(_cancelDriveButton);
     _connectButton = new NeumorphicImageButton([this] { run(_connectGoogleDrive()); },
                                                labelledButton(Icons::add_to_drive, 24, NeumorphicConstants::accentColor,
                                                               QStringLiteral("Collega Drive"), true),
@@ -167,6 +182,7 @@ void CompanyPage::refreshView() {
                                !_company->googleDriveToken.value_or(QString()).isEmpty();
         _documentsButton->setVisible(drive && connected);
         _driveBusy->setVisible(drive && !connected && _isConnectingDrive);
+        _cancelDriveButton->setVisible(drive && !connected && _isConnectingDrive);
         _connectButton->setVisible(drive && !connected && !_isConnectingDrive);
     }
     if (_company)
@@ -230,14 +246,21 @@ QCoro::Task<> CompanyPage::_connectGoogleDrive() {
         co_return;
     setDriveConnecting(true);
     QWidget* parent = window();
-    // The login ends by itself (its own time-out at the latest) and never fails.
-    std::unique_ptr<GoogleDriveService> drive = makeDriveService();
-    auto login = drive->loginAndSetupDrive();
-    const std::optional<GoogleDriveService::LoginResult> result = co_await login;
+    // The login ends by itself (its own time-out at the latest, or the user's cancel) and never fails.
+    std::shared_ptr<GoogleDriveService> drive = makeDriveService();
+    _driveLogin = drive;
+    auto login = drive->loginWithOutcome();
+    const GoogleDriveService::LoginOutcome loggedIn = co_await login;
     if (!alive)
         co_return;
+    _driveLogin.reset();
+    const std::optional<GoogleDriveService::LoginResult>& result = loggedIn.result;
     if (!result) {
         setDriveConnecting(false);
+        if (const std::optional<QString> notice = loggedIn.notice()) {
+            const bool givenUp = loggedIn.end == GoogleDriveService::LoginEnd::cancelled;
+            notices().show(*notice, givenUp ? Notices::defaultColor() : Notices::red());
+        }
         co_return;
     }
     const QString folderId = result->value(GoogleDriveService::kFolderId);

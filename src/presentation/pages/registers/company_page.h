@@ -37,6 +37,8 @@ public:
     QWidget* documentsButton() const { return _documentsButton; }
     QWidget* connectDriveButton() const { return _connectButton; }
     QWidget* driveBusy() const { return _driveBusy; }
+    // Shown beside the busy ring while the login waits; gives the login up.
+    QWidget* cancelDriveButton() const { return _cancelDriveButton; }
     QLabel* infoValue(int index) const { return _infoValues.value(index); }
 
 protected:
@@ -69,6 +71,9 @@ private:
     QWidget* _documentsButton = nullptr;
     QWidget* _connectButton = nullptr;
     QWidget* _driveBusy = nullptr;
+    QWidget* _cancelDriveButton = nullptr;
+    // The login under way, which the cancel and the page's going end.
+    std::weak_ptr<GoogleDriveService> _driveLogin;
     QList<QLabel*> _infoValues;
     QWidget* _busyAction = nullptr;
 };

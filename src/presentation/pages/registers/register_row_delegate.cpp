@@ -1,6 +1,7 @@
 #include "presentation/pages/registers/register_row_delegate.h"
 
 #include "core/theme/neumorphic_constants.h"
+#include "core/utils/visible_text.h"
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/pages/registers/register_list_model.h"
 #include "presentation/widgets/controls/network_image_loader.h"
@@ -106,11 +107,12 @@ void RegisterRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setFont(titleFont);
     painter->setPen(selected ? accent : text);
     painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      painter->fontMetrics().elidedText(row.title, Qt::ElideRight, titleRect.width()));
+                      painter->fontMetrics().elidedText(VisibleText::of(row.title), Qt::ElideRight, titleRect.width()));
     painter->setFont(subtitleFont);
     painter->setPen(selected ? accent : withAlpha(subtitle, 0.7));
-    painter->drawText(subtitleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      painter->fontMetrics().elidedText(row.subtitle, Qt::ElideRight, subtitleRect.width()));
+    painter->drawText(
+        subtitleRect, Qt::AlignLeft | Qt::AlignVCenter,
+        painter->fontMetrics().elidedText(VisibleText::of(row.subtitle), Qt::ElideRight, subtitleRect.width()));
     if (!row.version.isEmpty()) {
         QFont small = option.font;
         small.setPixelSize(9);

@@ -114,9 +114,14 @@ QCoro::Task<> StorageDriveSection::_handleReconnectGoogleDrive() {
     const std::optional<bool> answer = co_await ask;
     if (!alive || !answer.value_or(false))
         co_return;
-    // The drive login ends by its own time-out, and the busy dialog with it.
-    QPointer<BusyDialog> busy = BusyDialog::open(&page());
-    auto connect = _connectDrive(busy);
+    // The drive login ends by its own time-out, or when the user gives it up on the busy dialog.
+    std::shared_ptr<GoogleDriveService> drive = _makeDrive();
+    const std::weak_ptr<GoogleDriveService> login = drive;
+    QPointer<BusyDialog> busy = BusyDialog::open(&page(), [login] {
+        if (const auto running = login.lock())
+            running->cancelLogin();
+    });
+    auto connect = _connectDrive(std::move(drive), busy);
     auto connected = settle(std::move(connect));
     Settled<bool> outcome = co_await connected;
     BusyDialog::finish(busy);
@@ -133,14 +138,22 @@ QCoro::Task<> StorageDriveSection::_handleReconnectGoogleDrive() {
     co_await inform;
 }
 
-QCoro::Task<bool> StorageDriveSection::_connectDrive(QPointer<BusyDialog>& busy) {
+QCoro::Task<bool> StorageDriveSection::_connectDrive(std::shared_ptr<GoogleDriveService> drive,
+                                                     QPointer<BusyDialog>& busy) {
     QPointer<StorageDriveSection> alive(this);
-    std::unique_ptr<GoogleDriveService> drive = _makeDrive();
-    auto login = drive->loginAndSetupDrive();
-    const std::optional<GoogleDriveService::LoginResult> result = co_await login;
+    auto login = drive->loginWithOutcome();
+    const GoogleDriveService::LoginOutcome outcome = co_await login;
     BusyDialog::finish(busy);
     bool connected = false;
-    if (!alive || !result || !result->contains(GoogleDriveService::kFolderId))
+    if (!alive)
+        co_return connected;
+    if (const std::optional<QString> notice = outcome.notice()) {
+        const bool givenUp = outcome.end == GoogleDriveService::LoginEnd::cancelled;
+        page().notices().show(*notice, givenUp ? Notices::defaultColor() : Notices::red());
+        co_return connected;
+    }
+    const std::optional<GoogleDriveService::LoginResult>& result = outcome.result;
+    if (!result || !result->contains(GoogleDriveService::kFolderId))
         co_return connected;
     Company::Changes changes;
     changes.googleDriveId = result->value(GoogleDriveService::kFolderId);

@@ -35,9 +35,9 @@ private:
     void _showStored(Company copy, int value);
     void _takeBackStorage();
     QCoro::Task<> _handleReconnectGoogleDrive();
-    // The drive login (the busy dialog closes when it ends) and the company's new drive; false when the login ended
-    // without a folder.
-    QCoro::Task<bool> _connectDrive(QPointer<BusyDialog>& busy);
+    // The drive login (the busy dialog closes when it ends, and a login that did not connect says why) and the
+    // company's new drive; false when the login ended without a folder.
+    QCoro::Task<bool> _connectDrive(std::shared_ptr<GoogleDriveService> drive, QPointer<BusyDialog>& busy);
     QCoro::Task<> _informConnected();
 
     bool _isAdmin;

@@ -5,6 +5,7 @@
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/task_group.h"
+#include "core/utils/visible_text.h"
 #include "data/repositories/company_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/navigator.h"
@@ -245,12 +246,13 @@ void AppDrawer::_buildHeader() {
     }
 
     const QString name = _company && _company->companyName && !_company->companyName->isEmpty()
-                             ? *_company->companyName
+                             ? VisibleText::of(*_company->companyName)
                              : QStringLiteral("Menu");
     static_cast<ElidedLabel*>(_companyName)->setFullText(name);
     static_cast<ElidedLabel*>(_userLabel)
-        ->setFullText(QStringLiteral("Utente: ") + _employee.name.value_or(QString()) + QStringLiteral(" ") +
-                      _employee.surname.value_or(QString()));
+        ->setFullText(QStringLiteral("Utente: ") +
+                      VisibleText::of(_employee.name.value_or(QString()) + QStringLiteral(" ") +
+                                      _employee.surname.value_or(QString())));
     QPalette namePalette = _companyName->palette();
     namePalette.setColor(QPalette::WindowText, NeumorphicConstants::getTextColor());
     _companyName->setPalette(namePalette);

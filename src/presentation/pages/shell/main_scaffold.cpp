@@ -213,7 +213,9 @@ void MainScaffold::markAsBackAction(QWidget* action) {
 
 void MainScaffold::_relayout() {
     const int w = width();
-    const int h = height();
+    // While offline the badge keeps a strip of its own under the body: over the body it would cover the last row's
+    // labels (a board's day or operator), which could never be scrolled out from under it.
+    const int h = height() - (_offline ? OfflineBanner::side : 0);
     _wide = isWideWidth(w);
     if (_wide) {
         _drawer->close();
@@ -248,7 +250,7 @@ void MainScaffold::_relayout() {
     _body->show();
     if (_fab) {
         const QSize s = _fab->sizeHint().expandedTo(_fab->minimumSize()).boundedTo(_fab->maximumSize());
-        _fab->setGeometry(w - 16 - s.width(), h - 16 - s.height(), s.width(), s.height());
+        _fab->setGeometry(w - 16 - s.width(), height() - 16 - s.height(), s.width(), s.height());
         _fab->raise();
     }
     for (SideDrawer* d : {_drawer, _endDrawer})

@@ -32,7 +32,8 @@ class TopMenuBar;
 // 700 px an app bar of 56 px shows the page's icon, title and actions and a button that opens the navigation
 // drawer from the left. The body is one widget for the frame's whole life: crossing 700 px moves it, never builds
 // it again, so typed text and scroll positions stay. While the app is offline the offline badge lies in the
-// bottom-left corner; a tap on it clears the logical offline flag only.
+// bottom-left corner, on a strip of its own height under the body (it covers nothing of the page); a tap on it
+// clears the logical offline flag only.
 //
 // In the wide layout a round back control sits at the left end of the top menu bar whenever the frame's page has a
 // page below it on the Navigator; it is the user's back (Navigator::back). The narrow layout keeps the page's own

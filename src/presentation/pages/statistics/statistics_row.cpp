@@ -1,5 +1,7 @@
 #include "presentation/pages/statistics/statistics_row.h"
 
+#include "core/utils/visible_text.h"
+
 StatisticsRow StatisticsRow::from(const StatEmployeeRow& row) {
     return {row.id, row.name, row.surname, row.imageExtension, row.totalEngagements, row.totalHours};
 }
@@ -22,8 +24,8 @@ std::optional<QString> StatisticsRow::nameSortKey(EntityType entity) const {
 
 QString StatisticsRow::displayName(EntityType entity) const {
     if (entity == EntityType::employee)
-        return name.value_or(QString()) + u' ' + surname.value_or(QString());
-    return name ? *name : QStringLiteral("Veicolo Sconosciuto");
+        return VisibleText::of(name.value_or(QString()) + u' ' + surname.value_or(QString()));
+    return name ? VisibleText::of(*name) : QStringLiteral("Veicolo Sconosciuto");
 }
 
 QString StatisticsRow::exportName(EntityType entity) const {

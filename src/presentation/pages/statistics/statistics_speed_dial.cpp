@@ -49,6 +49,42 @@ private:
     QColor _color;
 };
 
+// An action's label: a chip of its own, in the fields' colour with a hairline edge and a soft shadow under it, so
+// that it reads the same over the page, over the table and across the table's edge.
+class DialLabel : public QLabel {
+public:
+    DialLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+        // Room for the shadow below the chip.
+        setContentsMargins(chipPaddingX, chipPaddingY, chipPaddingX, chipPaddingY + shadowRoom);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+    static constexpr int chipPaddingX = 10;
+    static constexpr int chipPaddingY = 4;
+    static constexpr int shadowRoom = 2;
+
+    // The chip itself, without the shadow's room.
+    QRectF chip() const { return QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5 - shadowRoom); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = chip();
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 40));
+        p.drawRoundedRect(box.translated(0, shadowRoom), 6, 6);
+        QColor edge = NeumorphicConstants::getTextColor();
+        edge.setAlphaF(0.15);
+        p.setPen(QPen(edge, 1));
+        p.setBrush(NeumorphicConstants::getInputColor());
+        p.drawRoundedRect(box, 6, 6);
+        p.setPen(NeumorphicConstants::getTextColor());
+        p.setFont(font());
+        p.drawText(contentsRect(), Qt::AlignCenter, text());
+    }
+};
+
 } // namespace
 
 StatisticsSpeedDial::StatisticsSpeedDial(ThemeProvider& theme, QWidget* parent) : QWidget(parent) {
@@ -98,8 +134,7 @@ QWidget* StatisticsSpeedDial::makeAction(const QString& label, char32_t icon, co
     layout->setContentsMargins(0, 0, 4, 0); // the small buttons sit under the centre of the main one
     layout->setSpacing(12);
     layout->addStretch(1);
-    auto* text = new QLabel(label, row);
-    text->setContentsMargins(10, 4, 10, 4);
+    auto* text = new DialLabel(label, row);
     _labels << text;
     layout->addWidget(text, 0, Qt::AlignVCenter);
     auto* round = new RoundIconButton(40, IconData{icon}, color, row);
@@ -111,9 +146,7 @@ QWidget* StatisticsSpeedDial::makeAction(const QString& label, char32_t icon, co
 
 void StatisticsSpeedDial::applyTheme() {
     for (QLabel* label : _labels)
-        label->setStyleSheet(
-            QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; }")
-                .arg(NeumorphicConstants::getBaseColor().name(), NeumorphicConstants::getTextColor().name()));
+        label->update();
     if (auto* main = static_cast<RoundIconButton*>(mainButton()))
         main->setColor(NeumorphicConstants::accentColor);
 }

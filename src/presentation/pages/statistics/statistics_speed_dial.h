@@ -19,6 +19,8 @@ public:
     QAbstractButton* mainButton() const;
     QAbstractButton* pdfButton() const;
     QAbstractButton* excelButton() const;
+    // The actions' labels, "Esporta PDF" and "Esporta Excel", each a chip of its own.
+    const QList<QLabel*>& labels() const { return _labels; }
     QSize sizeHint() const override;
 
 signals:

@@ -200,10 +200,15 @@ QString NeumorphicInputField::text() const {
 }
 
 void NeumorphicInputField::setText(const QString& text) {
-    if (_textEdit)
+    if (_textEdit) {
         _textEdit->setPlainText(text);
-    else
-        _lineEdit->setText(text);
+        return;
+    }
+    _lineEdit->setText(text);
+    // A line edit shows its text's end after setText (its cursor goes there); a field nobody types in is read from
+    // its start ("3 calendari selezionati" keeps its count in view).
+    if (_readOnly)
+        _lineEdit->setCursorPosition(0);
 }
 
 void NeumorphicInputField::setSuffixWidget(QWidget* widget) {
@@ -230,10 +235,13 @@ void NeumorphicInputField::setValidator(Validator validator) {
 
 void NeumorphicInputField::setReadOnly(bool readOnly) {
     _readOnly = readOnly;
-    if (_textEdit)
+    if (_textEdit) {
         _textEdit->setReadOnly(readOnly);
-    else
-        _lineEdit->setReadOnly(readOnly);
+        return;
+    }
+    _lineEdit->setReadOnly(readOnly);
+    if (readOnly)
+        _lineEdit->setCursorPosition(0);
 }
 
 void NeumorphicInputField::setSuffixIconData(std::optional<IconData> icon) {

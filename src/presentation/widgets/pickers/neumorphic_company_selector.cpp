@@ -4,6 +4,7 @@
 #include "core/providers/theme_provider.h"
 #include "core/theme/button_color_preferences.h"
 #include "core/theme/neumorphic_constants.h"
+#include "core/utils/visible_text.h"
 #include "presentation/widgets/controls/network_image.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
@@ -175,7 +176,7 @@ QWidget* NeumorphicCompanySelector::logoBlock(const CompanyAccount& account, QWi
 }
 
 QString NeumorphicCompanySelector::companyLine(const Company& company) {
-    return company.companyName.value_or(QStringLiteral("Azienda Sconosciuta"));
+    return company.companyName ? VisibleText::of(*company.companyName) : QStringLiteral("Azienda Sconosciuta");
 }
 
 QString NeumorphicCompanySelector::userLine(const Employee& employee) {
@@ -184,7 +185,7 @@ QString NeumorphicCompanySelector::userLine(const Employee& employee) {
         parts << *employee.name;
     if (employee.surname)
         parts << *employee.surname;
-    return QStringLiteral("Utente: ") + parts.join(QLatin1Char(' '));
+    return QStringLiteral("Utente: ") + VisibleText::of(parts.join(QLatin1Char(' ')));
 }
 
 void NeumorphicCompanySelector::_loadSettings() {

@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
+#include "core/utils/visible_text.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/network_image_loader.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
@@ -183,7 +184,7 @@ QString joinName(const std::optional<QString>& name, const std::optional<QString
         parts << *name;
     if (surname)
         parts << *surname;
-    return parts.join(QLatin1Char(' '));
+    return VisibleText::of(parts.join(QLatin1Char(' ')));
 }
 
 } // namespace
@@ -266,7 +267,7 @@ int ResourceSelector::itemId(int row) const {
 QString ResourceSelector::firstLine(int row) const {
     if (_type == SelectorType::employee)
         return joinName(_employees[row].name, _employees[row].surname);
-    return _vehicles[row].name.value_or(QStringLiteral("Veicolo senza nome"));
+    return _vehicles[row].name ? VisibleText::of(*_vehicles[row].name) : QStringLiteral("Veicolo senza nome");
 }
 
 std::optional<QString> ResourceSelector::secondLine(int row) const {

@@ -562,6 +562,22 @@ private slots:
         QTest::newRow("double extension") << "fattura.exe"
                                           << "pdf"
                                           << "fattura.exe.pdf" << true;
+        // The extension is added only where the name does not already end with it (case ignored).
+        QTest::newRow("script named with its extension") << "x.sh"
+                                                         << "sh"
+                                                         << "x.sh" << true;
+        QTest::newRow("script named with its extension, other case") << "x.SH"
+                                                                     << "sh"
+                                                                     << "x.SH" << true;
+        QTest::newRow("program passed off, named with the extension") << "a.exe.pdf"
+                                                                      << "pdf"
+                                                                      << "a.exe.pdf" << true;
+        QTest::newRow("extension inside, not at the end") << "a.pdf.exe"
+                                                          << "pdf"
+                                                          << "a.pdf.exe.pdf" << true;
+        QTest::newRow("paper named with its extension") << "Fattura.PDF"
+                                                        << "pdf"
+                                                        << "Fattura.PDF" << false;
         QTest::newRow("paper") << "Fattura 12"
                                << "pdf"
                                << "Fattura 12.pdf" << false;
@@ -696,6 +712,63 @@ private slots:
         QCOMPARE(w.t->service.requestCount("EM02_DOCUMENTS"), before);
         QCOMPARE(sheet->cards().size(), 1);
         Q_UNUSED(k);
+    }
+
+    // A name (or description) that comes with a bidirectional control shows the control written out on its card,
+    // in its tooltip and in its details, never reordering the name ("invoice<U+202E>fdp.exe" never reads
+    // "invoiceexe.pdf"); the details saved unchanged leave the stored name as it was.
+    void bidiControlsInNamesAreShown_data() {
+        QTest::addColumn<uint>("control");
+        for (const uint code : {0x202Au, 0x202Bu, 0x202Cu, 0x202Du, 0x202Eu, 0x2066u, 0x2067u, 0x2068u, 0x2069u,
+                                0x200Eu, 0x200Fu, 0x061Cu})
+            QTest::newRow(qPrintable(QString("U+%1").arg(code, 4, 16, QChar('0')).toUpper())) << code;
+    }
+    void bidiControlsInNamesAreShown() {
+        QFETCH(uint, control);
+        const QString c{QChar(char16_t(control))};
+        const QString mark = "<U+" + QString::number(control, 16).toUpper().rightJustified(4, '0') + ">";
+        const QString name = "invoice" + c + "fdp.exe";
+        const QString description = "nota" + c + " interna";
+        World w;
+        w.t->service.exec(QString("INSERT INTO CM05_DOCUMENTS (CM05_ID, CM05_ID_CM01, CM05_NAME, CM05_DESCRIPTION, "
+                                  "CM05_FILE_EXT, CM05_GDRIVE_FILE_ID) VALUES (3, 1, '%1', '%2', 'pdf', 'f-3')")
+                              .arg(name, description));
+        const auto stored = [&] { return w.t->service.rows("CM05_DOCUMENTS")[0]; };
+
+        // A reader: the card and "Dettagli Documento".
+        auto* sheet = w.open("company", 0, false);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->cards().size(), 1);
+        DocumentCard* card = sheet->cards()[0];
+        QCOMPARE(card->entry().name, name);
+        QCOMPARE(card->nameLabel()->text(), "invoice" + mark + "fdp.exe");
+        QCOMPARE(card->nameLabel()->toolTip(), "invoice" + mark + "fdp.exe");
+        QCOMPARE(card->descriptionLabel()->text(), "nota" + mark + " interna");
+        QTest::mouseClick(card->nameLabel(), Qt::LeftButton);
+        auto* details = waitForDialog<DocumentMetadataDialog>();
+        QVERIFY(details);
+        QCOMPARE(details->titleLabel()->text(), QString("Dettagli Documento"));
+        QCOMPARE(details->nameField()->text(), "invoice" + mark + "fdp.exe");
+        QVERIFY(!details->nameField()->text().contains(c));
+        QTest::mouseClick(details->cancelButton(), Qt::LeftButton);
+        QVERIFY(settled(sheet));
+        sheet->dismiss();
+        QTRY_VERIFY(!waitForDialog<DocumentsBottomSheet>(0));
+
+        // An administrator keeps the details as shown: the record keeps its name and description.
+        sheet = w.open("company", 0, true);
+        QVERIFY(sheet);
+        const int before = w.t->service.requestCount("CM05_DOCUMENTS");
+        QTest::mouseClick(sheet->cards()[0]->nameLabel(), Qt::LeftButton);
+        details = waitForDialog<DocumentMetadataDialog>();
+        QVERIFY(details);
+        QCOMPARE(details->nameField()->text(), "invoice" + mark + "fdp.exe");
+        QTest::mouseClick(details->confirmButton(), Qt::LeftButton);
+        QVERIFY(settled(sheet));
+        QVERIFY(w.t->service.requestCount("CM05_DOCUMENTS") > before);
+        QCOMPARE(text(stored(), "CM05_NAME"), name);
+        QCOMPARE(text(stored(), "CM05_DESCRIPTION"), description);
+        QCOMPARE(sheet->cards()[0]->nameLabel()->text(), "invoice" + mark + "fdp.exe");
     }
 
     // What a row shows: a long description cut at 100 characters, no description line when empty, the dates

@@ -12,6 +12,7 @@
 #include "support/fake_holiday_server.h"
 #include "support/fault_proxy.h"
 #include "support/page_test_context.h"
+#include "support/wait_for_dialog.h"
 #include "support/wait_until.h"
 
 #include <QComboBox>
@@ -388,6 +389,17 @@ private slots:
         QTest::mouseClick(selector->rowButtons().first(), Qt::LeftButton);
         QTRY_COMPARE(page->shownNames(), QStringList{"Festa della Liberazione"});
         QCOMPARE(page->shownDates(), QStringList{"25 Aprile"});
+        // The country list is asked once per opening: the import's own request came after anything the opening
+        // sent, and a second opening asks once more.
+        QCOMPARE(fake.holidayRequests(), QStringList{"2026/IT"});
+        QCOMPARE(fake.countryRequests(), 1);
+        QTest::mouseClick(page->importButton(), Qt::LeftButton);
+        auto* again = waitForDialog<NeumorphicNationsSelector>();
+        QVERIFY(again);
+        QTRY_COMPARE(again->view(), NeumorphicNationsSelector::View::List);
+        QTest::keyClick(again, Qt::Key_Escape);
+        QTRY_VERIFY(!waitForDialog<NeumorphicNationsSelector>(0));
+        QCOMPARE(fake.countryRequests(), 2);
     }
 
     void importFailureHalfwayReloadsAndAStallEndsByTheTimeOut() {

@@ -21,20 +21,23 @@ using namespace RegisterFixture;
 
 namespace {
 // A company page whose drive connection logs in to the fake drive; its browser follows every redirect, or
-// never comes back (the login then ends by its time-out).
+// never comes back (the login then ends by its time-out, or when the user gives it up).
 class DriveCompanyPage : public CompanyPage {
 public:
-    DriveCompanyPage(AppContext& context, Employee user, FakeDriveServer& drive, bool browserReturns)
-        : CompanyPage(context, std::move(user)), browser(drive, browserReturns), _browserReturns(browserReturns) {}
+    DriveCompanyPage(AppContext& context, Employee user, FakeDriveServer& drive, bool browserReturns,
+                     std::chrono::milliseconds notReturningTimeout = std::chrono::milliseconds(400))
+        : CompanyPage(context, std::move(user)), browser(drive, browserReturns), _browserReturns(browserReturns),
+          _notReturningTimeout(notReturningTimeout) {}
     DriveLoginBrowser browser;
 
 protected:
     std::unique_ptr<GoogleDriveService> makeDriveService() override {
-        return browser.driveService(std::chrono::milliseconds(_browserReturns ? 5000 : 400));
+        return browser.driveService(_browserReturns ? std::chrono::milliseconds(5000) : _notReturningTimeout);
     }
 
 private:
     bool _browserReturns;
+    std::chrono::milliseconds _notReturningTimeout;
 };
 
 QString text(const Json& row, const char* key) {
@@ -201,17 +204,24 @@ private slots:
     }
 
     // "Collega Drive" logs in through the browser, then stores the root folder and the refresh token with one update;
-    // a login that does not connect (here: the browser never comes back) stores nothing and shows nothing.
+    // a login that does not connect (here: the browser never comes back, and the login ends by its time-out or by
+    // the user's "Annulla" beside the busy ring) stores nothing and says why.
     void connectDrive_data() {
         QTest::addColumn<bool>("browserReturns");
         QTest::addColumn<bool>("companyUpdateFails");
-        QTest::newRow("connected") << true << false;
-        QTest::newRow("login does not connect") << false << false;
-        QTest::newRow("update refused") << true << true;
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("connected") << true << false << false << "";
+        QTest::newRow("login does not connect")
+            << false << false << false << "Accesso a Google Drive non completato: il browser non ha risposto in tempo.";
+        QTest::newRow("login given up") << false << false << true << "Accesso a Google Drive annullato.";
+        QTest::newRow("update refused") << true << true << false << "";
     }
     void connectDrive() {
         QFETCH(bool, browserReturns);
         QFETCH(bool, companyUpdateFails);
+        QFETCH(bool, cancel);
+        QFETCH(QString, notice);
         Json company = companyRow(1);
         company["CM01_GOOGLEDRIVE_ACTIVE"] = 0;
         company["CM01_GOOGLEDRIVE_TOKEN"] = "";
@@ -219,7 +229,8 @@ private slots:
         PageTestContext t(seedWith(company));
         FakeDriveServer drive;
         t.window->resize(1000, 800);
-        auto* page = new DriveCompanyPage(*t.context, user(true), drive, browserReturns);
+        auto* page = new DriveCompanyPage(*t.context, user(true), drive, browserReturns,
+                                          cancel ? std::chrono::milliseconds(3600000) : std::chrono::milliseconds(400));
         t.show(page);
         QTRY_VERIFY(!page->isLoading());
         if (companyUpdateFails)
@@ -227,18 +238,22 @@ private slots:
         QVERIFY(page->connectDriveButton()->isVisibleTo(page));
         QTest::mouseClick(page->connectDriveButton(), Qt::LeftButton);
         QVERIFY(page->driveBusy()->isVisibleTo(page));
+        QVERIFY(page->cancelDriveButton()->isVisibleTo(page));
         QVERIFY(!page->connectDriveButton()->isVisibleTo(page));
         QCOMPARE(page->browser.opened, 1);
+        if (cancel)
+            QTest::mouseClick(page->cancelDriveButton(), Qt::LeftButton);
 
         const auto row = [&] { return t.service.rows("CM01_COMPANY")[0]; };
         if (!browserReturns) {
             QTRY_VERIFY_WITH_TIMEOUT(page->connectDriveButton()->isVisibleTo(page), 30000);
             QVERIFY(!page->driveBusy()->isVisibleTo(page));
+            QVERIFY(!page->cancelDriveButton()->isVisibleTo(page));
             QCOMPARE(text(row(), "CM01_GOOGLEDRIVE_ID"), QString());
             QCOMPARE(text(row(), "CM01_GOOGLEDRIVE_TOKEN"), QString());
             QTRY_COMPARE_WITH_TIMEOUT(page->runningTasks(), 0, 30000);
             QVERIFY(!waitForDialog<NeumorphicConfirmAlert>(0));
-            QVERIFY(t.notices().historyTexts().isEmpty());
+            QCOMPARE(t.notices().historyTexts(), QStringList{notice});
             return;
         }
         auto* alert = waitForDialog<NeumorphicConfirmAlert>();

@@ -32,6 +32,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTcpServer>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
@@ -187,20 +188,31 @@ void checkTopMenuBar(Page* page, const ThemeData& theme) {
     }
 }
 
-// A settings page whose reconnection logs in to the fake drive through a browser that follows every redirect.
+// A settings page whose reconnection logs in to the fake drive through a browser that follows every redirect, or
+// that never comes back (the login then waits for its time-out or the user).
 class DriveSettingsPage : public SettingsPage {
 public:
-    DriveSettingsPage(AppContext& context, Employee employee, FakeDriveServer& drive)
-        : SettingsPage(context, std::move(employee)), _browser(drive) {}
+    DriveSettingsPage(AppContext& context, Employee employee, FakeDriveServer& drive, bool browserReturns = true,
+                      std::chrono::milliseconds loginTimeout = std::chrono::seconds(5))
+        : SettingsPage(context, std::move(employee)), browser(drive, browserReturns), _loginTimeout(loginTimeout) {}
+    DriveLoginBrowser browser;
 
 protected:
-    std::unique_ptr<GoogleDriveService> _makeDriveService() override {
-        return _browser.driveService(std::chrono::seconds(5));
-    }
+    std::unique_ptr<GoogleDriveService> _makeDriveService() override { return browser.driveService(_loginTimeout); }
 
 private:
-    DriveLoginBrowser _browser;
+    std::chrono::milliseconds _loginTimeout;
 };
+
+// Shows the page, presses "Ricollega o Cambia Account" and confirms: the drive login starts.
+void startReconnection(PageTestContext& t, DriveSettingsPage* page) {
+    t.show(page);
+    QTRY_VERIFY(page->isLoaded() && page->runningTasks() == 0);
+    QTest::mouseClick(page->storage()->reconnectButton(), Qt::LeftButton);
+    auto* ask = waitFor<NeumorphicConfirmAlert>(t);
+    QVERIFY(ask);
+    QTest::mouseClick(ask->confirmButton(), Qt::LeftButton);
+}
 } // namespace
 
 class TestSettingsPage : public QObject {
@@ -777,12 +789,7 @@ private slots:
         FakeDriveServer drive;
         drive.grantRefreshToken = grantRefreshToken;
         auto* page = new DriveSettingsPage(*t.context, person(1, 5, true, true), drive);
-        t.show(page);
-        QTRY_VERIFY(page->isLoaded() && page->runningTasks() == 0);
-        QTest::mouseClick(page->storage()->reconnectButton(), Qt::LeftButton);
-        auto* ask = waitFor<NeumorphicConfirmAlert>(t);
-        QVERIFY(ask);
-        QTest::mouseClick(ask->confirmButton(), Qt::LeftButton);
+        startReconnection(t, page);
         QTRY_VERIFY(t.window->findChild<BusyDialog*>());
         QTRY_VERIFY_WITH_TIMEOUT(!t.window->findChild<BusyDialog*>(), 30000);
         const auto row = [&] { return t.service.rows("CM01_COMPANY")[0]; };
@@ -790,7 +797,9 @@ private slots:
             QTRY_COMPARE(page->runningTasks(), 0);
             QCOMPARE(QString::fromStdString(row()["CM01_GOOGLEDRIVE_ID"].get<std::string>()), QString("root-1"));
             QCOMPARE(QString::fromStdString(row()["CM01_GOOGLEDRIVE_TOKEN"].get<std::string>()), QString("token-1"));
-            QVERIFY(t.notices().historyTexts().isEmpty());
+            // The login that did not connect says why, and nothing else is said.
+            QCOMPARE(t.notices().historyTexts(),
+                     QStringList{"Accesso a Google Drive non riuscito: Il login non ha concesso un refresh token."});
             return;
         }
         auto* done = waitFor<NeumorphicConfirmAlert>(t);
@@ -801,6 +810,52 @@ private slots:
         QVERIFY(drive.refreshTokens().contains(token));
         QCOMPARE(row()["CM01_STORAGE_SERVICE"].get<int>(), 1);
         QCOMPARE(page->values().company->googleDriveId, std::optional<QString>(folder));
+    }
+
+    // The login waits for a browser that never comes back: the busy ring can be given up by Escape or by its
+    // button, or ends by the login's time-out (the test's own), or at once when another program holds the port;
+    // each time the ring goes, the page says why, and the company keeps its drive.
+    void driveLoginEndsAndSaysWhy_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("Escape") << "escape"
+                                << "Accesso a Google Drive annullato.";
+        QTest::newRow("the ring's button") << "button"
+                                           << "Accesso a Google Drive annullato.";
+        QTest::newRow("no answer in time")
+            << "time-out"
+            << "Accesso a Google Drive non completato: il browser non ha risposto in tempo.";
+        QTest::newRow("port taken") << "port"
+                                    << "Impossibile avviare l'accesso a Google Drive: la porta %1 è usata da un altro "
+                                       "programma. Chiudilo e riprova.";
+    }
+    void driveLoginEndsAndSaysWhy() {
+        QFETCH(QString, how);
+        QFETCH(QString, notice);
+        PageTestContext t(seed());
+        FakeDriveServer drive;
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+        const auto timeout = how == "time-out" ? std::chrono::milliseconds(50) : std::chrono::hours(1);
+        auto* page = new DriveSettingsPage(*t.context, person(1, 5, true, true), drive, false, timeout);
+        if (how == "port")
+            page->browser.loopbackPort = holder.serverPort();
+        startReconnection(t, page);
+        if (how == "escape" || how == "button") {
+            QTRY_VERIFY(t.window->findChild<BusyDialog*>());
+            auto* busy = t.window->findChild<BusyDialog*>();
+            QVERIFY(busy->cancelButton());
+            QTRY_COMPARE_WITH_TIMEOUT(page->browser.opened, 1, 30000);
+            if (how == "escape")
+                QTest::keyClick(busy->focusWidget() ? busy->focusWidget() : busy, Qt::Key_Escape);
+            else
+                QTest::mouseClick(busy->cancelButton(), Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!t.window->findChild<BusyDialog*>() && page->runningTasks() == 0, 30000);
+        QCOMPARE(t.notices().historyTexts(), QStringList{notice.arg(holder.serverPort())});
+        const auto row = t.service.rows("CM01_COMPANY")[0];
+        QCOMPARE(QString::fromStdString(row["CM01_GOOGLEDRIVE_ID"].get<std::string>()), QString("root-1"));
+        QCOMPARE(page->browser.opened, how == "port" ? 0 : 1);
     }
 
     void versionsAndLinks() {

@@ -1,3 +1,4 @@
+#include "core/theme/neumorphic_constants.h"
 #include "export_readers.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/shell/main_scaffold.h"
@@ -13,8 +14,11 @@
 #include "support/page_test_context.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include <cmath>
 
 using namespace StatisticsWorld;
 using namespace ExportReaders;
@@ -66,6 +70,8 @@ private slots:
     void frameAndRefresh();
     void exportControlOnlyWithShownRows();
     void dialOpensUpwards();
+    void dialLabelsStandOnTheirOwn_data();
+    void dialLabelsStandOnTheirOwn();
     void lastRowClearOfTheExportButton_data();
     void lastRowClearOfTheExportButton();
     void workbookThroughTheShareSheet();
@@ -128,6 +134,44 @@ void TestStatisticsPage::dialOpensUpwards() {
     QTest::mouseClick(dial->mainButton(), Qt::LeftButton);
     QVERIFY(!dial->isOpen());
     QVERIFY(!dial->pdfButton()->isVisible());
+}
+
+// The dial's labels lie over the page, over the table and across its edge: each is a chip of its own, in the fields'
+// colour (never the page's), whose text reads against it, in a light and a dark theme.
+void TestStatisticsPage::dialLabelsStandOnTheirOwn_data() {
+    QTest::addColumn<AppCustomTheme>("theme");
+    QTest::newRow("white") << AppCustomTheme::white;
+    QTest::newRow("black") << AppCustomTheme::black;
+}
+
+void TestStatisticsPage::dialLabelsStandOnTheirOwn() {
+    QFETCH(AppCustomTheme, theme);
+    PageWorld world;
+    world.t.theme.setTheme(theme);
+    StatisticsPage* page = world.open(user(1, true));
+    StatisticsSpeedDial* dial = page->exportDial();
+    QTest::mouseClick(dial->mainButton(), Qt::LeftButton);
+    QVERIFY(dial->isOpen());
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const QColor chip = NeumorphicConstants::getInputColor();
+    QVERIFY(chip.rgb() != NeumorphicConstants::getBaseColor().rgb());
+    QCOMPARE(dial->labels().size(), 2);
+    for (QLabel* label : dial->labels()) {
+        QVERIFY(label->isVisible());
+        const QImage image = label->grab().toImage();
+        // Inside the chip, beside the text.
+        const QColor inside = image.pixelColor(QPoint(4, image.height() / 2 - 2) * image.devicePixelRatio());
+        QVERIFY2(qAbs(inside.red() - chip.red()) + qAbs(inside.green() - chip.green()) +
+                         qAbs(inside.blue() - chip.blue()) <=
+                     6,
+                 qPrintable(label->text() + ": " + inside.name() + " for " + chip.name()));
+        const double a = luminance(NeumorphicConstants::getTextColor()) + 0.05;
+        const double b = luminance(chip) + 0.05;
+        QVERIFY2(std::max(a, b) / std::min(a, b) >= 4.5, qPrintable(label->text()));
+    }
 }
 
 void TestStatisticsPage::lastRowClearOfTheExportButton_data() {
