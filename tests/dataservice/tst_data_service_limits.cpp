@@ -167,6 +167,36 @@ bool putVehiclePicture(TestDataService& service, const QString& fileName, const 
     return QDir().mkpath(folder) && picture.open(QIODevice::WriteOnly) && picture.write(bytes) == bytes.size();
 }
 
+// The rows of a test of peers over several client addresses.
+void peerAddressRows() {
+    QTest::addColumn<int>("addresses"); // of the peers, from 127.0.0.10 on
+    QTest::newRow("three addresses") << 3;
+    QTest::newRow("six addresses") << 6;
+}
+
+constexpr int kPeersPerAddress = 8;
+
+// Peers from 127.0.0.10 on, kPeersPerAddress from each address, that send the requests and read next to nothing.
+std::vector<std::unique_ptr<RawClient>> peersSending(quint16 port, int addresses, const QByteArray& requests) {
+    std::vector<std::unique_ptr<RawClient>> peers;
+    for (int a = 0; a < addresses; ++a) {
+        const QHostAddress from(QStringLiteral("127.0.0.%1").arg(10 + a));
+        for (int i = 0; i < kPeersPerAddress; ++i) {
+            peers.push_back(std::make_unique<RawClient>(port, 1024, from));
+            peers.back()->send(requests);
+        }
+    }
+    return peers;
+}
+
+// Options under which the service closes no connection for as long as a test runs.
+DataService::Options patientOptions() {
+    DataService::Options options;
+    options.limits.stallTimeoutMs = 600000;
+    options.limits.idleTimeoutMs = 600000;
+    return options;
+}
+
 bool serviceAnswers(quint16 port) {
     RawClient probe(port);
     probe.send(get("/", {}));
@@ -196,6 +226,12 @@ private slots:
     void firstAnswersStayWithinTheBudget_data();
     void firstAnswersStayWithinTheBudget();
     void heldBodiesStayWithinTheBudget();
+    void aReaderIsAnsweredWhilePeersHoldTheBudget_data();
+    void aReaderIsAnsweredWhilePeersHoldTheBudget();
+    void aBurstOfPeersDelaysAReaderByATurnEach_data();
+    void aBurstOfPeersDelaysAReaderByATurnEach();
+    void stalledAnswersAreClosed_data();
+    void stalledAnswersAreClosed();
     void largeUploadsAreLimited();
     void passwordHashingLeavesTheServiceFree();
 };
@@ -748,6 +784,150 @@ void TestDataServiceLimits::heldBodiesStayWithinTheBudget() {
     const qint64 grown = residentBytes() - before;
     // Without the checks every body would have been read: 80 MiB.
     QVERIFY2(grown < 32 << 20, qPrintable(QString::number(grown >> 20) + " MiB"));
+    QVERIFY(serviceAnswers(service.port()));
+}
+
+void TestDataServiceLimits::aReaderIsAnsweredWhilePeersHoldTheBudget_data() {
+    peerAddressRows();
+}
+
+// Peers that pipeline reads of a list of about 1 MB and read nothing hold what the budget lets them: a client that
+// reads (connected before them, kept alive) is answered while they still hold it and wait for more, whether their
+// addresses' shares or the budget's part for all is what stops them. Once they go, nothing of theirs is counted.
+void TestDataServiceLimits::aReaderIsAnsweredWhilePeersHoldTheBudget() {
+    QFETCH(int, addresses);
+    DataService::Options options = patientOptions(); // the peers keep what they hold for as long as the test runs
+    options.limits.maxBufferedBytes = 16 << 20;
+    TestDataService service(options, vehicleSeed(100, 10000));
+    const QByteArray key = "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n";
+    const QByteArray list = get("/api-new/v1/VE01_VEHICLES", key);
+    DataStore& store = service.service().store();
+    const qint64 answer = store.listBody(*store.resource("VE01_VEHICLES"), {}).size();
+    QVERIFY(answer > 900 * 1024);
+
+    RawClient reader(service.port());
+    reader.send(get("/api-new/v1/VE01_VEHICLES/1", key));
+    const auto first = reader.answer();
+    QVERIFY(first);
+    QCOMPARE(first->status, 200);
+
+    std::vector<std::unique_ptr<RawClient>> peers = peersSending(service.port(), addresses, list.repeated(8));
+    QVERIFY(waitUntil([&] { return service.service().parkedConnections() > 0; }, 30000));
+    waitUntilSettled([&] { return service.requestCount("VE01_VEHICLES"); }, 700);
+    const qint64 held = service.service().bufferedBytes();
+    QVERIFY2(held > options.limits.maxBufferedBytes / 2, qPrintable(QString::number(held)));
+
+    reader.send(get("/api-new/v1/VE01_VEHICLES?VE01_ID=2", key));
+    const auto small = reader.answer();
+    QVERIFY(small);
+    QCOMPARE(small->status, 200);
+    QCOMPARE(ordered_json::parse(small->body.begin(), small->body.end()).size(), size_t(1));
+    // Answered while every peer is still there, holding what it held, and some still wait for room.
+    QCOMPARE(closedCount(peers), 0);
+    QVERIFY(service.service().parkedConnections() > 0);
+    QVERIFY(service.service().bufferedBytes() >= held - answer);
+    QVERIFY2(service.service().peakBufferedBytes() <= options.limits.maxBufferedBytes + answer,
+             qPrintable(QString::number(service.service().peakBufferedBytes())));
+
+    peers.clear();
+    QVERIFY(waitUntil(
+        [&] {
+            return service.service().openConnections() == 1 && service.service().bufferedBytes() == 0 &&
+                   service.service().parkedConnections() == 0 && service.service().heldBackConnections() == 0;
+        },
+        30000));
+    reader.send(list);
+    const auto whole = reader.answer();
+    QVERIFY(whole);
+    QCOMPARE(whole->status, 200);
+    QCOMPARE(qint64(whole->body.size()), answer);
+}
+
+void TestDataServiceLimits::aBurstOfPeersDelaysAReaderByATurnEach_data() {
+    peerAddressRows();
+}
+
+// Peers whose pipelined reads of a list of about 1 MB all wait to be answered, within the budget: a client that
+// reads gets its answer after one more of theirs per address at most, not after every one that is ready. One answer
+// is built a pass, so that the count is the loop's, not the machine's speed.
+void TestDataServiceLimits::aBurstOfPeersDelaysAReaderByATurnEach() {
+    QFETCH(int, addresses);
+    DataService::Options options = patientOptions();
+    options.limits.answerSliceMs = 0;
+    TestDataService service(options, vehicleSeed(100, 10000));
+    const QByteArray key = "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n";
+    RawClient reader(service.port());
+    QVERIFY(reader.connected());
+
+    const auto peers = peersSending(service.port(), addresses, get("/api-new/v1/VE01_VEHICLES", key).repeated(8));
+    QVERIFY(waitUntil([&] { return service.service().parkedConnections() >= int(peers.size()) / 2; }, 30000));
+
+    for (int round = 0; round < 3; ++round) {
+        const int before = service.requestCount("VE01_VEHICLES");
+        const int asked = service.requestCount("VIEW_TOTAL_COUNTS");
+        reader.send(get("/api-new/v1/VIEW_TOTAL_COUNTS", key));
+        // The peers' answers built until the reader's request is handled, seen at each pass of the loop.
+        int between = -1;
+        QVERIFY(waitUntil(
+            [&] {
+                if (service.requestCount("VIEW_TOTAL_COUNTS") == asked)
+                    return false;
+                between = service.requestCount("VE01_VEHICLES") - before;
+                return true;
+            },
+            30000));
+        // A turn for each address ahead of the reader's, and a pass for each round of the loop while its request
+        // went out and was read (two, as a rule; a spare two for a loop woken by a timer meanwhile).
+        QVERIFY2(between <= addresses + 4, qPrintable(QString::number(between)));
+        const auto answer = reader.answer();
+        QVERIFY(answer);
+        QCOMPARE(answer->status, 200);
+        QVERIFY(service.service().parkedConnections() > 0); // the burst was still there
+    }
+}
+
+void TestDataServiceLimits::stalledAnswersAreClosed_data() {
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<int>("pipelined");
+    QTest::addColumn<bool>("asksToClose");  // the last request carries Connection: close
+    QTest::addColumn<bool>("keepsSending"); // the client sends bytes all along, and reads none
+    QTest::newRow("reads nothing") << QByteArray("/api-new/v1/VE01_VEHICLES") << 8 << false << false;
+    QTest::newRow("sends, reads nothing") << QByteArray("/api-new/v1/VE01_VEHICLES") << 8 << false << true;
+    QTest::newRow("asked to close") << QByteArray("/api-new/v1/VE01_VEHICLES") << 1 << true << false;
+    QTest::newRow("a picture") << QByteArray("/images/vehicles/5.jpg") << 1 << false << false;
+}
+
+// An answer the client takes nothing of is dropped with its connection once the stall limit passes, long before
+// the idle one, whatever the connection was doing; its memory is back in the budget.
+void TestDataServiceLimits::stalledAnswersAreClosed() {
+    QFETCH(QByteArray, target);
+    QFETCH(int, pipelined);
+    QFETCH(bool, asksToClose);
+    QFETCH(bool, keepsSending);
+    DataService::Options options;
+    options.limits.stallTimeoutMs = 300;
+    options.limits.idleTimeoutMs = 600000;
+    TestDataService service(options, vehicleSeed(100, 100000)); // a list answer of about 10 MB
+    QVERIFY(putVehiclePicture(service, QStringLiteral("5.jpg"), QByteArray(10 << 20, 'p')));
+    const QByteArray key = "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n";
+
+    RawClient client(service.port(), 1024);
+    QVERIFY(client.connected());
+    QElapsedTimer clock;
+    clock.start();
+    client.send(get(target, key).repeated(pipelined - 1) +
+                get(target, key + (asksToClose ? "Connection: close\r\n" : "")));
+    QVERIFY(waitUntil([&] { return service.service().bufferedBytes() > 0; }, 30000));
+    // Seen from the service: the client, reading nothing, would notice the close only once it reads.
+    const auto dropped = [&] { return service.service().openConnections() == 0; };
+    for (int sent = 0; keepsSending && !dropped() && sent < 3000; ++sent) {
+        client.send("\r\n");
+        QTest::qWait(20); // the sender's pace: what the test sends, not a wait for the service
+    }
+    QVERIFY(waitUntil(dropped, 30000));
+    QVERIFY2(clock.elapsed() >= 290, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(service.service().bufferedBytes(), 0);
+    QVERIFY(client.closedWithin(30000));
     QVERIFY(serviceAnswers(service.port()));
 }
 
