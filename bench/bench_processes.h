@@ -55,6 +55,7 @@ public:
     }
     bool ready() const { return _ready; }
     quint16 port() const { return _port; }
+    qint64 pid() const { return _process.processId(); }
     // The CPU time of all its threads so far, in ms (user and system, at the kernel's tick).
     double cpuMs() const {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(_process.processId()));

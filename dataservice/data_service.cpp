@@ -59,12 +59,23 @@ HttpAnswer errorAnswer(int status, const QString& message) {
     return jsonAnswer(status, QByteArray::fromStdString(error.dump()));
 }
 
+HttpAnswer errorAnswer(const ServiceError& error) {
+    HttpAnswer answer = errorAnswer(error.status(), error.message());
+    if (!error.allow().isEmpty())
+        answer.headers.append({QByteArrayLiteral("Allow"), error.allow()});
+    return answer;
+}
+
 void writeJson(const HttpResponder& responder, int status, const QByteArray& body) {
     responder.write(jsonAnswer(status, body));
 }
 
 void writeError(const HttpResponder& responder, int status, const QString& message) {
     responder.write(errorAnswer(status, message));
+}
+
+void writeError(const HttpResponder& responder, const ServiceError& error) {
+    responder.write(errorAnswer(error));
 }
 
 HttpAnswer noContentAnswer() {
@@ -130,8 +141,23 @@ qlonglong parseId(const QString& text) {
     return id;
 }
 
-bool isApiMethod(const QByteArray& method) {
-    return method == "GET" || method == "POST" || method == "PUT" || method == "DELETE";
+// The methods the service implements, on some route or other; any other one is answered 501 wherever it is sent.
+// Method names are case-sensitive.
+bool isImplemented(const QByteArray& method) {
+    return method == "GET" || method == "HEAD" || method == "POST" || method == "PUT" || method == "DELETE";
+}
+
+// Whether an Allow value ("GET, HEAD, POST") names the method.
+bool allows(QByteArrayView allow, QByteArrayView method) {
+    for (qsizetype from = 0; from < allow.size();) {
+        qsizetype to = allow.indexOf(',', from);
+        if (to < 0)
+            to = allow.size();
+        if (allow.sliced(from, to - from).trimmed() == method)
+            return true;
+        from = to + 1;
+    }
+    return false;
 }
 
 QString decoded(const QByteArray& segment) {
@@ -246,7 +272,7 @@ void DataService::start() {
     _server = new HttpServer(
         limits, [this](const HttpRequest& request) { return checkHead(request); },
         [this](HttpRequest&& request, const HttpResponder& responder) { handle(std::move(request), responder); },
-        errorAnswer, this);
+        [](int status, const QString& message) { return errorAnswer(status, message); }, this);
     const quint16 bound = _server->listen(_options.address, _port ? _port : _options.port);
     if (bound == 0) {
         delete _server;
@@ -360,11 +386,10 @@ bool DataService::keyMatches(const QByteArray& sent) const {
     return difference == 0 && !expected.isEmpty();
 }
 
-DataService::Route DataService::route(const QByteArray& method, const QByteArray& rawPath) {
+DataService::Route DataService::route(const QByteArray& rawPath) {
     Route route;
     if (rawPath == "/") {
-        if (method == "GET")
-            route.kind = Route::Kind::Status;
+        route.kind = Route::Kind::Status;
         return route;
     }
     const QList<QByteArray> segments = rawPath.split('/');
@@ -375,13 +400,12 @@ DataService::Route DataService::route(const QByteArray& method, const QByteArray
         return true;
     };
     if ((segments.size() == 4 || segments.size() == 5) && segments[0].isEmpty() && segments[1] == "api-new" &&
-        segments[2] == "v1" && filled(3) && isApiMethod(method)) {
+        segments[2] == "v1" && filled(3)) {
         route.kind = Route::Kind::Api;
         route.first = decoded(segments[3]);
         if (segments.size() == 5)
             route.second = decoded(segments[4]);
-    } else if (segments.size() == 4 && segments[0].isEmpty() && segments[1] == "images" && filled(2) &&
-               method == "GET") {
+    } else if (segments.size() == 4 && segments[0].isEmpty() && segments[1] == "images" && filled(2)) {
         route.kind = Route::Kind::Picture;
         route.first = decoded(segments[2]);
         route.second = decoded(segments[3]);
@@ -389,24 +413,81 @@ DataService::Route DataService::route(const QByteArray& method, const QByteArray
     return route;
 }
 
+std::optional<ServiceError> DataService::methodRefusal(const Route& route, const QByteArray& method) const {
+    const ResourceInfo* resource = nullptr;
+    const char* allow = "GET, HEAD";
+    switch (route.kind) {
+    case Route::Kind::Status:
+    case Route::Kind::Picture:
+        break;
+    case Route::Kind::Missing:
+        return ServiceError(404, QStringLiteral("No route for this path"));
+    case Route::Kind::Api:
+        if (route.first == u"IMAGES" || route.first == u"APPVERSION") {
+            if (!route.second.isEmpty())
+                return ServiceError(404, QStringLiteral("%1 has no records").arg(route.first));
+            if (route.first == u"IMAGES")
+                allow = "POST, DELETE";
+            break;
+        }
+        resource = _store ? _store->resource(route.first) : nullptr;
+        if (!resource)
+            return ServiceError(404, QStringLiteral("Unknown resource '%1'").arg(shown(route.first)));
+        if (!resource->isView)
+            allow = route.second.isEmpty() ? "GET, HEAD, POST" : "GET, HEAD, PUT, DELETE";
+        break;
+    }
+    if (allows(allow, method))
+        return std::nullopt;
+    QString refusal;
+    if (route.kind == Route::Kind::Status)
+        refusal = QStringLiteral("/ takes GET and HEAD");
+    else if (route.kind == Route::Kind::Picture)
+        refusal = QStringLiteral("Pictures are read with GET and HEAD; IMAGES uploads and removes them");
+    else if (!resource)
+        refusal = route.first == u"IMAGES" ? QStringLiteral("IMAGES takes POST and DELETE")
+                                           : QStringLiteral("APPVERSION is read with GET and HEAD only");
+    else if (resource->isView)
+        refusal = QStringLiteral("%1 is a view and cannot be written").arg(resource->name);
+    else if (route.second.isEmpty())
+        refusal = QStringLiteral("%1 takes GET and POST; PUT and DELETE need an id").arg(resource->name);
+    else
+        refusal = QStringLiteral("POST goes to %1 without an id").arg(resource->name);
+    return ServiceError(405, refusal, QByteArray(allow));
+}
+
 HttpServer::HeadVerdict DataService::checkHead(const HttpRequest& request) const {
-    const Route target = route(request.method, request.path);
     HttpServer::HeadVerdict verdict;
+    if (!isImplemented(request.method)) {
+        verdict.refusal = errorAnswer(501, QStringLiteral("The service does not implement the method %1")
+                                               .arg(shown(QString::fromLatin1(request.method))));
+        verdict.smallAnswer = true;
+        return verdict;
+    }
+    const Route target = route(request.path);
     const bool images = target.kind == Route::Kind::Api && target.first == u"IMAGES";
     verdict.bodyLimit = images ? _options.maxImageBodyBytes : _options.maxBodyBytes;
-    const Route asGet = request.method == "HEAD" ? route(QByteArrayLiteral("GET"), request.path) : target;
-    verdict.smallAnswer = asGet.kind == Route::Kind::Status || asGet.kind == Route::Kind::Missing;
+    const bool keyed = keyMatches(request.header("X-Api-Key"));
+    // Only reads answer with what the store or a picture holds; anything else (a status, a refusal, a write's
+    // row, whose body was held to the budget) is small.
+    const bool reads = (request.method == "GET" || request.method == "HEAD") &&
+                       (target.kind == Route::Kind::Picture || (target.kind == Route::Kind::Api && keyed)) &&
+                       !methodRefusal(target, request.method);
+    verdict.smallAnswer = !reads;
     if (!request.announcesBody())
         return verdict;
-    // A body is read only for a client that holds the key, on a route that takes one, and announces a size the
-    // service accepts.
-    if (!keyMatches(request.header("X-Api-Key")))
+    // A body is read only for a client that holds the key, on a route that takes one with this method, and
+    // announces a size the service accepts.
+    if (!keyed) {
         verdict.refusal = errorAnswer(401, QStringLiteral("Missing or wrong X-Api-Key"));
-    else if (target.kind != Route::Kind::Api)
+    } else if (target.kind == Route::Kind::Missing) {
         verdict.refusal = errorAnswer(
             404, QStringLiteral("No route takes a body at %1").arg(shown(QUrl::fromPercentEncoding(request.path))));
-    else if (request.announcedLength > verdict.bodyLimit)
+    } else if (const std::optional<ServiceError> refusal = methodRefusal(target, request.method)) {
+        verdict.refusal = errorAnswer(*refusal);
+    } else if (request.announcedLength > verdict.bodyLimit) {
         verdict.refusal = errorAnswer(413, QStringLiteral("The body is larger than the service accepts"));
+    }
     return verdict;
 }
 
@@ -414,13 +495,16 @@ void DataService::handle(HttpRequest&& request, const HttpResponder& responder) 
     // HEAD is the GET without its body: the HTTP layer leaves the body out.
     if (request.method == "HEAD")
         request.method = QByteArrayLiteral("GET");
-    const Route target = route(request.method, request.path);
+    const Route target = route(request.path);
     switch (target.kind) {
     case Route::Kind::Status:
-        writeJson(responder, 200, QByteArrayLiteral(R"({"service":"flottaxis-dataservice","status":"ok"})"));
-        return;
     case Route::Kind::Picture:
-        servePicture(target.first, target.second, responder);
+        if (const std::optional<ServiceError> refusal = methodRefusal(target, request.method))
+            writeError(responder, *refusal);
+        else if (target.kind == Route::Kind::Status)
+            writeJson(responder, 200, QByteArrayLiteral(R"({"service":"flottaxis-dataservice","status":"ok"})"));
+        else
+            servePicture(target.first, target.second, responder);
         return;
     case Route::Kind::Api: {
         ApiRequest api;
@@ -478,6 +562,12 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
     try {
         if (!keyMatches(request.apiKey))
             throw ServiceError(401, QStringLiteral("Missing or wrong X-Api-Key"));
+        Route target;
+        target.kind = Route::Kind::Api;
+        target.first = request.resource;
+        target.second = request.id;
+        if (const std::optional<ServiceError> refusal = methodRefusal(target, request.method))
+            throw *refusal;
         // A read sees only what is durable and acknowledged: the writes before it are committed first.
         if (request.method == "GET")
             commitWrites();
@@ -486,8 +576,6 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
             throw ServiceError(413, QStringLiteral("The body is larger than the service accepts"));
 
         if (images) {
-            if (!request.id.isEmpty())
-                throw ServiceError(404, QStringLiteral("IMAGES has no records"));
             if (request.method == "POST") {
                 const std::optional<IdempotencyKey> key = idempotencyKey(request);
                 if (const auto kept = key ? _store->keptAnswer(*key) : std::nullopt) {
@@ -502,27 +590,21 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
                     _store->keepAnswer(*key, {201, body});
                 }
                 acknowledge(responder, jsonAnswer(201, body));
-            } else if (request.method == "DELETE") {
+            } else {
                 _images->remove(parseBody(request.body));
                 writeNoContent(responder);
-            } else {
-                throw ServiceError(405, QStringLiteral("IMAGES takes POST and DELETE"));
             }
             return;
         }
 
         if (request.resource == u"APPVERSION") {
-            if (!request.id.isEmpty() || request.method != "GET")
-                throw ServiceError(405, QStringLiteral("APPVERSION is read with GET only"));
             const ordered_json version = {{"version_number", _versionNumber.toStdString()},
                                           {"version_date", _versionDate.toStdString()}};
             writeJson(responder, 200, QByteArray::fromStdString(version.dump()));
             return;
         }
 
-        const ResourceInfo* resource = _store->resource(request.resource);
-        if (!resource)
-            throw ServiceError(404, QStringLiteral("Unknown resource '%1'").arg(shown(request.resource)));
+        const ResourceInfo* resource = _store->resource(request.resource); // known: methodRefusal looked
         const bool holdsPasswords = resource->has(QLatin1String(PasswordVault::passwordColumn));
         if (request.id.isEmpty()) {
             if (request.method == "GET" && holdsPasswords) {
@@ -538,7 +620,7 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
                 writeJson(responder, 200, _store->listBody(*resource, query, &PasswordVault::isPasswordColumn));
             } else if (request.method == "GET") {
                 writeJson(responder, 200, _store->listBody(*resource, request.query));
-            } else if (request.method == "POST") {
+            } else {
                 if (const std::optional<IdempotencyKey> key = idempotencyKey(request)) {
                     if (const auto kept = _store->keptAnswer(*key)) {
                         acknowledge(responder, jsonAnswer(kept->status, kept->body));
@@ -546,14 +628,9 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
                     }
                 }
                 write(request, parseBody(request.body), responder);
-            } else {
-                throw ServiceError(
-                    405, QStringLiteral("%1 takes GET and POST; PUT and DELETE need an id").arg(resource->name));
             }
             return;
         }
-        if (resource->isView && request.method != "GET")
-            throw ServiceError(405, QStringLiteral("%1 is a view and cannot be written").arg(resource->name));
         const qlonglong id = parseId(request.id);
         if (request.method == "GET") {
             const auto row =
@@ -563,7 +640,7 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
             writeJson(responder, 200, *row);
         } else if (request.method == "PUT") {
             write(request, parseBody(request.body), responder);
-        } else if (request.method == "DELETE") {
+        } else {
             openGroup();
             _store->remove(*resource, id);
             acknowledge(responder, noContentAnswer());
@@ -571,11 +648,9 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
                 commitWrites(); // the demo's password file follows only what is stored
                 DemoCredentials::review(_options.dataDir, *_store);
             }
-        } else {
-            throw ServiceError(405, QStringLiteral("POST goes to %1 without an id").arg(resource->name));
         }
     } catch (const ServiceError& error) {
-        writeError(responder, error.status(), error.message());
+        writeError(responder, error);
     } catch (const std::exception& error) {
         qWarning("flottaxis-dataservice: %s", error.what());
         writeError(responder, 500, QStringLiteral("Internal error of the data service"));
@@ -607,7 +682,7 @@ void DataService::write(const ApiRequest& request, ordered_json body, const Http
                 DemoCredentials::review(_options.dataDir, *_store);
             }
         } catch (const ServiceError& error) {
-            writeError(responder, error.status(), error.message());
+            writeError(responder, error);
         } catch (const std::exception& error) {
             qWarning("flottaxis-dataservice: %s", error.what());
             writeError(responder, 500, QStringLiteral("Internal error of the data service"));
@@ -641,7 +716,7 @@ void DataService::write(const ApiRequest& request, ordered_json body, const Http
                 try {
                     std::rethrow_exception(*failure);
                 } catch (const ServiceError& error) {
-                    writeError(responder, error.status(), error.message());
+                    writeError(responder, error);
                 } catch (...) {
                     writeError(responder, 500, QStringLiteral("Internal error of the data service"));
                 }
@@ -732,7 +807,7 @@ void DataService::servePicture(const QString& folder, const QString& fileName, c
         answer.bodyFileSize = picture->size;
         responder.write(answer);
     } catch (const ServiceError& error) {
-        writeError(responder, error.status(), error.message());
+        writeError(responder, error);
     }
 }
 

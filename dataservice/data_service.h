@@ -4,6 +4,7 @@
 #include "data_store.h"
 #include "http_server.h"
 #include "password_vault.h"
+#include "service_error.h"
 
 #include <QDate>
 #include <QHostAddress>
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -86,7 +88,10 @@ signals:
 private:
     struct ApiRequest;
     struct Route;
-    static Route route(const QByteArray& method, const QByteArray& rawPath);
+    static Route route(const QByteArray& rawPath);
+    // The refusal of a method the route does not take (405 with the route's Allow field), or of a route that leads
+    // nowhere (404); none when the route takes the method.
+    std::optional<ServiceError> methodRefusal(const Route& route, const QByteArray& method) const;
     HttpServer::HeadVerdict checkHead(const HttpRequest& request) const;
     void handle(HttpRequest&& request, const HttpResponder& responder);
     void receive(ApiRequest request, const HttpResponder& responder);

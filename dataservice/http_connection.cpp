@@ -8,6 +8,9 @@ namespace {
 
 constexpr qint64 kReadChunk = 64 * 1024;
 constexpr qsizetype kSeparateBodyBytes = 16 * 1024; // smaller bodies go out in one write with their head
+// An array written to the socket from this size on is kept by it as it is (shared, not copied), whole until its last
+// byte is out: QIODevice's chunk size.
+constexpr qsizetype kKeptWholeBytes = 4096;
 constexpr int kLingerMs = 2000; // after a closing answer, how long unread input is drained before the close
 
 QByteArray reasonPhrase(int status) {
@@ -74,8 +77,9 @@ qint64 monotonicMs() {
 
 } // namespace
 
-HttpConnection::HttpConnection(QTcpSocket* socket, HttpServer* server)
-    : QObject(server), _socket(socket), _server(server), _limits(server->limits()), _parser(_limits) {
+HttpConnection::HttpConnection(QTcpSocket* socket, const QHostAddress& address, HttpServer* server)
+    : QObject(server), _socket(socket), _address(address), _server(server), _limits(server->limits()),
+      _parser(_limits) {
     _socket->setParent(this);
     // Qt reads no more than this ahead of us: a connection that is not being read stays in the kernel's buffers.
     _socket->setReadBufferSize(kReadChunk);
@@ -90,6 +94,7 @@ HttpConnection::HttpConnection(QTcpSocket* socket, HttpServer* server)
         updateTimer(true);
     });
     connect(_socket, &QTcpSocket::bytesWritten, this, [this] {
+        _answerMovedAt = monotonicMs();
         if (_bodyFile)
             pumpFile();
         account();
@@ -136,7 +141,7 @@ void HttpConnection::abort() {
 void HttpConnection::resume() {
     if (_finished || _state != State::Parked)
         return;
-    if (_server->_buffered > _limits.maxBufferedBytes) {
+    if (!_server->admits(this)) {
         _server->park(this);
         return;
     }
@@ -179,11 +184,11 @@ void HttpConnection::process() {
             break;
         if (_state == State::Head) {
             // Back-pressure: the next request waits until the answers before it are mostly sent (a body sent from
-            // its file, wholly), or all of them while the server holds more than its budget; past the budget a
-            // connection with nothing unsent reads its next head but waits for the budget to free (see readHead).
-            const qint64 pending = _socket->bytesToWrite();
-            const bool held = _bodyFile || pending > _limits.maxPendingAnswerBytes ||
-                              (pending > 0 && _server->_buffered > _limits.maxBufferedBytes);
+            // its file, wholly), or all of them while the server lets no answer of this connection be built; then a
+            // connection with nothing unsent reads its next head but waits for its room (see readHead).
+            const qint64 pending = answerBytesHeld();
+            const bool held =
+                _bodyFile || pending > _limits.maxPendingAnswerBytes || (pending > 0 && !_server->admits(this));
             holdBack(held);
             if (held)
                 break;
@@ -197,11 +202,16 @@ void HttpConnection::process() {
 }
 
 bool HttpConnection::pull(qint64 upTo) {
+    // Only what has arrived: a read of the most a head may take would keep that much room in the buffer of every
+    // connection, many of them waiting with a few hundred bytes of pipelined requests.
+    upTo = qMin(upTo, _socket->bytesAvailable());
     if (upTo <= 0 || _finished)
         return false;
-    const QByteArray data = _socket->read(upTo);
-    _buffer += data;
-    return !data.isEmpty();
+    const qsizetype had = _buffer.size();
+    _buffer.resize(had + upTo);
+    const qint64 got = _socket->read(_buffer.data() + had, upTo);
+    _buffer.resize(had + qMax<qint64>(got, 0));
+    return got > 0;
 }
 
 bool HttpConnection::readHead() {
@@ -258,15 +268,16 @@ bool HttpConnection::readHead() {
             return false;
         }
         if (request.announcesBody() && !http10)
-            _socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+            handOver(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
     }
     _bodyLimit = verdict.bodyLimit;
     _request = std::move(request);
     if (!_request.announcesBody()) {
-        // Past the budget no answer that may be large is built, a connection's first one included: the request
-        // waits, its head read, until the unsent answers of all connections fit again. A write's answer is its
-        // row, and its body was already held to the budget.
-        if (!verdict.smallAnswer && _server->_buffered > _limits.maxBufferedBytes) {
+        // Without room no answer that may be large is built, a connection's first one included: the request
+        // waits, its head read, until its address's share and the budget have room for it again; and while others
+        // wait it takes its address's turn after them. A write's answer is its row, and its body was already held
+        // to the budget.
+        if (!verdict.smallAnswer && !_server->mayDispatch(this)) {
             _state = State::Parked;
             _server->park(this);
             updateTimer(false);
@@ -386,7 +397,7 @@ bool HttpConnection::readChunked() {
 void HttpConnection::dispatch() {
     _state = State::Handling;
     ++_serial;
-    disarm();
+    updateTimer(false); // no time limit on the handler, but on what the connection still owes its client
     HttpRequest request = std::move(_request);
     _request = HttpRequest();
     _server->_handler(std::move(request), HttpResponder(this, _serial));
@@ -406,12 +417,27 @@ void HttpConnection::refuseBusy(const QString& message) {
     send(answer, false, true);
 }
 
+void HttpConnection::handOver(const QByteArray& bytes) {
+    _socket->write(bytes);
+    _handedBytes += bytes.size();
+    if (bytes.size() >= kKeptWholeBytes)
+        _keptWhole.push_back({_handedBytes, bytes.size()});
+}
+
+qint64 HttpConnection::answerBytesHeld() {
+    const qint64 unsent = _socket->bytesToWrite();
+    const qint64 out = _handedBytes - unsent;
+    while (!_keptWhole.empty() && _keptWhole.front().first <= out)
+        _keptWhole.pop_front();
+    // Only the first array still held can be partly out; what of it is out is still memory.
+    const qint64 outOfFirst = _keptWhole.empty() ? 0 : out - (_keptWhole.front().first - _keptWhole.front().second);
+    return unsent + qMax<qint64>(0, outOfFirst);
+}
+
 void HttpConnection::account() {
-    const qint64 now = _finished ? 0 : _socket->bytesToWrite() + _bodyReserved;
-    const qint64 before = _server->_buffered;
-    _server->_buffered += now - _accounted;
-    _accounted = now;
-    _server->bufferedChanged(before);
+    const qint64 now = _finished ? 0 : answerBytesHeld() + _bodyReserved;
+    const qint64 delta = now - std::exchange(_accounted, now);
+    _server->addBuffered(this, delta);
 }
 
 void HttpConnection::releaseBody() {
@@ -433,15 +459,17 @@ void HttpConnection::send(const HttpAnswer& answer, bool headOnly, bool close) {
     if (close)
         out += "Connection: close\r\n";
     out += "\r\n";
+    if (!owesAnswer())
+        _answerMovedAt = monotonicMs(); // the stall limit runs from here until the client takes a byte
     // A large body goes to the socket as it is: the socket keeps a shared reference to it rather than a copy.
     const bool withBody = !headOnly && !answer.body.isEmpty();
     if (withBody && answer.body.size() < kSeparateBodyBytes) {
         out += answer.body;
-        _socket->write(out);
+        handOver(out);
     } else {
-        _socket->write(out);
+        handOver(out);
         if (withBody)
-            _socket->write(answer.body);
+            handOver(answer.body);
     }
     if (!headOnly && answer.bodyFile && answer.bodyFileSize > 0) {
         _bodyFile = answer.bodyFile;
@@ -470,7 +498,7 @@ void HttpConnection::pumpFile() {
             abort();
             return;
         }
-        _socket->write(piece);
+        handOver(piece);
         _bodyFileOffset += piece.size();
         _bodyFileLeft -= piece.size();
     }
@@ -484,7 +512,7 @@ void HttpConnection::beginClose() {
     if (_socket->bytesToWrite() == 0 && !_bodyFile)
         lingerThenClose();
     else
-        arm(_limits.idleTimeoutMs); // a client that reads nothing is not waited for
+        updateTimer(true); // a client that reads nothing is not waited for
 }
 
 void HttpConnection::lingerThenClose() {
@@ -498,47 +526,62 @@ void HttpConnection::lingerThenClose() {
     arm(qMin(kLingerMs, _limits.idleTimeoutMs));
 }
 
+bool HttpConnection::owesAnswer() const {
+    return _bodyFile || _socket->bytesToWrite() > 0;
+}
+
 void HttpConnection::updateTimer(bool progress) {
     if (_finished)
         return;
+    const qint64 now = monotonicMs();
+    qint64 deadline = _deadline;
     switch (_state) {
     case State::Handling:
     case State::Parked: // its client is not idle: the service keeps it waiting
-        disarm();
+        deadline = -1;
         break;
     case State::Closing:
         if (!_lingering && progress)
-            arm(_limits.idleTimeoutMs);
+            deadline = now + _limits.idleTimeoutMs;
         break;
     case State::Head:
         if (_socket->bytesToWrite() > 0) {
             if (progress || _deadline < 0)
-                arm(_limits.idleTimeoutMs);
+                deadline = now + _limits.idleTimeoutMs;
         } else if (_headClock.isValid()) {
-            arm(qMax<qint64>(0, _limits.headerTimeoutMs - _headClock.elapsed()));
+            deadline = now + qMax<qint64>(0, _limits.headerTimeoutMs - _headClock.elapsed());
         } else if (progress || _deadline < 0) {
-            arm(_limits.idleTimeoutMs);
+            deadline = now + _limits.idleTimeoutMs;
         }
         break;
     case State::Body:
         if (progress || _deadline < 0)
-            arm(_limits.idleTimeoutMs);
+            deadline = now + _limits.idleTimeoutMs;
         break;
     }
+    // An answer the client takes nothing of is held no longer than the stall limit, whatever else the client
+    // sends meanwhile and whatever the connection waits for: its memory goes back to the budget.
+    if (!_lingering && owesAnswer()) {
+        const qint64 stalled = _answerMovedAt + _limits.stallTimeoutMs;
+        deadline = deadline < 0 ? stalled : qMin(deadline, stalled);
+    }
+    setDeadline(deadline);
 }
 
 // The timer is re-armed only when a deadline comes nearer; a later one is noticed when it fires, so that busy
 // connections do not re-register a timer for every read and write.
 void HttpConnection::arm(qint64 ms) {
-    _deadline = monotonicMs() + ms;
-    if (!_timer.isActive() || _deadline < _timerDue) {
-        _timerDue = _deadline;
-        _timer.start(int(qMax<qint64>(0, ms)));
-    }
+    setDeadline(monotonicMs() + ms);
 }
 
-void HttpConnection::disarm() {
-    _deadline = -1;
+void HttpConnection::setDeadline(qint64 at) {
+    _deadline = at;
+    if (at < 0)
+        return;
+    if (!_timer.isActive() || at < _timerDue) {
+        _timerDue = at;
+        _timer.start(int(qMax<qint64>(0, at - monotonicMs())));
+    }
 }
 
 void HttpConnection::timedOut() {

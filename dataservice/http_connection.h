@@ -5,10 +5,13 @@
 #include "http_server.h"
 
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QObject>
 #include <QTimer>
 
+#include <deque>
 #include <memory>
+#include <utility>
 
 class QTcpSocket;
 
@@ -17,8 +20,11 @@ class QTcpSocket;
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
-    HttpConnection(QTcpSocket* socket, HttpServer* server);
+    HttpConnection(QTcpSocket* socket, const QHostAddress& address, HttpServer* server);
     ~HttpConnection() override;
+
+    // The client's address, as the server shares its limits out.
+    const QHostAddress& address() const { return _address; }
 
     bool awaits(quint64 serial) const;
     void answer(quint64 serial, const HttpAnswer& answer);
@@ -43,21 +49,28 @@ private:
     void refuseBusy(const QString& message);
     // Brings the server's count of buffered bytes up to date with this connection's.
     void account();
+    // Writes to the socket, keeping track of the arrays it keeps whole.
+    void handOver(const QByteArray& bytes);
+    // The memory the answers written to the socket still take in it: what is unsent, and the part already sent of
+    // an array the socket keeps until its last byte is out.
+    qint64 answerBytesHeld();
     void releaseBody();
     void send(const HttpAnswer& answer, bool head, bool close);
     // Tops the socket's unsent bytes up from the body file being sent; drops the file once all of it is out.
     void pumpFile();
     void updateTimer(bool progress);
     void timedOut();
-    void arm(qint64 ms); // the connection is closed unless something happens within ms
-    void disarm();
-    bool pull(qint64 upTo); // reads at most upTo more bytes into the buffer; false when none came
+    void arm(qint64 ms);         // the connection is closed unless something happens within ms
+    void setDeadline(qint64 at); // monotonic ms; -1: none
+    bool owesAnswer() const;     // part of an answer is still to be sent
+    bool pull(qint64 upTo);      // reads at most upTo more bytes into the buffer; false when none came
     void beginClose();
     void lingerThenClose();
     void finish();
     void holdBack(bool held); // counted by the server while held
 
     QTcpSocket* _socket;
+    QHostAddress _address;
     HttpServer* _server;
     const HttpLimits& _limits;
     HttpHeadParser _parser;
@@ -79,11 +92,15 @@ private:
     QTimer _timer;
     qint64 _deadline = -1; // monotonic ms; -1: none
     qint64 _timerDue = 0;
-    QElapsedTimer _headClock;             // runs from the first byte of a request head
-    qint64 _bodyReserved = 0;             // of the server's budget, for the body being read or handled
-    qint64 _accounted = 0;                // what this connection adds to the server's buffered bytes
-    bool _largeBody = false;              // counts as one of the server's large uploads
-    bool _heldBack = false;               // reads no further request until its client reads
+    qint64 _answerMovedAt = 0; // monotonic ms: when the client last took bytes of an unsent answer, or it began
+    QElapsedTimer _headClock;  // runs from the first byte of a request head
+    qint64 _bodyReserved = 0;  // of the server's budget, for the body being read or handled
+    qint64 _accounted = 0;     // what this connection adds to the server's buffered bytes
+    bool _largeBody = false;   // counts as one of the server's large uploads
+    bool _heldBack = false;    // reads no further request until its client reads
+    qint64 _handedBytes = 0;   // written to the socket since the connection began
+    // Arrays the socket keeps whole, oldest first: where each ends in the bytes handed over, and its size.
+    std::deque<std::pair<qint64, qint64>> _keptWhole;
     std::shared_ptr<QIODevice> _bodyFile; // the rest of an answer's body, sent as the client reads
     qint64 _bodyFileOffset = 0;
     qint64 _bodyFileLeft = 0;

@@ -2,10 +2,18 @@
 
 #include "http_connection.h"
 
+#include <QAbstractEventDispatcher>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <sys/resource.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -27,6 +35,18 @@ QHostAddress clientAddress(const QHostAddress& peer) {
     const quint32 ipv4 = peer.toIPv4Address(&v4);
     return v4 ? QHostAddress(ipv4) : peer;
 }
+
+// Shares of the memory budget (HttpLimits::maxBufferedBytes), as fractions of it: what the connections of one
+// address may hold before its next answers wait; the part kept for addresses that hold little; and what "little" is.
+constexpr qint64 kAddressShare = 4;
+constexpr qint64 kReservedPart = 8;
+constexpr qint64 kLightAddress = 64;
+
+// The allocator is trimmed once at least this much of answers was freed and what is held fell to a quarter of the
+// most it came to since: answers built one after the other reuse their memory, and much of it is given back only
+// once they are done (a burst of answers the kernel took, or a crowd of peers that went).
+constexpr qint64 kTrimFreedBytes = 16 << 20;
+constexpr int kTrimDelayMs = 200; // after the freeing, so that the closed connections' sockets are gone too
 
 } // namespace
 
@@ -52,6 +72,19 @@ HttpServer::HttpServer(HttpLimits limits, HeadCheck headCheck, Handler handler, 
       _errorAnswer(std::move(errorAnswer)) {
     _limits.maxConnections = connectionCap(_limits.maxConnections);
     _limits.maxConnectionsPerAddress = qBound(1, _limits.maxConnectionsPerAddress, _limits.maxConnections);
+    _trimTimer = new QTimer(this);
+    _trimTimer->setSingleShot(true);
+    _trimTimer->setInterval(kTrimDelayMs);
+    // A loop that waits for more has nothing else to do: the answers built before it did are not counted after.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread()))
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { _sliceStarted = false; });
+    connect(_trimTimer, &QTimer::timeout, this, [this] {
+        _highSinceTrim = _buffered;
+        _freedSinceTrim = 0;
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    });
 }
 
 HttpServer::~HttpServer() {
@@ -76,15 +109,15 @@ void HttpServer::accept() {
         QTcpSocket* socket = _listener->nextPendingConnection();
         const QHostAddress address = clientAddress(socket->peerAddress());
         if (_closing || _connections.size() >= _limits.maxConnections ||
-            _perAddress.value(address) >= _limits.maxConnectionsPerAddress) {
+            _addresses.value(address).connections >= _limits.maxConnectionsPerAddress) {
             // Past the cap a connection is closed at once: accepting it keeps the listener from spinning.
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        auto* connection = new HttpConnection(socket, this);
+        auto* connection = new HttpConnection(socket, address, this);
         _connections << connection;
-        ++_perAddress[address];
+        ++_addresses[address].connections;
         _addressOf.insert(connection, address);
         connect(connection, &HttpConnection::finished, this, &HttpServer::forget);
     }
@@ -92,7 +125,9 @@ void HttpServer::accept() {
 
 void HttpServer::forget(HttpConnection* connection) {
     _connections.removeOne(connection);
-    _parked.removeIf([connection](const QPointer<HttpConnection>& parked) { return parked == connection; });
+    for (Turn& turn : _turns)
+        turn.waiting.removeIf([connection](const QPointer<HttpConnection>& parked) { return parked == connection; });
+    _turns.removeIf([](const Turn& turn) { return turn.waiting.isEmpty(); });
     release(connection);
     connection->deleteLater();
     if (_closing && _connections.isEmpty())
@@ -103,6 +138,7 @@ void HttpServer::close() {
     delete _listener;
     _listener = nullptr;
     const QList<HttpConnection*> open = std::exchange(_connections, {});
+    _turns.clear();
     // Deleted later: close() may be called from a handler, with the connection's code still on the stack.
     for (HttpConnection* connection : open) {
         disconnect(connection, nullptr, this, nullptr);
@@ -116,39 +152,112 @@ void HttpServer::release(HttpConnection* connection) {
     const auto it = _addressOf.constFind(connection);
     if (it == _addressOf.constEnd())
         return;
-    if (--_perAddress[*it] <= 0)
-        _perAddress.remove(*it);
+    const auto share = _addresses.find(*it);
+    if (share != _addresses.end() && --share->connections <= 0) {
+        Q_ASSERT(share->buffered == 0); // a connection gives back what it held as it finishes, before this
+        _addresses.erase(share);
+    }
     _addressOf.erase(it);
 }
 
-void HttpServer::park(HttpConnection* connection) {
-    for (const QPointer<HttpConnection>& parked : std::as_const(_parked))
-        if (parked == connection)
-            return;
-    _parked << connection;
+bool HttpServer::admits(const HttpConnection* connection) const {
+    const qint64 budget = _limits.maxBufferedBytes;
+    const qint64 held = _addresses.value(connection->address()).buffered;
+    if (held > budget / kAddressShare)
+        return false;
+    // Peers that read nothing fill at most the part for all; the rest stays for those that take their answers.
+    return _buffered <= budget - budget / kReservedPart || (_buffered <= budget && held <= budget / kLightAddress);
 }
 
-void HttpServer::bufferedChanged(qint64 before) {
-    _peakBuffered = qMax(_peakBuffered, _buffered);
-    if (_buffered >= before || _buffered > _limits.maxBufferedBytes || _parked.isEmpty() || _wakeQueued)
+void HttpServer::addBuffered(const HttpConnection* connection, qint64 delta) {
+    if (delta == 0)
         return;
-    // Woken from the event loop, not from inside the accounting of the connection that freed the room.
-    _wakeQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            _wakeQueued = false;
-            const QList<QPointer<HttpConnection>> waiting = std::exchange(_parked, {});
-            for (const QPointer<HttpConnection>& connection : waiting) {
-                if (!connection)
-                    continue;
-                if (_buffered > _limits.maxBufferedBytes)
-                    _parked << connection; // the ones before took the room again
-                else
-                    connection->resume();
-            }
-        },
-        Qt::QueuedConnection);
+    _buffered += delta;
+    _peakBuffered = qMax(_peakBuffered, _buffered);
+    _highSinceTrim = qMax(_highSinceTrim, _buffered);
+    if (const auto share = _addresses.find(connection->address()); share != _addresses.end())
+        share->buffered += delta;
+    if (delta < 0) {
+        _freedSinceTrim -= delta;
+        trimWhenFreed();
+        if (!_turns.isEmpty())
+            schedulePass();
+    }
+}
+
+int HttpServer::parkedCount() const {
+    int count = 0;
+    for (const Turn& turn : _turns)
+        count += int(turn.waiting.size());
+    return count;
+}
+
+bool HttpServer::mayDispatch(const HttpConnection* connection) {
+    if (!_turns.isEmpty() || !admits(connection))
+        return false;
+    if (!_sliceStarted) {
+        // The slice lasts until the loop waits for more, or a pass of the turns starts the next.
+        _sliceStarted = true;
+        _slice.start();
+    }
+    return _slice.elapsed() < _limits.answerSliceMs;
+}
+
+void HttpServer::park(HttpConnection* connection) {
+    const QPointer<HttpConnection> parked(connection);
+    auto turn = std::find_if(_turns.begin(), _turns.end(),
+                             [connection](const Turn& turn) { return turn.address == connection->address(); });
+    if (turn == _turns.end())
+        _turns.append({connection->address(), {parked}});
+    else if (!turn->waiting.contains(parked))
+        turn->waiting << parked;
+    schedulePass();
+}
+
+void HttpServer::schedulePass() {
+    if (_passQueued)
+        return;
+    // Run from the event loop, after the sockets ready now, never from inside a connection's accounting.
+    _passQueued = true;
+    QMetaObject::invokeMethod(this, &HttpServer::takeTurns, Qt::QueuedConnection);
+}
+
+void HttpServer::takeTurns() {
+    _passQueued = false;
+    _sliceStarted = true;
+    _slice.start();
+    // Addresses in turn: each lets its longest waiting request through if it has room, then goes to the back, so
+    // that an address with many requests waiting delays another's by one answer, not by all of its own.
+    qsizetype refused = 0; // addresses in a row that had no room
+    while (!_turns.isEmpty() && refused < _turns.size()) {
+        Turn turn = _turns.takeFirst();
+        while (!turn.waiting.isEmpty() && !turn.waiting.first())
+            turn.waiting.removeFirst();
+        if (turn.waiting.isEmpty())
+            continue;
+        if (!admits(turn.waiting.first())) {
+            _turns << turn;
+            ++refused;
+            continue;
+        }
+        refused = 0;
+        const QPointer<HttpConnection> next = turn.waiting.takeFirst();
+        // Back in the list before the request is handled: its next one, read at once, queues behind this turn.
+        if (!turn.waiting.isEmpty())
+            _turns << turn;
+        next->resume();
+        if (_slice.elapsed() >= _limits.answerSliceMs) {
+            if (!_turns.isEmpty())
+                schedulePass();
+            break;
+        }
+    }
+    _sliceStarted = false;
+}
+
+void HttpServer::trimWhenFreed() {
+    if (_freedSinceTrim >= kTrimFreedBytes && _buffered <= _highSinceTrim / 4 && !_trimTimer->isActive())
+        _trimTimer->start();
 }
 
 void HttpServer::closeGracefully() {

@@ -2,6 +2,7 @@
 
 #include "http_request.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -16,6 +17,7 @@
 class HttpConnection;
 class QIODevice;
 class QTcpServer;
+class QTimer;
 
 // What the HTTP layer tolerates of one client before it refuses or closes.
 struct HttpLimits {
@@ -26,10 +28,16 @@ struct HttpLimits {
     qint64 maxRequestLineBytes = 65536;     // method, target and version: past it 414
     qint64 maxHeaderBytes = 65536;          // the header fields together: past it 431
     int maxHeaderCount = 100;               // past it 431
-    qint64 maxPendingAnswerBytes = 1 << 20; // a connection's next request waits while this much is unsent
-    // Across all connections: answers waiting to be sent and bodies being read. Past it a connection with an
-    // unsent answer reads no further request, and a body that does not fit is refused with 503.
+    qint64 maxPendingAnswerBytes = 1 << 20; // a connection's next request waits while its unsent answers take this
+    // Across all connections: answers waiting to be sent (the whole of an array the socket still holds) and bodies
+    // being read. A body that does not fit is refused with 503. The answers share it so that no peer makes another
+    // wait (see HttpServer::admits): the connections of one address hold at most a quarter of it, and its last
+    // eighth is kept for addresses that hold less than a sixty-fourth (a client that reads its answers holds next to
+    // nothing).
     qint64 maxBufferedBytes = 256 << 20;
+    int stallTimeoutMs = 10000; // an unsent answer that the client has not taken a byte of for this long: closed
+    // Answers that may be large are built in a row for this long, at least one, before the loop serves its sockets.
+    int answerSliceMs = 10;
     qint64 largeBodyBytes = 1 << 20; // bodies above this are large uploads
     int maxLargeBodies = 4;          // large uploads read or handled at once; past it 503
     int retryAfterSeconds = 2;       // with a 503
@@ -66,7 +74,9 @@ private:
 
 // An HTTP/1.1 server on QTcpServer that enforces HttpLimits and serves on the thread that owns it. Requests of one
 // connection are handled one at a time, in order; the next is not read before the answer of the last one is mostly
-// sent. The head of each request is checked before its body is read.
+// sent. The head of each request is checked before its body is read. Answers that may be large are built in turns
+// by client address, a slice of the event loop at a time, so that a burst of peers never keeps the loop from the
+// next client for long.
 class HttpServer : public QObject {
     Q_OBJECT
 public:
@@ -100,8 +110,11 @@ public:
     qint64 peakBufferedBytes() const { return _peakBuffered; }
     // Connections that read no further request until their client has read the answers before it.
     int heldBackConnections() const { return _heldBack; }
-    // Connections that wait for the budget to free before their next request is read.
-    int parkedCount() const { return int(_parked.size()); }
+    // Connections whose request waits for its turn, or for its room in the budget.
+    int parkedCount() const;
+    // Whether the connection may have an answer built that may be large, now: its address within its share and
+    // the budget within its part for all, or within the whole for an address that holds little.
+    bool admits(const HttpConnection* connection) const;
 
 signals:
     void drained();
@@ -111,10 +124,18 @@ private:
     void accept();
     void forget(HttpConnection* connection);
     void release(HttpConnection* connection); // its share of its address
-    // Budget: a connection that may not read its next request until the budget frees, and the wake-up of those
-    // waiting once it has.
+    // Whether the connection's request, its head read, may be handled now: its room is there, no other waits for
+    // its turn and the loop's slice is not spent.
+    bool mayDispatch(const HttpConnection* connection);
+    // A connection whose request waits for its turn or its room; it is handled by a later pass of takeTurns().
     void park(HttpConnection* connection);
-    void bufferedChanged(qint64 before);
+    void schedulePass();
+    // Lets the waiting requests through, one address after the other, as long as they have room and the slice lasts.
+    void takeTurns();
+    // What a connection holds changed by delta bytes.
+    void addBuffered(const HttpConnection* connection, qint64 delta);
+    // Gives the allocator's free memory back to the system once a large part of the budget has been freed.
+    void trimWhenFreed();
 
     HttpLimits _limits;
     HeadCheck _headCheck;
@@ -122,13 +143,26 @@ private:
     ErrorAnswer _errorAnswer;
     QTcpServer* _listener = nullptr;
     QList<HttpConnection*> _connections;
-    QHash<QHostAddress, int> _perAddress;
+    struct AddressShare {
+        int connections = 0;
+        qint64 buffered = 0; // what its connections hold of the budget
+    };
+    QHash<QHostAddress, AddressShare> _addresses;
     QHash<HttpConnection*, QHostAddress> _addressOf;
     bool _closing = false;
     qint64 _buffered = 0;
     qint64 _peakBuffered = 0;
-    QList<QPointer<HttpConnection>> _parked;
-    bool _wakeQueued = false;
+    qint64 _highSinceTrim = 0;  // the most held since the allocator was last trimmed
+    qint64 _freedSinceTrim = 0; // and the answers' bytes given back since
+    QTimer* _trimTimer = nullptr;
+    struct Turn {
+        QHostAddress address;
+        QList<QPointer<HttpConnection>> waiting; // in the order they came
+    };
+    QList<Turn> _turns; // one per address that has a request waiting, the next to go first
+    bool _passQueued = false;
+    bool _sliceStarted = false;
+    QElapsedTimer _slice; // the part of the loop's time spent on building answers
     int _largeBodies = 0;
     int _heldBack = 0;
 };

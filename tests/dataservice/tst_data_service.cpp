@@ -206,7 +206,7 @@ void TestDataServiceRoutes::methodsAndStatuses_data() {
     QTest::newRow("delete") << QByteArray("DELETE") << "VE01_VEHICLES/1" << QByteArray() << 204 << 0;
     QTest::newRow("delete, absent") << QByteArray("DELETE") << "VE01_VEHICLES/99" << QByteArray() << 404 << 1;
     QTest::newRow("delete without id") << QByteArray("DELETE") << "VE01_VEHICLES" << QByteArray() << 405 << 1;
-    QTest::newRow("other method") << QByteArray("PATCH") << "VE01_VEHICLES/1" << QByteArray("{}") << 404 << 1;
+    QTest::newRow("other method") << QByteArray("PATCH") << "VE01_VEHICLES/1" << QByteArray("{}") << 501 << 1;
 }
 
 void TestDataServiceRoutes::methodsAndStatuses() {

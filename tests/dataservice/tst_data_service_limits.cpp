@@ -23,6 +23,13 @@ public:
         QByteArray head;
         QByteArray body;
         bool has(const QByteArray& field) const { return head.toLower().contains(field.toLower()); }
+        // The value of a header field; none when the head has no field of that name.
+        std::optional<QByteArray> field(const QByteArray& name) const {
+            for (const QByteArray& line : head.split('\n'))
+                if (line.toLower().startsWith(name.toLower() + ':'))
+                    return line.mid(name.size() + 1).trimmed();
+            return std::nullopt;
+        }
     };
 
     explicit RawClient(quint16 port, qint64 readBuffer = 0, const QHostAddress& from = {}) {
@@ -37,18 +44,19 @@ public:
     void send(const QByteArray& bytes) { _socket.write(bytes); }
     void setReadBuffer(qint64 size) { _socket.setReadBufferSize(size); }
 
-    // The next answer, or nothing when the connection closes or ms pass first.
-    std::optional<Answer> answer(int ms = 30000) {
+    // The next answer, or nothing when the connection closes or ms pass first. The answer to a HEAD has no body
+    // whatever its Content-Length says.
+    std::optional<Answer> answer(int ms = 30000, bool toHead = false) {
         std::optional<Answer> found;
         [[maybe_unused]] const bool done = waitUntil(
             [&] {
                 _in += _socket.readAll();
-                found = take();
+                found = take(toHead);
                 return found || _socket.state() == QAbstractSocket::UnconnectedState;
             },
             ms);
         if (!found)
-            found = take();
+            found = take(toHead);
         return found;
     }
     bool closedWithin(int ms) {
@@ -62,7 +70,7 @@ public:
     bool isOpen() const { return _socket.state() == QAbstractSocket::ConnectedState; }
 
 private:
-    std::optional<Answer> take() {
+    std::optional<Answer> take(bool toHead) {
         const qsizetype end = _in.indexOf("\r\n\r\n");
         if (end < 0)
             return std::nullopt;
@@ -71,7 +79,7 @@ private:
         answer.status = answer.head.mid(9, 3).toInt();
         qint64 length = 0;
         for (const QByteArray& line : answer.head.split('\n'))
-            if (line.toLower().startsWith("content-length:"))
+            if (line.toLower().startsWith("content-length:") && !toHead)
                 length = line.mid(15).trimmed().toLongLong();
         if (_in.size() < end + 4 + length)
             return std::nullopt;
@@ -152,6 +160,43 @@ int closedCount(const std::vector<std::unique_ptr<RawClient>>& clients) {
     return closed;
 }
 
+// A vehicle's picture as the service keeps it, for the service to send.
+bool putVehiclePicture(TestDataService& service, const QString& fileName, const QByteArray& bytes) {
+    const QString folder = service.dataDir() + QStringLiteral("/images/vehicles");
+    QFile picture(folder + u'/' + fileName);
+    return QDir().mkpath(folder) && picture.open(QIODevice::WriteOnly) && picture.write(bytes) == bytes.size();
+}
+
+// The rows of a test of peers over several client addresses.
+void peerAddressRows() {
+    QTest::addColumn<int>("addresses"); // of the peers, from 127.0.0.10 on
+    QTest::newRow("three addresses") << 3;
+    QTest::newRow("six addresses") << 6;
+}
+
+constexpr int kPeersPerAddress = 8;
+
+// Peers from 127.0.0.10 on, kPeersPerAddress from each address, that send the requests and read next to nothing.
+std::vector<std::unique_ptr<RawClient>> peersSending(quint16 port, int addresses, const QByteArray& requests) {
+    std::vector<std::unique_ptr<RawClient>> peers;
+    for (int a = 0; a < addresses; ++a) {
+        const QHostAddress from(QStringLiteral("127.0.0.%1").arg(10 + a));
+        for (int i = 0; i < kPeersPerAddress; ++i) {
+            peers.push_back(std::make_unique<RawClient>(port, 1024, from));
+            peers.back()->send(requests);
+        }
+    }
+    return peers;
+}
+
+// Options under which the service closes no connection for as long as a test runs.
+DataService::Options patientOptions() {
+    DataService::Options options;
+    options.limits.stallTimeoutMs = 600000;
+    options.limits.idleTimeoutMs = 600000;
+    return options;
+}
+
 bool serviceAnswers(quint16 port) {
     RawClient probe(port);
     probe.send(get("/", {}));
@@ -167,6 +212,8 @@ class TestDataServiceLimits : public QObject {
 private slots:
     void hostileRequests_data();
     void hostileRequests();
+    void methodsOfEveryRoute_data();
+    void methodsOfEveryRoute();
     void expectContinueAndConnectionClose();
     void idleAndSlowConnectionsAreClosed();
     void connectionCapKeepsEstablishedClients();
@@ -179,6 +226,12 @@ private slots:
     void firstAnswersStayWithinTheBudget_data();
     void firstAnswersStayWithinTheBudget();
     void heldBodiesStayWithinTheBudget();
+    void aReaderIsAnsweredWhilePeersHoldTheBudget_data();
+    void aReaderIsAnsweredWhilePeersHoldTheBudget();
+    void aBurstOfPeersDelaysAReaderByATurnEach_data();
+    void aBurstOfPeersDelaysAReaderByATurnEach();
+    void stalledAnswersAreClosed_data();
+    void stalledAnswersAreClosed();
     void largeUploadsAreLimited();
     void passwordHashingLeavesTheServiceFree();
 };
@@ -245,6 +298,10 @@ void TestDataServiceLimits::hostileRequests_data() {
     QTest::newRow("body with the key on a route that takes none")
         << "POST /images/vehicles/1.jpg HTTP/1.1\r\nHost: t\r\n" + kKey + "Content-Length: 1000\r\n\r\n" +
                QByteArray(1000, 'x')
+        << 405 << true;
+    QTest::newRow("body with the key for an unknown resource")
+        << "POST /api-new/v1/XX01_NOTHING HTTP/1.1\r\nHost: t\r\n" + kKey + "Content-Length: 1000\r\n\r\n" +
+               QByteArray(1000, 'x')
         << 404 << true;
     QTest::newRow("garbage request line") << QByteArray("\x16\x03\x01 hello\r\n\r\n") << 400 << true;
     QTest::newRow("escaped slash stays in its segment") << get("/api-new/v1/VE01_VEHICLES%2F1") << 404 << false;
@@ -288,6 +345,109 @@ void TestDataServiceLimits::hostileRequests() {
     }
     QVERIFY(serviceAnswers(service.port()));
     QCOMPARE(dump(service), before);
+}
+
+void TestDataServiceLimits::methodsOfEveryRoute_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("allow"); // the route's Allow field, exactly
+    QTest::addColumn<QByteArray>("body");  // sent with POST, PUT and DELETE
+    // The status of GET, HEAD, POST, PUT and DELETE, in this order: 405 for those the route does not take.
+    QTest::addColumn<QList<int>>("statuses");
+
+    const QByteArray none = "{}";
+    QTest::newRow("status") << QByteArray("/") << QByteArray("GET, HEAD") << none
+                            << QList<int>{200, 200, 405, 405, 405};
+    QTest::newRow("table") << QByteArray("/api-new/v1/VE01_VEHICLES") << QByteArray("GET, HEAD, POST")
+                           << QByteArray(R"({"VE01_ID_CM01":1,"VE01_NAME":"Camion"})")
+                           << QList<int>{200, 200, 201, 405, 405};
+    QTest::newRow("table row") << QByteArray("/api-new/v1/VE01_VEHICLES/1") << QByteArray("GET, HEAD, PUT, DELETE")
+                               << QByteArray(R"({"VE01_NAME":"Furgone"})") << QList<int>{200, 200, 405, 200, 204};
+    QTest::newRow("view") << QByteArray("/api-new/v1/VIEW_TOTAL_COUNTS") << QByteArray("GET, HEAD") << none
+                          << QList<int>{200, 200, 405, 405, 405};
+    // A view has no key to read a row by: served, and refused for that.
+    QTest::newRow("view row") << QByteArray("/api-new/v1/VIEW_TOTAL_COUNTS/1") << QByteArray("GET, HEAD") << none
+                              << QList<int>{400, 400, 405, 405, 405};
+    QTest::newRow("IMAGES") << QByteArray("/api-new/v1/IMAGES") << QByteArray("POST, DELETE")
+                            << QByteArray(R"({"filePath":"/images/vehicles/9.jpg"})")
+                            << QList<int>{405, 405, 400, 405, 404};
+    QTest::newRow("APPVERSION") << QByteArray("/api-new/v1/APPVERSION") << QByteArray("GET, HEAD") << none
+                                << QList<int>{200, 200, 405, 405, 405};
+    QTest::newRow("picture") << QByteArray("/images/vehicles/1.jpg") << QByteArray("GET, HEAD") << none
+                             << QList<int>{200, 200, 405, 405, 405};
+    // No route at all: whatever the method the service knows, the path is what is wrong.
+    QTest::newRow("unknown resource") << QByteArray("/api-new/v1/XX01_NOTHING") << QByteArray() << none
+                                      << QList<int>{404, 404, 404, 404, 404};
+    QTest::newRow("a record of IMAGES") << QByteArray("/api-new/v1/IMAGES/1") << QByteArray() << none
+                                        << QList<int>{404, 404, 404, 404, 404};
+}
+
+// Every route answers each method the service knows as the route takes it (405 naming what it takes otherwise),
+// and any other method with 501, however it is spelt: method names are case-sensitive.
+void TestDataServiceLimits::methodsOfEveryRoute() {
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, allow);
+    QFETCH(QByteArray, body);
+    QFETCH(QList<int>, statuses);
+    TestDataService service(vehicleSeed());
+    QVERIFY(putVehiclePicture(service, QStringLiteral("1.jpg"), QByteArray(2000, 'p')));
+    const QByteArray key = "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n";
+
+    const QByteArrayList known{"GET", "HEAD", "POST", "PUT", "DELETE"};
+    QCOMPARE(statuses.size(), known.size());
+    const auto takes = [&](const QByteArray& method) {
+        for (const QByteArray& name : allow.split(','))
+            if (name.trimmed() == method)
+                return true;
+        return false;
+    };
+    // A method's answer; when a body is sent, whether the connection was closed after it.
+    const auto ask = [&](const QByteArray& method, bool withBody, bool* closed) {
+        RawClient client(service.port());
+        QByteArray request = method + ' ' + path + " HTTP/1.1\r\nHost: t\r\n" + key;
+        if (withBody)
+            request += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+                       "\r\n\r\n" + body;
+        else
+            request += "\r\n";
+        client.send(request);
+        std::optional<RawClient::Answer> answer = client.answer(30000, method == "HEAD");
+        *closed = answer && answer->has("Connection: close") && client.closedWithin(30000);
+        return answer;
+    };
+    for (qsizetype i = 0; i < known.size(); ++i) {
+        const QByteArray& method = known[i];
+        const bool withBody = method == "POST" || method == "PUT" || method == "DELETE";
+        bool closed = false;
+        const auto answer = ask(method, withBody, &closed);
+        QVERIFY2(answer, method.constData());
+        QVERIFY2(answer->status == statuses[i],
+                 (method + " answered " + QByteArray::number(answer->status)).constData());
+        QCOMPARE(takes(method), statuses[i] != 405 && !allow.isEmpty()); // the table agrees with itself
+        if (statuses[i] == 405) {
+            QCOMPARE(answer->field("Allow"), std::optional<QByteArray>(allow));
+            // Refused before its body is read: the connection cannot go on.
+            QCOMPARE(closed, withBody);
+        } else {
+            QCOMPARE(answer->field("Allow"), std::nullopt);
+        }
+        if (method != "HEAD" && statuses[i] >= 400) {
+            const ordered_json error = ordered_json::parse(answer->body.begin(), answer->body.end());
+            QCOMPARE(error["status"], statuses[i]);
+            QVERIFY(error["error"].is_string());
+        }
+    }
+    for (const QByteArray method : {"BREW", "PATCH", "OPTIONS", "TRACE", "get", "Head"}) {
+        const bool withBody = method == "PATCH";
+        bool closed = false;
+        const auto answer = ask(method, withBody, &closed);
+        QVERIFY2(answer, method.constData());
+        QVERIFY2(answer->status == 501, (method + " answered " + QByteArray::number(answer->status)).constData());
+        const ordered_json error = ordered_json::parse(answer->body.begin(), answer->body.end());
+        QCOMPARE(error["status"], 501);
+        QVERIFY(error["error"].is_string());
+        QCOMPARE(answer->field("Allow"), std::nullopt);
+        QCOMPARE(closed, withBody);
+    }
 }
 
 void TestDataServiceLimits::expectContinueAndConnectionClose() {
@@ -539,15 +699,10 @@ void TestDataServiceLimits::firstAnswersStayWithinTheBudget() {
     QByteArray target = "/api-new/v1/VE01_VEHICLES";
     qint64 answer = 0; // the most one connection may hold when it is let through
     if (picture) {
-        const QString folder = service.dataDir() + QStringLiteral("/images/vehicles");
-        QVERIFY(QDir().mkpath(folder));
-        QFile file(folder + QStringLiteral("/5.jpg"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
         QByteArray bytes(1200 * 1024, Qt::Uninitialized);
         for (qsizetype i = 0; i < bytes.size(); ++i)
             bytes[i] = char((i * 7919) >> 3);
-        file.write(bytes);
-        file.close();
+        QVERIFY(putVehiclePicture(service, QStringLiteral("5.jpg"), bytes));
         target = "/images/vehicles/5.jpg";
         answer = 256 * 1024;
     } else {
@@ -629,6 +784,150 @@ void TestDataServiceLimits::heldBodiesStayWithinTheBudget() {
     const qint64 grown = residentBytes() - before;
     // Without the checks every body would have been read: 80 MiB.
     QVERIFY2(grown < 32 << 20, qPrintable(QString::number(grown >> 20) + " MiB"));
+    QVERIFY(serviceAnswers(service.port()));
+}
+
+void TestDataServiceLimits::aReaderIsAnsweredWhilePeersHoldTheBudget_data() {
+    peerAddressRows();
+}
+
+// Peers that pipeline reads of a list of about 1 MB and read nothing hold what the budget lets them: a client that
+// reads (connected before them, kept alive) is answered while they still hold it and wait for more, whether their
+// addresses' shares or the budget's part for all is what stops them. Once they go, nothing of theirs is counted.
+void TestDataServiceLimits::aReaderIsAnsweredWhilePeersHoldTheBudget() {
+    QFETCH(int, addresses);
+    DataService::Options options = patientOptions(); // the peers keep what they hold for as long as the test runs
+    options.limits.maxBufferedBytes = 16 << 20;
+    TestDataService service(options, vehicleSeed(100, 10000));
+    const QByteArray key = "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n";
+    const QByteArray list = get("/api-new/v1/VE01_VEHICLES", key);
+    DataStore& store = service.service().store();
+    const qint64 answer = store.listBody(*store.resource("VE01_VEHICLES"), {}).size();
+    QVERIFY(answer > 900 * 1024);
+
+    RawClient reader(service.port());
+    reader.send(get("/api-new/v1/VE01_VEHICLES/1", key));
+    const auto first = reader.answer();
+    QVERIFY(first);
+    QCOMPARE(first->status, 200);
+
+    std::vector<std::unique_ptr<RawClient>> peers = peersSending(service.port(), addresses, list.repeated(8));
+    QVERIFY(waitUntil([&] { return service.service().parkedConnections() > 0; }, 30000));
+    waitUntilSettled([&] { return service.requestCount("VE01_VEHICLES"); }, 700);
+    const qint64 held = service.service().bufferedBytes();
+    QVERIFY2(held > options.limits.maxBufferedBytes / 2, qPrintable(QString::number(held)));
+
+    reader.send(get("/api-new/v1/VE01_VEHICLES?VE01_ID=2", key));
+    const auto small = reader.answer();
+    QVERIFY(small);
+    QCOMPARE(small->status, 200);
+    QCOMPARE(ordered_json::parse(small->body.begin(), small->body.end()).size(), size_t(1));
+    // Answered while every peer is still there, holding what it held, and some still wait for room.
+    QCOMPARE(closedCount(peers), 0);
+    QVERIFY(service.service().parkedConnections() > 0);
+    QVERIFY(service.service().bufferedBytes() >= held - answer);
+    QVERIFY2(service.service().peakBufferedBytes() <= options.limits.maxBufferedBytes + answer,
+             qPrintable(QString::number(service.service().peakBufferedBytes())));
+
+    peers.clear();
+    QVERIFY(waitUntil(
+        [&] {
+            return service.service().openConnections() == 1 && service.service().bufferedBytes() == 0 &&
+                   service.service().parkedConnections() == 0 && service.service().heldBackConnections() == 0;
+        },
+        30000));
+    reader.send(list);
+    const auto whole = reader.answer();
+    QVERIFY(whole);
+    QCOMPARE(whole->status, 200);
+    QCOMPARE(qint64(whole->body.size()), answer);
+}
+
+void TestDataServiceLimits::aBurstOfPeersDelaysAReaderByATurnEach_data() {
+    peerAddressRows();
+}
+
+// Peers whose pipelined reads of a list of about 1 MB all wait to be answered, within the budget: a client that
+// reads gets its answer after one more of theirs per address at most, not after every one that is ready. One answer
+// is built a pass, so that the count is the loop's, not the machine's speed.
+void TestDataServiceLimits::aBurstOfPeersDelaysAReaderByATurnEach() {
+    QFETCH(int, addresses);
+    DataService::Options options = patientOptions();
+    options.limits.answerSliceMs = 0;
+    TestDataService service(options, vehicleSeed(100, 10000));
+    const QByteArray key = "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n";
+    RawClient reader(service.port());
+    QVERIFY(reader.connected());
+
+    const auto peers = peersSending(service.port(), addresses, get("/api-new/v1/VE01_VEHICLES", key).repeated(8));
+    QVERIFY(waitUntil([&] { return service.service().parkedConnections() >= int(peers.size()) / 2; }, 30000));
+
+    for (int round = 0; round < 3; ++round) {
+        const int before = service.requestCount("VE01_VEHICLES");
+        const int asked = service.requestCount("VIEW_TOTAL_COUNTS");
+        reader.send(get("/api-new/v1/VIEW_TOTAL_COUNTS", key));
+        // The peers' answers built until the reader's request is handled, seen at each pass of the loop.
+        int between = -1;
+        QVERIFY(waitUntil(
+            [&] {
+                if (service.requestCount("VIEW_TOTAL_COUNTS") == asked)
+                    return false;
+                between = service.requestCount("VE01_VEHICLES") - before;
+                return true;
+            },
+            30000));
+        // A turn for each address ahead of the reader's, and a pass for each round of the loop while its request
+        // went out and was read (two, as a rule; a spare two for a loop woken by a timer meanwhile).
+        QVERIFY2(between <= addresses + 4, qPrintable(QString::number(between)));
+        const auto answer = reader.answer();
+        QVERIFY(answer);
+        QCOMPARE(answer->status, 200);
+        QVERIFY(service.service().parkedConnections() > 0); // the burst was still there
+    }
+}
+
+void TestDataServiceLimits::stalledAnswersAreClosed_data() {
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<int>("pipelined");
+    QTest::addColumn<bool>("asksToClose");  // the last request carries Connection: close
+    QTest::addColumn<bool>("keepsSending"); // the client sends bytes all along, and reads none
+    QTest::newRow("reads nothing") << QByteArray("/api-new/v1/VE01_VEHICLES") << 8 << false << false;
+    QTest::newRow("sends, reads nothing") << QByteArray("/api-new/v1/VE01_VEHICLES") << 8 << false << true;
+    QTest::newRow("asked to close") << QByteArray("/api-new/v1/VE01_VEHICLES") << 1 << true << false;
+    QTest::newRow("a picture") << QByteArray("/images/vehicles/5.jpg") << 1 << false << false;
+}
+
+// An answer the client takes nothing of is dropped with its connection once the stall limit passes, long before
+// the idle one, whatever the connection was doing; its memory is back in the budget.
+void TestDataServiceLimits::stalledAnswersAreClosed() {
+    QFETCH(QByteArray, target);
+    QFETCH(int, pipelined);
+    QFETCH(bool, asksToClose);
+    QFETCH(bool, keepsSending);
+    DataService::Options options;
+    options.limits.stallTimeoutMs = 300;
+    options.limits.idleTimeoutMs = 600000;
+    TestDataService service(options, vehicleSeed(100, 100000)); // a list answer of about 10 MB
+    QVERIFY(putVehiclePicture(service, QStringLiteral("5.jpg"), QByteArray(10 << 20, 'p')));
+    const QByteArray key = "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n";
+
+    RawClient client(service.port(), 1024);
+    QVERIFY(client.connected());
+    QElapsedTimer clock;
+    clock.start();
+    client.send(get(target, key).repeated(pipelined - 1) +
+                get(target, key + (asksToClose ? "Connection: close\r\n" : "")));
+    QVERIFY(waitUntil([&] { return service.service().bufferedBytes() > 0; }, 30000));
+    // Seen from the service: the client, reading nothing, would notice the close only once it reads.
+    const auto dropped = [&] { return service.service().openConnections() == 0; };
+    for (int sent = 0; keepsSending && !dropped() && sent < 3000; ++sent) {
+        client.send("\r\n");
+        QTest::qWait(20); // the sender's pace: what the test sends, not a wait for the service
+    }
+    QVERIFY(waitUntil(dropped, 30000));
+    QVERIFY2(clock.elapsed() >= 290, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(service.service().bufferedBytes(), 0);
+    QVERIFY(client.closedWithin(30000));
     QVERIFY(serviceAnswers(service.port()));
 }
 
