@@ -42,9 +42,11 @@ namespace {
 
 // Where the way out stands. It is bounded from the moment it is decided (the window took its close, or a signal came
 // while there was no window), before anything that follows can hold the thread up: what hears the event loop's end
-// (the cache finishes its queue there) may already have been connected.
-struct Quitting {
-    std::chrono::milliseconds bound;
+// (the cache finishes its queue there) may already have been connected. The connections of the way out have it as
+// their context, so that none outlives the run.
+struct Quitting : QObject {
+    explicit Quitting(std::chrono::milliseconds bound) : bound(bound) {}
+    const std::chrono::milliseconds bound;
     bool loopEnded = false;
     void decided() const;
 };
@@ -157,10 +159,11 @@ QCoro::Task<> startUp(Root& root) {
     MenuModel::installMenus();
     root.window = std::make_unique<MainWindow>(*root.context);
     // The window took its close: the way out is decided, and bounded from here on.
-    QObject::connect(root.window.get(), &MainWindow::closed, qApp, [&quitting = root.quitting] { quitting.decided(); });
+    QObject::connect(root.window.get(), &MainWindow::closed, &root.quitting,
+                     [&quitting = root.quitting] { quitting.decided(); });
     // Queued, once the close has gone through: windows of their own (a file dialog) go too, and nested event loops end.
     QObject::connect(
-        root.window.get(), &MainWindow::closed, qApp,
+        root.window.get(), &MainWindow::closed, &root.quitting,
         [&quitting = root.quitting] {
             if (quitting.loopEnded)
                 return;
@@ -211,16 +214,16 @@ void Quitting::decided() const {
 } // namespace
 
 int AppMain::run(QApplication& app, StartUpWaits waits, WayOut wayOut) {
-    Quitting quitting{wayOut.bound};
+    Quitting quitting(wayOut.bound);
     // Whatever else ends the loop is bounded too.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&quitting] {
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &quitting, [&quitting] {
         quitting.loopEnded = true;
         quitting.decided();
     });
     // First, so that a signal from here on takes the way out below instead of ending the process where it stands.
     TerminationSignals termination;
     Root* running = nullptr;
-    QObject::connect(&termination, &TerminationSignals::received, &app, [&running, &quitting] {
+    QObject::connect(&termination, &TerminationSignals::received, &quitting, [&running, &quitting] {
         // Once the loop has ended, the bound ends it; another exit would only cut short the waits that follow.
         if (quitting.loopEnded)
             return;

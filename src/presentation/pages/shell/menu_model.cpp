@@ -343,8 +343,6 @@ QCoro::Task<std::optional<QString>> MenuModel::readMenuType() {
 }
 
 QCoro::Task<> MenuModel::logout(AppContext& context, LogoutKind kind, QPointer<QObject> menu) {
-    // The session's pages go with it: what they still read is no longer awaited.
-    context.cancelReads();
     const QString key = CredentialStore::savedPasswordKey;
     auto removed = context.credentials().remove(key);
     co_await removed;
@@ -355,6 +353,8 @@ QCoro::Task<> MenuModel::logout(AppContext& context, LogoutKind kind, QPointer<Q
     }
     if (!menu || !context.hasWindow())
         co_return;
+    // The session's pages go: what they still read is no longer awaited.
+    context.cancelReads();
     context.navigator().replaceAll(PageFactory::loginPage(context));
 }
 

@@ -87,8 +87,9 @@ public:
                                MenuDestination destination);
 
     enum class LogoutKind { topMenuBar, quickMenu, drawer };
-    // Cancels the session's reads under way (AppContext::cancelReads), forgets the remembered password; the top
-    // bar's logouts also reset the window title. Then, while `menu` is still there, the login page alone on the stack.
+    // Forgets the remembered password; the top bar's logouts also reset the window title. Then, while `menu` is
+    // still there, the session's reads under way are cancelled (AppContext::cancelReads) and the login page is alone
+    // on the stack.
     static QCoro::Task<> logout(AppContext& context, LogoutKind kind, QPointer<QObject> menu);
 
     // The menu style setting for the menus; none, with a console line, when it cannot be read.
