@@ -539,6 +539,15 @@ void DataService::receive(ApiRequest request, const HttpResponder& responder) {
         responder.abort();
         return;
     }
+    if (rule && rule->held) {
+        const QByteArray method = request.method;
+        const QString resource = request.resource;
+        _faults.keepHeld(method, resource, [this, request = std::move(request), responder] {
+            if (responder.isConnected())
+                respond(request, responder);
+        });
+        return;
+    }
     if (rule && rule->stallMs > 0) {
         QTimer::singleShot(rule->stallMs, this,
                            [this, request = std::move(request), responder, failStatus = rule->failStatus]() {

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Faults that tests ask the service to show for requests to one resource (the first path segment after
@@ -17,6 +19,7 @@ public:
         int stallMs = 0;               // answer only after this long
         std::optional<int> failStatus; // answer with this status and a JSON error
         bool drop = false;             // abort the connection without answering
+        bool held = false;             // answer only at release() (method-narrowed rules only)
     };
 
     void stall(const QString& resource, int ms) { _rules[resource].stallMs = ms; }
@@ -28,7 +31,28 @@ public:
         _rules[narrowed(method, resource)].failStatus = status;
     }
     void dropConnection(const QString& resource) { _rules[resource].drop = true; }
-    void clear() { _rules.clear(); }
+    // Holds the requests of the method to the resource unanswered until release(): a stall whose end the test
+    // chooses. release() answers the held ones at once (those whose client is still there) and holds no more.
+    void hold(const QByteArray& method, const QString& resource) { _rules[narrowed(method, resource)].held = true; }
+    void release(const QByteArray& method, const QString& resource) {
+        const QString key = narrowed(method, resource);
+        _rules[key].held = false;
+        const QList<std::function<void()>> answers = _held.take(key);
+        for (const auto& answer : answers)
+            answer();
+    }
+    // Requests held so far and not released, for a resource.
+    int heldCount(const QByteArray& method, const QString& resource) const {
+        return int(_held.value(narrowed(method, resource)).size());
+    }
+    // The service's part: the answer of a held request, run by release().
+    void keepHeld(const QByteArray& method, const QString& resource, std::function<void()> answer) {
+        _held[narrowed(method, resource)].append(std::move(answer));
+    }
+    void clear() {
+        _rules.clear();
+        _held.clear();
+    }
 
     std::optional<Rule> ruleFor(const QByteArray& method, const QString& resource) const {
         const auto it = _rules.constFind(narrowed(method, resource));
@@ -77,6 +101,7 @@ private:
     QHash<QString, Rule> _rules;
     QHash<QString, int> _counts;
     QHash<QString, QByteArray> _bodies;
+    QHash<QString, QList<std::function<void()>>> _held;
     bool _keepBodies = false;
     int _total = 0;
 };

@@ -1,8 +1,10 @@
 #include "presentation/main_window.h"
 
+#include "core/api/api_client.h"
 #include "core/database/database_helper.h"
 #include "core/providers/theme_provider.h"
 #include "presentation/app/app_context.h"
+#include "presentation/app/closing_note.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/route_observer.h"
@@ -13,6 +15,7 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -23,10 +26,12 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace {
 int fadeMs = 200;
+int closeOutcomeMs = 1500;
 const char* watchedProperty = "_flottaxisRouteWatched";
 
 // A control whose value the wheel turns; a scroll bar is the page's own way to scroll, not a value.
@@ -94,6 +99,58 @@ void MainWindow::startTask(QWidget* inside, QCoro::Task<> task) {
         }
     }
     // Dropping the task is fine: it finishes and frees itself.
+}
+
+void MainWindow::setCloseOutcomeMilliseconds(int ms) {
+    closeOutcomeMs = ms;
+}
+int MainWindow::closeOutcomeMilliseconds() {
+    return closeOutcomeMs;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // Closing under a write would leave its user not knowing whether it was stored: the close waits for it.
+    if (!_closeAllowed && (_closingNote || ApiClient::writesInFlight() > 0)) {
+        event->ignore();
+        if (!_closingNote)
+            _putOffClose();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
+}
+
+void MainWindow::_putOffClose() {
+    _unconfirmedBefore = ApiClient::writesUnconfirmed();
+    _quiet.invalidate();
+    _closingNote = ClosingNote::open(this);
+    if (!_writesWatch) {
+        _writesWatch = new QTimer(this);
+        _writesWatch->setInterval(50);
+        connect(_writesWatch, &QTimer::timeout, this, &MainWindow::_watchWrites);
+    }
+    _writesWatch->start();
+}
+
+void MainWindow::_watchWrites() {
+    if (ApiClient::writesInFlight() > 0) {
+        // A save of several writes (a record, then its links) is one wait.
+        if (_quiet.isValid() && _closingNote)
+            _closingNote->showSaving();
+        _quiet.invalidate();
+        return;
+    }
+    if (!_quiet.isValid()) {
+        _quiet.start();
+        if (_closingNote)
+            _closingNote->showEnded(ApiClient::writesUnconfirmed() == _unconfirmedBefore);
+    }
+    if (_quiet.elapsed() < closeOutcomeMs)
+        return;
+    _writesWatch->stop();
+    _closeAllowed = true;
+    close();
 }
 
 void MainWindow::setThemeFadeMilliseconds(int ms) {

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
 
 class AppContext;
+class ClosingNote;
 class Navigator;
 class Notices;
 class QStackedWidget;
+class QTimer;
 class RouteObserver;
 
 // The application's one window: the Navigator's stack of pages, the notices floating over it and the route
@@ -23,6 +27,12 @@ class RouteObserver;
 //
 // Combo boxes, sliders and spin boxes of the window take the wheel only when they have the focus; otherwise it
 // scrolls what holds them, so that scrolling a page changes no value on the way.
+//
+// A close (the window manager's, Alt+F4, close()) while a write to the service is under way is put off, not lost:
+// the window stays, a ClosingNote over it says that it is saving, and it closes by itself once no write has been in
+// flight for closeOutcomeMilliseconds(), long enough to read how the writes ended (the note says it; the page's own
+// notice shows too). Each write ends by its answer or by the API time-out it runs under. Further closes meanwhile
+// keep waiting. closed() follows every close that went through.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -43,12 +53,25 @@ public:
     static void setThemeFadeMilliseconds(int ms);
     static int themeFadeMilliseconds();
 
+    // How long a put-off close waits with no write in flight before the window goes; 1500 ms unless set.
+    static void setCloseOutcomeMilliseconds(int ms);
+    static int closeOutcomeMilliseconds();
+    // Whether a close is waiting for writes to end.
+    bool isClosePutOff() const { return !_closingNote.isNull(); }
+
+signals:
+    // The window took a close: it is going.
+    void closed();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void _fadeTheme();
+    void _putOffClose();
+    void _watchWrites();
 
     AppContext& _context;
     QWidget* _central;
@@ -56,4 +79,11 @@ private:
     RouteObserver* _routeObserver;
     Navigator* _navigator;
     Notices* _notices;
+    // A put-off close: the note, the look at the writes, how long none has been in flight, and the unconfirmed
+    // writes when it began.
+    QPointer<ClosingNote> _closingNote;
+    QTimer* _writesWatch = nullptr;
+    QElapsedTimer _quiet;
+    int _unconfirmedBefore = 0;
+    bool _closeAllowed = false;
 };

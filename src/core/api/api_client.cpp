@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 
@@ -228,7 +229,10 @@ QCoro::Task<std::chrono::seconds> ApiClient::requestTimeout() {
 
 // Temporaries never share a full-expression with co_await here: g++ 12 can destroy them twice.
 namespace {
-int g_exchangesInFlight = 0;
+// Atomic: the way out's watch reads them from a thread of its own.
+std::atomic<int> g_exchangesInFlight = 0;
+std::atomic<int> g_writesInFlight = 0;
+std::atomic<int> g_writesUnconfirmed = 0;
 
 struct InFlight {
     InFlight() { ++g_exchangesInFlight; }
@@ -236,13 +240,39 @@ struct InFlight {
     InFlight(const InFlight&) = delete;
     InFlight& operator=(const InFlight&) = delete;
 };
+
+// A write from the moment it is sure to go out; unconfirmed unless a success status came back.
+struct WriteInFlight {
+    WriteInFlight() { ++g_writesInFlight; }
+    ~WriteInFlight() {
+        if (!confirmed)
+            ++g_writesUnconfirmed;
+        --g_writesInFlight;
+    }
+    WriteInFlight(const WriteInFlight&) = delete;
+    WriteInFlight& operator=(const WriteInFlight&) = delete;
+    bool confirmed = false;
+};
 } // namespace
 
 int ApiClient::exchangesInFlight() {
     return g_exchangesInFlight;
 }
 
+int ApiClient::writesInFlight() {
+    return g_writesInFlight;
+}
+
+int ApiClient::writesUnconfirmed() {
+    return g_writesUnconfirmed;
+}
+
 namespace {
+const QString cancelledMessage = QStringLiteral("Lettura annullata");
+
+// Reads are stamped in the order they start; those up to g_cancelledUpTo were cancelled. The UI thread's only.
+quint64 g_readsStarted = 0;
+quint64 g_cancelledUpTo = 0;
 int g_readCancellations = 0;
 QList<QPointer<QNetworkReply>> g_readsInFlight;
 
@@ -253,14 +283,15 @@ void abortReadsInFlight() {
             QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
+bool cancelled(quint64 stamp) {
+    return g_readCancellations > 0 || stamp <= g_cancelledUpTo;
+}
+
 // A read's reply, listed while it runs so that a cancellation can reach it.
 struct ReadInFlight {
     explicit ReadInFlight(QNetworkReply* reply) : reply(reply) {
-        if (!reply)
-            return;
-        g_readsInFlight.append(reply);
-        if (g_readCancellations > 0)
-            abortReadsInFlight();
+        if (reply)
+            g_readsInFlight.append(reply);
     }
     ~ReadInFlight() {
         if (reply)
@@ -272,9 +303,14 @@ struct ReadInFlight {
 };
 } // namespace
 
+void ApiClient::cancelReadsInFlight() {
+    g_cancelledUpTo = g_readsStarted;
+    abortReadsInFlight();
+}
+
 ApiClient::ReadCancellation::ReadCancellation() {
     ++g_readCancellations;
-    abortReadsInFlight();
+    cancelReadsInFlight();
 }
 
 ApiClient::ReadCancellation::~ReadCancellation() {
@@ -295,10 +331,15 @@ ApiClient::Outgoing ApiClient::_outgoing(QString url, QByteArray verb, std::opti
 
 QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAccessManager> http, Outgoing outgoing) {
     const InFlight inFlight;
-    _checkOfflineMode();
     const bool isRead = outgoing.verb == "GET";
-    if (isRead && g_readCancellations > 0)
-        throw SocketException(offlineMessage);
+    const quint64 stamp = isRead ? ++g_readsStarted : 0;
+    // Before the offline refusal: a cancelled read must not look like one that the cache answers.
+    if (isRead && cancelled(stamp))
+        throw ReadCancelled(cancelledMessage);
+    _checkOfflineMode();
+    std::optional<WriteInFlight> writing;
+    if (!isRead)
+        writing.emplace();
     std::chrono::milliseconds timeout{};
     if (outgoing.timeout) {
         timeout = *outgoing.timeout;
@@ -316,10 +357,16 @@ QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAcces
     if (!outgoing.idempotencyKey.isEmpty())
         request.setRawHeader(idempotencyHeader, outgoing.idempotencyKey);
 
+    // Cancelled while it waited for its time-out setting: nothing has gone out.
+    if (isRead && cancelled(stamp))
+        throw ReadCancelled(cancelledMessage);
     std::unique_ptr<QNetworkReply, DeleteLater> reply(send(*http, request, outgoing));
     const ReadInFlight listed(isRead ? reply.get() : nullptr);
     auto finished = ReplyDeadline::finished(reply.get(), timeout);
     const bool timedOut = co_await finished;
+    // An answer that came whole before the cancellation reached it stands.
+    if (isRead && cancelled(stamp) && reply->error() != QNetworkReply::NoError)
+        throw ReadCancelled(cancelledMessage);
     if (timedOut) {
         ConnectivityService::instance().setLogicalOffline(true);
         qInfo().noquote() << "API Timeout: switching to Logical Offline Mode";
@@ -331,6 +378,8 @@ QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAcces
         throw GeneralException(unreachableMessage);
     }
     Answer answer = ReplyAnswer::of<GeneralException>(*reply);
+    if (writing)
+        writing->confirmed = answer.status >= 200 && answer.status <= 299;
     co_return answer;
 }
 

@@ -28,7 +28,8 @@ struct ReplyAnswer;
 // before anything is sent. Otherwise it runs under one whole-exchange time-out ("api_timeout_seconds", clamped to
 // 1..60, 15 when unset, unreadable or below 1). A time-out or a network-level failure turns logical offline on and
 // fails with a GeneralException; a refused status fails with the operation's GeneralException; other failures
-// (TLS, protocol, undecodable answer) pass through.
+// (TLS, protocol, undecodable answer) pass through. A read that its owner cancelled (cancelReadsInFlight,
+// ReadCancellation) fails with ReadCancelled, offline or not.
 //
 // Operations are tasks on the UI thread; several may be in flight on one client. A task keeps the HTTP client alive
 // until it ends, so dropping the ApiClient while a request runs is safe.
@@ -80,12 +81,23 @@ public:
     void setRequestTimeout(std::optional<std::chrono::milliseconds> timeout) { _timeout = timeout; }
     // The header that carries a create's key.
     static inline const QByteArray idempotencyHeader = QByteArrayLiteral("Idempotency-Key");
-    // How many HTTP exchanges of any client are under way (tests wait for none before tearing down).
+    // How many HTTP exchanges of any client are under way (tests wait for none before tearing down), and how many of
+    // them are writes (every method but GET): what the app's way out waits for with its window up. Both may be read
+    // from any thread.
     static int exchangesInFlight();
+    static int writesInFlight();
+    // Writes so far that went out and ended without a success status (no answer, a time-out, a refusal): whether
+    // the writes the way out waited for were confirmed.
+    static int writesUnconfirmed();
 
-    // While one lives, every read (GET) of any client in flight is aborted and a new one is refused as offline, so
-    // that a repository falls back to the cache at once: how the owner of the services ends the reads still under
-    // way before the services go. Writes are left to end on their own: cutting one could leave half a change.
+    // Every read (GET) of any client under way now, at whatever step, fails with ReadCancelled (one already sent is
+    // aborted); reads started later go on. How a logout ends its session's reads: a cancelled read is not a failed
+    // one, so no repository answers it from the cache and no page shows it.
+    static void cancelReadsInFlight();
+
+    // While one lives, the reads under way are cancelled as by cancelReadsInFlight() and every new read fails with
+    // ReadCancelled before anything is sent: how the owner of the services ends the reads still under way before the
+    // services go. Writes are left to end on their own: cutting one could leave half a change.
     class ReadCancellation {
     public:
         ReadCancellation();

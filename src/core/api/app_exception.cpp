@@ -23,3 +23,15 @@ QString AppException::describe(const std::exception_ptr& failure) {
         return QStringLiteral("Errore sconosciuto");
     }
 }
+
+bool ReadCancelled::is(const std::exception_ptr& failure) {
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ReadCancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

@@ -36,6 +36,17 @@ public:
     QString toString() const override { return QStringLiteral("SocketException: ") + message(); }
 };
 
+// A read that its owner cut short (the app's way out, a logout): nobody waits for its answer any more, so it is no
+// failure to show and no reason to answer from the cache. Repositories pass it on unchanged; pages drop it silently.
+class ReadCancelled : public AppException {
+public:
+    using AppException::AppException;
+    QString toString() const override { return QStringLiteral("ReadCancelled: ") + message(); }
+
+    // Whether the failure is one.
+    static bool is(const std::exception_ptr& failure);
+};
+
 // The service answered with a status that is not a success. The message keeps the printed form (the request, the
 // status and the service's own answer) for the console; status() is what pages word for the user.
 class ServiceAnswerException : public GeneralException {

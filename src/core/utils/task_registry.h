@@ -16,6 +16,8 @@
 // waitForAll() has no deadline: a task that never ended would leave its frame to resume on freed services, which is
 // worse than a wait. The owner makes the wait short by cancelling what can be cancelled first (ApiClient::
 // ReadCancellation aborts the reads in flight; writes are waited out, so that no half-made change stays behind).
+// The app's way out bounds the process's end on top of it (ExitDeadline), by ending the process, never by
+// destroying the services under a task.
 class TaskRegistry {
 public:
     TaskRegistry();

@@ -22,6 +22,10 @@ void AppContext::endTasks() {
     _tasks.waitForAll([database] { return database->idle() && ApiClient::exchangesInFlight() == 0; });
 }
 
+void AppContext::cancelReads() {
+    ApiClient::cancelReadsInFlight();
+}
+
 void AppContext::clearSession() {
     _employee.reset();
     _company.reset();

@@ -93,10 +93,15 @@ public:
     // The work that outlives its caller: pages, sheets and menus start their tasks here (Page::run does), so that
     // they end before the services they use go.
     TaskRegistry& tasks() { return _tasks; }
-    // Cancels the reads still under way (they fall back to the cache at once), then runs the event loop until every
-    // task started here has ended and the cache owes no task an answer. The owner calls it before it destroys the
-    // cache or any service a task uses: at quit, at a test's end.
+    // Cancels the reads still under way and refuses new ones (they fail with ReadCancelled: no cache fallback, no
+    // notice), then runs the event loop until every task started here has ended and the cache owes no task an
+    // answer; writes are waited out. The owner calls it before it destroys the cache or any service a task uses: at
+    // quit, at a test's end.
     void endTasks();
+    // Cancels the reads under way now (ReadCancelled), leaving later ones alone: the session's reads end with it
+    // when the app goes back to the login page (a logout, the account's or the company's deletion), so that the
+    // pages that go answer none of them from the cache.
+    void cancelReads();
 
     // The window's parts; the window must exist.
     MainWindow& window() const;

@@ -1,5 +1,6 @@
 #include "presentation/app/app_main.h"
 
+#include "core/api/api_client.h"
 #include "core/database/database_helper.h"
 #include "core/providers/theme_provider.h"
 #include "core/services/connectivity_service.h"
@@ -8,6 +9,7 @@
 #include "core/services/preferences_store.h"
 #include "core/services/window_persistence.h"
 #include "core/utils/clock.h"
+#include "core/utils/exit_deadline.h"
 #include "core/utils/owner_only_files.h"
 #include "core/utils/task_registry.h"
 #include "core/utils/termination_signals.h"
@@ -32,12 +34,27 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
+// Where the way out stands. It is bounded from the moment it is decided (the window took its close, or a signal came
+// while there was no window), before anything that follows can hold the thread up: what hears the event loop's end
+// (the cache finishes its queue there) may already have been connected. The connections of the way out have it as
+// their context, so that none outlives the run.
+struct Quitting : QObject {
+    explicit Quitting(std::chrono::milliseconds bound) : bound(bound) {}
+    const std::chrono::milliseconds bound;
+    bool loopEnded = false;
+    void decided() const;
+};
+
 // Everything the running app is made of, kept for the process's life.
 struct Root {
+    explicit Root(Quitting& quitting) : quitting(quitting) {}
+    Quitting& quitting;
     // The start-up itself, which the way out waits for before it takes the window away.
     TaskRegistry startUp;
     UrlOpener urlOpener;
@@ -141,6 +158,19 @@ QCoro::Task<> startUp(Root& root) {
     // Every frame after login carries the top menu bar and the navigation drawer.
     MenuModel::installMenus();
     root.window = std::make_unique<MainWindow>(*root.context);
+    // The window took its close: the way out is decided, and bounded from here on.
+    QObject::connect(root.window.get(), &MainWindow::closed, &root.quitting,
+                     [&quitting = root.quitting] { quitting.decided(); });
+    // Queued, once the close has gone through: windows of their own (a file dialog) go too, and nested event loops end.
+    QObject::connect(
+        root.window.get(), &MainWindow::closed, &root.quitting,
+        [&quitting = root.quitting] {
+            if (quitting.loopEnded)
+                return;
+            QApplication::closeAllWindows();
+            QCoreApplication::exit(0);
+        },
+        Qt::QueuedConnection);
     // The widget keeps these too, or it would size itself from its contents when shown.
     root.window->setMinimumSize(WindowPersistence::minimumSize);
     root.window->resize(WindowPersistence::initialSize);
@@ -160,14 +190,51 @@ QCoro::Task<> startUp(Root& root) {
     root.window->navigator().replaceAll(login);
 }
 
+// The bound of the way out once decided: the watch's own thread ends the process once no write has been in flight
+// for that long, and leaves the private temp folder behind no more than an ordinary end would.
+void armExitDeadline(std::chrono::milliseconds bound) {
+    ExitDeadline::Watch watch;
+    watch.bound = bound;
+    watch.held = [] { return ApiClient::writesInFlight() > 0; };
+    const std::string folder = PrivateTempFolder::existingPath().toStdString();
+    const long long ms = bound.count();
+    watch.lastWords = [folder, ms] {
+        std::fprintf(stderr, "Chiusura forzata: le attività in corso non sono terminate entro %lld ms.\n", ms);
+        std::error_code ignored;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ignored);
+    };
+    ExitDeadline::arm(std::move(watch));
+}
+
+void Quitting::decided() const {
+    armExitDeadline(bound);
+}
+
 } // namespace
 
-int AppMain::run(QApplication& app, StartUpWaits waits) {
+int AppMain::run(QApplication& app, StartUpWaits waits, WayOut wayOut) {
+    Quitting quitting(wayOut.bound);
+    // Whatever else ends the loop is bounded too.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &quitting, [&quitting] {
+        quitting.loopEnded = true;
+        quitting.decided();
+    });
     // First, so that a signal from here on takes the way out below instead of ending the process where it stands.
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, &app, [] {
-        // As the window manager's close would: the window saves its geometry on its close.
-        QApplication::closeAllWindows();
+    Root* running = nullptr;
+    QObject::connect(&termination, &TerminationSignals::received, &quitting, [&running, &quitting] {
+        // Once the loop has ended, the bound ends it; another exit would only cut short the waits that follow.
+        if (quitting.loopEnded)
+            return;
+        // As the window manager's close would: the window saves its geometry, and puts the close off while a write
+        // runs.
+        MainWindow* window = running ? running->window.get() : nullptr;
+        if (window) {
+            window->close();
+            return;
+        }
+        quitting.decided();
         QCoreApplication::exit(0);
     });
 
@@ -181,7 +248,8 @@ int AppMain::run(QApplication& app, StartUpWaits waits) {
 
     OwnerOnlyFiles::mendAppFolders();
     WindowPersistence::setShowWait(std::move(waits.beforeShow));
-    Root root;
+    Root root(quitting);
+    running = &root;
     root.credentials.setAnswerWait(std::move(waits.keychainAnswer));
     root.credentials.hold();
     root.startUp.start(startUp(root));

@@ -68,7 +68,8 @@ QCoro::Task<> Page::_guarded(QPointer<Page> page, QCoro::Task<> task, FailureNot
     if (!page)
         co_return;
     --page->_running;
-    if (error) {
+    // A cancelled read is the owner's own doing (the way out, a logout): nothing went wrong, so nothing is said.
+    if (error && !ReadCancelled::is(error)) {
         const QString text = failure.prefix + failureText(error, failure.dropExceptionPrefix);
         qInfo().noquote() << page->routeName() + QStringLiteral(": ") + text;
         if (!failure.silent && page->_context->hasWindow())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/app_exception.h"
 #include "presentation/app/notices.h"
 
 #include <QColor>
@@ -47,6 +48,7 @@ class Navigator;
 //
 // run() catches every failure (AppException or any std::exception) of the task at the page's edge and, while the
 // page still exists, shows it as a notice: the prefix followed by the failure's printed form ("Exception: ...").
+// A cancelled read (ReadCancelled: the app's way out, a logout) is not a failure: it is shown nowhere.
 // Inside the task follow the coroutine rules: every awaited task and argument in a named local, no co_await in a
 // catch block.
 //
@@ -166,8 +168,8 @@ private:
                 onValue(std::move(*value));
         }
         if (failure) {
-            // The page's own hook first (its empty state), then run() shows the notice.
-            if (page)
+            // The page's own hook first (its empty state), then run() shows the notice; a cancelled read is neither.
+            if (page && !ReadCancelled::is(failure))
                 onFailure();
             std::rethrow_exception(failure);
         }

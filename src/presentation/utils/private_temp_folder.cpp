@@ -20,6 +20,10 @@ QString PrivateTempFolder::path() {
     return folder()->isValid() ? folder()->path() : QString();
 }
 
+QString PrivateTempFolder::existingPath() {
+    return folder() && folder()->isValid() ? folder()->path() : QString();
+}
+
 void PrivateTempFolder::remove() {
     // Its destructor removes it with its contents.
     folder().reset();

@@ -7,6 +7,8 @@
 namespace PrivateTempFolder {
 // The folder's path; empty when it cannot be made.
 QString path();
+// The folder's path when it has been made (and not removed since), else empty; makes none.
+QString existingPath();
 // Removes the folder and everything in it now (the app's quit path); a later path() makes a new one.
 void remove();
 } // namespace PrivateTempFolder

@@ -96,6 +96,8 @@ QCoro::Task<> RepositoryHelper::remove(ApiClient& api, DatabaseHelper& db, Cache
 }
 
 bool RepositoryHelper::_fallsBack(const CachedRead& read, const std::exception_ptr& failure) {
+    if (ReadCancelled::is(failure))
+        return false;
     if (!read.onlyWhenRefusedOffline)
         return true;
     const QString printed = AppException::describe(failure);
@@ -183,6 +185,7 @@ void RepositoryHelper::checkLimit(const QString& method, qsizetype rows, qsizety
 QCoro::Task<RepositoryHelper::Row> RepositoryHelper::cachedRowById(DatabaseHelper& db, QString method, QString table,
                                                                    QString idColumn, int id,
                                                                    std::exception_ptr failure) {
+    rethrowIfCancelled(failure);
     print(QStringLiteral("Errore API ") + method + QStringLiteral(", tento offline: ") +
           AppException::describe(failure));
     const QString where = idColumn + QStringLiteral(" = ?");
@@ -250,6 +253,11 @@ void RepositoryHelper::rethrowIfCut(const std::exception_ptr& failure) {
         throw;
     } catch (...) {
     }
+}
+
+void RepositoryHelper::rethrowIfCancelled(const std::exception_ptr& failure) {
+    if (ReadCancelled::is(failure))
+        std::rethrow_exception(failure);
 }
 
 void RepositoryHelper::_printFallback(const CachedRead& read, const std::exception_ptr& failure) {

@@ -82,8 +82,9 @@ struct CachedRead {
 // A cached read GETs the endpoint, decodes the body (a list for readList, one object for readOne), builds the records,
 // queues the rows' write-through as the flavour says and gives the records. Any failure on the way (the offline
 // refusal, a time-out, a refused status, a body or record that does not decode) prints the console line and answers
-// from the cache table with the read's where, arguments and order. A failed write-through is only printed: the
-// service's answer stands, and a cache that cannot be written never hides it behind older rows. Offline, a list read
+// from the cache table with the read's where, arguments and order; a cancelled read (ReadCancelled) is no failure of
+// the service and fails unchanged, before any of that. A failed write-through is only printed: the service's answer
+// stands, and a cache that cannot be written never hides it behind older rows. Offline, a list read
 // gives the empty list when no row matches; readOne (and a list read with reraiseWhenEmpty) raises the request's error
 // unchanged; a failing cache query fails the read with its own error.
 //
@@ -183,7 +184,8 @@ public:
     static void writeThrough(DatabaseHelper& db, const CachedRead& read, QByteArray answer);
     static void print(const QString& line);
     // The offline fallback of a read by id that did its own steps: prints "Errore API <method>, tento offline: "
-    // and the error, then gives the cached row whose idColumn is the id; no such row raises the failure unchanged.
+    // and the error, then gives the cached row whose idColumn is the id; no such row (or a cancelled read) raises
+    // the failure unchanged.
     static QCoro::Task<Row> cachedRowById(DatabaseHelper& db, QString method, QString table, QString idColumn, int id,
                                           std::exception_ptr failure);
 
@@ -204,6 +206,9 @@ public:
     static void checkLimit(const QString& method, qsizetype rows, qsizetype limit = rowLimit());
     // Rethrows the failure when it is LimitReached; anything else (or none) returns.
     static void rethrowIfCut(const std::exception_ptr& failure);
+    // Rethrows the failure when it is ReadCancelled: the read's owner has stopped waiting for it, so no fallback
+    // runs (no console line, no cache query). Every offline fallback starts with it.
+    static void rethrowIfCancelled(const std::exception_ptr& failure);
     // Ids per request of a read by ids: far from the row limits even with several rows each, and a short request
     // line.
     static constexpr qsizetype kIdsPerRequest = 500;

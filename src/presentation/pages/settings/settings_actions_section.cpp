@@ -225,6 +225,7 @@ QCoro::Task<> SettingsActionsSection::_deleteAccountOrCompany(bool company) {
         co_return;
     const QString done =
         company ? QStringLiteral("Azienda eliminata con successo.") : QStringLiteral("Account eliminato con successo.");
+    context.cancelReads();
     context.clearSession();
     context.navigator().replaceAll(PageFactory::loginPage(context));
     context.notices().show(done);

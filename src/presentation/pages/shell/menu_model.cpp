@@ -353,6 +353,8 @@ QCoro::Task<> MenuModel::logout(AppContext& context, LogoutKind kind, QPointer<Q
     }
     if (!menu || !context.hasWindow())
         co_return;
+    // The session's pages go: what they still read is no longer awaited.
+    context.cancelReads();
     context.navigator().replaceAll(PageFactory::loginPage(context));
 }
 

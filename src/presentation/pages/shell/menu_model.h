@@ -88,7 +88,8 @@ public:
 
     enum class LogoutKind { topMenuBar, quickMenu, drawer };
     // Forgets the remembered password; the top bar's logouts also reset the window title. Then, while `menu` is
-    // still there, the login page alone on the stack.
+    // still there, the session's reads under way are cancelled (AppContext::cancelReads) and the login page is alone
+    // on the stack.
     static QCoro::Task<> logout(AppContext& context, LogoutKind kind, QPointer<QObject> menu);
 
     // The menu style setting for the menus; none, with a console line, when it cannot be read.
