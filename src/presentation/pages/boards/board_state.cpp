@@ -791,7 +791,8 @@ QCoro::Task<> BoardState::saveColumnWidths() {
         texts.reserve(_columnWidths.size());
         for (double width : _columnWidths)
             texts << widthText(width);
-        _context->preferences().setStringList(columnWidthsKey(), texts);
+        // A column's place names it: another instance's resize of another column stays.
+        _context->preferences().setStringList(columnWidthsKey(), texts, PreferencesStore::ListMerge::Positions);
     } catch (...) {
         qWarning().noquote() << "Errore nel salvataggio delle larghezze delle colonne: " +
                                     AppException::describe(std::current_exception());
