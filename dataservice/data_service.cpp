@@ -455,6 +455,17 @@ void DataService::receive(ApiRequest request, const HttpResponder& responder) {
         responder.abort();
         return;
     }
+    if (rule && rule->hold) {
+        _faults.keepHeld([this, request, responder, failStatus = rule->failStatus] {
+            if (!responder.isConnected())
+                return;
+            if (failStatus)
+                writeError(responder, *failStatus, QStringLiteral("Injected failure"));
+            else
+                respond(request, responder);
+        });
+        return;
+    }
     if (rule && rule->stallMs > 0) {
         QTimer::singleShot(rule->stallMs, this,
                            [this, request = std::move(request), responder, failStatus = rule->failStatus]() {

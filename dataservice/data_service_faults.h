@@ -2,9 +2,12 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 // Faults that tests ask the service to show for requests to one resource (the first path segment after
 // /api-new/v1/, e.g. "EN01_ENGAGEMENTS" or "IMAGES"), and the count of requests received per resource.
@@ -17,6 +20,7 @@ public:
         int stallMs = 0;               // answer only after this long
         std::optional<int> failStatus; // answer with this status and a JSON error
         bool drop = false;             // abort the connection without answering
+        bool hold = false;             // answer only at release()
     };
 
     void stall(const QString& resource, int ms) { _rules[resource].stallMs = ms; }
@@ -28,6 +32,20 @@ public:
         _rules[narrowed(method, resource)].failStatus = status;
     }
     void dropConnection(const QString& resource) { _rules[resource].drop = true; }
+    // The answers wait until release(), which answers them in order (with the rule's failure when it has one) and
+    // holds no more; a client that gave up meanwhile gets nothing. Lets a test order an answer against its own steps.
+    void hold(const QString& resource) { _rules[resource].hold = true; }
+    void hold(const QByteArray& method, const QString& resource) { _rules[narrowed(method, resource)].hold = true; }
+    void release() {
+        for (Rule& rule : _rules)
+            rule.hold = false;
+        const QList<std::function<void()>> held = std::exchange(_held, {});
+        for (const auto& answer : held)
+            answer();
+    }
+    // Requests whose answer waits for release().
+    int heldCount() const { return int(_held.size()); }
+    void keepHeld(std::function<void()> answer) { _held.append(std::move(answer)); }
     void clear() { _rules.clear(); }
 
     std::optional<Rule> ruleFor(const QByteArray& method, const QString& resource) const {
@@ -75,6 +93,7 @@ private:
     }
 
     QHash<QString, Rule> _rules;
+    QList<std::function<void()>> _held;
     QHash<QString, int> _counts;
     QHash<QString, QByteArray> _bodies;
     bool _keepBodies = false;
