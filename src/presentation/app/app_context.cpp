@@ -25,6 +25,7 @@ void AppContext::endTasks() {
 void AppContext::clearSession() {
     _employee.reset();
     _company.reset();
+    ++*_sessionNumber;
 }
 
 MainWindow& AppContext::window() const {

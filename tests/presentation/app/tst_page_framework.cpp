@@ -98,7 +98,7 @@ private:
         QVariant result = co_await pushed;
         record->resumed = true;
         record->result = result;
-        record->pageAlive = !alive.isNull();
+        record->pageAlive = alive.objectExists();
         if (!alive)
             co_return;
         ++touches;
@@ -116,7 +116,7 @@ private:
         std::optional<bool> answer = co_await shown;
         record->resumed = true;
         record->answer = answer;
-        record->pageAlive = !alive.isNull();
+        record->pageAlive = alive.objectExists();
         if (!alive)
             co_return;
         ++touches;

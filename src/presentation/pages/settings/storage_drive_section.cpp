@@ -99,7 +99,7 @@ void StorageDriveSection::_takeBackStorage() {
 }
 
 QCoro::Task<> StorageDriveSection::_handleReconnectGoogleDrive() {
-    QPointer<StorageDriveSection> alive(this);
+    auto alive = page().context().guard(this);
     if (!values().company)
         co_return;
     NeumorphicConfirmAlert::Options options = NeumorphicConfirmAlert::question(
@@ -134,7 +134,7 @@ QCoro::Task<> StorageDriveSection::_handleReconnectGoogleDrive() {
 }
 
 QCoro::Task<bool> StorageDriveSection::_connectDrive(QPointer<BusyDialog>& busy) {
-    QPointer<StorageDriveSection> alive(this);
+    auto alive = page().context().guard(this);
     std::unique_ptr<GoogleDriveService> drive = _makeDrive();
     auto login = drive->loginAndSetupDrive();
     const std::optional<GoogleDriveService::LoginResult> result = co_await login;
