@@ -542,8 +542,13 @@ void DataService::receive(ApiRequest request, const HttpResponder& responder) {
     if (rule && rule->held) {
         const QByteArray method = request.method;
         const QString resource = request.resource;
-        _faults.keepHeld(method, resource, [this, request = std::move(request), responder] {
-            if (responder.isConnected())
+        _faults.keepHeld(method, resource,
+                         [this, request = std::move(request), responder, failStatus = rule->failStatus] {
+            if (!responder.isConnected())
+                return;
+            if (failStatus)
+                writeError(responder, *failStatus, QStringLiteral("Injected failure"));
+            else
                 respond(request, responder);
         });
         return;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 // Faults that tests ask the service to show for requests to one resource (the first path segment after
 // /api-new/v1/, e.g. "EN01_ENGAGEMENTS" or "IMAGES"), and the count of requests received per resource.
@@ -32,7 +33,8 @@ public:
     }
     void dropConnection(const QString& resource) { _rules[resource].drop = true; }
     // Holds the requests of the method to the resource unanswered until release(): a stall whose end the test
-    // chooses. release() answers the held ones at once (those whose client is still there) and holds no more.
+    // chooses. release() answers the held ones at once (those whose client is still there, with the rule's failure
+    // when it has one) and holds no more.
     void hold(const QByteArray& method, const QString& resource) { _rules[narrowed(method, resource)].held = true; }
     void release(const QByteArray& method, const QString& resource) {
         const QString key = narrowed(method, resource);
@@ -41,9 +43,24 @@ public:
         for (const auto& answer : answers)
             answer();
     }
-    // Requests held so far and not released, for a resource.
+    // Every held request, whatever its method and resource.
+    void release() {
+        for (Rule& rule : _rules)
+            rule.held = false;
+        const auto held = std::exchange(_held, {});
+        for (const QList<std::function<void()>>& answers : held)
+            for (const auto& answer : answers)
+                answer();
+    }
+    // Requests held so far and not released, for a resource, or in all.
     int heldCount(const QByteArray& method, const QString& resource) const {
         return int(_held.value(narrowed(method, resource)).size());
+    }
+    int heldCount() const {
+        int count = 0;
+        for (const QList<std::function<void()>>& answers : _held)
+            count += int(answers.size());
+        return count;
     }
     // The service's part: the answer of a held request, run by release().
     void keepHeld(const QByteArray& method, const QString& resource, std::function<void()> answer) {

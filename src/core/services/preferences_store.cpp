@@ -11,8 +11,10 @@
 #include <QJsonDocument>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -44,6 +46,122 @@ std::optional<Kind> kindFromName(const QString& name) {
     }
     return std::nullopt;
 }
+
+// The merges of a text list's change; named apart from the other files compiled in the same batch.
+namespace ListChange {
+
+QStringList textsOf(const QJsonValue& value) {
+    QStringList list;
+    for (const QJsonValue& item : value.toArray())
+        list << item.toString();
+    return list;
+}
+
+QStringList distinct(const QStringList& list) {
+    QStringList once;
+    QSet<QString> seen;
+    for (const QString& text : list)
+        if (!seen.contains(text)) {
+            seen.insert(text);
+            once << text;
+        }
+    return once;
+}
+
+// The texts of the longest subsequence two orders of the same texts share: the ones that did not move.
+QSet<QString> sharedRun(const QStringList& before, const QStringList& after) {
+    const qsizetype rows = before.size();
+    const qsizetype columns = after.size();
+    // runs[i][j]: the longest shared subsequence of before[i..] and after[j..].
+    QList<QList<int>> runs(rows + 1, QList<int>(columns + 1, 0));
+    for (qsizetype i = rows - 1; i >= 0; --i)
+        for (qsizetype j = columns - 1; j >= 0; --j)
+            runs[i][j] = before[i] == after[j] ? runs[i + 1][j + 1] + 1 : std::max(runs[i + 1][j], runs[i][j + 1]);
+    QSet<QString> run;
+    for (qsizetype i = 0, j = 0; i < rows && j < columns;) {
+        if (before[i] == after[j]) {
+            run.insert(before[i]);
+            ++i;
+            ++j;
+        } else if (runs[i + 1][j] >= runs[i][j + 1]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    return run;
+}
+
+// The texts of a list that are also in base and kept their order against the others there.
+QSet<QString> unmovedSince(const QStringList& base, const QStringList& list) {
+    const QSet<QString> inBase(base.begin(), base.end());
+    const QSet<QString> inList(list.begin(), list.end());
+    QStringList oldOrder;
+    for (const QString& text : base)
+        if (inList.contains(text))
+            oldOrder << text;
+    QStringList newOrder;
+    for (const QString& text : list)
+        if (inBase.contains(text))
+            newOrder << text;
+    return sharedRun(oldOrder, newOrder);
+}
+
+// This instance's change from base to ours, made to theirs (what the file holds now); see ListMerge::Members.
+QStringList mergedMembers(const QStringList& baseList, const QStringList& oursList, const QStringList& theirsList) {
+    const QStringList base = distinct(baseList);
+    const QStringList ours = distinct(oursList);
+    const QStringList theirs = distinct(theirsList);
+    const QSet<QString> inBase(base.begin(), base.end());
+    const QSet<QString> inOurs(ours.begin(), ours.end());
+    const QSet<QString> inTheirs(theirs.begin(), theirs.end());
+    const QSet<QString> unmovedHere = unmovedSince(base, ours);
+    const QSet<QString> unmovedThere = unmovedSince(base, theirs);
+    // Added here, or moved here and still in the file: these take the place this instance gave them.
+    QSet<QString> placed;
+    for (const QString& text : ours)
+        if (!inBase.contains(text) || (!unmovedHere.contains(text) && inTheirs.contains(text)))
+            placed.insert(text);
+    QStringList merged;
+    for (const QString& text : theirs) {
+        const bool removedHere = inBase.contains(text) && !inOurs.contains(text);
+        if (!removedHere && !placed.contains(text))
+            merged << text;
+    }
+    // A place is told by a neighbour that stands where both instances left it, or by one placed here before.
+    QSet<QString> anchors = unmovedHere & unmovedThere;
+    auto anchorAt = [&](const QString& text) { return anchors.contains(text) ? merged.indexOf(text) : -1; };
+    for (qsizetype i = 0; i < ours.size(); ++i) {
+        if (!placed.contains(ours[i]))
+            continue;
+        qsizetype at = -1;
+        for (qsizetype j = i - 1; j >= 0 && at < 0; --j)
+            if (const qsizetype found = anchorAt(ours[j]); found >= 0)
+                at = found + 1;
+        // What the other instance put in at the same place came first; this change follows it.
+        while (at >= 0 && at < merged.size() && !inBase.contains(merged[at]) && !inOurs.contains(merged[at]))
+            ++at;
+        for (qsizetype j = i + 1; j < ours.size() && at < 0; ++j)
+            if (const qsizetype found = anchorAt(ours[j]); found >= 0)
+                at = found;
+        merged.insert(at < 0 ? merged.size() : at, ours[i]);
+        anchors.insert(ours[i]);
+    }
+    return merged;
+}
+
+// See ListMerge::Positions.
+QStringList mergedPositions(const QStringList& base, const QStringList& ours, const QStringList& theirs) {
+    if (ours.size() != base.size() || theirs.size() != base.size())
+        return ours;
+    QStringList merged = theirs;
+    for (qsizetype i = 0; i < ours.size(); ++i)
+        if (ours[i] != base[i])
+            merged[i] = ours[i];
+    return merged;
+}
+
+} // namespace ListChange
 
 } // namespace
 
@@ -137,10 +255,18 @@ std::optional<QStringList> PreferencesStore::getStringList(const QString& key) c
     const QJsonValue v = valueOf(key, Kind::StringList);
     if (v.isUndefined())
         return std::nullopt;
-    QStringList list;
-    for (const QJsonValue& item : v.toArray())
-        list << item.toString();
+    const QStringList list = ListChange::textsOf(v);
+    // What the caller now holds is what its next write of the list is measured from.
+    _listBases.insert(key, list);
     return list;
+}
+
+QStringList PreferencesStore::_listBase(const QString& key) const {
+    if (const auto it = _listBases.constFind(key); it != _listBases.constEnd())
+        return *it;
+    if (kindOf(key) == Kind::StringList)
+        return ListChange::textsOf(_values.value(key).toObject().value("value"));
+    return {};
 }
 
 void PreferencesStore::setBool(const QString& key, bool value) {
@@ -155,8 +281,21 @@ void PreferencesStore::setDouble(const QString& key, double value) {
 void PreferencesStore::setString(const QString& key, const QString& value) {
     store(key, Kind::String, value);
 }
-void PreferencesStore::setStringList(const QString& key, const QStringList& value) {
-    store(key, Kind::StringList, QJsonArray::fromStringList(value));
+void PreferencesStore::setStringList(const QString& key, const QStringList& value, ListMerge merge) {
+    const QStringList base = _listBase(key);
+    update([&](QJsonObject& values) {
+        QStringList written = value;
+        const QJsonObject stored = values.value(key).toObject();
+        if (values.contains(key) && kindFromName(stored.value("kind").toString()) == Kind::StringList) {
+            const QStringList theirs = ListChange::textsOf(stored.value("value"));
+            written = merge == ListMerge::Members ? ListChange::mergedMembers(base, value, theirs)
+                                                  : ListChange::mergedPositions(base, value, theirs);
+        }
+        const QJsonObject entry{{"kind", kindName(Kind::StringList)}, {"value", QJsonArray::fromStringList(written)}};
+        values.insert(key, entry);
+    });
+    _listBases.insert(key, value);
+    emit changed(key);
 }
 
 void PreferencesStore::store(const QString& key, Kind kind, const QJsonValue& value) {
@@ -171,6 +310,7 @@ void PreferencesStore::remove(const QString& key) {
         had = had || values.contains(key);
         values.remove(key);
     });
+    _listBases.remove(key);
     if (had)
         emit changed(key);
 }
@@ -183,6 +323,7 @@ void PreferencesStore::clear() {
                 old << key;
         values = {};
     });
+    _listBases.clear();
     for (const QString& key : old)
         emit changed(key);
 }

@@ -2,6 +2,7 @@
 
 #include "core/api/app_exception.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -15,10 +16,24 @@
 // nothing, and a read of the wrong kind fails. Each write changes its one key in what the file holds at that moment
 // (read, merge, atomic replace, under a lock file), so two instances of the app on one profile keep each other's
 // changes; the file is owner-only. A write also brings in the keys another instance changed.
+//
+// A text list is written as what this instance changed in it since it last read it (its last getStringList or
+// setStringList of that key; else what it last read from the file), applied to the list the file holds then, so
+// that another instance's change to other elements of the same list survives. ListMerge says what a change is:
+//   - Members (a list of distinct texts in an order, such as the dashboard's visible and hidden cards): the texts
+//     added and removed, and the texts moved (those outside the longest run the old and the new order share). Texts
+//     not touched here keep the file's place. An added or moved text goes after the nearest text before it in this
+//     instance's list that neither instance moved (or that went in just before it) and after what the other instance
+//     put in at that place, else right before the nearest such text after it, else at the end. A text moved here that
+//     the other instance removed stays removed; the same text added (or removed) by both is there once (or not at all).
+//   - Positions (a list whose places mean something, such as a board's column widths): the places whose text changed
+//     here take this instance's text, the others keep the file's; when the length changed on either side the list is
+//     this instance's whole.
 class PreferencesStore : public QObject {
     Q_OBJECT
 public:
     enum class Kind { Bool, Int, Double, String, StringList };
+    enum class ListMerge { Members, Positions };
 
     // A key holds a value of another kind than the one asked for. Both errors print as their bare message.
     struct KindError : AppException {
@@ -53,7 +68,7 @@ public:
     void setInt(const QString& key, qint64 value);
     void setDouble(const QString& key, double value);
     void setString(const QString& key, const QString& value);
-    void setStringList(const QString& key, const QStringList& value);
+    void setStringList(const QString& key, const QStringList& value, ListMerge merge = ListMerge::Members);
     void remove(const QString& key);
     void clear();
 
@@ -74,6 +89,11 @@ private:
     void update(const std::function<void(QJsonObject&)>& change);
     void writeFile(const QJsonObject& values) const;
 
+    // The list this instance's changes to the key are measured from.
+    QStringList _listBase(const QString& key) const;
+
     QString _filePath;
     QJsonObject _values; // key -> {"kind": name, "value": value}
+    // Per text list, what this instance last read or wrote of it; a read is a const call.
+    mutable QHash<QString, QStringList> _listBases;
 };

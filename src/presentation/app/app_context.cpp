@@ -29,6 +29,7 @@ void AppContext::cancelReads() {
 void AppContext::clearSession() {
     _employee.reset();
     _company.reset();
+    ++*_sessionNumber;
 }
 
 MainWindow& AppContext::window() const {

@@ -5,12 +5,14 @@
 #include "data/models/company.h"
 #include "data/models/employee.h"
 #include "data/repositories/repositories.h"
+#include "presentation/app/session_guard.h"
 #include "presentation/main_window.h"
 #include "presentation/utils/pdf_font_loader.h"
 #include "presentation/widgets/controls/network_image_loader.h"
 
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class Clock;
@@ -66,7 +68,11 @@ public:
     const std::optional<Company>& company() const { return _company; }
     void setEmployee(Employee employee) { _employee = std::move(employee); }
     void setCompany(Company company) { _company = std::move(company); }
+    // Ends the session (the logout, the account's deletion): every mark taken before turns false.
     void clearSession();
+    // The session standing now; see SessionMark. guard() pairs it with the object whose work asks it.
+    SessionMark sessionMark() const { return SessionMark(_sessionNumber, *_sessionNumber); }
+    template <class T> SessionGuard<T> guard(T* object) const { return SessionGuard<T>(object, sessionMark()); }
 
     DatabaseHelper& database() const { return *_services.database; }
     ConnectivityService& connectivity() const { return *_services.connectivity; }
@@ -117,6 +123,7 @@ private:
     Services _services;
     std::optional<Employee> _employee;
     std::optional<Company> _company;
+    std::shared_ptr<quint64> _sessionNumber = std::make_shared<quint64>(0);
     QPointer<MainWindow> _window;
     TaskRegistry _tasks;
 };

@@ -2,7 +2,9 @@
 
 #include "presentation/app/credential_store.h"
 
+#include <QCoro/QCoroSignal>
 #include <QHash>
+#include <QTimer>
 
 // A credential store that lives in memory only: for tests, and readable by them.
 class MemoryCredentialStore : public CredentialStore {
@@ -18,8 +20,20 @@ public:
         co_return;
     }
     QCoro::Task<> remove(QString key) override {
+        if (_holdingRemovals) {
+            auto released = qCoro(&_release, &QTimer::timeout);
+            co_await released;
+        }
         _values.remove(key);
-        co_return;
+    }
+
+    // Removals wait from holdRemovals() until releaseRemovals(), as the desktop's store may take its time: a test
+    // orders that wait against its own steps.
+    void holdRemovals() { _holdingRemovals = true; }
+    void releaseRemovals() {
+        _holdingRemovals = false;
+        _release.setSingleShot(true);
+        _release.start(0);
     }
 
     bool contains(const QString& key) const { return _values.contains(key); }
@@ -29,4 +43,6 @@ public:
 
 private:
     QHash<QString, QString> _values;
+    bool _holdingRemovals = false;
+    QTimer _release;
 };

@@ -125,6 +125,23 @@ void Navigator::pop(QVariant result) {
     _observer.notifyUncovered(currentPage());
 }
 
+void Navigator::close(Page* page, QVariant result) {
+    if (!page || !canPop())
+        return;
+    if (currentPage() == page) {
+        pop(std::move(result));
+        return;
+    }
+    for (qsizetype i = 0; i < _routes.size(); ++i) {
+        if (_routes[i].page != page)
+            continue;
+        Route route = _routes.takeAt(i);
+        _remove(route, result);
+        emit routeChanged();
+        return;
+    }
+}
+
 bool Navigator::canGoBack() const {
     const Page* top = currentPage();
     return canPop() && top && top->acceptsBack();

@@ -37,6 +37,11 @@ public:
     QCoro::Task<QVariant> push(Page* page, QString name = {});
     // Pops the page on top (never the last one) and completes its push task with the result.
     void pop(QVariant result = {});
+    // Takes the page's own route out and completes its push task with the result, as pop() does for the page on top,
+    // also when other pages were pushed over it meanwhile: those stay as they are. A page that closes itself once its
+    // work stood (an editor after its save) calls this, so that it never pops a page it does not know. Nothing
+    // happens for the last route or a page not on the stack.
+    void close(Page* page, QVariant result = {});
     void replace(Page* page, QString name = {});
     void replaceAll(Page* page, QString name = {});
 
@@ -54,7 +59,7 @@ public:
     void clear();
 
 signals:
-    // The page on screen changed.
+    // The page on screen changed, or one under it went.
     void routeChanged();
 
 private:

@@ -7,7 +7,8 @@
 
 #include <QDebug>
 
-Page::Page(AppContext& context, QWidget* parent) : QWidget(parent), _context(&context) {
+Page::Page(AppContext& context, QWidget* parent)
+    : QWidget(parent), _context(&context), _session(context.sessionMark()) {
     setAutoFillBackground(true);
 }
 
@@ -34,7 +35,7 @@ void Page::run(QCoro::Task<> task) {
 void Page::run(QCoro::Task<> task, FailureNotice failure) {
     ++_running;
     // The context's tasks end before its services go, whether or not this page is still there.
-    _context->tasks().start(_guarded(QPointer<Page>(this), std::move(task), std::move(failure)));
+    _context->tasks().start(_guarded(guard(), std::move(task), std::move(failure)));
 }
 
 bool Page::isOffline() const {
@@ -58,21 +59,22 @@ QString Page::failureText(const std::exception_ptr& failure, bool dropExceptionP
     return text;
 }
 
-QCoro::Task<> Page::_guarded(QPointer<Page> page, QCoro::Task<> task, FailureNotice failure) {
+QCoro::Task<> Page::_guarded(SessionGuard<Page> page, QCoro::Task<> task, FailureNotice failure) {
     std::exception_ptr error;
     try {
         co_await task;
     } catch (...) {
         error = std::current_exception();
     }
-    if (!page)
+    if (!page.objectExists())
         co_return;
     --page->_running;
     // A cancelled read is the owner's own doing (the way out, a logout): nothing went wrong, so nothing is said.
     if (error && !ReadCancelled::is(error)) {
         const QString text = failure.prefix + failureText(error, failure.dropExceptionPrefix);
         qInfo().noquote() << page->routeName() + QStringLiteral(": ") + text;
-        if (!failure.silent && page->_context->hasWindow())
+        // A failure that outlived its user's session is the console's only.
+        if (!failure.silent && page && page->_context->hasWindow())
             page->notices().show(text, failure.color);
     }
     emit page->taskFinished();

@@ -2,6 +2,7 @@
 
 #include "core/api/app_exception.h"
 #include "presentation/app/notices.h"
+#include "presentation/app/session_guard.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -46,9 +47,13 @@ class Navigator;
 //         }
 //     };
 //
+// guard() turns false when the page is destroyed and also when the session the page was made in ends (a logout):
+// nothing a page started writes the title, the preferences or a notice for the next user.
+//
 // run() catches every failure (AppException or any std::exception) of the task at the page's edge and, while the
-// page still exists, shows it as a notice: the prefix followed by the failure's printed form ("Exception: ...").
-// A cancelled read (ReadCancelled: the app's way out, a logout) is not a failure: it is shown nowhere.
+// page still exists and its session stands, shows it as a notice: the prefix followed by the failure's printed form
+// ("Exception: ..."). A cancelled read (ReadCancelled: the app's way out, a logout) is not a failure: it is shown
+// nowhere.
 // Inside the task follow the coroutine rules: every awaited task and argument in a named local, no co_await in a
 // catch block.
 //
@@ -133,6 +138,10 @@ public:
     // now. A page whose own back action is hidden for a while (a save runs) says no meanwhile.
     virtual bool acceptsBack() const { return true; }
 
+    // True while the page exists and the session it was made in stands; take it before the first co_await. The
+    // sections, sheets and dialogs of a page that await on its behalf take the page's.
+    SessionGuard<Page> guard() { return SessionGuard<Page>(this, _session); }
+
 signals:
     // Emitted after uncovered().
     void routeUncovered();
@@ -140,13 +149,12 @@ signals:
     void taskFinished();
 
 protected:
-    // A pointer that turns null when the page is destroyed; take it before the first co_await.
-    QPointer<Page> guard() { return QPointer<Page>(this); }
     void showEvent(QShowEvent* event) override;
 
 private:
     template <class T, class OnValue, class OnFailure>
-    static QCoro::Task<> _delivered(QPointer<Page> page, QCoro::Task<T> task, OnValue onValue, OnFailure onFailure) {
+    static QCoro::Task<> _delivered(SessionGuard<Page> page, QCoro::Task<T> task, OnValue onValue,
+                                    OnFailure onFailure) {
         std::exception_ptr failure;
         if constexpr (std::is_void_v<T>) {
             try {
@@ -175,9 +183,10 @@ private:
         }
     }
 
-    static QCoro::Task<> _guarded(QPointer<Page> page, QCoro::Task<> task, FailureNotice failure);
+    static QCoro::Task<> _guarded(SessionGuard<Page> page, QCoro::Task<> task, FailureNotice failure);
 
     AppContext* _context;
+    SessionMark _session;
     int _running = 0;
     // Asked to hear uncovered() before any window existed: subscribe once shown in one.
     bool _subscribeWhenShown = false;

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLockFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -24,6 +27,8 @@ private slots:
     void failedWriteKeepsOldValue();
     void twoInstancesKeepEachOthersChanges_data();
     void twoInstancesKeepEachOthersChanges();
+    void listsMergeByChange_data();
+    void listsMergeByChange();
     void waitsForAnotherInstancesLock();
     void fileAndFolderAreOwnerOnly();
     void startMendsExistingModes();
@@ -135,6 +140,78 @@ void TestPreferencesStore::twoInstancesKeepEachOthersChanges() {
     QStringList inMemory = two.keys();
     inMemory.sort();
     QCOMPARE(inMemory, keys);
+}
+
+// Two app instances on one file, each holding the list as its caller last read or wrote it. A step "a: x y" is
+// instance a's caller writing the list x, y (what it holds now); "b?" is b's caller reading the file's list again.
+void TestPreferencesStore::listsMergeByChange_data() {
+    QTest::addColumn<bool>("positions");
+    QTest::addColumn<QStringList>("initial");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("expected");
+    using L = QStringList;
+
+    // Members: added, removed and moved texts.
+    QTest::newRow("add, add") << false << L{} << L{"a: x", "b: y"} << L{"x", "y"};
+    QTest::newRow("add, add the same") << false << L{} << L{"a: x", "b: x"} << L{"x"};
+    QTest::newRow("remove, remove") << false << L{"x", "y", "z"} << L{"a: y z", "b: x z"} << L{"z"};
+    QTest::newRow("remove, remove the same") << false << L{"x", "y"} << L{"a: y", "b: y"} << L{"y"};
+    QTest::newRow("add, remove") << false << L{"x"} << L{"a: x y", "b:"} << L{"y"};
+    QTest::newRow("remove, add") << false << L{"x"} << L{"a:", "b: x y"} << L{"y"};
+    QTest::newRow("add, then the other removes it") << false << L{"y"} << L{"a: x y", "b?", "b: y"} << L{"y"};
+    QTest::newRow("remove, then the other adds it back")
+        << false << L{"x", "y"} << L{"a: y", "b: y", "b: x y"} << L{"x", "y"};
+    QTest::newRow("a second change over a stale list")
+        << false << L{} << L{"b: x", "a: y", "a: y z"} << L{"x", "y", "z"};
+    // Ordered: a move is a change of the moved text only.
+    QTest::newRow("move, move others") << false << L{"a", "b", "c", "d"} << L{"a: d a b c", "b: b c d a"}
+                                       << L{"d", "b", "c", "a"};
+    QTest::newRow("move, move the same") << false << L{"a", "b", "c", "d"} << L{"a: b c d a", "b: b a c d"}
+                                         << L{"b", "a", "c", "d"};
+    QTest::newRow("remove, move it") << false << L{"a", "b", "c"} << L{"a: b c", "b: b a c"} << L{"b", "c"};
+    QTest::newRow("move, add") << false << L{"a", "b", "c"} << L{"a: c a b", "b: a b c x"} << L{"c", "a", "b", "x"};
+    QTest::newRow("add inside, move to the front")
+        << false << L{"a", "b", "c"} << L{"a: a x b c", "b: c a b"} << L{"c", "a", "x", "b"};
+    // Positions: each place is its own value.
+    QTest::newRow("widths of other columns")
+        << true << L{"50.0", "150.0", "80.0"} << L{"a: 60.0 150.0 80.0", "b: 50.0 150.0 90.0"}
+        << L{"60.0", "150.0", "90.0"};
+    QTest::newRow("width of the same column")
+        << true << L{"50.0", "150.0"} << L{"a: 60.0 150.0", "b: 70.0 150.0"} << L{"70.0", "150.0"};
+    QTest::newRow("equal widths") << true << L{"50.0", "50.0"} << L{"a: 50.0 60.0", "b: 70.0 50.0"}
+                                  << L{"70.0", "60.0"};
+    QTest::newRow("a column more") << true << L{"50.0", "150.0"} << L{"a: 60.0 150.0", "b: 50.0 150.0 80.0"}
+                                   << L{"50.0", "150.0", "80.0"};
+}
+
+void TestPreferencesStore::listsMergeByChange() {
+    QFETCH(bool, positions);
+    QFETCH(QStringList, initial);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+    const auto merge = positions ? PreferencesStore::ListMerge::Positions : PreferencesStore::ListMerge::Members;
+    TempStore dir;
+    const QString path = dir.filePath("prefs.json");
+    PreferencesStore(path).setStringList("l", initial, merge);
+    PreferencesStore a(path);
+    PreferencesStore b(path);
+    QCOMPARE(a.getStringList("l"), std::optional<QStringList>(initial));
+    QCOMPARE(b.getStringList("l"), std::optional<QStringList>(initial));
+    for (const QString& step : steps) {
+        PreferencesStore& store = step.startsWith('a') ? a : b;
+        if (step.endsWith('?')) {
+            store.reload();
+            QVERIFY(store.getStringList("l"));
+            continue;
+        }
+        store.setStringList("l", step.mid(2).split(' ', Qt::SkipEmptyParts), merge);
+    }
+    QCOMPARE(PreferencesStore(path).getStringList("l"), std::optional<QStringList>(expected));
+    // The file keeps its one shape: the whole list under its kind.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject entry = QJsonDocument::fromJson(file.readAll()).object().value("l").toObject();
+    QCOMPARE(entry, (QJsonObject{{"kind", "stringList"}, {"value", QJsonArray::fromStringList(expected)}}));
 }
 
 void TestPreferencesStore::waitsForAnotherInstancesLock() {

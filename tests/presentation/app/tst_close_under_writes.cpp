@@ -17,8 +17,8 @@
 namespace {
 
 const QString kCalendars = QStringLiteral("CM02_CALENDARS");
-// A resource the service does not have: the write is refused with 404.
-const QString kMissing = QStringLiteral("XX99_MISSING");
+// A resource whose creates the service refuses (an injected 400 once the held request is released).
+const QString kRefused = QStringLiteral("CM03_HOLIDAYS");
 
 // Creates that go one after the other, as a save does with a record and then its links; failures are the note's.
 // Unanswered, each runs out of its time-out (the behaviour setting's part, shortened here).
@@ -65,12 +65,12 @@ void TestCloseUnderWrites::closeWaitsForTheWrites_data() {
     QTest::addColumn<bool>("answered"); // released by the test, or left to the client's time-out
     QTest::addColumn<QString>("outcome");
     QTest::newRow("a create stored") << QStringList{kCalendars} << true << ClosingNote::savedText;
-    QTest::newRow("a create refused") << QStringList{kMissing} << true << ClosingNote::unconfirmedText;
+    QTest::newRow("a create refused") << QStringList{kRefused} << true << ClosingNote::unconfirmedText;
     QTest::newRow("a create never answered") << QStringList{kCalendars} << false << ClosingNote::unconfirmedText;
     QTest::newRow("two creates one after the other")
         << QStringList{kCalendars, kCalendars} << true << ClosingNote::savedText;
     QTest::newRow("a create stored, then one refused")
-        << QStringList{kCalendars, kMissing} << true << ClosingNote::unconfirmedText;
+        << QStringList{kCalendars, kRefused} << true << ClosingNote::unconfirmedText;
 }
 
 void TestCloseUnderWrites::closeWaitsForTheWrites() {
@@ -83,6 +83,7 @@ void TestCloseUnderWrites::closeWaitsForTheWrites() {
     MainWindow::setCloseOutcomeMilliseconds(600000);
     for (const QString& resource : writes)
         t.service.faults().hold("POST", resource);
+    t.service.faults().failWith("POST", kRefused, 400);
     t.context->tasks().start(writeAll(t.context.get(), writes, answered));
     QTRY_COMPARE_WITH_TIMEOUT(t.service.faults().heldCount("POST", writes[0]), 1, 30000);
 

@@ -98,7 +98,7 @@ private:
         QVariant result = co_await pushed;
         record->resumed = true;
         record->result = result;
-        record->pageAlive = !alive.isNull();
+        record->pageAlive = alive.objectExists();
         if (!alive)
             co_return;
         ++touches;
@@ -116,7 +116,7 @@ private:
         std::optional<bool> answer = co_await shown;
         record->resumed = true;
         record->answer = answer;
-        record->pageAlive = !alive.isNull();
+        record->pageAlive = alive.objectExists();
         if (!alive)
             co_return;
         ++touches;
@@ -143,6 +143,7 @@ class TestPageFramework : public QObject {
 private slots:
     void pushCompletesWithTheResultOfPop_data();
     void pushCompletesWithTheResultOfPop();
+    void closeTakesOnlyThePagesOwnRoute();
     void replaceAllLeavesOnlyTheNewPage();
     void pushesStillWaitingEndWhenTheNavigatorGoes_data();
     void pushesStillWaitingEndWhenTheNavigatorGoes();
@@ -185,6 +186,37 @@ void TestPageFramework::pushCompletesWithTheResultOfPop() {
     // The last page never pops.
     t.navigator().pop();
     QCOMPARE(t.navigator().depth(), 1);
+}
+
+void TestPageFramework::closeTakesOnlyThePagesOwnRoute() {
+    PageTestContext t;
+    auto* home = new ProbePage(*t.context);
+    t.show(home);
+    home->subscribeToRouteObserver();
+    FrameworkPushOutcome first, second;
+    QPointer<Page> editor = new OtherPage(*t.context);
+    QPointer<Page> over = new OtherPage(*t.context);
+    auto te = frameworkPushInto(&t.navigator(), editor, &first);
+    auto to = frameworkPushInto(&t.navigator(), over, &second);
+    // The editor under another page closes itself: only its route goes, with its result; the page over it stays.
+    t.navigator().close(editor, true);
+    QCOMPARE(t.navigator().pages(), (QList<Page*>{home, over}));
+    QCOMPARE(t.currentPage(), over.data());
+    QTRY_VERIFY(first.done);
+    QCOMPARE(first.result, QVariant(true));
+    QTRY_VERIFY(editor.isNull());
+    QVERIFY(!second.done);
+    QCOMPARE(home->uncoveredCount, 0);
+    // On top it pops as pop() does; the last route and a page not on the stack stay as they are.
+    t.navigator().close(over, 7);
+    QCOMPARE(t.currentPage(), home);
+    QTRY_VERIFY(second.done);
+    QCOMPARE(second.result, QVariant(7));
+    QCOMPARE(home->uncoveredCount, 1);
+    t.navigator().close(home, true);
+    OtherPage stray(*t.context);
+    t.navigator().close(&stray, true);
+    QCOMPARE(t.navigator().pages(), QList<Page*>{home});
 }
 
 void TestPageFramework::replaceAllLeavesOnlyTheNewPage() {

@@ -365,7 +365,7 @@ BoardQuery BoardState::_queryFor(const Request& asked) const {
 }
 
 QCoro::Task<> BoardState::_loadCustomColors() {
-    QPointer<BoardState> self(this);
+    auto self = _context->guard(this);
     _colors = BoardColors::read(_context->preferences(), isDarkTheme(), _kind);
     _rebuildBackgrounds();
     emit appearanceChanged();
@@ -378,7 +378,7 @@ QCoro::Task<> BoardState::_loadCustomColors() {
 }
 
 QCoro::Task<> BoardState::_loadHolidayPreferences() {
-    QPointer<BoardState> self(this);
+    auto self = _context->guard(this);
     auto read = HolidaySwitches::read();
     const HolidaySwitches switches = co_await read;
     if (!self)
@@ -391,7 +391,7 @@ QCoro::Task<> BoardState::_loadHolidayPreferences() {
 }
 
 QCoro::Task<> BoardState::_loadFiltersAndThenData() {
-    QPointer<BoardState> self(this);
+    auto self = _context->guard(this);
     const PreferencesStore& preferences = _context->preferences();
     const int calendarId = int(preferences.getInt(calendarFilterKey()).value_or(0));
     const bool onlyActive = preferences.getBool(activeFilterKey()).value_or(false);
@@ -444,7 +444,7 @@ QCoro::Task<> BoardState::loadData() {
             qInfo().noquote() << kSkipped;
         co_return;
     }
-    QPointer<BoardState> self(this);
+    auto self = _context->guard(this);
     _isFetching = true;
     if (_scroller && _scroller->isAttached()) {
         const QPointF offset = _scroller->scrollOffset();
@@ -468,7 +468,7 @@ QCoro::Task<> BoardState::loadData() {
 }
 
 QCoro::Task<bool> BoardState::_runFullLoad(Request asked) {
-    QPointer<BoardState> self(this);
+    auto self = _context->guard(this);
     auto passTask = settle(_readAndStore(asked));
     const Settled<bool> pass = co_await passTask;
     if (!self)
@@ -490,7 +490,7 @@ QCoro::Task<bool> BoardState::_runFullLoad(Request asked) {
 }
 
 QCoro::Task<bool> BoardState::_readAndStore(Request asked) {
-    QPointer<BoardState> self(this);
+    auto self = _context->guard(this);
     const bool vehicle = _kind == BoardKind::vehicle;
     ++_generation;
     bool stale = false;
@@ -588,7 +588,7 @@ QCoro::Task<bool> BoardState::_readAndStore(Request asked) {
 }
 
 QCoro::Task<bool> BoardState::_mergeRange(std::pair<QDateTime, QDateTime> range) {
-    QPointer<BoardState> self(this);
+    auto self = _context->guard(this);
     auto repos = _context->repositories();
     BoardQuery query;
     query.companyId = _user.companyId;
@@ -616,7 +616,7 @@ double BoardState::_dayAxisMaxOffset() const {
 QCoro::Task<> BoardState::_pagingStep(bool& busy, std::pair<QDateTime, QDateTime> range, std::function<void()> grow) {
     if (busy)
         co_return;
-    QPointer<BoardState> self(this);
+    auto self = _context->guard(this);
     busy = true;
     ++_generation;
     emit changed();
@@ -665,7 +665,7 @@ QCoro::Task<> BoardState::addPreviousDays() {
 QCoro::Task<> BoardState::refreshDataInBackground() {
     if (_isRefreshing || _isLoading)
         co_return;
-    QPointer<BoardState> self(this);
+    auto self = _context->guard(this);
     _isRefreshing = true;
     _errorMessage.reset();
     emit changed();
@@ -681,7 +681,7 @@ QCoro::Task<> BoardState::refreshDataInBackground() {
 }
 
 QCoro::Task<> BoardState::_refreshPass() {
-    QPointer<BoardState> self(this);
+    auto self = _context->guard(this);
     const bool vehicle = _kind == BoardKind::vehicle;
     const quint64 startedAt = _generation;
     const Request asked = _currentRequest();
@@ -794,7 +794,8 @@ QCoro::Task<> BoardState::saveColumnWidths() {
         texts.reserve(_columnWidths.size());
         for (double width : _columnWidths)
             texts << widthText(width);
-        _context->preferences().setStringList(columnWidthsKey(), texts);
+        // A column's place names it: another instance's resize of another column stays.
+        _context->preferences().setStringList(columnWidthsKey(), texts, PreferencesStore::ListMerge::Positions);
     } catch (...) {
         qWarning().noquote() << "Errore nel salvataggio delle larghezze delle colonne: " +
                                     AppException::describe(std::current_exception());

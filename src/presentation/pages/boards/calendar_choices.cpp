@@ -13,12 +13,13 @@ CalendarChoices::CalendarChoices(AppContext& context, int companyId, int current
       _onChosen(std::move(onChosen)), _failurePrefix(std::move(failurePrefix)) {}
 
 QCoro::Task<> CalendarChoices::load(QPointer<QObject> owner, std::function<void()> rebuild) {
+    const auto alive = _context.guard(owner.data());
     _isLoading = true;
     rebuild();
     // The repository falls back on the cache when the service cannot be reached.
     auto read = settle(_context.call<CalendarRepository>(&CalendarRepository::getCalendarsByCompany, _companyId));
     const Settled<QList<Calendar>> list = co_await read;
-    if (!owner)
+    if (!alive)
         co_return;
     if (list.ok())
         _calendars = *list.value;

@@ -57,7 +57,7 @@ CalendarEditDialog::CalendarEditDialog(AppContext& context, int companyId, std::
 QCoro::Task<> CalendarEditDialog::_saveCalendar() {
     if (!_name->validate())
         co_return;
-    QPointer<CalendarEditDialog> self(this);
+    auto self = _context.guard(this);
     // One request at a time: a double click must not create the calendar twice.
     _save->setEnabled(false);
     const QString name = _name->text();

@@ -127,7 +127,7 @@ void DashboardState::_store(DashboardData data) {
 QCoro::Task<> DashboardState::loadData() {
     if (_loadRunning)
         co_return;
-    QPointer<DashboardState> self(this);
+    auto self = _context.guard(this);
     _loadRunning = true;
     _errorText.reset();
     _setLoading(true);
@@ -137,7 +137,8 @@ QCoro::Task<> DashboardState::loadData() {
     std::optional<int> monthArg = today.month();
     auto first = std::make_shared<std::exception_ptr>();
 
-    // The reads end on their own when the state goes: the title still wants the company's name.
+    // The reads end on their own when the state goes: the title still wants the company's name while the session
+    // stands.
     auto repos = _context.repositories();
     auto engagements = repos.make<EngagementRepository>();
     auto employees = repos.make<EmployeeRepository>();
@@ -216,10 +217,14 @@ QCoro::Task<> DashboardState::loadData() {
             stored = true;
         }
 
-        std::optional<QString> name = company.companyName.value_or(QString());
-        auto titled = settle(WindowPersistence::updateTitleWithCompany(name));
-        const Settled<void> retitled = co_await titled;
-        failure = retitled.failure;
+        // The title names the session's company also when the dashboard was left meanwhile, but never over the
+        // login page of the next user.
+        if (self.sessionStands()) {
+            std::optional<QString> name = company.companyName.value_or(QString());
+            auto titled = settle(WindowPersistence::updateTitleWithCompany(name));
+            const Settled<void> retitled = co_await titled;
+            failure = retitled.failure;
+        }
     }
     if (!failure) {
         if (self && stored)

@@ -50,7 +50,8 @@ public:
 
     // The fifteen reads, all started before any is awaited; skipped while a load runs. A failed statistics read
     // leaves only its card without rows; any other failure empties every card and is reported by loadFailed. The
-    // window's title takes the company's name, also when the state is gone before the reads answer.
+    // window's title takes the company's name, also when the state is gone before the reads answer, while the session
+    // that started the load stands: after a logout the load writes nothing.
     QCoro::Task<> loadData();
 
     // The cards of a grid cell: one for a card key, the two totals for the combination, none for any other text.

@@ -399,9 +399,9 @@ void HomePage::showWidget(const QString& key) {
 
 void HomePage::showHiddenWidgetsDialog() {
     auto* dialog = new AddWidgetDialog(_layout->hidden(), window()->width(), window()->height(), window());
-    QPointer<HomePage> self(this);
+    auto self = context().guard(this);
     auto shown = dialog->showAsync();
-    auto handle = [](QPointer<HomePage> page, QCoro::Task<std::optional<QString>> task) -> QCoro::Task<> {
+    auto handle = [](SessionGuard<HomePage> page, QCoro::Task<std::optional<QString>> task) -> QCoro::Task<> {
         std::optional<QString> key = co_await task;
         if (page && key)
             page->showWidget(*key);

@@ -344,7 +344,7 @@ void DocumentsBottomSheet::_writeEnded(const std::exception_ptr& failure, const 
 // --- reading ---
 
 QCoro::Task<> DocumentsBottomSheet::_loadDocuments() {
-    QPointer<DocumentsBottomSheet> alive(this);
+    auto alive = _context->guard(this);
     const int generation = ++_loadGeneration;
     _setBusy(true);
     const DocumentKind* kind = _kind;
@@ -425,7 +425,7 @@ void printTakeBackFailure(const QString& what, const Settled<void>& undo) {
 } // namespace
 
 QCoro::Task<> DocumentsBottomSheet::_uploadDocument() {
-    QPointer<DocumentsBottomSheet> alive(this);
+    auto alive = _context->guard(this);
     QWidget* parent = this;
     auto pick = DocumentFileDialogs::pickFile(parent);
     const std::optional<QString> path = co_await pick;
@@ -503,7 +503,7 @@ QCoro::Task<> DocumentsBottomSheet::_uploadDocument() {
 // --- editing ---
 
 QCoro::Task<> DocumentsBottomSheet::_editDocument(DocumentEntry document) {
-    QPointer<DocumentsBottomSheet> alive(this);
+    auto alive = _context->guard(this);
     const std::optional<QString> noName;
     const std::optional<DocumentEntry> existing = document;
     auto ask = _showDocumentMetadataDialog(noName, existing);
@@ -530,7 +530,7 @@ QCoro::Task<> DocumentsBottomSheet::_editDocument(DocumentEntry document) {
 // --- opening ---
 
 QCoro::Task<std::optional<QByteArray>> DocumentsBottomSheet::_fetchAndOpen(DocumentEntry document) {
-    QPointer<DocumentsBottomSheet> alive(this);
+    auto alive = _context->guard(this);
     const std::shared_ptr<GoogleDriveService> drive = _driveService;
     AppContext* context = _context;
     QWidget* parent = this;
@@ -573,7 +573,7 @@ QCoro::Task<std::optional<QByteArray>> DocumentsBottomSheet::_fetchAndOpen(Docum
 }
 
 QCoro::Task<> DocumentsBottomSheet::_openDocument(DocumentEntry document) {
-    QPointer<DocumentsBottomSheet> alive(this);
+    auto alive = _context->guard(this);
     _setBusy(true);
     AppContext* context = _context;
     auto fetch = settle(_fetchAndOpen(document));
@@ -591,7 +591,7 @@ QCoro::Task<> DocumentsBottomSheet::_openDocument(DocumentEntry document) {
 
 QCoro::Task<> DocumentsBottomSheet::_handleOpenFailure(QString name, std::optional<QString> extension,
                                                        QByteArray content) {
-    QPointer<DocumentsBottomSheet> alive(this);
+    auto alive = _context->guard(this);
     AppContext* context = _context;
     QWidget* parent = this;
     const QString title = QStringLiteral("Salva file come...");
@@ -625,7 +625,7 @@ QCoro::Task<> removeDocument(const DocumentKind* kind, std::shared_ptr<GoogleDri
 } // namespace
 
 QCoro::Task<> DocumentsBottomSheet::_deleteDocument(DocumentEntry document) {
-    QPointer<DocumentsBottomSheet> alive(this);
+    auto alive = _context->guard(this);
     const QString message = QStringLiteral("Eliminare ") + VisibleText::quoted(document.name) +
                             QStringLiteral(" permanentemente da Google Drive?");
     NeumorphicConfirmAlert::Options options =

@@ -279,8 +279,9 @@ void EngagementEditPage::_refresh() {
         frameTitle->setText(_model.title());
     if (!_appBarBack)
         return;
-    _appBarLoader->setVisible(_model.isSaving());
-    _appBarBack->setVisible(!_model.isSaving());
+    const bool busy = _model.isSaving() || _model.isDone();
+    _appBarLoader->setVisible(busy);
+    _appBarBack->setVisible(!busy);
     const auto& cancel = _model.buttonColors().cancel;
     _appBarBack->setContentColor(cancel ? *cancel : NeumorphicConstants::getIconColor());
 }
@@ -289,7 +290,7 @@ void EngagementEditPage::_refreshActionBar() {
     const auto& company = _model.company();
     EngagementActionBar::Layout layout;
     layout.readOnly = _model.isReadOnly();
-    layout.saving = _model.isSaving();
+    layout.saving = _model.isSaving() || _model.isDone();
     layout.editing = _model.engagementId().has_value();
     layout.wideWindow = window() && window()->width() >= EngagementActionBar::backButtonWindowWidth;
     layout.companyHasStorage = _model.companyHasStorage();
@@ -307,6 +308,14 @@ void EngagementEditPage::_setLoading(bool loading) {
 void EngagementEditPage::_setSaving(bool saving) {
     _model.setSaving(saving);
     _refresh();
+}
+
+void EngagementEditPage::_closeDone() {
+    _model.markDone();
+    _refresh();
+    // This page's own route: the page on top may be another one by now (the menu's new engagement, pushed while the
+    // save waited for its answer), and popping that one would leave this editor open with a save that stood.
+    navigator().close(this, true);
 }
 
 // ---- pickers ----

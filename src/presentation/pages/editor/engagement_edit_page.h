@@ -51,6 +51,9 @@ private:
     void _refreshActionBar();
     void _setLoading(bool loading);
     void _setSaving(bool saving);
+    // The change stood: the editor goes with true, also when a page was pushed over it while the change ran, and
+    // takes no click meanwhile.
+    void _closeDone();
     void _setInitialTimesForNewEngagement();
     void _loadSettings();
     void _initializeDefaultColor();

@@ -115,8 +115,7 @@ QCoro::Task<> EngagementEditPage::_runSave() {
             co_return;
     }
     notices().show(QStringLiteral("Intervento salvato con successo!"), Notices::green());
-    _model.setSaving(false);
-    navigator().pop(true);
+    _closeDone();
 }
 
 QCoro::Task<> EngagementEditPage::_offerCarryOver(EngagementDraft draft, Engagement saved) {
@@ -258,7 +257,7 @@ QCoro::Task<> EngagementEditPage::_runDuplicate() {
     notices().show(QStringLiteral("Duplicazione completata con successo: ") + QString::number(made) +
                        QStringLiteral(" interventi creati."),
                    Notices::green());
-    navigator().pop(true);
+    _closeDone();
 }
 
 // ---- deletion ----
@@ -318,5 +317,5 @@ QCoro::Task<> EngagementEditPage::_runDelete() {
     notices().show(wholeSeries ? QStringLiteral("Interventi eliminati con successo!")
                                : QStringLiteral("Intervento eliminato con successo!"),
                    strongRed);
-    navigator().pop(true);
+    _closeDone();
 }

@@ -49,8 +49,14 @@ public:
     void setLoading(bool loading) { _isLoading = loading; }
     bool isSaving() const { return _isSaving; }
     void setSaving(bool saving) { _isSaving = saving; }
-    // While loading or saving no write starts.
-    bool isBusy() const { return _isLoading || _isSaving; }
+    // A save, duplication or deletion stood: the editor is on its way out and starts nothing more.
+    bool isDone() const { return _isDone; }
+    void markDone() {
+        _isDone = true;
+        _isSaving = false;
+    }
+    // While loading or saving, and once done, no write starts.
+    bool isBusy() const { return _isLoading || _isSaving || _isDone; }
     bool saveAttempted() const { return _saveAttempted; }
     void markSaveAttempted() { _saveAttempted = true; }
     const std::optional<QString>& errorMessage() const { return _errorMessage; }
@@ -124,6 +130,7 @@ private:
     bool _isReadOnly = true;
     bool _isLoading = true;
     bool _isSaving = false;
+    bool _isDone = false;
     bool _saveAttempted = false;
     std::optional<QString> _errorMessage;
     std::optional<Engagement> _engagement;

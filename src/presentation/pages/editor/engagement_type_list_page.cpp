@@ -260,6 +260,7 @@ QCoro::Task<bool> EngagementTypeListPage::_saveThrough(AppContext& context, Noti
                                                        CreateKeys keys, QString description, QColor color,
                                                        std::optional<EngagementType> loaded) {
     QPointer<Notices> shown(&notices);
+    const SessionMark session = context.sessionMark();
     auto repos = context.repositories();
     EngagementTypeWriter writer(repos.api(), companyId, keys);
     const QDateTime now = context.clock().now();
@@ -267,7 +268,7 @@ QCoro::Task<bool> EngagementTypeListPage::_saveThrough(AppContext& context, Noti
     const EngagementTypeChange saved = co_await save;
     if (saved.succeeded())
         co_return true;
-    if (shown)
+    if (shown && session)
         shown->show(QStringLiteral("Errore salvataggio: ") + saved.failureText(), Notices::red());
     co_return false;
 }

@@ -284,7 +284,7 @@ void LoginPage::_onLoginPressed() {
 }
 
 QCoro::Task<> LoginPage::_tryAutoLogin() {
-    QPointer<Page> alive = guard();
+    auto alive = guard();
     std::optional<QString> number;
     try {
         number = context().preferences().getString(lastNumberKey);
@@ -376,7 +376,7 @@ QCoro::Task<QList<Employee>> LoginPage::_filterValidEmployees(QList<Employee> em
 }
 
 QCoro::Task<> LoginPage::_login() {
-    QPointer<Page> alive = guard();
+    auto alive = guard();
     auto signIn = _signIn();
     auto attempt = settle(std::move(signIn));
     const Settled<void> outcome = co_await attempt;
@@ -388,7 +388,7 @@ QCoro::Task<> LoginPage::_login() {
 }
 
 QCoro::Task<> LoginPage::_signIn() {
-    QPointer<Page> alive = guard();
+    auto alive = guard();
     auto repos = context().repositories();
     auto employees = repos.make<EmployeeRepository>();
     const QString phone = LoginRules::cleanPhoneNumber(_phone->text());
@@ -413,7 +413,7 @@ QCoro::Task<> LoginPage::_signIn() {
 }
 
 QCoro::Task<> LoginPage::_showCompanySelectionDialog(QList<Employee> employees) {
-    QPointer<Page> alive = guard();
+    auto alive = guard();
     auto repos = context().repositories();
     auto companies = repos.make<CompanyRepository>();
     // All reads at once, then each awaited in the operators' order.
@@ -437,7 +437,7 @@ QCoro::Task<> LoginPage::_showCompanySelectionDialog(QList<Employee> employees) 
 }
 
 QCoro::Task<> LoginPage::_proceedToApp(Employee employee) {
-    QPointer<Page> alive = guard();
+    auto alive = guard();
     context().preferences().setInt(lastCompanyKey, employee.companyId);
     auto stamp = _updateLoginInfo(employee);
     co_await stamp;
@@ -527,7 +527,7 @@ QCoro::Task<> LoginPage::_preCacheCompanyData(Employee employee) {
 }
 
 QCoro::Task<> LoginPage::_cacheCompanyData(Employee employee) {
-    QPointer<Page> alive = guard();
+    auto alive = guard();
     // The context outlives the page, which may go while the logo downloads.
     AppContext& appContext = context();
     auto repos = appContext.repositories();

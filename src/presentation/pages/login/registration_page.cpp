@@ -225,7 +225,7 @@ void RegistrationPage::_onRegisterPressed() {
 }
 
 QCoro::Task<> RegistrationPage::_register() {
-    QPointer<Page> alive = guard();
+    auto alive = guard();
     auto create = _createAccount();
     auto attempt = settle(std::move(create));
     Settled<bool> outcome = co_await attempt;
@@ -238,7 +238,7 @@ QCoro::Task<> RegistrationPage::_register() {
 }
 
 QCoro::Task<bool> RegistrationPage::_createAccount() {
-    QPointer<Page> alive = guard();
+    auto alive = guard();
     bool made = false;
     bool stopped = false;
     auto repos = context().repositories();

@@ -126,7 +126,7 @@ void RecordPictureSection::setDocumentsButton(bool shown, const QString& tooltip
 }
 
 QCoro::Task<> RecordPictureSection::_replace() {
-    QPointer<Page> alive(&_editor);
+    auto alive = _editor.guard();
     if (_editor.refuseWhenOffline(QStringLiteral("     Sei offline. Impossibile modificare l'immagine.")))
         co_return;
     const QString file = ImagePicker::pickImage(&_editor);
@@ -138,7 +138,7 @@ QCoro::Task<> RecordPictureSection::_replace() {
 }
 
 QCoro::Task<> RecordPictureSection::_delete() {
-    QPointer<Page> alive(&_editor);
+    auto alive = _editor.guard();
     if (_editor.refuseWhenOffline(QStringLiteral("     Sei offline. Impossibile eliminare l'immagine.")))
         co_return;
     const std::optional<RecordEditor::PictureRef> picture = _editor.pictureRef();
@@ -160,7 +160,7 @@ QCoro::Task<> RecordPictureSection::_delete() {
 }
 
 QCoro::Task<> RecordPictureSection::_change(std::optional<QString> file) {
-    QPointer<Page> alive(&_editor);
+    auto alive = _editor.guard();
     _editor.setSaving(true);
     const CreateKeys keys = _uploadKeys;
     auto storing = settle(_store(file, keys));

@@ -168,7 +168,7 @@ void AppearanceSection::_onTimeoutSliderMoved(double value) {
 
 QCoro::Task<> AppearanceSection::_pickChoice(QString title, QList<QPair<QString, QString>> options,
                                              QString SettingsValues::*shown, ChoiceWriter write) {
-    QPointer<AppearanceSection> alive(this);
+    auto alive = page().context().guard(this);
     auto* dialog = new SettingsChoiceDialog(title, options, values().*shown,
                                             values().colors.value(ColorPreferences::btnTextColorCancel), window());
     auto picked = dialog->showAsync();

@@ -34,7 +34,7 @@ void ButtonColorsSection::showValues() {
 }
 
 QCoro::Task<> ButtonColorsSection::_showAccentColorPicker() {
-    QPointer<ButtonColorsSection> alive(this);
+    auto alive = page().context().guard(this);
     const QColor initial = values().accentColor;
     QWidget* parent = window();
     auto pick = NeumorphicColorPickerDialog::pick(parent, initial);

@@ -82,7 +82,7 @@ SettingsActionsSection::SettingsActionsSection(Page& page, SettingsValues& value
 }
 
 QCoro::Task<> SettingsActionsSection::_showResetConfirmationDialog() {
-    QPointer<SettingsActionsSection> alive(this);
+    auto alive = page().context().guard(this);
     NeumorphicConfirmAlert::Options options = NeumorphicConfirmAlert::question(
         QStringLiteral("Ripristina Impostazioni"),
         QStringLiteral("Vuoi ripristinare i colori di default? L'azione è irreversibile."),
@@ -99,7 +99,7 @@ QCoro::Task<> SettingsActionsSection::_showResetConfirmationDialog() {
 }
 
 QCoro::Task<> SettingsActionsSection::_resetToDefaults() {
-    QPointer<SettingsActionsSection> alive(this);
+    auto alive = page().context().guard(this);
     AppContext& context = page().context();
     PreferencesStore& store = context.preferences();
     ThemeProvider& theme = context.theme();
@@ -150,7 +150,7 @@ QCoro::Task<> SettingsActionsSection::_resetToDefaults() {
 }
 
 QCoro::Task<bool> SettingsActionsSection::_mayLeave() {
-    QPointer<SettingsActionsSection> alive(this);
+    auto alive = page().context().guard(this);
     bool mayLeave = true;
     if (!_employee.isAdmin.value_or(false))
         co_return mayLeave;
@@ -170,7 +170,7 @@ QCoro::Task<bool> SettingsActionsSection::_mayLeave() {
 }
 
 QCoro::Task<> SettingsActionsSection::_deleteAccountOrCompany(bool company) {
-    QPointer<SettingsActionsSection> alive(this);
+    auto alive = page().context().guard(this);
     if (page().refuseWhenOffline(company ? QStringLiteral("Sei offline. Impossibile eliminare l'azienda.")
                                          : QStringLiteral("Sei offline. Impossibile eliminare l'account.")))
         co_return;

@@ -119,7 +119,7 @@ QWidget* SettingsSection::makeSliderBox(int minimum, int maximum, QLabel** value
 }
 
 QCoro::Task<> SettingsSection::_pickColor(QString keyBase) {
-    QPointer<SettingsSection> alive(this);
+    auto alive = _page.context().guard(this);
     std::optional<QList<EngagementType>> types;
     if (keyBase == ColorPreferences::defaultEngagementColor)
         types = _values.engagementTypes;

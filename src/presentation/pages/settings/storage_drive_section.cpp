@@ -99,7 +99,7 @@ void StorageDriveSection::_takeBackStorage() {
 }
 
 QCoro::Task<> StorageDriveSection::_handleReconnectGoogleDrive() {
-    QPointer<StorageDriveSection> alive(this);
+    auto alive = page().context().guard(this);
     if (!values().company)
         co_return;
     NeumorphicConfirmAlert::Options options = NeumorphicConfirmAlert::question(
@@ -140,7 +140,7 @@ QCoro::Task<> StorageDriveSection::_handleReconnectGoogleDrive() {
 
 QCoro::Task<bool> StorageDriveSection::_connectDrive(std::shared_ptr<GoogleDriveService> drive,
                                                      QPointer<BusyDialog>& busy) {
-    QPointer<StorageDriveSection> alive(this);
+    auto alive = page().context().guard(this);
     auto login = drive->loginWithOutcome();
     const GoogleDriveService::LoginOutcome outcome = co_await login;
     BusyDialog::finish(busy);

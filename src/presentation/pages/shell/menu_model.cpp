@@ -343,6 +343,9 @@ QCoro::Task<std::optional<QString>> MenuModel::readMenuType() {
 }
 
 QCoro::Task<> MenuModel::logout(AppContext& context, LogoutKind kind, QPointer<QObject> menu) {
+    Q_UNUSED(menu);
+    // At once: from here on nothing the session's pages started writes for the next user.
+    context.clearSession();
     const QString key = CredentialStore::savedPasswordKey;
     auto removed = context.credentials().remove(key);
     co_await removed;
@@ -351,7 +354,9 @@ QCoro::Task<> MenuModel::logout(AppContext& context, LogoutKind kind, QPointer<Q
         auto titled = WindowPersistence::updateTitleWithCompany(noName);
         co_await titled;
     }
-    if (!menu || !context.hasWindow())
+    // The session has ended: the login page follows also when the menu went meanwhile; only a closing window ends
+    // the logout here.
+    if (!context.hasWindow())
         co_return;
     // The session's pages go: what they still read is no longer awaited.
     context.cancelReads();

@@ -87,9 +87,10 @@ public:
                                MenuDestination destination);
 
     enum class LogoutKind { topMenuBar, quickMenu, drawer };
-    // Forgets the remembered password; the top bar's logouts also reset the window title. Then, while `menu` is
-    // still there, the session's reads under way are cancelled (AppContext::cancelReads) and the login page is alone
-    // on the stack.
+    // Ends the session at once (nothing its pages started writes after it), forgets the remembered password; the top
+    // bar's logouts also reset the window title. Then, while the window is still there, the session's reads under way
+    // are cancelled (AppContext::cancelReads) and the login page is alone on the stack, also when `menu`, the menu the
+    // logout was chosen in, went meanwhile.
     static QCoro::Task<> logout(AppContext& context, LogoutKind kind, QPointer<QObject> menu);
 
     // The menu style setting for the menus; none, with a console line, when it cannot be read.

@@ -192,6 +192,63 @@ private slots:
         QCOMPARE(reread.getStringList(DashboardLayout::hiddenKey), std::optional<QStringList>(layout.hidden()));
     }
 
+    // Two instances on one profile, each with its dashboard open over the same file, change its cards one after
+    // the other ("hide KEY", "show KEY", "move FROM TO"): each keeps the other's change.
+    void twoInstancesKeepEachOthersCardChanges_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QStringList>("visible");
+        QTest::addColumn<QStringList>("hidden");
+        const QStringList shown = without(all, {"licenses"});
+        QTest::newRow("each hides a card")
+            << "hide bollo"
+            << "hide ispesl" << without(shown, {"bollo", "ispesl"}) << QStringList{"licenses", "bollo", "ispesl"};
+        QTest::newRow("both hide the same card")
+            << "hide bollo"
+            << "hide bollo" << without(shown, {"bollo"}) << QStringList{"licenses", "bollo"};
+        QTest::newRow("one shows a card, the other hides another")
+            << "show licenses"
+            << "hide ispesl" << (without(shown, {"ispesl"}) << "licenses") << QStringList{"ispesl"};
+        QTest::newRow("one moves a card, the other hides another")
+            << "move 0 2"
+            << "hide bollo" << (QStringList{"ispesl", "revisions"} + without(shown, {"revisions", "ispesl", "bollo"}))
+            << QStringList{"licenses", "bollo"};
+    }
+    void twoInstancesKeepEachOthersCardChanges() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QStringList, visible);
+        QFETCH(QStringList, hidden);
+        TempStore dir;
+        const QString path = dir.filePath("prefs.json");
+        PreferencesStore(path).setStringList(DashboardLayout::hiddenKey, {"licenses"});
+        PreferencesStore storeA(path);
+        PreferencesStore storeB(path);
+        DashboardLayout a(storeA);
+        DashboardLayout b(storeB);
+        QVERIFY(a.load());
+        QVERIFY(b.load());
+        auto apply = [](DashboardLayout& layout, const QString& change) {
+            const QStringList words = change.split(' ');
+            if (words[0] == "hide")
+                layout.hide(words[1]);
+            else if (words[0] == "show")
+                layout.show(words[1]);
+            else
+                layout.move(words[1].toInt(), words[2].toInt());
+        };
+        apply(b, first);
+        apply(a, second);
+        PreferencesStore reread(path);
+        QCOMPARE(reread.getStringList(DashboardLayout::visibleKey), std::optional<QStringList>(visible));
+        QCOMPARE(reread.getStringList(DashboardLayout::hiddenKey), std::optional<QStringList>(hidden));
+        // The next start shows the same.
+        DashboardLayout next(reread);
+        QVERIFY(next.load());
+        QCOMPARE(next.visible(), visible);
+        QCOMPARE(next.hidden(), hidden);
+    }
+
     void columnsByWidth_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("columns");

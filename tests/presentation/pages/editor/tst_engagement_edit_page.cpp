@@ -1017,6 +1017,116 @@ private slots:
         QTRY_VERIFY(!Access::model(o.page).isLoading());
         QVERIFY(!o.result->has_value());
     }
+
+    // ---- every successful save closes the editor ----
+
+    // The user's "Salva" (or the duplication's day) through a network that drops or refuses one request, or while
+    // another page was pushed over the editor as its write waited for the answer: the editor goes with true as soon
+    // as the change stood (the page pushed over it stays on top), the service holds exactly the rows of one save,
+    // and a "Salva" clicked as the success shows starts nothing more.
+    void successfulSaveClosesTheEditor_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("fault"); // FaultProxy::Kind; -1: none
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<bool>("pushedOver");
+        QTest::addColumn<int>("rowsMade");
+        const int drop = int(FaultProxy::Kind::dropAfterForwarding);
+        const int refuse = int(FaultProxy::Kind::refuse);
+        const QByteArray post = "POST";
+        const QByteArray put = "PUT";
+        const QByteArray engagements = "EN01_ENGAGEMENTS";
+        const QByteArray vehicleLinks = "LK02_LINKS_EN01_VE01";
+        QTest::newRow("create") << "create" << -1 << post << engagements << 1 << false << 1;
+        QTest::newRow("create, its answer dropped") << "create" << drop << post << engagements << 1 << false << 1;
+        QTest::newRow("create, a link's answer dropped") << "create" << drop << post << vehicleLinks << 1 << false << 1;
+        QTest::newRow("create refused, saved again") << "create" << refuse << post << engagements << 2 << false << 1;
+        QTest::newRow("create, a page pushed over it") << "create" << -1 << post << engagements << 1 << true << 1;
+        QTest::newRow("create dropped, a page pushed over it")
+            << "create" << drop << post << engagements << 1 << true << 1;
+        QTest::newRow("edit") << "edit" << -1 << put << engagements << 1 << false << 0;
+        QTest::newRow("edit, its answer dropped") << "edit" << drop << put << engagements << 1 << false << 0;
+        QTest::newRow("edit refused, saved again") << "edit" << refuse << put << engagements << 2 << false << 0;
+        QTest::newRow("edit, a page pushed over it") << "edit" << -1 << put << engagements << 1 << true << 0;
+        QTest::newRow("duplication") << "duplicate" << -1 << post << engagements << 1 << false << 1;
+        QTest::newRow("duplication, its answer dropped")
+            << "duplicate" << drop << post << engagements << 1 << false << 1;
+        QTest::newRow("duplication, a page pushed over it")
+            << "duplicate" << -1 << post << engagements << 1 << true << 1;
+    }
+    void successfulSaveClosesTheEditor() {
+        QFETCH(QString, action);
+        QFETCH(int, fault);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, table);
+        QFETCH(int, attempts);
+        QFETCH(bool, pushedOver);
+        QFETCH(int, rowsMade);
+        PageTestContext t(EditorSeed::world());
+        FaultProxy proxy("127.0.0.1", t.service.port());
+        t.changeInstallation([&](InstallationSettings& s) { s.dataServiceBase = proxy.baseUrl(); });
+        auto o = open(t, action == "create" ? std::nullopt : std::optional<int>(100));
+        Page* below = t.currentPage() == o.page ? t.navigator().pages().first() : nullptr;
+        const QPointer<EngagementEditPage> page = o.page;
+        if (action == "create") {
+            type(Access::titleField(o.page), "Nuovo");
+            QVERIFY(toggleVehicle(t, o.page, 1)); // vehicle 21, free at the default time
+        } else if (action == "edit") {
+            type(Access::titleField(o.page), "Cambiato");
+        }
+        const int before = int(t.service.rows("EN01_ENGAGEMENTS").size());
+        if (fault >= 0)
+            proxy.add({FaultProxy::Kind(fault), method, "/api-new/v1/" + table});
+        if (pushedOver)
+            t.service.faults().hold(method, QString::fromLatin1(table));
+        const QString done = action == "duplicate"
+                                 ? QStringLiteral("Duplicazione completata con successo: 1 interventi creati.")
+                                 : QStringLiteral("Intervento salvato con successo!");
+        QPointer<Page> over;
+        for (int attempt = 1; attempt <= attempts; ++attempt) {
+            const qsizetype noticesBefore = t.notices().history().size();
+            if (action == "duplicate")
+                QVERIFY(chooseDays(t, o.page, {17}));
+            else
+                QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
+            if (pushedOver) {
+                QVERIFY(waitUntil([&] { return t.service.faults().heldCount() > 0; }, 30000));
+                over = new Page(*t.context);
+                auto pushed = t.navigator().push(over);
+                t.service.faults().release();
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(t.notices().history().size() > noticesBefore, 30000);
+            if (attempt < attempts) {
+                QVERIFY2(!t.notices().historyTexts().contains(done), qPrintable(t.notices().historyTexts().join("|")));
+                QTRY_VERIFY(!Access::model(o.page).isSaving());
+                QVERIFY(!o.result->has_value());
+            }
+        }
+        QVERIFY2(t.notices().historyTexts().contains(done), qPrintable(t.notices().historyTexts().join("|")));
+        // The success shows: a click on "Salva" now, while the editor may still be on screen, starts no save.
+        const int writesBefore = t.service.requestCount("EN01_ENGAGEMENTS");
+        if (page && Access::saveButton(page) && Access::saveButton(page)->isVisible())
+            QTest::mouseClick(Access::saveButton(page), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(o.result->has_value(), 30000);
+        QCOMPARE(o.result->value().toBool(), true);
+        QTRY_VERIFY(!page);
+        if (pushedOver) {
+            // The page pushed over it is the user's now; going back from it leads past the closed editor.
+            QCOMPARE(t.currentPage(), over.data());
+            t.navigator().pop();
+        }
+        QCOMPARE(t.currentPage(), below);
+        QCOMPARE(t.navigator().depth(), 1);
+        QVERIFY(waitUntil([&] { return t.context->tasks().running() == 0; }, 30000));
+        QCOMPARE(t.service.requestCount("EN01_ENGAGEMENTS"), writesBefore);
+        QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before + rowsMade);
+        QCOMPARE(t.notices().historyTexts().count(done), 1);
+        if (action == "edit")
+            QCOMPARE(titleOf(t, 100), QString("Cambiato"));
+        if (fault >= 0)
+            QCOMPARE(proxy.faulted(), 1);
+    }
 };
 
 QTEST_MAIN(TestEngagementEditPage)
