@@ -102,6 +102,8 @@ int runTheApp(int argc, char* argv[]) {
     if (work == QLatin1String("stuck cache")) {
         // The cache's thread never comes back from opening its file: every cache step waits for good.
         DatabaseHelper::instance().setConnectionSetup([](sqlite3*) {
+            std::printf("CACHE STUCK\n");
+            std::fflush(stdout);
             for (;;)
                 std::this_thread::sleep_for(std::chrono::seconds(1));
         });
@@ -372,8 +374,9 @@ void TestAppQuit::wayOutIsBoundedWhateverTheCacheDoes() {
     QByteArray output;
     AppChild::readUntil(app, "STARTED", output);
     QVERIFY2(output.contains("STARTED"), (output + app.readAllStandardError()).constData());
-    // The dashboard's answers have come and wait for the cache.
-    QTRY_VERIFY_WITH_TIMEOUT(service.requestCount() > 0 || app.state() != QProcess::Running, 30000);
+    // A cache step is under way and never comes back: the way out cannot wait for it.
+    AppChild::readUntil(app, "CACHE STUCK", output);
+    QVERIFY2(output.contains("CACHE STUCK"), (output + app.readAllStandardError()).constData());
     QCOMPARE(app.state(), QProcess::Running);
     QElapsedTimer sinceAsked;
     sinceAsked.start();
