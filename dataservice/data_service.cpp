@@ -544,13 +544,13 @@ void DataService::receive(ApiRequest request, const HttpResponder& responder) {
         const QString resource = request.resource;
         _faults.keepHeld(method, resource,
                          [this, request = std::move(request), responder, failStatus = rule->failStatus] {
-            if (!responder.isConnected())
-                return;
-            if (failStatus)
-                writeError(responder, *failStatus, QStringLiteral("Injected failure"));
-            else
-                respond(request, responder);
-        });
+                             if (!responder.isConnected())
+                                 return;
+                             if (failStatus)
+                                 writeError(responder, *failStatus, QStringLiteral("Injected failure"));
+                             else
+                                 respond(request, responder);
+                         });
         return;
     }
     if (rule && rule->stallMs > 0) {
