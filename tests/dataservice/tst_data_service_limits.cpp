@@ -751,21 +751,26 @@ void TestDataServiceLimits::heldBodiesStayWithinTheBudget() {
 
     // Without the key no body is read on any route; with it, bodies beyond the budget are refused.
     std::vector<std::unique_ptr<RawClient>> keyless;
-    std::vector<std::unique_ptr<RawClient>> keyed;
     for (int i = 0; i < 40; ++i) {
         keyless.push_back(std::make_unique<RawClient>(service.port()));
         keyless.back()->send("POST /x HTTP/1.1\r\nHost: t\r\nExpect: 100-continue\r\nContent-Length: 1048576\r\n\r\n");
+    }
+    for (auto& client : keyless) {
+        const auto answer = client->answer();
+        QVERIFY(answer);
+        QCOMPARE(answer->status, 401);
+    }
+    // Once the refusals are out: an answer still on its way counts against the budget for the moment it waits, and
+    // would make the count of held bodies depend on the machine's speed.
+    QVERIFY(waitUntil([&] { return service.service().bufferedBytes() == 0; }, 30000));
+    std::vector<std::unique_ptr<RawClient>> keyed;
+    for (int i = 0; i < 40; ++i) {
         keyed.push_back(std::make_unique<RawClient>(service.port()));
         keyed.back()->send(post("VE01_VEHICLES", "", key + "Expect: 100-continue\r\n")
                                .replace("Content-Length: 0", "Content-Length: 1048576"));
     }
     int held = 0;
     int busy = 0;
-    for (auto& client : keyless) {
-        const auto answer = client->answer();
-        QVERIFY(answer);
-        QCOMPARE(answer->status, 401);
-    }
     for (auto& client : keyed) {
         const auto answer = client->answer();
         QVERIFY(answer);
