@@ -26,12 +26,24 @@ QColor HoverToolbarButton::contentColor() const {
     return _isSelected ? NeumorphicConstants::accentColor : NeumorphicConstants::getTextColor();
 }
 
-QSize HoverToolbarButton::sizeHint() const {
+void HoverToolbarButton::setCompact(bool compact) {
+    if (_compact == compact)
+        return;
+    _compact = compact;
+    updateGeometry();
+}
+
+int HoverToolbarButton::widthFor(bool compact) const {
     QFont f = font();
     f.setPixelSize(12);
     f.setBold(true);
     const int advance = QFontMetrics(f).horizontalAdvance(text());
-    return {qBound(64, advance + 20, 120), 58};
+    // The label has the surface less 4 px on either side, within the 3 px the shadow keeps: 14 px in all.
+    return compact ? qBound(44, advance + 14, 120) : qBound(64, advance + 20, 120);
+}
+
+QSize HoverToolbarButton::sizeHint() const {
+    return {widthFor(_compact), 58};
 }
 
 void HoverToolbarButton::enterEvent(QEnterEvent* event) {
