@@ -167,6 +167,30 @@ GALLERY_ENTRY(NeumorphicCheckConflict_long) {
     return inWindow(dialog, QSize(450, 520));
 }
 
+// Three busy operators whose lines wrap, in an ordinary window: the whole list and the button, no scroll bar.
+GALLERY_ENTRY(NeumorphicCheckConflict_wrapped) {
+    QList<ConflictCheckResult::EmployeeConflict> employees;
+    Engagement move;
+    move.title = QStringLiteral("Trasloco della sede principale con tutti gli arredi degli uffici");
+    move.dateIni = QDateTime(QDate(2025, 3, 5), QTime(8, 0));
+    move.dateEnd = QDateTime(QDate(2025, 3, 5), QTime(12, 30));
+    for (int i = 0; i < 3; ++i) {
+        Employee person;
+        person.id = i + 1;
+        person.name = QStringLiteral("Massimiliano");
+        person.surname = QStringLiteral("Bianchi Ferraresi di Castelnuovo %1").arg(i + 1);
+        employees.append({person, move});
+    }
+    return inWindow(new NeumorphicCheckConflict(ConflictCheckResult(employees, {}), {}), QSize(800, 600));
+}
+
+// The operator's deletion in an 800 x 600 window: its title, code and buttons whole, nothing to scroll.
+GALLERY_ENTRY(NeumorphicConfirmCode_operator) {
+    return inWindow(code("Elimina Operatore",
+                         "Sei sicuro di voler eliminare questo operatore? Questa azione non può essere annullata.", 4),
+                    QSize(800, 600));
+}
+
 // The modal busy dialog: a narrow panel, the ring's shadow whole.
 GALLERY_ENTRY(BusyDialog) {
     return inWindow(new BusyDialog(), QSize(450, 300));

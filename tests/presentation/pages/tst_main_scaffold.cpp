@@ -204,7 +204,8 @@ private slots:
                 QFont f = button->font();
                 f.setPixelSize(12);
                 f.setBold(true);
-                if (QFontMetrics(f).horizontalAdvance(name) > button->width() - 14)
+                const int room = button->width() - 2 * (3 + (bar->isCompact() ? 1 : 4));
+                if (QFontMetrics(f).elidedText(name, Qt::ElideRight, room) != name)
                     faults << QString("%1 cut in %2 px").arg(name).arg(button->width());
             }
             return faults.join("; ");
