@@ -211,6 +211,9 @@ private slots:
             return faults.join("; ");
         };
         QTRY_COMPARE(placed(), QString());
+        // With room enough the entries keep their usual width and gaps.
+        if (width >= 1200)
+            QVERIFY(!barOf()->isCompact());
         // The entries as the menu lists them, none left out.
         QCOMPARE(barOf()->shownItems().size(), MenuModel::entries(MenuPlace::topMenuBar, someone, style).size());
         QTRY_VERIFY_WITH_TIMEOUT(t.currentPage()->runningTasks() == 0, 30000);

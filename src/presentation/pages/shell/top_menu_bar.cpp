@@ -195,7 +195,8 @@ int TopMenuBar::_rowWidth(bool compact) const {
 void TopMenuBar::_fit() {
     // Every entry in view from the narrowest wide window on, the back control's room included: closer and
     // narrower when the row as drawn is wider than the bar; past that the row scrolls sideways.
-    const bool compact = _rowWidth(false) > _scroll->viewport()->width();
+    // The row's area spans the bar (its view's own size may not have followed yet while the bar is hidden).
+    const bool compact = _rowWidth(false) > width();
     if (compact == _compact)
         return;
     _compact = compact;
@@ -211,8 +212,6 @@ void TopMenuBar::_fit() {
 
 void TopMenuBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // The scroll area takes the bar's new width first.
-    layout()->activate();
     _fit();
 }
 
