@@ -235,17 +235,23 @@ int tipsChild() {
     return 0;
 }
 
-// Openbox on the display xvfb-run made, then the child that rests the pointer on the controls.
-int tipsSession(const QString& dir) {
+// Starts openbox on the display xvfb-run made and waits until it runs; says why not, if it does not.
+bool startWindowManager(QProcess& wm, const QString& dir) {
     const QString ready = QDir(dir).filePath(QStringLiteral("wm-ready"));
-    QProcess wm;
     wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     wm.start(QStringLiteral("openbox"),
              {QStringLiteral("--sm-disable"), QStringLiteral("--startup"), QStringLiteral("touch ") + ready});
-    if (!QTest::qWaitFor([&] { return QFile::exists(ready); }, 30000)) {
-        say(QStringLiteral("FAIL window manager did not start"));
+    if (QTest::qWaitFor([&] { return QFile::exists(ready); }, 30000))
+        return true;
+    say(QStringLiteral("FAIL window manager did not start"));
+    return false;
+}
+
+// Openbox on the display xvfb-run made, then the child that rests the pointer on the controls.
+int tipsSession(const QString& dir) {
+    QProcess wm;
+    if (!startWindowManager(wm, dir))
         return 1;
-    }
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -267,15 +273,9 @@ int tipsSession(const QString& dir) {
 
 // Openbox on the display xvfb-run made, then the starts one after the other.
 int session(const QString& dir, const QStringList& moveArgs) {
-    const QString ready = QDir(dir).filePath(QStringLiteral("wm-ready"));
     QProcess wm;
-    wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    wm.start(QStringLiteral("openbox"),
-             {QStringLiteral("--sm-disable"), QStringLiteral("--startup"), QStringLiteral("touch ") + ready});
-    if (!QTest::qWaitFor([&] { return QFile::exists(ready); }, 30000)) {
-        say(QStringLiteral("FAIL window manager did not start"));
+    if (!startWindowManager(wm, dir))
         return 1;
-    }
     for (int i = 0; i < starts; ++i) {
         QProcess start;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

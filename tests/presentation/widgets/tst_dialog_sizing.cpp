@@ -1,3 +1,4 @@
+#include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
 #include "presentation/app/notices.h"
@@ -208,20 +209,6 @@ Employee someone(int id, const QString& name, const QString& surname) {
     return e;
 }
 
-// The window as the app has one: a main window whose layout holds the page a dialog is opened from. A child of a
-// widget with a layout is first laid out at Qt's first size for children, 100 x 30, which is where a dialog's
-// content once took a scroll bar that it kept.
-struct AppWindow {
-    explicit AppWindow(QSize size) {
-        window.resize(size);
-        page = new QWidget;
-        window.setCentralWidget(page);
-        window.show();
-    }
-    QMainWindow window;
-    QWidget* page;
-};
-
 // The long texts of the kinds that show one: titles of two lines, messages of many.
 const QString longName = "Massimiliano Bianchi Ferraresi di Castelnuovo";
 const QString longTitle = "Trasloco della sede principale con tutti gli arredi degli uffici";
@@ -347,6 +334,26 @@ const QStringList allKinds{"question",
                            "companies",
                            "operator picker"};
 
+// The window as the app has one: a main window whose layout holds the page a dialog is opened from, with the
+// window's notices. A child of a widget with a layout is first laid out at Qt's first size for children, 100 x 30,
+// which is where a dialog's content once took a scroll bar that it kept.
+struct AppWindow {
+    explicit AppWindow(QSize size) {
+        window.resize(size);
+        page = new QWidget;
+        window.setCentralWidget(page);
+        notices = new Notices(page);
+        window.show();
+    }
+    // A dialog of the kind over the page.
+    NeumorphicDialogBase* open(const QString& kind) { return openKind(kind, page, *notices, tasks); }
+
+    QMainWindow window;
+    QWidget* page;
+    Notices* notices;
+    std::vector<QCoro::Task<>> tasks;
+};
+
 // Every control of the dialog a click or a tap acts on.
 QList<QWidget*> choicesOf(NeumorphicDialogBase* dialog) {
     QList<QWidget*> out;
@@ -423,9 +430,7 @@ private slots:
         QFETCH(QSize, window);
         AppWindow app(window);
         QVERIFY(QTest::qWaitForWindowExposed(&app.window));
-        Notices notices(app.page);
-        std::vector<QCoro::Task<>> tasks;
-        NeumorphicDialogBase* dialog = openKind(kind, app.page, notices, tasks);
+        NeumorphicDialogBase* dialog = app.open(kind);
         QVERIFY(dialog);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         QTRY_COMPARE(dialog->size(), app.window.size());
@@ -474,9 +479,7 @@ private slots:
         QFETCH(QString, kind);
         AppWindow app(QSize(1200, 800));
         QVERIFY(QTest::qWaitForWindowActive(&app.window));
-        Notices notices(app.page);
-        std::vector<QCoro::Task<>> tasks;
-        NeumorphicDialogBase* dialog = openKind(kind, app.page, notices, tasks);
+        NeumorphicDialogBase* dialog = app.open(kind);
         QVERIFY(dialog);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()) || kind == "busy");
@@ -486,19 +489,25 @@ private slots:
             QWidget* focus = QApplication::focusWidget();
             QVERIFY2(dialog->isAncestorOf(focus),
                      qPrintable(QString("Tab left the dialog for %1").arg(focus->metaObject()->className())));
-            // The control in its look with and without the focus.
-            // A field shows its caret; a dialog without a control holds the focus itself.
+            // The control in its look with and without the focus, in every theme.
             if (!reached.contains(focus) && focus != dialog && !qobject_cast<QLineEdit*>(focus) &&
                 !qobject_cast<QComboBox*>(focus) && !qobject_cast<QAbstractScrollArea*>(focus->parentWidget())) {
-                const QImage focused = focus->grab().toImage();
-                focus->clearFocus();
-                const QImage plain = focus->grab().toImage();
-                focus->setFocus(Qt::TabFocusReason);
-                QVERIFY2(focused != plain, qPrintable(QString("no focus ring on %1 \"%2\"")
-                                                          .arg(focus->metaObject()->className(),
-                                                               qobject_cast<QAbstractButton*>(focus)
-                                                                   ? static_cast<QAbstractButton*>(focus)->text()
-                                                                   : QString())));
+                const AppCustomTheme was = _theme.provider()->customTheme();
+                for (auto theme :
+                     {AppCustomTheme::white, AppCustomTheme::grey, AppCustomTheme::black, AppCustomTheme::carbon}) {
+                    _theme.provider()->setTheme(theme);
+                    const QImage focused = focus->grab().toImage();
+                    focus->clearFocus();
+                    const QImage plain = focus->grab().toImage();
+                    focus->setFocus(Qt::TabFocusReason);
+                    QVERIFY2(focused != plain, qPrintable(QString("no focus ring on %1 \"%2\" in %3")
+                                                              .arg(focus->metaObject()->className(),
+                                                                   qobject_cast<QAbstractButton*>(focus)
+                                                                       ? static_cast<QAbstractButton*>(focus)->text()
+                                                                       : QString(),
+                                                                   AppCustomThemes::name(theme))));
+                }
+                _theme.provider()->setTheme(was);
             }
             reached.insert(focus);
             QTest::keyClick(focus, Qt::Key_Tab);
@@ -532,7 +541,6 @@ private slots:
         QFETCH(QString, kind);
         AppWindow app(QSize(1200, 800));
         QVERIFY(QTest::qWaitForWindowActive(&app.window));
-        Notices notices(app.page);
         QStringList asked;
         NeumorphicDialogBase* dialog = nullptr;
         NeumorphicInputField* field = nullptr;
@@ -555,7 +563,7 @@ private slots:
                     HolidayChange none;
                     co_return none;
                 },
-                notices, app.page);
+                *app.notices, app.page);
             field = d->findChild<NeumorphicInputField*>();
             dialog = d;
         } else if (kind == "document details") {
