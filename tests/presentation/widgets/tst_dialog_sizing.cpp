@@ -219,7 +219,13 @@ NeumorphicDialogBase* openKind(const QString& kind, QWidget* page, Notices& noti
                                std::vector<QCoro::Task<>>& tasks) {
     NeumorphicDialogBase* dialog = nullptr;
     const QDateTime march(QDate(2025, 3, 14), QTime(9, 30));
-    if (kind == "question" || kind == "delete code" || kind == "series delete") {
+    if (kind == "operator deletion") {
+        NeumorphicConfirmCode::Options o;
+        o.title = "Elimina Operatore";
+        o.message = "Sei sicuro di voler eliminare questo operatore? Questa azione non può essere annullata.";
+        o.codeLength = 4;
+        dialog = new NeumorphicConfirmCode(o, page);
+    } else if (kind == "question" || kind == "delete code" || kind == "series delete") {
         dialog = makeDialog(kind == "question" ? "long both" : kind == "delete code" ? "delete operator" : kind, page);
     } else if (kind == "conflict") {
         QList<ConflictCheckResult::EmployeeConflict> employees;
@@ -315,7 +321,8 @@ NeumorphicDialogBase* openKind(const QString& kind, QWidget* page, Notices& noti
     return shown.isEmpty() ? nullptr : shown.last();
 }
 
-const QStringList allKinds{"question",
+const QStringList allKinds{"operator deletion",
+                           "question",
                            "delete code",
                            "series delete",
                            "conflict",
