@@ -8,56 +8,26 @@
 #include "presentation/app/navigator.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/route_observer.h"
+#include "presentation/app/wheel_router.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
 #include "presentation/widgets/dialogs/neumorphic_dialog_base.h"
 
-#include <QAbstractScrollArea>
-#include <QAbstractSlider>
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
-#include <QScrollBar>
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QWheelEvent>
 
 namespace {
 int fadeMs = 200;
 int closeOutcomeMs = 1500;
 const char* watchedProperty = "_flottaxisRouteWatched";
-
-// A control whose value the wheel turns; a scroll bar is the page's own way to scroll, not a value.
-bool holdsValue(const QObject* object) {
-    return qobject_cast<const QComboBox*>(object) || qobject_cast<const QAbstractSpinBox*>(object) ||
-           (qobject_cast<const QAbstractSlider*>(object) && !qobject_cast<const QScrollBar*>(object));
-}
-
-// The wheel over a value control that the user has not chosen (it has no focus) scrolls what holds it: the value
-// changes only when aimed at.
-bool passWheelOn(QWidget* control, QWheelEvent* wheel) {
-    if (control->hasFocus())
-        return false;
-    QAbstractScrollArea* area = nullptr;
-    for (QWidget* w = control->parentWidget(); w && !area; w = w->isWindow() ? nullptr : w->parentWidget())
-        area = qobject_cast<QAbstractScrollArea*>(w);
-    if (area) {
-        QWidget* viewport = area->viewport();
-        QWheelEvent passed(viewport->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(),
-                           wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
-                           wheel->phase(), wheel->inverted(), wheel->source(), wheel->pointingDevice());
-        QCoreApplication::sendEvent(viewport, &passed);
-    }
-    wheel->accept();
-    return true;
-}
 } // namespace
 
 MainWindow::MainWindow(AppContext& context, QWidget* parent) : QMainWindow(parent), _context(context) {
@@ -74,6 +44,7 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent) : QMainWindow(paren
     _context.attachWindow(this);
     // Modal dialogs over a page count as routes for the observer.
     qApp->installEventFilter(this);
+    new WheelRouter(this);
     // Connected before the application's theme binder, so the old look can be grabbed before it changes.
     connect(&_context.theme(), &ThemeProvider::changed, this, &MainWindow::_fadeTheme);
     // The cache reports from data code, where no page is at hand; the window is the one place that shows it.
@@ -161,14 +132,6 @@ int MainWindow::themeFadeMilliseconds() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Polish && holdsValue(watched)) {
-        // Qt's default lets the wheel itself give such a control the focus, and so the value, on its way past.
-        auto* control = static_cast<QWidget*>(watched);
-        if ((control->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
-            control->setFocusPolicy(Qt::StrongFocus);
-    }
-    if (event->type() == QEvent::Wheel && holdsValue(watched) && static_cast<QWidget*>(watched)->window() == this)
-        return passWheelOn(static_cast<QWidget*>(watched), static_cast<QWheelEvent*>(event));
     // The back button reaches the widget under the pointer first, and most of ours take every press: seen here.
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
         auto* widget = qobject_cast<QWidget*>(watched);

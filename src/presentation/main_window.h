@@ -25,8 +25,8 @@ class RouteObserver;
 // page on top (Navigator::back). On the first page, or under a modal dialog, they do nothing. Alt+Left and the back
 // button are taken before any widget of the window sees them, whatever has the focus.
 //
-// Combo boxes, sliders and spin boxes of the window take the wheel only when they have the focus; otherwise it
-// scrolls what holds them, so that scrolling a page changes no value on the way.
+// No combo box, slider or spin box turns its value by the wheel, focused or not: the wheel scrolls what holds it, and
+// Shift+wheel moves along the other axis (WheelRouter, installed for the window's life).
 //
 // A close (the window manager's, Alt+F4, close()) while a write to the service is under way is put off, not lost:
 // the window stays, a ClosingNote over it says that it is saving, and it closes by itself once no write has been in

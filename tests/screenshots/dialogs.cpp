@@ -144,20 +144,35 @@ GALLERY_ENTRY(NeumorphicDuplicateDeleteAlert_450) {
     return inWindow(new NeumorphicDuplicateDeleteAlert(), QSize(450, 480));
 }
 
-GALLERY_ENTRY(NeumorphicCheckConflict_long) {
-    QList<ConflictCheckResult::EmployeeConflict> employees;
-    QList<ConflictCheckResult::VehicleConflict> vehicles;
+namespace {
+// The engagement that holds everyone of a conflict, on the morning of 5 March 2025.
+Engagement morningMove(const QString& title) {
     Engagement move;
-    move.title = QStringLiteral("Trasloco uffici Bianchi e figli, secondo piano");
+    move.title = title;
     move.dateIni = QDateTime(QDate(2025, 3, 5), QTime(8, 0));
     move.dateEnd = QDateTime(QDate(2025, 3, 5), QTime(12, 30));
-    for (int i = 0; i < 6; ++i) {
+    return move;
+}
+
+// `count` operators of the name, numbered, each busy with `move`.
+QList<ConflictCheckResult::EmployeeConflict> busyOperators(int count, const QString& name, const QString& surname,
+                                                           const Engagement& move) {
+    QList<ConflictCheckResult::EmployeeConflict> employees;
+    for (int i = 0; i < count; ++i) {
         Employee person;
         person.id = i + 1;
-        person.name = QStringLiteral("Mario");
-        person.surname = QStringLiteral("Rossi Ferraresi %1").arg(i + 1);
+        person.name = name;
+        person.surname = QStringLiteral("%1 %2").arg(surname).arg(i + 1);
         employees.append({person, move});
     }
+    return employees;
+}
+} // namespace
+
+GALLERY_ENTRY(NeumorphicCheckConflict_long) {
+    const Engagement move = morningMove(QStringLiteral("Trasloco uffici Bianchi e figli, secondo piano"));
+    const auto employees = busyOperators(6, QStringLiteral("Mario"), QStringLiteral("Rossi Ferraresi"), move);
+    QList<ConflictCheckResult::VehicleConflict> vehicles;
     Vehicle van;
     van.id = 2;
     van.name = QStringLiteral("Furgone Iveco Daily 35");
@@ -165,6 +180,22 @@ GALLERY_ENTRY(NeumorphicCheckConflict_long) {
     auto* dialog =
         new NeumorphicCheckConflict(ConflictCheckResult(employees, vehicles), {}, QColor::fromRgba(0xFF495AB9));
     return inWindow(dialog, QSize(450, 520));
+}
+
+// Three busy operators whose lines wrap, in an ordinary window: the whole list and the button, no scroll bar.
+GALLERY_ENTRY(NeumorphicCheckConflict_wrapped) {
+    const Engagement move =
+        morningMove(QStringLiteral("Trasloco della sede principale con tutti gli arredi degli uffici"));
+    const auto employees =
+        busyOperators(3, QStringLiteral("Massimiliano"), QStringLiteral("Bianchi Ferraresi di Castelnuovo"), move);
+    return inWindow(new NeumorphicCheckConflict(ConflictCheckResult(employees, {}), {}), QSize(800, 600));
+}
+
+// The operator's deletion in an 800 x 600 window: its title, code and buttons whole, nothing to scroll.
+GALLERY_ENTRY(NeumorphicConfirmCode_operator) {
+    return inWindow(code("Elimina Operatore",
+                         "Sei sicuro di voler eliminare questo operatore? Questa azione non può essere annullata.", 4),
+                    QSize(800, 600));
 }
 
 // The modal busy dialog: a narrow panel, the ring's shadow whole.

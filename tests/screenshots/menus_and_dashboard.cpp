@@ -116,12 +116,12 @@ void settle(int ms = 150) {
     loop.exec();
 }
 
-QWidget* bar(bool admin, const QString& style) {
+QWidget* bar(bool admin, const QString& style, int width = 1150) {
     world();
     PreferencesStore::instance().setString("menu_type_preference", style);
     auto* menu = new TopMenuBar(context(), user(admin));
     menu->setCurrentPageType("HomePage");
-    menu->setFixedWidth(1150);
+    menu->setFixedWidth(width);
     settle(20);
     PreferencesStore::instance().remove("menu_type_preference");
     return menu;
@@ -152,6 +152,11 @@ GALLERY_ENTRY(TopMenuBar_quick) {
 
 GALLERY_ENTRY(TopMenuBar_user) {
     return bar(false, "standard");
+}
+
+// The narrowest window that has the bar: its entries closer and narrower, every one whole.
+GALLERY_ENTRY(TopMenuBar_standard_700) {
+    return bar(true, "standard", 700);
 }
 
 GALLERY_ENTRY(AppDrawer_open) {
@@ -243,15 +248,30 @@ GALLERY_ENTRY(HomePage_pullIndicator) {
 }
 
 // A page pushed over the dashboard, in a wide window: the back control at the menu bar's left end.
-GALLERY_ENTRY(PageFrame_backControl) {
+namespace {
+// A page pushed over the dashboard in a window of the width: the back control at the bar's start.
+QWidget* pushedFrame(int width, int height) {
     world();
     MainWindow::setThemeFadeMilliseconds(0);
     auto* window = new MainWindow(context());
     window->navigator().replaceAll(new HomePage(context(), user(true)));
     auto pushed = window->navigator().push(PageFactory::vehicleListPage(context(), user(true)));
-    window->setFixedSize(1200, 700);
+    window->setFixedSize(width, height);
     window->setAttribute(Qt::WA_DontShowOnScreen);
     window->show();
     settle(400);
     return window;
+}
+} // namespace
+
+GALLERY_ENTRY(PageFrame_backControl) {
+    return pushedFrame(1200, 700);
+}
+
+GALLERY_ENTRY(PageFrame_backControl_760) {
+    return pushedFrame(760, 600);
+}
+
+GALLERY_ENTRY(PageFrame_backControl_700) {
+    return pushedFrame(700, 600);
 }

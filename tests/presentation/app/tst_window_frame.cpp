@@ -1,5 +1,6 @@
 // The window's geometry across real starts: each start is a process of its own on an X server with a window
 // manager (Xvfb and openbox), where a frame is drawn only once a window is mapped. Skipped where either is missing.
+// In the same way, one start shows the tooltips of the app's controls to a pointer resting on them.
 //
 // Three layers: the test (offscreen) runs one session of this program per case, all at once, each on an X server
 // of its own; a session starts Xvfb and openbox and then this program five times in child mode (xcb); each child
@@ -7,21 +8,31 @@
 // showed, every move it made after, and where it settled.
 #include "core/services/preferences_store.h"
 #include "core/services/window_persistence.h"
+#include "presentation/app/page.h"
 #include "presentation/main_window.h"
+#include "presentation/pages/documents/document_card.h"
+#include "presentation/pages/documents/documents_bottom_sheet.h"
+#include "presentation/pages/monthly_calendar/employee_picker_dialog.h"
+#include "presentation/pages/statistics/statistics_speed_dial.h"
 #include "support/await_task.h"
+#include "support/fake_drive_server.h"
 #include "support/page_test_context.h"
 #include "support/temp_store.h"
 
 #include <QApplication>
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QToolTip>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <cstdio>
@@ -142,10 +153,112 @@ int child(const QString& dir, std::optional<QPoint> moveTo) {
     return 0;
 }
 
-// An X server of its own (it names its free display itself, so that sessions run side by side), openbox on it,
-// then the starts one after the other.
-int session(const QString& dir, const QStringList& moveArgs) {
-    QProcess server;
+// A page with a control that has a tooltip: the statistics' export button.
+class TipsPage : public Page {
+public:
+    explicit TipsPage(AppContext& context) : Page(context) {
+        auto* column = new QVBoxLayout(this);
+        column->addStretch(1);
+        dial = new StatisticsSpeedDial(context.theme(), this);
+        column->addWidget(dial, 0, Qt::AlignRight);
+    }
+    StatisticsSpeedDial* dial;
+};
+
+// Rests the real pointer on the widget (the X server moves it and reports the motion, as for a user's mouse) and
+// says what tooltip shows, if any.
+QString tipOver(QWidget* widget, QPoint at = {}) {
+    QCursor::setPos(widget->mapToGlobal(at.isNull() ? widget->rect().center() : at));
+    if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 10000))
+        return QStringLiteral("(none)");
+    const QString text = QToolTip::text();
+    QCursor::setPos(widget->window()->mapToGlobal(QPoint(2, widget->window()->height() - 2)));
+    (void)QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 10000);
+    return text;
+}
+
+// The window of the app with its controls, a pointer resting on each in turn; one line per control: a page's
+// button, then in dialogs over it a document of the company's documents sheet (its name cut to the card, its
+// buttons) and an operator of the monthly calendar's picker.
+int tipsChild() {
+    const QString document = QStringLiteral("Contratto di noleggio del furgone grande con sponda idraulica 2026");
+    FakeDriveServer drive;
+    const QString root = drive.addFile({"", "Flottaxis App", "application/vnd.google-apps.folder", {}, false, {}});
+    nlohmann::ordered_json seed;
+    seed["CM01"] = nlohmann::ordered_json::array({{{"CM01_ID", 1}, {"CM01_COMPANY_NAME", "Trasporti Rossi"}}});
+    seed["CM05"] = nlohmann::ordered_json::array({{{"CM05_ID", 1},
+                                                   {"CM05_ID_CM01", 1},
+                                                   {"CM05_NAME", document.toStdString()},
+                                                   {"CM05_FILE_EXT", "pdf"},
+                                                   {"CM05_GDRIVE_FILE_ID", "file-1"}}});
+    PageTestContext t(seed);
+    t.changeInstallation([&drive](InstallationSettings& settings) {
+        settings.driveClientId = drive.clientId;
+        settings.driveClientSecret = drive.clientSecret;
+        settings.driveAuthBase = settings.driveTokenBase = settings.driveApiBase = drive.baseUrl();
+    });
+    MainWindow& main = *t.window;
+    auto* page = new TipsPage(*t.context);
+    t.show(page);
+    main.raise();
+    main.activateWindow();
+    if (!QTest::qWaitForWindowActive(&main, 30000)) {
+        say(QStringLiteral("FAIL never active"));
+        return 1;
+    }
+    say(QStringLiteral("TIP export: ") + tipOver(page->dial->mainButton()));
+
+    Company company;
+    company.id = 1;
+    company.companyName = QStringLiteral("Trasporti Rossi");
+    company.googleDriveId = root;
+    company.googleDriveToken = drive.issueRefreshToken();
+    company.isGoogleDriveActive = true;
+    company.storageService = 1;
+    Employee admin;
+    admin.id = 1;
+    admin.companyId = 1;
+    admin.name = QStringLiteral("Mario");
+    admin.isAdmin = true;
+    auto sheetShown = DocumentsBottomSheet::open(*t.context, page, DocumentKind::company(), 1, company, admin);
+    DocumentsBottomSheet* sheet = nullptr;
+    if (!QTest::qWaitFor(
+            [&] {
+                sheet = main.findChild<DocumentsBottomSheet*>();
+                return sheet && !sheet->isBusy() && sheet->cards().size() == 1 && sheet->cards()[0]->isVisible();
+            },
+            30000)) {
+        say(QStringLiteral("FAIL the documents did not load"));
+        return 1;
+    }
+    DocumentCard* card = sheet->cards()[0];
+    for (QLabel* label : card->findChildren<QLabel*>())
+        if (!label->toolTip().isEmpty())
+            say(QStringLiteral("TIP document name: ") + tipOver(label, QPoint(8, label->height() / 2)));
+    for (QAbstractButton* button : card->findChildren<QAbstractButton*>())
+        say(QStringLiteral("TIP document button: ") + tipOver(button));
+    sheet->dismiss();
+    (void)QTest::qWaitFor([&] { return !main.findChild<DocumentsBottomSheet*>(); }, 30000);
+
+    Employee someone;
+    someone.id = 1;
+    someone.name = QStringLiteral("Massimiliano");
+    someone.surname = QStringLiteral("Bianchi Ferraresi di Castelnuovo Monti");
+    auto* picker = new EmployeePickerDialog({someone}, std::nullopt, std::nullopt, main.height(), page);
+    picker->open();
+    if (!QTest::qWaitFor([&] { return picker->row(0)->isVisible() && picker->row(0)->width() > 0; }, 30000)) {
+        say(QStringLiteral("FAIL picker never shown"));
+        return 1;
+    }
+    say(QStringLiteral("TIP picker name: ") + tipOver(picker->nameLabel(0)));
+    picker->dismiss();
+    main.close();
+    return 0;
+}
+
+// An X server of its own (it names its free display itself, so that sessions run side by side) and openbox on it;
+// env gets its display. Says why not, when either does not start.
+bool startDisplay(QProcess& server, QProcess& wm, const QString& dir, QProcessEnvironment& env) {
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server.start(QStringLiteral("Xvfb"),
                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
@@ -160,23 +273,65 @@ int session(const QString& dir, const QStringList& moveArgs) {
             30000) ||
         !number.contains('\n')) {
         say(QStringLiteral("FAIL X server did not start"));
-        return 1;
+        return false;
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(number.trimmed()));
     env.remove(QStringLiteral("XAUTHORITY"));
 
     const QString ready = QDir(dir).filePath(QStringLiteral("wm-ready"));
-    QProcess wm;
     wm.setProcessEnvironment(env);
     wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     wm.start(QStringLiteral("openbox"),
              {QStringLiteral("--sm-disable"), QStringLiteral("--startup"), QStringLiteral("touch ") + ready});
     if (!QTest::qWaitFor([&] { return QFile::exists(ready); }, 30000)) {
         say(QStringLiteral("FAIL window manager did not start"));
-        return 1;
+        return false;
     }
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return true;
+}
+
+void stopDisplay(QProcess& server, QProcess& wm) {
+    wm.terminate();
+    wm.waitForFinished(10000);
+    server.terminate();
+    server.waitForFinished(10000);
+}
+
+// The child that rests the pointer on the controls, on a display of its own.
+int tipsSession(const QString& dir) {
+    QProcess server;
+    QProcess wm;
+    QProcessEnvironment env;
+    if (!startDisplay(server, wm, dir, env))
+        return 1;
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--tips-child")});
+    int status = 0;
+    if (!child.waitForFinished(120000)) {
+        say(QStringLiteral("FAIL the window with tooltips hangs"));
+        child.kill();
+        child.waitForFinished();
+        status = 1;
+    } else {
+        status = child.exitCode();
+    }
+    std::fputs(child.readAllStandardOutput().constData(), stdout);
+    std::fflush(stdout);
+    stopDisplay(server, wm);
+    return status;
+}
+
+// A display of its own, then the starts one after the other.
+int session(const QString& dir, const QStringList& moveArgs) {
+    QProcess server;
+    QProcess wm;
+    QProcessEnvironment env;
+    if (!startDisplay(server, wm, dir, env))
+        return 1;
     int status = 0;
     for (int i = 0; i < starts && status == 0; ++i) {
         QProcess start;
@@ -196,10 +351,7 @@ int session(const QString& dir, const QStringList& moveArgs) {
         for (const QString& line : lines)
             say(QStringLiteral("START %1 %2").arg(i).arg(line));
     }
-    wm.terminate();
-    wm.waitForFinished(10000);
-    server.terminate();
-    server.waitForFinished(10000);
+    stopDisplay(server, wm);
     return status;
 }
 
@@ -249,6 +401,7 @@ private slots:
     void initTestCase();
     void fiveStartsUnderAWindowManager_data();
     void fiveStartsUnderAWindowManager();
+    void tooltipsShowOnHover();
 
 private:
     std::vector<Session> _sessions;
@@ -287,6 +440,28 @@ void TestWindowFrame::initTestCase() {
         if (s.process->exitCode() != 0 && !s.out.contains(QStringLiteral("FAIL")))
             s.out += QStringLiteral("\nFAIL session ended with %1").arg(s.process->exitCode());
     }
+}
+
+// Under a window manager without a compositor, a pointer resting on a control shows its tooltip: in the page and in
+// a dialog over it, on a text cut to its room (the whole text) and on buttons.
+void TestWindowFrame::tooltipsShowOnHover() {
+    TempStore dir;
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--tips-session"), dir.path()});
+    QVERIFY(run.waitForFinished(240000));
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    QVERIFY2(run.exitCode() == 0 && !out.contains(QStringLiteral("FAIL")), qPrintable(out));
+    QStringList tips;
+    const QRegularExpression line(QStringLiteral("^TIP (.*)$"), QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(out); it.hasNext();)
+        tips << it.next().captured(1);
+    const QStringList expected{
+        QStringLiteral("export: Esporta"),
+        QStringLiteral("document name: Contratto di noleggio del furgone grande con sponda idraulica 2026"),
+        QStringLiteral("document button: Apri Documento"), QStringLiteral("document button: Elimina"),
+        QStringLiteral("picker name: Massimiliano Bianchi Ferraresi di Castelnuovo Monti")};
+    QVERIFY2(tips == expected, qPrintable(tips.join(QLatin1Char('\n'))));
 }
 
 void TestWindowFrame::fiveStartsUnderAWindowManager_data() {
@@ -388,6 +563,14 @@ int main(int argc, char** argv) {
         if (args.size() >= 4)
             moveTo = QPoint(args[2].toInt(), args[3].toInt());
         return child(args.value(1), moveTo);
+    }
+    if (args.value(0) == QStringLiteral("--tips-child")) {
+        QApplication app(argc, argv);
+        return tipsChild();
+    }
+    if (args.value(0) == QStringLiteral("--tips-session")) {
+        QCoreApplication app(argc, argv);
+        return tipsSession(args.value(1));
     }
     if (args.value(0) == QStringLiteral("--session")) {
         QCoreApplication app(argc, argv);

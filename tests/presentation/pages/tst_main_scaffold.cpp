@@ -163,40 +163,86 @@ private slots:
         QVERIFY(scaffold->offlineBanner()->isVisible());
     }
 
-    // On a page over another the back control stands at the start of the top menu bar: in a row too long for
-    // the bar the entries move right by its width and the gap after it, and none lies under it.
-    void topMenuBarEntriesStartAfterTheBackControl() {
+    // From the narrowest wide window on, the top menu bar shows every entry whole, on a first page and on a page
+    // over another, where the back control stands at the bar's start: none lies under the control or past the
+    // bar's end, no label is cut, and the row has nothing to scroll.
+    void topMenuBarShowsEveryEntry_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("back");
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<QString>("style");
+        for (int width : {700, 760, 790, 1200})
+            for (bool back : {false, true}) {
+                const QString at = QString("%1 px%2").arg(width).arg(back ? ", back control" : "");
+                QTest::newRow(qPrintable("administrator, " + at)) << width << back << true << "standard";
+                QTest::newRow(qPrintable("administrator, quick menu, " + at)) << width << back << true << "rapido";
+                QTest::newRow(qPrintable("operator, " + at)) << width << back << false << "standard";
+            }
+    }
+    void topMenuBarShowsEveryEntry() {
+        QFETCH(int, width);
+        QFETCH(bool, back);
+        QFETCH(bool, admin);
+        QFETCH(QString, style);
         PageTestContext t;
         MenuModel::installMenus();
-        t.window->resize(700, 800);
-        Employee admin;
-        admin.id = 3;
-        admin.companyId = 5;
-        admin.isAdmin = true;
-        const auto firstEntryLeft = [](MainScaffold* scaffold) {
-            auto* bar = qobject_cast<TopMenuBar*>(scaffold->topMenuBar());
-            if (!bar || bar->buttons().isEmpty())
-                return -1;
-            return bar->buttons().first()->mapTo(scaffold, QPoint(0, 0)).x();
+        t.prefs.setString("menu_type_preference", style);
+        t.window->resize(width, 800);
+        Employee someone;
+        someone.id = 3;
+        someone.companyId = 5;
+        someone.isAdmin = admin;
+        t.show(PageFactory::holidaysPage(*t.context, someone));
+        if (back) {
+            Page* first = t.currentPage();
+            auto pushed = t.navigator().push(PageFactory::holidaysPage(*t.context, someone));
+            Q_UNUSED(pushed);
+            QTRY_VERIFY(t.currentPage() != first);
+        }
+        auto* scaffold = t.currentPage()->findChild<MainScaffold*>();
+        QTRY_VERIFY(scaffold->isWide() && scaffold->width() == width);
+        QTRY_COMPARE(scaffold->backButton()->isVisible(), back);
+        // The frame may make its bar anew as it settles: asked for each time.
+        const auto barOf = [scaffold] { return qobject_cast<TopMenuBar*>(scaffold->topMenuBar()); };
+        QTRY_VERIFY(barOf() && barOf()->menuType() == style);
+        const auto placed = [&]() -> QString {
+            TopMenuBar* bar = barOf();
+            if (!bar)
+                return QString("no bar");
+            const int start = back ? bar->mapFromGlobal(scaffold->backButton()->mapToGlobal(
+                                                            QPoint(scaffold->backButton()->width(), 0)))
+                                         .x()
+                                   : 0;
+            QStringList faults;
+            const int shown = bar->scrollArea()->viewport()->width();
+            if (bar->scrollArea()->widget()->width() > shown)
+                faults << QString("row of %1 in %2").arg(bar->scrollArea()->widget()->width()).arg(shown);
+            for (HoverToolbarButton* button : bar->buttons()) {
+                const QRect at(button->mapTo(bar, QPoint(0, 0)), button->size());
+                const QString name = button->text();
+                if (at.left() < start || at.right() >= bar->width())
+                    faults << QString("%1 at %2..%3 of %4..%5")
+                                  .arg(name)
+                                  .arg(at.left())
+                                  .arg(at.right())
+                                  .arg(start)
+                                  .arg(bar->width());
+                QFont f = button->font();
+                f.setPixelSize(12);
+                f.setBold(true);
+                const int room = button->width() - 2 * (3 + (bar->isCompact() ? 1 : 4));
+                if (QFontMetrics(f).elidedText(name, Qt::ElideRight, room) != name)
+                    faults << QString("%1 cut in %2 px").arg(name).arg(button->width());
+            }
+            return faults.join("; ");
         };
-        t.show(PageFactory::holidaysPage(*t.context, admin));
-        Page* first = t.currentPage();
-        auto* below = first->findChild<MainScaffold*>();
-        QTRY_VERIFY(below->isWide() && below->width() == 700);
-        QVERIFY(!below->backButton()->isVisible());
-        auto* bar = qobject_cast<TopMenuBar*>(below->topMenuBar());
-        QTRY_VERIFY(bar && bar->scrollArea()->widget()->width() > bar->scrollArea()->viewport()->width());
-        const int plain = firstEntryLeft(below);
-
-        auto pushed = t.navigator().push(PageFactory::holidaysPage(*t.context, admin));
-        Q_UNUSED(pushed);
-        QTRY_VERIFY(t.currentPage() != first);
-        Page* second = t.currentPage();
-        auto* over = second->findChild<MainScaffold*>();
-        QTRY_VERIFY(over->backButton()->isVisible());
-        QTRY_COMPARE(firstEntryLeft(over), plain + over->backButton()->width() + 8);
-        QVERIFY(firstEntryLeft(over) > over->backButton()->geometry().right());
-        QTRY_VERIFY_WITH_TIMEOUT(first->runningTasks() == 0 && second->runningTasks() == 0, 30000);
+        QTRY_COMPARE(placed(), QString());
+        // With room enough the entries keep their usual width and gaps.
+        if (width >= 1200)
+            QVERIFY(!barOf()->isCompact());
+        // The entries as the menu lists them, none left out.
+        QCOMPARE(barOf()->shownItems().size(), MenuModel::entries(MenuPlace::topMenuBar, someone, style).size());
+        QTRY_VERIFY_WITH_TIMEOUT(t.currentPage()->runningTasks() == 0, 30000);
     }
 };
 

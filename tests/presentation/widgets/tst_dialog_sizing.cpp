@@ -1,30 +1,52 @@
+#include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
+#include "presentation/app/notices.h"
+#include "presentation/pages/documents/document_metadata_dialog.h"
+#include "presentation/pages/editor/duplicate_conflicts_dialog.h"
+#include "presentation/pages/editor/engagement_type_edit_dialog.h"
+#include "presentation/pages/holidays/holiday_edit_dialog.h"
 #include "presentation/pages/monthly_calendar/employee_picker_dialog.h"
 #include "presentation/pages/settings/busy_dialog.h"
+#include "presentation/pages/settings/settings_choice_dialog.h"
+#include "presentation/widgets/controls/app_neumorphic_switch.h"
+#include "presentation/widgets/controls/elided_label.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/controls/neumorphic_image_button.h"
+#include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/controls/neumorphic_text.h"
 #include "presentation/widgets/dialogs/neumorphic_check_conflict.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_code.h"
 #include "presentation/widgets/dialogs/neumorphic_duplicate_delete_alert.h"
 #include "presentation/widgets/pickers/month_grid.h"
+#include "presentation/widgets/pickers/neumorphic_calendar_selector.h"
+#include "presentation/widgets/pickers/neumorphic_color_picker_dialog.h"
+#include "presentation/widgets/pickers/neumorphic_company_selector.h"
 #include "presentation/widgets/pickers/neumorphic_date_selector.h"
 #include "presentation/widgets/pickers/neumorphic_multi_date_selector.h"
+#include "presentation/widgets/pickers/neumorphic_time_selector.h"
+#include "presentation/widgets/pickers/resource_selector.h"
 #include "support/widget_theme_fixture.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -97,8 +119,16 @@ QString unreadable(NeumorphicDialogBase* dialog) {
         if (!content->rect().contains(box))
             faults << QString("%1 reaches out of the content").arg(w->metaObject()->className());
     };
+    // A list of its own scrolls its rows, and a one-line label that elides is cut by design (its tooltip has it).
+    const auto inList = [content](QWidget* w) {
+        for (QWidget* p = w->parentWidget(); p && p != content; p = p->parentWidget())
+            if (qobject_cast<QAbstractScrollArea*>(p))
+                return true;
+        return false;
+    };
     for (QLabel* label : content->findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(dialog) || label->text().isEmpty())
+        if (!label->isVisibleTo(dialog) || label->text().isEmpty() || inList(label) ||
+            dynamic_cast<ElidedLabel*>(label))
             continue;
         within(label);
         const QRect box = label->contentsRect();
@@ -165,7 +195,183 @@ int pixelsNear(const QImage& image, const QColor& colour) {
 
 template <class T> QCoro::Task<> awaitInto(QCoro::Task<std::optional<T>> task, bool* ended) {
     co_await task;
-    *ended = true;
+    if (ended)
+        *ended = true;
+}
+
+Employee someone(int id, const QString& name, const QString& surname) {
+    Employee e;
+    e.id = id;
+    e.companyId = 1;
+    e.name = name;
+    e.surname = surname;
+    e.mobilePhone = QString("33300000%1").arg(id, 2, 10, QChar('0'));
+    return e;
+}
+
+// The long texts of the kinds that show one: titles of two lines, messages of many.
+const QString longName = "Massimiliano Bianchi Ferraresi di Castelnuovo";
+const QString longTitle = "Trasloco della sede principale con tutti gli arredi degli uffici";
+
+// Every kind of dialog of the app, on the dialog base, opened over `page`. The pickers that open through a task
+// keep it in `tasks`.
+NeumorphicDialogBase* openKind(const QString& kind, QWidget* page, Notices& notices,
+                               std::vector<QCoro::Task<>>& tasks) {
+    NeumorphicDialogBase* dialog = nullptr;
+    const QDateTime march(QDate(2025, 3, 14), QTime(9, 30));
+    if (kind == "operator deletion") {
+        NeumorphicConfirmCode::Options o;
+        o.title = "Elimina Operatore";
+        o.message = "Sei sicuro di voler eliminare questo operatore? Questa azione non può essere annullata.";
+        o.codeLength = 4;
+        dialog = new NeumorphicConfirmCode(o, page);
+    } else if (kind == "question" || kind == "delete code" || kind == "series delete") {
+        dialog = makeDialog(kind == "question" ? "long both" : kind == "delete code" ? "delete operator" : kind, page);
+    } else if (kind == "conflict") {
+        QList<ConflictCheckResult::EmployeeConflict> employees;
+        QList<ConflictCheckResult::VehicleConflict> vehicles;
+        for (int i = 0; i < 3; ++i) {
+            Engagement busy;
+            busy.id = i + 1;
+            busy.title = longTitle;
+            busy.dateIni = QDateTime(QDate(2026, 3, 16), QTime(8, 0));
+            busy.dateEnd = QDateTime(QDate(2026, 3, 16), QTime(10, 30));
+            employees.append({someone(i + 1, "Massimiliano", "Bianchi Ferraresi"), busy});
+            Vehicle v;
+            v.id = i + 1;
+            v.name = "Furgone grande con sponda idraulica";
+            vehicles.append({v, busy});
+        }
+        dialog = new NeumorphicCheckConflict(ConflictCheckResult(employees, vehicles), {}, std::nullopt, page);
+    } else if (kind == "duplicate conflicts") {
+        QList<DuplicateConflictsDialog::Day> days;
+        for (int i = 0; i < 4; ++i)
+            days.append({QDate(2025, 3, 10 + i), 2, 1});
+        dialog = new DuplicateConflictsDialog(days, 3, page);
+    } else if (kind == "busy") {
+        dialog = new BusyDialog(page);
+    } else if (kind == "settings choice") {
+        dialog = new SettingsChoiceDialog(
+            "Pagina predefinita dopo l'accesso al programma di pianificazione",
+            {{"Dashboard", "dashboard"}, {"Calendario Veicoli", "vehicles"}, {"Calendario Operatori", "employees"}},
+            "dashboard", QColor(Qt::gray), page);
+    } else if (kind == "holiday") {
+        dialog = new HolidayEditDialog(
+            std::nullopt, {QColor(Qt::blue), QColor(Qt::gray)},
+            [](HolidayDraft) -> QCoro::Task<HolidayChange> {
+                HolidayChange none;
+                co_return none;
+            },
+            notices, page);
+    } else if (kind == "engagement type") {
+        dialog = new EngagementTypeEditDialog(
+            std::nullopt, QColor(Qt::red),
+            [](QString, QColor) -> QCoro::Task<bool> {
+                bool saved = false;
+                co_return saved;
+            },
+            std::nullopt, std::nullopt, page);
+    } else if (kind == "document details") {
+        dialog = new DocumentMetadataDialog(true, longTitle, std::nullopt, Clock::instance(), page);
+    } else if (kind == "date") {
+        tasks.push_back(awaitInto(NeumorphicDateSelector::pick(page, "Seleziona Data", march), nullptr));
+    } else if (kind == "days") {
+        tasks.push_back(awaitInto(NeumorphicMultiDateSelector::pick(page, "Duplica Intervento", {march}, {}), nullptr));
+    } else if (kind == "time") {
+        dialog = new NeumorphicTimeSelector(QTime(9, 30), page);
+    } else if (kind == "calendars") {
+        QList<Calendar> calendars;
+        for (int i = 1; i <= 6; ++i)
+            calendars.append({i, 1, QString("Calendario %1").arg(i)});
+        dialog = new NeumorphicCalendarSelector(calendars, {0}, page);
+    } else if (kind == "colour") {
+        QList<EngagementType> types;
+        EngagementType type;
+        type.id = 1;
+        type.description = "Trasloco";
+        type.color = "#FF2196F3";
+        types.append(type);
+        dialog = new NeumorphicColorPickerDialog(QColor(0xFF2196F3), types, page);
+    } else if (kind == "operators") {
+        QList<Employee> employees;
+        for (int i = 1; i <= 12; ++i)
+            employees.append(someone(i, "Mario", QString("Rossi %1").arg(i)));
+        dialog = new ResourceSelector(employees, {2}, page);
+    } else if (kind == "companies") {
+        QList<CompanyAccount> accounts;
+        for (int i = 1; i <= 3; ++i) {
+            CompanyAccount account;
+            account.employee = someone(i, "Mario", "Rossi");
+            account.company.id = i;
+            account.company.companyName = QString("Trasporti Demo %1 Srl").arg(i);
+            accounts.append(account);
+        }
+        dialog = new NeumorphicCompanySelector(accounts, page);
+    } else if (kind == "operator picker") {
+        QList<Employee> employees;
+        for (int i = 1; i <= 4; ++i)
+            employees.append(someone(i, "Massimiliano", QString("Bianchi Ferraresi %1").arg(i)));
+        dialog = new EmployeePickerDialog(employees, 2, std::nullopt, page->window()->height(), page);
+    }
+    if (dialog) {
+        dialog->open();
+        return dialog;
+    }
+    const auto shown = page->window()->findChildren<NeumorphicDialogBase*>();
+    return shown.isEmpty() ? nullptr : shown.last();
+}
+
+const QStringList allKinds{"operator deletion",
+                           "question",
+                           "delete code",
+                           "series delete",
+                           "conflict",
+                           "duplicate conflicts",
+                           "busy",
+                           "settings choice",
+                           "holiday",
+                           "engagement type",
+                           "document details",
+                           "date",
+                           "days",
+                           "time",
+                           "calendars",
+                           "colour",
+                           "operators",
+                           "companies",
+                           "operator picker"};
+
+// The window as the app has one: a main window whose layout holds the page a dialog is opened from, with the
+// window's notices. A child of a widget with a layout is first laid out at Qt's first size for children, 100 x 30,
+// which is where a dialog's content once took a scroll bar that it kept.
+struct AppWindow {
+    explicit AppWindow(QSize size) {
+        window.resize(size);
+        page = new QWidget;
+        window.setCentralWidget(page);
+        notices = new Notices(page);
+        window.show();
+    }
+    // A dialog of the kind over the page.
+    NeumorphicDialogBase* open(const QString& kind) { return openKind(kind, page, *notices, tasks); }
+
+    QMainWindow window;
+    QWidget* page;
+    Notices* notices;
+    std::vector<QCoro::Task<>> tasks;
+};
+
+// Every control of the dialog a click or a tap acts on.
+QList<QWidget*> choicesOf(NeumorphicDialogBase* dialog) {
+    QList<QWidget*> out;
+    for (QWidget* w : dialog->panel()->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(dialog) || !w->isEnabled())
+            continue;
+        if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QAbstractItemView*>(w) || qobject_cast<AppNeumorphicSwitch*>(w))
+            out << w;
+    }
+    return out;
 }
 
 } // namespace
@@ -213,6 +419,198 @@ private slots:
             QVERIFY2(panel.height() >= window.height() - 2 * 24 - 1, "scrolls although the window has room");
         if (window.height() >= 768)
             QCOMPARE(dialog->contentScrollArea()->verticalScrollBar()->maximum(), 0);
+    }
+
+    // Every kind of dialog, opened from a page of a main window as the app opens them, at 800 x 600 and 1200 x 800:
+    // as tall as its content with no scroll bar of its own while the window has room, every button whole inside
+    // its panel and every text whole; a window lower than the content scrolls it.
+    void everyKindFitsItsWindow_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QSize>("window");
+        for (const QString& kind : allKinds)
+            for (const QSize size : {QSize(800, 600), QSize(1200, 800)})
+                QTest::newRow(qPrintable(QString("%1, %2x%3").arg(kind).arg(size.width()).arg(size.height())))
+                    << kind << size;
+    }
+    void everyKindFitsItsWindow() {
+        QFETCH(QString, kind);
+        QFETCH(QSize, window);
+        AppWindow app(window);
+        QVERIFY(QTest::qWaitForWindowExposed(&app.window));
+        NeumorphicDialogBase* dialog = app.open(kind);
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTRY_COMPARE(dialog->size(), app.window.size());
+        QScrollArea* area = dialog->contentScrollArea();
+        QScrollBar* bar = area->verticalScrollBar();
+        const auto fits = [&]() -> QString {
+            const QRect panel = dialog->panel()->geometry();
+            const bool room = panel.height() < dialog->height() - 2 * 24 - 1;
+            if (room && (bar->maximum() > 0 || bar->isVisible()))
+                return QString("scrolls (%1 px, bar %2) in a panel of %3 with room for more")
+                    .arg(bar->maximum())
+                    .arg(bar->isVisible())
+                    .arg(panel.height());
+            if (bar->maximum() == 0) {
+                QWidget* viewport = area->viewport();
+                for (QWidget* button : choicesOf(dialog)) {
+                    if (!qobject_cast<QAbstractButton*>(button) || !area->widget()->isAncestorOf(button))
+                        continue;
+                    const QRect shown(button->mapTo(viewport, QPoint(0, 0)), button->size());
+                    // A button inside a list of its own scrolls with that list.
+                    bool inList = false;
+                    for (QWidget* w = button->parentWidget(); w && w != area->widget(); w = w->parentWidget())
+                        inList = inList || qobject_cast<QAbstractScrollArea*>(w);
+                    if (!inList && !viewport->rect().contains(shown))
+                        return QString("\"%1\" at %2 outside its panel's %3")
+                            .arg(static_cast<QAbstractButton*>(button)->text(), QDebug::toString(shown),
+                                 QDebug::toString(viewport->rect()));
+                }
+            }
+            return unreadable(dialog);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(fits(), QString(), 30000);
+        dialog->dismiss();
+        QTRY_VERIFY(dialog->isClosed());
+        delete dialog;
+    }
+
+    // Every kind is usable by keys alone: Tab goes round every choice it holds (the rows of its lists and pickers
+    // too) without leaving it, and the one with the focus shows a ring that the others do not.
+    void tabReachesEveryChoice_data() {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : allKinds)
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+    void tabReachesEveryChoice() {
+        QFETCH(QString, kind);
+        AppWindow app(QSize(1200, 800));
+        QVERIFY(QTest::qWaitForWindowActive(&app.window));
+        NeumorphicDialogBase* dialog = app.open(kind);
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()) || kind == "busy");
+        const QList<QWidget*> choices = choicesOf(dialog);
+        QSet<QWidget*> reached;
+        for (int i = 0; i < 3 * choices.size() + 2 && QApplication::focusWidget(); ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY2(dialog->isAncestorOf(focus),
+                     qPrintable(QString("Tab left the dialog for %1").arg(focus->metaObject()->className())));
+            // The control in its look with and without the focus, in every theme.
+            if (!reached.contains(focus) && focus != dialog && !qobject_cast<QLineEdit*>(focus) &&
+                !qobject_cast<QComboBox*>(focus) && !qobject_cast<QAbstractScrollArea*>(focus->parentWidget())) {
+                const AppCustomTheme was = _theme.provider()->customTheme();
+                for (auto theme :
+                     {AppCustomTheme::white, AppCustomTheme::grey, AppCustomTheme::black, AppCustomTheme::carbon}) {
+                    _theme.provider()->setTheme(theme);
+                    const QImage focused = focus->grab().toImage();
+                    focus->clearFocus();
+                    const QImage plain = focus->grab().toImage();
+                    focus->setFocus(Qt::TabFocusReason);
+                    QVERIFY2(focused != plain, qPrintable(QString("no focus ring on %1 \"%2\" in %3")
+                                                              .arg(focus->metaObject()->className(),
+                                                                   qobject_cast<QAbstractButton*>(focus)
+                                                                       ? static_cast<QAbstractButton*>(focus)->text()
+                                                                       : QString(),
+                                                                   AppCustomThemes::name(theme))));
+                }
+                _theme.provider()->setTheme(was);
+            }
+            reached.insert(focus);
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        for (QWidget* choice : choices) {
+            bool got = reached.contains(choice);
+            // A field is reached through what holds its text.
+            for (QWidget* r : std::as_const(reached))
+                got = got || r->focusProxy() == choice || choice->isAncestorOf(r) || r->isAncestorOf(choice);
+            QVERIFY2(got, qPrintable(QString("Tab never reaches %1 \"%2\"")
+                                         .arg(choice->metaObject()->className(),
+                                              qobject_cast<QAbstractButton*>(choice)
+                                                  ? static_cast<QAbstractButton*>(choice)->text()
+                                                  : choice->objectName())));
+        }
+        dialog->dismiss();
+        QTRY_VERIFY(dialog->isClosed());
+        delete dialog;
+    }
+
+    // Enter in a form's field presses its default button: the save of the page dialogs, "Elimina" once the code
+    // is typed.
+    void enterPressesTheDefaultButton_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("Nuova Tipologia") << "engagement type";
+        QTest::newRow("Nuova Festività") << "holiday";
+        QTest::newRow("Dettagli Documento") << "document details";
+        QTest::newRow("Elimina Operatore, code typed") << "delete code";
+    }
+    void enterPressesTheDefaultButton() {
+        QFETCH(QString, kind);
+        AppWindow app(QSize(1200, 800));
+        QVERIFY(QTest::qWaitForWindowActive(&app.window));
+        QStringList asked;
+        NeumorphicDialogBase* dialog = nullptr;
+        NeumorphicInputField* field = nullptr;
+        if (kind == "engagement type") {
+            auto* d = new EngagementTypeEditDialog(
+                std::nullopt, QColor(Qt::red),
+                [&asked](QString description, QColor) -> QCoro::Task<bool> {
+                    asked << description;
+                    bool saved = true;
+                    co_return saved;
+                },
+                std::nullopt, std::nullopt, app.page);
+            field = d->findChild<NeumorphicInputField*>();
+            dialog = d;
+        } else if (kind == "holiday") {
+            auto* d = new HolidayEditDialog(
+                std::nullopt, {QColor(Qt::blue), QColor(Qt::gray)},
+                [&asked](HolidayDraft draft) -> QCoro::Task<HolidayChange> {
+                    asked << draft.name;
+                    HolidayChange none;
+                    co_return none;
+                },
+                *app.notices, app.page);
+            field = d->findChild<NeumorphicInputField*>();
+            dialog = d;
+        } else if (kind == "document details") {
+            auto* d = new DocumentMetadataDialog(true, QString(), std::nullopt, Clock::instance(), app.page);
+            field = d->nameField();
+            connect(d, &NeumorphicDialogBase::closed, this, [d, &asked] {
+                if (d->result())
+                    asked << d->result()->name;
+            });
+            dialog = d;
+        } else {
+            NeumorphicConfirmCode::setCodeSource([](int) { return QString("0471"); });
+            NeumorphicConfirmCode::Options o;
+            o.title = "Elimina Operatore";
+            o.message = "Sei sicuro di voler eliminare questo operatore?";
+            o.codeLength = 4;
+            o.onConfirm = [&asked] { asked << "0471"; };
+            dialog = new NeumorphicConfirmCode(o, app.page);
+        }
+        std::unique_ptr<NeumorphicDialogBase> owned(dialog);
+        dialog->open();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+        if (field) {
+            QLineEdit* editor = field->findChild<QLineEdit*>();
+            QVERIFY(editor);
+            editor->setFocus();
+            QTest::keyClicks(editor, "Festa del Patrono");
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_COMPARE(asked, QStringList{"Festa del Patrono"});
+        } else {
+            // Enter on the fresh question is its "Annulla"'s; typed, the code makes it "Elimina"'s.
+            QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+            for (QChar digit : QString("0471"))
+                QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, QString(digit));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Return);
+            QTRY_COMPARE(asked, QStringList{"0471"});
+            NeumorphicConfirmCode::setCodeSource({});
+        }
+        QTRY_VERIFY(dialog->isClosed());
     }
 
     // The window grows and shrinks under an open dialog: the dialog follows it and its texts stay whole.

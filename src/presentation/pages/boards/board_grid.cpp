@@ -1,6 +1,7 @@
 #include "presentation/pages/boards/board_grid.h"
 
 #include "presentation/app/notices.h"
+#include "presentation/app/wheel_router.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -395,17 +396,15 @@ void BoardGrid::dropEvent(QDropEvent* event) {
 }
 
 bool BoardGrid::viewportEvent(QEvent* event) {
-    // With the days across, the wheel goes across them when Shift is held or when the rows all fit (nothing to
-    // scroll down): an upright wheel has no other way across.
-    if (event->type() == QEvent::Wheel && _dayAxis() == horizontalScrollBar()) {
+    // The plain wheel goes along the axis that runs down (the days on the vehicle board, the operators on the
+    // other), Shift+wheel along the one that runs across; with nothing to scroll down the plain wheel goes across
+    // too, as an upright wheel has no other way there. Qt's scroll bars would page on Shift instead.
+    if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         const QPoint delta = wheel->angleDelta();
         const bool shift = wheel->modifiers() & Qt::ShiftModifier;
         if (delta.x() == 0 && delta.y() != 0 && (shift || verticalScrollBar()->maximum() == 0)) {
-            QScrollBar* days = horizontalScrollBar();
-            const double notches = delta.y() / 120.0;
-            days->setValue(days->value() -
-                           int(std::lround(notches * QApplication::wheelScrollLines() * days->singleStep())));
+            WheelRouter::sendSideways(viewport(), wheel);
             wheel->accept();
             return true;
         }

@@ -46,6 +46,7 @@ CalendarEditDialog::CalendarEditDialog(AppContext& context, int companyId, std::
     row->addWidget(_cancel);
     row->addWidget(_save);
     column->addLayout(row);
+    setEnterButton(_save);
 
     connect(_cancel, &QAbstractButton::clicked, this, [this] { closeWith(false); });
     connect(_save, &QAbstractButton::clicked, this, [this] {

@@ -2,6 +2,7 @@
 
 #include "core/theme/neumorphic_constants.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -9,6 +10,8 @@ DashboardPressable::DashboardPressable(const QString& name, std::function<void()
     : QWidget(parent), _onPressed(std::move(onPressed)) {
     setObjectName(name);
     setCursor(Qt::PointingHandCursor);
+    // As the soft buttons: reached by Tab, while a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 SoftShadowStyle DashboardPressable::raisedStyle(double depth, const QColor& color) {
@@ -34,4 +37,26 @@ void DashboardPressable::mousePressEvent(QMouseEvent* event) {
 void DashboardPressable::mouseReleaseEvent(QMouseEvent* event) {
     if (rect().contains(event->position().toPoint()) && _onPressed)
         _onPressed();
+}
+
+void DashboardPressable::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (!event->isAutoRepeat() && _onPressed)
+            _onPressed();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool DashboardPressable::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Over whatever the kind paints, so that every kind shows the focus alike.
+    if (event->type() == QEvent::Paint && hasFocus()) {
+        QPainter p(this);
+        SoftShadowPainter::paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 6);
+    }
+    return handled;
 }

@@ -8,7 +8,8 @@
 #include <functional>
 
 // A painted control of the dashboard that acts when a press is let go over it. The press is the control's own: it
-// neither taps nor lifts the card beneath.
+// neither taps nor lifts the card beneath. Tab reaches it, shown by the focus ring over what it paints, and Space,
+// Return or Enter act as the press does.
 class DashboardPressable : public QWidget {
 public:
     DashboardPressable(const QString& name, std::function<void()> onPressed, QWidget* parent = nullptr);
@@ -22,6 +23,8 @@ protected:
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     std::function<void()> _onPressed;

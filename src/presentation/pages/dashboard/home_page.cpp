@@ -117,6 +117,8 @@ public:
             layout->addWidget(none);
         } else {
             auto* scroll = new VerticalScrollArea;
+            // Its rows take the focus, and the list follows the one that has it.
+            scroll->setFocusPolicy(Qt::NoFocus);
             auto* list = new BaseColorWidget;
             auto* rows = new QVBoxLayout(list);
             rows->setContentsMargins(0, 0, 0, 0);

@@ -9,7 +9,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 QString DuplicateConflictsDialog::lineOf(const Day& day) {
@@ -25,16 +24,14 @@ QString DuplicateConflictsDialog::lineOf(const Day& day) {
 DuplicateConflictsDialog::DuplicateConflictsDialog(QList<Day> busyDays, int freeDays, QWidget* parent)
     : NeumorphicDialog<bool>(parent) {
     setPanelWidth(400);
-    auto* area = new QScrollArea(panel());
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } "
-                                       "QScrollArea > QWidget > QWidget { background: transparent; }"));
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
+    // The dialog's own content scrolls when the days are more than the window can show.
+    QWidget* content = panel();
+    auto* layout = panelLayout();
+    layout->setSpacing(6);
     layout->addWidget(PageLabels::heading(QStringLiteral("Conflitti Rilevati"), content));
-    layout->addSpacing(6);
-    layout->addWidget(new QLabel(QStringLiteral("Sono stati rilevati conflitti per le seguenti date:"), content));
+    auto* intro = new QLabel(QStringLiteral("Sono stati rilevati conflitti per le seguenti date:"), content);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
     for (const Day& day : busyDays) {
         auto* line = new QLabel(lineOf(day), content);
         line->setStyleSheet(QStringLiteral("color: #EF5350;"));
@@ -50,8 +47,7 @@ DuplicateConflictsDialog::DuplicateConflictsDialog(QList<Day> busyDays, int free
         question->setText(QStringLiteral("Tutte le date selezionate presentano conflitti. Impossibile duplicare."));
     layout->addSpacing(10);
     layout->addWidget(question);
-    area->setWidget(content);
-    panelLayout()->addWidget(area, 1);
+    layout->addSpacing(10);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

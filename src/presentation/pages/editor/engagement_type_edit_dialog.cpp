@@ -49,6 +49,7 @@ EngagementTypeEditDialog::EngagementTypeEditDialog(const std::optional<Engagemen
     connect(_saveButton, &QAbstractButton::clicked, this, [this] { MainWindow::startTask(this, _save()); });
     buttons->addWidget(_saveButton);
     panelLayout()->addLayout(buttons);
+    setEnterButton(_saveButton);
     setColor(startColor);
 }
 

@@ -26,4 +26,7 @@ void SwatchButton::paintEvent(QPaintEvent* event) {
     // The colour is what the swatch tells, so a swatch that cannot be pressed still shows it as it is.
     swatch.moveCenter(QRectF(rect()).center());
     painter.drawRoundedRect(swatch, 4, 4);
+    // The swatch covers the button's own ring.
+    if (hasFocus())
+        SoftShadowPainter::paintFocusRing(painter, swatch.adjusted(-3, -3, 3, 3), 6);
 }

@@ -75,6 +75,7 @@ HolidayEditDialog::HolidayEditDialog(const std::optional<Holiday>& holiday, Colo
     buttons->addWidget(_cancel);
     buttons->addWidget(_save);
     layout->addLayout(buttons);
+    setEnterButton(_save);
 
     connect(_cancel, &QAbstractButton::clicked, this, [this] { closeWith(false); });
     connect(_save, &QAbstractButton::clicked, this, [this] {

@@ -107,7 +107,9 @@ EmployeePickerDialog::EmployeePickerDialog(QList<Employee> employees, std::optio
         name->setPalette(palette);
         const QString text = fullName(employee);
         name->setText(text);
-        name->setToolTip(text);
+        // On the row, which the pointer reaches: the name lets the pointer through to it, and a tooltip of its own
+        // would never show.
+        button->setToolTip(text);
         name->setMinimumWidth(40);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(name, 1);

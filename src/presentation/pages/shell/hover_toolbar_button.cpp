@@ -6,6 +6,13 @@
 
 #include <QPainter>
 
+namespace {
+// Room between the surface's edge and the label; a compact button gives its label nearly all of its width.
+int labelInset(bool compact) {
+    return compact ? 1 : 4;
+}
+} // namespace
+
 HoverToolbarButton::HoverToolbarButton(const MenuEntry& entry, QWidget* parent)
     : QAbstractButton(parent), _entry(entry) {
     setText(entry.label);
@@ -26,12 +33,25 @@ QColor HoverToolbarButton::contentColor() const {
     return _isSelected ? NeumorphicConstants::accentColor : NeumorphicConstants::getTextColor();
 }
 
-QSize HoverToolbarButton::sizeHint() const {
+void HoverToolbarButton::setCompact(bool compact) {
+    if (_compact == compact)
+        return;
+    _compact = compact;
+    updateGeometry();
+}
+
+int HoverToolbarButton::widthFor(bool compact) const {
     QFont f = font();
     f.setPixelSize(12);
     f.setBold(true);
     const int advance = QFontMetrics(f).horizontalAdvance(text());
-    return {qBound(64, advance + 20, 120), 58};
+    // The label has the surface less its inset on either side, within the 3 px the shadow keeps, and a pixel to
+    // spare for the rounding of its width.
+    return compact ? qBound(44, advance + 2 * (3 + labelInset(true)) + 2, 120) : qBound(64, advance + 20, 120);
+}
+
+QSize HoverToolbarButton::sizeHint() const {
+    return {widthFor(_compact), 58};
 }
 
 void HoverToolbarButton::enterEvent(QEnterEvent* event) {
@@ -66,7 +86,8 @@ void HoverToolbarButton::paintEvent(QPaintEvent*) {
     f.setBold(_isSelected);
     p.setFont(f);
     p.setPen(color);
-    const QRectF label(surface.left() + 4, icon.bottom() + 2, surface.width() - 8, 18);
+    const int inset = labelInset(_compact);
+    const QRectF label(surface.left() + inset, icon.bottom() + 2, surface.width() - 2 * inset, 18);
     p.drawText(label, Qt::AlignHCenter | Qt::AlignTop,
                QFontMetrics(f).elidedText(text(), Qt::ElideRight, int(label.width())));
 }

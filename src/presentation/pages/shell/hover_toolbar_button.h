@@ -24,6 +24,12 @@ public:
     QColor contentColor() const;
     void setFixedContentColor(const QColor& color) { _fixedColor = color; }
 
+    // Narrower, for a bar short of room: only the label's own width and a little padding, the label still whole.
+    void setCompact(bool compact);
+    bool isCompact() const { return _compact; }
+    // The width it takes, compact or not.
+    int widthFor(bool compact) const;
+
     QSize sizeHint() const override;
 
 protected:
@@ -36,4 +42,5 @@ private:
     bool _isSelected = false;
     bool _isHovered = false;
     std::optional<QColor> _fixedColor;
+    bool _compact = false;
 };

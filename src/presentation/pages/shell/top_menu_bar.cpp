@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -39,6 +40,11 @@ void paintMenuIcon(QPainter& painter, const QRectF& rect, const MenuEntry& entry
 namespace {
 // The row's own margin at either end.
 constexpr int rowEdge = 8;
+// The gaps after each entry and before the logout, as drawn and where the bar is short of room.
+constexpr int entryGap = 6;
+constexpr int compactEntryGap = 0;
+constexpr int logoutGap = 20;
+constexpr int compactLogoutGap = 6;
 
 // Sideways scrolling without a scroll bar; the wheel's vertical turns move the row across.
 class SidewaysScrollArea : public QScrollArea {
@@ -125,6 +131,8 @@ void TopMenuBar::_rebuild() {
         item->deleteLater();
     }
     _items.clear();
+    _gaps.clear();
+    _logoutGap = nullptr;
     while (QLayoutItem* item = _rowLayout->takeAt(0))
         delete item;
 
@@ -139,7 +147,8 @@ void TopMenuBar::_rebuild() {
             item->setObjectName(QStringLiteral("menuDivider"));
             break;
         case MenuEntry::Kind::logoutButton: {
-            _rowLayout->addSpacing(20);
+            _logoutGap = new QSpacerItem(logoutGap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+            _rowLayout->addSpacerItem(_logoutGap);
             auto* button = new HoverToolbarButton(entry, _row);
             button->setFixedContentColor(logoutColor);
             connect(button, &QAbstractButton::clicked, this, [this] { _logout(MenuModel::LogoutKind::topMenuBar); });
@@ -161,10 +170,49 @@ void TopMenuBar::_rebuild() {
         }
         _items << item;
         _rowLayout->addWidget(item, 0, Qt::AlignVCenter);
-        _rowLayout->addSpacing(6);
+        auto* gap = new QSpacerItem(entryGap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        _gaps << gap;
+        _rowLayout->addSpacerItem(gap);
     }
     _rowLayout->addStretch(1);
+    _compact = false;
+    _fit();
     _updateSelection();
+}
+
+int TopMenuBar::_rowWidth(bool compact) const {
+    const QMargins margins = _rowLayout->contentsMargins();
+    int width = margins.left() + margins.right();
+    for (QWidget* item : _items) {
+        auto* button = qobject_cast<HoverToolbarButton*>(item);
+        width += (button ? button->widthFor(compact) : item->width()) + (compact ? compactEntryGap : entryGap);
+    }
+    if (_logoutGap)
+        width += compact ? compactLogoutGap : logoutGap;
+    return width;
+}
+
+void TopMenuBar::_fit() {
+    // Every entry in view from the narrowest wide window on, the back control's room included: closer and
+    // narrower when the row as drawn is wider than the bar; past that the row scrolls sideways.
+    // The row's area spans the bar (its view's own size may not have followed yet while the bar is hidden).
+    const bool compact = _rowWidth(false) > width();
+    if (compact == _compact)
+        return;
+    _compact = compact;
+    for (QWidget* item : std::as_const(_items))
+        if (auto* button = qobject_cast<HoverToolbarButton*>(item))
+            button->setCompact(compact);
+    for (QSpacerItem* gap : std::as_const(_gaps))
+        gap->changeSize(compact ? compactEntryGap : entryGap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    if (_logoutGap)
+        _logoutGap->changeSize(compact ? compactLogoutGap : logoutGap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    _rowLayout->invalidate();
+}
+
+void TopMenuBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _fit();
 }
 
 bool TopMenuBar::_isCurrent(const MenuEntry& entry) const {
@@ -219,8 +267,10 @@ QList<HoverToolbarButton*> TopMenuBar::buttons() const {
 void TopMenuBar::setLeadingRoom(int width) {
     QMargins margins = _rowLayout->contentsMargins();
     margins.setLeft(rowEdge + width);
-    if (margins != _rowLayout->contentsMargins())
+    if (margins != _rowLayout->contentsMargins()) {
         _rowLayout->setContentsMargins(margins);
+        _fit();
+    }
 }
 
 QSize TopMenuBar::sizeHint() const {

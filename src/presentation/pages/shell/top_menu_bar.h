@@ -16,6 +16,7 @@ class AppContext;
 class QHBoxLayout;
 class QPainter;
 class QScrollArea;
+class QSpacerItem;
 
 // A menu entry's icon in `rect`; the planning boards' is a calendar with a badge 6/24 of its height below its top,
 // on a disc when one is given.
@@ -51,6 +52,8 @@ public:
     QScrollArea* scrollArea() const { return _scroll; }
     // Room kept free before the first entry, for a control the frame lays over the bar's start.
     void setLeadingRoom(int width);
+    // Whether the entries stand closer and narrower to fit the bar's width.
+    bool isCompact() const { return _compact; }
 
     QSize sizeHint() const override;
 
@@ -61,6 +64,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QCoro::Task<> _loadMenuPreference();
@@ -73,6 +77,9 @@ private:
     void _navigate(MenuDestination destination, bool isPush);
     QCoro::Task<> _pushEditor(MenuDestination destination);
     void _logout(MenuModel::LogoutKind kind);
+    // The row's width with its entries as wide and as far apart as in the given look.
+    int _rowWidth(bool compact) const;
+    void _fit();
 
     AppContext& _context;
     Employee _employee;
@@ -83,5 +90,9 @@ private:
     QWidget* _row = nullptr;
     QHBoxLayout* _rowLayout = nullptr;
     QList<QWidget*> _items;
+    // The gaps of the row that narrow with it: after each entry, and before the logout.
+    QList<QSpacerItem*> _gaps;
+    QSpacerItem* _logoutGap = nullptr;
+    bool _compact = false;
     QPointer<GroupMenuPopup> _popup;
 };

@@ -9,7 +9,8 @@
 NeumorphicCell::NeumorphicCell(const QString& text, QWidget* parent) : QAbstractButton(parent) {
     setText(text);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches every cell of a picker (Space picks it); a tap leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -82,4 +83,6 @@ void NeumorphicCell::paintEvent(QPaintEvent*) {
     painter.setFont(f);
     painter.setPen(textColor());
     painter.drawText(surface, Qt::AlignCenter, text());
+    if (hasFocus())
+        SoftShadowPainter::paintFocusRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), _radius + 1);
 }

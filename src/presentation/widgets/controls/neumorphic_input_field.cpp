@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -267,6 +268,8 @@ void NeumorphicInputField::setMaxLines(int lines) {
         _textEdit->setPlaceholderText(_hintText);
         _textEdit->setPlainText(current);
         _textEdit->setReadOnly(_readOnly);
+        // Tab goes on to the next field, as in every form, instead of writing a tab into the text.
+        _textEdit->setTabChangesFocus(true);
         _textEdit->viewport()->installEventFilter(this);
         _textEdit->installEventFilter(this);
         connect(_textEdit, &QPlainTextEdit::textChanged, this, [this] { emit changed(_textEdit->toPlainText()); });
@@ -413,6 +416,15 @@ bool NeumorphicInputField::eventFilter(QObject* watched, QEvent* event) {
     }
     const bool onEditor =
         watched == _lineEdit || watched == _textEdit || (_textEdit && watched == _textEdit->viewport());
+    // A field that only opens a picker opens it by Space too, as a button would.
+    if (onEditor && _readOnly && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            if (!key->isAutoRepeat())
+                emit tapped();
+            return true;
+        }
+    }
     if (onEditor && event->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() == Qt::LeftButton && static_cast<QWidget*>(watched)->rect().contains(me->position().toPoint()))

@@ -119,6 +119,9 @@ NeumorphicConfirmCode::NeumorphicConfirmCode(Options options, QWidget* parent)
     row->addWidget(_deleteButton);
     column->addLayout(row);
     setSafeButton(_cancelButton);
+    // The typed code is the confirmation: Enter after it deletes, and does nothing while the code is wrong (the
+    // button is disabled until then).
+    setEnterButton(_deleteButton);
 
     _loadSettings();
     connect(&ThemeProvider::instance(), &ThemeProvider::changed, this, &NeumorphicConfirmCode::applyState);
@@ -199,7 +202,8 @@ void NeumorphicConfirmCode::_onDigitChanged(int index, const QString& text) {
         if (index + 1 < _boxes.size())
             _boxes[index + 1]->setFocus();
         else
-            _boxes[index]->clearFocus();
+            // Out of the boxes but still in the dialog, so that Enter and Backspace reach it.
+            setFocus(Qt::OtherFocusReason);
     }
     _checkValidation();
 }

@@ -85,6 +85,32 @@ public:
         return {w, std::min(contentHeight(w), kLeastContentHeight)};
     }
 
+    // The bar shows only when the content, measured at the whole width, is taller than the room: once shown, Qt
+    // measures the content at the width the bar leaves, where a text may need one line more, and so keeps a bar
+    // for a content that would fit without it.
+    void settle() {
+        const QSize room = maximumViewportSize();
+        const Qt::ScrollBarPolicy policy =
+            contentHeight(room.width()) <= room.height() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+        if (verticalScrollBarPolicy() != policy)
+            setVerticalScrollBarPolicy(policy);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        settle();
+        QScrollArea::resizeEvent(event);
+    }
+    // Only as far as the control needs, so that the focus going to a button never scrolls more of the title
+    // away than it must (Qt's own keeps 50 px around it).
+    bool focusNextPrevChild(bool next) override {
+        if (!QWidget::focusNextPrevChild(next))
+            return false;
+        if (QWidget* focus = focusWidget(); focus && widget() && widget()->isAncestorOf(focus))
+            ensureWidgetVisible(focus, 0, 0);
+        return true;
+    }
+
 private:
     // The width the content gets: the panel's, less its padding, before the panel has taken it.
     int contentWidth() const {
@@ -246,6 +272,14 @@ void NeumorphicDialogBase::mousePressEvent(QMouseEvent* event) {
     QDialog::mousePressEvent(event);
 }
 
+void NeumorphicDialogBase::setVisible(bool visible) {
+    // Before Qt lays the content out for the first time: at a child's first size (100 x 30) the content would be
+    // laid out squeezed, with a scroll bar, and measured again at the narrower width the bar leaves.
+    if (visible && !isVisible())
+        fitToWindow();
+    QDialog::setVisible(visible);
+}
+
 void NeumorphicDialogBase::showEvent(QShowEvent* event) {
     fitToWindow();
     fitPanelWidth();
@@ -330,8 +364,10 @@ bool NeumorphicDialogBase::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _owner && !_closed && event->type() == QEvent::Resize)
         fitToWindow();
     // The content's new height (a text set, a month of six weeks) must reach the panel's size.
-    if (watched == _scroll->widget() && event->type() == QEvent::LayoutRequest)
+    if (watched == _scroll->widget() && event->type() == QEvent::LayoutRequest) {
         fitPanelWidth();
+        static_cast<ContentScrollArea*>(_scroll)->settle();
+    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -12,8 +12,11 @@ class QScrollArea;
 class QVBoxLayout;
 
 // A modal dialog over the window: a dimmed barrier and a flat soft-shadow panel of fixed width in its middle.
-// The panel is as tall as its content at that width; in a window too low for it the content scrolls inside the
-// panel, and in a window too narrow the panel narrows to fit. A click on the barrier dismisses it when allowed.
+// The panel is as tall as its content at that width (wrapped texts at their height there); only in a window too
+// low for it does the content scroll inside the panel, and then the focus moving by Tab scrolls it no further than
+// the control needs. In a window too narrow the panel narrows to fit. A click on the barrier dismisses it when
+// allowed. A dialog that holds a form names the button Enter presses (setEnterButton); Tab goes round every
+// control of the panel.
 // The typed result lives in NeumorphicDialog<T> (neumorphic_dialog.h).
 //
 // Given a parent, the dialog is a child overlay of the parent's window, never a top-level window of its own: a
@@ -51,6 +54,7 @@ public:
 
     void done(int code) override;
     void reject() override;
+    void setVisible(bool visible) override;
 
     // Awaited by showAsync: completes once the dialog has closed, answered or not, or was destroyed unclosed. The
     // awaiting coroutine always resumes from the event loop, never from inside done() or the destructor: a dialog

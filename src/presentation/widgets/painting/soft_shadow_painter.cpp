@@ -1,5 +1,7 @@
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
+#include "core/theme/neumorphic_constants.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -279,5 +281,16 @@ void SoftShadowPainter::paintEmbossedText(QPainter& painter, const QRectF& rect,
     }
     painter.setPen(color);
     painter.drawText(rect, flags, text);
+    painter.restore();
+}
+
+void SoftShadowPainter::paintFocusRing(QPainter& painter, const QRectF& rect, double radius) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor ring = NeumorphicConstants::accentColor;
+    ring.setAlphaF(0.5);
+    painter.setPen(QPen(ring, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect, radius, radius);
     painter.restore();
 }

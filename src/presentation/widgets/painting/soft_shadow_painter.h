@@ -46,4 +46,7 @@ public:
     static void paintEmbossedText(QPainter& painter, const QRectF& rect, int flags, const QString& text,
                                   const QFont& font, const QColor& color, double depth,
                                   const std::optional<QColor>& lightShadow, const QColor& base);
+
+    // The keyboard focus's mark, as the soft buttons draw it: a thin accent outline along `rect`.
+    static void paintFocusRing(QPainter& painter, const QRectF& rect, double radius);
 };

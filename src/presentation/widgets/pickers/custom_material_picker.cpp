@@ -67,7 +67,8 @@ public:
     SwatchCell(QRgb color, QWidget* parent) : QAbstractButton(parent), _color(color) {
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        // Tab reaches every colour and Space picks it; a tap leaves the focus where it was.
+        setFocusPolicy(Qt::TabFocus);
     }
     QRgb color() const { return _color; }
 
@@ -81,6 +82,14 @@ protected:
         if (isChecked()) {
             const QColor mark = CustomMaterialPicker::isLight(_color) ? QColor(Qt::black) : QColor(Qt::white);
             MaterialIcons::paint(painter, rect(), Icons::check, mark, 22);
+        }
+        if (hasFocus()) {
+            // Inside the square: its neighbours sit close, and a ring in the accent alone could vanish on a
+            // swatch of the same blue.
+            painter.setPen(
+                QPen(CustomMaterialPicker::isLight(_color) ? QColor(0, 0, 0, 160) : QColor(255, 255, 255, 200), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 3, 3);
         }
     }
 
@@ -216,6 +225,11 @@ void CustomMaterialPicker::refreshPrimaries() {
 
 void CustomMaterialPicker::_buildShadeGrid() {
     auto* grid = static_cast<QGridLayout*>(_shadeGrid->layout());
+    // The keys go on from the same place in the new grid.
+    int focused = -1;
+    for (int i = 0; i < _shadeButtons.size(); ++i)
+        if (_shadeButtons[i]->hasFocus())
+            focused = i;
     // Later: the cell being tapped may be the one that asked for the new grid.
     for (auto* button : _shadeButtons) {
         grid->removeWidget(button);
@@ -239,6 +253,8 @@ void CustomMaterialPicker::_buildShadeGrid() {
         grid->addWidget(shade, i / 4, i % 4);
         _shadeButtons.append(shade);
     }
+    if (focused >= 0 && focused < _shadeButtons.size())
+        _shadeButtons[focused]->setFocus(Qt::OtherFocusReason);
 }
 
 int CustomMaterialPicker::checkedPrimaryIndex() const {

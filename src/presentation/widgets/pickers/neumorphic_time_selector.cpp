@@ -9,6 +9,7 @@
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 #include "presentation/widgets/pickers/picker_elements.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,6 +103,8 @@ void NeumorphicTimeSelector::setHourMode(bool hourMode) {
 }
 
 void NeumorphicTimeSelector::rebuildGrid() {
+    // A cell picked by the keys is replaced with its grid: the keys go on in the new one, at the chosen value.
+    const bool keysInGrid = _gridWidget && _gridWidget->isAncestorOf(QApplication::focusWidget());
     _cells.clear();
     _gridWidget = new BaseColorWidget();
     auto* grid = new QGridLayout(_gridWidget);
@@ -130,6 +133,10 @@ void NeumorphicTimeSelector::rebuildGrid() {
     // Replacing the area's widget deletes the old grid and its cells.
     _area->setWidget(_gridWidget);
     refresh();
+    if (keysInGrid) {
+        const int selected = _isHourMode ? _selectedHour : _selectedMinute / 5;
+        _cells.value(selected, _cells.value(0))->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void NeumorphicTimeSelector::refresh() {

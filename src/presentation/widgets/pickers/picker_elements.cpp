@@ -85,6 +85,8 @@ QScrollArea* PickerElements::scrollArea(QWidget* parent, QWidget** content) {
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidgetResizable(true);
+    // Not a stop of Tab of its own: its rows take the focus, and the list follows the one that has it.
+    area->setFocusPolicy(Qt::NoFocus);
     // A thin neutral bar that sits well on every theme.
     area->verticalScrollBar()->setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"

@@ -15,6 +15,7 @@
 #include <QAbstractListModel>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
@@ -72,6 +73,9 @@ public:
         s.lightShadow = NeumorphicConstants::getAdjustedShadowLightColor();
         s.radius = 12;
         SoftShadowPainter::paint(*painter, surface, s);
+        // The row the keys act on, while the list has the focus.
+        if (option.state & QStyle::State_HasFocus)
+            SoftShadowPainter::paintFocusRing(*painter, surface.adjusted(-3, -3, 3, 3), 14);
 
         const QRectF avatar(surface.left() + 12, surface.center().y() - kAvatar / 2.0, kAvatar, kAvatar);
         paintAvatar(*painter, avatar, row);
@@ -178,6 +182,28 @@ private:
     mutable QHash<QString, QPixmap> _switchPixmaps;
 };
 
+// The list of rows: Tab reaches it, the arrows go from row to row and Space, Return or Enter switch the row.
+class RowList : public QListView {
+public:
+    RowList(std::function<void(int)> toggle, QWidget* parent) : QListView(parent), _toggle(std::move(toggle)) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            event->modifiers() == Qt::NoModifier && currentIndex().isValid()) {
+            event->accept();
+            if (!event->isAutoRepeat())
+                _toggle(currentIndex().row());
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
+
+private:
+    std::function<void(int)> _toggle;
+};
+
 QString joinName(const std::optional<QString>& name, const std::optional<QString>& surname) {
     QStringList parts;
     if (name)
@@ -220,11 +246,12 @@ void ResourceSelector::build() {
     _title = PickerElements::largeTitle(title(), panel());
     column->addWidget(_title);
 
-    _list = new QListView(panel());
+    _list = new RowList([this](int row) { toggleRow(row); }, panel());
     _list->setFrameShape(QFrame::NoFrame);
     _list->setUniformItemSizes(true);
     _list->setSelectionMode(QAbstractItemView::NoSelection);
-    _list->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; a tap switches a row without taking the focus, as the buttons do.
+    _list->setFocusPolicy(Qt::TabFocus);
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _list->setMouseTracking(false);

@@ -80,6 +80,8 @@ private slots:
     void resizeDragStopsAtMinimumAndSaves();
     void panningOnlyWithMiddleButtonAlone();
     void wheelGoesAcrossTheDaysOnTheOperatorBoard();
+    void shiftWheelGoesAcrossTheScreen_data();
+    void shiftWheelGoesAcrossTheScreen();
     void tapOpensAndLongPressDragsOnlyWhenAllowed_data();
     void tapOpensAndLongPressDragsOnlyWhenAllowed();
     void oneFoldUnfoldsEveryCell();
@@ -166,6 +168,41 @@ void TestBoardGrid::wheelGoesAcrossTheDaysOnTheOperatorBoard() {
     const int before = days->value();
     wheel(board.view(), 1, Qt::NoModifier);
     QVERIFY(days->value() > before);
+}
+
+void TestBoardGrid::shiftWheelGoesAcrossTheScreen_data() {
+    QTest::addColumn<bool>("vehicles");
+    QTest::newRow("vehicle board: vehicles across, days down") << true;
+    QTest::newRow("operator board: days across, operators down") << false;
+}
+
+// On both boards the plain wheel moves along the axis that runs down the screen and Shift+wheel along the one that
+// runs across, a few lines a notch: never a page of days down.
+void TestBoardGrid::shiftWheelGoesAcrossTheScreen() {
+    QFETCH(bool, vehicles);
+    Board board(vehicles ? BoardKind::vehicle : BoardKind::employee);
+    QVERIFY(board.ok);
+    QScrollBar* across = board.grid->horizontalScrollBar();
+    QScrollBar* down = board.grid->verticalScrollBar();
+    // Small enough that both axes scroll.
+    board.grid->resize(260, 220);
+    QTRY_VERIFY(across->maximum() > 0 && down->maximum() > 0);
+    across->setValue(across->maximum() / 2);
+    down->setValue(down->maximum() / 2);
+    const int acrossAt = across->value();
+    const int downAt = down->value();
+
+    wheel(board.view(), 1, Qt::ShiftModifier);
+    QVERIFY(across->value() > acrossAt);
+    QVERIFY(across->value() - acrossAt < across->pageStep() || across->value() == across->maximum());
+    QCOMPARE(down->value(), downAt);
+    wheel(board.view(), -1, Qt::ShiftModifier);
+    QCOMPARE(across->value(), acrossAt);
+    QCOMPARE(down->value(), downAt);
+
+    wheel(board.view(), 1, Qt::NoModifier);
+    QVERIFY(down->value() > downAt);
+    QCOMPARE(across->value(), acrossAt);
 }
 
 void TestBoardGrid::tapOpensAndLongPressDragsOnlyWhenAllowed_data() {

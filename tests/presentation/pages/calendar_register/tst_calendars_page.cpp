@@ -118,12 +118,16 @@ void TestCalendarsPage::listsTheCompanysCalendars() {
 
 void TestCalendarsPage::createAndRenameStoreTheTrimmedName_data() {
     QTest::addColumn<bool>("rename");
-    QTest::newRow("create") << false;
-    QTest::newRow("rename") << true;
+    QTest::addColumn<bool>("enter");
+    QTest::newRow("create") << false << false;
+    QTest::newRow("rename") << true << false;
+    QTest::newRow("create, Enter in the name") << false << true;
+    QTest::newRow("rename, Enter in the name") << true << true;
 }
 
 void TestCalendarsPage::createAndRenameStoreTheTrimmedName() {
     QFETCH(bool, rename);
+    QFETCH(bool, enter);
     PageTestContext t(seed());
     CalendarsPage* page = showPage(t);
     if (rename)
@@ -135,9 +139,13 @@ void TestCalendarsPage::createAndRenameStoreTheTrimmedName() {
     QCOMPARE(dialog->nameField()->text(), rename ? QString("Traslochi") : QString());
     dialog->nameField()->lineEdit()->selectAll();
     QTest::keyClicks(dialog->nameField()->lineEdit(), "  Inverno  ");
-    // A double click saves once.
-    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    // A double click, or Enter twice, saves once.
+    for (int i = 0; i < 2; ++i) {
+        if (enter)
+            QTest::keyClick(dialog->nameField()->lineEdit(), Qt::Key_Return);
+        else
+            QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!t.window->findChild<CalendarEditDialog*>(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(page->rowNames().contains("Inverno") && !page->isLoading(), 30000);
 

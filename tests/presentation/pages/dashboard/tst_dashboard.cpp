@@ -462,6 +462,49 @@ private slots:
         dialog->dismiss();
     }
 
+    // "Aggiungi Widget" by keys alone: it opens on its first row, Tab goes down the rows to "Annulla" and round
+    // again, each row shows the focus ring while it has the focus, and Space or Return on a row adds its card.
+    void addDialogByKeysAlone_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+    }
+    void addDialogByKeysAlone() {
+        QFETCH(int, key);
+        PageTestContext t(seed());
+        HomePage* home = showHome(t);
+        QVERIFY(QTest::qWaitForWindowActive(t.window.get()));
+        for (const QString hidden : {"bollo", "vehicle_stats", "licenses"})
+            home->hideWidget(hidden);
+        QVERIFY(home->addButton());
+        QTest::mouseClick(home->addButton(), Qt::LeftButton);
+        auto* dialog = home->window()->findChild<NeumorphicDialogBase*>("addWidgetDialog");
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QWidget* first = dialog->findChild<QWidget*>("addRow_bollo");
+        QWidget* second = dialog->findChild<QWidget*>("addRow_vehicle_stats");
+        QWidget* cancel = dialog->findChild<QWidget*>("addDialogCancel");
+        QVERIFY(first && second && cancel);
+        QTRY_VERIFY(first->hasFocus());
+        const QImage ringed = first->grab().toImage();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(second->hasFocus());
+        QVERIFY(first->grab().toImage() != ringed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(cancel->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(first->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(second->hasFocus());
+        QTest::keyClick(second, Qt::Key(key));
+        QTRY_COMPARE(home->grid()->keys().last(), QString("vehicle_stats"));
+        QTRY_VERIFY(dialog->isClosed());
+        QVERIFY(!home->grid()->keys().contains("bollo"));
+    }
+
     void pageHidesShowsAndDragsCards() {
         PageTestContext t(seed());
         WindowTitled titled(t);

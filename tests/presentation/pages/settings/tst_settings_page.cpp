@@ -742,15 +742,29 @@ private slots:
         QCOMPARE(QString::fromStdString(row["CM01_GOOGLEDRIVE_TOKEN"].get<std::string>()), QString("token-1"));
     }
 
-    // Scrolling the page down to its end and back passes the drop-down under the pointer: the company's storage
-    // must stay as it was, here and at the service.
+    // Scrolling the page down to its end and back passes the drop-down under the pointer, also right after the user
+    // chose its entry (it keeps the focus then): the company's storage must stay as it was, here and at the service.
+    void scrollingPastTheStorageDriveSavesNothing_data() {
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("passing by") << false;
+        QTest::newRow("just chosen, focused") << true;
+    }
     void scrollingPastTheStorageDriveSavesNothing() {
+        QFETCH(bool, chosen);
         PageTestContext t(seed());
         auto* page = open(t, person(1, 5, true, true));
         QComboBox* box = page->storage()->storageBox();
         QCOMPARE(box->currentText(), QString("Google Drive"));
         // Its entry shows the drive's icon.
         QVERIFY(!box->itemIcon(box->findText("Google Drive")).pixmap(16, 16).isNull());
+        if (chosen) {
+            // The box keeps the focus after a choice.
+            chooseStorage(page, "Google Drive");
+            QTRY_VERIFY(box->hasFocus());
+        }
+        // What the choice itself said and sent, if anything; the wheel must add nothing to either.
+        const QStringList told = t.notices().historyTexts();
+        const int sent = t.service.requestCount("CM01_COMPANY");
         QScrollBar* bar = nullptr;
         for (QWidget* w = box->parentWidget(); w && !bar; w = w->parentWidget())
             if (auto* area = qobject_cast<QScrollArea*>(w))
@@ -772,10 +786,14 @@ private slots:
         QCOMPARE(box->currentText(), QString("Google Drive"));
         QCOMPARE(page->values().storageService, 1);
         QCOMPARE(page->runningTasks(), 0);
+        QCOMPARE(chosen, box->hasFocus());
         const auto row = t.service.rows("CM01_COMPANY")[0];
         QCOMPARE(row["CM01_STORAGE_SERVICE"].get<int>(), 1);
         QCOMPARE(row["CM01_GOOGLEDRIVE_ACTIVE"].get<int>(), 1);
-        QVERIFY(t.notices().historyTexts().isEmpty());
+        QCOMPARE(t.notices().historyTexts(), told);
+        QCOMPARE(t.service.requestCount("CM01_COMPANY"), sent);
+        if (!chosen)
+            QVERIFY(told.isEmpty());
     }
 
     void reconnectionStoresTheNewDrive_data() {
