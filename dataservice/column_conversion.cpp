@@ -46,6 +46,10 @@ QVariant ColumnConversion::toStored(const ColumnInfo& column, const ordered_json
     // stored as "".
     if (column.isDateTime && value.is_string() && value.get_ref<const std::string&>().empty())
         return typedNull(column.kind);
+    // A number is emptied the same way, and then reads as a null would.
+    const bool number = column.kind == ColumnInfo::Kind::Integer || column.kind == ColumnInfo::Kind::Real;
+    if (number && value.is_string() && value.get_ref<const std::string&>().empty())
+        return column.defaultValue.isValid() ? column.defaultValue : typedNull(column.kind);
     const auto refuse = [&](const char* expected) {
         return ServiceError(
             400, QStringLiteral("%1 expects %2, got %3").arg(column.name, QLatin1String(expected), described(value)));

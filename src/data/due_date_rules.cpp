@@ -9,14 +9,17 @@ std::optional<int> DueDateRules::noticeDays(const QString& text) {
 const QList<DueDateRules::VehicleDueDate>& DueDateRules::vehicleDueDates() {
     static const QList<VehicleDueDate> kinds = {
         {&Vehicle::dateLastRevision, &Vehicle::dateNextRevision, &Vehicle::alertNextRevision,
-         &Vehicle::alertDaysBeforeRevision, QStringLiteral("VE01_DATE_LAST_REV"), QStringLiteral("VE01_DATE_NEXT_REV")},
+         &Vehicle::alertDaysBeforeRevision, QStringLiteral("VE01_DATE_LAST_REV"), QStringLiteral("VE01_DATE_NEXT_REV"),
+         QStringLiteral("VE01_ALERT_DAYS_BEF_REV")},
         {&Vehicle::dateLastIspesl, &Vehicle::dateNextIspesl, &Vehicle::alertNextIspesl, &Vehicle::alertDaysBeforeIspesl,
-         QStringLiteral("VE01_DATE_LAST_ISPESL"), QStringLiteral("VE01_DATE_NEXT_ISPESL")},
+         QStringLiteral("VE01_DATE_LAST_ISPESL"), QStringLiteral("VE01_DATE_NEXT_ISPESL"),
+         QStringLiteral("VE01_ALERT_DAYS_BEF_ISPESL")},
         {&Vehicle::dateLastBollo, &Vehicle::dateNextBollo, &Vehicle::alertNextBollo, &Vehicle::alertDaysBeforeBollo,
-         QStringLiteral("VE01_DATE_LAST_BOLLO"), QStringLiteral("VE01_DATE_NEXT_BOLLO")},
+         QStringLiteral("VE01_DATE_LAST_BOLLO"), QStringLiteral("VE01_DATE_NEXT_BOLLO"),
+         QStringLiteral("VE01_ALERT_DAYS_BEF_BOLLO")},
         {&Vehicle::dateLastInsurance, &Vehicle::dateNextInsurance, &Vehicle::alertNextInsurance,
          &Vehicle::alertDaysBeforeInsurance, QStringLiteral("VE01_DATE_LAST_INSURANCE"),
-         QStringLiteral("VE01_DATE_NEXT_INSURANCE")},
+         QStringLiteral("VE01_DATE_NEXT_INSURANCE"), QStringLiteral("VE01_ALERT_DAYS_BEF_INSURANCE")},
     };
     return kinds;
 }
@@ -28,7 +31,10 @@ Vehicle DueDateRules::withDueDates(Vehicle record, const QList<Entry>& entries) 
         record.*kind.last = entries[i].last;
         record.*kind.next = entries[i].next;
         record.*kind.alert = entries[i].alert;
-        if (const std::optional<int> days = noticeDays(entries[i].days))
+        // An emptied period is no period, as an emptied date is no date; an unreadable one keeps the stored one.
+        if (entries[i].days.trimmed().isEmpty())
+            (record.*kind.days).reset();
+        else if (const std::optional<int> days = noticeDays(entries[i].days))
             record.*kind.days = days;
     }
     return record;
@@ -42,6 +48,8 @@ QStringList DueDateRules::emptiedColumns(const Vehicle& stored, const QList<Entr
             columns << kinds[i].lastColumn;
         if (!entries[i].next && stored.*kinds[i].next)
             columns << kinds[i].nextColumn;
+        if (entries[i].days.trimmed().isEmpty() && stored.*kinds[i].days)
+            columns << kinds[i].daysColumn;
     }
     return columns;
 }
@@ -53,6 +61,8 @@ QStringList DueDateRules::keptColumns(const QStringList& emptied, const Vehicle&
             kept << kind.lastColumn;
         if (emptied.contains(kind.nextColumn) && written.*kind.next)
             kept << kind.nextColumn;
+        if (emptied.contains(kind.daysColumn) && written.*kind.days)
+            kept << kind.daysColumn;
     }
     return kept;
 }

@@ -44,8 +44,8 @@ struct EngagementChangeResult {
     std::exception_ptr failure;
     // A write that should have been taken back but could not be: it stands although the change failed.
     std::exception_ptr undoFailure;
-    // A failed change that left the engagement otherwise than before it: one sentence on what is stored now, with
-    // the names the user knows; empty when nothing of it stands.
+    // A failed change that left the engagement otherwise than before it (a move stopped half-way, a save whose links
+    // failed): one sentence on what is stored now, with the names the user knows; empty when nothing of it stands.
     QString storedText;
 
     bool succeeded() const { return outcome == Outcome::saved || outcome == Outcome::unchanged; }

@@ -1,6 +1,7 @@
 #include "data/engagement_changer.h"
 
 #include "core/api/app_exception.h"
+#include "core/utils/italian_text.h"
 #include "core/utils/task_group.h"
 #include "data/repositories/conflict_repository.h"
 #include "data/repositories/engagement_repository.h"
@@ -156,7 +157,7 @@ QString EngagementChanger::halfMoveText(const Move& move, const QString& title, 
     const bool vehicle = move.resource == Move::Resource::vehicle;
     const auto to = [vehicle](const QString& name, bool source) {
         if (!name.isEmpty())
-            return QStringLiteral("a ") + name;
+            return ItalianText::toName(name);
         if (vehicle)
             return source ? QStringLiteral("al veicolo di partenza") : QStringLiteral("al veicolo di arrivo");
         return source ? QStringLiteral("all'operatore di partenza") : QStringLiteral("all'operatore di arrivo");

@@ -82,7 +82,8 @@ public:
 
     // Creates the engagement (no loaded one) or updates the loaded one, then brings its links in line with the
     // draft. A new engagement whose links fail is deleted again; when that fails too it stands and is the result's
-    // engagement, with the take-back's failure as undoFailure. The result's engagement is the one saved.
+    // engagement, with the take-back's failure as undoFailure. The result's engagement is the one saved. A failed save
+    // that leaves the engagement saved (changed, or created and not taken back) says so in the result's storedText.
     QCoro::Task<EngagementChangeResult> saveEngagement(EngagementDraft draft, std::optional<Engagement> loaded);
 
     // Carries the draft's times, texts, colour and resources over to every other member of the series, each on its

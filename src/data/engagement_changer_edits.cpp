@@ -212,7 +212,18 @@ QCoro::Task<> EngagementChanger::_createWithLinks(Engagement record, QList<int> 
 QCoro::Task<EngagementChangeResult> EngagementChanger::saveEngagement(EngagementDraft draft,
                                                                       std::optional<Engagement> loaded) {
     auto result = std::make_shared<EngagementChangeResult>();
-    return _concluded(_save(draft, loaded, *result), result);
+    auto saving = _concluded(_save(draft, loaded, *result), result);
+    EngagementChangeResult saved = co_await saving;
+    // The engagement stands (its fields changed, or created and not taken back) although its links did not all go.
+    if (saved.failure && saved.count(Write::engagement) > 0) {
+        const QString title = draft.title.trimmed();
+        const QString engagement =
+            title.isEmpty() ? QStringLiteral("L'intervento") : QStringLiteral("L'intervento «%1»").arg(title);
+        saved.storedText =
+            engagement +
+            QStringLiteral(" è stato salvato, ma non tutti i suoi operatori e veicoli sono stati aggiornati.");
+    }
+    co_return saved;
 }
 
 QCoro::Task<> EngagementChanger::_save(EngagementDraft draft, std::optional<Engagement> loaded,

@@ -383,14 +383,16 @@ private slots:
         QCOMPARE(position, !deletion && !refused ? 55.0 : before);
     }
 
-    // A notice period as typed: an operator's unreadable one is 0 days, a vehicle's keeps the stored one.
+    // A notice period as typed: an operator's unreadable one is 0 days; a vehicle's emptied one is none, as an
+    // emptied date is, and an unreadable one keeps the stored one.
     void noticeDays_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("employee");
-        QTest::addColumn<int>("vehicle");
+        QTest::addColumn<int>("vehicle"); // -1: none
         QTest::newRow("a number") << "12" << 12 << 12;
         QTest::newRow("spaces around") << " 7 " << 7 << 7;
-        QTest::newRow("empty") << "" << 0 << 30;
+        QTest::newRow("empty") << "" << 0 << -1;
+        QTest::newRow("only spaces") << "  " << 0 << -1;
         QTest::newRow("letters") << "dieci" << 0 << 30;
     }
     void noticeDays() {
@@ -403,7 +405,10 @@ private slots:
         Vehicle stored;
         stored.alertDaysBeforeRevision = 30;
         const Vehicle written = DueDateRules::withDueDates(stored, {{std::nullopt, std::nullopt, false, typed}});
-        QCOMPARE(written.alertDaysBeforeRevision, std::optional<int>(vehicle));
+        QCOMPARE(written.alertDaysBeforeRevision, vehicle < 0 ? std::nullopt : std::optional<int>(vehicle));
+        QCOMPARE(DueDateRules::emptiedColumns(stored, {{std::nullopt, std::nullopt, false, typed}})
+                     .contains(QStringLiteral("VE01_ALERT_DAYS_BEF_REV")),
+                 vehicle < 0);
     }
 
     // A vehicle's stored date emptied on the form is emptied in the service; one the service keeps is named.

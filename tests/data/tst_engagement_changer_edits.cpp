@@ -298,6 +298,43 @@ private slots:
         QCOMPARE(linksOf(f, "LK02_LINKS_EN01_VE01", created.id), 1);
     }
 
+    // A save whose links fail: a new engagement is taken back and nothing stands; one that stands (changed, or
+    // created with its taking back failing too) is said in the result's storedText, in the user's words.
+    void saveSaysWhatStands_data() {
+        QTest::addColumn<bool>("stored");         // an engagement already stored is changed; else a new one
+        QTest::addColumn<QStringList>("failing"); // as FaultyWorld reads them
+        QTest::addColumn<bool>("engagementStands");
+        QTest::newRow("new, its link fails: taken back") << false << QStringList{"POST LK02_LINKS_EN01_VE01"} << false;
+        QTest::newRow("new, its link and the taking back fail")
+            << false << QStringList{"POST LK02_LINKS_EN01_VE01", "DELETE EN01_ENGAGEMENTS"} << true;
+        QTest::newRow("stored, its new link fails") << true << QStringList{"POST LK02_LINKS_EN01_VE01"} << true;
+        QTest::newRow("stored, its own write fails") << true << QStringList{"PUT EN01_ENGAGEMENTS"} << false;
+    }
+    void saveSaysWhatStands() {
+        QFETCH(bool, stored);
+        QFETCH(QStringList, failing);
+        QFETCH(bool, engagementStands);
+        FaultyWorld f(EditorSeed::world(), failing);
+        const int before = int(f.service.rows("EN01_ENGAGEMENTS").size());
+        EngagementChanger edits(f.api, f.db, 5);
+        std::optional<Engagement> loaded;
+        if (stored) {
+            loaded = Engagement();
+            loaded->id = 100;
+            loaded->companyId = 5;
+        }
+        const auto result = awaitTask(edits.saveEngagement(draft(at(27, 9), at(27, 10), {}, {21}), loaded));
+        QVERIFY(result.failure);
+        QCOMPARE(result.storedText.isEmpty(), !engagementStands);
+        if (engagementStands)
+            QCOMPARE(result.storedText, QString("L'intervento «Copia» è stato salvato, ma non tutti i suoi operatori e "
+                                                "veicoli sono stati aggiornati."));
+        f.heal();
+        QCOMPARE(int(f.service.rows("EN01_ENGAGEMENTS").size()), before + (!stored && engagementStands ? 1 : 0));
+        if (stored)
+            QCOMPARE(row(f, 100)["EN01_TITLE"].get<std::string>() == "Copia", engagementStands);
+    }
+
     void editSyncsLinks() {
         RepositoryFixture f(EditorSeed::world());
         EngagementChanger edits(f.api, f.db, 5);

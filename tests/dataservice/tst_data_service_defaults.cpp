@@ -48,6 +48,8 @@ private slots:
     void writesStampTheChangeDate_data();
     void writesStampTheChangeDate();
     void emptiedDateIsStoredAsNone();
+    void emptiedNumberIsStoredAsNone_data();
+    void emptiedNumberIsStoredAsNone();
     void oldStoreWithEmptyFlagsIsMigrated();
     void idsAreNeverGivenTwice_data();
     void idsAreNeverGivenTwice();
@@ -185,6 +187,35 @@ void TestDataServiceDefaults::emptiedDateIsStoredAsNone() {
             .json();
     QVERIFY(storedTime(created["VE01_CREATION_DATE"]).isValid());
     QVERIFY(created["VE01_DATE_LAST_REV"].is_null());
+}
+
+// A client empties a number as it empties a date, by the empty text (its null would be dropped from the body): the
+// column then holds none, or its default where it has one, as after a null.
+void TestDataServiceDefaults::emptiedNumberIsStoredAsNone_data() {
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QByteArray>("stored");    // before, as JSON
+    QTest::addColumn<QByteArray>("afterText"); // once emptied, as JSON
+    QTest::newRow("an integer") << "VE01_ALERT_DAYS_BEF_REV" << QByteArray("99999") << QByteArray("null");
+    QTest::newRow("a real") << "VE01_POSITION" << QByteArray("30.5") << QByteArray("null");
+    QTest::newRow("a flag, to its default") << "VE01_ALERT_NEXT_REV" << QByteArray("1") << QByteArray("0");
+}
+
+void TestDataServiceDefaults::emptiedNumberIsStoredAsNone() {
+    QFETCH(QString, column);
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, afterText);
+    const ordered_json after = ordered_json::parse(afterText.toStdString());
+    const std::string name = column.toStdString();
+    TestDataService service(
+        {{"VE01", {{{"VE01_ID", 7}, {"VE01_ID_CM01", 1}, {name, ordered_json::parse(stored.toStdString())}}}}});
+    HttpProbe http(service.baseUrl(), service.accessKey());
+    const auto updated = http.put(kDefaultsApi + "VE01_VEHICLES/7", {{name, ""}});
+    QVERIFY2(updated.status == 200, updated.body.constData());
+    QCOMPARE(updated.json()[name], after);
+    QCOMPARE(service.rows("VE01_VEHICLES")[0][name], after);
+    QCOMPARE(http.get(kDefaultsApi + "VE01_VEHICLES/7").json()[name], after);
+    // A text in a number column is still refused.
+    QCOMPARE(http.put(kDefaultsApi + "VE01_VEHICLES/7", {{name, "dieci"}}).status, 400);
 }
 
 void TestDataServiceDefaults::oldStoreWithEmptyFlagsIsMigrated() {

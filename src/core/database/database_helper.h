@@ -49,7 +49,7 @@ template <class Record> struct CachedRecords {
 // rebuilt; a disk that refuses writes is told once through events().
 class DatabaseHelper {
 public:
-    static constexpr int schemaVersion = 5;
+    static constexpr int schemaVersion = 6;
     static const QString fileName;
 
     // The file in the app data folder.

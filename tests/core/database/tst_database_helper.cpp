@@ -111,7 +111,7 @@ void TestDatabaseHelper::newFileGetsTablesAndVersion() {
     DatabaseHelper helper(dir.filePath("missing/folder/flottaxis_cache.db"));
     QCOMPARE(awaitTask(helper.query("CM01_COMPANY")).size(), 0u);
     QVERIFY(QFile::exists(dir.filePath("missing/folder/flottaxis_cache.db")));
-    QCOMPARE(scalar(helper, "PRAGMA user_version").toInt(), 5);
+    QCOMPARE(scalar(helper, "PRAGMA user_version").toInt(), DatabaseHelper::schemaVersion);
 
     QSqlDatabase db = awaitTask(helper.database());
     QSqlQuery q(db);
@@ -128,9 +128,11 @@ void TestDatabaseHelper::newFileGetsTablesAndVersion() {
                           "CM05_EXPIRATION_DATE", "CM05_FILE_EXT", "CM05_GDRIVE_FILE_ID"}));
     QCOMPARE(columnsOf(helper, "EN01_ENGAGEMENTS").size(), 16);
     QCOMPARE(columnsOf(helper, "EM01_EMPLOYEES").size(), 24);
-    QCOMPARE(columnsOf(helper, "CM01_COMPANY").size(), 32);
-    // The token of the cloud drive has no column, so it can never reach the file.
+    QCOMPARE(columnsOf(helper, "CM01_COMPANY").size(), 33);
+    // The token of the cloud drive has no column, so it can never reach the file; the company's choice of storage
+    // has one, so the offline settings show it.
     QVERIFY(!columnsOf(helper, "CM01_COMPANY").contains("CM01_GOOGLEDRIVE_TOKEN"));
+    QVERIFY(columnsOf(helper, "CM01_COMPANY").contains("CM01_STORAGE_SERVICE"));
     // A second helper on the same file shares the one connection.
     DatabaseHelper again(helper.filePath());
     QCOMPARE(awaitTask(again.database()).connectionName(), db.connectionName());
@@ -140,7 +142,8 @@ void TestDatabaseHelper::storedVersionDecides_data() {
     QTest::addColumn<int>("stored");
     QTest::addColumn<bool>("rowsKept");
     QTest::newRow("older: rebuilt") << 3 << false;
-    QTest::newRow("newer: kept as it is") << 6 << true;
+    QTest::newRow("the one before: rebuilt") << DatabaseHelper::schemaVersion - 1 << false;
+    QTest::newRow("newer: kept as it is") << DatabaseHelper::schemaVersion + 1 << true;
 }
 
 void TestDatabaseHelper::storedVersionDecides() {
@@ -152,7 +155,7 @@ void TestDatabaseHelper::storedVersionDecides() {
                   "INSERT INTO VE01_VEHICLES VALUES (7, 'Gru')", QString("PRAGMA user_version = %1").arg(stored)});
     DatabaseHelper helper(path);
     const Json rows = awaitTask(helper.query("VE01_VEHICLES"));
-    QCOMPARE(scalar(helper, "PRAGMA user_version").toInt(), 5);
+    QCOMPARE(scalar(helper, "PRAGMA user_version").toInt(), DatabaseHelper::schemaVersion);
     if (rowsKept) {
         QCOMPARE(rows, Json::array({Json{{"VE01_ID", 7}, {"VE01_NAME", "Gru"}}}));
         QCOMPARE(columnsOf(helper, "VE01_VEHICLES").size(), 2);

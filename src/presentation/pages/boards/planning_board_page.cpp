@@ -195,6 +195,14 @@ QCoro::Task<> PlanningBoardPage::_moveEngagement(Engagement engagement, int sour
             text += QStringLiteral(". ") + result.storedText;
         _failedMove = attempt;
         notices().show(text, Notices::red());
+        // Writes that stand (a second vehicle, the new time) are shown as the service holds them; a move taken
+        // back whole leaves the board as it is.
+        if (!result.done.isEmpty()) {
+            auto reload = _state->loadData();
+            co_await reload;
+            if (!alive || !state)
+                co_return;
+        }
         _state->setMoving(false);
         co_return;
     }

@@ -15,6 +15,7 @@
 #include "data/repositories/repositories.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
+#include "presentation/app/user_error_text.h"
 #include "presentation/pages/holidays/holiday_edit_dialog.h"
 #include "presentation/pages/holidays/holiday_switches.h"
 #include "presentation/pages/page_labels.h"
@@ -471,6 +472,18 @@ QCoro::Task<> HolidaysPage::_clearAll() {
     const std::optional<HolidayChange> removed = co_await removeAll;
     if (!removed)
         co_return;
+    // Those deleted before the failure stay deleted: the notice says how many went.
+    if (const int gone = removed->count(RecordChange::Write::remove); removed->failure && gone > 0) {
+        const QString deletedWords =
+            gone == 1 ? QStringLiteral("festività eliminata") : QStringLiteral("festività eliminate");
+        notices().show(QStringLiteral("Svuotamento interrotto: %1 %2 su %3, le altre restano: ")
+                               .arg(gone)
+                               .arg(deletedWords)
+                               .arg(ids.size()) +
+                           UserErrorText::of(removed->failure),
+                       Notices::red());
+        co_return;
+    }
     removed->throwIfFailed();
     notices().show(QStringLiteral("Tutte le festività sono state eliminate."), Notices::green());
 }
@@ -504,6 +517,15 @@ QCoro::Task<> HolidaysPage::_import(NagerCountry country) {
     const std::optional<HolidayChange> imported = co_await import;
     if (!imported)
         co_return;
+    // Those created before the failure stand, and the list shows them: the notice says how many.
+    if (const int made = imported->count(RecordChange::Write::create); imported->failure && made > 0) {
+        const QString addedWords =
+            made == 1 ? QStringLiteral("nuova festività aggiunta") : QStringLiteral("nuove festività aggiunte");
+        notices().show(QStringLiteral("Importazione interrotta: %1 %2 prima dell'errore: ").arg(made).arg(addedWords) +
+                           UserErrorText::of(imported->failure),
+                       Notices::red());
+        co_return;
+    }
     imported->throwIfFailed();
     _importKeys = CreateKeys();
     notices().show(QStringLiteral("Importazione completata: ") +

@@ -1,5 +1,6 @@
 #include "presentation/pages/registers/contact_actions.h"
 
+#include "core/utils/italian_text.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/page.h"
 #include "presentation/app/url_opener.h"
@@ -50,7 +51,7 @@ void ContactActions::_mail(const QString& address) const {
     if (address.isEmpty())
         return;
     if (!_page.context().urlOpener().open(RegisterRules::mailtoUrl(address)))
-        _page.notices().show(QStringLiteral("Impossibile inviare l'email a ") + address);
+        _page.notices().show(QStringLiteral("Impossibile inviare l'email ") + ItalianText::toName(address));
 }
 
 void ContactActions::_showOnMap() const {

@@ -105,16 +105,10 @@ void EmployeeEditPage::_buildWidgets() {
     setUpForm(_content, wideWidth, false);
 
     QVBoxLayout* left = addColumn();
+    _left = left;
     left->setSpacing(4);
-    if (_isEditMode()) {
-        RecordPictureSection::Options picture;
-        picture.fallback = Icons::person;
-        picture.fallbackColor = QColor(0x9E, 0x9E, 0x9E);
-        picture.deleteQuestion = QStringLiteral("Sei sicuro di voler eliminare l'immagine del profilo?");
-        picture.nothingToDelete = QStringLiteral("Nessuna immagine da eliminare.");
-        picture.busyRing = true;
-        left->addWidget(addPictureSection(picture));
-    }
+    if (_isEditMode())
+        left->addWidget(_buildPicture());
     left->addWidget(_buildTextField(kSurname, true));
     left->addWidget(_buildTextField(kName, true));
     left->addWidget(_buildTextField(kPhone, true, Qt::ImhDialableCharactersOnly));
@@ -126,6 +120,7 @@ void EmployeeEditPage::_buildWidgets() {
     left->addStretch(1);
 
     QVBoxLayout* right = addColumn();
+    _right = right;
     right->setSpacing(4);
     addAddressFields(right, false);
     right->addWidget(_buildTextField(kTaxCode, false));
@@ -144,12 +139,8 @@ void EmployeeEditPage::_buildWidgets() {
     right->addWidget(dateField(kNextMedical, DateEntry::Picked, true));
     right->addWidget(switchField(kAlertMedical, false));
     right->addWidget(_buildTextField(kDaysMedical, false, Qt::ImhDigitsOnly));
-    if (_isEditMode()) {
-        const QList<QStringList> info = {{QStringLiteral("ID Operatore"), QStringLiteral("ID Azienda")},
-                                         {QStringLiteral("Data Creazione"), QStringLiteral("Data Ultima Modifica")}};
-        _infoBlock = RegisterForm::infoBlock(info, 24, &_infoValues);
-        right->addWidget(_infoBlock);
-    }
+    if (_isEditMode())
+        right->addWidget(_buildInfo());
     right->addStretch(1);
 
     _buildPasswordFields();
@@ -161,6 +152,31 @@ void EmployeeEditPage::_buildWidgets() {
     addActionBar();
     addActionButtons(_isEditMode() && isAdmin() ? std::optional<IconData>(Icons::delete_) : std::nullopt);
     finishForm();
+}
+
+RecordPictureSection* EmployeeEditPage::_buildPicture() {
+    RecordPictureSection::Options picture;
+    picture.fallback = Icons::person;
+    picture.fallbackColor = QColor(0x9E, 0x9E, 0x9E);
+    picture.deleteQuestion = QStringLiteral("Sei sicuro di voler eliminare l'immagine del profilo?");
+    picture.nothingToDelete = QStringLiteral("Nessuna immagine da eliminare.");
+    picture.busyRing = true;
+    return addPictureSection(picture);
+}
+
+QWidget* EmployeeEditPage::_buildInfo() {
+    const QList<QStringList> info = {{QStringLiteral("ID Operatore"), QStringLiteral("ID Azienda")},
+                                     {QStringLiteral("Data Creazione"), QStringLiteral("Data Ultima Modifica")}};
+    _infoBlock = RegisterForm::infoBlock(info, 24, &_infoValues);
+    return _infoBlock;
+}
+
+void EmployeeEditPage::_becomeStored() {
+    _left->insertWidget(0, _buildPicture());
+    // Below the medical visit, above the column's closing stretch.
+    _right->insertWidget(_right->count() - 1, _buildInfo());
+    if (isAdmin())
+        addDeleteButton(Icons::delete_);
 }
 
 void EmployeeEditPage::_buildPasswordFields() {
@@ -354,7 +370,20 @@ QCoro::Task<std::optional<RecordEditor::Saved>> EmployeeEditPage::write() {
     EmployeeWriter::Result result = co_await writing;
     if (!alive)
         co_return refused;
-    // A new operator whose calendars failed stands: from now on this page changes it.
+    // A new operator whose calendars failed stands: from now on this page changes it, with what was typed and
+    // chosen kept for the retry, which then makes no second operator.
+    if (const std::optional<Saved> stood = stoodAfterCreate(result, QStringLiteral("Operatore salvato"))) {
+        _employee = result.record;
+        _employeeId = result.record->id;
+        auto companyRead = settle(context().call<CompanyRepository>(&CompanyRepository::getCompanyById, companyId));
+        const Settled<Company> company = co_await companyRead;
+        if (!alive)
+            co_return refused;
+        if (company.ok())
+            _company = *company.value;
+        _becomeStored();
+        co_return stood;
+    }
     if (result.record) {
         _employee = result.record;
         _employeeId = result.record->id;

@@ -12,6 +12,7 @@
 #include <optional>
 
 class ContactActions;
+class QVBoxLayout;
 class MainScaffold;
 
 // One operator: shown, created, changed or deleted, with the login (mobile number and password), the address,
@@ -61,6 +62,11 @@ private:
     QWidget* _buildTextField(const QString& label, bool required, Qt::InputMethodHints hints = Qt::ImhNone);
     void _buildWidgets();
     void _buildPasswordFields();
+    // What only a stored operator has: the picture section, the info tiles and, for an administrator, "Elimina"; a
+    // new one gets them once it is stored.
+    RecordPictureSection* _buildPicture();
+    QWidget* _buildInfo();
+    void _becomeStored();
 
     std::optional<int> _employeeId;
     int _companyId;
@@ -78,6 +84,8 @@ private:
     QString _passwordLabel;
 
     QWidget* _content = nullptr;
+    QVBoxLayout* _left = nullptr;
+    QVBoxLayout* _right = nullptr;
     ContactActions* _contacts = nullptr;
     QWidget* _infoBlock = nullptr;
     QList<QLabel*> _infoValues;

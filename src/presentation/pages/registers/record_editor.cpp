@@ -210,18 +210,29 @@ QBoxLayout* RecordEditor::addActionBar() {
 void RecordEditor::addActionButtons(std::optional<IconData> deleteGlyph) {
     _actionLoader = new NeumorphicCircularLoader(24);
     _actionButtons->addWidget(_actionLoader);
-    if (deleteGlyph) {
-        _deleteButton =
-            RegisterForm::textButton(*deleteGlyph, QStringLiteral("Elimina"), ButtonColorPreferences::fallbackDelete());
-        _deleteButton->setObjectName(QStringLiteral("deleteButton"));
-        _deleteButton->setToolTip(QStringLiteral("Elimina"));
-        connect(_deleteButton, &QAbstractButton::clicked, this, &RecordEditor::deleteAfterQuestion);
-        _actionButtons->addWidget(_deleteButton);
-    }
+    if (deleteGlyph)
+        _actionButtons->addWidget(_makeDeleteButton(*deleteGlyph));
     _saveButton = RegisterForm::textButton(Icons::save, QStringLiteral("Salva"), NeumorphicConstants::accentColor);
     _saveButton->setObjectName(QStringLiteral("saveButton"));
     connect(_saveButton, &QAbstractButton::clicked, this, &RecordEditor::save);
     _actionButtons->addWidget(_saveButton);
+}
+
+NeumorphicButton* RecordEditor::_makeDeleteButton(IconData glyph) {
+    _deleteButton =
+        RegisterForm::textButton(glyph, QStringLiteral("Elimina"), ButtonColorPreferences::fallbackDelete());
+    _deleteButton->setObjectName(QStringLiteral("deleteButton"));
+    _deleteButton->setToolTip(QStringLiteral("Elimina"));
+    connect(_deleteButton, &QAbstractButton::clicked, this, &RecordEditor::deleteAfterQuestion);
+    return _deleteButton;
+}
+
+void RecordEditor::addDeleteButton(IconData glyph) {
+    if (_deleteButton || !_saveButton)
+        return;
+    _actionButtons->insertWidget(_actionButtons->indexOf(_saveButton), _makeDeleteButton(glyph));
+    // Tab reaches the buttons in the order they stand.
+    QWidget::setTabOrder(_deleteButton, _saveButton);
 }
 
 void RecordEditor::finishForm() {
@@ -427,7 +438,9 @@ QCoro::Task<> RecordEditor::_saveFrame() {
     if (done)
         notices().show(done->notice, done->color);
     setSaving(false);
-    if (done)
+    if (done && done->stoodId)
+        emit recordStored(*done->stoodId);
+    else if (done)
         saved();
 }
 

@@ -4,9 +4,11 @@
 #include "data/models/calendar.h"
 #include "data/models/company.h"
 #include "data/models/employee.h"
+#include "data/record_change_result.h"
 #include "data/repositories/company_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/page.h"
+#include "presentation/app/user_error_text.h"
 #include "presentation/pages/registers/record_picture_section.h"
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/pages/registers/register_rules.h"
@@ -68,6 +70,10 @@ public:
                                                const Company& company, const Employee& user)>;
     static void setDocumentsOpener(DocumentsOpener opener);
 
+signals:
+    // A new record stands although a later step of its save failed (its calendars, say): the editor now edits it.
+    void recordStored(int id);
+
 protected:
     // Where the record's picture lives in the image store ("employees/" and the id).
     struct PictureRef {
@@ -76,10 +82,12 @@ protected:
         std::optional<QString> extension;
         std::optional<QDateTime> changeDate;
     };
-    // What a finished write tells.
+    // What a finished write tells. A save that stopped after its new record stood names that record: the editor
+    // stays, as the stored record's editor, and its list shows it.
     struct Saved {
         QString notice;
         QColor color;
+        std::optional<int> stoodId = std::nullopt;
     };
     // The words of a deletion; a deletion that pauses leaves its notice a moment on screen before the editor goes.
     struct Deletion {
@@ -117,6 +125,8 @@ protected:
     // The action bar with its buttons at the right; the loader, the delete button (with a glyph) and "Salva".
     QBoxLayout* addActionBar();
     void addActionButtons(std::optional<IconData> deleteGlyph);
+    // "Elimina" before "Salva", added once a new record is stored.
+    void addDeleteButton(IconData glyph);
     void finishForm();
 
     // --- state ---
@@ -149,6 +159,16 @@ protected:
         if (!record)
             return std::nullopt;
         return PictureRef{folder, record->id, record->imageExtension, record->changeDate};
+    }
+
+    // The notice of a writer's result whose new record stands although a later step failed, naming that record;
+    // none for any other result. savedText says what stands ("Veicolo salvato").
+    template <class Record>
+    static std::optional<Saved> stoodAfterCreate(const RecordChangeResult<Record>& result, const QString& savedText) {
+        if (result.succeeded() || !result.record || !result.done.contains(RecordChange::Write::create))
+            return std::nullopt;
+        return Saved{RegisterRules::standingText(savedText, result.failedStep, UserErrorText::of(result.failure)),
+                     Notices::orange(), result.record->id};
     }
 
     // --- reads and writes of the picture ---
@@ -231,6 +251,7 @@ private:
     friend class RecordPictureSection;
 
     void _relayout();
+    NeumorphicButton* _makeDeleteButton(IconData glyph);
     QCoro::Task<> _saveFrame();
     QCoro::Task<> _deleteFrame();
     QCoro::Task<> _selectDate(QString label, DateEntry entry);

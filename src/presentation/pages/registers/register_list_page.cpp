@@ -6,6 +6,7 @@
 #include "presentation/app/app_context.h"
 #include "presentation/app/navigator.h"
 #include "presentation/pages/registers/accent_add_button.h"
+#include "presentation/pages/registers/record_editor.h"
 #include "presentation/pages/registers/register_form.h"
 #include "presentation/pages/registers/register_list_view.h"
 #include "presentation/pages/shell/main_scaffold.h"
@@ -266,13 +267,22 @@ void RegisterListPage::_showDetail(const QString& key) {
 QWidget* RegisterListPage::_editorOf(const QString& key) {
     QPointer<RegisterListPage> self(this);
     if (key == _texts.newKey) {
-        return buildEditor(std::nullopt, positionBase(), [self](bool) {
+        QWidget* editor = buildEditor(std::nullopt, positionBase(), [self](bool deleted) {
             if (!self)
                 return;
+            // The new record's editor may have become the editor of the record it stored, and then deleted it.
+            if (deleted && self->_selectedId) {
+                self->_source->remove(*self->_selectedId);
+                self->_selectedId.reset();
+                self->_show();
+            }
             self->reload();
             self->_isCreatingNew = false;
             self->_syncDetail();
         });
+        if (auto* record = qobject_cast<RecordEditor*>(editor))
+            connect(record, &RecordEditor::recordStored, this, [this, record](int id) { _tookStored(record, id); });
+        return editor;
     }
     const int id = key.toInt();
     return buildEditor(id, std::nullopt, [self, id](bool deleted) {
@@ -286,6 +296,17 @@ QWidget* RegisterListPage::_editorOf(const QString& key) {
         }
         self->reload();
     });
+}
+
+void RegisterListPage::_tookStored(QWidget* editor, int id) {
+    if (editor != _detailEditor)
+        return;
+    // The same editor goes on, now as the stored record's: it keeps what was typed for the retry.
+    _isCreatingNew = false;
+    _selectedId = id;
+    _detailKey = QString::number(id);
+    _model->setSelectedId(id);
+    reload();
 }
 
 void RegisterListPage::_openRecord(int id) {
@@ -328,7 +349,8 @@ QCoro::Task<> RegisterListPage::_push(std::optional<int> id, std::optional<doubl
     QVariant result = co_await pushed;
     if (!alive)
         co_return;
-    if (result.toBool())
+    // A new record's page may have stored it before a later step failed, and then been left by a plain back.
+    if (result.toBool() || !id)
         reload();
 }
 

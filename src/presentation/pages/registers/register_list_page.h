@@ -141,7 +141,10 @@ private:
     void _openNew(std::optional<double> position);
     // Shows in the panel what is chosen: the new record's editor, the selected record's, or the placeholder.
     void _syncDetail();
-    // A pushed editor that answers true has saved: the list reloads.
+    // The new record's editor in the panel stored its record although its save failed later: the record is
+    // selected, the editor kept as its own, the list read anew.
+    void _tookStored(QWidget* editor, int id);
+    // A pushed editor that answers true has saved, and a new record's may have stored it: the list reloads.
     QCoro::Task<> _push(std::optional<int> id, std::optional<double> position);
 
     Employee _user;

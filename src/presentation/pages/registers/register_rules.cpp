@@ -180,4 +180,20 @@ bool needsPhoneOwners(const QList<Employee>& knownEmployees, std::optional<int> 
                         [employeeId](const Employee& e) { return !employeeId || e.id != *employeeId; });
 }
 
+QString standingText(const QString& savedText, std::optional<RecordChange::Write> failedStep, const QString& why) {
+    QString notDone;
+    switch (failedStep.value_or(RecordChange::Write::update)) {
+    case RecordChange::Write::calendarLinks:
+        notDone = QStringLiteral("i calendari non sono stati collegati");
+        break;
+    case RecordChange::Write::picture:
+        notDone = QStringLiteral("l'immagine non è stata salvata");
+        break;
+    default:
+        notDone = QStringLiteral("non tutte le modifiche sono state salvate");
+        break;
+    }
+    return savedText + QStringLiteral(", ma ") + notDone + QStringLiteral(": ") + why;
+}
+
 } // namespace RegisterRules

@@ -3,6 +3,7 @@
 #include "data/models/company.h"
 #include "data/models/employee.h"
 #include "data/models/vehicle.h"
+#include "data/record_change_result.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -95,5 +96,9 @@ std::optional<EmployeeSaveRefusal> employeeSaveRefusal(const EmployeeSaveFacts& 
 // Whether the phone must be checked against the company's operators read afresh: the editor knows none but the
 // one it edits (opened for one's own data).
 bool needsPhoneOwners(const QList<Employee>& knownEmployees, std::optional<int> employeeId);
+
+// The one notice of a save that stopped after its new record stood: what was saved (savedText, "Veicolo salvato"),
+// the step that was not and why.
+QString standingText(const QString& savedText, std::optional<RecordChange::Write> failedStep, const QString& why);
 
 } // namespace RegisterRules

@@ -102,23 +102,44 @@ void VehicleDetailForm::_buildActionBar() {
     addActionButtons(_isEditing() ? std::optional<IconData>(Icons::delete_forever) : std::nullopt);
 }
 
+RecordPictureSection* VehicleDetailForm::_buildPicture() {
+    RecordPictureSection::Options picture;
+    picture.fallback = Icons::directions_car;
+    picture.fallbackColor = QColor(0xBD, 0xBD, 0xBD);
+    picture.editable = isAdmin();
+    picture.deleteGlyph = Icons::delete_outline;
+    picture.deleteQuestion = QStringLiteral("Sei sicuro di voler eliminare l'immagine del veicolo?");
+    picture.confirmIcon = Icons::delete_forever;
+    picture.changeName = QStringLiteral("changePhoto");
+    picture.deleteName = QStringLiteral("deletePhoto");
+    return addPictureSection(picture);
+}
+
+QWidget* VehicleDetailForm::_buildInfo() {
+    const QList<QStringList> info = {{QStringLiteral("ID Veicolo"), QStringLiteral("ID Azienda")},
+                                     {QStringLiteral("Data Creazione"), QStringLiteral("Data Ultima Modifica")}};
+    _infoBlock = RegisterForm::infoBlock(info, 48, &_infoValues);
+    _infoBlock->setObjectName(QStringLiteral("infoBlock"));
+    _infoBlock->layout()->setSpacing(8);
+    return _infoBlock;
+}
+
+void VehicleDetailForm::_becomeStored() {
+    _left->insertWidget(0, _buildPicture());
+    // Below the due dates, above the column's closing stretch.
+    _right->insertWidget(_right->count() - 1, _buildInfo());
+    if (isAdmin())
+        addDeleteButton(Icons::delete_forever);
+}
+
 void VehicleDetailForm::_buildWidgets() {
     setUpForm(this, wideWidth, true);
 
     QVBoxLayout* left = addColumn();
+    _left = left;
     left->setSpacing(4);
-    if (_isEditing()) {
-        RecordPictureSection::Options picture;
-        picture.fallback = Icons::directions_car;
-        picture.fallbackColor = QColor(0xBD, 0xBD, 0xBD);
-        picture.editable = isAdmin();
-        picture.deleteGlyph = Icons::delete_outline;
-        picture.deleteQuestion = QStringLiteral("Sei sicuro di voler eliminare l'immagine del veicolo?");
-        picture.confirmIcon = Icons::delete_forever;
-        picture.changeName = QStringLiteral("changePhoto");
-        picture.deleteName = QStringLiteral("deletePhoto");
-        left->addWidget(addPictureSection(picture));
-    }
+    if (_isEditing())
+        left->addWidget(_buildPicture());
     left->addWidget(_buildTextField(kName, Icons::directions_car, true, false));
     left->addWidget(_buildTextField(kSerial, Icons::qr_code, false, false));
     left->addWidget(_buildTextField(kPlate, Icons::badge, false, false));
@@ -129,17 +150,12 @@ void VehicleDetailForm::_buildWidgets() {
     left->addStretch(1);
 
     QVBoxLayout* right = addColumn();
+    _right = right;
     right->setSpacing(4);
     for (const DateGroup& group : dateGroups())
         right->addWidget(_buildDateGroup(group));
-    if (_isEditing()) {
-        const QList<QStringList> info = {{QStringLiteral("ID Veicolo"), QStringLiteral("ID Azienda")},
-                                         {QStringLiteral("Data Creazione"), QStringLiteral("Data Ultima Modifica")}};
-        _infoBlock = RegisterForm::infoBlock(info, 48, &_infoValues);
-        _infoBlock->setObjectName(QStringLiteral("infoBlock"));
-        _infoBlock->layout()->setSpacing(8);
-        right->addWidget(_infoBlock);
-    }
+    if (_isEditing())
+        right->addWidget(_buildInfo());
     right->addStretch(1);
     _buildActionBar();
     finishForm();
@@ -230,28 +246,43 @@ QCoro::Task<std::optional<RecordEditor::Saved>> VehicleDetailForm::write() {
     VehicleWriter::Result result = co_await writing;
     if (!alive)
         co_return gone;
-    // A new vehicle whose calendars failed stands: from now on this form changes it. A change is read anew after
-    // the save, so the form keeps the record it had.
-    if (result.record && !stored) {
+    // A new vehicle whose calendars failed stands: from now on this form changes it, with what was typed and chosen
+    // kept for the retry, which then makes no second vehicle. A change is read anew after the save, so the form
+    // keeps the record it had.
+    if (const std::optional<Saved> stood = stoodAfterCreate(result, QStringLiteral("Veicolo salvato"))) {
         _vehicle = result.record;
         _vehicleId = result.record->id;
+        auto companyRead = settle(context().call<CompanyRepository>(&CompanyRepository::getCompanyById, companyId));
+        const Settled<Company> company = co_await companyRead;
+        if (!alive)
+            co_return gone;
+        if (company.ok())
+            _company = *company.value;
+        _becomeStored();
+        co_return stood;
     }
     result.throwIfFailed();
     // Saved: a failed save keeps its keys for the user's retry, a later save is an action of its own.
     _saveKeys = CreateKeys();
-    QStringList kept; // the captions of emptied dates that the service still holds
+    QStringList kept; // the captions of emptied fields that the service still holds
+    bool keptNumber = false;
     const QList<DueDateRules::VehicleDueDate>& kinds = DueDateRules::vehicleDueDates();
     for (qsizetype i = 0; i < kinds.size() && i < dateGroups().size(); ++i) {
         if (result.keptColumns.contains(kinds[i].lastColumn))
             kept << dateGroups()[i].lastLabel;
         if (result.keptColumns.contains(kinds[i].nextColumn))
             kept << dateGroups()[i].nextLabel;
+        if (result.keptColumns.contains(kinds[i].daysColumn)) {
+            kept << dateGroups()[i].daysLabel;
+            keptNumber = true;
+        }
     }
-    const std::optional<Saved> done =
-        kept.isEmpty() ? Saved{QStringLiteral("Veicolo salvato con successo!"), Notices::green()}
-                       : Saved{QStringLiteral("Veicolo salvato, ma queste date non sono state cancellate: ") +
-                                   kept.join(QStringLiteral(", ")),
-                               Notices::orange()};
+    const QString keptWords = keptNumber
+                                  ? QStringLiteral("Veicolo salvato, ma il servizio ha tenuto il valore di prima di: ")
+                                  : QStringLiteral("Veicolo salvato, ma queste date non sono state cancellate: ");
+    const std::optional<Saved> done = kept.isEmpty()
+                                          ? Saved{QStringLiteral("Veicolo salvato con successo!"), Notices::green()}
+                                          : Saved{keptWords + kept.join(QStringLiteral(", ")), Notices::orange()};
     co_return done;
 }
 

@@ -8,6 +8,8 @@
 
 #include <QList>
 
+class QVBoxLayout;
+
 #include <functional>
 #include <optional>
 
@@ -65,6 +67,11 @@ private:
     QWidget* _buildTextField(const QString& label, IconData icon, bool required, bool numeric);
     QWidget* _buildDateGroup(const DateGroup& group);
     void _buildActionBar();
+    // What only a stored vehicle has: the picture section, the info tiles and "Elimina"; a new one gets them once
+    // it is stored.
+    RecordPictureSection* _buildPicture();
+    QWidget* _buildInfo();
+    void _becomeStored();
 
     std::optional<int> _vehicleId;
     int _companyId;
@@ -77,6 +84,8 @@ private:
     CreateKeys _saveKeys;
     std::optional<Company> _company;
 
+    QVBoxLayout* _left = nullptr;
+    QVBoxLayout* _right = nullptr;
     QWidget* _infoBlock = nullptr;
     QList<QLabel*> _infoValues;
     NeumorphicButton* _backButton = nullptr;

@@ -30,6 +30,8 @@ VehicleEditPage::VehicleEditPage(AppContext& context, std::optional<int> vehicle
     _busy = RegisterForm::busyAction(16);
     _scaffold->setActions({_busy, _back});
     _busy->hide();
+    connect(_form, &RecordEditor::recordStored, this,
+            [this] { _scaffold->setTitle(QStringLiteral("Modifica Veicolo")); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "presentation/pages/settings/storage_drive_section.h"
 
+#include "core/services/connectivity_service.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/task_group.h"
 #include "data/repositories/company_repository.h"
@@ -35,7 +36,6 @@ StorageDriveSection::StorageDriveSection(Page& page, SettingsValues& values, boo
     _storageBox->addItem(QStringLiteral("Nessuno"), 0);
     _storageBox->addItem(QIcon(QStringLiteral(":/assets/icons/google_drive_logo.png")), QStringLiteral("Google Drive"),
                          1);
-    _storageBox->setEnabled(_isAdmin);
     row->addWidget(_storageBox, 1);
     _reconnectButton = new NeumorphicButton(Icons::sync, QString(), panel);
     _reconnectButton->setToolTip(QStringLiteral("Ricollega Account Google"));
@@ -48,7 +48,16 @@ StorageDriveSection::StorageDriveSection(Page& page, SettingsValues& values, boo
     });
     connect(_reconnectButton, &QAbstractButton::clicked, this,
             [this] { this->page().run(_handleReconnectGoogleDrive()); });
+    // Offline the choice could not be stored: it shows what the company has, and waits.
+    connect(&page.context().connectivity(), &ConnectivityService::offlineStream, this, [this] { _enableChoice(); });
+    _enableChoice();
     addWidget(panel);
+}
+
+void StorageDriveSection::_enableChoice() {
+    const bool online = !page().isOffline();
+    _storageBox->setEnabled(_isAdmin && online);
+    _reconnectButton->setEnabled(online);
 }
 
 void StorageDriveSection::showAccent() {

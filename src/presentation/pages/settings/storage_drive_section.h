@@ -13,8 +13,8 @@ class BusyDialog;
 class NeumorphicButton;
 class QComboBox;
 
-// "Storage Drive": where the company keeps its documents (none or Google Drive, chosen by administrators) and the
-// reconnection of the drive account.
+// "Storage Drive": where the company keeps its documents (none or Google Drive, chosen by administrators while
+// online) and the reconnection of the drive account.
 class StorageDriveSection : public SettingsSection {
     Q_OBJECT
 public:
@@ -31,6 +31,8 @@ public:
     NeumorphicButton* reconnectButton() const { return _reconnectButton; }
 
 private:
+    // The choice and the reconnection take input only online, the choice for administrators only.
+    void _enableChoice();
     void _updateStorageDrive(int value);
     void _showStored(Company copy, int value);
     void _takeBackStorage();

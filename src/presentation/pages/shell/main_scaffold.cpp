@@ -129,6 +129,12 @@ QWidget* MainScaffold::appBar() const {
     return _appBar;
 }
 
+void MainScaffold::setTitle(const QString& title) {
+    _title = title;
+    if (_titleLabel)
+        _titleLabel->setText(title);
+}
+
 void MainScaffold::setActions(const QList<QWidget*>& list) {
     for (QWidget* action : list) {
         action->setParent(_actionsBox);

@@ -69,6 +69,8 @@ public:
     const Employee& employee() const { return _employee; }
     QWidget* body() const { return _body; }
     QString title() const { return _title; }
+    // A page that comes to show something else (a new record, once stored, is edited) names it anew.
+    void setTitle(const QString& title);
     QWidget* topMenuBar() const { return _topMenuBar; }
     NeumorphicButton* backButton() const { return _backButton; }
     // The narrow frame's back control, beside the menu button: shown over another page when the page's own actions

@@ -433,33 +433,48 @@ void TestBoardDrop::failedLinkMovePutsTheDatesBack() {
 }
 
 // A move that stops half-way, with its taking back failing too: the notice names the vehicles as the board shows
-// them and says in one sentence how the engagement stands, which is what the service holds.
+// them and says in one sentence how the engagement stands, which is what the service holds; the board reads it anew
+// and shows the card where it stands, so that the next drop of it meets what the user sees.
 void TestBoardDrop::halfDoneMoveSaysWhatIsStored_data() {
     QTest::addColumn<QString>("failingMethod"); // answered 500 by the service for the vehicle links
     QTest::addColumn<bool>("restoreRefused");   // the dates cannot be written back
+    QTest::addColumn<QString>("targetName");    // vehicle 2's
     QTest::addColumn<QList<int>>("vehicles");
     QTest::addColumn<QString>("start");
+    QTest::addColumn<QDate>("cardDay"); // where the board shows the card once the move ended
     QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("again"); // the notice of the same drop once more, the faults gone
     const QDate target = kToday.addDays(3);
+    const QString already = "L'intervento è già assegnato a questo veicolo.";
     QTest::newRow("on both vehicles, at the old time")
-        << "DELETE" << false << QList<int>{1, 2} << stamp(kToday, 8)
-        << "L'intervento «Trasloco» è ora assegnato sia a Furgone 1 sia a Furgone 2, con l'orario di prima.";
+        << "DELETE" << false << "Furgone 2" << QList<int>{1, 2} << stamp(kToday, 8) << kToday
+        << "L'intervento «Trasloco» è ora assegnato sia a Furgone 1 sia a Furgone 2, con l'orario di prima." << already;
+    QTest::newRow("on both vehicles, one named with a vowel")
+        << "DELETE" << false << "Autocarro" << QList<int>{1, 2} << stamp(kToday, 8) << kToday
+        << "L'intervento «Trasloco» è ora assegnato sia a Furgone 1 sia ad Autocarro, con l'orario di prima."
+        << already;
     QTest::newRow("on both vehicles, at the new time")
-        << "DELETE" << true << QList<int>{1, 2} << stamp(target, 8)
+        << "DELETE" << true << "Furgone 2" << QList<int>{1, 2} << stamp(target, 8) << target
         << "L'intervento «Trasloco» è ora assegnato sia a Furgone 1 sia a Furgone 2, ma con il nuovo orario, "
-           "19/03/2026 alle 08:00.";
+           "19/03/2026 alle 08:00."
+        << already;
     QTest::newRow("on the old vehicle, at the new time")
-        << "POST" << true << QList<int>{1} << stamp(target, 8)
-        << "L'intervento «Trasloco» è ancora assegnato a Furgone 1, ma con il nuovo orario, 19/03/2026 alle 08:00.";
+        << "POST" << true << "Furgone 2" << QList<int>{1} << stamp(target, 8) << target
+        << "L'intervento «Trasloco» è ancora assegnato a Furgone 1, ma con il nuovo orario, 19/03/2026 alle 08:00."
+        << "Intervento spostato con successo!";
 }
 
 void TestBoardDrop::halfDoneMoveSaysWhatIsStored() {
     QFETCH(QString, failingMethod);
     QFETCH(bool, restoreRefused);
+    QFETCH(QString, targetName);
     QFETCH(QList<int>, vehicles);
     QFETCH(QString, start);
+    QFETCH(QDate, cardDay);
     QFETCH(QString, stored);
+    QFETCH(QString, again);
     PageTestContext t(dropSeed());
+    t.service.exec(QString("UPDATE VE01_VEHICLES SET VE01_NAME = '%1' WHERE VE01_ID = 2").arg(targetName));
     FaultProxy proxy("127.0.0.1", t.service.port());
     routeThrough(proxy);
     PlanningBoardPage* board = showBoard(t, true);
@@ -480,6 +495,25 @@ void TestBoardDrop::halfDoneMoveSaysWhatIsStored() {
     QVERIFY2(texts.first().startsWith("Errore durante lo spostamento: Exception: "), qPrintable(texts.first()));
     QVERIFY2(texts.first().endsWith(". " + stored), qPrintable(texts.first()));
     QVERIFY2(!texts.first().contains("veicolo 1") && !texts.first().contains("veicolo 2"), qPrintable(texts.first()));
+    // The board shows what the service holds: the card on each vehicle it stands on, at its stored day, and
+    // nowhere else.
+    for (int vehicle : {1, 2}) {
+        QCOMPARE(!cardPoint(board, 100, vehicle, cardDay).isNull(), vehicles.contains(vehicle));
+        if (cardDay != kToday)
+            QVERIFY(cardPoint(board, 100, vehicle, kToday).isNull());
+    }
+
+    // The same drop again, from the card the board now shows.
+    t.service.faults().clear();
+    proxy.clear();
+    const DragOutcome second = drag(board, 100, 1, cardDay, 2, cardDay);
+    QVERIFY(second.started);
+    QVERIFY(moveEnded(board));
+    QTRY_COMPARE_WITH_TIMEOUT(t.notices().historyTexts().size(), 2, 30000);
+    QCOMPARE(t.notices().historyTexts().last(), again);
+    QVERIFY(!cardPoint(board, 100, 2, cardDay).isNull());
+    const QList<int> after = vehicles.size() == 2 ? QList<int>{1, 2} : QList<int>{2};
+    QCOMPARE(resourcesOf(t, true, 100), after);
 }
 
 void TestBoardDrop::changeMadeSinceTheLoadSurvives() {

@@ -247,7 +247,11 @@ private slots:
         QTest::mouseClick(page->clearButton(), Qt::LeftButton);
         auto* alert = waitFor<NeumorphicConfirmAlert>(t);
         QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY(lastNotice(t).startsWith("Errore durante svuotamento: "));
+        // One notice says what went and what stays.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            lastNotice(t).startsWith("Svuotamento interrotto: 1 festività eliminata su 3, le altre restano: "),
+            qPrintable(lastNotice(t)), 30000);
+        QCOMPARE(t.notices().historyTexts().size(), 1);
         QVERIFY(!t.window->findChild<BusyDialog*>() || !t.window->findChild<BusyDialog*>()->isVisible());
         QTRY_COMPARE(page->shownNames(), QStringList{"Natale"});
         QCOMPARE(names(t), QStringList{"Natale"});
@@ -411,7 +415,10 @@ private slots:
             publicHolidays({{"2026-04-25", "Liberazione", "Liberation Day"}, {"not a date", "Rotto", "Broken"}}));
         auto* page = open(t);
         HolidaysPageTestAccess::importFor(*page, {"IT", "Italy"});
-        QTRY_VERIFY(lastNotice(t).startsWith("Errore importazione: "));
+        QTRY_VERIFY2_WITH_TIMEOUT(lastNotice(t).startsWith("Importazione interrotta: 1 nuova festività aggiunta prima "
+                                                           "dell'errore: Exception: Data non valida: not a date"),
+                                  qPrintable(lastNotice(t)), 30000);
+        QCOMPARE(t.notices().historyTexts().size(), 1);
         QCOMPARE(t.notices().history().last().background, Notices::red());
         QTRY_COMPARE(page->shownNames(), QStringList{"Liberazione"});
 

@@ -358,6 +358,9 @@ private slots:
         emit page->field("Numero di cellulare")->suffixPressed();
         QCOMPARE(t.notices().historyTexts().last(),
                  QStringLiteral("Impossibile avviare la chiamata a 340 1112223?call=999"));
+        setText(edit(page, "Email"), "anna@verdi.it");
+        emit page->field("Email")->suffixPressed();
+        QCOMPARE(t.notices().historyTexts().last(), QStringLiteral("Impossibile inviare l'email ad anna@verdi.it"));
     }
 
     void rightsOfAnOperator() {

@@ -171,8 +171,11 @@ private slots:
         form->saveVehicle();
         QTRY_VERIFY(!form->isSaving());
         QVERIFY(saved.isEmpty());
-        QVERIFY(t.notices().historyTexts().last().startsWith("Errore durante il salvataggio: "));
+        QCOMPARE(t.notices().historyTexts().size(), 1);
+        QVERIFY(
+            t.notices().historyTexts().last().startsWith("Veicolo salvato, ma i calendari non sono stati collegati: "));
         QVERIFY(form->vehicleId().has_value());
+        QVERIFY(form->photoSection() && form->infoBlock() && form->deleteButton());
         const int count = int(t.service.rows("VE01_VEHICLES").size());
         t.service.faults().clear();
         form->saveVehicle();

@@ -742,6 +742,44 @@ private slots:
         QCOMPARE(QString::fromStdString(row["CM01_GOOGLEDRIVE_TOKEN"].get<std::string>()), QString("token-1"));
     }
 
+    // Offline the company comes from the cache: the storage shows the company's stored choice and takes no choice
+    // until the service is reached again.
+    void offlineStorageShowsTheStoredChoice_data() {
+        QTest::addColumn<int>("storage");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Google Drive") << 1 << "Google Drive";
+        QTest::newRow("none") << 0 << "Nessuno";
+    }
+    void offlineStorageShowsTheStoredChoice() {
+        QFETCH(int, storage);
+        QFETCH(QString, shown);
+        Json stored = seed();
+        stored["CM01"][0]["CM01_STORAGE_SERVICE"] = storage;
+        PageTestContext t(stored);
+        // Read once online, which leaves the company in the cache.
+        QCOMPARE(open(t, person(1, 5, true, true))->storage()->storageBox()->currentText(), shown);
+        t.connectivity.service().setLogicalOffline(true);
+        const int before = t.service.requestCount();
+        auto* page = open(t, person(1, 5, true, true));
+        QCOMPARE(t.service.requestCount(), before);
+        QComboBox* box = page->storage()->storageBox();
+        QCOMPARE(page->values().storageService, storage);
+        QCOMPARE(box->currentText(), shown);
+        QVERIFY(!box->isEnabled());
+        QVERIFY(!page->storage()->reconnectButton()->isEnabled());
+        QCOMPARE(page->storage()->reconnectButton()->isVisibleTo(page), storage == 1);
+        // Keys on the box change nothing.
+        box->setFocus();
+        QTest::keyClick(box, storage == 1 ? Qt::Key_Up : Qt::Key_Down);
+        QCOMPARE(box->currentText(), shown);
+        QCOMPARE(page->runningTasks(), 0);
+
+        t.connectivity.service().resetLogicalOffline();
+        QTRY_VERIFY_WITH_TIMEOUT(box->isEnabled(), 30000);
+        QVERIFY(page->storage()->reconnectButton()->isEnabled());
+        QVERIFY(t.notices().historyTexts().isEmpty());
+    }
+
     // Scrolling the page down to its end and back passes the drop-down under the pointer, also right after the user
     // chose its entry (it keeps the focus then): the company's storage must stay as it was, here and at the service.
     void scrollingPastTheStorageDriveSavesNothing_data() {
