@@ -104,7 +104,11 @@ QCoro::Task<> EngagementEditPage::_runSave() {
     if (saved.failure) {
         // The user's next "Salva" retries this save: its creates of unknown outcome go out under their keys.
         _setSaving(false);
-        std::rethrow_exception(saved.failure);
+        if (saved.storedText.isEmpty())
+            std::rethrow_exception(saved.failure);
+        // What stands, and what failed, in one notice: the form is now the stored engagement's editor.
+        notices().show(saved.storedText + QLatin1Char(' ') + Page::failureText(saved.failure), missingOrange);
+        co_return;
     }
     _saveKeys = CreateKeys();
 

@@ -616,8 +616,14 @@ private slots:
         t.service.faults().failWith(QByteArray("POST"), QStringLiteral("LK02_LINKS_EN01_VE01"), 500);
         t.service.faults().failWith(QByteArray("DELETE"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
         QTest::mouseClick(Access::saveButton(n.page), Qt::LeftButton);
-        QTRY_VERIFY(t.notices().historyTexts().join("|").contains("Errore durante il salvataggio: "));
+        QTRY_VERIFY(!t.notices().historyTexts().isEmpty());
         QTRY_VERIFY(!Access::model(n.page).isSaving());
+        // One notice says what stands and what did not go.
+        QCOMPARE(t.notices().historyTexts().size(), 1);
+        QVERIFY2(t.notices().historyTexts().last().startsWith(
+                     "L'intervento «Resta» è stato salvato, ma non tutti i suoi operatori e veicoli sono stati "
+                     "aggiornati. Exception: Errore nell'inviare i dati a LK02_LINKS_EN01_VE01: 500"),
+                 qPrintable(t.notices().historyTexts().last()));
         QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before + 1);
         QVERIFY(n.page->engagementId().has_value());
         const int id = *n.page->engagementId();
