@@ -30,7 +30,11 @@ QCoro::Task<T> measured(QCoro::Task<T> read, QString label, std::shared_ptr<std:
     timer.start();
     auto settled = settle(std::move(read));
     Settled<T> outcome = co_await settled;
-    if (outcome.failure) {
+    if (outcome.failure && ReadCancelled::is(outcome.failure)) {
+        // The way out or a logout cut it short: nothing failed, and nothing is left to say.
+        if (!*first)
+            *first = outcome.failure;
+    } else if (outcome.failure) {
         qInfo().noquote() << QStringLiteral("--- PERF [") + label + QStringLiteral("] FAILED after ") +
                                  QString::number(timer.elapsed()) + QStringLiteral("ms: ") +
                                  AppException::describe(outcome.failure);
