@@ -2,9 +2,11 @@
 
 #include "presentation/app/credential_store.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QHash>
 #include <QTimer>
+
+#include <chrono>
 
 // A credential store that lives in memory only: for tests, and readable by them.
 class MemoryCredentialStore : public CredentialStore {
@@ -21,7 +23,10 @@ public:
     }
     QCoro::Task<> remove(QString key) override {
         if (_holdingRemovals) {
-            auto released = qCoro(&_release, &QTimer::timeout);
+            // The timer's own wait, not its timeout signal: awaiting a signal with a private tag binds a reference
+            // to the null tag, which the undefined-behaviour sanitizer reports.
+            auto waiter = qCoro(&_release);
+            auto released = waiter.waitForTimeout();
             co_await released;
         }
         _values.remove(key);
@@ -29,10 +34,14 @@ public:
 
     // Removals wait from holdRemovals() until releaseRemovals(), as the desktop's store may take its time: a test
     // orders that wait against its own steps.
-    void holdRemovals() { _holdingRemovals = true; }
+    void holdRemovals() {
+        _holdingRemovals = true;
+        // Running until the release, so that a removal meanwhile has a timeout to wait for.
+        _release.setSingleShot(true);
+        _release.start(std::chrono::hours(24));
+    }
     void releaseRemovals() {
         _holdingRemovals = false;
-        _release.setSingleShot(true);
         _release.start(0);
     }
 
