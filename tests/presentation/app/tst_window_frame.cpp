@@ -278,6 +278,9 @@ bool startDisplay(QProcess& server, QProcess& wm, const QString& dir, QProcessEn
     env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(number.trimmed()));
     env.remove(QStringLiteral("XAUTHORITY"));
+    // No session bus: without an address, the bus library would try to start one for the display (and leak while it
+    // fails), which no window here needs.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
 
     const QString ready = QDir(dir).filePath(QStringLiteral("wm-ready"));
     wm.setProcessEnvironment(env);
