@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
@@ -440,7 +441,7 @@ private slots:
             home->hideWidget(key);
         QVERIFY(home->addButton());
         QTest::mouseClick(home->addButton(), Qt::LeftButton);
-        auto* dialog = home->window()->findChild<NeumorphicDialogBase*>("addWidgetDialog");
+        QPointer<NeumorphicDialogBase> dialog = home->window()->findChild<NeumorphicDialogBase*>("addWidgetDialog");
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->isVisible());
         QTRY_COMPARE(dialog->size(), window);
@@ -478,7 +479,7 @@ private slots:
             home->hideWidget(hidden);
         QVERIFY(home->addButton());
         QTest::mouseClick(home->addButton(), Qt::LeftButton);
-        auto* dialog = home->window()->findChild<NeumorphicDialogBase*>("addWidgetDialog");
+        QPointer<NeumorphicDialogBase> dialog = home->window()->findChild<NeumorphicDialogBase*>("addWidgetDialog");
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->isVisible());
         QWidget* first = dialog->findChild<QWidget*>("addRow_bollo");
@@ -501,7 +502,8 @@ private slots:
         QVERIFY(second->hasFocus());
         QTest::keyClick(second, Qt::Key(key));
         QTRY_COMPARE(home->grid()->keys().last(), QString("vehicle_stats"));
-        QTRY_VERIFY(dialog->isClosed());
+        // The dialog closes and goes.
+        QTRY_VERIFY(!dialog || dialog->isClosed());
         QVERIFY(!home->grid()->keys().contains("bollo"));
     }
 
