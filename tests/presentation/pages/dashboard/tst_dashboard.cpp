@@ -28,10 +28,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QPointer>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
