@@ -58,7 +58,7 @@ std::pair<QString, QString> TestTls::copyInto(const QString& folder, const QStri
 
 TestTls::TrustedAuthority::TrustedAuthority() : _before(QSslConfiguration::defaultConfiguration()) {
     QSslConfiguration trusting = _before;
-    trusting.addCaCertificate(authority());
+    trusting.setCaCertificates(QSslConfiguration::systemCaCertificates() + QList<QSslCertificate>{authority()});
     QSslConfiguration::setDefaultConfiguration(trusting);
 }
 
