@@ -8,6 +8,8 @@
 #include "support/await_task.h"
 #include "support/console_capture.h"
 #include "support/failure_of.h"
+#include "support/local_http_server.h"
+#include "support/raw_http_server.h"
 #include "support/repository_fixture.h"
 #include "support/test_tls.h"
 
@@ -72,6 +74,7 @@ private slots:
     void readsWritesAndPicturesOverTls();
     void refusedConnections_data();
     void refusedConnections();
+    void noRedirectLeadsToPlainHttp();
 };
 
 void TestApiClientTls::readsWritesAndPicturesOverTls() {
@@ -169,6 +172,31 @@ void TestApiClientTls::refusedConnections() {
         console.startingWith("Errore durante il caching dell'immagine: Exception: " + imageMessage + " (");
     QVERIFY2(said.size() == 1, qPrintable(console.lines().join('\n')));
     QVERIFY(!QFile::exists(world.dir.filePath("pictures/vehicle_1.jpg")));
+}
+
+// An https:// service that sends its client to a plain http:// address is not followed there: nothing of a request,
+// its key included, goes out in clear.
+void TestApiClientTls::noRedirectLeadsToPlainHttp() {
+    const TestTls::TrustedAuthority trusted;
+    RepositoryFixture world(TestDataService::tlsOptions(), kTlsWorld);
+    RawHttpServer plain;
+    LocalHttpServer redirecting([&plain](HttpRequest&& request, const HttpResponder& responder) {
+        HttpAnswer answer;
+        answer.status = 301;
+        answer.headers.append({"Location", plain.baseUrl().toUtf8() + request.target});
+        responder.write(answer);
+    });
+    const quint16 port = redirecting.listen(QHostAddress::LocalHost, 0, TestTls::serverConfiguration());
+    QVERIFY(port != 0);
+    InstallationSettings settings = InstallationSettings::instance();
+    settings.dataServiceBase = QStringLiteral("https://127.0.0.1:%1").arg(port);
+    InstallationSettings::setInstance(settings);
+
+    QCOMPARE(failureOf(world.api.get("VE01_VEHICLES/1")),
+             QStringLiteral("Exception: Errore nel caricare i dati da VE01_VEHICLES/1: 301"));
+    Json vehicle = {{"VE01_ID_CM01", 1}, {"VE01_NAME", "Gru"}};
+    QVERIFY(!failureOf(world.api.post("VE01_VEHICLES", vehicle, CreateKeys())).isEmpty());
+    QVERIFY(plain.requests().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestApiClientTls)
