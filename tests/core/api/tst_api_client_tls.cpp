@@ -8,12 +8,12 @@
 #include "support/await_task.h"
 #include "support/console_capture.h"
 #include "support/failure_of.h"
+#include "support/jpeg_data_url.h"
 #include "support/local_http_server.h"
 #include "support/raw_http_server.h"
 #include "support/repository_fixture.h"
 #include "support/test_tls.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTcpServer>
@@ -34,17 +34,8 @@ const Json kTlsWorld = {{"CM01", Json::array({{{"CM01_ID", 1}, {"CM01_COMPANY_NA
                                                {"VE01_ISDELETED", 0},
                                                {"VE01_POSITION", 1.0}}})}};
 
-std::string smallJpegDataUrl() {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return "data:image/jpeg;base64," + buffer.data().toBase64().toStdString();
-}
-
 Json vehiclePicture() {
-    return {{"path", "/images/vehicles/"}, {"filename", "1.jpg"}, {"base64_image", smallJpegDataUrl()}};
+    return {{"path", "/images/vehicles/"}, {"filename", "1.jpg"}, {"base64_image", jpegDataUrl(Qt::blue)}};
 }
 
 // A server that speaks plain HTTP where the app was told of https://: it answers whatever comes in clear, keeps the

@@ -17,13 +17,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 start=20200101000000Z
 end=21200101000000Z
+local_names="IP:127.0.0.1,DNS:localhost"
 
 ec_key() { openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1" 2>/dev/null; }
 
-# A certificate issued by the CA: name, key file, subject alt names (none: the CA itself, signed by its own key),
-# then the validity (openssl ca dates, YYYYMMDDHHMMSSZ).
+# A certificate: its name, its key file, its subject alt names, its validity (openssl ca dates, YYYYMMDDHHMMSSZ)
+# and its issuer: "ca" (issued by ca.pem), "self" (by its own key), or "authority" (ca.pem itself).
 issue() {
-    local name=$1 key=$2 names=$3 from=$4 to=$5
+    local name=$1 key=$2 names=$3 from=$4 to=$5 issuer=$6
     mkdir -p "$work/ca"
     : > "$work/ca/index.txt"
     cat > "$work/ca.cnf" <<CNF
@@ -32,7 +33,6 @@ default_ca = test
 [test]
 database = $work/ca/index.txt
 new_certs_dir = $work/ca
-serial = $work/ca/serial
 rand_serial = yes
 default_md = sha256
 policy = anything
@@ -48,58 +48,40 @@ keyUsage = critical,keyCertSign,cRLSign
 basicConstraints = critical,CA:FALSE
 keyUsage = critical,digitalSignature,keyEncipherment
 extendedKeyUsage = serverAuth
-subjectAltName = $names
+subjectAltName = ${names:-DNS:unused}
 CNF
-    if [ -z "$names" ]; then
-        openssl req -new -key "$key" -subj "/O=Flottaxis tests/CN=Flottaxis test CA" -out "$work/$name.csr"
-        openssl ca -batch -config "$work/ca.cnf" -extensions authority -selfsign -keyfile "$key" \
-            -startdate "$from" -enddate "$to" -in "$work/$name.csr" -out "$work/$name.full" 2>/dev/null
-    else
+    local subject signing
+    case $issuer in
+    authority)
+        subject="/O=Flottaxis tests/CN=Flottaxis test CA"
+        signing=(-extensions authority -selfsign -keyfile "$key") ;;
+    self)
+        subject="/CN=127.0.0.1"
+        signing=(-extensions leaf -selfsign -keyfile "$key") ;;
+    ca)
         local first=${names%%,*}
-        openssl req -new -key "$key" -subj "/CN=${first#*:}" -out "$work/$name.csr"
-        openssl ca -batch -config "$work/ca.cnf" -extensions leaf -cert ca.pem -keyfile "$work/ca.key" \
-            -startdate "$from" -enddate "$to" -in "$work/$name.csr" -out "$work/$name.full" 2>/dev/null
-    fi
+        subject="/CN=${first#*:}"
+        signing=(-extensions leaf -cert ca.pem -keyfile "$work/ca.key") ;;
+    esac
+    openssl req -new -key "$key" -subj "$subject" -out "$work/$name.csr"
+    openssl ca -batch -config "$work/ca.cnf" "${signing[@]}" -startdate "$from" -enddate "$to" \
+        -in "$work/$name.csr" -out "$work/$name.full" 2>/dev/null
     openssl x509 -in "$work/$name.full" -out "$name.pem"
 }
 
 ec_key "$work/ca.key"
-issue ca "$work/ca.key" "" $start $end
-
-local_names="IP:127.0.0.1,DNS:localhost"
-
+issue ca "$work/ca.key" "" $start $end authority
 ec_key service.key
-issue service service.key "$local_names" $start $end
+issue service service.key "$local_names" $start $end ca
 openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out service-rsa.key 2>/dev/null
-issue service-rsa service-rsa.key "$local_names" $start $end
+issue service-rsa service-rsa.key "$local_names" $start $end ca
 ec_key other-name.key
-issue other-name other-name.key "DNS:elsewhere.example" $start $end
+issue other-name other-name.key "DNS:elsewhere.example" $start $end ca
 ec_key expired.key
-issue expired expired.key "$local_names" 20010101000000Z 20011231000000Z
+issue expired expired.key "$local_names" 20010101000000Z 20011231000000Z ca
 ec_key not-yet-valid.key
-issue not-yet-valid not-yet-valid.key "$local_names" 20900101000000Z 21900101000000Z
+issue not-yet-valid not-yet-valid.key "$local_names" 20900101000000Z 21900101000000Z ca
 ec_key self-signed.key
-cat > "$work/self.cnf" <<CNF
-[ca]
-default_ca = self
-[self]
-database = $work/ca/index.txt
-new_certs_dir = $work/ca
-rand_serial = yes
-default_md = sha256
-policy = anything
-unique_subject = no
-[anything]
-commonName = supplied
-[leaf]
-basicConstraints = critical,CA:FALSE
-keyUsage = critical,digitalSignature
-extendedKeyUsage = serverAuth
-subjectAltName = $local_names
-CNF
-openssl req -new -key self-signed.key -subj "/CN=127.0.0.1" -out "$work/self.csr"
-openssl ca -batch -config "$work/self.cnf" -extensions leaf -selfsign -keyfile self-signed.key -startdate $start \
-    -enddate $end -in "$work/self.csr" -out "$work/self.full" 2>/dev/null
-openssl x509 -in "$work/self.full" -out self-signed.pem
+issue self-signed self-signed.key "$local_names" $start $end self
 openssl pkey -in service.key -aes-256-cbc -passout pass:test -out service-passphrase.key
 chmod 0644 ./*.pem ./*.key
