@@ -241,7 +241,8 @@ QString DataService::baseUrl() const {
     QString host = _options.address.toString();
     if (_options.address.protocol() == QAbstractSocket::IPv6Protocol)
         host = u'[' + host + u']';
-    return QStringLiteral("http://%1:%2").arg(host).arg(_port);
+    const QString scheme = _options.tls ? QStringLiteral("https") : QStringLiteral("http");
+    return QStringLiteral("%1://%2:%3").arg(scheme, host).arg(_port);
 }
 
 void DataService::start() {
@@ -273,7 +274,7 @@ void DataService::start() {
         limits, [this](const HttpRequest& request) { return checkHead(request); },
         [this](HttpRequest&& request, const HttpResponder& responder) { handle(std::move(request), responder); },
         [](int status, const QString& message) { return errorAnswer(status, message); }, this);
-    const quint16 bound = _server->listen(_options.address, _port ? _port : _options.port);
+    const quint16 bound = _server->listen(_options.address, _port ? _port : _options.port, _options.tls);
     if (bound == 0) {
         delete _server;
         _server = nullptr;

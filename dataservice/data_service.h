@@ -36,7 +36,9 @@ public:
         qint64 maxBodyBytes = 1 << 20;                             // table writes
         qint64 maxImageBodyBytes = 32 << 20;                       // IMAGES uploads carry a Base64 picture
         int passwordIterations = PasswordVault::defaultIterations; // PBKDF2 rounds of a newly stored password
-        HttpLimits limits;       // connection cap, time-outs, sizes of request lines and heads
+        HttpLimits limits; // connection cap, time-outs, sizes of request lines and heads
+        // The certificate and key to serve HTTPS with (TlsFiles::load); none: plain HTTP.
+        std::optional<QSslConfiguration> tls;
         int hashThreads = 0;     // threads hashing and verifying passwords; 0: up to 4, by the machine
         int hashQueueLimit = 32; // password hashes waiting or running; past it 503 with Retry-After
         int retryAfterSeconds = 2;
@@ -67,6 +69,7 @@ public:
     int parkedConnections() const { return _server ? _server->parkedCount() : 0; }
 
     quint16 port() const { return _port; }
+    // "https://ADDR:PORT" over TLS, else "http://ADDR:PORT": what installation.ini names as both bases.
     QString baseUrl() const;
     QString accessKey() const { return _accessKey; }
     QString scramblerKey() const { return _scramblerKey; }

@@ -1,5 +1,6 @@
 #include "http_connection.h"
 
+#include <QSslSocket>
 #include <QTcpSocket>
 
 #include <sys/socket.h>
@@ -78,8 +79,8 @@ qint64 monotonicMs() {
 } // namespace
 
 HttpConnection::HttpConnection(QTcpSocket* socket, const QHostAddress& address, HttpServer* server)
-    : QObject(server), _socket(socket), _address(address), _server(server), _limits(server->limits()),
-      _parser(_limits) {
+    : QObject(server), _socket(socket), _tls(qobject_cast<QSslSocket*>(socket)), _openedAt(monotonicMs()),
+      _address(address), _server(server), _limits(server->limits()), _parser(_limits) {
     _socket->setParent(this);
     // Qt reads no more than this ahead of us: a connection that is not being read stays in the kernel's buffers.
     _socket->setReadBufferSize(kReadChunk);
@@ -93,20 +94,38 @@ HttpConnection::HttpConnection(QTcpSocket* socket, const QHostAddress& address, 
             process();
         updateTimer(true);
     });
-    connect(_socket, &QTcpSocket::bytesWritten, this, [this] {
-        _answerMovedAt = monotonicMs();
-        if (_bodyFile)
-            pumpFile();
-        account();
-        if (_state == State::Closing && _socket->bytesToWrite() == 0 && !_bodyFile) {
-            lingerThenClose();
-            return;
-        }
-        if (_state == State::Head)
-            process();
-        updateTimer(true);
-    });
     connect(_socket, &QTcpSocket::disconnected, this, &HttpConnection::finish);
+    if (_tls) {
+        _handshaking = true;
+        connect(_tls, &QSslSocket::encrypted, this, [this] {
+            _handshaking = false;
+            updateTimer(true);
+        });
+        // A handshake that fails (a plain request, an old protocol, a client that gives up) or a record that does
+        // not decrypt leaves nothing to serve. Closed from the event loop: the socket is still in its own code.
+        connect(_tls, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+            if (_handshaking || error == QAbstractSocket::SslInternalError ||
+                error == QAbstractSocket::SslHandshakeFailedError)
+                QMetaObject::invokeMethod(
+                    this, [this] { abort(); }, Qt::QueuedConnection);
+        });
+        connect(_tls, &QSslSocket::encryptedBytesWritten, this, [this] { written(true); });
+        // Said as the records are made, before they reach the socket's buffer: looked at once they are there.
+        connect(_tls, &QSslSocket::bytesWritten, this, [this] {
+            if (std::exchange(_encryptedQueued, true))
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    _encryptedQueued = false;
+                    written(false);
+                },
+                Qt::QueuedConnection);
+        });
+        _tls->startServerEncryption();
+    } else {
+        connect(_socket, &QTcpSocket::bytesWritten, this, [this] { written(true); });
+    }
     updateTimer(true);
     if (_socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(
@@ -114,6 +133,27 @@ HttpConnection::HttpConnection(QTcpSocket* socket, const QHostAddress& address, 
 }
 
 HttpConnection::~HttpConnection() = default;
+
+void HttpConnection::written(bool taken) {
+    if (_finished)
+        return;
+    if (taken)
+        _answerMovedAt = monotonicMs();
+    if (_bodyFile)
+        pumpFile();
+    account();
+    if (_state == State::Closing && unsent() == 0 && !_bodyFile) {
+        lingerThenClose();
+        return;
+    }
+    if (_state == State::Head)
+        process();
+    updateTimer(taken);
+}
+
+qint64 HttpConnection::unsent() const {
+    return _socket->bytesToWrite() + (_tls ? _tls->encryptedBytesToWrite() : 0);
+}
 
 bool HttpConnection::awaits(quint64 serial) const {
     return !_finished && _state == State::Handling && serial == _serial &&
@@ -150,8 +190,8 @@ void HttpConnection::resume() {
 
 void HttpConnection::closeWhenIdle() {
     _closeAfterAnswer = true;
-    if (_state == State::Head && _socket->bytesToWrite() == 0 && !_bodyFile)
-        abort(); // idle, or part of a head: nothing is owed to the client
+    if (_state == State::Head && (_handshaking || (unsent() == 0 && !_bodyFile)))
+        abort(); // idle, in its handshake or part of a head: nothing is owed to the client
     else if (_state == State::Head)
         beginClose();
 }
@@ -425,13 +465,14 @@ void HttpConnection::handOver(const QByteArray& bytes) {
 }
 
 qint64 HttpConnection::answerBytesHeld() {
-    const qint64 unsent = _socket->bytesToWrite();
-    const qint64 out = _handedBytes - unsent;
+    // Over TLS the socket holds what it has not encrypted yet, then the records it made of it until they are sent.
+    const qint64 plain = _socket->bytesToWrite();
+    const qint64 out = _handedBytes - plain;
     while (!_keptWhole.empty() && _keptWhole.front().first <= out)
         _keptWhole.pop_front();
     // Only the first array still held can be partly out; what of it is out is still memory.
     const qint64 outOfFirst = _keptWhole.empty() ? 0 : out - (_keptWhole.front().first - _keptWhole.front().second);
-    return unsent + qMax<qint64>(0, outOfFirst);
+    return unsent() + qMax<qint64>(0, outOfFirst);
 }
 
 void HttpConnection::account() {
@@ -488,7 +529,7 @@ void HttpConnection::send(const HttpAnswer& answer, bool headOnly, bool close) {
 
 void HttpConnection::pumpFile() {
     // Two pieces in the socket keep the client's reads fed without holding more of the file.
-    while (_bodyFile && _bodyFileLeft > 0 && _socket->bytesToWrite() < 2 * kReadChunk) {
+    while (_bodyFile && _bodyFileLeft > 0 && unsent() < 2 * kReadChunk) {
         QByteArray piece;
         if (_bodyFile->seek(_bodyFileOffset))
             piece = _bodyFile->read(qMin(_bodyFileLeft, kReadChunk));
@@ -509,7 +550,7 @@ void HttpConnection::pumpFile() {
 void HttpConnection::beginClose() {
     _state = State::Closing;
     _buffer.clear();
-    if (_socket->bytesToWrite() == 0 && !_bodyFile)
+    if (unsent() == 0 && !_bodyFile)
         lingerThenClose();
     else
         updateTimer(true); // a client that reads nothing is not waited for
@@ -527,7 +568,7 @@ void HttpConnection::lingerThenClose() {
 }
 
 bool HttpConnection::owesAnswer() const {
-    return _bodyFile || _socket->bytesToWrite() > 0;
+    return _bodyFile || unsent() > 0;
 }
 
 void HttpConnection::updateTimer(bool progress) {
@@ -545,7 +586,10 @@ void HttpConnection::updateTimer(bool progress) {
             deadline = now + _limits.idleTimeoutMs;
         break;
     case State::Head:
-        if (_socket->bytesToWrite() > 0) {
+        if (_handshaking) {
+            // Nothing the client does but finishing the handshake moves this on.
+            deadline = _openedAt + _limits.handshakeTimeoutMs;
+        } else if (unsent() > 0) {
             if (progress || _deadline < 0)
                 deadline = now + _limits.idleTimeoutMs;
         } else if (_headClock.isValid()) {

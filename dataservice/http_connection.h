@@ -13,10 +13,13 @@
 #include <memory>
 #include <utility>
 
+class QSslSocket;
 class QTcpSocket;
 
 // One client connection of HttpServer: reads request heads and bodies within the server's limits, hands each
-// complete request to the server's handler and writes the answers in order.
+// complete request to the server's handler and writes the answers in order. Over TLS (a QSslSocket) it first runs
+// the server's side of the handshake, within HttpLimits::handshakeTimeoutMs; what it owes its client then counts
+// the encrypted bytes not yet sent as well as the answer not yet encrypted.
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +44,11 @@ private:
     enum class State { Head, Body, Parked, Handling, Closing };
 
     void process();
+    // The socket sent bytes on: taken says that they reached the client (for TLS, encrypted bytes; plain bytes that
+    // only went into TLS records free memory but are no progress of the client's).
+    void written(bool taken);
+    // The bytes of answers handed to the socket and not sent yet, encrypted or not.
+    qint64 unsent() const;
     bool readHead();    // false: wait for more bytes (or refused)
     bool readBody();    // false: wait for more bytes (or refused)
     bool readChunked(); // the same, for a chunked body
@@ -70,6 +78,10 @@ private:
     void holdBack(bool held); // counted by the server while held
 
     QTcpSocket* _socket;
+    QSslSocket* _tls = nullptr; // the same socket when the connection is TLS
+    bool _handshaking = false;
+    bool _encryptedQueued = false; // a look at what TLS made of the answer's bytes is on its way
+    qint64 _openedAt = 0;          // monotonic ms
     QHostAddress _address;
     HttpServer* _server;
     const HttpLimits& _limits;

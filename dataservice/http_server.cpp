@@ -3,6 +3,7 @@
 #include "http_connection.h"
 
 #include <QAbstractEventDispatcher>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -10,6 +11,7 @@
 #include <algorithm>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -47,6 +49,35 @@ constexpr qint64 kLightAddress = 64;
 // once they are done (a burst of answers the kernel took, or a crowd of peers that went).
 constexpr qint64 kTrimFreedBytes = 16 << 20;
 constexpr int kTrimDelayMs = 200; // after the freeing, so that the closed connections' sockets are gone too
+
+// Hands every accepted connection to the server at once, a QSslSocket when it serves TLS (the connection starts its
+// handshake), so that the connection counts against the caps and runs under its time limits from its first moment,
+// its handshake included. QSslServer keeps a connection to itself until its handshake ends, and counts the
+// connections in their handshake against QTcpServer's pending limit (30) for all addresses: a few peers that never
+// finish one would keep everyone else out, unseen by the caps.
+class Listener : public QTcpServer {
+public:
+    Listener(std::optional<QSslConfiguration> tls, QObject* parent) : QTcpServer(parent), _tls(std::move(tls)) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        if (!_tls) {
+            QTcpServer::incomingConnection(descriptor);
+            return;
+        }
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            ::close(int(descriptor));
+            return;
+        }
+        socket->setSslConfiguration(*_tls);
+        addPendingConnection(socket);
+    }
+
+private:
+    std::optional<QSslConfiguration> _tls;
+};
 
 } // namespace
 
@@ -91,10 +122,10 @@ HttpServer::~HttpServer() {
     close();
 }
 
-quint16 HttpServer::listen(const QHostAddress& address, quint16 port) {
+quint16 HttpServer::listen(const QHostAddress& address, quint16 port, std::optional<QSslConfiguration> tls) {
     close();
     _closing = false;
-    _listener = new QTcpServer(this);
+    _listener = new Listener(std::move(tls), this);
     connect(_listener, &QTcpServer::newConnection, this, &HttpServer::accept);
     if (!_listener->listen(address, port)) {
         delete _listener;

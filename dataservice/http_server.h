@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QString>
 
 #include <functional>
@@ -25,6 +26,7 @@ struct HttpLimits {
     int maxConnectionsPerAddress = 250;     // of them from one client address, so that one never locks out the rest
     int idleTimeoutMs = 60000;              // no byte received (between requests or inside a body) or sent
     int headerTimeoutMs = 15000;            // the whole request head, from its first byte
+    int handshakeTimeoutMs = 10000;         // a TLS handshake, from the connection's first moment
     qint64 maxRequestLineBytes = 65536;     // method, target and version: past it 414
     qint64 maxHeaderBytes = 65536;          // the header fields together: past it 431
     int maxHeaderCount = 100;               // past it 431
@@ -72,11 +74,11 @@ private:
     quint64 _serial = 0;
 };
 
-// An HTTP/1.1 server on QTcpServer that enforces HttpLimits and serves on the thread that owns it. Requests of one
-// connection are handled one at a time, in order; the next is not read before the answer of the last one is mostly
-// sent. The head of each request is checked before its body is read. Answers that may be large are built in turns
-// by client address, a slice of the event loop at a time, so that a burst of peers never keeps the loop from the
-// next client for long.
+// An HTTP/1.1 server on QTcpServer, over TLS when given a configuration, that enforces HttpLimits and serves on the
+// thread that owns it. Requests of one connection are handled one at a time, in order; the next is not read before
+// the answer of the last one is mostly sent. The head of each request is checked before its body is read. Answers
+// that may be large are built in turns by client address, a slice of the event loop at a time, so that a burst of
+// peers never keeps the loop from the next client for long.
 class HttpServer : public QObject {
     Q_OBJECT
 public:
@@ -96,8 +98,10 @@ public:
                QObject* parent = nullptr);
     ~HttpServer() override;
 
-    // The port bound (the one asked, or a free one for 0); 0 when it cannot listen.
-    quint16 listen(const QHostAddress& address, quint16 port);
+    // The port bound (the one asked, or a free one for 0); 0 when it cannot listen. With tls every connection is
+    // TLS (server side, its handshake bounded by HttpLimits::handshakeTimeoutMs and counted against the connection
+    // caps from its first moment); without, plain HTTP.
+    quint16 listen(const QHostAddress& address, quint16 port, std::optional<QSslConfiguration> tls = std::nullopt);
     // Stops listening and drops every connection at once (also from a handler: they are deleted later).
     void close();
     // Stops listening; idle connections close now, the others once their current request is answered. drained()

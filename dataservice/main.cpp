@@ -1,6 +1,7 @@
 #include "data_service.h"
 #include "data_store.h"
 #include "demo_credentials.h"
+#include "tls_files.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -77,7 +78,15 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption idleTimeout(QStringLiteral("idle-timeout"),
                                          QStringLiteral("Seconds after which a silent connection is closed."),
                                          QStringLiteral("S"), QString::number(HttpLimits().idleTimeoutMs / 1000));
-    parser.addOptions({listen, data, seed, iterations, maxConnections, perAddress, idleTimeout});
+    const QCommandLineOption tlsCertificate(
+        QStringLiteral("tls-cert"),
+        QStringLiteral("Serve HTTPS with this certificate (PEM: the service's, then those that issued it)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption tlsKey(
+        QStringLiteral("tls-key"), QStringLiteral("The certificate's private key (PEM, readable by the service only)."),
+        QStringLiteral("FILE"));
+    parser.addOptions(
+        {listen, data, seed, iterations, maxConnections, perAddress, idleTimeout, tlsCertificate, tlsKey});
     parser.process(app);
 
     DataService::Options options;
@@ -119,6 +128,18 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     options.limits.idleTimeoutMs = idleSeconds * 1000;
+    if (parser.isSet(tlsCertificate) != parser.isSet(tlsKey)) {
+        std::fprintf(stderr, "--tls-cert and --tls-key go together: the certificate and its key\n");
+        return 2;
+    }
+    if (parser.isSet(tlsCertificate)) {
+        try {
+            options.tls = TlsFiles::load(parser.value(tlsCertificate), parser.value(tlsKey));
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "flottaxis-dataservice: %s\n", error.what());
+            return 1;
+        }
+    }
     if (!catchStopSignals()) {
         std::fprintf(stderr, "flottaxis-dataservice: cannot catch SIGTERM and SIGINT\n");
         return 1;
@@ -151,6 +172,12 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "flottaxis-dataservice: %s\n", error.what());
         return 1;
     }
+    if (!options.tls && !options.address.isLoopback())
+        std::fprintf(stderr,
+                     "Warning: serving plain HTTP on %s, which other machines reach: the access key and every "
+                     "login's password cross the network readable by anyone on it. Give the service a certificate "
+                     "(--tls-cert, --tls-key), or put a TLS reverse proxy in front of it.\n",
+                     qPrintable(options.address.toString()));
     std::printf("Flottaxis data service on %s, data in %s (settings: %s)\n", qPrintable(service.baseUrl()),
                 qPrintable(options.dataDir), qPrintable(service.installationFilePath()));
     std::fflush(stdout);

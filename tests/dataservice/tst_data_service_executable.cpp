@@ -2,7 +2,9 @@
 #include "data_folder_lock.h"
 #include "demo_credentials.h"
 #include "support/http_probe.h"
+#include "support/raw_client.h"
 #include "support/temp_store.h"
+#include "support/test_tls.h"
 #include "support/wait_until.h"
 
 #include <QBuffer>
@@ -120,12 +122,15 @@ struct RunningService {
     QByteArray output;
     quint16 port = 0;
 
-    bool start(const QString& dataDir) {
+    // options: more of the service's options; host: the address to listen on.
+    bool start(const QString& dataDir, const QStringList& options = {},
+               const QString& host = QStringLiteral("127.0.0.1")) {
         port = freePort();
         diesWithTheTest(process);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(serviceProgram(), {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--data", dataDir,
-                                         "--password-iterations", "1000"});
+        process.start(serviceProgram(), QStringList{"--listen", QStringLiteral("%1:%2").arg(host).arg(port), "--data",
+                                                    dataDir, "--password-iterations", "1000"} +
+                                            options);
         if (!process.waitForStarted())
             return false;
         return waitUntil(
@@ -156,6 +161,9 @@ private slots:
     void picturesFollowNoLink();
     void stopsGracefullyOnSigterm();
     void secondServiceOnOneFolderIsRefused();
+    void tlsFilesAtStart_data();
+    void tlsFilesAtStart();
+    void plainHttpOnTheNetworkIsWarnedOf();
 };
 
 void TestDataServiceExecutable::startsSeedsAndAnswers() {
@@ -454,6 +462,138 @@ void TestDataServiceExecutable::secondServiceOnOneFolderIsRefused() {
     QVERIFY(first.process.waitForFinished(15000));
     RunningService third;
     QVERIFY2(third.start(data.path()), third.output.constData());
+}
+
+void TestDataServiceExecutable::tlsFilesAtStart_data() {
+    QTest::addColumn<QString>("certificate"); // a file of TestTls's, copied into a folder of the test's
+    QTest::addColumn<QString>("key");         // the same; empty: --tls-key not given
+    QTest::addColumn<QString>("change");      // of the key's copy: "absent", "folder", "0644", "0000"
+    QTest::addColumn<int>("exitCode");        // -1: the service starts
+    QTest::addColumn<QString>("message");     // in the output, {DIR} standing for the folder of the copies
+
+    QTest::newRow("EC certificate and key") << "service.pem"
+                                            << "service.key"
+                                            << "" << -1 << "Flottaxis data service on https://127.0.0.1:";
+    QTest::newRow("RSA certificate and key") << "service-rsa.pem"
+                                             << "service-rsa.key"
+                                             << "" << -1 << "Flottaxis data service on https://127.0.0.1:";
+    QTest::newRow("no certificate file") << "absent.pem"
+                                         << "service.key"
+                                         << "" << 1 << "The certificate file {DIR}/absent.pem does not exist";
+    QTest::newRow("no key file") << "service.pem"
+                                 << "service.key"
+                                 << "absent" << 1 << "The key file {DIR}/service.key does not exist";
+    QTest::newRow("key file is a folder") << "service.pem"
+                                          << "service.key"
+                                          << "folder" << 1 << "The key file {DIR}/service.key is a folder";
+    QTest::newRow("key file unreadable") << "service.pem"
+                                         << "service.key"
+                                         << "0000" << 1 << "Cannot read the key file {DIR}/service.key";
+    QTest::newRow("key file readable by every user")
+        << "service.pem"
+        << "service.key"
+        << "0644" << 1 << "The key file {DIR}/service.key can be read by every user of this machine (mode 0644)";
+    QTest::newRow("key of another certificate")
+        << "service.pem"
+        << "other-name.key"
+        << "" << 1 << "The key in {DIR}/other-name.key does not belong to the certificate in {DIR}/service.pem";
+    QTest::newRow("expired certificate") << "expired.pem"
+                                         << "expired.key"
+                                         << "" << 1
+                                         << "The certificate in {DIR}/expired.pem expired on 2001-12-31T00:00:00Z";
+    QTest::newRow("certificate not valid yet")
+        << "not-yet-valid.pem"
+        << "not-yet-valid.key"
+        << "" << 1 << "The certificate in {DIR}/not-yet-valid.pem is valid only from 2090-01-01T00:00:00Z on";
+    QTest::newRow("key under a passphrase")
+        << "service.pem"
+        << "service-passphrase.key"
+        << "" << 1 << "The key in {DIR}/service-passphrase.key is protected by a passphrase";
+    QTest::newRow("no certificate in the certificate file")
+        << "service.key"
+        << "service.key"
+        << "" << 1 << "The certificate file {DIR}/service.key holds no certificate";
+    QTest::newRow("certificate without its key") << "service.pem"
+                                                 << ""
+                                                 << "" << 2 << "--tls-cert and --tls-key go together";
+}
+
+// The service starts over TLS with a good certificate and key, and refuses to start, saying why and touching nothing
+// in its data folder, with any bad one. The key's text is never printed.
+void TestDataServiceExecutable::tlsFilesAtStart() {
+    QFETCH(QString, certificate);
+    QFETCH(QString, key);
+    QFETCH(QString, change);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    if (change == "0000" && ::geteuid() == 0)
+        QSKIP("root reads a file whatever its mode");
+    ServiceFolder files;
+    for (const QString& name : {certificate, key})
+        if (!name.isEmpty() && QFile::exists(TestTls::filePath(name))) {
+            QFile::remove(files.filePath(name));
+            QVERIFY(QFile::copy(TestTls::filePath(name), files.filePath(name)));
+            QVERIFY(QFile::setPermissions(files.filePath(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+    const QString keyPath = files.filePath(key);
+    if (change == "absent")
+        QVERIFY(QFile::remove(keyPath));
+    else if (change == "folder")
+        QVERIFY(QFile::remove(keyPath) && QDir().mkpath(keyPath));
+    else if (change == "0644")
+        QVERIFY(QFile::setPermissions(keyPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    else if (change == "0000")
+        QVERIFY(QFile::setPermissions(keyPath, {}));
+    QStringList options{"--tls-cert", files.filePath(certificate)};
+    if (!key.isEmpty())
+        options << "--tls-key" << keyPath;
+
+    ServiceFolder data;
+    RunningService service;
+    const bool running = service.start(data.path(), options);
+    service.output += service.process.readAll();
+    const QByteArray expected = QString(message).replace("{DIR}", files.path()).toUtf8();
+    QVERIFY2(service.output.contains(expected), service.output.constData());
+    // Not one line of the key's text (the key in the repository's copy, whatever was done to the test's).
+    QFile keyText(TestTls::filePath(key.isEmpty() ? QStringLiteral("service.key") : key));
+    QVERIFY(keyText.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : keyText.readAll().split('\n'))
+        if (!line.startsWith("-----") && line.size() > 8)
+            QVERIFY2(!service.output.contains(line), service.output.constData());
+    if (exitCode >= 0) {
+        QVERIFY2(!running, service.output.constData());
+        QCOMPARE(service.process.exitCode(), exitCode);
+        QVERIFY(!QFile::exists(data.filePath("installation.ini")));
+        return;
+    }
+    QVERIFY2(running, service.output.constData());
+    QVERIFY2(!service.output.contains("Warning"), service.output.constData());
+    const InstallationSettings settings =
+        InstallationSettings::loadFrom(data.filePath("installation.ini"), [](const QString&) { return QString(); });
+    const QString base = QStringLiteral("https://127.0.0.1:%1").arg(service.port);
+    QCOMPARE(settings.dataServiceBase, base);
+    QCOMPARE(settings.imageStoreBase, base);
+    RawClient secure(service.port, 0, {}, RawClient::Transport::Tls);
+    secure.send("GET / HTTP/1.1\r\nHost: t\r\n\r\n");
+    const auto answer = secure.answer();
+    QVERIFY(answer);
+    QCOMPARE(answer->status, 200);
+    // The same port answers nothing in clear.
+    RawClient plain(service.port);
+    plain.send("GET / HTTP/1.1\r\nHost: t\r\n\r\n");
+    QVERIFY(plain.closedWithin(30000));
+    QVERIFY(!plain.received().contains("HTTP/"));
+}
+
+// Plain HTTP on an address other machines reach still starts (a reverse proxy may do the TLS), with a warning.
+void TestDataServiceExecutable::plainHttpOnTheNetworkIsWarnedOf() {
+    ServiceFolder data;
+    RunningService service;
+    QVERIFY2(service.start(data.path(), {}, QStringLiteral("0.0.0.0")), service.output.constData());
+    QVERIFY2(service.output.contains("Warning: serving plain HTTP on 0.0.0.0, which other machines reach: the access "
+                                     "key and every login's password cross the network readable by anyone on it."),
+             service.output.constData());
 }
 
 QTEST_GUILESS_MAIN(TestDataServiceExecutable)

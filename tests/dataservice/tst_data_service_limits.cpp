@@ -1,5 +1,7 @@
 #include "data_store.h"
+#include "support/raw_client.h"
 #include "support/test_data_service.h"
+#include "support/test_tls.h"
 #include "support/wait_until.h"
 
 #include <QDir>
@@ -14,83 +16,6 @@
 using nlohmann::ordered_json;
 
 namespace {
-
-// A client that writes raw bytes and reads raw answers, for requests that no well-behaved client would send.
-class RawClient {
-public:
-    struct Answer {
-        int status = 0;
-        QByteArray head;
-        QByteArray body;
-        bool has(const QByteArray& field) const { return head.toLower().contains(field.toLower()); }
-        // The value of a header field; none when the head has no field of that name.
-        std::optional<QByteArray> field(const QByteArray& name) const {
-            for (const QByteArray& line : head.split('\n'))
-                if (line.toLower().startsWith(name.toLower() + ':'))
-                    return line.mid(name.size() + 1).trimmed();
-            return std::nullopt;
-        }
-    };
-
-    explicit RawClient(quint16 port, qint64 readBuffer = 0, const QHostAddress& from = {}) {
-        _socket.setReadBufferSize(readBuffer);
-        if (!from.isNull())
-            _socket.bind(from);
-        _socket.connectToHost(QHostAddress::LocalHost, port);
-    }
-    bool connected(int ms = 30000) {
-        return waitUntil([&] { return _socket.state() == QAbstractSocket::ConnectedState; }, ms);
-    }
-    void send(const QByteArray& bytes) { _socket.write(bytes); }
-    void setReadBuffer(qint64 size) { _socket.setReadBufferSize(size); }
-
-    // The next answer, or nothing when the connection closes or ms pass first. The answer to a HEAD has no body
-    // whatever its Content-Length says.
-    std::optional<Answer> answer(int ms = 30000, bool toHead = false) {
-        std::optional<Answer> found;
-        [[maybe_unused]] const bool done = waitUntil(
-            [&] {
-                _in += _socket.readAll();
-                found = take(toHead);
-                return found || _socket.state() == QAbstractSocket::UnconnectedState;
-            },
-            ms);
-        if (!found)
-            found = take(toHead);
-        return found;
-    }
-    bool closedWithin(int ms) {
-        return waitUntil(
-            [&] {
-                _in += _socket.readAll();
-                return _socket.state() == QAbstractSocket::UnconnectedState;
-            },
-            ms);
-    }
-    bool isOpen() const { return _socket.state() == QAbstractSocket::ConnectedState; }
-
-private:
-    std::optional<Answer> take(bool toHead) {
-        const qsizetype end = _in.indexOf("\r\n\r\n");
-        if (end < 0)
-            return std::nullopt;
-        Answer answer;
-        answer.head = _in.left(end);
-        answer.status = answer.head.mid(9, 3).toInt();
-        qint64 length = 0;
-        for (const QByteArray& line : answer.head.split('\n'))
-            if (line.toLower().startsWith("content-length:") && !toHead)
-                length = line.mid(15).trimmed().toLongLong();
-        if (_in.size() < end + 4 + length)
-            return std::nullopt;
-        answer.body = _in.mid(end + 4, length);
-        _in.remove(0, end + 4 + length);
-        return answer;
-    }
-
-    QTcpSocket _socket;
-    QByteArray _in;
-};
 
 ordered_json vehicleSeed(int count = 1, int nameLength = 8) {
     ordered_json rows = ordered_json::array();
@@ -197,8 +122,29 @@ DataService::Options patientOptions() {
     return options;
 }
 
-bool serviceAnswers(quint16 port) {
-    RawClient probe(port);
+using Transport = RawClient::Transport;
+
+// The rows of a limit that holds over plain HTTP and over TLS alike: over TLS the service's unsent bytes are partly
+// encrypted records, and a connection starts with its handshake.
+void transportRows() {
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("TLS") << true;
+}
+
+// The options with the tests' certificate when the row is over TLS.
+DataService::Options over(bool tls, DataService::Options options = {}) {
+    if (tls)
+        options.tls = TestTls::serverConfiguration();
+    return options;
+}
+
+Transport transportOf(bool tls) {
+    return tls ? Transport::Tls : Transport::Plain;
+}
+
+bool serviceAnswers(quint16 port, Transport transport = Transport::Plain) {
+    RawClient probe(port, 0, {}, transport);
     probe.send(get("/", {}));
     const auto answer = probe.answer();
     return answer && answer->status == 200;
@@ -215,8 +161,11 @@ private slots:
     void methodsOfEveryRoute_data();
     void methodsOfEveryRoute();
     void expectContinueAndConnectionClose();
+    void idleAndSlowConnectionsAreClosed_data() { transportRows(); }
     void idleAndSlowConnectionsAreClosed();
+    void connectionCapKeepsEstablishedClients_data() { transportRows(); }
     void connectionCapKeepsEstablishedClients();
+    void pipelinedAnswersWaitForTheReader_data() { transportRows(); }
     void pipelinedAnswersWaitForTheReader();
     void lenientForms_data();
     void lenientForms();
@@ -225,6 +174,7 @@ private slots:
     void unreadAnswersStayWithinTheBudget();
     void firstAnswersStayWithinTheBudget_data();
     void firstAnswersStayWithinTheBudget();
+    void heldBodiesStayWithinTheBudget_data() { transportRows(); }
     void heldBodiesStayWithinTheBudget();
     void aReaderIsAnsweredWhilePeersHoldTheBudget_data();
     void aReaderIsAnsweredWhilePeersHoldTheBudget();
@@ -232,6 +182,7 @@ private slots:
     void aBurstOfPeersDelaysAReaderByATurnEach();
     void stalledAnswersAreClosed_data();
     void stalledAnswersAreClosed();
+    void largeUploadsAreLimited_data() { transportRows(); }
     void largeUploadsAreLimited();
     void passwordHashingLeavesTheServiceFree();
 };
@@ -486,12 +437,14 @@ void TestDataServiceLimits::expectContinueAndConnectionClose() {
 }
 
 void TestDataServiceLimits::idleAndSlowConnectionsAreClosed() {
-    DataService::Options options;
+    QFETCH(bool, tls);
+    const Transport transport = transportOf(tls);
+    DataService::Options options = over(tls);
     options.limits.idleTimeoutMs = 300;
     options.limits.headerTimeoutMs = 500;
     TestDataService service(options);
 
-    RawClient silent(service.port());
+    RawClient silent(service.port(), 0, {}, transport);
     QVERIFY(silent.connected());
     QElapsedTimer clock;
     clock.start();
@@ -499,7 +452,7 @@ void TestDataServiceLimits::idleAndSlowConnectionsAreClosed() {
     QVERIFY(clock.elapsed() >= 250);
 
     // A head sent a byte at a time keeps the connection busy but not open past the head's time-out.
-    RawClient slow(service.port());
+    RawClient slow(service.port(), 0, {}, transport);
     QVERIFY(slow.connected());
     clock.restart();
     const QByteArray head = "GET / HTTP/1.1\r\nHost: t\r\nX-Slow: " + QByteArray(100, 's');
@@ -514,22 +467,24 @@ void TestDataServiceLimits::idleAndSlowConnectionsAreClosed() {
     QVERIFY(clock.elapsed() >= 450);
 
     // A kept-alive connection is closed once it stays silent after its answer.
-    RawClient kept(service.port());
+    RawClient kept(service.port(), 0, {}, transport);
     kept.send(get("/", {}));
     const auto answer = kept.answer();
     QVERIFY(answer);
     QCOMPARE(answer->status, 200);
     QVERIFY(kept.closedWithin(30000));
-    QVERIFY(serviceAnswers(service.port()));
+    QVERIFY(serviceAnswers(service.port(), transport));
 }
 
 void TestDataServiceLimits::connectionCapKeepsEstablishedClients() {
-    DataService::Options options;
+    QFETCH(bool, tls);
+    const Transport transport = transportOf(tls);
+    DataService::Options options = over(tls);
     options.limits.maxConnections = 4;
     TestDataService service(options, vehicleSeed());
     const QByteArray key = "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n";
 
-    RawClient established(service.port());
+    RawClient established(service.port(), 0, {}, transport);
     established.send(get("/api-new/v1/VE01_VEHICLES/1", key));
     const auto first = established.answer();
     QVERIFY(first);
@@ -537,7 +492,7 @@ void TestDataServiceLimits::connectionCapKeepsEstablishedClients() {
 
     std::vector<std::unique_ptr<RawClient>> crowd;
     for (int i = 0; i < 12; ++i)
-        crowd.push_back(std::make_unique<RawClient>(service.port()));
+        crowd.push_back(std::make_unique<RawClient>(service.port(), 0, QHostAddress(), transport));
     QVERIFY(waitUntil([&] { return closedCount(crowd) >= 9; }, 30000));
     QVERIFY(service.service().openConnections() <= 4);
 
@@ -548,16 +503,18 @@ void TestDataServiceLimits::connectionCapKeepsEstablishedClients() {
 }
 
 void TestDataServiceLimits::pipelinedAnswersWaitForTheReader() {
-    TestDataService service(vehicleSeed(400, 1000)); // each list answer is about 440 KB
+    QFETCH(bool, tls);
+    TestDataService service(over(tls), vehicleSeed(400, 1000)); // each list answer is about 440 KB
     const QByteArray request =
         get("/api-new/v1/VE01_VEHICLES", "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n");
     const int sent = 120;
-    RawClient reader(service.port(), 65536); // reads no more than 64 KB ahead
+    RawClient reader(service.port(), 65536, {}, transportOf(tls)); // reads no more than 64 KB ahead
     QVERIFY(reader.connected());
     reader.send(request.repeated(sent));
     // Answers waiting to be sent hold back the connection's next requests: the service says so, and from then on
     // reads nothing more of them until the client reads.
     QVERIFY(waitUntil([&] { return service.service().heldBackConnections() == 1; }, 30000));
+    waitUntilSettled([&] { return service.requestCount("VE01_VEHICLES"); }, 500);
     const int handled = service.requestCount("VE01_VEHICLES");
     QVERIFY2(handled < sent / 2, qPrintable(QString::number(handled)));
 
@@ -742,7 +699,9 @@ void TestDataServiceLimits::firstAnswersStayWithinTheBudget() {
 }
 
 void TestDataServiceLimits::heldBodiesStayWithinTheBudget() {
-    DataService::Options options;
+    QFETCH(bool, tls);
+    const Transport transport = transportOf(tls);
+    DataService::Options options = over(tls);
     options.limits.maxBufferedBytes = 4 << 20;
     TestDataService service(options);
     const QByteArray key = "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n";
@@ -752,7 +711,7 @@ void TestDataServiceLimits::heldBodiesStayWithinTheBudget() {
     // Without the key no body is read on any route; with it, bodies beyond the budget are refused.
     std::vector<std::unique_ptr<RawClient>> keyless;
     for (int i = 0; i < 40; ++i) {
-        keyless.push_back(std::make_unique<RawClient>(service.port()));
+        keyless.push_back(std::make_unique<RawClient>(service.port(), 0, QHostAddress(), transport));
         keyless.back()->send("POST /x HTTP/1.1\r\nHost: t\r\nExpect: 100-continue\r\nContent-Length: 1048576\r\n\r\n");
     }
     for (auto& client : keyless) {
@@ -765,7 +724,7 @@ void TestDataServiceLimits::heldBodiesStayWithinTheBudget() {
     QVERIFY(waitUntil([&] { return service.service().bufferedBytes() == 0; }, 30000));
     std::vector<std::unique_ptr<RawClient>> keyed;
     for (int i = 0; i < 40; ++i) {
-        keyed.push_back(std::make_unique<RawClient>(service.port()));
+        keyed.push_back(std::make_unique<RawClient>(service.port(), 0, QHostAddress(), transport));
         keyed.back()->send(post("VE01_VEHICLES", "", key + "Expect: 100-continue\r\n")
                                .replace("Content-Length: 0", "Content-Length: 1048576"));
     }
@@ -789,7 +748,7 @@ void TestDataServiceLimits::heldBodiesStayWithinTheBudget() {
     const qint64 grown = residentBytes() - before;
     // Without the checks every body would have been read: 80 MiB.
     QVERIFY2(grown < 32 << 20, qPrintable(QString::number(grown >> 20) + " MiB"));
-    QVERIFY(serviceAnswers(service.port()));
+    QVERIFY(serviceAnswers(service.port(), transport));
 }
 
 void TestDataServiceLimits::aReaderIsAnsweredWhilePeersHoldTheBudget_data() {
@@ -896,10 +855,17 @@ void TestDataServiceLimits::stalledAnswersAreClosed_data() {
     QTest::addColumn<int>("pipelined");
     QTest::addColumn<bool>("asksToClose");  // the last request carries Connection: close
     QTest::addColumn<bool>("keepsSending"); // the client sends bytes all along, and reads none
-    QTest::newRow("reads nothing") << QByteArray("/api-new/v1/VE01_VEHICLES") << 8 << false << false;
-    QTest::newRow("sends, reads nothing") << QByteArray("/api-new/v1/VE01_VEHICLES") << 8 << false << true;
-    QTest::newRow("asked to close") << QByteArray("/api-new/v1/VE01_VEHICLES") << 1 << true << false;
-    QTest::newRow("a picture") << QByteArray("/images/vehicles/5.jpg") << 1 << false << false;
+    QTest::addColumn<bool>("tls");          // the unsent answer is mostly encrypted records
+    const QByteArray list = "/api-new/v1/VE01_VEHICLES";
+    const QByteArray picture = "/images/vehicles/5.jpg";
+    QTest::newRow("reads nothing") << list << 8 << false << false << false;
+    QTest::newRow("sends, reads nothing") << list << 8 << false << true << false;
+    QTest::newRow("asked to close") << list << 1 << true << false << false;
+    QTest::newRow("a picture") << picture << 1 << false << false << false;
+    QTest::newRow("TLS, reads nothing") << list << 8 << false << false << true;
+    QTest::newRow("TLS, sends, reads nothing") << list << 8 << false << true << true;
+    QTest::newRow("TLS, asked to close") << list << 1 << true << false << true;
+    QTest::newRow("TLS, a picture") << picture << 1 << false << false << true;
 }
 
 // An answer the client takes nothing of is dropped with its connection once the stall limit passes, long before
@@ -909,14 +875,15 @@ void TestDataServiceLimits::stalledAnswersAreClosed() {
     QFETCH(int, pipelined);
     QFETCH(bool, asksToClose);
     QFETCH(bool, keepsSending);
-    DataService::Options options;
+    QFETCH(bool, tls);
+    DataService::Options options = over(tls);
     options.limits.stallTimeoutMs = 300;
     options.limits.idleTimeoutMs = 600000;
     TestDataService service(options, vehicleSeed(100, 100000)); // a list answer of about 10 MB
     QVERIFY(putVehiclePicture(service, QStringLiteral("5.jpg"), QByteArray(10 << 20, 'p')));
     const QByteArray key = "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n";
 
-    RawClient client(service.port(), 1024);
+    RawClient client(service.port(), 1024, {}, transportOf(tls));
     QVERIFY(client.connected());
     QElapsedTimer clock;
     clock.start();
@@ -933,11 +900,13 @@ void TestDataServiceLimits::stalledAnswersAreClosed() {
     QVERIFY2(clock.elapsed() >= 290, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(service.service().bufferedBytes(), 0);
     QVERIFY(client.closedWithin(30000));
-    QVERIFY(serviceAnswers(service.port()));
+    QVERIFY(serviceAnswers(service.port(), transportOf(tls)));
 }
 
 void TestDataServiceLimits::largeUploadsAreLimited() {
-    TestDataService service;
+    QFETCH(bool, tls);
+    const Transport transport = transportOf(tls);
+    TestDataService service(over(tls));
     const QByteArray key = "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n";
     const auto upload = [&](RawClient& client) {
         client.send("POST /api-new/v1/IMAGES HTTP/1.1\r\nHost: t\r\n" + key +
@@ -947,7 +916,7 @@ void TestDataServiceLimits::largeUploadsAreLimited() {
     std::vector<std::unique_ptr<RawClient>> uploads;
     QList<int> statuses;
     for (int i = 0; i < 6; ++i) {
-        uploads.push_back(std::make_unique<RawClient>(service.port()));
+        uploads.push_back(std::make_unique<RawClient>(service.port(), 0, QHostAddress(), transport));
         const auto answer = upload(*uploads.back());
         QVERIFY(answer);
         statuses << answer->status;
@@ -963,7 +932,7 @@ void TestDataServiceLimits::largeUploadsAreLimited() {
     const auto stored = uploads.front()->answer();
     QVERIFY(stored);
     QCOMPARE(stored->status, 400); // read whole, and found not to be a picture
-    RawClient next(service.port());
+    RawClient next(service.port(), 0, {}, transport);
     const auto accepted = upload(next);
     QVERIFY(accepted);
     QCOMPARE(accepted->status, 100);

@@ -18,7 +18,11 @@
 // needs; a test of time-outs sets a short one on its client (ApiClient::setRequestTimeout).
 struct RepositoryFixture {
     explicit RepositoryFixture(const nlohmann::ordered_json& seed = nlohmann::ordered_json::object())
-        : prefs(dir.filePath("prefs.json")), service(seed), db(dir.filePath("cache/flottaxis_cache.db")) {
+        : RepositoryFixture(TestDataService::quickOptions(), seed) {}
+    // With the service's options of the test's own (over TLS, for one).
+    RepositoryFixture(DataService::Options options, const nlohmann::ordered_json& seed)
+        : prefs(dir.filePath("prefs.json")), service(std::move(options), seed),
+          db(dir.filePath("cache/flottaxis_cache.db")) {
         PreferencesStore::setInstance(&prefs);
         prefs.setInt("api_timeout_seconds", 30);
         service.installSettings();

@@ -2,16 +2,21 @@
 
 #include "core/utils/clock.h"
 #include "data_store.h"
+#include "support/test_tls.h"
 
 #include <stdexcept>
 
-namespace {
-DataService::Options quickOptions() {
+DataService::Options TestDataService::quickOptions() {
     DataService::Options options;
     options.passwordIterations = 1000; // the strong default would slow every login of the suite
     return options;
 }
-} // namespace
+
+DataService::Options TestDataService::tlsOptions(const QString& certificate) {
+    DataService::Options options = quickOptions();
+    options.tls = TestTls::serverConfiguration(certificate);
+    return options;
+}
 
 TestDataService::TestDataService(const nlohmann::ordered_json& seed) : TestDataService(quickOptions(), seed) {}
 

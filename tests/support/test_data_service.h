@@ -23,10 +23,14 @@ public:
                              const nlohmann::ordered_json& seed = nlohmann::ordered_json::object());
     ~TestDataService();
     TestDataService(const TestDataService&) = delete;
+    // The options of the first constructor: quick password hashing, the rest the service's defaults.
+    static DataService::Options quickOptions();
+    // Those over TLS with the tests' certificate of that name (TestTls): "https://127.0.0.1:PORT".
+    static DataService::Options tlsOptions(const QString& certificate = QStringLiteral("service"));
     TestDataService& operator=(const TestDataService&) = delete;
 
     quint16 port() const;
-    QString baseUrl() const; // "http://127.0.0.1:PORT"
+    QString baseUrl() const; // "http://127.0.0.1:PORT", or https:// over TLS
     QString accessKey() const;
     QString scramblerKey() const;
     QString dataDir() const { return _dir.path(); }

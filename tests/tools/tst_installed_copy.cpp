@@ -72,6 +72,7 @@ private slots:
     void everyProgramAndLibraryStandsOnItsOwn_data();
     void everyProgramAndLibraryStandsOnItsOwn();
     void theInstalledServiceServesTheInstalledApp();
+    void theUnitPassesSystemdsCheck();
 
 private:
     QString prefix() const { return _root.filePath("usr"); }
@@ -252,6 +253,29 @@ void TestInstalledCopy::theInstalledServiceServesTheInstalledApp() {
     QVERIFY(service.waitForFinished(30000));
     QCOMPARE(service.exitStatus(), QProcess::NormalExit);
     QCOMPARE(service.exitCode(), 0);
+}
+
+// What systemd makes of the installed unit (its settings, the program it starts, the credentials it loads), as
+// `systemctl daemon-reload` would on the service machine. The unit names the program where the build's prefix puts
+// it; here it starts the copy in this prefix. Its documentation is a man page, not installed here.
+void TestInstalledCopy::theUnitPassesSystemdsCheck() {
+    const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    if (analyze.isEmpty())
+        QSKIP("systemd-analyze is not installed");
+    QFile installed(QDir(prefix()).filePath("lib/systemd/system/flottaxis-dataservice.service"));
+    QVERIFY(installed.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(installed.readAll());
+    const QRegularExpression program(QStringLiteral("^ExecStart=\\S+/flottaxis-dataservice "),
+                                     QRegularExpression::MultilineOption);
+    QVERIFY(text.contains(program));
+    text.replace(program, "ExecStart=" + QDir(prefix()).filePath("bin/flottaxis-dataservice") + u' ');
+    QVERIFY(QDir().mkpath(_root.filePath("unit")));
+    QFile unit(_root.filePath("unit/flottaxis-dataservice.service"));
+    QVERIFY(unit.open(QIODevice::WriteOnly) && unit.write(text.toUtf8()) > 0);
+    unit.close();
+    int status = -1;
+    const QByteArray said = outputOf(analyze, {"verify", "--man=no", unit.fileName()}, home(), &status);
+    QVERIFY2(status == 0 && said.trimmed().isEmpty(), said.constData());
 }
 
 QTEST_GUILESS_MAIN(TestInstalledCopy)

@@ -3,6 +3,7 @@
 #include "core/api/app_exception.h"
 #include "core/api/created_row.h"
 #include "core/api/http_text.h"
+#include "core/api/tls_refusal.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/installation_settings.h"
 #include "core/services/settings_service.h"
@@ -361,6 +362,7 @@ QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAcces
     if (isRead && cancelled(stamp))
         throw ReadCancelled(cancelledMessage);
     std::unique_ptr<QNetworkReply, DeleteLater> reply(send(*http, request, outgoing));
+    const TlsRefusal tls(reply.get());
     const ReadInFlight listed(isRead ? reply.get() : nullptr);
     auto finished = ReplyDeadline::finished(reply.get(), timeout);
     const bool timedOut = co_await finished;
@@ -371,6 +373,14 @@ QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAcces
         ConnectivityService::instance().setLogicalOffline(true);
         qInfo().noquote() << "API Timeout: switching to Logical Offline Mode";
         throw GeneralException(timeoutMessage);
+    }
+    // Not offline: the service is there, but not the one the system trusts (or not over a secure connection), and
+    // the user must see that rather than the cache's rows.
+    if (TlsRefusal::refused(*reply)) {
+        qInfo().noquote() << QStringLiteral("Connessione sicura rifiutata da ") +
+                                 reply->url().toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveUserInfo) +
+                                 QStringLiteral(": ") + tls.details(*reply);
+        throw UntrustedServiceException(tls.message(*reply, TlsRefusal::Peer::DataService));
     }
     const QNetworkReply::NetworkError error = reply->error();
     if (isNetworkLayerError(error)) {

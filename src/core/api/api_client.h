@@ -27,8 +27,10 @@ struct ReplyAnswer;
 // Every request is refused with SocketException("App is in Offline Mode") while ConnectivityService is offline,
 // before anything is sent. Otherwise it runs under one whole-exchange time-out ("api_timeout_seconds", clamped to
 // 1..60, 15 when unset, unreadable or below 1). A time-out or a network-level failure turns logical offline on and
-// fails with a GeneralException; a refused status fails with the operation's GeneralException; other failures
-// (TLS, protocol, undecodable answer) pass through. A read that its owner cancelled (cancelReadsInFlight,
+// fails with a GeneralException; a refused status fails with the operation's GeneralException. An https:// base is
+// reached only with a certificate that the system's trusted authorities vouch for, for its host: a refused one (or
+// no secure connection) fails with UntrustedServiceException, nothing sent and logical offline left as it is. Other
+// failures (protocol, undecodable answer) pass through. A read that its owner cancelled (cancelReadsInFlight,
 // ReadCancellation) fails with ReadCancelled, offline or not.
 //
 // Operations are tasks on the UI thread; several may be in flight on one client. A task keeps the HTTP client alive

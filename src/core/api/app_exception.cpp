@@ -24,14 +24,24 @@ QString AppException::describe(const std::exception_ptr& failure) {
     }
 }
 
-bool ReadCancelled::is(const std::exception_ptr& failure) {
+namespace {
+template <class Kind> bool holds(const std::exception_ptr& failure) {
     if (!failure)
         return false;
     try {
         std::rethrow_exception(failure);
-    } catch (const ReadCancelled&) {
+    } catch (const Kind&) {
         return true;
     } catch (...) {
         return false;
     }
+}
+} // namespace
+
+bool ReadCancelled::is(const std::exception_ptr& failure) {
+    return holds<ReadCancelled>(failure);
+}
+
+bool UntrustedServiceException::is(const std::exception_ptr& failure) {
+    return holds<UntrustedServiceException>(failure);
 }

@@ -1,6 +1,7 @@
 #include "core/services/image_cache_service.h"
 
 #include "core/api/app_exception.h"
+#include "core/api/tls_refusal.h"
 #include "core/utils/owner_only_files.h"
 #include "core/utils/process_instance.h"
 #include "core/utils/task_group.h"
@@ -61,9 +62,12 @@ QCoro::Task<std::optional<QString>> ImageCacheService::cacheImage(QString url, Q
         const QString target = co_await local;
         auto http = _http;
         std::unique_ptr<QNetworkReply> reply(http->get(QNetworkRequest(QUrl(url))));
+        const TlsRefusal tls(reply.get());
         auto replyWaiter = qCoro(reply.get());
         auto finished = replyWaiter.waitForFinished();
         co_await finished;
+        if (TlsRefusal::refused(*reply))
+            throw UntrustedServiceException(tls.consoleLine(*reply, TlsRefusal::Peer::ImageStore));
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError && status == 0)
             throw SocketException(reply->errorString());

@@ -340,7 +340,7 @@ QCoro::Task<QList<Employee>> EmployeeRepository::login(QString mobileNumber, QSt
     if (answered.ok())
         co_return std::move(*answered.value);
     const std::exception_ptr failure = answered.failure;
-    RepositoryHelper::rethrowIfCancelled(failure);
+    RepositoryHelper::rethrowWithoutFallback(failure);
     RepositoryHelper::print(QStringLiteral("Login API fallito, tento login offline: ") +
                             AppException::describe(failure));
     const QString where =

@@ -140,7 +140,7 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_getEngagementsByCompanyImp
     Settled<QList<Engagement>> answered = co_await online;
     if (answered.ok())
         co_return std::move(*answered.value);
-    RepositoryHelper::rethrowIfCancelled(answered.failure);
+    RepositoryHelper::rethrowWithoutFallback(answered.failure);
     print(QString::fromUtf8("Errore API getEngagementsByCompany, tento offline: ") + describe(answered.failure));
     auto offline = _offlineEngagementsByCompany(companyId, startDate, endDate);
     auto outcome = co_await offline;

@@ -7,12 +7,11 @@
 #include "support/failure_of.h"
 #include "support/fake_connectivity_monitor.h"
 #include "support/fault_proxy.h"
+#include "support/jpeg_data_url.h"
 #include "support/raw_http_server.h"
 #include "support/temp_store.h"
 #include "support/test_data_service.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QTest>
 #include <QUuid>
 
@@ -26,15 +25,6 @@ namespace {
 const Json vehicleRow = {{"VE01_ID", 1},           {"VE01_ID_CM01", 4},
                          {"VE01_NAME", "Furgone"}, {"VE01_PLATE", "AB123CD"},
                          {"VE01_ISDELETED", 0},    {"VE01_POSITION", 1.0}};
-
-std::string jpegDataUrl() {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return "data:image/jpeg;base64," + buffer.data().toBase64().toStdString();
-}
 
 } // namespace
 

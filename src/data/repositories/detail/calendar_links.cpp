@@ -120,7 +120,7 @@ QCoro::Task<std::optional<QList<int>>> CalendarLinks::forRecord(ApiClient& api, 
 QCoro::Task<nlohmann::ordered_json> CalendarLinks::cachedList(DatabaseHelper& db, CachedList list,
                                                               std::exception_ptr failure) {
     RepositoryHelper::rethrowIfCut(failure);
-    RepositoryHelper::rethrowIfCancelled(failure);
+    RepositoryHelper::rethrowWithoutFallback(failure);
     RepositoryHelper::print(list.failureLine + AppException::describe(failure));
     QString where = list.where;
     QVariantList arguments{list.companyId};

@@ -95,8 +95,15 @@ QCoro::Task<> RepositoryHelper::remove(ApiClient& api, DatabaseHelper& db, Cache
     CacheMirror::drop(db, table, id);
 }
 
+namespace {
+// See rethrowWithoutFallback.
+bool mayNotFallBack(const std::exception_ptr& failure) {
+    return ReadCancelled::is(failure) || UntrustedServiceException::is(failure);
+}
+} // namespace
+
 bool RepositoryHelper::_fallsBack(const CachedRead& read, const std::exception_ptr& failure) {
-    if (ReadCancelled::is(failure))
+    if (mayNotFallBack(failure))
         return false;
     if (!read.onlyWhenRefusedOffline)
         return true;
@@ -185,7 +192,7 @@ void RepositoryHelper::checkLimit(const QString& method, qsizetype rows, qsizety
 QCoro::Task<RepositoryHelper::Row> RepositoryHelper::cachedRowById(DatabaseHelper& db, QString method, QString table,
                                                                    QString idColumn, int id,
                                                                    std::exception_ptr failure) {
-    rethrowIfCancelled(failure);
+    rethrowWithoutFallback(failure);
     print(QStringLiteral("Errore API ") + method + QStringLiteral(", tento offline: ") +
           AppException::describe(failure));
     const QString where = idColumn + QStringLiteral(" = ?");
@@ -255,8 +262,8 @@ void RepositoryHelper::rethrowIfCut(const std::exception_ptr& failure) {
     }
 }
 
-void RepositoryHelper::rethrowIfCancelled(const std::exception_ptr& failure) {
-    if (ReadCancelled::is(failure))
+void RepositoryHelper::rethrowWithoutFallback(const std::exception_ptr& failure) {
+    if (mayNotFallBack(failure))
         std::rethrow_exception(failure);
 }
 

@@ -206,9 +206,11 @@ public:
     static void checkLimit(const QString& method, qsizetype rows, qsizetype limit = rowLimit());
     // Rethrows the failure when it is LimitReached; anything else (or none) returns.
     static void rethrowIfCut(const std::exception_ptr& failure);
-    // Rethrows the failure when it is ReadCancelled: the read's owner has stopped waiting for it, so no fallback
-    // runs (no console line, no cache query). Every offline fallback starts with it.
-    static void rethrowIfCancelled(const std::exception_ptr& failure);
+    // Rethrows the failure when no offline fallback may answer it (no console line, no cache query): a read its
+    // owner cancelled (ReadCancelled), whose answer nobody waits for; and a refused secure connection
+    // (UntrustedServiceException), which the user must see rather than the cache's rows. Every offline fallback
+    // starts with it.
+    static void rethrowWithoutFallback(const std::exception_ptr& failure);
     // Ids per request of a read by ids: far from the row limits even with several rows each, and a short request
     // line.
     static constexpr qsizetype kIdsPerRequest = 500;

@@ -314,6 +314,7 @@ QCoro::Task<> LoginPage::_tryAutoLogin() {
 
     bool failed = false;
     bool nobody = false;
+    std::exception_ptr refusal;
     try {
         auto repos = context().repositories();
         auto employees = repos.make<EmployeeRepository>();
@@ -342,6 +343,7 @@ QCoro::Task<> LoginPage::_tryAutoLogin() {
     } catch (const std::exception& error) {
         print(QStringLiteral("Login automatico non riuscito: ") + QString::fromUtf8(error.what()));
         failed = true;
+        refusal = std::current_exception();
     }
     if (!alive)
         co_return;
@@ -349,6 +351,9 @@ QCoro::Task<> LoginPage::_tryAutoLogin() {
         _fillStoredPassword(*password);
         _savePassword = true;
     }
+    // A refused certificate is no wrong password: whoever sits here must know that the service is not trusted.
+    if (UntrustedServiceException::is(refusal))
+        notices().show(failureText(refusal, true));
     if (failed || nobody) {
         _isAutoLogin = false;
         _refresh();

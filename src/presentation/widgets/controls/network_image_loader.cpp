@@ -1,5 +1,8 @@
 #include "presentation/widgets/controls/network_image_loader.h"
 
+#include "core/api/tls_refusal.h"
+
+#include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -32,8 +35,11 @@ void NetworkImageLoader::request(const QString& url) {
     request.setTransferTimeout(kTransferTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = _http->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, tls = TlsRefusal(reply)] {
         reply->deleteLater();
+        // The picture stays a placeholder; the console says why, for whoever looks after the service.
+        if (TlsRefusal::refused(*reply))
+            qInfo().noquote() << tls.consoleLine(*reply, TlsRefusal::Peer::ImageStore);
         auto it = _entries.find(url);
         if (it == _entries.end())
             return; // cleared meanwhile

@@ -8,7 +8,7 @@
 
 class QNetworkAccessManager;
 
-// The one loader of the pictures of operators, vehicles and companies: each address is fetched once over HTTP,
+// The one loader of the pictures of operators, vehicles and companies: each address is fetched once over HTTP(S),
 // decoded and kept for the life of the process; views ask for an address and repaint on `finished`.
 class NetworkImageLoader : public QObject {
     Q_OBJECT

@@ -14,6 +14,7 @@
 #include "support/console_capture.h"
 #include "support/page_test_context.h"
 #include "support/raw_http_server.h"
+#include "support/test_tls.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -77,6 +78,17 @@ QString currentRoute(PageTestContext& t) {
     Page* page = t.currentPage();
     return page ? page->routeName() : QString();
 }
+
+// Points the page's world at another service, as a desktop's installation.ini would.
+void pointAt(PageTestContext& t, const TestDataService& service) {
+    const InstallationSettings other = service.installationSettings();
+    t.changeInstallation([&](InstallationSettings& settings) {
+        settings.dataServiceBase = other.dataServiceBase;
+        settings.imageStoreBase = other.imageStoreBase;
+        settings.accessKey = other.accessKey;
+        settings.scramblerKey = other.scramblerKey;
+    });
+}
 } // namespace
 
 class TestLoginPage : public QObject {
@@ -99,6 +111,9 @@ private slots:
     void filledPasswordCannotBeRevealed();
     void registerWhileOffline();
     void busyRingKeepsTheFormStill();
+    void loginOverTls();
+    void refusedCertificateIsSaid_data();
+    void refusedCertificateIsSaid();
 };
 
 void TestLoginPage::typedLogin_data() {
@@ -430,6 +445,73 @@ void TestLoginPage::busyRingKeepsTheFormStill() {
     QVERIFY(!page->loginButton()->isVisible());
     QCOMPARE(registration->mapTo(page, QPoint(0, 0)), before);
     QTRY_VERIFY_WITH_TIMEOUT(currentRoute(t) == QStringLiteral("HomePage"), 30000);
+}
+
+void TestLoginPage::loginOverTls() {
+    const TestTls::TrustedAuthority trusted;
+    TestDataService secure(TestDataService::tlsOptions());
+    PageTestContext t;
+    pointAt(t, secure);
+    QVERIFY(t.context->installation().dataServiceBase.startsWith("https://"));
+    secure.service().seed({{"CM01", {company(1, "Alfa")}}, {"EM01", {employee(10, 1, "3331112222", "segreto")}}});
+    LoginPage* page = openLogin(t);
+    typeLogin(page, "3331112222", "segreto");
+    QTRY_COMPARE(currentRoute(t), QStringLiteral("HomePage"));
+    QCOMPARE(t.context->employee()->id, 10);
+    QVERIFY(secure.requestCount("VIEW_LOGIN_DETAILS") > 0);
+}
+
+void TestLoginPage::refusedCertificateIsSaid_data() {
+    QTest::addColumn<QString>("certificate"); // the service's (TestTls)
+    QTest::addColumn<bool>("trusted");        // the tests' authority is trusted
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("automatic"); // the remembered login; else the typed one
+    const QString unknownIssuer = "emesso da un'autorità non riconosciuta da questo computer";
+    QTest::newRow("self-signed, typed") << "self-signed" << true << unknownIssuer << false;
+    QTest::newRow("issuer not trusted here, typed") << "service" << false << unknownIssuer << false;
+    QTest::newRow("another host's name, typed") << "other-name" << true << "intestato a un altro nome" << false;
+    QTest::newRow("expired, typed") << "expired" << true << "scaduto" << false;
+    QTest::newRow("self-signed, remembered") << "self-signed" << true << unknownIssuer << true;
+    QTest::newRow("expired, remembered") << "expired" << true << "scaduto" << true;
+}
+
+// A service whose certificate cannot be verified gets nothing, not even the login's number: the login page says so in
+// its notice and stays, online, rather than logging in from the cache as it would with the service out of reach.
+void TestLoginPage::refusedCertificateIsSaid() {
+    QFETCH(QString, certificate);
+    QFETCH(bool, trusted);
+    QFETCH(QString, reason);
+    QFETCH(bool, automatic);
+    std::optional<TestTls::TrustedAuthority> trust;
+    if (trusted)
+        trust.emplace();
+    TestDataService secure(TestDataService::tlsOptions(certificate));
+    PageTestContext t;
+    const ordered_json rows = {{"CM01", {company(1, "Alfa")}}, {"EM01", {employee(10, 1, "3331112222", "segreto")}}};
+    t.service.service().seed(rows);
+    // A first login, with the service the desktop had before, fills the cache: a fallback to it would log in.
+    t.prefs.setString(LoginPage::lastNumberKey, "3331112222");
+    t.credentials.set(CredentialStore::savedPasswordKey, "segreto");
+    openLogin(t);
+    QTRY_COMPARE(currentRoute(t), QStringLiteral("HomePage"));
+    if (!automatic)
+        t.credentials.clear();
+    pointAt(t, secure);
+    secure.service().seed(rows);
+    t.notices().clearHistory();
+
+    LoginPage* page = openLogin(t);
+    if (!automatic)
+        typeLogin(page, "3331112222", "segreto");
+    const QString expected = QStringLiteral("Il certificato del servizio dati su 127.0.0.1:%1 non è valido o non è "
+                                            "riconosciuto (%2): connessione rifiutata.")
+                                 .arg(secure.port())
+                                 .arg(reason);
+    QTRY_COMPARE(t.notices().historyTexts(), QStringList{expected});
+    QTRY_VERIFY(!page->isBusy() && !page->isAutoLogin());
+    QCOMPARE(currentRoute(t), QStringLiteral("LoginPage"));
+    QCOMPARE(secure.requestCount(), 0);
+    QVERIFY(!t.connectivity.service().isOffline());
 }
 
 QTEST_MAIN(TestLoginPage)
