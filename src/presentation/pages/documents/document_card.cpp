@@ -64,6 +64,9 @@ QString twoLines(const QString& text, const QFont& font, int width) {
 
 DocumentCard::DocumentCard(const DocumentEntry& entry, bool isAdmin, QWidget* parent)
     : NeumorphicContainer(parent), _entry(entry) {
+    // As the soft buttons: reached by Tab, while a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    setFocusRingOwner(this);
     setDepth(2);
     setShape(SoftShadowStyle::Shape::RoundRect, 12);
     setPadding(4);
@@ -133,6 +136,11 @@ DocumentCard::DocumentCard(const DocumentEntry& entry, bool isAdmin, QWidget* pa
         connect(_delete, &QToolButton::clicked, this, &DocumentCard::deleteRequested);
         row->addWidget(_delete, 0, Qt::AlignVCenter);
     }
+}
+
+void DocumentCard::keyPressEvent(QKeyEvent* event) {
+    if (!activateByKey(event))
+        NeumorphicContainer::keyPressEvent(event);
 }
 
 void DocumentCard::mousePressEvent(QMouseEvent* event) {

@@ -113,20 +113,20 @@ void EngagementFormView::_buildFields() {
     };
     _titleField = field(QStringLiteral("Titolo Intervento (es. Consegna materiale)"), Icons::title);
     _dateField = field(QStringLiteral("gg/mm/aaaa"), Icons::calendar_today);
-    _dateField->setSuffixIconData(Icons::calendar_today);
+    _dateField->setSuffixIconData(Icons::calendar_today, QStringLiteral("Scegli la data"));
     _dateField->setSuffixActive(!_readOnly);
     _startTimeField = field(QStringLiteral("HH:mm"), Icons::access_time);
     _endTimeField = field(QStringLiteral("HH:mm"), Icons::access_time);
     for (auto* time : {_startTimeField, _endTimeField}) {
-        time->setSuffixIconData(Icons::access_time);
+        time->setSuffixIconData(Icons::access_time, QStringLiteral("Scegli l'ora"));
         time->setSuffixActive(!_readOnly);
     }
     _destinationNameField = field(QStringLiteral("Nome Destinazione (es. Cantiere Rossi)"), Icons::person);
     _destinationPhoneField = field(QStringLiteral("Telefono Destinazione"), Icons::phone);
-    _destinationPhoneField->setSuffixIconData(Icons::phone);
+    _destinationPhoneField->setSuffixIconData(Icons::phone, QStringLiteral("Chiama"));
     _addressField = field(QStringLiteral("Indirizzo (es. Via Roma 1, Milano)"), Icons::place);
     _mapsField = field(QStringLiteral("Link Google Maps"), Icons::link);
-    _mapsField->setSuffixIconData(Icons::map);
+    _mapsField->setSuffixIconData(Icons::map, QStringLiteral("Apri mappa"));
     _mapsField->setSuffixActive(true);
     _noteField = field(QStringLiteral("Note (Dettagli aggiuntivi...)"), Icons::notes);
     _noteField->setMaxLines(4);

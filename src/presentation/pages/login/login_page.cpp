@@ -133,7 +133,7 @@ QWidget* LoginPage::_buildForm() {
     _password = new NeumorphicInputField(QStringLiteral("Password"), Icons::lock, form);
     _password->setObscureText(true);
     _password->setValidator(required);
-    _password->setSuffixIconData(Icons::visibility_off);
+    _password->setSuffixIconData(Icons::visibility_off, NeumorphicInputField::revealToolTip(false));
     connect(_password, &NeumorphicInputField::suffixPressed, this, &LoginPage::_togglePasswordVisible);
     _password->lineEdit()->installEventFilter(this);
     _password->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
@@ -148,6 +148,7 @@ QWidget* LoginPage::_buildForm() {
     saveRow->addWidget(saveLabel);
     _saveSwitch = new AppNeumorphicSwitch(false, form);
     _saveSwitch->setSwitchHeight(28);
+    saveLabel->setBuddy(_saveSwitch);
     connect(_saveSwitch, &AppNeumorphicSwitch::changed, this, [this](bool value) {
         _savePassword = value;
         _refresh();
@@ -192,7 +193,8 @@ void LoginPage::_refresh() {
     _loginRing->setVisible(_isLoading);
     _saveSwitch->setValue(_savePassword);
     _password->setObscureText(!_isPasswordVisible);
-    _password->setSuffixIconData(_isPasswordVisible ? Icons::visibility : Icons::visibility_off);
+    _password->setSuffixIconData(_isPasswordVisible ? Icons::visibility : Icons::visibility_off,
+                                 NeumorphicInputField::revealToolTip(_isPasswordVisible));
     _password->setSuffixActive(_isPasswordVisible);
     const QColor text = NeumorphicConstants::getTextColor();
     for (QLabel* label : _texts) {

@@ -153,7 +153,7 @@ NeumorphicInputField* RegistrationPage::_buildNeumorphicInputField(const QString
 NeumorphicInputField* RegistrationPage::_buildPasswordField(const QString& hint, bool* visibleFlag) {
     auto* field = new NeumorphicInputField(hint, Icons::lock);
     field->setObscureText(true);
-    field->setSuffixIconData(Icons::visibility_off);
+    field->setSuffixIconData(Icons::visibility_off, NeumorphicInputField::revealToolTip(false));
     field->setValidator([](const QString& text) -> std::optional<QString> {
         if (text.isEmpty())
             return QStringLiteral("Campo obbligatorio");
@@ -162,7 +162,8 @@ NeumorphicInputField* RegistrationPage::_buildPasswordField(const QString& hint,
     connect(field, &NeumorphicInputField::suffixPressed, this, [this, field, visibleFlag] {
         *visibleFlag = !*visibleFlag;
         field->setObscureText(!*visibleFlag);
-        field->setSuffixIconData(*visibleFlag ? Icons::visibility : Icons::visibility_off);
+        field->setSuffixIconData(*visibleFlag ? Icons::visibility : Icons::visibility_off,
+                                 NeumorphicInputField::revealToolTip(*visibleFlag));
         field->setSuffixActive(*visibleFlag);
     });
     return field;

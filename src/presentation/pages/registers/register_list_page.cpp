@@ -98,7 +98,8 @@ RegisterListPage::RegisterListPage(AppContext& context, Employee user, Texts tex
 
     // Every change of the text, the cursor or the selection counts as a notification of the field.
     connect(_search->lineEdit(), &QLineEdit::textChanged, this, [this] {
-        _search->setSuffixIconData(searchText().isEmpty() ? std::nullopt : std::optional<IconData>(Icons::clear));
+        _search->setSuffixIconData(searchText().isEmpty() ? std::nullopt : std::optional<IconData>(Icons::clear),
+                                   QStringLiteral("Cancella ricerca"));
         _search->setSuffixActive(!searchText().isEmpty());
         _searchChanged();
     });

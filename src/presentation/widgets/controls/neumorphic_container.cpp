@@ -93,4 +93,11 @@ QRectF NeumorphicContainer::surfaceRect() const {
 void NeumorphicContainer::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     SoftShadowPainter::paint(painter, surfaceRect(), style());
+    if (_ringOwner && _ringOwner->hasFocus())
+        SoftShadowPainter::paintFocusRing(painter, surfaceRect().adjusted(-2, -2, 2, 2), _radius + 2);
+}
+
+void NeumorphicContainer::setFocusRingOwner(QWidget* owner) {
+    _ringOwner = owner;
+    update();
 }
