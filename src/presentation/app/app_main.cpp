@@ -22,8 +22,8 @@
 #include "presentation/application_theme_binder.h"
 #include "presentation/main_window.h"
 #include "presentation/pages/shell/menu_model.h"
-#include "presentation/widgets/controls/accessible_control.h"
 #include "presentation/utils/private_temp_folder.h"
+#include "presentation/widgets/controls/accessible_control.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>

@@ -133,6 +133,7 @@ void EngagementFormView::_buildFields() {
     _colorField = field(QStringLiteral("Colore (es. #RRGGBB)"), Icons::palette);
     _colorButton = new SwatchButton(24);
     _colorButton->setEnabled(!_readOnly);
+    _colorButton->setToolTip(QStringLiteral("Scegli colore"));
     _colorField->setSuffixWidget(_colorButton);
 
     if (!_readOnly) {
@@ -205,9 +206,11 @@ EngagementFormView::ResourcePicker EngagementFormView::_addPicker(QVBoxLayout* r
     row->addWidget(iconLabel);
     picker.count = new QLabel(picker.panel);
     row->addWidget(picker.count, 1);
+    // The arrow is drawn as part of the panel, which takes its clicks and the keys: one control, one Tab stop.
     auto* drop = new NeumorphicButton(Icons::arrow_drop_down, QString(), picker.panel);
     drop->setPadding(4, 2);
-    connect(drop, &QAbstractButton::clicked, this, asked);
+    drop->setFocusPolicy(Qt::NoFocus);
+    drop->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(drop);
     layout->addWidget(picker.panel);
     resources->addWidget(box);

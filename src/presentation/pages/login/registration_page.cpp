@@ -196,6 +196,8 @@ void RegistrationPage::_applyTheme() {
     _termsLink->setText(QStringLiteral("<a href=\"terms\" style=\"color:%1; text-decoration: underline;\">"
                                        "Termini e Condizioni</a>")
                             .arg(NeumorphicConstants::accentColor.name()));
+    // The switch is named by the sentence beside it, link included.
+    _termsSwitch->setAccessibleName(_termsText->text() + QStringLiteral("Termini e Condizioni"));
     _registerButton->update();
 }
 

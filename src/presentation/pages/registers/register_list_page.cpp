@@ -51,6 +51,7 @@ RegisterListPage::RegisterListPage(AppContext& context, Employee user, Texts tex
     content->addWidget(searchBox);
     _model = new RegisterListModel(this);
     _list = new RegisterListView(_model, context.imageLoader());
+    _list->setAccessibleName(_texts.title);
     content->addWidget(_list, 1);
     _panelAdd = _buildAddButton(_listContent);
     content->addWidget(_panelAdd, 0, Qt::AlignRight);

@@ -6,8 +6,8 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainterPath>
 #include <QPainter>
+#include <QPainterPath>
 
 OfflineBanner::OfflineBanner(QWidget* parent) : QWidget(parent) {
     Notices::keepClearOf(this);

@@ -2,8 +2,8 @@
 
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
-#include "presentation/widgets/painting/soft_shadow_painter.h"
 #include "presentation/widgets/painting/material_icons.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

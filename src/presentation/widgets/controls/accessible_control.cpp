@@ -14,13 +14,28 @@ void AccessibleControl::accessibleActivate() {
         button->click();
 }
 
+namespace {
+std::function<void(QWidget*)>& keyActivationProbe() {
+    static std::function<void(QWidget*)> probe;
+    return probe;
+}
+} // namespace
+
 bool AccessibleControl::activateByKey(QKeyEvent* event) {
     if (!Accessibility::isPressKey(event))
         return false;
     event->accept();
-    if (!event->isAutoRepeat())
+    if (event->isAutoRepeat())
+        return true;
+    if (keyActivationProbe())
+        keyActivationProbe()(dynamic_cast<QWidget*>(this));
+    else
         accessibleActivate();
     return true;
+}
+
+void Accessibility::setKeyActivationProbe(std::function<void(QWidget*)> probe) {
+    keyActivationProbe() = std::move(probe);
 }
 
 namespace {

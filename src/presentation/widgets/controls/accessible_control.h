@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <QString>
 
+#include <functional>
+
 class QKeyEvent;
 class QWidget;
 
@@ -41,5 +43,9 @@ void notifyNameChanged(QWidget* control);
 
 // Space, Return or Enter without a modifier: the keys that press a control (a held key repeats them).
 bool isPressKey(const QKeyEvent* event);
+
+// For a test that walks every control and must not run what each does: while set, a press key on a declared control
+// is handed to the probe instead of running the control's action. None: the keys act.
+void setKeyActivationProbe(std::function<void(QWidget* control)> probe);
 
 } // namespace Accessibility

@@ -67,6 +67,8 @@ public:
     SwatchCell(QRgb color, QWidget* parent) : QAbstractButton(parent), _color(color) {
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
+        // A colour has no name of its own on screen: it is read as the code the field then shows.
+        setAccessibleName(QColor(color).name().toUpper());
         // Tab reaches every colour and Space picks it; a tap leaves the focus where it was.
         setFocusPolicy(Qt::TabFocus);
     }

@@ -247,6 +247,7 @@ void ResourceSelector::build() {
     column->addWidget(_title);
 
     _list = new RowList([this](int row) { toggleRow(row); }, panel());
+    _list->setAccessibleName(title());
     _list->setFrameShape(QFrame::NoFrame);
     _list->setUniformItemSizes(true);
     _list->setSelectionMode(QAbstractItemView::NoSelection);
