@@ -1,7 +1,7 @@
 // A walk over every page and dialog of the gallery, the way a user of the keyboard or of a screen reader meets
 // them: every widget that reacts to input says what it is (a role other than a plain client area, a name), is
-// reached by Tab and acts on Space. The themes take turns over the entries, so that the walk stays as short as one
-// pass over the gallery while every theme is walked.
+// reached by Tab, shows the focus and acts on Space. The themes take turns over the entries, so that the walk stays as
+// short as one pass over the gallery while every theme is walked.
 #include "gallery.h"
 
 #include "presentation/widgets/controls/accessible_control.h"
@@ -139,6 +139,9 @@ void GalleryWalk::everyControlSaysWhatItIs() {
     QFETCH(int, theme);
     _setup->setTheme(AppCustomTheme(theme));
     const std::unique_ptr<QWidget> page(Gallery::backdrop(Gallery::entries().at(index), AppCustomTheme(theme)));
+    // The focus is shown only in the active window.
+    QApplication::setActiveWindow(page.get());
+    QTRY_VERIFY(page->isActiveWindow());
 
     QList<QPointer<QWidget>> widgets;
     for (QWidget* w : page->findChildren<QWidget*>())
@@ -182,6 +185,16 @@ void GalleryWalk::everyControlSaysWhatItIs() {
             problems << what + QStringLiteral(": Tab does not reach it");
         if (!button && !control)
             continue;
+        // The control with the focus looks otherwise than without it, in the entry's theme.
+        w->setFocus(Qt::TabFocusReason);
+        if (!w->hasFocus()) {
+            problems << what + QStringLiteral(": does not take the focus");
+        } else {
+            const QImage focused = w->grab().toImage();
+            w->clearFocus();
+            if (focused == w->grab().toImage())
+                problems << what + QStringLiteral(": shows no focus");
+        }
         // Space, as a user presses it; the press is taken back before it becomes a click (a button clicks when Space
         // is let go), and a declared control reports it to the probe instead of acting.
         probed = nullptr;

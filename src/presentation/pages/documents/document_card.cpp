@@ -3,6 +3,7 @@
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/visible_text.h"
 #include "presentation/pages/documents/document_sheet_rules.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +34,7 @@ QToolButton* iconButton(IconData icon, const QColor& color, const QString& toolt
     button->setIconSize(QSize(24, 24));
     button->setToolTip(tooltip);
     button->setCursor(Qt::PointingHandCursor);
+    SoftShadowPainter::ringWhenFocused(button, 8);
     return button;
 }
 
@@ -97,6 +99,7 @@ DocumentCard::DocumentCard(const DocumentEntry& entry, bool isAdmin, QWidget* pa
     texts->addSpacing(4);
     if (const auto description = DocumentSheetRules::descriptionLine(entry.description)) {
         _fullDescription = VisibleText::of(*description);
+        setAccessibleDescription(_fullDescription);
         _description = textLabel(_fullDescription, 13, false, 0.8);
         _description->setWordWrap(false);
         _description->setMinimumWidth(1);

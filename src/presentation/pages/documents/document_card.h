@@ -29,6 +29,8 @@ public:
     QToolButton* deleteButton() const { return _delete; }
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    // Whole, where the row shows them cut to its width.
+    QString accessibleLabel() const override { return _shownName; }
     void accessibleActivate() override { emit tapped(); }
 
 signals:

@@ -27,6 +27,7 @@
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/controls/neumorphic_text.h"
 #include "presentation/widgets/painting/material_icons.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
 #include "presentation/widgets/pickers/neumorphic_company_selector.h"
 
 #include <QCoreApplication>
@@ -179,6 +180,7 @@ QWidget* LoginPage::_buildForm() {
     _registerButton = new QPushButton(QStringLiteral("REGISTRATI"), form);
     _registerButton->setFlat(true);
     _registerButton->setCursor(Qt::PointingHandCursor);
+    SoftShadowPainter::ringWhenFocused(_registerButton, 6);
     connect(_registerButton, &QPushButton::clicked, this, &LoginPage::_onRegister);
     registerRow->addWidget(_registerButton);
     registerRow->addStretch(1);

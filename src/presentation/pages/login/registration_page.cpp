@@ -19,6 +19,7 @@
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "presentation/widgets/painting/material_icons.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -53,6 +54,7 @@ RegistrationPage::RegistrationPage(AppContext& context, QWidget* parent) : Page(
     _backButton->setFixedSize(48, 48);
     _backButton->setIconSize(QSize(24, 24));
     _backButton->setToolTip(QStringLiteral("Indietro"));
+    SoftShadowPainter::ringWhenFocused(_backButton, 8);
     connect(_backButton, &QToolButton::clicked, this, [this] { navigator().pop(); });
     barRow->addWidget(_backButton);
     _appBarTitle = new QLabel(QStringLiteral("Registra Nuova Azienda"), bar);
