@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -31,6 +32,60 @@ bool AccessibleControl::activateByKey(QKeyEvent* event) {
         keyActivationProbe()(dynamic_cast<QWidget*>(this));
     else
         accessibleActivate();
+    return true;
+}
+
+bool Accessibility::moveFocusInGrid(QWidget* cell, const QKeyEvent* event) {
+    int rowStep = 0;
+    int columnStep = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        columnStep = -1;
+        break;
+    case Qt::Key_Right:
+        columnStep = 1;
+        break;
+    case Qt::Key_Up:
+        rowStep = -1;
+        break;
+    case Qt::Key_Down:
+        rowStep = 1;
+        break;
+    default:
+        return false;
+    }
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !cell->parentWidget())
+        return false;
+    auto* grid = qobject_cast<QGridLayout*>(cell->parentWidget()->layout());
+    const int index = grid ? grid->indexOf(cell) : -1;
+    if (index < 0)
+        return false;
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    // Sideways in reading order (the day before the first of a row is the last of the row above), up and down
+    // within the column.
+    const auto step = [&] {
+        row += rowStep;
+        column += columnStep;
+        if (column < 0) {
+            column = grid->columnCount() - 1;
+            --row;
+        } else if (column >= grid->columnCount()) {
+            column = 0;
+            ++row;
+        }
+    };
+    for (step(); row >= 0 && row < grid->rowCount(); step()) {
+        QLayoutItem* item = grid->itemAtPosition(row, column);
+        QWidget* next = item ? item->widget() : nullptr;
+        if (next && next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
     return true;
 }
 
@@ -70,6 +125,7 @@ bool isContainer(QAccessible::Role role) {
     case QAccessible::Table:
     case QAccessible::Pane:
     case QAccessible::ToolBar:
+    case QAccessible::AlertMessage:
         return true;
     default:
         return false;

@@ -44,6 +44,11 @@ void notifyNameChanged(QWidget* control);
 // Space, Return or Enter without a modifier: the keys that press a control (a held key repeats them).
 bool isPressKey(const QKeyEvent* event);
 
+// The arrow keys on a cell of a grid (a QGridLayout of its parent: days, hours, colours): the focus goes to the next
+// cell that way which takes it, sideways on to the next row; at the grid's edge it stays. False for any other key,
+// or outside a grid.
+bool moveFocusInGrid(QWidget* cell, const QKeyEvent* event);
+
 // For a test that walks every control and must not run what each does: while set, a press key on a declared control
 // is handed to the probe instead of running the control's action. None: the keys act.
 void setKeyActivationProbe(std::function<void(QWidget* control)> probe);
