@@ -5,6 +5,7 @@
 // D-Bus session with the accessibility bus, as a screen reader's session is (skipped, saying why, where Xvfb,
 // dbus-run-session or the bus are missing).
 #include "core/providers/theme_provider.h"
+#include "presentation/app/notices.h"
 #include "presentation/pages/dashboard/dashboard_card.h"
 #include "presentation/pages/documents/document_card.h"
 #include "presentation/pages/editor/selector_panel.h"
@@ -17,11 +18,15 @@
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/circle_icon_button.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
+#include "presentation/widgets/controls/neumorphic_cell.h"
 #include "presentation/widgets/controls/neumorphic_image_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
+#include "presentation/widgets/pickers/month_grid.h"
 #include "support/widget_theme_fixture.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProcess>
@@ -48,8 +53,9 @@ struct Sample {
     QString action;
     // After the action: whether it did what a click does.
     std::function<bool()> acted;
-    // A change of the control's own state, and the bits it flips (none: its name changes).
+    // A change of the control's own state, the event it is heard by and, for a state change, the bits it flips.
     std::function<void()> change;
+    QAccessible::Event heardAs = QAccessible::StateChanged;
     QAccessible::State changed;
 };
 
@@ -168,6 +174,7 @@ QList<std::pair<const char*, Build>> kinds() {
                      Sample s = sample(field->editor(), QAccessible::EditableText, QStringLiteral("Data di nascita"));
                      s.state = QStringLiteral("focusable editable");
                      s.change = [field] { field->setLabel(QStringLiteral("Data di assunzione")); };
+                     s.heardAs = QAccessible::NameChanged;
                      return s;
                  }});
     list.append({"field's trailing button", [](QWidget* host, ThemeProvider&) {
@@ -188,6 +195,7 @@ QList<std::pair<const char*, Build>> kinds() {
                      s.action = QAccessibleActionInterface::pressAction();
                      s.acted = countedOnce(host);
                      s.change = [tile] { tile->setTitle(QStringLiteral("Colore Secondario")); };
+                     s.heardAs = QAccessible::NameChanged;
                      return s;
                  }});
     list.append({"switch named by its settings tile", [](QWidget* host, ThemeProvider&) {
@@ -304,6 +312,18 @@ QList<std::pair<const char*, Build>> kinds() {
                      s.action = QAccessibleActionInterface::pressAction();
                      return s;
                  }});
+    list.append({"notice", [](QWidget* host, ThemeProvider&) {
+                     auto* notices = new Notices(host);
+                     notices->show(QStringLiteral("Salvataggio completato"));
+                     Sample s =
+                         sample(notices->bar(), QAccessible::AlertMessage, QStringLiteral("Salvataggio completato"));
+                     s.change = [notices] {
+                         notices->dismissCurrent();
+                         notices->show(QStringLiteral("Errore di rete"));
+                     };
+                     s.heardAs = QAccessible::Alert;
+                     return s;
+                 }});
     list.append({"round icon button", [](QWidget* host, ThemeProvider&) {
                      auto* button = new CircleIconButton(Icons::add, Qt::black, 24, host);
                      button->setToolTip(QStringLiteral("Carica documento"));
@@ -334,6 +354,8 @@ private slots:
     void isHeardInAScreenReadersSession();
     void isHeardWhenItChanges_data() { saysWhatItIs_data(); }
     void isHeardWhenItChanges();
+    void arrowKeysGoThroughAGrid_data();
+    void arrowKeysGoThroughAGrid();
 
 private:
     Sample build(int kind) {
@@ -436,7 +458,6 @@ void AccessibleKinds::isHeardWhenItChanges() {
     QAccessible::installUpdateHandler(&hear);
     sample.change();
     QAccessible::installUpdateHandler(nullptr);
-    const bool nameChange = sample.changed == QAccessible::State();
     bool found = false;
     QStringList seen;
     for (QAccessibleEvent* event : std::as_const(heard())) {
@@ -445,9 +466,11 @@ void AccessibleKinds::isHeardWhenItChanges() {
                     .arg(event->object() ? event->object()->metaObject()->className() : "?");
         if (event->object() != sample.control)
             continue;
-        if (nameChange && event->type() == QAccessible::NameChanged)
+        if (event->type() != sample.heardAs)
+            continue;
+        if (event->type() != QAccessible::StateChanged) {
             found = true;
-        if (!nameChange && event->type() == QAccessible::StateChanged) {
+        } else {
             const QAccessible::State changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
             found = found || stateText(changed).contains(stateText(sample.changed));
         }
@@ -455,6 +478,35 @@ void AccessibleKinds::isHeardWhenItChanges() {
     QVERIFY2(found, qPrintable(seen.join(QStringLiteral(", "))));
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(sample.control);
     QVERIFY(iface);
+}
+
+// A month of the date pickers, seven days a row (March 2025 starts on a Saturday): the keys move by day and by week,
+// and stop at the month's edge.
+void AccessibleKinds::arrowKeysGoThroughAGrid_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("to");
+    QTest::newRow("right, then down a week") << 10 << QList<int>{Qt::Key_Right, Qt::Key_Down} << 18;
+    QTest::newRow("up a week, then left") << 20 << QList<int>{Qt::Key_Up, Qt::Key_Left} << 12;
+    QTest::newRow("up from the first week stays") << 3 << QList<int>{Qt::Key_Up} << 3;
+    QTest::newRow("down from the last week stays") << 31 << QList<int>{Qt::Key_Down} << 31;
+    QTest::newRow("left across a row's start") << 3 << QList<int>{Qt::Key_Left, Qt::Key_Left} << 1;
+}
+
+void AccessibleKinds::arrowKeysGoThroughAGrid() {
+    QFETCH(int, from);
+    QFETCH(QList<int>, keys);
+    QFETCH(int, to);
+    auto* grid = new MonthGrid(QDate(2025, 3, 1), _host.get());
+    _host->layout()->addWidget(grid);
+    _host->show();
+    QApplication::setActiveWindow(_host.get());
+    QTRY_VERIFY(_host->isActiveWindow());
+    grid->dayCell(from)->setFocus(Qt::TabFocusReason);
+    QVERIFY(grid->dayCell(from)->hasFocus());
+    for (int key : keys)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid->dayCell(to)));
 }
 
 QTEST_MAIN(AccessibleKinds)
