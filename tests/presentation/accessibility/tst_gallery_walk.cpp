@@ -100,6 +100,19 @@ bool hasPressAction(QAccessibleInterface* iface) {
            names.contains(QAccessibleActionInterface::toggleAction());
 }
 
+// A ring that shows: more than a few pixels (the smallest controls' rings have about a hundred).
+constexpr int minRingPixels = 24;
+
+int changedPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            changed += a.pixel(x, y) != b.pixel(x, y);
+    return changed;
+}
+
 // A scroll area's viewport takes the area's input: the area is what is walked.
 bool isViewport(const QWidget* w) {
     auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
@@ -192,7 +205,7 @@ void GalleryWalk::everyControlSaysWhatItIs() {
         } else {
             const QImage focused = w->grab().toImage();
             w->clearFocus();
-            if (focused == w->grab().toImage())
+            if (changedPixels(focused, w->grab().toImage()) < minRingPixels)
                 problems << what + QStringLiteral(": shows no focus");
         }
         // Space, as a user presses it; the press is taken back before it becomes a click (a button clicks when Space
