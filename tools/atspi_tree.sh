@@ -10,17 +10,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
 
 if [[ "${ATSPI_TREE_INSIDE:-}" != 1 ]]; then
-    missing=()
-    for pkg in at-spi2-core python3-pyatspi xvfb xauth dbus-bin curl; do
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-    done
-    if [[ ${#missing[@]} -gt 0 ]]; then
-        echo "Installing: ${missing[*]}"
-        sudo=""
-        [[ $(id -u) -ne 0 ]] && sudo="sudo"
-        $sudo apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-    fi
+    bash "$here/tools/deps.sh" at-spi2-core python3-pyatspi xvfb xauth dbus-bin curl
 
     # Everything the run writes stays in a folder of its own: the service's store, the app's settings and cache.
     tmp=$(mktemp -d)
