@@ -6,6 +6,7 @@
 // dbus-run-session or the bus are missing).
 #include "core/providers/theme_provider.h"
 #include "presentation/app/notices.h"
+#include "presentation/app/page.h"
 #include "presentation/pages/dashboard/dashboard_card.h"
 #include "presentation/pages/documents/document_card.h"
 #include "presentation/pages/editor/selector_panel.h"
@@ -22,6 +23,7 @@
 #include "presentation/widgets/controls/neumorphic_image_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/pickers/month_grid.h"
+#include "support/page_test_context.h"
 #include "support/widget_theme_fixture.h"
 
 #include <QAccessible>
@@ -356,6 +358,8 @@ private slots:
     void isHeardWhenItChanges();
     void arrowKeysGoThroughAGrid_data();
     void arrowKeysGoThroughAGrid();
+    void returnPressesTheFocusedButtonOfAPage_data();
+    void returnPressesTheFocusedButtonOfAPage();
 
 private:
     Sample build(int kind) {
@@ -507,6 +511,43 @@ void AccessibleKinds::arrowKeysGoThroughAGrid() {
     for (int key : keys)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid->dayCell(to)));
+}
+
+// Space presses a button by Qt's own keys; Return does too once it reaches the window, and only a button's.
+void AccessibleKinds::returnPressesTheFocusedButtonOfAPage_data() {
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("Return on the button") << "button" << int(Qt::Key_Return) << 1;
+    QTest::newRow("Enter on the button") << "button" << int(Qt::Key_Enter) << 1;
+    QTest::newRow("Space on the button") << "button" << int(Qt::Key_Space) << 1;
+    QTest::newRow("Return in a field") << "field" << int(Qt::Key_Return) << 0;
+    QTest::newRow("Return on a disabled button") << "disabled" << int(Qt::Key_Return) << 0;
+}
+
+void AccessibleKinds::returnPressesTheFocusedButtonOfAPage() {
+    QFETCH(QString, focused);
+    QFETCH(int, key);
+    QFETCH(int, clicks);
+    PageTestContext t;
+    auto* page = new Page(*t.context);
+    auto* column = new QVBoxLayout(page);
+    auto* field = new NeumorphicInputField(QStringLiteral("Cerca"), Icons::search, page);
+    auto* button = new NeumorphicButton(Icons::add, QStringLiteral("Nuovo Veicolo"), page);
+    column->addWidget(field);
+    column->addWidget(button);
+    int clicked = 0;
+    connect(button, &QAbstractButton::clicked, page, [&clicked] { ++clicked; });
+    t.show(page);
+    QVERIFY(QTest::qWaitForWindowActive(t.window.get()));
+    QWidget* target = focused == "field" ? field->editor() : static_cast<QWidget*>(button);
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(target->hasFocus());
+    // Disabled after it had the focus: the key finds it still the window's focus widget.
+    if (focused == "disabled")
+        button->setEnabled(false);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCOMPARE(clicked, clicks);
 }
 
 QTEST_MAIN(AccessibleKinds)
