@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of tools/debian-packages.txt that are missing; costs nothing when all are there.
+# Installs the Debian packages of tools/debian-packages.txt that are missing, or the packages named as arguments
+# (a tool's own, beside the build's); costs nothing when all are there.
 set -euo pipefail
 list="$(dirname "$0")/debian-packages.txt"
+wanted=("$@")
+if [[ ${#wanted[@]} -eq 0 ]]; then
+    while read -r pkg; do
+        [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+        wanted+=("$pkg")
+    done < "$list"
+fi
 missing=()
-while read -r pkg; do
-    [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+for pkg in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-done < "$list"
+done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 echo "Installing: ${missing[*]}"
 sudo=""

@@ -6,17 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${1:-$(nproc)}
 # The packaging tools beside the build's packages (tools/debian-packages.txt, installed by `make deps`).
-missing=()
-for pkg in debhelper dpkg-dev; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-    echo "Installing: ${missing[*]}"
-    sudo=""
-    [[ $(id -u) -ne 0 ]] && sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash "$root/tools/deps.sh" debhelper dpkg-dev
 version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 out="$root/build-deb"
 source="$out/flottaxis-$version"

@@ -12,6 +12,7 @@
 #include "presentation/widgets/controls/neumorphic_animations.h"
 #include "presentation/widgets/dialogs/neumorphic_dialog_base.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
@@ -173,6 +174,15 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
     if (escape && !NeumorphicDialogBase::openIn(this) && _navigator->back()) {
         event->accept();
+        return;
+    }
+    // Return presses the button that has the focus, as Space does (a dialog does the same for its own).
+    const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                       (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()); enter && button && button->isEnabled()) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            button->click();
         return;
     }
     QMainWindow::keyPressEvent(event);

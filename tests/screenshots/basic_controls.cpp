@@ -35,13 +35,13 @@ GALLERY_ENTRY(NeumorphicInputField) {
     auto* password = new NeumorphicInputField("Password", Icons::lock, box);
     password->setObscureText(true);
     password->setText("segreto");
-    password->setSuffixIconData(Icons::visibility);
+    password->setSuffixIconData(Icons::visibility, NeumorphicInputField::revealToolTip(true));
     password->setSuffixActive(true);
     column->addWidget(password);
     auto* date = new NeumorphicInputField("Data", Icons::calendar_today, box);
     date->setReadOnly(true);
     date->setText("12/03/2025");
-    date->setSuffixIconData(Icons::calendar_today);
+    date->setSuffixIconData(Icons::calendar_today, "Scegli la data");
     column->addWidget(date);
     auto* notes = new NeumorphicInputField("Note", Icons::edit, box);
     notes->setMaxLines(3);
@@ -64,7 +64,9 @@ GALLERY_ENTRY(AppNeumorphicSwitch) {
         sw->setSwitchHeight(height);
         sw->setEnabled(enabled);
         row->addWidget(sw);
-        row->addWidget(caption(text, box));
+        QLabel* label = caption(text, box);
+        label->setBuddy(sw);
+        row->addWidget(label);
         row->addStretch(1);
         grid->addLayout(row);
     };

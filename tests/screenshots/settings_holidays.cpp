@@ -234,9 +234,12 @@ GALLERY_ENTRY(ThemePreview) {
     auto* row = new QHBoxLayout();
     auto* button = new NeumorphicButton(Icons::check, QString(), sample);
     button->setPadding(8, 4);
+    button->setToolTip(QStringLiteral("Conferma"));
     row->addWidget(button);
     row->addStretch();
-    row->addWidget(new AppNeumorphicSwitch(true, sample));
+    auto* toggle = new AppNeumorphicSwitch(true, sample);
+    toggle->setAccessibleName(QStringLiteral("Acceso"));
+    row->addWidget(toggle);
     layout->addLayout(row);
     return sample;
 }

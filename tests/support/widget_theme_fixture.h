@@ -6,8 +6,9 @@ class PreferencesStore;
 class QObject;
 class ThemeProvider;
 
-// What the widget tests set up first: animations off, a preferences store in a temporary folder and a theme
-// provider over it, both installed process-wide. install() belongs in initTestCase; the owner keeps both objects.
+// What the widget tests set up first: animations off, the app's accessibility factory, a preferences store in a
+// temporary folder and a theme provider over it, both installed process-wide. install() belongs in initTestCase; the
+// owner keeps both objects.
 class WidgetThemeFixture {
 public:
     void install(QObject* owner);

@@ -23,6 +23,7 @@
 #include "presentation/main_window.h"
 #include "presentation/pages/shell/menu_model.h"
 #include "presentation/utils/private_temp_folder.h"
+#include "presentation/widgets/controls/accessible_control.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -157,6 +158,8 @@ QCoro::Task<> startUp(Root& root) {
     root.context = std::make_unique<AppContext>(std::move(services));
     // Every frame after login carries the top menu bar and the navigation drawer.
     MenuModel::installMenus();
+    // Before the first widget: assistive technology is told what the app's own controls are.
+    Accessibility::install();
     root.window = std::make_unique<MainWindow>(*root.context);
     // The window took its close: the way out is decided, and bounded from here on.
     QObject::connect(root.window.get(), &MainWindow::closed, &root.quitting,

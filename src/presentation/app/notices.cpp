@@ -1,4 +1,5 @@
 #include "presentation/app/notices.h"
+#include "presentation/widgets/controls/accessible_control.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -14,10 +15,13 @@ constexpr int margin = 16;
 const char* keepClearProperty = "_flottaxisKeepClearOfNotices";
 
 // The floating form: a rounded panel of the notice's colour.
-class NoticeBar : public QWidget {
+// To assistive technology an alert, read as its text, said as it shows.
+class NoticeBar : public QWidget, public AccessibleControl {
 public:
     explicit NoticeBar(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents, false); }
     QColor color;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::AlertMessage; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -101,6 +105,10 @@ void Notices::_showNext() {
     _place();
     _bar->show();
     _bar->raise();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent alert(_bar, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
     _timer->start(_current->duration);
     emit shown(_current->text);
 }

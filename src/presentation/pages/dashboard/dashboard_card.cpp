@@ -11,6 +11,7 @@
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -63,6 +64,9 @@ protected:
 DashboardCard::DashboardCard(ThemeProvider& theme, Options options, QWidget* parent)
     : QWidget(parent), _options(std::move(options)) {
     setCursor(Qt::PointingHandCursor);
+    // As the soft buttons: reached by Tab, while a click leaves the focus where it was.
+    if (_options.onTap)
+        setFocusPolicy(Qt::TabFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(0);
@@ -150,6 +154,22 @@ void DashboardCard::paintEvent(QPaintEvent*) {
     style.lightShadow = NeumorphicConstants::getShadowLightColor();
     style.radius = 6;
     SoftShadowPainter::paint(p, QRectF(rect()).adjusted(4, 4, -4, -4), style);
+    if (hasFocus())
+        SoftShadowPainter::paintFocusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), 8);
+}
+
+QAccessible::Role DashboardCard::accessibleRole() const {
+    return _options.onTap ? QAccessible::Button : QAccessible::Grouping;
+}
+
+void DashboardCard::accessibleActivate() {
+    if (_options.onTap)
+        _options.onTap();
+}
+
+void DashboardCard::keyPressEvent(QKeyEvent* event) {
+    if (!(_options.onTap && activateByKey(event)))
+        QWidget::keyPressEvent(event);
 }
 
 void DashboardCard::mousePressEvent(QMouseEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/widgets/controls/accessible_control.h"
 #include "presentation/widgets/painting/material_icons.h"
 
 #include <QColor>
@@ -18,8 +19,9 @@ class ThemeProvider;
 // One tile of the dashboard: a raised soft-shadow surface with its title and icon, an optional big value and an
 // optional detail body that scrolls inside the tile. A press runs onTap, the small close button onClose. A press
 // held still for a moment lifts the tile; so does one that moves further than a few pixels, unless it moves mostly
-// downwards while the list may be pulled: that is a pull to refresh, reported to the grid.
-class DashboardCard : public QWidget {
+// downwards while the list may be pulled: that is a pull to refresh, reported to the grid. A tile that opens
+// something is a button named by its title, its value read with it; Tab reaches it and Space or Return press it.
+class DashboardCard : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     struct Options {
@@ -52,6 +54,11 @@ public:
     // Where the press was, in the tile's coordinates (the lifted tile keeps it under the pointer).
     QPoint pressPoint() const { return _pressPoint; }
 
+    QAccessible::Role accessibleRole() const override;
+    QString accessibleLabel() const override { return _options.title; }
+    QString accessibleValue() const override { return _options.value; }
+    void accessibleActivate() override;
+
 signals:
     void dragMoved(QPoint globalPos);
     void dragEnded(QPoint globalPos);
@@ -64,6 +71,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

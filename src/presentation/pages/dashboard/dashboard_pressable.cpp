@@ -39,16 +39,14 @@ void DashboardPressable::mouseReleaseEvent(QMouseEvent* event) {
         _onPressed();
 }
 
+void DashboardPressable::accessibleActivate() {
+    if (_onPressed)
+        _onPressed();
+}
+
 void DashboardPressable::keyPressEvent(QKeyEvent* event) {
-    const int key = event->key();
-    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        if (!event->isAutoRepeat() && _onPressed)
-            _onPressed();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!activateByKey(event))
+        QWidget::keyPressEvent(event);
 }
 
 bool DashboardPressable::event(QEvent* event) {

@@ -61,6 +61,7 @@ public:
         setFixedHeight(52);
     }
     QString title() const { return DashboardLayout::titlesByKey().value(_key, _key); }
+    QString accessibleLabel() const override { return title(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {

@@ -3,6 +3,7 @@
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/visible_text.h"
 #include "presentation/pages/documents/document_sheet_rules.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +34,7 @@ QToolButton* iconButton(IconData icon, const QColor& color, const QString& toolt
     button->setIconSize(QSize(24, 24));
     button->setToolTip(tooltip);
     button->setCursor(Qt::PointingHandCursor);
+    SoftShadowPainter::ringWhenFocused(button, 8);
     return button;
 }
 
@@ -64,6 +66,9 @@ QString twoLines(const QString& text, const QFont& font, int width) {
 
 DocumentCard::DocumentCard(const DocumentEntry& entry, bool isAdmin, QWidget* parent)
     : NeumorphicContainer(parent), _entry(entry) {
+    // As the soft buttons: reached by Tab, while a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    setFocusRingOwner(this);
     setDepth(2);
     setShape(SoftShadowStyle::Shape::RoundRect, 12);
     setPadding(4);
@@ -94,6 +99,7 @@ DocumentCard::DocumentCard(const DocumentEntry& entry, bool isAdmin, QWidget* pa
     texts->addSpacing(4);
     if (const auto description = DocumentSheetRules::descriptionLine(entry.description)) {
         _fullDescription = VisibleText::of(*description);
+        setAccessibleDescription(_fullDescription);
         _description = textLabel(_fullDescription, 13, false, 0.8);
         _description->setWordWrap(false);
         _description->setMinimumWidth(1);
@@ -133,6 +139,11 @@ DocumentCard::DocumentCard(const DocumentEntry& entry, bool isAdmin, QWidget* pa
         connect(_delete, &QToolButton::clicked, this, &DocumentCard::deleteRequested);
         row->addWidget(_delete, 0, Qt::AlignVCenter);
     }
+}
+
+void DocumentCard::keyPressEvent(QKeyEvent* event) {
+    if (!activateByKey(event))
+        NeumorphicContainer::keyPressEvent(event);
 }
 
 void DocumentCard::mousePressEvent(QMouseEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presentation/pages/documents/document_kind.h"
+#include "presentation/widgets/controls/accessible_control.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 
 class QLabel;
@@ -9,8 +10,8 @@ class QToolButton;
 // One row of a document sheet: the type icon, the name, the description and the dates, the open button and, for
 // an administrator, the delete button. A click anywhere else on the row asks for the details. A record without a
 // drive file (an upload that never ended, say the app was killed during it) says so and cannot be opened; it can
-// still be deleted.
-class DocumentCard : public NeumorphicContainer {
+// still be deleted. To the keyboard the row is a button (its details), read as the texts it shows.
+class DocumentCard : public NeumorphicContainer, public AccessibleControl {
     Q_OBJECT
 public:
     DocumentCard(const DocumentEntry& entry, bool isAdmin, QWidget* parent = nullptr);
@@ -27,6 +28,11 @@ public:
     QToolButton* openButton() const { return _open; }
     QToolButton* deleteButton() const { return _delete; }
 
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    // Whole, where the row shows them cut to its width.
+    QString accessibleLabel() const override { return _shownName; }
+    void accessibleActivate() override { emit tapped(); }
+
 signals:
     void tapped();
     void openRequested();
@@ -35,6 +41,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -113,26 +113,27 @@ void EngagementFormView::_buildFields() {
     };
     _titleField = field(QStringLiteral("Titolo Intervento (es. Consegna materiale)"), Icons::title);
     _dateField = field(QStringLiteral("gg/mm/aaaa"), Icons::calendar_today);
-    _dateField->setSuffixIconData(Icons::calendar_today);
+    _dateField->setSuffixIconData(Icons::calendar_today, QStringLiteral("Scegli la data"));
     _dateField->setSuffixActive(!_readOnly);
     _startTimeField = field(QStringLiteral("HH:mm"), Icons::access_time);
     _endTimeField = field(QStringLiteral("HH:mm"), Icons::access_time);
     for (auto* time : {_startTimeField, _endTimeField}) {
-        time->setSuffixIconData(Icons::access_time);
+        time->setSuffixIconData(Icons::access_time, QStringLiteral("Scegli l'ora"));
         time->setSuffixActive(!_readOnly);
     }
     _destinationNameField = field(QStringLiteral("Nome Destinazione (es. Cantiere Rossi)"), Icons::person);
     _destinationPhoneField = field(QStringLiteral("Telefono Destinazione"), Icons::phone);
-    _destinationPhoneField->setSuffixIconData(Icons::phone);
+    _destinationPhoneField->setSuffixIconData(Icons::phone, QStringLiteral("Chiama"));
     _addressField = field(QStringLiteral("Indirizzo (es. Via Roma 1, Milano)"), Icons::place);
     _mapsField = field(QStringLiteral("Link Google Maps"), Icons::link);
-    _mapsField->setSuffixIconData(Icons::map);
+    _mapsField->setSuffixIconData(Icons::map, QStringLiteral("Apri mappa"));
     _mapsField->setSuffixActive(true);
     _noteField = field(QStringLiteral("Note (Dettagli aggiuntivi...)"), Icons::notes);
     _noteField->setMaxLines(4);
     _colorField = field(QStringLiteral("Colore (es. #RRGGBB)"), Icons::palette);
     _colorButton = new SwatchButton(24);
     _colorButton->setEnabled(!_readOnly);
+    _colorButton->setToolTip(QStringLiteral("Scegli colore"));
     _colorField->setSuffixWidget(_colorButton);
 
     if (!_readOnly) {
@@ -205,9 +206,11 @@ EngagementFormView::ResourcePicker EngagementFormView::_addPicker(QVBoxLayout* r
     row->addWidget(iconLabel);
     picker.count = new QLabel(picker.panel);
     row->addWidget(picker.count, 1);
+    // The arrow is drawn as part of the panel, which takes its clicks and the keys: one control, one Tab stop.
     auto* drop = new NeumorphicButton(Icons::arrow_drop_down, QString(), picker.panel);
     drop->setPadding(4, 2);
-    connect(drop, &QAbstractButton::clicked, this, asked);
+    drop->setFocusPolicy(Qt::NoFocus);
+    drop->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(drop);
     layout->addWidget(picker.panel);
     resources->addWidget(box);

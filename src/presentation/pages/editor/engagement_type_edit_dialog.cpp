@@ -34,6 +34,7 @@ EngagementTypeEditDialog::EngagementTypeEditDialog(const std::optional<Engagemen
     auto* colorRow = new QHBoxLayout;
     colorRow->addWidget(new QLabel(QStringLiteral("Colore:"), panel()));
     _swatch = new SwatchButton(40, panel());
+    _swatch->setToolTip(QStringLiteral("Scegli colore"));
     connect(_swatch, &QAbstractButton::clicked, this, [this] { MainWindow::startTask(this, _pickColor()); });
     colorRow->addWidget(_swatch);
     colorRow->addStretch(1);

@@ -78,6 +78,7 @@ EngagementTypeListPage::EngagementTypeListPage(AppContext& context, Employee emp
         panel->setDepth(-2);
         auto* panelLayout = new QVBoxLayout(panel);
         _table = new QTableWidget(0, 3, panel);
+        _table->setAccessibleName(QStringLiteral("Elenco Tipologie"));
         _table->setHorizontalHeaderLabels(
             {QStringLiteral("Descrizione"), QStringLiteral("Colore"), QStringLiteral("Azioni")});
         QFont bold = _table->horizontalHeader()->font();

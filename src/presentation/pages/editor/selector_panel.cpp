@@ -1,9 +1,23 @@
 #include "presentation/pages/editor/selector_panel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
-SelectorPanel::SelectorPanel(QWidget* parent) : NeumorphicContainer(parent) {}
+SelectorPanel::SelectorPanel(QWidget* parent) : NeumorphicContainer(parent) {
+    setFocusPolicy(Qt::TabFocus);
+    setFocusRingOwner(this);
+}
+
+void SelectorPanel::accessibleActivate() {
+    if (action && isEnabled())
+        action();
+}
+
+void SelectorPanel::keyPressEvent(QKeyEvent* event) {
+    if (!(action && activateByKey(event)))
+        NeumorphicContainer::keyPressEvent(event);
+}
 
 void SelectorPanel::setError(bool error) {
     setProperty("error", error);

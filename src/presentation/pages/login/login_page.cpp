@@ -27,6 +27,7 @@
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/controls/neumorphic_text.h"
 #include "presentation/widgets/painting/material_icons.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
 #include "presentation/widgets/pickers/neumorphic_company_selector.h"
 
 #include <QCoreApplication>
@@ -133,7 +134,7 @@ QWidget* LoginPage::_buildForm() {
     _password = new NeumorphicInputField(QStringLiteral("Password"), Icons::lock, form);
     _password->setObscureText(true);
     _password->setValidator(required);
-    _password->setSuffixIconData(Icons::visibility_off);
+    _password->setSuffixIconData(Icons::visibility_off, NeumorphicInputField::revealToolTip(false));
     connect(_password, &NeumorphicInputField::suffixPressed, this, &LoginPage::_togglePasswordVisible);
     _password->lineEdit()->installEventFilter(this);
     _password->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
@@ -148,6 +149,7 @@ QWidget* LoginPage::_buildForm() {
     saveRow->addWidget(saveLabel);
     _saveSwitch = new AppNeumorphicSwitch(false, form);
     _saveSwitch->setSwitchHeight(28);
+    saveLabel->setBuddy(_saveSwitch);
     connect(_saveSwitch, &AppNeumorphicSwitch::changed, this, [this](bool value) {
         _savePassword = value;
         _refresh();
@@ -178,6 +180,7 @@ QWidget* LoginPage::_buildForm() {
     _registerButton = new QPushButton(QStringLiteral("REGISTRATI"), form);
     _registerButton->setFlat(true);
     _registerButton->setCursor(Qt::PointingHandCursor);
+    SoftShadowPainter::ringWhenFocused(_registerButton, 6);
     connect(_registerButton, &QPushButton::clicked, this, &LoginPage::_onRegister);
     registerRow->addWidget(_registerButton);
     registerRow->addStretch(1);
@@ -192,7 +195,8 @@ void LoginPage::_refresh() {
     _loginRing->setVisible(_isLoading);
     _saveSwitch->setValue(_savePassword);
     _password->setObscureText(!_isPasswordVisible);
-    _password->setSuffixIconData(_isPasswordVisible ? Icons::visibility : Icons::visibility_off);
+    _password->setSuffixIconData(_isPasswordVisible ? Icons::visibility : Icons::visibility_off,
+                                 NeumorphicInputField::revealToolTip(_isPasswordVisible));
     _password->setSuffixActive(_isPasswordVisible);
     const QColor text = NeumorphicConstants::getTextColor();
     for (QLabel* label : _texts) {

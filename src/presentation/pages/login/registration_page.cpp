@@ -19,6 +19,7 @@
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
 #include "presentation/widgets/painting/material_icons.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -53,6 +54,7 @@ RegistrationPage::RegistrationPage(AppContext& context, QWidget* parent) : Page(
     _backButton->setFixedSize(48, 48);
     _backButton->setIconSize(QSize(24, 24));
     _backButton->setToolTip(QStringLiteral("Indietro"));
+    SoftShadowPainter::ringWhenFocused(_backButton, 8);
     connect(_backButton, &QToolButton::clicked, this, [this] { navigator().pop(); });
     barRow->addWidget(_backButton);
     _appBarTitle = new QLabel(QStringLiteral("Registra Nuova Azienda"), bar);
@@ -153,7 +155,7 @@ NeumorphicInputField* RegistrationPage::_buildNeumorphicInputField(const QString
 NeumorphicInputField* RegistrationPage::_buildPasswordField(const QString& hint, bool* visibleFlag) {
     auto* field = new NeumorphicInputField(hint, Icons::lock);
     field->setObscureText(true);
-    field->setSuffixIconData(Icons::visibility_off);
+    field->setSuffixIconData(Icons::visibility_off, NeumorphicInputField::revealToolTip(false));
     field->setValidator([](const QString& text) -> std::optional<QString> {
         if (text.isEmpty())
             return QStringLiteral("Campo obbligatorio");
@@ -162,7 +164,8 @@ NeumorphicInputField* RegistrationPage::_buildPasswordField(const QString& hint,
     connect(field, &NeumorphicInputField::suffixPressed, this, [this, field, visibleFlag] {
         *visibleFlag = !*visibleFlag;
         field->setObscureText(!*visibleFlag);
-        field->setSuffixIconData(*visibleFlag ? Icons::visibility : Icons::visibility_off);
+        field->setSuffixIconData(*visibleFlag ? Icons::visibility : Icons::visibility_off,
+                                 NeumorphicInputField::revealToolTip(*visibleFlag));
         field->setSuffixActive(*visibleFlag);
     });
     return field;
@@ -195,6 +198,8 @@ void RegistrationPage::_applyTheme() {
     _termsLink->setText(QStringLiteral("<a href=\"terms\" style=\"color:%1; text-decoration: underline;\">"
                                        "Termini e Condizioni</a>")
                             .arg(NeumorphicConstants::accentColor.name()));
+    // The switch is named by the sentence beside it, link included.
+    _termsSwitch->setAccessibleName(_termsText->text() + QStringLiteral("Termini e Condizioni"));
     _registerButton->update();
 }
 

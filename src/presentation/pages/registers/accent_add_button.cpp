@@ -35,4 +35,11 @@ void AccentAddButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::white);
     painter.drawText(QRectF(icon.right() + 8, r.top(), r.width(), r.height()), Qt::AlignVCenter | Qt::AlignLeft,
                      text());
+    // White inside the accent surface, as the login's button shows it: an accent ring would vanish on it.
+    if (hasFocus()) {
+        painter.setPen(QPen(QColor(255, 255, 255, 160), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        const QRectF ring = r.adjusted(3, 3, -3, -3);
+        painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+    }
 }

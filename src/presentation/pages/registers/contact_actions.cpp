@@ -10,19 +10,19 @@
 
 ContactActions::ContactActions(Page& page) : QObject(&page), _page(page) {}
 
-void ContactActions::_add(NeumorphicInputField* field, IconData icon) {
-    field->setSuffixIconData(icon);
+void ContactActions::_add(NeumorphicInputField* field, IconData icon, const QString& action) {
+    field->setSuffixIconData(icon, action);
     connect(field, &NeumorphicInputField::changed, this, [this] { refresh(); });
     _fields.append(field);
 }
 
 void ContactActions::addPhone(NeumorphicInputField* field, IconData icon) {
-    _add(field, icon);
+    _add(field, icon, QStringLiteral("Chiama"));
     connect(field, &NeumorphicInputField::suffixPressed, this, [this, field] { _call(field->text()); });
 }
 
 void ContactActions::addMail(NeumorphicInputField* field, IconData icon) {
-    _add(field, icon);
+    _add(field, icon, QStringLiteral("Scrivi email"));
     connect(field, &NeumorphicInputField::suffixPressed, this, [this, field] { _mail(field->text()); });
 }
 
@@ -30,7 +30,7 @@ void ContactActions::addAddress(NeumorphicInputField* address, NeumorphicInputFi
     _address = address;
     _zip = zip;
     _city = city;
-    _add(address, Icons::map);
+    _add(address, Icons::map, QStringLiteral("Apri mappa"));
     connect(address, &NeumorphicInputField::suffixPressed, this, &ContactActions::_showOnMap);
 }
 

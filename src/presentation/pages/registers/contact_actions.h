@@ -25,7 +25,7 @@ public:
     void refresh() const;
 
 private:
-    void _add(NeumorphicInputField* field, IconData icon);
+    void _add(NeumorphicInputField* field, IconData icon, const QString& action);
     void _call(const QString& number) const;
     void _mail(const QString& address) const;
     void _showOnMap() const;

@@ -184,7 +184,7 @@ void EmployeeEditPage::_buildPasswordFields() {
     for (const QString& label : {_passwordLabel, kConfirm}) {
         NeumorphicInputField* input = field(label);
         input->setObscureText(true);
-        input->setSuffixIconData(Icons::visibility_off);
+        input->setSuffixIconData(Icons::visibility_off, NeumorphicInputField::revealToolTip(false));
         input->setSuffixActive(true);
         connect(input, &NeumorphicInputField::suffixPressed, this, [this, label] {
             bool& visible = label == kConfirm ? _isConfirmPasswordVisible : _isPasswordVisible;
@@ -207,7 +207,8 @@ void EmployeeEditPage::refreshView() {
                                                        {kConfirm, _isConfirmPasswordVisible}};
     for (const auto& [label, visible] : passwords) {
         field(label)->setObscureText(!visible);
-        field(label)->setSuffixIconData(visible ? Icons::visibility : Icons::visibility_off);
+        field(label)->setSuffixIconData(visible ? Icons::visibility : Icons::visibility_off,
+                                        NeumorphicInputField::revealToolTip(visible));
         field(label)->setSuffixActive(!visible);
     }
     _contacts->refresh();

@@ -162,7 +162,7 @@ QWidget* RecordEditor::dateField(const QString& label, DateEntry entry, bool edi
         input->setKeyboardType(Qt::ImhDate);
         input->setValidator(&RegisterRules::validateDateText);
         if (editable) {
-            input->setSuffixIconData(Icons::calendar_today);
+            input->setSuffixIconData(Icons::calendar_today, QStringLiteral("Scegli la data"));
             input->setSuffixActive(true);
             connect(input, &NeumorphicInputField::suffixPressed, this,
                     [this, label] { run(_selectDate(label, DateEntry::Typed)); });
@@ -193,7 +193,7 @@ QWidget* RecordEditor::calendarPicker(bool active) {
     _calendarField = new NeumorphicInputField(QStringLiteral("Seleziona calendario"), Icons::calendar_today);
     _calendarField->setReadOnly(true);
     if (active) {
-        _calendarField->setSuffixIconData(Icons::arrow_drop_down);
+        _calendarField->setSuffixIconData(Icons::arrow_drop_down, QStringLiteral("Scegli i calendari"));
         _calendarField->setSuffixActive(true);
         connect(_calendarField, &NeumorphicInputField::tapped, this, [this] { run(_pickCalendars()); });
         connect(_calendarField, &NeumorphicInputField::suffixPressed, this, [this] { run(_pickCalendars()); });

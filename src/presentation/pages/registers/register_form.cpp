@@ -11,6 +11,7 @@
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
+#include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/controls/readable_color.h"
 #include "presentation/widgets/controls/vertical_scroll_area.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
@@ -58,6 +59,11 @@ QWidget* captionOver(const QString& label, QWidget* below, const QMargins& margi
     above->setWordWrap(true);
     layout->addWidget(above);
     layout->addWidget(below);
+    // The caption is the field's name: its hint ("gg/mm/aaaa") says only how to write it.
+    if (auto* field = qobject_cast<NeumorphicInputField*>(below))
+        field->setLabel(label);
+    else
+        above->setBuddy(below);
     return box;
 }
 } // namespace
@@ -73,6 +79,7 @@ QWidget* switchRow(const QString& label, AppNeumorphicSwitch* toggle) {
     QLabel* text = caption(label, row);
     text->setWordWrap(true);
     layout->addWidget(text, 1);
+    text->setBuddy(toggle);
     toggle->setSwitchHeight(28);
     layout->addWidget(toggle);
     return row;

@@ -52,6 +52,7 @@ RegisterListPage::RegisterListPage(AppContext& context, Employee user, Texts tex
     content->addWidget(searchBox);
     _model = new RegisterListModel(this);
     _list = new RegisterListView(_model, context.imageLoader());
+    _list->setAccessibleName(_texts.title);
     content->addWidget(_list, 1);
     _panelAdd = _buildAddButton(_listContent);
     content->addWidget(_panelAdd, 0, Qt::AlignRight);
@@ -99,7 +100,8 @@ RegisterListPage::RegisterListPage(AppContext& context, Employee user, Texts tex
 
     // Every change of the text, the cursor or the selection counts as a notification of the field.
     connect(_search->lineEdit(), &QLineEdit::textChanged, this, [this] {
-        _search->setSuffixIconData(searchText().isEmpty() ? std::nullopt : std::optional<IconData>(Icons::clear));
+        _search->setSuffixIconData(searchText().isEmpty() ? std::nullopt : std::optional<IconData>(Icons::clear),
+                                   QStringLiteral("Cancella ricerca"));
         _search->setSuffixActive(!searchText().isEmpty());
         _searchChanged();
     });

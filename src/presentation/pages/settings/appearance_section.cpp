@@ -110,6 +110,10 @@ QWidget* AppearanceSection::_buildThemeChoice() {
         name->setAlignment(Qt::AlignCenter);
         column->addWidget(button, 0, Qt::AlignCenter);
         column->addWidget(name);
+        // One of the themes, as a radio button named by the theme's name under it: checked is the current one.
+        button->setCheckable(true);
+        button->setAutoExclusive(true);
+        name->setBuddy(button);
         strip->addEntry(option);
         _themeButtons.insert(int(theme), button);
         _themePreviews.insert(int(theme), image);
@@ -136,6 +140,7 @@ void AppearanceSection::showCurrentTheme() {
     for (auto it = _themeButtons.begin(); it != _themeButtons.end(); ++it) {
         const bool isCurrent = it.key() == int(current);
         it.value()->setDepth(isCurrent ? -3 : 3);
+        it.value()->setChecked(isCurrent);
         _themePreviews.value(it.key())->setCurrent(isCurrent);
         QLabel* label = _themeLabels.value(it.key());
         QFont font = label->font();

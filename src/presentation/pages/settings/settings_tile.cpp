@@ -5,6 +5,7 @@
 #include "presentation/widgets/painting/theme_colors.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -61,17 +62,38 @@ QString SettingsTile::subtitle() const {
 
 void SettingsTile::setTitle(const QString& title) {
     _title->setText(title);
+    Accessibility::notifyNameChanged(this);
 }
 
 void SettingsTile::setAction(std::function<void()> onTap) {
     _onTap = std::move(onTap);
     if (_onTap)
         setCursor(Qt::PointingHandCursor);
+    // As the soft buttons: reached by Tab, while a click leaves the focus where it was.
+    setFocusPolicy(_onTap ? Qt::TabFocus : Qt::NoFocus);
+    _panel->setFocusRingOwner(_onTap ? this : nullptr);
+}
+
+QAccessible::Role SettingsTile::accessibleRole() const {
+    return _onTap ? QAccessible::Button : QAccessible::Grouping;
+}
+
+void SettingsTile::accessibleActivate() {
+    if (_onTap)
+        _onTap();
+}
+
+void SettingsTile::keyPressEvent(QKeyEvent* event) {
+    if (_onTap && activateByKey(event))
+        return;
+    QWidget::keyPressEvent(event);
 }
 
 void SettingsTile::setTrailing(QWidget* trailing) {
     _trailing = trailing;
     trailing->setParent(_panel);
+    // The control beside the title is named by it: a switch reads "Tema scuro", not nothing.
+    _title->setBuddy(trailing);
     _trailingBelow = false;
     _grid->addWidget(trailing, 0, 2, Qt::AlignVCenter);
     _placeTrailing();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/widgets/controls/accessible_control.h"
 #include "presentation/widgets/painting/material_icons.h"
 
 #include <QColor>
@@ -14,8 +15,9 @@ class QLabel;
 
 // One row of the settings page: a raised panel with a leading mark, a bold title over a subtitle and an optional
 // trailing control; a tile with an action runs it when clicked. When the tile is too narrow to give the texts
-// room beside the trailing control, the control moves under them.
-class SettingsTile : public QWidget {
+// room beside the trailing control, the control moves under them. A tile with an action is a button named by its
+// title (Tab, Space and Return reach and press it); one without is the group that names its trailing control.
+class SettingsTile : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     // The mark that shows a colour of its own as a swatch rather than an icon.
@@ -42,9 +44,14 @@ public:
     QWidget* trailing() const { return _trailing; }
     bool isTrailingBelow() const { return _trailingBelow; }
 
+    QAccessible::Role accessibleRole() const override;
+    QString accessibleLabel() const override { return title(); }
+    void accessibleActivate() override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     static constexpr int markSize = 28;

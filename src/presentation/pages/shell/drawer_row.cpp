@@ -3,6 +3,7 @@
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/pages/shell/top_menu_bar.h"
 #include "presentation/widgets/painting/material_icons.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QPainter>
 
@@ -11,11 +12,26 @@ DrawerRow::DrawerRow(const MenuEntry& entry, int indent, QWidget* parent)
     setText(entry.label);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void DrawerRow::setExpanded(bool expanded) {
+    if (_expanded == expanded)
+        return;
     _expanded = expanded;
     update();
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    Accessibility::notifyState(this, changed);
+}
+
+void DrawerRow::addAccessibleState(QAccessible::State& state) const {
+    if (_entry.kind != MenuEntry::Kind::group)
+        return;
+    state.expandable = true;
+    state.expanded = _expanded;
+    state.collapsed = !_expanded;
 }
 
 QSize DrawerRow::sizeHint() const {
@@ -31,6 +47,8 @@ void DrawerRow::paintEvent(QPaintEvent*) {
         hover.setAlphaF(0.06);
         p.fillRect(rect(), hover);
     }
+    if (hasFocus())
+        SoftShadowPainter::paintFocusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), 6);
     const double left = 16 + _indent;
     paintMenuIcon(p, QRectF(left, (height() - 24) / 2.0, 24, 24), _entry, NeumorphicConstants::getIconColor(),
                   NeumorphicConstants::getBaseColor());

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "presentation/pages/shell/menu_model.h"
+#include "presentation/widgets/controls/accessible_control.h"
 
 #include <QAbstractButton>
 
-// One row of the navigation drawer: the entry's icon before its label; a group's row carries an arrow.
-class DrawerRow : public QAbstractButton {
+// One row of the navigation drawer: the entry's icon before its label; a group's row carries an arrow. It is a menu
+// item, a group's expandable; Tab and the arrow keys go from row to row, Space and Return choose.
+class DrawerRow : public QAbstractButton, public AccessibleControl {
     Q_OBJECT
 public:
     DrawerRow(const MenuEntry& entry, int indent, QWidget* parent = nullptr);
@@ -14,6 +16,9 @@ public:
     void setExpanded(bool expanded);
     bool isExpanded() const { return _expanded; }
     QSize sizeHint() const override;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::MenuItem; }
+    void addAccessibleState(QAccessible::State& state) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

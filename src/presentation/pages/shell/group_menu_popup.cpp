@@ -2,6 +2,8 @@
 
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/pages/shell/top_menu_bar.h"
+#include "presentation/widgets/controls/accessible_control.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
@@ -15,15 +17,17 @@
 #include <algorithm>
 
 namespace {
-class PopupItem : public QAbstractButton {
+class PopupItem : public QAbstractButton, public AccessibleControl {
 public:
     PopupItem(const MenuEntry& entry, QWidget* parent) : QAbstractButton(parent), _entry(entry) {
         setText(entry.label);
         setCursor(Qt::PointingHandCursor);
         setMouseTracking(true);
         setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::TabFocus);
     }
     const MenuEntry& entry() const { return _entry; }
+    QAccessible::Role accessibleRole() const override { return QAccessible::MenuItem; }
     QSize sizeHint() const override {
         QFont f = font();
         f.setPixelSize(14);
@@ -36,11 +40,13 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QColor color = _entry.destination == MenuDestination::logout ? TopMenuBar::logoutColor
                                                                            : NeumorphicConstants::getTextColor();
-        if (underMouse()) {
+        if (underMouse() || hasFocus()) {
             QColor hover = color;
             hover.setAlphaF(0.08);
             p.fillRect(rect(), hover);
         }
+        if (hasFocus())
+            SoftShadowPainter::paintFocusRing(p, QRectF(rect()).adjusted(4, 1, -4, -1), 6);
         paintMenuIcon(p, QRectF(16, (height() - 20) / 2.0, 20, 20), _entry, color, std::nullopt);
         QFont f = font();
         f.setPixelSize(14);
@@ -136,7 +142,27 @@ void GroupMenuPopup::openBelow(QWidget* anchor) {
     catcher->show();
     catcher->raise();
     show();
+    // The keys start on the first choice, as in a menu.
+    for (QWidget* row : std::as_const(_rows))
+        if (dynamic_cast<PopupItem*>(row)) {
+            row->setFocus(Qt::PopupFocusReason);
+            return;
+        }
     setFocus(Qt::PopupFocusReason);
+}
+
+bool GroupMenuPopup::focusNextPrevChild(bool next) {
+    // Tab and the arrow keys go round the choices, never to the page under the pop-up.
+    QList<QWidget*> items;
+    for (QWidget* row : std::as_const(_rows))
+        if (dynamic_cast<PopupItem*>(row) && row->isEnabled())
+            items << row;
+    if (items.isEmpty())
+        return false;
+    const qsizetype at = items.indexOf(focusWidget());
+    const qsizetype to = at < 0 ? 0 : (at + (next ? 1 : items.size() - 1)) % items.size();
+    items[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void GroupMenuPopup::hideEvent(QHideEvent* event) {
@@ -180,6 +206,13 @@ void GroupMenuPopup::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         close();
         return;
+    }
+    // Return presses the choice under the focus, as Space does.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* item = qobject_cast<QAbstractButton*>(focusWidget()); item && isAncestorOf(item)) {
+            item->click();
+            return;
+        }
     }
     // Like a pop-up window, it holds the keys while open.
     event->accept();

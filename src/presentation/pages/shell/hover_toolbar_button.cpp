@@ -18,6 +18,8 @@ HoverToolbarButton::HoverToolbarButton(const MenuEntry& entry, QWidget* parent)
     setText(entry.label);
     setCursor(Qt::PointingHandCursor);
     setToolTip(entry.label);
+    // As the soft buttons: reached by Tab, while a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void HoverToolbarButton::setSelected(bool selected) {
@@ -25,6 +27,21 @@ void HoverToolbarButton::setSelected(bool selected) {
         return;
     _isSelected = selected;
     update();
+    QAccessible::State changed;
+    changed.selected = true;
+    Accessibility::notifyState(this, changed);
+}
+
+QAccessible::Role HoverToolbarButton::accessibleRole() const {
+    return _entry.kind == MenuEntry::Kind::logoutButton ? QAccessible::Button : QAccessible::PageTab;
+}
+
+void HoverToolbarButton::addAccessibleState(QAccessible::State& state) const {
+    if (_entry.kind == MenuEntry::Kind::logoutButton)
+        return;
+    state.selectable = true;
+    state.selected = _isSelected;
+    state.hasPopup = _entry.kind == MenuEntry::Kind::group;
 }
 
 QColor HoverToolbarButton::contentColor() const {
@@ -90,4 +107,6 @@ void HoverToolbarButton::paintEvent(QPaintEvent*) {
     const QRectF label(surface.left() + inset, icon.bottom() + 2, surface.width() - 2 * inset, 18);
     p.drawText(label, Qt::AlignHCenter | Qt::AlignTop,
                QFontMetrics(f).elidedText(text(), Qt::ElideRight, int(label.width())));
+    if (hasFocus())
+        SoftShadowPainter::paintFocusRing(p, surface.adjusted(-1, -1, 1, 1), style.radius + 1);
 }

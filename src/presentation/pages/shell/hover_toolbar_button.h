@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presentation/pages/shell/menu_model.h"
+#include "presentation/widgets/controls/accessible_control.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -8,8 +9,9 @@
 #include <optional>
 
 // A toolbar button of the top menu bar: sunk in (-2) when selected, raised (2) while the pointer is over it,
-// flat otherwise. It holds an icon (or the planning boards' stacked calendar) above a short label.
-class HoverToolbarButton : public QAbstractButton {
+// flat otherwise. It holds an icon (or the planning boards' stacked calendar) above a short label. To assistive
+// technology an entry is a tab of the bar, selected while its page is on screen; a group's opens a pop-up.
+class HoverToolbarButton : public QAbstractButton, public AccessibleControl {
     Q_OBJECT
 public:
     HoverToolbarButton(const MenuEntry& entry, QWidget* parent = nullptr);
@@ -31,6 +33,9 @@ public:
     int widthFor(bool compact) const;
 
     QSize sizeHint() const override;
+
+    QAccessible::Role accessibleRole() const override;
+    void addAccessibleState(QAccessible::State& state) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

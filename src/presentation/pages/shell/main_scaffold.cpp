@@ -12,6 +12,7 @@
 #include "presentation/widgets/controls/neumorphic_button.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/painting/material_icons.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,6 +81,7 @@ MainScaffold::MainScaffold(AppContext& context, Employee employee, QWidget* body
     _drawerButton->setFixedSize(48, 48);
     _drawerButton->setIconSize(QSize(24, 24));
     _drawerButton->setToolTip(QStringLiteral("Menu"));
+    SoftShadowPainter::ringWhenFocused(_drawerButton, 8);
     connect(_drawerButton, &QToolButton::clicked, this, &MainScaffold::openDrawer);
     row->addWidget(_drawerButton);
     _narrowBackButton = new NeumorphicButton(Icons::arrow_back, QString(), _appBar);

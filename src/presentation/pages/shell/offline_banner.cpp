@@ -4,14 +4,22 @@
 #include "presentation/pages/shell/triangle_painter.h"
 #include "presentation/widgets/painting/material_icons.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 OfflineBanner::OfflineBanner(QWidget* parent) : QWidget(parent) {
     Notices::keepClearOf(this);
     setFixedSize(side, side);
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("OFFLINE"));
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void OfflineBanner::keyPressEvent(QKeyEvent* event) {
+    if (!activateByKey(event))
+        QWidget::keyPressEvent(event);
 }
 
 void OfflineBanner::place() {
@@ -42,6 +50,19 @@ void OfflineBanner::paintEvent(QPaintEvent*) {
     p.rotate(45);
     p.setPen(Qt::white);
     p.drawText(QRectF(QPointF(-box.width() / 2, -box.height() / 2), box), Qt::AlignCenter, text);
+    if (hasFocus()) {
+        p.resetTransform();
+        // Along the triangle's two short edges, inside the square, where the badge is drawn.
+        QPainterPath edge;
+        edge.moveTo(1.5, 1.5);
+        edge.lineTo(side - 1.5, side - 1.5);
+        edge.lineTo(1.5, side - 1.5);
+        edge.closeSubpath();
+        QColor ring = QColor(Qt::white);
+        p.setPen(QPen(ring, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(edge);
+    }
 }
 
 void OfflineBanner::mousePressEvent(QMouseEvent* event) {

@@ -4,6 +4,7 @@
 #include "presentation/pages/shell/group_menu_popup.h"
 #include "presentation/pages/shell/hover_toolbar_button.h"
 #include "presentation/pages/shell/menu_model.h"
+#include "presentation/widgets/controls/accessible_control.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -27,8 +28,8 @@ void paintMenuIcon(QPainter& painter, const QRectF& rect, const MenuEntry& entry
 // table. The entry of the page on screen (and its group button) shows accented and pressed in, and tapping it
 // does nothing. Every navigation waits until the current event is handled; a busy flag drops taps meanwhile. The
 // flag stays set while a pushed engagement editor is open and clears when it closes; every other navigation
-// replaces the stack and with it the bar.
-class TopMenuBar : public QWidget {
+// replaces the stack and with it the bar. It is the tab list of its entries.
+class TopMenuBar : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     static inline const QColor logoutColor = QColor(0xEA, 0x28, 0x28);
@@ -56,6 +57,8 @@ public:
     bool isCompact() const { return _compact; }
 
     QSize sizeHint() const override;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::PageTabList; }
 
 signals:
     // The menu style was read and the row rebuilt.

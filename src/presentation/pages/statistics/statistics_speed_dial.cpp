@@ -3,6 +3,7 @@
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/widgets/painting/material_icons.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -19,6 +20,8 @@ public:
         : QAbstractButton(parent), _diameter(diameter), _icon(icon), _color(std::move(color)) {
         setFixedSize(diameter + 8, diameter + 8);
         setCursor(Qt::PointingHandCursor);
+        // As the soft buttons: reached by Tab, while a click leaves the focus where it was.
+        setFocusPolicy(Qt::TabFocus);
     }
     void setIcon(IconData icon) {
         _icon = icon;
@@ -41,6 +44,8 @@ protected:
         p.setBrush(isDown() ? _color.darker(115) : _color);
         p.drawEllipse(circle);
         MaterialIcons::paint(p, circle, _icon, Qt::white, _diameter >= 56 ? 24 : 20);
+        if (hasFocus())
+            SoftShadowPainter::paintFocusRing(p, circle.adjusted(-2, -2, 2, 2), _diameter / 2.0 + 2);
     }
 
 private:

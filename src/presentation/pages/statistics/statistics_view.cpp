@@ -115,7 +115,8 @@ void StatisticsView::_buildFilters() {
         _filter = new NeumorphicInputField(QStringLiteral("Filtra per nome..."), Icons::search, inner);
         _filter->setFixedWidth(250);
         connect(_filter, &NeumorphicInputField::changed, this, [this](const QString& text) {
-            _filter->setSuffixIconData(text.isEmpty() ? std::nullopt : std::optional<IconData>(Icons::close));
+            _filter->setSuffixIconData(text.isEmpty() ? std::nullopt : std::optional<IconData>(Icons::close),
+                                       QStringLiteral("Cancella ricerca"));
             _filter->setSuffixActive(!text.isEmpty());
             // The field adds its button to a panel already on screen, where a new child stays hidden until shown.
             if (QWidget* cross = _filter->suffixButton())
@@ -158,6 +159,7 @@ void StatisticsView::_buildContent() {
     auto* panelLayout = new QVBoxLayout(_panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     _table = new StatisticsTableView(_state.context().theme(), _panel);
+    _table->setAccessibleName(QStringLiteral("Statistiche"));
     _model = new StatisticsTableModel(_table);
     _table->setModel(_model);
     panelLayout->addWidget(_table);

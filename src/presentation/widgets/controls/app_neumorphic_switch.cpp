@@ -27,6 +27,14 @@ void AppNeumorphicSwitch::setValue(bool value) {
         return;
     _value = value;
     _position.animateTo(value ? 1.0 : 0.0);
+    QAccessible::State changed;
+    changed.checked = true;
+    Accessibility::notifyState(this, changed);
+}
+
+void AppNeumorphicSwitch::addAccessibleState(QAccessible::State& state) const {
+    state.checkable = true;
+    state.checked = _value;
 }
 
 void AppNeumorphicSwitch::setSwitchHeight(double height) {
@@ -87,13 +95,8 @@ void AppNeumorphicSwitch::paintEvent(QPaintEvent*) {
         painter.setBrush(veil);
         painter.drawRoundedRect(track.adjusted(-2, -2, 2, 2), _height / 2 + 2, _height / 2 + 2);
     }
-    if (hasFocus()) {
-        QColor ring = NeumorphicConstants::accentColor;
-        ring.setAlphaF(0.5);
-        painter.setPen(QPen(ring, 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(track.adjusted(-3, -3, 3, 3), _height / 2 + 3, _height / 2 + 3);
-    }
+    if (hasFocus())
+        SoftShadowPainter::paintFocusRing(painter, track.adjusted(-3, -3, 3, 3), _height / 2 + 3);
 }
 
 void AppNeumorphicSwitch::mousePressEvent(QMouseEvent* event) {
@@ -114,10 +117,8 @@ void AppNeumorphicSwitch::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void AppNeumorphicSwitch::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        request();
+    if (activateByKey(event))
         return;
-    }
     QWidget::keyPressEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/widgets/controls/accessible_control.h"
 #include "presentation/widgets/controls/animated_value.h"
 
 #include <QColor>
@@ -7,8 +8,9 @@
 
 #include <optional>
 
-// A controlled switch: a click asks for the other value through `changed`; the owner sets `value`.
-class AppNeumorphicSwitch : public QWidget {
+// A controlled switch: a click asks for the other value through `changed`; the owner sets `value`. To assistive
+// technology it is a check box, named by the label the caller gives it (a buddy label or an accessible name).
+class AppNeumorphicSwitch : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     explicit AppNeumorphicSwitch(bool value = false, QWidget* parent = nullptr);
@@ -25,6 +27,10 @@ public:
     QColor lightShadowColor() const;
 
     QSize sizeHint() const override;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
+    void addAccessibleState(QAccessible::State& state) const override;
+    void accessibleActivate() override { request(); }
 
 signals:
     void changed(bool newValue);

@@ -2,8 +2,10 @@
 
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
+#include "presentation/widgets/controls/accessible_control.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 NeumorphicCell::NeumorphicCell(const QString& text, QWidget* parent) : QAbstractButton(parent) {
@@ -85,4 +87,9 @@ void NeumorphicCell::paintEvent(QPaintEvent*) {
     painter.drawText(surface, Qt::AlignCenter, text());
     if (hasFocus())
         SoftShadowPainter::paintFocusRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), _radius + 1);
+}
+
+void NeumorphicCell::keyPressEvent(QKeyEvent* event) {
+    if (!Accessibility::moveFocusInGrid(this, event))
+        QAbstractButton::keyPressEvent(event);
 }

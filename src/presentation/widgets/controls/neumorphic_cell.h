@@ -40,6 +40,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The arrow keys go from cell to cell of the grid, by rows and columns.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Look _look;

@@ -93,4 +93,14 @@ QRectF NeumorphicContainer::surfaceRect() const {
 void NeumorphicContainer::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     SoftShadowPainter::paint(painter, surfaceRect(), style());
+    // Around the surface, or just inside the edge where the surface fills the panel (an inset one has no shadow room).
+    if (_ringOwner && _ringOwner->hasFocus())
+        SoftShadowPainter::paintFocusRing(
+            painter, surfaceRect().adjusted(-2, -2, 2, 2).intersected(QRectF(rect()).adjusted(1, 1, -1, -1)),
+            _radius + 2);
+}
+
+void NeumorphicContainer::setFocusRingOwner(QWidget* owner) {
+    _ringOwner = owner;
+    update();
 }

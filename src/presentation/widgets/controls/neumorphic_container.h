@@ -24,6 +24,8 @@ public:
     // A sticky action bar's shadow spreads above, to the right and below, never to the left: the surface reaches
     // the left edge and what the shadow would paint beyond it is cut off.
     void setLeftShadowClipped(bool clipped);
+    // The keyboard focus ring around the surface while `owner` has the focus (a control drawn as this panel).
+    void setFocusRingOwner(QWidget* owner);
 
     QColor color() const;
     std::optional<QColor> lightShadow() const;
@@ -48,4 +50,5 @@ private:
     int _padding = 0;
     int _shadowRoom = -1;
     bool _leftShadowClipped = false;
+    QWidget* _ringOwner = nullptr;
 };

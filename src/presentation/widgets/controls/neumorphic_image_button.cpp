@@ -6,6 +6,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -31,6 +32,24 @@ NeumorphicImageButton::NeumorphicImageButton(std::function<void()> onPressed, QW
         layout->addWidget(child, 0, Qt::AlignCenter);
     }
     connect(&ThemeProvider::instance(), &ThemeProvider::changed, this, qOverload<>(&QWidget::update));
+    setFocusPolicy(_onPressed ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void NeumorphicImageButton::setOnPressed(std::function<void()> onPressed) {
+    _onPressed = std::move(onPressed);
+    // As the soft buttons: reached by Tab while it has something to do; a click leaves the focus where it was.
+    setFocusPolicy(_onPressed ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void NeumorphicImageButton::accessibleActivate() {
+    if (_onPressed && isEnabled())
+        _onPressed();
+}
+
+void NeumorphicImageButton::keyPressEvent(QKeyEvent* event) {
+    if (_onPressed && activateByKey(event))
+        return;
+    QWidget::keyPressEvent(event);
 }
 
 double NeumorphicImageButton::depth() const {
@@ -122,5 +141,8 @@ void NeumorphicImageButton::paintEvent(QPaintEvent*) {
     s.depth = _shownDepth.value();
     s.color = NeumorphicConstants::getBaseColor();
     s.lightShadow = NeumorphicConstants::getShadowLightColor();
-    SoftShadowPainter::paint(painter, QRectF(rect()).adjusted(r, r, -r, -r), s);
+    const QRectF surface = QRectF(rect()).adjusted(r, r, -r, -r);
+    SoftShadowPainter::paint(painter, surface, s);
+    if (hasFocus())
+        SoftShadowPainter::paintFocusRing(painter, surface.adjusted(-2, -2, 2, 2), s.radius + 2);
 }

@@ -148,7 +148,7 @@ double lineHeight(QPlainTextEdit* edit) {
 } // namespace
 
 NeumorphicInputField::NeumorphicInputField(const QString& hintText, IconData prefixIcon, QWidget* parent)
-    : QWidget(parent), _hintText(hintText), _prefixIcon(prefixIcon) {
+    : QWidget(parent), _hintText(hintText), _label(hintText), _prefixIcon(prefixIcon) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(2);
@@ -186,6 +186,18 @@ NeumorphicInputField::NeumorphicInputField(const QString& hintText, IconData pre
 
     connect(&ThemeProvider::instance(), &ThemeProvider::changed, this, &NeumorphicInputField::applyTheme);
     applyTheme();
+    describe();
+}
+
+void NeumorphicInputField::setLabel(const QString& label) {
+    _label = label;
+    describe();
+}
+
+// The editor is what takes the focus, so it carries the field's name, and the error shown under it as its description.
+void NeumorphicInputField::describe() {
+    editor()->setAccessibleName(_label);
+    editor()->setAccessibleDescription(_error.value_or(QString()));
 }
 
 QWidget* NeumorphicInputField::editor() const {
@@ -245,9 +257,14 @@ void NeumorphicInputField::setReadOnly(bool readOnly) {
         _lineEdit->setCursorPosition(0);
 }
 
-void NeumorphicInputField::setSuffixIconData(std::optional<IconData> icon) {
+void NeumorphicInputField::setSuffixIconData(std::optional<IconData> icon, const QString& toolTip) {
     _suffixIcon = icon;
+    _suffixToolTip = toolTip;
     rebuildTrailing();
+}
+
+QString NeumorphicInputField::revealToolTip(bool passwordShown) {
+    return passwordShown ? QStringLiteral("Nascondi password") : QStringLiteral("Mostra password");
 }
 
 void NeumorphicInputField::setSuffixActive(bool active) {
@@ -277,6 +294,7 @@ void NeumorphicInputField::setMaxLines(int lines) {
         delete row->replaceWidget(_lineEdit, _textEdit);
         delete _lineEdit;
         _lineEdit = nullptr;
+        describe();
     }
     applyTheme();
 }
@@ -285,6 +303,7 @@ bool NeumorphicInputField::validate() {
     _error = _validator ? _validator(text()) : std::nullopt;
     _errorLabel->setText(_error.value_or(QString()));
     _errorLabel->setVisible(_error.has_value());
+    describe();
     return !_error.has_value();
 }
 
@@ -314,6 +333,7 @@ void NeumorphicInputField::rebuildTrailing() {
             _suffixButton->show();
         }
         _suffixButton->setIconData(_suffixIcon);
+        _suffixButton->setToolTip(_suffixToolTip);
         _suffixButton->setDepth(_suffixActive ? 2 : 0);
         // At the right end from its first paint: the panel may not be resized again for a long while.
         placeSuffixButton();

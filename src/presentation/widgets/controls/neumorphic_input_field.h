@@ -34,10 +34,17 @@ public:
     void setKeyboardType(Qt::InputMethodHints hints);
     void setValidator(Validator validator);
     void setReadOnly(bool readOnly);
-    void setSuffixIconData(std::optional<IconData> icon);
+    // toolTip names the button for the pointer and for assistive technology: it shows only an icon.
+    void setSuffixIconData(std::optional<IconData> icon, const QString& toolTip = {});
+    // The tooltip of a password's eye button, which says what a press does.
+    static QString revealToolTip(bool passwordShown);
     void setSuffixActive(bool active);
     // More than one line turns the field into a plain-text editor of that height.
     void setMaxLines(int lines);
+
+    // The name assistive technology reads for the field: the hint until a label shown beside it is given.
+    void setLabel(const QString& label);
+    QString label() const { return _label; }
 
     // Runs the validator and shows its error under the field; true when there is none.
     bool validate();
@@ -67,8 +74,11 @@ private:
     // with and without the button.
     int rowHeight() const;
     void placeSuffixButton();
+    void describe();
 
     QString _hintText;
+    QString _label;
+    QString _suffixToolTip;
     IconData _prefixIcon;
     NeumorphicContainer* _panel;
     QLabel* _prefixLabel;

@@ -85,6 +85,8 @@ NeumorphicConfirmCode::NeumorphicConfirmCode(Options options, QWidget* parent)
         auto* wellLayout = new QVBoxLayout(well);
         wellLayout->setContentsMargins(2, 2, 2, 2);
         auto* box = new QLineEdit(well);
+        // Each box holds one digit of the code the hint asks for.
+        box->setAccessibleName(QStringLiteral("%1 (%2/%3)").arg(_hint->text()).arg(i + 1).arg(_options.codeLength));
         box->setMaxLength(1);
         box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]")), box));
         box->setInputMethodHints(Qt::ImhDigitsOnly);

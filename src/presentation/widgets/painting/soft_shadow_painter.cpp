@@ -2,11 +2,13 @@
 
 #include "core/theme/neumorphic_constants.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -293,4 +295,30 @@ void SoftShadowPainter::paintFocusRing(QPainter& painter, const QRectF& rect, do
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(rect, radius, radius);
     painter.restore();
+}
+
+namespace {
+class FocusRingOver : public QObject {
+public:
+    FocusRingOver(QWidget* widget, double radius) : QObject(widget), _widget(widget), _radius(radius) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != _widget || event->type() != QEvent::Paint || !_widget->hasFocus())
+            return false;
+        // The widget paints first; the ring goes over what it painted.
+        static_cast<QObject*>(_widget)->event(event);
+        QPainter painter(_widget);
+        SoftShadowPainter::paintFocusRing(painter, QRectF(_widget->rect()).adjusted(1.5, 1.5, -1.5, -1.5), _radius);
+        return true;
+    }
+
+private:
+    QWidget* _widget;
+    double _radius;
+};
+} // namespace
+
+void SoftShadowPainter::ringWhenFocused(QWidget* widget, double radius) {
+    widget->installEventFilter(new FocusRingOver(widget, radius));
 }

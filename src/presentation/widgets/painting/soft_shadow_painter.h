@@ -8,6 +8,7 @@
 #include <optional>
 
 class QPainter;
+class QWidget;
 
 // How one soft-shadow surface looks: raised (depth > 0), inset (depth < 0) or flat (0).
 struct SoftShadowStyle {
@@ -49,4 +50,7 @@ public:
 
     // The keyboard focus's mark, as the soft buttons draw it: a thin accent outline along `rect`.
     static void paintFocusRing(QPainter& painter, const QRectF& rect, double radius);
+    // The same ring over a button that Qt's style draws (a flat tool or push button), whose style shows no focus:
+    // drawn after the widget's own paint, around its whole rectangle, while it has the focus.
+    static void ringWhenFocused(QWidget* widget, double radius);
 };

@@ -2,6 +2,7 @@
 
 #include "presentation/widgets/controls/readable_color.h"
 
+#include "presentation/widgets/controls/accessible_control.h"
 #include "presentation/widgets/controls/base_color_widget.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
 #include "presentation/widgets/painting/material_icons.h"
@@ -11,6 +12,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollArea>
@@ -67,12 +69,19 @@ public:
     SwatchCell(QRgb color, QWidget* parent) : QAbstractButton(parent), _color(color) {
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
+        // A colour has no name of its own on screen: it is read as the code the field then shows.
+        setAccessibleName(QColor(color).name().toUpper());
         // Tab reaches every colour and Space picks it; a tap leaves the focus where it was.
         setFocusPolicy(Qt::TabFocus);
     }
     QRgb color() const { return _color; }
 
 protected:
+    // The arrow keys go from colour to colour of the grid, by rows and columns.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!Accessibility::moveFocusInGrid(this, event))
+            QAbstractButton::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);

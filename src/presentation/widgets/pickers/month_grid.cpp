@@ -32,7 +32,9 @@ MonthGrid::MonthGrid(const QDate& month, QWidget* parent)
 
     auto* header = new QHBoxLayout();
     _previous = stepButton(Icons::chevron_left, this);
+    _previous->setToolTip(QStringLiteral("Mese precedente"));
     _next = stepButton(Icons::chevron_right, this);
+    _next->setToolTip(QStringLiteral("Mese successivo"));
     _title = PickerElements::label(QString(), this, 16, true);
     _title->setAlignment(Qt::AlignCenter);
     header->addWidget(_previous);

@@ -54,6 +54,7 @@ void NeumorphicCalendarSelector::_buildNeumorphicCalendarItem(QWidget* list, con
     toggle->setSwitchHeight(28);
     row->addWidget(text, 1);
     row->addWidget(toggle);
+    text->setBuddy(toggle);
     // Whatever value the switch asks for, the row toggles, so the last-one rule holds.
     connect(toggle, &AppNeumorphicSwitch::changed, this, [this, id](bool) { _toggleCalendar(id); });
     list->layout()->addWidget(item);

@@ -118,6 +118,7 @@ NeumorphicNationsSelector::NeumorphicNationsSelector(std::function<void(const Na
     header->setContentsMargins(edge, 0, 0, 0);
     header->addWidget(PickerElements::largeTitle(QStringLiteral("Seleziona Nazione"), _listPage), 1);
     auto* closeIcon = new NeumorphicButton(Icons::close, QString(), _listPage);
+    closeIcon->setToolTip(QStringLiteral("Chiudi"));
     closeIcon->setDepth(0);
     closeIcon->setPadding(4, 4);
     closeIcon->setContentColor(iconColor());

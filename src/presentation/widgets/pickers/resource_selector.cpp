@@ -32,18 +32,37 @@ namespace {
 const int kRowHeight = 72;
 const int kAvatar = 40;
 
-// Rows are drawn from the dialog's own data; the model only tells the view how many there are.
+// Rows are drawn from the dialog's own data; the model tells the view how many there are, and assistive technology
+// what each row reads as (its two lines) and whether it is chosen (a check box each).
 class RowModel : public QAbstractListModel {
 public:
-    explicit RowModel(std::function<int()> count, QObject* parent) : QAbstractListModel(parent), _count(count) {}
+    RowModel(const ResourceSelector* selector, std::function<int()> count, QObject* parent)
+        : QAbstractListModel(parent), _selector(selector), _count(count) {}
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : _count(); }
-    QVariant data(const QModelIndex&, int) const override { return {}; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= _count())
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+            return _selector->firstLine(index.row());
+        case Qt::AccessibleDescriptionRole:
+            return _selector->secondLine(index.row()).value_or(QString());
+        case Qt::CheckStateRole:
+            return _selector->isOn(index.row()) ? Qt::Checked : Qt::Unchecked;
+        default:
+            return {};
+        }
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return QAbstractListModel::flags(index) | Qt::ItemIsUserCheckable;
+    }
     void changedAll() {
         if (_count() > 0)
             emit dataChanged(index(0), index(_count() - 1));
     }
 
 private:
+    const ResourceSelector* _selector;
     std::function<int()> _count;
 };
 
@@ -247,6 +266,7 @@ void ResourceSelector::build() {
     column->addWidget(_title);
 
     _list = new RowList([this](int row) { toggleRow(row); }, panel());
+    _list->setAccessibleName(title());
     _list->setFrameShape(QFrame::NoFrame);
     _list->setUniformItemSizes(true);
     _list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -262,7 +282,8 @@ void ResourceSelector::build() {
         "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 3px; min-height: 24px; }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
-    auto* model = new RowModel([this] { return rowCount(); }, _list);
+    auto* model = new RowModel(
+        this, [this] { return rowCount(); }, _list);
     _list->setModel(model);
     _list->setItemDelegate(new RowDelegate(this, _list));
     connect(_list, &QListView::clicked, this, [this](const QModelIndex& index) { toggleRow(index.row()); });

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QAccessible>
+#include <QString>
+
+#include <functional>
+
+class QKeyEvent;
+class QWidget;
+
+// What a control that paints itself tells assistive technology (a screen reader, accerciser): the role it plays,
+// the name it goes by, its state beyond what every widget has (enabled, focused, shown) and the action that a
+// click, Space and Return run. A custom control declares it by inheriting this beside QWidget; the app's one
+// accessibility factory (Accessibility::install) answers for it. Buttons need not declare it: the factory answers for
+// every QAbstractButton, named by its text or else by its tooltip, checkable ones as check boxes.
+class AccessibleControl {
+public:
+    virtual QAccessible::Role accessibleRole() const = 0;
+    // The label the user sees. Empty: the widget's accessible name, a buddy label, its tooltip (an icon's button),
+    // else the texts it shows (the labels inside it).
+    virtual QString accessibleLabel() const { return {}; }
+    virtual QString accessibleValue() const { return {}; }
+    // The control's own state on top of the widget's: checkable and checked, selected, expanded...
+    virtual void addAccessibleState(QAccessible::State& state) const { Q_UNUSED(state) }
+    // What a click does, for assistive technology's press and toggle; a button's default is its click.
+    virtual void accessibleActivate();
+
+protected:
+    ~AccessibleControl() = default;
+    // For keyPressEvent: Space, Return or Enter run the action (once for a held key); false for any other key.
+    bool activateByKey(QKeyEvent* event);
+};
+
+namespace Accessibility {
+
+// Installs the factory. Qt tries it before its own, which the application object installs, so it belongs after that
+// and before the first widget is asked for its interface (Qt keeps the first answer). Again is harmless.
+void install();
+
+// A state of the control changed (a switch flipped, a tab chosen): assistive technology hears it.
+void notifyState(QWidget* control, QAccessible::State changed);
+void notifyNameChanged(QWidget* control);
+
+// Space, Return or Enter without a modifier: the keys that press a control (a held key repeats them).
+bool isPressKey(const QKeyEvent* event);
+
+// The arrow keys on a cell of a grid (a QGridLayout of its parent: days, hours, colours): the focus goes to the next
+// cell that way which takes it, sideways on to the next row; at the grid's edge it stays. False for any other key,
+// or outside a grid.
+bool moveFocusInGrid(QWidget* cell, const QKeyEvent* event);
+
+// For a test that walks every control and must not run what each does: while set, a press key on a declared control
+// is handed to the probe instead of running the control's action. None: the keys act.
+void setKeyActivationProbe(std::function<void(QWidget* control)> probe);
+
+} // namespace Accessibility
