@@ -1,5 +1,6 @@
 #include "gallery.h"
 
+#include "presentation/app/closing_note.h"
 #include "presentation/pages/settings/busy_dialog.h"
 #include "presentation/widgets/dialogs/neumorphic_check_conflict.h"
 #include "presentation/widgets/dialogs/neumorphic_confirm_alert.h"
@@ -201,4 +202,15 @@ GALLERY_ENTRY(NeumorphicConfirmCode_operator) {
 // The modal busy dialog: a narrow panel, the ring's shadow whole.
 GALLERY_ENTRY(BusyDialog) {
     return inWindow(new BusyDialog(), QSize(450, 300));
+}
+
+// The note of a close that waits for a write, while it waits and once the service did not confirm it.
+GALLERY_ENTRY(ClosingNote) {
+    return inWindow(new ClosingNote(), QSize(800, 600));
+}
+
+GALLERY_ENTRY(ClosingNote_unconfirmed) {
+    auto* note = new ClosingNote();
+    note->showEnded(false);
+    return inWindow(note, QSize(800, 600));
 }

@@ -1,7 +1,10 @@
 #include "core/providers/theme_provider.h"
+#include "core/services/preferences_store.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/clock.h"
+#include "presentation/app/closing_note.h"
 #include "presentation/app/notices.h"
+#include "presentation/pages/calendar_register/calendar_edit_dialog.h"
 #include "presentation/pages/documents/document_metadata_dialog.h"
 #include "presentation/pages/editor/duplicate_conflicts_dialog.h"
 #include "presentation/pages/editor/engagement_type_edit_dialog.h"
@@ -27,8 +30,11 @@
 #include "presentation/widgets/pickers/neumorphic_company_selector.h"
 #include "presentation/widgets/pickers/neumorphic_date_selector.h"
 #include "presentation/widgets/pickers/neumorphic_multi_date_selector.h"
+#include "presentation/widgets/pickers/neumorphic_nations_selector.h"
 #include "presentation/widgets/pickers/neumorphic_time_selector.h"
 #include "presentation/widgets/pickers/resource_selector.h"
+#include "support/fake_holiday_server.h"
+#include "support/page_test_context.h"
 #include "support/widget_theme_fixture.h"
 
 #include <QAbstractItemView>
@@ -159,6 +165,9 @@ QString unreadable(NeumorphicDialogBase* dialog) {
                           .arg(box.height());
     }
     for (NeumorphicButton* button : content->findChildren<NeumorphicButton*>()) {
+        // A view not shown (a page of a stack) is not read, and a list's rows scroll within the list.
+        if (!button->isVisibleTo(dialog) || inList(button))
+            continue;
         within(button);
         const QSize hint = button->sizeHint();
         if (button->width() < hint.width() || button->height() < hint.height())
@@ -214,9 +223,9 @@ const QString longName = "Massimiliano Bianchi Ferraresi di Castelnuovo";
 const QString longTitle = "Trasloco della sede principale con tutti gli arredi degli uffici";
 
 // Every kind of dialog of the app, on the dialog base, opened over `page`. The pickers that open through a task
-// keep it in `tasks`.
-NeumorphicDialogBase* openKind(const QString& kind, QWidget* page, Notices& notices,
-                               std::vector<QCoro::Task<>>& tasks) {
+// keep it in `tasks`; one that writes through the app (the calendar's name) uses its context.
+NeumorphicDialogBase* openKind(const QString& kind, QWidget* page, Notices& notices, std::vector<QCoro::Task<>>& tasks,
+                               AppContext* context) {
     NeumorphicDialogBase* dialog = nullptr;
     const QDateTime march(QDate(2025, 3, 14), QTime(9, 30));
     if (kind == "operator deletion") {
@@ -307,6 +316,16 @@ NeumorphicDialogBase* openKind(const QString& kind, QWidget* page, Notices& noti
             accounts.append(account);
         }
         dialog = new NeumorphicCompanySelector(accounts, page);
+    } else if (kind == "calendar name") {
+        Calendar calendar{4, 1, "Traslochi e sgomberi di cantine, solai e magazzini"};
+        dialog = new CalendarEditDialog(*context, 1, calendar, QColor(Qt::blue), QColor(Qt::gray), page);
+    } else if (kind == "countries") {
+        // The list as the public-holiday service answers it (see AppWindow::open).
+        dialog = new NeumorphicNationsSelector([](const NagerCountry&) {}, page);
+    } else if (kind == "closing note") {
+        ClosingNote* note = ClosingNote::open(page);
+        note->showEnded(false);
+        return note;
     } else if (kind == "operator picker") {
         QList<Employee> employees;
         for (int i = 1; i <= 4; ++i)
@@ -339,7 +358,41 @@ const QStringList allKinds{"operator deletion",
                            "colour",
                            "operators",
                            "companies",
-                           "operator picker"};
+                           "operator picker",
+                           "calendar name",
+                           "countries",
+                           "closing note"};
+
+WidgetThemeFixture* sharedTheme = nullptr;
+std::shared_ptr<Clock> sharedClock;
+
+// The app's world for a dialog that writes through it (the calendar's name): the stand-in service and a context
+// over it. The context points the process-wide theme, preferences and clock at its own and clears them as it goes:
+// the fixture's are put back, for the dialog and after it.
+struct ContextWorld {
+    ContextWorld() { restore(); }
+    ~ContextWorld() {
+        world.reset();
+        restore();
+    }
+    static void restore() {
+        PreferencesStore::setInstance(sharedTheme->store());
+        ThemeProvider::setInstance(sharedTheme->provider());
+        Clock::setInstance(sharedClock);
+    }
+    std::unique_ptr<PageTestContext> world = std::make_unique<PageTestContext>();
+};
+
+// The country list of the public-holiday service, long names among them.
+QByteArray countryList() {
+    QStringList rows;
+    for (const char* name : {"Italy", "Austria", "South Georgia and the South Sandwich Islands",
+                             "Saint Vincent and the Grenadines", "Bosnia and Herzegovina", "France", "Germany"})
+        rows << QString(R"({"countryCode":"%1","name":"%2"})").arg(QString(name).left(2).toUpper(), name);
+    for (int i = 0; i < 30; ++i)
+        rows << QString(R"({"countryCode":"Z%1","name":"Paese %2"})").arg(QChar('A' + i % 26)).arg(i);
+    return "[" + rows.join(",").toUtf8() + "]";
+}
 
 // The window as the app has one: a main window whose layout holds the page a dialog is opened from, with the
 // window's notices. A child of a widget with a layout is first laid out at Qt's first size for children, 100 x 30,
@@ -352,9 +405,29 @@ struct AppWindow {
         notices = new Notices(page);
         window.show();
     }
-    // A dialog of the kind over the page.
-    NeumorphicDialogBase* open(const QString& kind) { return openKind(kind, page, *notices, tasks); }
+    // A dialog of the kind over the page, with what it reads or writes through.
+    NeumorphicDialogBase* open(const QString& kind) {
+        if (kind == "calendar name")
+            world = std::make_unique<ContextWorld>();
+        if (kind == "countries") {
+            countries = std::make_unique<FakeHolidayServer>();
+            countries->answer(200, countryList());
+            countries->install();
+        }
+        NeumorphicDialogBase* dialog =
+            openKind(kind, page, *notices, tasks, world ? world->world->context.get() : nullptr);
+        if (kind == "countries") {
+            auto* selector = static_cast<NeumorphicNationsSelector*>(dialog);
+            if (!QTest::qWaitFor([selector] { return selector->view() == NeumorphicNationsSelector::View::List; },
+                                 30000))
+                return nullptr;
+        }
+        return dialog;
+    }
 
+    // Gone last: the dialogs over the window use them to the end.
+    std::unique_ptr<ContextWorld> world;
+    std::unique_ptr<FakeHolidayServer> countries;
     QMainWindow window;
     QWidget* page;
     Notices* notices;
@@ -385,7 +458,9 @@ private:
 private slots:
     void initTestCase() {
         _theme.install(this);
-        Clock::setInstance(std::make_shared<FixedClock>(QDateTime(QDate(2025, 3, 14), QTime(9, 30))));
+        sharedTheme = &_theme;
+        sharedClock = std::make_shared<FixedClock>(QDateTime(QDate(2025, 3, 14), QTime(9, 30)));
+        Clock::setInstance(sharedClock);
     }
 
     // Each kind of confirmation dialog with long texts, in the smallest window and in an ordinary one: every text is
@@ -489,7 +564,7 @@ private slots:
         NeumorphicDialogBase* dialog = app.open(kind);
         QVERIFY(dialog);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()) || kind == "busy");
+        QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()) || kind == "busy" || kind == "closing note");
         const QList<QWidget*> choices = choicesOf(dialog);
         QSet<QWidget*> reached;
         for (int i = 0; i < 3 * choices.size() + 2 && QApplication::focusWidget(); ++i) {

@@ -160,11 +160,13 @@ QCoro::Task<> PlanningBoardPage::_moveEngagement(Engagement engagement, int sour
     move.targetDay = day;
     move.sourceResourceId = sourceId;
     move.targetResourceId = targetId;
+    // The names as a sentence says them: an operator's label stands on two lines, name over surname.
     for (const BoardResource& resource : _state->resources()) {
+        const QString name = resource.label.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
         if (resource.id == sourceId)
-            move.sourceName = resource.label;
+            move.sourceName = name;
         if (resource.id == targetId)
-            move.targetName = resource.label;
+            move.targetName = name;
     }
     auto moving = changer.moveEngagement(move);
     const EngagementChangeResult result = co_await moving;

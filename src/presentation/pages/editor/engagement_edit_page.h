@@ -83,7 +83,9 @@ private:
     void _deleteEngagement();
     QCoro::Task<> _runSave();
     // Asks whether a saved member of a series carries its change to the others, and carries it when told.
-    QCoro::Task<> _offerCarryOver(EngagementDraft draft, Engagement saved);
+    // Whether it told the save's outcome itself: a carry-over stopped by a failure says in one notice that the
+    // engagement was saved and how far the series was brought along.
+    QCoro::Task<bool> _offerCarryOver(EngagementDraft draft, Engagement saved);
     QCoro::Task<> _runDuplicate();
     QCoro::Task<> _runDelete();
 

@@ -112,18 +112,21 @@ QCoro::Task<> EngagementEditPage::_runSave() {
     }
     _saveKeys = CreateKeys();
 
+    bool told = false;
     if (loaded && EngagementChanger::seriesOf(*loaded)) {
         auto offer = _offerCarryOver(draft, *saved.engagement);
-        co_await offer;
+        told = co_await offer;
         if (!alive)
             co_return;
     }
-    notices().show(QStringLiteral("Intervento salvato con successo!"), Notices::green());
+    if (!told)
+        notices().show(QStringLiteral("Intervento salvato con successo!"), Notices::green());
     _closeDone();
 }
 
-QCoro::Task<> EngagementEditPage::_offerCarryOver(EngagementDraft draft, Engagement saved) {
+QCoro::Task<bool> EngagementEditPage::_offerCarryOver(EngagementDraft draft, Engagement saved) {
     auto alive = guard();
+    bool told = false;
     NeumorphicConfirmAlert::Options options;
     options.title = QStringLiteral("Aggiorna Duplicati");
     options.message = QStringLiteral("Questo intervento fa parte di una serie duplicata.\nVuoi applicare le "
@@ -137,7 +140,7 @@ QCoro::Task<> EngagementEditPage::_offerCarryOver(EngagementDraft draft, Engagem
     auto ask = NeumorphicConfirmAlert::ask(host, options);
     auto answer = co_await ask;
     if (!alive || !answer || !*answer)
-        co_return;
+        co_return told;
     EngagementChangeResult outcome;
     {
         Edits edits(context(), _model.user().companyId);
@@ -145,12 +148,17 @@ QCoro::Task<> EngagementEditPage::_offerCarryOver(EngagementDraft draft, Engagem
         outcome = co_await carry;
     }
     if (!alive)
-        co_return;
+        co_return told;
     if (outcome.failure) {
         const QString text = QStringLiteral("Errore durante la propagazione delle modifiche: ") +
                              AppException::describe(outcome.failure);
         qWarning().noquote() << text;
-        notices().show(text, Notices::red());
+        // The engagement itself stands, and so do the members updated before the failure: one notice says both.
+        const int updated = outcome.count(EngagementChangeResult::Write::engagement);
+        notices().show(QStringLiteral("Intervento salvato, ma ") + text.left(1).toLower() + text.mid(1) +
+                           QStringLiteral(" (interventi della serie aggiornati prima dell'errore: %1)").arg(updated),
+                       Notices::orange());
+        told = true;
     } else if (outcome.skippedDays.isEmpty()) {
         notices().show(QStringLiteral("Tutti gli interventi duplicati sono stati aggiornati."), Notices::green());
     } else {
@@ -158,6 +166,7 @@ QCoro::Task<> EngagementEditPage::_offerCarryOver(EngagementDraft draft, Engagem
                            EngagementFormRules::dayList(outcome.skippedDays) + QStringLiteral("."),
                        Notices::orange());
     }
+    co_return told;
 }
 
 // ---- duplication ----
@@ -298,6 +307,7 @@ QCoro::Task<> EngagementEditPage::_runDelete() {
     }
     _setLoading(true);
     std::exception_ptr failure;
+    int deleted = 0;
     {
         Edits edits(context(), _model.user().companyId);
         if (wholeSeries) {
@@ -305,6 +315,7 @@ QCoro::Task<> EngagementEditPage::_runDelete() {
             auto remove = edits.changer.deleteSeries(seriesId);
             const EngagementChangeResult removed = co_await remove;
             failure = removed.failure;
+            deleted = removed.count(EngagementChangeResult::Write::engagement);
         } else {
             const int id = *_model.engagementId();
             auto remove = edits.changer.deleteEngagement(id);
@@ -314,6 +325,15 @@ QCoro::Task<> EngagementEditPage::_runDelete() {
     }
     if (!alive)
         co_return;
+    if (failure && deleted > 0) {
+        // The members deleted before the failure stay deleted, this one perhaps among them: the notice says how many
+        // went, and the page below reads the series anew.
+        notices().show(QStringLiteral("Errore durante l'eliminazione: ") + AppException::describe(failure) +
+                           QStringLiteral(" (interventi della serie eliminati prima dell'errore: %1)").arg(deleted),
+                       Notices::orange());
+        _closeDone();
+        co_return;
+    }
     if (failure) {
         _setLoading(false);
         std::rethrow_exception(failure);

@@ -209,6 +209,7 @@ private slots:
     void failedLinkMovePutsTheDatesBack();
     void halfDoneMoveSaysWhatIsStored_data();
     void halfDoneMoveSaysWhatIsStored();
+    void halfDoneOperatorMoveShowsWhereItStands();
     void changeMadeSinceTheLoadSurvives();
     void noDropWhileAMoveRuns();
     void resourceAlreadyHoldingTheEngagement_data();
@@ -514,6 +515,35 @@ void TestBoardDrop::halfDoneMoveSaysWhatIsStored() {
     QVERIFY(!cardPoint(board, 100, 2, cardDay).isNull());
     const QList<int> after = vehicles.size() == 2 ? QList<int>{1, 2} : QList<int>{2};
     QCOMPARE(resourcesOf(t, true, 100), after);
+}
+
+// On the operator board: the new time went through, the operator's link did not and the old time could not be put
+// back. The notice says so, and the board, read anew, shows the card on its old operator at its new day.
+void TestBoardDrop::halfDoneOperatorMoveShowsWhereItStands() {
+    PageTestContext t(dropSeed());
+    FaultProxy proxy("127.0.0.1", t.service.port());
+    routeThrough(proxy);
+    PlanningBoardPage* board = showBoard(t, false);
+    QVERIFY(board);
+    t.service.faults().failWith("PUT", LinkEngagementEmployeeRepository::resource, 500);
+    const QByteArray engagements = "/api-new/v1/" + EngagementRepository::resource.toLatin1();
+    proxy.add({FaultProxy::Kind::refuse, "PUT", engagements, 0, 0, 1, 1}); // the move's own PUT passes
+    const QDate target = kToday.addDays(3);
+    const DragOutcome outcome = drag(board, 100, 11, kToday, 12, target);
+    QVERIFY(outcome.dropAccepted);
+    QVERIFY(moveEnded(board));
+
+    QCOMPARE(resourcesOf(t, false, 100), QList<int>{11});
+    QCOMPARE(startOf(t, 100), stamp(target, 8));
+    const QStringList texts = t.notices().historyTexts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().startsWith("Errore durante lo spostamento: Exception: "), qPrintable(texts.first()));
+    QVERIFY2(texts.first().endsWith(". L'intervento «Trasloco» è ancora assegnato a Mario Rossi, ma con il nuovo "
+                                    "orario, 19/03/2026 alle 08:00."),
+             qPrintable(texts.first()));
+    QTRY_VERIFY_WITH_TIMEOUT(!cardPoint(board, 100, 11, target).isNull(), 30000);
+    QVERIFY(cardPoint(board, 100, 11, kToday).isNull());
+    QVERIFY(cardPoint(board, 100, 12, target).isNull());
 }
 
 void TestBoardDrop::changeMadeSinceTheLoadSurvives() {

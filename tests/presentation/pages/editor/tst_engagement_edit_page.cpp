@@ -702,20 +702,40 @@ private slots:
         QCOMPARE(t.notices().historyTexts(), expected);
     }
 
+    // A carry-over that a failure stops: the engagement stands, and so do the members updated before it; one notice
+    // says both, and the editor goes as after any save that stood.
+    void failedCarryOverIsReported_data() {
+        QTest::addColumn<int>("passing"); // member updates that go through before the refused one
+        QTest::newRow("the first member refused") << 0;
+        QTest::newRow("the second member refused") << 1;
+    }
     void failedCarryOverIsReported() {
+        QFETCH(int, passing);
         PageTestContext t(EditorSeed::world());
+        FaultProxy proxy("127.0.0.1", t.service.port());
+        t.changeInstallation([&](InstallationSettings& s) { s.dataServiceBase = proxy.baseUrl(); });
         auto o = open(t, 111);
+        type(Access::titleField(o.page), "Serie nuova");
         QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
         auto* alert = waitFor<NeumorphicConfirmAlert>(t);
         QVERIFY(alert);
-        t.service.faults().failWith(QByteArray("PUT"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
-        t.service.faults().failWith(QByteArray("PATCH"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
+        FaultProxy::Fault refusal{FaultProxy::Kind::refuse, "PUT", "/api-new/v1/EN01_ENGAGEMENTS"};
+        refusal.skip = passing;
+        proxy.add(refusal);
         QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
         QTRY_VERIFY(o.result->has_value());
+        QCOMPARE(o.result->value().toBool(), true);
         const QStringList texts = t.notices().historyTexts();
-        QCOMPARE(texts.size(), 2);
-        QVERIFY(texts[0].startsWith("Errore durante la propagazione delle modifiche: "));
-        QCOMPARE(texts[1], QString("Intervento salvato con successo!"));
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(
+            texts[0].startsWith("Intervento salvato, ma errore durante la propagazione delle modifiche: Exception: "),
+            qPrintable(texts[0]));
+        QVERIFY2(texts[0].endsWith(QString("(interventi della serie aggiornati prima dell'errore: %1)").arg(passing)),
+                 qPrintable(texts[0]));
+        QCOMPARE(t.notices().history().last().background, Notices::orange());
+        QCOMPARE(titleOf(t, 111), QString("Serie nuova"));
+        const int carried = int(titleOf(t, 110) == "Serie nuova") + int(titleOf(t, 112) == "Serie nuova");
+        QCOMPARE(carried, passing);
     }
 
     // A member that the carried-over times would double-book keeps its old times and its day is named.
@@ -1022,6 +1042,46 @@ private slots:
         QTRY_VERIFY(t.notices().historyTexts().join("|").contains("Errore durante l'eliminazione: "));
         QTRY_VERIFY(!Access::model(o.page).isLoading());
         QVERIFY(!o.result->has_value());
+    }
+
+    // A series deletion that a failure stops: the members deleted before it stay deleted, the notice says how many,
+    // and the editor goes so that the page below shows what stands; with none deleted the editor stays.
+    void failedSeriesDeletion_data() {
+        QTest::addColumn<int>("passing"); // member deletions that go through before the refused one
+        QTest::newRow("the first member refused") << 0;
+        QTest::newRow("the second member refused") << 1;
+    }
+    void failedSeriesDeletion() {
+        QFETCH(int, passing);
+        PageTestContext t(EditorSeed::world());
+        FaultProxy proxy("127.0.0.1", t.service.port());
+        t.changeInstallation([&](InstallationSettings& s) { s.dataServiceBase = proxy.baseUrl(); });
+        auto o = open(t, 111);
+        FaultProxy::Fault refusal{FaultProxy::Kind::refuse, "DELETE", "/api-new/v1/EN01_ENGAGEMENTS"};
+        refusal.skip = passing;
+        proxy.add(refusal);
+        QTest::mouseClick(Access::deleteButton(o.page), Qt::LeftButton);
+        auto* alert = waitFor<NeumorphicDuplicateDeleteAlert>(t);
+        QVERIFY(alert);
+        QTest::mouseClick(alert->seriesButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(t.notices().historyTexts().size(), 1, 30000);
+        const QString text = t.notices().historyTexts().first();
+        QVERIFY2(text.startsWith("Errore durante l'eliminazione: Exception: "), qPrintable(text));
+        int left = 0;
+        for (int id : {110, 111, 112})
+            left += stored(t, id).is_null() ? 0 : 1;
+        QCOMPARE(left, 3 - passing);
+        if (passing > 0) {
+            QVERIFY2(text.endsWith(QString("(interventi della serie eliminati prima dell'errore: %1)").arg(passing)),
+                     qPrintable(text));
+            QTRY_VERIFY(o.result->has_value());
+            QCOMPARE(o.result->value().toBool(), true);
+        } else {
+            QVERIFY2(!text.contains("prima dell'errore"), qPrintable(text));
+            QTRY_VERIFY(!Access::model(o.page).isLoading());
+            QVERIFY(!o.result->has_value());
+        }
+        QCOMPARE(t.notices().historyTexts().size(), 1);
     }
 
     // ---- every successful save closes the editor ----
