@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -123,6 +124,17 @@ std::vector<int> openPeers(quint16 port, const QByteArray& requests) {
     return peers;
 }
 
+// What the service has sent the peers and they have not read: their sockets' unread bytes, together.
+qint64 unreadBytes(const std::vector<int>& peers) {
+    qint64 total = 0;
+    for (const int fd : peers) {
+        int waiting = 0;
+        if (::ioctl(fd, FIONREAD, &waiting) == 0)
+            total += waiting;
+    }
+    return total;
+}
+
 bool writeSeed(const QString& path) {
     ordered_json vehicles = ordered_json::array();
     for (int id = 1; id <= kVehicles; ++id)
@@ -194,6 +206,7 @@ int main(int argc, char* argv[]) {
     qint64 peakKb = startKb;
     const qint64 heldKb = settledKb(pid, 5000, &peakKb);
     QThread::msleep(1000);
+    const qint64 unread = unreadBytes(peers);
     reading = false;
     readerThread.join();
     const double heldSeconds = held.elapsed() / 1000.0;
@@ -218,6 +231,7 @@ int main(int argc, char* argv[]) {
                 "answers (%.1f s): median %.1f ms, longest %.1f ms, target 1000 ms: %s\n",
                 kVehicles, waits.size(), heldSeconds, BenchCommon::median(waits), longest,
                 longest < 1000 ? "OK" : "OVER TARGET");
+    std::printf("  the peers hold %.1f MB of answers unread in their sockets\n", double(unread) / 1e6);
     std::printf("  resident memory: %lld MB before, %lld MB while held, peak %lld MB (%lld MB over the start; budget "
                 "%lld MB): %s\n",
                 startKb / 1024, heldKb / 1024, peakKb / 1024, (peakKb - startKb) / 1024, budgetKb / 1024,

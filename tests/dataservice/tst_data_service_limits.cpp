@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/resource.h>
+
 using nlohmann::ordered_json;
 
 namespace {
@@ -92,21 +94,38 @@ bool putVehiclePicture(TestDataService& service, const QString& fileName, const 
     return QDir().mkpath(folder) && picture.open(QIODevice::WriteOnly) && picture.write(bytes) == bytes.size();
 }
 
-// The rows of a test of peers over several client addresses.
+// The rows of a test of peers over several client addresses: a few from each, and the crowd of six hundred that
+// once shut a reading client out for a minute and a half.
 void peerAddressRows() {
     QTest::addColumn<int>("addresses"); // of the peers, from 127.0.0.10 on
-    QTest::newRow("three addresses") << 3;
-    QTest::newRow("six addresses") << 6;
+    QTest::addColumn<int>("perAddress");
+    QTest::newRow("three addresses") << 3 << 8;
+    QTest::newRow("six addresses") << 6 << 8;
+    QTest::newRow("600 peers over three addresses") << 3 << 200;
 }
 
-constexpr int kPeersPerAddress = 8;
+// Room for the peers' sockets and the service's ends of them in this one process: the soft limit on open files
+// raised towards the hard one when it is lower (the service keeps its cap below it). False when even that is short.
+bool roomForSockets(int peers) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    const rlim_t wanted = rlim_t(2 * peers + 256);
+    if (limit.rlim_cur >= wanted)
+        return true;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted)
+        return false;
+    limit.rlim_cur = wanted;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
 
-// Peers from 127.0.0.10 on, kPeersPerAddress from each address, that send the requests and read next to nothing.
-std::vector<std::unique_ptr<RawClient>> peersSending(quint16 port, int addresses, const QByteArray& requests) {
+// Peers from 127.0.0.10 on, perAddress from each address, that send the requests and read next to nothing.
+std::vector<std::unique_ptr<RawClient>> peersSending(quint16 port, int addresses, int perAddress,
+                                                     const QByteArray& requests) {
     std::vector<std::unique_ptr<RawClient>> peers;
     for (int a = 0; a < addresses; ++a) {
         const QHostAddress from(QStringLiteral("127.0.0.%1").arg(10 + a));
-        for (int i = 0; i < kPeersPerAddress; ++i) {
+        for (int i = 0; i < perAddress; ++i) {
             peers.push_back(std::make_unique<RawClient>(port, 1024, from));
             peers.back()->send(requests);
         }
@@ -760,6 +779,9 @@ void TestDataServiceLimits::aReaderIsAnsweredWhilePeersHoldTheBudget_data() {
 // addresses' shares or the budget's part for all is what stops them. Once they go, nothing of theirs is counted.
 void TestDataServiceLimits::aReaderIsAnsweredWhilePeersHoldTheBudget() {
     QFETCH(int, addresses);
+    QFETCH(int, perAddress);
+    if (!roomForSockets(addresses * perAddress))
+        QSKIP("the limit on open files leaves no room for the peers' sockets in this process");
     DataService::Options options = patientOptions(); // the peers keep what they hold for as long as the test runs
     options.limits.maxBufferedBytes = 16 << 20;
     TestDataService service(options, vehicleSeed(100, 10000));
@@ -775,7 +797,10 @@ void TestDataServiceLimits::aReaderIsAnsweredWhilePeersHoldTheBudget() {
     QVERIFY(first);
     QCOMPARE(first->status, 200);
 
-    std::vector<std::unique_ptr<RawClient>> peers = peersSending(service.port(), addresses, list.repeated(8));
+    std::vector<std::unique_ptr<RawClient>> peers =
+        peersSending(service.port(), addresses, perAddress, list.repeated(8));
+    // Every peer in, beside the reader.
+    QVERIFY(waitUntil([&] { return service.service().openConnections() == int(peers.size()) + 1; }, 30000));
     QVERIFY(waitUntil([&] { return service.service().parkedConnections() > 0; }, 30000));
     waitUntilSettled([&] { return service.requestCount("VE01_VEHICLES"); }, 700);
     const qint64 held = service.service().bufferedBytes();
@@ -816,6 +841,9 @@ void TestDataServiceLimits::aBurstOfPeersDelaysAReaderByATurnEach_data() {
 // is built a pass, so that the count is the loop's, not the machine's speed.
 void TestDataServiceLimits::aBurstOfPeersDelaysAReaderByATurnEach() {
     QFETCH(int, addresses);
+    QFETCH(int, perAddress);
+    if (!roomForSockets(addresses * perAddress))
+        QSKIP("the limit on open files leaves no room for the peers' sockets in this process");
     DataService::Options options = patientOptions();
     options.limits.answerSliceMs = 0;
     TestDataService service(options, vehicleSeed(100, 10000));
@@ -823,7 +851,9 @@ void TestDataServiceLimits::aBurstOfPeersDelaysAReaderByATurnEach() {
     RawClient reader(service.port());
     QVERIFY(reader.connected());
 
-    const auto peers = peersSending(service.port(), addresses, get("/api-new/v1/VE01_VEHICLES", key).repeated(8));
+    const auto peers =
+        peersSending(service.port(), addresses, perAddress, get("/api-new/v1/VE01_VEHICLES", key).repeated(8));
+    QVERIFY(waitUntil([&] { return service.service().openConnections() == int(peers.size()) + 1; }, 30000));
     QVERIFY(waitUntil([&] { return service.service().parkedConnections() >= int(peers.size()) / 2; }, 30000));
 
     for (int round = 0; round < 3; ++round) {

@@ -1,12 +1,15 @@
 #include "support/page_loads.h"
 
 #include "data/models/company.h"
+#include "data/repositories/employee_repository.h"
+#include "presentation/app/credential_store.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/boards/planning_board_page.h"
 #include "presentation/pages/calendar_register/calendars_page.h"
 #include "presentation/pages/dashboard/home_page.h"
 #include "presentation/pages/editor/engagement_edit_page.h"
 #include "presentation/pages/holidays/holidays_page.h"
+#include "presentation/pages/login/login_page.h"
 #include "presentation/pages/monthly_calendar/monthly_calendar_page.h"
 #include "presentation/pages/registers/company_page.h"
 #include "presentation/pages/registers/employee_edit_page.h"
@@ -24,6 +27,7 @@
 #include "support/wait_until.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace PageLoads {
 
@@ -65,6 +69,27 @@ QCoro::Task<> popped(QCoro::Task<QVariant> pushed) {
     co_await pushed;
 }
 
+// The administrator's number and password as an earlier login with "Salva password" left them, the password also
+// in the service's store: the login page logs in with them by itself. No session stands yet: the login makes it.
+Page* rememberedLogin(PageTestContext& t) {
+    const QString number = QStringLiteral("333001");
+    const QString password = QStringLiteral("segreto");
+    t.context->clearSession();
+    const QString hash = t.service.service().passwordVault().hash(EmployeeRepository::encryptPassword(password));
+    t.service.exec(QStringLiteral("UPDATE EM01_EMPLOYEES SET EM01_PASSWORD = '%1' WHERE EM01_ID = 1").arg(hash));
+    t.prefs.setString(LoginPage::lastNumberKey, number);
+    t.credentials.set(CredentialStore::savedPasswordKey, password);
+    return PageFactory::loginPage(*t.context);
+}
+
+// The page the remembered login leads to: the first page once it has entered it, or the login page once it has
+// given up and shows its form.
+Page* afterTheLogin(PageTestContext& t, Page* login) {
+    const QPointer<LoginPage> page(qobject_cast<LoginPage*>(login));
+    waitUntil([&] { return !page || t.currentPage() != page.data() || !page->isAutoLogin(); }, 30000);
+    return t.currentPage();
+}
+
 } // namespace
 
 Json seed() {
@@ -87,6 +112,24 @@ void logIn(PageTestContext& t, const Employee& user) {
 
 QList<PageCase> all() {
     return {
+        {"login", &rememberedLogin,
+         [](Page* page) {
+             if (auto* home = qobject_cast<HomePage*>(page))
+                 return !home->isLoading() && page->runningTasks() == 0;
+             auto* login = qobject_cast<LoginPage*>(page);
+             return login && !login->isAutoLogin() && page->runningTasks() == 0;
+         },
+         [](Page* page) {
+             auto* home = qobject_cast<HomePage*>(page);
+             if (!home)
+                 return QStringLiteral("still the login page");
+             const std::optional<Company>& company = page->context().company();
+             return QStringLiteral("%1: %2 operators, %3 vehicles")
+                 .arg(company ? company->companyName.value_or(QString()) : QString())
+                 .arg(home->totalEmployees())
+                 .arg(home->totalVehicles());
+         },
+         "Trasporti Rossi: 3 operators, 2 vehicles", true, &afterTheLogin},
         {"dashboard", [](PageTestContext& t) { return PageFactory::homePage(*t.context, administrator()); },
          [](Page* page) {
              auto* home = static_cast<HomePage*>(page);
@@ -200,6 +243,8 @@ Page* showAndLoad(PageTestContext& t, const PageCase& page) {
     } else {
         t.show(shown);
     }
+    if (page.through)
+        shown = page.through(t, shown);
     if (!waitUntil([&] { return page.loaded(shown); }, 30000))
         qWarning("%s did not load", page.name);
     QCoreApplication::processEvents();

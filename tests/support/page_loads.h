@@ -30,12 +30,17 @@ struct PageCase {
     std::function<bool(Page*)> loaded;
     std::function<QString(Page*)> shown;
     QString expected;
-    // Its reads' failures go to the console only: the page shows what it has without them (the settings).
+    // Its reads' failures go to the console only: the page shows what it has without them (the settings, the
+    // remembered login).
     bool quietReads = false;
+    // What follows the page's showing until the page whose load is looked at shows (the login page logs in by
+    // itself and enters the first page); none: the page shown is the one.
+    std::function<Page*(PageTestContext&, Page*)> through = {};
 };
-// The dashboard, both boards, the monthly calendar, the registers of vehicles, operators and calendars, the
-// holidays, the statistics, the company page, the settings, the operator's and the vehicle's editors and the
-// engagement editor: every page that reads a cached table.
+// The login page (the remembered number and password: it logs in by itself, reading the cache offline, and enters
+// the dashboard), the dashboard, both boards, the monthly calendar, the registers of vehicles, operators and
+// calendars, the holidays, the statistics, the company page, the settings, the operator's and the vehicle's editors
+// and the engagement editor: every page that reads a cached table.
 QList<PageCase> all();
 
 // Shows the page and waits for its load (30 s at most); the editor over a page of its own, as the app pushes it.

@@ -23,6 +23,7 @@
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <csignal>
@@ -113,6 +114,7 @@ int runTheApp(int argc, char* argv[]) {
     bool started = false;
     QString note;
     bool loginSaid = false;
+    bool titleSaid = false;
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -145,6 +147,12 @@ int runTheApp(int argc, char* argv[]) {
         if (!loginSaid && page && page->routeName() == QLatin1String("LoginPage")) {
             loginSaid = true;
             say("LOGIN");
+        }
+        // Once the login page shows, the title is the base one for as long as the window stays.
+        const QString title = window->windowHandle() ? window->windowHandle()->title() : QString();
+        if (loginSaid && !titleSaid && title != WindowPersistence::baseTitle()) {
+            titleSaid = true;
+            say("TITLE AFTER LOGOUT " + title.toUtf8());
         }
         if (!window->isVisible()) {
             say("WINDOW GONE");
@@ -329,8 +337,10 @@ void TestAppQuit::wayOutWithHeldWork() {
         std::printf("QUIT %s: ended %lld ms after the request, the reads still held\n", QTest::currentDataTag(),
                     qint64(endedAfter));
     }
-    if (way == QLatin1String("logout"))
+    if (way == QLatin1String("logout")) {
         QVERIFY(output.contains("LOGIN"));
+        QVERIFY2(!output.contains("TITLE AFTER LOGOUT"), everything.constData());
+    }
 }
 
 void TestAppQuit::secondSignalOfAKindEndsASaveAtOnce() {

@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -105,7 +106,11 @@ int runTheApp(int argc, char* argv[]) {
                 if (qobject_cast<MainWindow*>(widget))
                     widget->close();
     });
-    const int code = AppMain::run(app);
+    // The bound is far: the way out must end by itself, its cache steps run, however busy the machine is (the
+    // bound itself is tst_app_quit's).
+    AppMain::WayOut wayOut;
+    wayOut.bound = std::chrono::milliseconds(60000);
+    const int code = AppMain::run(app, {}, wayOut);
     const CacheWorker::BusyWaits waits = DatabaseHelper::instance().busyWaits();
     std::printf("WAITS %d %lld\n", waits.longestJobMs, static_cast<long long>(waits.totalMs));
     std::fflush(stdout);
