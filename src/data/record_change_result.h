@@ -31,6 +31,8 @@ struct RecordChange {
         picture,
         // The calendars of a new record, written as a change of it once it exists.
         calendarLinks,
+        // A document's file on the cloud drive, stored or deleted.
+        file,
     };
 };
 
