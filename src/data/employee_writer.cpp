@@ -42,6 +42,16 @@ QCoro::Task<EmployeeWriter::Result> EmployeeWriter::updateEmployee(EmployeeDraft
     co_return result;
 }
 
+QCoro::Task<EmployeeWriter::Result> EmployeeWriter::stampLogin(int employeeId, QString appVersion, QString deviceModel,
+                                                               QString ipAddress) {
+    Result result;
+    auto stamping = repository().updateLoginInfo(appVersion, deviceModel, employeeId, ipAddress);
+    co_await stamping;
+    result.outcome = RecordChange::Outcome::saved;
+    result.done << Write::update;
+    co_return result;
+}
+
 QCoro::Task<Employee> EmployeeWriter::storeNew(Employee record, QString password) {
     return repository().createEmployee(std::move(record), std::move(password), keys());
 }

@@ -22,9 +22,9 @@ struct EmployeeDraft {
     QString alertDaysBeforeMedical;
 };
 
-// The one writer of operators: a new one with its calendars, a change, the photo and the deletion, each ending in
-// one RecordChangeResult. The keys are those of the user action it serves (a save and its retries). The client and
-// the cache must outlive every task started on it.
+// The one writer of operators: a new one with its calendars, a change, the photo, the deletion and the login's
+// stamp, each ending in one RecordChangeResult. The keys are those of the user action it serves (a save and its
+// retries). The client and the cache must outlive every task started on it.
 class EmployeeWriter : public RegisterRecordWriter<EmployeeRepository, Employee, QString> {
 public:
     EmployeeWriter(ApiClient& api, DatabaseHelper& db, CreateKeys keys = CreateKeys());
@@ -33,6 +33,10 @@ public:
     QCoro::Task<Result> createEmployee(EmployeeDraft draft, int companyId, std::optional<double> lastPosition);
     // The stored operator with the draft's changes.
     QCoro::Task<Result> updateEmployee(EmployeeDraft draft, Employee stored);
+    // The login stamped on the operator's record: the app's version, the computer's name and its public address
+    // (empty when unknown), at the clock's now. A stamp is no reason to stop a login: one that does not go through
+    // is printed by the repository, and the result says saved either way.
+    QCoro::Task<Result> stampLogin(int employeeId, QString appVersion, QString deviceModel, QString ipAddress);
 
     // The changes the draft makes: an unreadable notice period is 0 days.
     static Employee::Changes changesOf(const EmployeeDraft& draft);

@@ -11,27 +11,6 @@
 
 #include <QList>
 
-QString EngagementChangeResult::failureText() const {
-    return failure ? AppException::describe(failure) : QString();
-}
-
-void EngagementChangeResult::takeBack(Write write, qsizetype since) {
-    for (qsizetype i = done.size() - 1; i >= since; --i)
-        if (done[i] == write) {
-            done.removeAt(i);
-            undone.append(write);
-        }
-}
-
-void EngagementChanger::_conclude(EngagementChangeResult& result, const std::exception_ptr& failure) {
-    if (failure) {
-        result.outcome = EngagementChangeResult::Outcome::failed;
-        result.failure = failure;
-    } else if (result.outcome == EngagementChangeResult::Outcome::unchanged && !result.done.isEmpty()) {
-        result.outcome = EngagementChangeResult::Outcome::saved;
-    }
-}
-
 std::pair<QDateTime, QDateTime> EngagementChanger::movedSpan(const QDateTime& start, const QDateTime& end,
                                                              const QDate& targetDay) {
     const qint64 length = start.msecsTo(end);
@@ -45,7 +24,7 @@ QCoro::Task<EngagementChangeResult> EngagementChanger::moveEngagement(Move move)
     std::optional<Engagement> before;
     auto steps = settle(_move(move, result, before));
     const Settled<void> ended = co_await steps;
-    _conclude(result, ended.failure);
+    result.conclude(ended.failure);
     if (ended.ok() || !before)
         co_return result;
 

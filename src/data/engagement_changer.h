@@ -13,8 +13,6 @@
 #include <QList>
 #include <QString>
 
-#include <exception>
-#include <memory>
 #include <optional>
 
 // What the editor's form holds when an engagement is saved or copied: the texts as typed, the span and the chosen
@@ -144,11 +142,6 @@ private:
                                 EngagementChangeResult& result);
     QCoro::Task<> _deleteWithLinks(int id, EngagementChangeResult& result);
     QCoro::Task<> _deleteSeries(int seriesId, EngagementChangeResult& result);
-    // The outcome once the steps ended: failed with their failure, or saved when they wrote anything.
-    static void _conclude(EngagementChangeResult& result, const std::exception_ptr& failure);
-    // Waits for the steps, which note their writes in the result, and answers it concluded.
-    static QCoro::Task<EngagementChangeResult> _concluded(QCoro::Task<> steps,
-                                                          std::shared_ptr<EngagementChangeResult> result);
 
     ApiClient& _api;
     DatabaseHelper& _db;

@@ -116,15 +116,6 @@ std::pair<QDateTime, QDateTime> EngagementChanger::copySpan(const EngagementDraf
     return {start, end};
 }
 
-QCoro::Task<EngagementChangeResult> EngagementChanger::_concluded(QCoro::Task<> steps,
-                                                                  std::shared_ptr<EngagementChangeResult> result) {
-    auto settled = settle(std::move(steps));
-    const Settled<void> ended = co_await settled;
-    _conclude(*result, ended.failure);
-    EngagementChangeResult concluded = std::move(*result);
-    co_return concluded;
-}
-
 QCoro::Task<ConflictCheckResult> EngagementChanger::checkConflicts(std::optional<int> excludeId, QDateTime start,
                                                                    QDateTime end, QList<int> employeeIds,
                                                                    QList<int> vehicleIds) {
@@ -212,7 +203,7 @@ QCoro::Task<> EngagementChanger::_createWithLinks(Engagement record, QList<int> 
 QCoro::Task<EngagementChangeResult> EngagementChanger::saveEngagement(EngagementDraft draft,
                                                                       std::optional<Engagement> loaded) {
     auto result = std::make_shared<EngagementChangeResult>();
-    auto saving = _concluded(_save(draft, loaded, *result), result);
+    auto saving = EngagementChangeResult::concluded(_save(draft, loaded, *result), result);
     EngagementChangeResult saved = co_await saving;
     // The engagement stands (its fields changed, or created and not taken back) although its links did not all go.
     if (saved.failure && saved.count(Write::engagement) > 0) {
@@ -248,7 +239,7 @@ QCoro::Task<> EngagementChanger::_save(EngagementDraft draft, std::optional<Enga
 
 QCoro::Task<EngagementChangeResult> EngagementChanger::carryOverToSeries(EngagementDraft draft, Engagement edited) {
     auto result = std::make_shared<EngagementChangeResult>();
-    return _concluded(_carryOver(draft, edited, *result), result);
+    return EngagementChangeResult::concluded(_carryOver(draft, edited, *result), result);
 }
 
 QCoro::Task<> EngagementChanger::_carryOver(EngagementDraft draft, Engagement edited, EngagementChangeResult& result) {
@@ -297,7 +288,7 @@ QCoro::Task<ConflictCheckResult> EngagementChanger::checkCopy(EngagementDraft dr
 QCoro::Task<EngagementChangeResult> EngagementChanger::duplicate(EngagementDraft draft, QList<QDate> days, int seriesId,
                                                                  std::optional<Engagement> unmarkedSource) {
     auto result = std::make_shared<EngagementChangeResult>();
-    return _concluded(_duplicate(draft, days, seriesId, unmarkedSource, *result), result);
+    return EngagementChangeResult::concluded(_duplicate(draft, days, seriesId, unmarkedSource, *result), result);
 }
 
 QCoro::Task<> EngagementChanger::_duplicate(EngagementDraft draft, QList<QDate> days, int seriesId,
@@ -359,7 +350,7 @@ QCoro::Task<> EngagementChanger::_markAsMaster(Engagement source, int firstCopyI
 
 QCoro::Task<EngagementChangeResult> EngagementChanger::deleteEngagement(int id) {
     auto result = std::make_shared<EngagementChangeResult>();
-    return _concluded(_deleteWithLinks(id, *result), result);
+    return EngagementChangeResult::concluded(_deleteWithLinks(id, *result), result);
 }
 
 QCoro::Task<> EngagementChanger::_deleteWithLinks(int id, EngagementChangeResult& result) {
@@ -431,7 +422,7 @@ QCoro::Task<> EngagementChanger::_deleteWithLinks(int id, EngagementChangeResult
 
 QCoro::Task<EngagementChangeResult> EngagementChanger::deleteSeries(int seriesId) {
     auto result = std::make_shared<EngagementChangeResult>();
-    return _concluded(_deleteSeries(seriesId, *result), result);
+    return EngagementChangeResult::concluded(_deleteSeries(seriesId, *result), result);
 }
 
 QCoro::Task<> EngagementChanger::_deleteSeries(int seriesId, EngagementChangeResult& result) {

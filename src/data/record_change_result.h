@@ -1,15 +1,13 @@
 #pragma once
 
-#include "core/api/app_exception.h"
 #include "core/utils/task_group.h"
+#include "data/change_result.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <exception>
-#include <memory>
 #include <optional>
 
 // What a change of register records can do and how it can end, whatever the record.
@@ -33,43 +31,25 @@ struct RecordChange {
         picture,
         // The calendars of a new record, written as a change of it once it exists.
         calendarLinks,
+        // A document's file on the cloud drive, stored or deleted.
+        file,
     };
 };
 
-// How one change through a register's writer ended: the outcome, the record as stored, what was written and stands,
-// what was written and then taken back after a later step failed, and the failure itself. Every change answers one;
-// none throws.
-template <class Record> struct RecordChangeResult : RecordChange {
-    Outcome outcome = Outcome::unchanged;
+// How one change through a register's writer ended (see ChangeResult): beside the outcome and the writes, the
+// record as stored and the refusal. Every change answers one; none throws.
+template <class Record> struct RecordChangeResult : ChangeResult<RecordChange> {
     // The record as the service stored it by the last write that stands; none when the change stored no record of
     // its own (a deletion, a picture, a change of several records).
     std::optional<Record> record;
-    // One entry a write that stands, in the order they were made.
-    QList<Write> done;
-    // One entry a write that was made and then taken back.
-    QList<Write> undone;
     // The write that failed, where the writer names it; none when every write went through.
     std::optional<Write> failedStep;
     // The records a change of several left out because a rule said so (an import's holidays already present).
     int skipped = 0;
     // Why a rule refused the change, in the words the user sees.
     QString refusal;
-    std::exception_ptr failure;
-    // A write that should have been taken back but could not be: it stands although the change failed.
-    std::exception_ptr undoFailure;
     // The columns the change emptied that the service still holds (a vehicle's dates).
     QStringList keptColumns;
-
-    bool succeeded() const { return outcome == Outcome::saved || outcome == Outcome::unchanged; }
-    // How many writes of the kind stand: the holidays an import created, for one.
-    int count(Write write) const { return int(done.count(write)); }
-    // The failure as it prints ("Exception: ..."); empty when there was none.
-    QString failureText() const { return failure ? AppException::describe(failure) : QString(); }
-    // For a caller that goes on only after a change went through.
-    void throwIfFailed() const {
-        if (failure)
-            std::rethrow_exception(failure);
-    }
 
     // A write that went through: the record as the service stored it becomes the result's.
     void noteStored(Write write, Record stored) {
@@ -100,20 +80,5 @@ template <class Record> struct RecordChangeResult : RecordChange {
             result.failure = removed.failure;
         }
         co_return result;
-    }
-
-    // Waits for the steps, which note their writes in the result and raise their failure, and answers the result
-    // concluded: failed with their failure, else saved when they wrote anything.
-    static QCoro::Task<RecordChangeResult> concluded(QCoro::Task<> steps, std::shared_ptr<RecordChangeResult> result) {
-        auto settled = settle(std::move(steps));
-        const Settled<void> ended = co_await settled;
-        if (ended.failure) {
-            result->outcome = Outcome::failed;
-            result->failure = ended.failure;
-        } else if (result->outcome == Outcome::unchanged && !result->done.isEmpty()) {
-            result->outcome = Outcome::saved;
-        }
-        RecordChangeResult concludedResult = std::move(*result);
-        co_return concludedResult;
     }
 };

@@ -7,6 +7,7 @@
 #include "data/repositories/engagement_type_repository.h"
 #include "data/repositories/holiday_repository.h"
 #include "support/await_task.h"
+#include "support/console_capture.h"
 #include "support/fake_holiday_server.h"
 #include "support/faulty_world.h"
 #include "support/named_writes.h"
@@ -460,6 +461,73 @@ private slots:
         const CompanyChange removal = awaitTask(writer.storePicture(loaded, std::nullopt));
         QCOMPARE(namedWrites(removal.done), QString("picture"));
         QVERIFY(!QFileInfo::exists(stored));
+    }
+
+    // A registration: the company, then its first operator. An operator's create that fails takes the company back
+    // (marked deleted) and leaves the keys settled, so that the retry registers anew; when the take-back fails too
+    // the company stands and the result says so.
+    void registerCompany_data() {
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<QString>("done");
+        QTest::addColumn<QString>("undone");
+        QTest::addColumn<int>("companies");      // rows made
+        QTest::addColumn<int>("companyDeleted"); // its flag; -1: no row
+        QTest::addColumn<bool>("undoFailed");
+        QTest::addColumn<int>("keptKeys"); // for the retry of a create whose outcome is unknown
+        QTest::newRow("registered") << QStringList() << "create,create"
+                                    << "" << 1 << 0 << false << 0;
+        QTest::newRow("the operator refused: the company taken back") << QStringList{"POST EM01_EMPLOYEES"} << ""
+                                                                      << "create" << 1 << 1 << false << 0;
+        QTest::newRow("the take-back refused too: the company stands")
+            << QStringList{"POST EM01_EMPLOYEES", "PUT CM01_COMPANY"} << "create"
+            << "" << 1 << 0 << true << 0;
+        QTest::newRow("the company refused") << QStringList{"POST CM01_COMPANY"} << ""
+                                             << "" << 0 << -1 << false << 1;
+    }
+    void registerCompany() {
+        QFETCH(QStringList, failing);
+        QFETCH(QString, done);
+        QFETCH(QString, undone);
+        QFETCH(int, companies);
+        QFETCH(int, companyDeleted);
+        QFETCH(bool, undoFailed);
+        QFETCH(int, keptKeys);
+        FaultyWorld f(Json::object(), failing);
+        ConsoleCapture console;
+        const CreateKeys keys;
+        CompanyWriter writer(f.api, f.db);
+        const RegistrationChange result =
+            awaitTask(writer.registerCompany({"Trasporti Verdi", "Verdi", "Anna", "3334445566", "segreta1"}, keys));
+        const bool ok = failing.isEmpty();
+        QCOMPARE(result.succeeded(), ok);
+        QCOMPARE(namedWrites(result.done), done);
+        QCOMPARE(namedWrites(result.undone), undone);
+        QCOMPARE(bool(result.undoFailure), undoFailed);
+        QCOMPARE(bool(result.record), ok);
+        // The failure is the first refused create's.
+        const QString refused = ok ? QString() : failing.first().section(' ', 1);
+        QVERIFY2(ok ? result.failureText().isEmpty() : result.failureText().contains(refused),
+                 qPrintable(result.failureText()));
+        QCOMPARE(keys.unsettled(), keptKeys);
+        f.heal();
+        const Json rows = f.service.rows("CM01_COMPANY");
+        QCOMPARE(int(rows.size()), companies);
+        if (companyDeleted >= 0)
+            QCOMPARE(rows[0]["CM01_ISDELETED"].get<int>(), companyDeleted);
+        const Json operators = f.service.rows("EM01_EMPLOYEES");
+        QCOMPARE(int(operators.size()), ok ? 1 : 0);
+        QCOMPARE(console.startingWith("Errore nell'annullare l'azienda ").size(), undoFailed ? 1 : 0);
+        if (!ok)
+            return;
+        const Json creator = operators[0];
+        QCOMPARE(result.record->company.id, rows[0]["CM01_ID"].get<int>());
+        QCOMPARE(result.record->company.companyName, std::optional<QString>("Trasporti Verdi"));
+        QCOMPARE(result.record->creator.id, creator["EM01_ID"].get<int>());
+        QCOMPARE(creator["EM01_ID_CM01"].get<int>(), result.record->company.id);
+        QCOMPARE(text(creator, "EM01_MOBILE_PHONE"), QString("3334445566"));
+        for (const char* flag : {"EM01_ISADMIN", "EM01_COMPANY_CREATOR", "EM01_ISACTIVE"})
+            QCOMPARE(creator[flag].get<int>(), 1);
+        QCOMPARE(creator["EM01_HIDDEN"].get<int>(), 0);
     }
 };
 

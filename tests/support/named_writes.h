@@ -29,6 +29,9 @@ inline QString namedWrites(const QList<RecordChange::Write>& writes) {
         case Write::calendarLinks:
             names << QStringLiteral("calendarLinks");
             break;
+        case Write::file:
+            names << QStringLiteral("file");
+            break;
         }
     }
     return names.join(u',');

@@ -1,6 +1,5 @@
 #include "presentation/pages/documents/document_kind.h"
 
-#include "core/services/google_drive_service.h"
 #include "data/repositories/company_document_repository.h"
 #include "data/repositories/employee_document_repository.h"
 #include "data/repositories/engagement_document_repository.h"
@@ -8,8 +7,8 @@
 
 namespace {
 
-// The operations of one document table over its repository; list is the repository's read of an owner's documents.
-template <class Repository, class Record, auto list> struct Operations {
+// A document table's kind: its writer's table and its repository's read of an owner's documents.
+template <class Repository, class Record, auto list> struct Listing {
     static QCoro::Task<QList<DocumentEntry>> listDocuments(Repositories& repos, int ownerId) {
         auto repository = repos.make<Repository>();
         auto read = (repository.*list)(ownerId);
@@ -18,58 +17,23 @@ template <class Repository, class Record, auto list> struct Operations {
         co_return entries;
     }
 
-    static QCoro::Task<DocumentEntry> createDocument(Repositories& repos, DocumentEntry entry, CreateKeys keys) {
-        auto repository = repos.make<Repository>();
-        const Record record{entry};
-        auto created = repository.createDocument(record, keys);
-        const Record stored = co_await created;
-        DocumentEntry result = stored;
-        co_return result;
-    }
-
-    // The company's repository answers the stored row, which the sheet does not need.
-    static QCoro::Task<> updateDocument(Repositories& repos, DocumentEntry entry) {
-        auto repository = repos.make<Repository>();
-        const Record record{entry};
-        auto updated = repository.updateDocument(record);
-        co_await updated;
-    }
-
-    static QCoro::Task<> removeDocument(Repositories& repos, int documentId) {
-        auto repository = repos.make<Repository>();
-        auto removed = repository.deleteDocument(documentId);
-        co_await removed;
-    }
-
-    static DocumentKind kind(QString title, decltype(DocumentKind::upload) upload) {
+    static DocumentKind kind(QString title, DocumentWriter::Kind table) {
         DocumentKind kind;
         kind.title = std::move(title);
+        kind.table = table;
         kind.list = &listDocuments;
-        kind.create = &createDocument;
-        kind.update = &updateDocument;
-        kind.remove = &removeDocument;
-        kind.upload = std::move(upload);
         return kind;
     }
 };
-
-// The upload into a parent's folder: the operator's, the vehicle's or the engagement's.
-template <auto upload>
-QCoro::Task<QString> uploadToParent(GoogleDriveService& drive, int parentId, QByteArray bytes, QString fileName,
-                                    std::optional<QString> contentType, QString rootFolderId) {
-    return (drive.*upload)(parentId, std::move(bytes), std::move(fileName), std::move(contentType),
-                           std::move(rootFolderId));
-}
 
 } // namespace
 
 const DocumentKind& DocumentKind::company() {
     static const DocumentKind kind = [] {
         DocumentKind k =
-            Operations<CompanyDocumentRepository, CompanyDocument, &CompanyDocumentRepository::getDocumentsByCompany>::
-                kind(QStringLiteral("Documenti Azienda"),
-                     [](GoogleDriveService& drive, int, QByteArray bytes, QString name, std::optional<QString> type,
-                        QString root) { return drive.uploadFile(bytes, name, type, root); });
+            Listing<CompanyDocumentRepository, CompanyDocument,
+                    &CompanyDocumentRepository::getDocumentsByCompany>::kind(QStringLiteral("Documenti Azienda"),
+                                                                             DocumentWriter::Kind::company);
         k.hasParent = false;
         k.readerTitleAtRight = true;
         return k;
@@ -79,21 +43,23 @@ const DocumentKind& DocumentKind::company() {
 
 const DocumentKind& DocumentKind::employee() {
     static const DocumentKind kind =
-        Operations<EmployeeDocumentRepository, EmployeeDocument, &EmployeeDocumentRepository::getDocumentsByEmployee>::
-            kind(QStringLiteral("Documenti Operatore"), &uploadToParent<&GoogleDriveService::uploadEmployeeFile>);
+        Listing<EmployeeDocumentRepository, EmployeeDocument,
+                &EmployeeDocumentRepository::getDocumentsByEmployee>::kind(QStringLiteral("Documenti Operatore"),
+                                                                           DocumentWriter::Kind::employee);
     return kind;
 }
 
 const DocumentKind& DocumentKind::vehicle() {
     static const DocumentKind kind =
-        Operations<VehicleDocumentRepository, VehicleDocument, &VehicleDocumentRepository::getDocumentsByVehicle>::kind(
-            QStringLiteral("Documenti Veicolo"), &uploadToParent<&GoogleDriveService::uploadVehicleFile>);
+        Listing<VehicleDocumentRepository, VehicleDocument, &VehicleDocumentRepository::getDocumentsByVehicle>::kind(
+            QStringLiteral("Documenti Veicolo"), DocumentWriter::Kind::vehicle);
     return kind;
 }
 
 const DocumentKind& DocumentKind::engagement() {
-    static const DocumentKind kind = Operations<EngagementDocumentRepository, EngagementDocument,
-                                                &EngagementDocumentRepository::getDocumentsByEngagement>::
-        kind(QStringLiteral("Documenti Intervento"), &uploadToParent<&GoogleDriveService::uploadEngagementFile>);
+    static const DocumentKind kind =
+        Listing<EngagementDocumentRepository, EngagementDocument,
+                &EngagementDocumentRepository::getDocumentsByEngagement>::kind(QStringLiteral("Documenti Intervento"),
+                                                                               DocumentWriter::Kind::engagement);
     return kind;
 }

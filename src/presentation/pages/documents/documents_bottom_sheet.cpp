@@ -379,51 +379,6 @@ DocumentsBottomSheet::_showDocumentMetadataDialog(std::optional<QString> default
 
 // --- uploading ---
 
-namespace {
-
-// One upload, and what of it is done so far, so that a failure can take it back.
-struct UploadSteps {
-    const DocumentKind* kind = nullptr;
-    GoogleDriveService* drive = nullptr;
-    Repositories* repos = nullptr;
-    int ownerId = 0;
-    QString rootFolderId;
-    QByteArray bytes;
-    QString extension;
-    DocumentEntry entry;
-    CreateKeys keys;
-
-    std::optional<DocumentEntry> stored;
-    QString driveFileId;
-};
-
-// The record first (its id names the drive file), then the file, then the record naming the file.
-QCoro::Task<> storeUpload(UploadSteps& steps) {
-    // Nothing is written unless the file can go to the drive.
-    if (steps.rootFolderId.isEmpty())
-        throw GoogleDriveException(QStringLiteral("Cartella Google Drive dell'azienda non configurata."));
-    if (!steps.drive->refreshToken || steps.drive->refreshToken->isEmpty())
-        throw GoogleDriveException(GoogleDriveService::noRefreshTokenMessage());
-    auto created = steps.kind->create(*steps.repos, steps.entry, steps.keys);
-    steps.stored = co_await created;
-    const QString driveName = QString::number(steps.stored->id) + u'.' + steps.extension;
-    const std::optional<QString> type = DocumentSheetRules::mimeType(steps.extension);
-    auto uploaded = steps.kind->upload(*steps.drive, steps.ownerId, steps.bytes, driveName, type, steps.rootFolderId);
-    steps.driveFileId = co_await uploaded;
-    DocumentEntry linked = *steps.stored;
-    linked.gDriveFileId = steps.driveFileId;
-    auto updated = steps.kind->update(*steps.repos, linked);
-    co_await updated;
-}
-
-void printTakeBackFailure(const QString& what, const Settled<void>& undo) {
-    if (undo.failure)
-        qInfo().noquote() << QStringLiteral("Errore annullamento upload (") + what + QStringLiteral("): ") +
-                                 failureText(undo.failure);
-}
-
-} // namespace
-
 QCoro::Task<> DocumentsBottomSheet::_uploadDocument() {
     auto alive = _context->guard(this);
     QWidget* parent = this;
@@ -454,41 +409,27 @@ QCoro::Task<> DocumentsBottomSheet::_uploadDocument() {
     // What the rest needs, for it goes on when the sheet closes.
     const std::shared_ptr<GoogleDriveService> drive = _driveService;
     auto repos = _context->repositories();
-    UploadSteps steps;
-    steps.kind = _kind;
-    steps.drive = drive.get();
-    steps.repos = &repos;
-    steps.ownerId = _ownerId;
-    steps.rootFolderId = _company.googleDriveId.value_or(QString());
-    steps.bytes = bytes;
-    steps.extension = DocumentSheetRules::extensionOf(fileName);
-    steps.entry.companyId = _company.id;
-    steps.entry.parentId = _kind->hasParent ? _ownerId : 0;
-    steps.entry.name = answer->name;
-    steps.entry.description = answer->description;
-    steps.entry.releaseDate = answer->releaseDate;
-    steps.entry.expirationDate = answer->expirationDate;
-    steps.entry.fileExtension = steps.extension;
-    steps.keys = _uploadKeys;
+    DocumentWriter writer = _kind->writer(repos, *drive, _uploadKeys);
+    const QString extension = DocumentSheetRules::extensionOf(fileName);
+    DocumentUpload upload;
+    upload.fields.companyId = _company.id;
+    upload.fields.parentId = _kind->hasParent ? _ownerId : 0;
+    upload.fields.name = answer->name;
+    upload.fields.description = answer->description;
+    upload.fields.releaseDate = answer->releaseDate;
+    upload.fields.expirationDate = answer->expirationDate;
+    upload.fields.fileExtension = extension;
+    upload.bytes = bytes;
+    upload.contentType = DocumentSheetRules::mimeType(extension);
+    upload.rootFolderId = _company.googleDriveId.value_or(QString());
 
-    auto store = settle(storeUpload(steps));
-    const Settled<void> stored = co_await store;
+    auto store = writer.upload(upload);
+    const DocumentChange stored = co_await store;
     if (stored.failure) {
-        // Leave neither a record naming no file nor a file no record names.
-        if (!steps.driveFileId.isEmpty()) {
-            auto removal = settle(drive->deleteFile(steps.driveFileId));
-            const Settled<void> undo = co_await removal;
-            printTakeBackFailure(QStringLiteral("file"), undo);
-        }
-        if (steps.stored) {
-            auto removal = settle(steps.kind->remove(repos, steps.stored->id));
-            const Settled<void> undo = co_await removal;
-            printTakeBackFailure(QStringLiteral("record"), undo);
-        }
         if (!alive)
             co_return;
         _setBusy(false);
-        const QString message = failureText(stored.failure);
+        const QString message = stored.failureText();
         auto inform =
             NeumorphicConfirmAlert::inform(parent, QStringLiteral("Errore Upload"), message, QStringLiteral("Ok"));
         co_await inform;
@@ -511,8 +452,9 @@ QCoro::Task<> DocumentsBottomSheet::_editDocument(DocumentEntry document) {
     if (!alive || !answer)
         co_return;
     _setBusy(true);
-    const DocumentKind* kind = _kind;
+    const std::shared_ptr<GoogleDriveService> drive = _driveService;
     auto repos = _context->repositories();
+    DocumentWriter writer = _kind->writer(repos, *drive);
     DocumentEntry changed = document;
     changed.name = answer->name;
     changed.description = answer->description;
@@ -520,8 +462,8 @@ QCoro::Task<> DocumentsBottomSheet::_editDocument(DocumentEntry document) {
         changed.releaseDate = answer->releaseDate;
     if (answer->expirationDate)
         changed.expirationDate = answer->expirationDate;
-    auto update = settle(kind->update(repos, changed));
-    const Settled<void> updated = co_await update;
+    auto update = writer.updateDocument(changed);
+    const DocumentChange updated = co_await update;
     if (!alive)
         co_return;
     _writeEnded(updated.failure, QStringLiteral("Errore aggiornamento: "), false);
@@ -611,19 +553,6 @@ QCoro::Task<> DocumentsBottomSheet::_handleOpenFailure(QString name, std::option
 
 // --- deleting ---
 
-namespace {
-
-// The drive's answer is awaited: a file it still has keeps its record.
-QCoro::Task<> removeDocument(const DocumentKind* kind, std::shared_ptr<GoogleDriveService> drive, Repositories& repos,
-                             DocumentEntry document) {
-    auto removedFile = drive->deleteFile(document.gDriveFileId);
-    co_await removedFile;
-    auto removedRecord = kind->remove(repos, document.id);
-    co_await removedRecord;
-}
-
-} // namespace
-
 QCoro::Task<> DocumentsBottomSheet::_deleteDocument(DocumentEntry document) {
     auto alive = _context->guard(this);
     const QString message = QStringLiteral("Eliminare ") + VisibleText::quoted(document.name) +
@@ -637,9 +566,12 @@ QCoro::Task<> DocumentsBottomSheet::_deleteDocument(DocumentEntry document) {
     if (!alive || !yes.value_or(false))
         co_return;
     _setBusy(true);
+    // The drive goes with the action, for it goes on when the sheet closes.
+    const std::shared_ptr<GoogleDriveService> drive = _driveService;
     auto repos = _context->repositories();
-    auto removal = settle(removeDocument(_kind, _driveService, repos, document));
-    const Settled<void> removed = co_await removal;
+    DocumentWriter writer = _kind->writer(repos, *drive);
+    auto removal = writer.deleteDocument(document);
+    const DocumentChange removed = co_await removal;
     if (!alive)
         co_return;
     _writeEnded(removed.failure, QStringLiteral("Errore cancellazione: "), true);

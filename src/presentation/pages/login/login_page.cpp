@@ -10,6 +10,7 @@
 #include "core/services/settings_service.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/task_group.h"
+#include "data/employee_writer.h"
 #include "data/repositories/company_repository.h"
 #include "data/repositories/employee_repository.h"
 #include "presentation/app/app_context.h"
@@ -505,10 +506,11 @@ QCoro::Task<> LoginPage::_updateLoginInfo(Employee employee) {
             device = QStringLiteral("Unknown");
         }
         auto repos = context().repositories();
-        auto employees = repos.make<EmployeeRepository>();
+        EmployeeWriter writer(repos.api(), repos.database());
         const int id = employee.id;
-        auto update = employees.updateLoginInfo(version, device, id, ip);
-        co_await update;
+        auto stamp = writer.stampLogin(id, version, device, ip);
+        const EmployeeWriter::Result stamped = co_await stamp;
+        stamped.throwIfFailed();
     } catch (const std::exception& error) {
         print(QStringLiteral("Errore tracciamento login: ") + QString::fromUtf8(error.what()));
     }

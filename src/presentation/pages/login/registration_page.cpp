@@ -1,10 +1,9 @@
 #include "presentation/pages/login/registration_page.h"
 
-#include "core/api/app_exception.h"
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/task_group.h"
-#include "data/repositories/company_repository.h"
+#include "data/company_writer.h"
 #include "data/repositories/employee_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/navigator.h"
@@ -21,19 +20,12 @@
 #include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-void printLine(const QString& line) {
-    qInfo().noquote() << line;
-}
-} // namespace
 
 RegistrationPage::RegistrationPage(AppContext& context, QWidget* parent) : Page(context, parent) {
     auto* layout = new QVBoxLayout(this);
@@ -245,28 +237,16 @@ QCoro::Task<> RegistrationPage::_register() {
 QCoro::Task<bool> RegistrationPage::_createAccount() {
     auto alive = guard();
     bool made = false;
-    bool stopped = false;
     auto repos = context().repositories();
     auto employees = repos.make<EmployeeRepository>();
-    auto companies = repos.make<CompanyRepository>();
-    const QString mobile = _mobile->text();
-    const QString password = _password->text();
-    Employee record;
-    record.mobilePhone = mobile;
-    record.isActive = true;
-    record.isAdmin = true;
-    record.surname = _surname->text();
-    record.name = _name->text();
-    record.email = QString();
-    record.isDeleted = false;
-    // The operator lists ask for HIDDEN 0; sent as the registers' creates send it, not left to the service.
-    record.hidden = false;
-    record.position = 10.0;
-    record.companyCreator = true;
-    Company newCompany;
-    newCompany.companyName = _companyName->text();
-    newCompany.isDeleted = false;
+    RegistrationDraft draft;
+    draft.companyName = _companyName->text();
+    draft.surname = _surname->text();
+    draft.name = _name->text();
+    draft.mobilePhone = _mobile->text();
+    draft.password = _password->text();
 
+    const QString mobile = draft.mobilePhone;
     auto check = employees.checkIfPhoneExists(mobile);
     const bool inUse = co_await check;
     if (!alive)
@@ -280,40 +260,22 @@ QCoro::Task<bool> RegistrationPage::_createAccount() {
         o.confirmTextColor = NeumorphicConstants::accentColor;
         auto ask = NeumorphicConfirmAlert::ask(this, o);
         std::optional<bool> answer = co_await ask;
-        if (!alive)
+        if (!alive || answer != std::optional<bool>(true))
             co_return made;
-        stopped = answer != std::optional<bool>(true);
     }
-    if (!stopped) {
-        const CreateKeys keys = _registrationKeys;
-        auto createCompany = companies.createCompany(newCompany, keys);
-        Company company = co_await createCompany;
-        record.companyId = company.id;
-        auto createEmployee = employees.createEmployee(record, password, keys);
-        auto employeeMade = settle(std::move(createEmployee));
-        Settled<Employee> created = co_await employeeMade;
-        if (!created.ok()) {
-            // No company may stay on the service without its operator. The retry registers anew: a kept key
-            // would give back the company taken away here.
-            keys.settleAll();
-            const int companyId = company.id;
-            auto undo = companies.softDeleteCompany(companyId);
-            auto undone = settle(std::move(undo));
-            const Settled<void> undoOutcome = co_await undone;
-            if (!undoOutcome.ok())
-                printLine(QStringLiteral("Errore nell'annullare l'azienda %1: ").arg(companyId) +
-                          AppException::describe(undoOutcome.failure));
-            std::rethrow_exception(created.failure);
-        }
-        if (!alive)
-            co_return made;
-        notices().show(QStringLiteral("Registrazione completata con successo!"), Notices::defaultColor(),
-                       std::chrono::seconds(4));
-        context().setEmployee(*created.value);
-        context().setCompany(company);
-        navigator().replaceAll(PageFactory::homePage(context(), *created.value));
-        made = true;
+    CompanyWriter writer(repos.api(), repos.database());
+    const CreateKeys keys = _registrationKeys;
+    auto registering = writer.registerCompany(draft, keys);
+    const RegistrationChange registered = co_await registering;
+    if (!alive)
         co_return made;
-    }
+    registered.throwIfFailed();
+    const Registration account = *registered.record;
+    notices().show(QStringLiteral("Registrazione completata con successo!"), Notices::defaultColor(),
+                   std::chrono::seconds(4));
+    context().setEmployee(account.creator);
+    context().setCompany(account.company);
+    navigator().replaceAll(PageFactory::homePage(context(), account.creator));
+    made = true;
     co_return made;
 }
