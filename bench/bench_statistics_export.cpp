@@ -10,6 +10,7 @@
 #include "presentation/pages/statistics/statistics_state.h"
 #include "presentation/pages/statistics/statistics_workbook.h"
 #include "presentation/utils/pdf_font_loader.h"
+#include "presentation/utils/pdf_page_buffers.h"
 #include "presentation/utils/private_temp_folder.h"
 
 #include <QApplication>
@@ -91,8 +92,10 @@ void bareWorkbook(const StatisticsExportData& data, const QString& path) {
 // The same document drawn by a bare QPdfWriter/QPainter loop: the same title and creator, the header block, and the
 // table at the same places in the same fonts and pen (each row's line above it and its three texts, a name wider
 // than its column wrapped, the header row again at the top of every page, each page's bottom and column lines when
-// it is full), so that both write the same pages, texts and embedded fonts.
+// it is full), so that both write the same pages, texts and embedded fonts. The writer's page buffers are kept from
+// page to page as the export keeps them.
 QByteArray barePdf(const StatisticsExportData& data) {
+    PdfPageBuffers::keepBetweenPages();
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
