@@ -2,6 +2,7 @@
 
 #include "kept_answers.h"
 #include "resource_info.h"
+#include "row_writer.h"
 #include "statement_cache.h"
 
 #include <QSqlDatabase>
@@ -80,6 +81,18 @@ public:
     void checkpoint();
 
 private:
+    using LeftOut = bool (*)(const QString& name);
+    // What the reads of one resource are made of, made at its first read rather than at each: the select of its
+    // columns, the one of a row by its id, and its rows' keys (with the columns a caller leaves out).
+    struct ReadShape {
+        QString selectList;
+        QByteArray selectById; // UTF-8; empty for a view
+        qsizetype rowSize = 0; // of the last row read by its id: the next one is written into room of about its size
+        std::map<LeftOut, RowWriter::Keys> keys;
+    };
+    ReadShape& shape(const ResourceInfo& resource);
+    const RowWriter::Keys& keys(ReadShape& shape, const ResourceInfo& resource, LeftOut leftOut);
+
     // Service: the change date is the service's time; Kept: a seed's rows keep the dates they bring.
     enum class Stamps { Service, Kept };
     nlohmann::ordered_json insertRow(const ResourceInfo& resource, const nlohmann::ordered_json& body, Stamps stamps);
@@ -92,4 +105,6 @@ private:
     KeptAnswers _keptAnswers;
     bool _grouped = false;
     std::map<QString, ResourceInfo> _resources;
+    std::map<const ResourceInfo*, ReadShape> _shapes;    // of _resources' entries: emptied whenever they are read anew
+    mutable const ResourceInfo* _lastResource = nullptr; // the last one asked for, of _resources, likewise
 };

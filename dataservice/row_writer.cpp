@@ -123,21 +123,26 @@ size_t plainPrefix(const char* text, size_t size) {
 
 } // namespace
 
-RowWriter::RowWriter(const QList<ColumnInfo>& columns, qsizetype expectedSize, bool (*leftOut)(const QString& name)) {
-    if (expectedSize > 0)
-        grow(expectedSize);
-    _keys.reserve(size_t(columns.size()));
+RowWriter::Keys RowWriter::keysOf(const QList<ColumnInfo>& columns, bool (*leftOut)(const QString& name)) {
+    Keys keys;
+    keys.reserve(size_t(columns.size()));
     for (const ColumnInfo& column : columns) {
         QByteArray key;
         if (leftOut && leftOut(column.name)) {
-            _keys.push_back(key);
+            keys.push_back(key);
             continue;
         }
         key += ',';
         appendString(key, column.jsonName.data(), column.jsonName.size());
         key += ':';
-        _keys.push_back(std::move(key));
+        keys.push_back(std::move(key));
     }
+    return keys;
+}
+
+RowWriter::RowWriter(const Keys& keys, qsizetype expectedSize) : _keys(keys) {
+    if (expectedSize > 0)
+        grow(expectedSize);
 }
 
 RowWriter& RowWriter::operator+=(const char* text) {
