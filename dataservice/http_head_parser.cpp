@@ -9,7 +9,7 @@ bool isTokenChar(char c) {
            (c != 0 && QByteArrayView("!#$%&'*+-.^_`|~").contains(c));
 }
 
-bool isToken(const QByteArray& text) {
+bool isToken(QByteArrayView text) {
     if (text.isEmpty())
         return false;
     for (char c : text)
@@ -18,7 +18,7 @@ bool isToken(const QByteArray& text) {
     return true;
 }
 
-bool hasControl(const QByteArray& text, bool tabAllowed) {
+bool hasControl(QByteArrayView text, bool tabAllowed) {
     for (char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if ((u < 0x20 && !(tabAllowed && c == '\t')) || u == 0x7f)
@@ -27,25 +27,51 @@ bool hasControl(const QByteArray& text, bool tabAllowed) {
     return false;
 }
 
-QByteArray trimmedOws(const QByteArray& text) {
+QByteArrayView trimmedOws(QByteArrayView text) {
     qsizetype from = 0;
     qsizetype to = text.size();
     while (from < to && (text[from] == ' ' || text[from] == '\t'))
         ++from;
     while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t'))
         --to;
-    return text.mid(from, to - from);
+    return text.sliced(from, to - from);
 }
 
-bool hasToken(const QByteArray& list, const char* token) {
-    for (const QByteArray& item : list.split(','))
-        if (trimmedOws(item).compare(token, Qt::CaseInsensitive) == 0)
+bool hasToken(QByteArrayView list, const char* token) {
+    for (qsizetype from = 0; from <= list.size();) {
+        qsizetype to = list.indexOf(',', from);
+        if (to < 0)
+            to = list.size();
+        if (trimmedOws(list.sliced(from, to - from)).compare(token, Qt::CaseInsensitive) == 0)
             return true;
+        from = to + 1;
+    }
     return false;
 }
 
+// The lines of a head in turn, each without its line end ("\n", or "\r\n": one '\r' before it is dropped).
+class Lines {
+public:
+    explicit Lines(QByteArrayView head) : _head(head) {}
+    bool atEnd() const { return _at > _head.size(); }
+    QByteArrayView next() {
+        qsizetype end = _head.indexOf('\n', _at);
+        if (end < 0)
+            end = _head.size();
+        QByteArrayView line = _head.sliced(_at, end - _at);
+        _at = end + 1;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        return line;
+    }
+
+private:
+    QByteArrayView _head;
+    qsizetype _at = 0;
+};
+
 // A Content-Length value: digits only, at most 18 of them.
-std::optional<qint64> lengthValue(const QByteArray& text) {
+std::optional<qint64> lengthValue(QByteArrayView text) {
     if (text.isEmpty() || text.size() > 18)
         return std::nullopt;
     for (char c : text)
@@ -55,7 +81,7 @@ std::optional<qint64> lengthValue(const QByteArray& text) {
 }
 
 // A Host value: a host name, an IPv4 address or an IPv6 one in brackets, with an optional port (or empty).
-bool isHostValue(const QByteArray& value) {
+bool isHostValue(QByteArrayView value) {
     for (const char c : value)
         if (!std::isalnum(static_cast<unsigned char>(c)) && !QByteArrayView("-._~!$&'()*+,;=%:[]").contains(c))
             return false;
@@ -136,25 +162,28 @@ HttpHeadParser::Outcome HttpHeadParser::take(QByteArray& buffer) {
     }
     if (end - firstLf - 1 > _limits.maxHeaderBytes + 2)
         return refused(outcome, 431, QStringLiteral("The request header is larger than the service accepts"));
-    QByteArray head = buffer.left(end);
+    Outcome parsed = parse(QByteArrayView(buffer).first(end), std::move(outcome));
     buffer.remove(0, end);
     _scanned = 0;
-    return parse(std::move(head), std::move(outcome));
+    return parsed;
 }
 
-HttpHeadParser::Outcome HttpHeadParser::parse(QByteArray head, Outcome outcome) const {
-    QList<QByteArray> lines = head.split('\n');
-    for (QByteArray& line : lines)
-        if (line.endsWith('\r'))
-            line.chop(1);
-
+HttpHeadParser::Outcome HttpHeadParser::parse(QByteArrayView head, Outcome outcome) const {
+    Lines lines(head);
     HttpRequest& request = outcome.request;
-    const QList<QByteArray> parts = lines.first().split(' ');
-    if (parts.size() != 3 || !isToken(parts[0]) || parts[1].isEmpty() || hasControl(parts[1], false))
+    // The request line: exactly three parts between single blanks.
+    const QByteArrayView first = lines.next();
+    const qsizetype methodEnd = first.indexOf(' ');
+    const qsizetype targetEnd = methodEnd < 0 ? -1 : first.indexOf(' ', methodEnd + 1);
+    if (targetEnd < 0 || first.indexOf(' ', targetEnd + 1) >= 0)
         return refused(std::move(outcome), 400, QStringLiteral("Malformed request line"));
-    request.method = parts[0];
-    request.target = parts[1];
-    const QByteArray& version = parts[2];
+    const QByteArrayView method = first.first(methodEnd);
+    const QByteArrayView target = first.sliced(methodEnd + 1, targetEnd - methodEnd - 1);
+    const QByteArrayView version = first.sliced(targetEnd + 1);
+    if (!isToken(method) || target.isEmpty() || hasControl(target, false))
+        return refused(std::move(outcome), 400, QStringLiteral("Malformed request line"));
+    request.method = method.toByteArray();
+    request.target = target.toByteArray();
     const bool wellFormedVersion = version.size() == 8 && version.startsWith("HTTP/") && std::isdigit(version[5]) &&
                                    version[6] == '.' && std::isdigit(version[7]);
     if (!wellFormedVersion)
@@ -175,20 +204,21 @@ HttpHeadParser::Outcome HttpHeadParser::parse(QByteArray head, Outcome outcome) 
     if (hash >= 0)
         request.query.truncate(hash);
 
+    request.headers.reserve(8); // a client's request has a handful
     std::optional<qint64> length;
     QByteArray transferEncoding;
     QByteArray connection;
     int hosts = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray& line = lines[i];
+    while (!lines.atEnd()) {
+        const QByteArrayView line = lines.next();
         if (line.isEmpty())
             continue;
         if (request.headers.size() >= _limits.maxHeaderCount)
             return refused(std::move(outcome), 431,
                            QStringLiteral("The request has more header fields than the service accepts"));
         const qsizetype colon = line.indexOf(':');
-        const QByteArray name = colon < 0 ? QByteArray() : line.left(colon);
-        const QByteArray value = trimmedOws(line.mid(colon + 1));
+        const QByteArrayView name = colon < 0 ? QByteArrayView() : line.first(colon);
+        const QByteArrayView value = trimmedOws(line.sliced(colon + 1));
         if (!isToken(name) || hasControl(value, true))
             return refused(std::move(outcome), 400, QStringLiteral("Malformed header field"));
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
@@ -197,17 +227,21 @@ HttpHeadParser::Outcome HttpHeadParser::parse(QByteArray head, Outcome outcome) 
                 return refused(std::move(outcome), 400, QStringLiteral("Bad or conflicting Content-Length"));
             length = parsed;
         } else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
-            transferEncoding += (transferEncoding.isEmpty() ? "" : ",") + value;
+            if (!transferEncoding.isEmpty())
+                transferEncoding += ',';
+            transferEncoding += value;
         } else if (name.compare("Connection", Qt::CaseInsensitive) == 0) {
-            connection += (connection.isEmpty() ? "" : ",") + value;
+            if (!connection.isEmpty())
+                connection += ',';
+            connection += value;
         } else if (name.compare("Expect", Qt::CaseInsensitive) == 0) {
-            outcome.expect = value;
+            outcome.expect = value.toByteArray();
         } else if (name.compare("Host", Qt::CaseInsensitive) == 0) {
             ++hosts;
             if (!isHostValue(value))
                 return refused(std::move(outcome), 400, QStringLiteral("Malformed Host field"));
         }
-        request.headers.append({name, value});
+        request.headers.append({name.toByteArray(), value.toByteArray()});
     }
     if (hosts > 1 || (hosts == 0 && !http10))
         return refused(std::move(outcome), 400,
@@ -228,7 +262,8 @@ HttpHeadParser::Outcome HttpHeadParser::parse(QByteArray head, Outcome outcome) 
 
 std::optional<qint64> HttpHeadParser::chunkSize(const QByteArray& line) {
     const qsizetype semicolon = line.indexOf(';');
-    const QByteArray digits = trimmedOws(line.left(semicolon < 0 ? line.size() : semicolon));
+    const QByteArray digits =
+        trimmedOws(QByteArrayView(line).first(semicolon < 0 ? line.size() : semicolon)).toByteArray();
     bool ok = digits.size() <= 15 && !digits.isEmpty();
     for (char c : digits)
         ok = ok && std::isxdigit(static_cast<unsigned char>(c));
