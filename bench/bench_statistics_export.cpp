@@ -217,14 +217,27 @@ int main(int argc, char* argv[]) {
     measured.clear();
     baseline.clear();
     QByteArray documents[2];
-    for (int round = 0; round < kRounds; ++round) {
+    // Rounds alternate which of the two goes first, so that neither always finds what the other left behind.
+    const auto exportOnce = [&] {
         QElapsedTimer timer;
         timer.start();
         documents[0] = StatisticsPdf::encode(data, PdfFontLoader::instance());
         measured.push_back(BenchCommon::elapsedMs(timer));
-        timer.restart();
+    };
+    const auto bareOnce = [&] {
+        QElapsedTimer timer;
+        timer.start();
         documents[1] = barePdf(data);
         baseline.push_back(BenchCommon::elapsedMs(timer));
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2 == 0) {
+            exportOnce();
+            bareOnce();
+        } else {
+            bareOnce();
+            exportOnce();
+        }
     }
     // Both are the same document: the same bytes but for the moment each was written.
     if (sameButDates(documents[0], documents[1]) == false) {
