@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstring>
 #include <exception>
 
 using nlohmann::ordered_json;
@@ -381,9 +382,19 @@ bool DataService::keyMatches(const QByteArray& sent) const {
     // Constant time over the expected key, whatever was sent (its length aside, which is no secret).
     unsigned char difference = 0;
     if (sent.size() == size) {
+        // Eight bytes at a time, then the rest.
         const char* given = sent.constData();
-        for (qsizetype i = 0; i < size; ++i)
+        quint64 words = 0;
+        qsizetype i = 0;
+        for (; i + 8 <= size; i += 8) {
+            quint64 a, b;
+            std::memcpy(&a, key + i, 8);
+            std::memcpy(&b, given + i, 8);
+            words |= a ^ b;
+        }
+        for (; i < size; ++i)
             difference |= static_cast<unsigned char>(key[i] ^ given[i]);
+        difference |= words != 0 ? 1 : 0;
     } else {
         difference = 1;
         for (qsizetype i = 0; i < size; ++i)
@@ -537,7 +548,7 @@ void DataService::handle(HttpRequest&& request, const HttpResponder& responder) 
         api.method = request.method;
         api.target = request.target;
         for (const auto& [name, value] : request.headers)
-            if (name.compare("Idempotency-Key", Qt::CaseInsensitive) == 0)
+            if (name.size() == 15 && name.compare("Idempotency-Key", Qt::CaseInsensitive) == 0)
                 api.idempotencyKeys << value;
         api.resource = target.first;
         api.id = target.second;

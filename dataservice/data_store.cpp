@@ -211,6 +211,7 @@ DataStore::DataStore(const QString& filePath, bool initialised)
         StoreSchema::bringUpToDate(db);
         transaction.commit();
         _resources = StoreSchema::resources(db);
+        _handle = sqliteHandle(db);
     } catch (...) {
         db = QSqlDatabase();
         dropConnection(_connectionName);
@@ -286,7 +287,7 @@ std::string DataStore::list(const ResourceInfo& resource, const QByteArray& rawQ
 
 QByteArray DataStore::listBody(const ResourceInfo& resource, const QByteArray& rawQuery, LeftOut leftOut) {
     const QueryTranslator::Result clauses = QueryTranslator::translate(resource, rawQuery);
-    sqlite3* connection = sqliteHandle(database());
+    sqlite3* connection = _handle;
     ReadShape& read = shape(resource);
     const QString sql = read.selectList + clauses.where + clauses.orderBy + clauses.limit;
     const StatementCache::Statement statement = _statements.prepare(connection, sql, clauses.values);
@@ -318,14 +319,15 @@ std::optional<std::string> DataStore::byId(const ResourceInfo& resource, qlonglo
 std::optional<QByteArray> DataStore::byIdBody(const ResourceInfo& resource, qlonglong id, LeftOut leftOut) {
     if (resource.primaryKey.isEmpty())
         throw ServiceError(400, QStringLiteral("%1 is read with a query, not by id").arg(resource.name));
-    sqlite3* connection = sqliteHandle(database());
+    sqlite3* connection = _handle;
     ReadShape& read = shape(resource);
     const StatementCache::Statement statement = _statements.prepare(connection, read.selectById);
     if (sqlite3_bind_int64(statement.get(), 1, id) != SQLITE_OK)
         throw std::runtime_error(QStringLiteral("Cannot bind the id of %1: %2")
                                      .arg(resource.name, QString::fromUtf8(sqlite3_errmsg(connection)))
                                      .toStdString());
-    RowWriter body(keys(read, resource, leftOut), read.rowSize + read.rowSize / 16 + 64);
+    // Room a little over the last row's size: the answer keeps it (less than an eighth), so it is never moved.
+    RowWriter body(keys(read, resource, leftOut), read.rowSize + read.rowSize / 16 + 16);
     if (body.appendRows(connection, statement.get()) == 0)
         return std::nullopt;
     QByteArray row = body.take();

@@ -101,6 +101,7 @@ private:
     QString selectById(const ResourceInfo& resource) const;
 
     QString _connectionName;
+    sqlite3* _handle = nullptr; // the connection's own, for the reads that write their rows from SQLite's values
     StatementCache _statements;
     KeptAnswers _keptAnswers;
     bool _grouped = false;

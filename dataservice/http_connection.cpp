@@ -518,29 +518,31 @@ void HttpConnection::send(const HttpAnswer& answer, bool headOnly, bool close) {
         std::memcpy(at, text.data(), size_t(text.size()));
         at += text.size();
     };
+    // Literals with the length the compiler knows, not searched for their end at every answer.
+    const auto literal = [&put](auto& text) { put(QByteArrayView(text, qsizetype(sizeof text - 1))); };
     const auto number = [&at](qint64 value) { at = std::to_chars(at, at + 20, value).ptr; };
-    put("HTTP/1.1 ");
+    literal("HTTP/1.1 ");
     number(answer.status);
-    put(" ");
+    literal(" ");
     put(reasonPhrase(answer.status));
-    put("\r\n");
+    literal("\r\n");
     if (!answer.contentType.isEmpty()) {
-        put("Content-Type: ");
+        literal("Content-Type: ");
         put(answer.contentType);
-        put("\r\n");
+        literal("\r\n");
     }
     for (const auto& [name, value] : answer.headers) {
         put(name);
-        put(": ");
+        literal(": ");
         put(value);
-        put("\r\n");
+        literal("\r\n");
     }
-    put("Content-Length: ");
+    literal("Content-Length: ");
     number(answer.bodyFile ? answer.bodyFileSize : answer.body.size());
-    put("\r\n");
+    literal("\r\n");
     if (close)
-        put("Connection: close\r\n");
-    put("\r\n");
+        literal("Connection: close\r\n");
+    literal("\r\n");
     if (together)
         put(answer.body);
     out.truncate(at - out.data());

@@ -4,9 +4,42 @@
 
 namespace {
 
+// Which bytes may stand in a token (a method, a field's name) and in a Host value, looked up rather than searched.
+struct CharClasses {
+    bool token[256] = {};
+    bool host[256] = {};
+};
+
+constexpr CharClasses makeCharClasses() {
+    CharClasses classes;
+    for (int c = 0; c < 256; ++c) {
+        const bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        classes.token[c] = alphanumeric;
+        classes.host[c] = alphanumeric;
+    }
+    for (const char* c = "!#$%&'*+-.^_`|~"; *c; ++c)
+        classes.token[static_cast<unsigned char>(*c)] = true;
+    for (const char* c = "-._~!$&'()*+,;=%:[]"; *c; ++c)
+        classes.host[static_cast<unsigned char>(*c)] = true;
+    return classes;
+}
+
+constexpr CharClasses kCharClasses = makeCharClasses();
+
 bool isTokenChar(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           (c != 0 && QByteArrayView("!#$%&'*+-.^_`|~").contains(c));
+    return kCharClasses.token[static_cast<unsigned char>(c)];
+}
+
+// Whether a field's name is the given one, in lower case; names compare without case.
+template <qsizetype N> bool isField(QByteArrayView name, const char (&lowerName)[N]) {
+    if (name.size() != N - 1)
+        return false;
+    for (qsizetype i = 0; i < N - 1; ++i) {
+        const char c = name[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c + 32) : c) != lowerName[i])
+            return false;
+    }
+    return true;
 }
 
 bool isToken(QByteArrayView text) {
@@ -83,7 +116,7 @@ std::optional<qint64> lengthValue(QByteArrayView text) {
 // A Host value: a host name, an IPv4 address or an IPv6 one in brackets, with an optional port (or empty).
 bool isHostValue(QByteArrayView value) {
     for (const char c : value)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && !QByteArrayView("-._~!$&'()*+,;=%:[]").contains(c))
+        if (!kCharClasses.host[static_cast<unsigned char>(c)])
             return false;
     return true;
 }
@@ -221,22 +254,22 @@ HttpHeadParser::Outcome HttpHeadParser::parse(QByteArrayView head, Outcome outco
         const QByteArrayView value = trimmedOws(line.sliced(colon + 1));
         if (!isToken(name) || hasControl(value, true))
             return refused(std::move(outcome), 400, QStringLiteral("Malformed header field"));
-        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+        if (isField(name, "content-length")) {
             const auto parsed = lengthValue(value);
             if (!parsed || (length && *length != *parsed))
                 return refused(std::move(outcome), 400, QStringLiteral("Bad or conflicting Content-Length"));
             length = parsed;
-        } else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
+        } else if (isField(name, "transfer-encoding")) {
             if (!transferEncoding.isEmpty())
                 transferEncoding += ',';
             transferEncoding += value;
-        } else if (name.compare("Connection", Qt::CaseInsensitive) == 0) {
+        } else if (isField(name, "connection")) {
             if (!connection.isEmpty())
                 connection += ',';
             connection += value;
-        } else if (name.compare("Expect", Qt::CaseInsensitive) == 0) {
+        } else if (isField(name, "expect")) {
             outcome.expect = value.toByteArray();
-        } else if (name.compare("Host", Qt::CaseInsensitive) == 0) {
+        } else if (isField(name, "host")) {
             ++hosts;
             if (!isHostValue(value))
                 return refused(std::move(outcome), 400, QStringLiteral("Malformed Host field"));

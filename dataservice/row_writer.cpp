@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -208,9 +209,20 @@ void RowWriter::appendValue(sqlite3_stmt* statement, int i) {
         _at = std::to_chars(_at, _at + longest, sqlite3_column_int64(statement, i)).ptr;
         return;
     }
-    case SQLITE_FLOAT:
-        *this += nlohmann::json(sqlite3_column_double(statement, i)).dump().c_str();
+    case SQLITE_FLOAT: {
+        // The digits the tree's dump writes (its shortest round-trip form, null for what is not finite), without a
+        // tree and a string around them.
+        const double value = sqlite3_column_double(statement, i);
+        if (!std::isfinite(value)) {
+            *this += "null";
+            return;
+        }
+        constexpr qsizetype longest = 64; // the dump's own buffer
+        if (_end - _at < longest)
+            grow(longest);
+        _at = nlohmann::detail::to_chars(_at, _at + longest, value);
         return;
+    }
     case SQLITE_BLOB: {
         const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, i));
         const int size = sqlite3_column_bytes(statement, i);
