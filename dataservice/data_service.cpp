@@ -126,11 +126,12 @@ ordered_json parseBody(const QByteArray& body) {
 }
 
 qlonglong parseId(const QString& text) {
-    // One to sixteen ASCII digits.
-    bool digits = !text.isEmpty() && text.size() <= 16;
-    for (const QChar c : text)
-        digits = digits && c >= u'0' && c <= u'9';
-    const qlonglong id = digits ? text.toLongLong() : 0;
+    // One to sixteen ASCII digits, read as they are checked.
+    qlonglong id = !text.isEmpty() && text.size() <= 16 ? 0 : -1;
+    for (qsizetype i = 0; id >= 0 && i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        id = c >= u'0' && c <= u'9' ? id * 10 + (c - u'0') : -1;
+    }
     if (id < 1 || id > DataStore::maxId)
         throw ServiceError(400, QStringLiteral("'%1' is not a record id").arg(shown(text)));
     return id;

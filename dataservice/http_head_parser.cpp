@@ -142,10 +142,14 @@ std::optional<QByteArray> originForm(const QByteArray& target) {
     return rest.startsWith('/') ? rest : '/' + rest;
 }
 
-HttpHeadParser::Outcome refused(HttpHeadParser::Outcome outcome, int status, const QString& message) {
+void refuse(HttpHeadParser::Outcome& outcome, int status, const QString& message) {
     outcome.kind = HttpHeadParser::Outcome::Kind::Refused;
     outcome.status = status;
     outcome.message = message;
+}
+
+HttpHeadParser::Outcome refused(HttpHeadParser::Outcome outcome, int status, const QString& message) {
+    refuse(outcome, status, message);
     return outcome;
 }
 
@@ -195,13 +199,13 @@ HttpHeadParser::Outcome HttpHeadParser::take(QByteArray& buffer) {
     }
     if (end - firstLf - 1 > _limits.maxHeaderBytes + 2)
         return refused(outcome, 431, QStringLiteral("The request header is larger than the service accepts"));
-    Outcome parsed = parse(QByteArrayView(buffer).first(end), std::move(outcome));
+    parse(QByteArrayView(buffer).first(end), outcome);
     buffer.remove(0, end);
     _scanned = 0;
-    return parsed;
+    return outcome;
 }
 
-HttpHeadParser::Outcome HttpHeadParser::parse(QByteArrayView head, Outcome outcome) const {
+void HttpHeadParser::parse(QByteArrayView head, Outcome& outcome) const {
     Lines lines(head);
     HttpRequest& request = outcome.request;
     // The request line: exactly three parts between single blanks.
@@ -209,27 +213,27 @@ HttpHeadParser::Outcome HttpHeadParser::parse(QByteArrayView head, Outcome outco
     const qsizetype methodEnd = first.indexOf(' ');
     const qsizetype targetEnd = methodEnd < 0 ? -1 : first.indexOf(' ', methodEnd + 1);
     if (targetEnd < 0 || first.indexOf(' ', targetEnd + 1) >= 0)
-        return refused(std::move(outcome), 400, QStringLiteral("Malformed request line"));
+        return refuse(outcome, 400, QStringLiteral("Malformed request line"));
     const QByteArrayView method = first.first(methodEnd);
     const QByteArrayView target = first.sliced(methodEnd + 1, targetEnd - methodEnd - 1);
     const QByteArrayView version = first.sliced(targetEnd + 1);
     if (!isToken(method) || target.isEmpty() || hasControl(target, false))
-        return refused(std::move(outcome), 400, QStringLiteral("Malformed request line"));
+        return refuse(outcome, 400, QStringLiteral("Malformed request line"));
     request.method = method.toByteArray();
     request.target = target.toByteArray();
     const bool wellFormedVersion = version.size() == 8 && version.startsWith("HTTP/") && std::isdigit(version[5]) &&
                                    version[6] == '.' && std::isdigit(version[7]);
     if (!wellFormedVersion)
-        return refused(std::move(outcome), 400, QStringLiteral("Malformed request line"));
+        return refuse(outcome, 400, QStringLiteral("Malformed request line"));
     if (version[5] != '1')
-        return refused(std::move(outcome), 505, QStringLiteral("Only HTTP/1.x is spoken here"));
+        return refuse(outcome, 505, QStringLiteral("Only HTTP/1.x is spoken here"));
     // A later 1.x minor version is served as the 1.1 it must be compatible with.
     const bool http10 = version == "HTTP/1.0";
     outcome.http10 = http10;
     if (const auto origin = originForm(request.target))
         request.target = *origin;
     else
-        return refused(std::move(outcome), 400, QStringLiteral("Malformed request target"));
+        return refuse(outcome, 400, QStringLiteral("Malformed request target"));
     const qsizetype question = request.target.indexOf('?');
     request.path = question < 0 ? request.target : request.target.left(question);
     request.query = question < 0 ? QByteArray() : request.target.mid(question + 1);
@@ -247,17 +251,16 @@ HttpHeadParser::Outcome HttpHeadParser::parse(QByteArrayView head, Outcome outco
         if (line.isEmpty())
             continue;
         if (request.headers.size() >= _limits.maxHeaderCount)
-            return refused(std::move(outcome), 431,
-                           QStringLiteral("The request has more header fields than the service accepts"));
+            return refuse(outcome, 431, QStringLiteral("The request has more header fields than the service accepts"));
         const qsizetype colon = line.indexOf(':');
         const QByteArrayView name = colon < 0 ? QByteArrayView() : line.first(colon);
         const QByteArrayView value = trimmedOws(line.sliced(colon + 1));
         if (!isToken(name) || hasControl(value, true))
-            return refused(std::move(outcome), 400, QStringLiteral("Malformed header field"));
+            return refuse(outcome, 400, QStringLiteral("Malformed header field"));
         if (isField(name, "content-length")) {
             const auto parsed = lengthValue(value);
             if (!parsed || (length && *length != *parsed))
-                return refused(std::move(outcome), 400, QStringLiteral("Bad or conflicting Content-Length"));
+                return refuse(outcome, 400, QStringLiteral("Bad or conflicting Content-Length"));
             length = parsed;
         } else if (isField(name, "transfer-encoding")) {
             if (!transferEncoding.isEmpty())
@@ -272,25 +275,24 @@ HttpHeadParser::Outcome HttpHeadParser::parse(QByteArrayView head, Outcome outco
         } else if (isField(name, "host")) {
             ++hosts;
             if (!isHostValue(value))
-                return refused(std::move(outcome), 400, QStringLiteral("Malformed Host field"));
+                return refuse(outcome, 400, QStringLiteral("Malformed Host field"));
         }
         request.headers.append({name.toByteArray(), value.toByteArray()});
     }
     if (hosts > 1 || (hosts == 0 && !http10))
-        return refused(std::move(outcome), 400,
-                       hosts ? QStringLiteral("More than one Host field") : QStringLiteral("No Host field"));
+        return refuse(outcome, 400,
+                      hosts ? QStringLiteral("More than one Host field") : QStringLiteral("No Host field"));
     request.closeAfter = http10 ? !hasToken(connection, "keep-alive") : hasToken(connection, "close");
     if (!transferEncoding.isEmpty()) {
         if (length || http10)
-            return refused(std::move(outcome), 400,
-                           QStringLiteral("Transfer-Encoding is not accepted with Content-Length or HTTP/1.0"));
+            return refuse(outcome, 400,
+                          QStringLiteral("Transfer-Encoding is not accepted with Content-Length or HTTP/1.0"));
         if (trimmedOws(transferEncoding).compare("chunked", Qt::CaseInsensitive) != 0)
-            return refused(std::move(outcome), 501, QStringLiteral("Only the chunked transfer coding is accepted"));
+            return refuse(outcome, 501, QStringLiteral("Only the chunked transfer coding is accepted"));
         request.chunked = true;
     }
     request.announcedLength = length.value_or(0);
     outcome.kind = Outcome::Kind::Head;
-    return outcome;
 }
 
 std::optional<qint64> HttpHeadParser::chunkSize(const QByteArray& line) {

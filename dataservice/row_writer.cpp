@@ -200,7 +200,7 @@ size_t RowWriter::appendRows(sqlite3* connection, sqlite3_stmt* statement) {
 void RowWriter::appendValue(sqlite3_stmt* statement, int i) {
     switch (sqlite3_column_type(statement, i)) {
     case SQLITE_NULL:
-        *this += "null";
+        append("null", 4);
         return;
     case SQLITE_INTEGER: {
         constexpr qsizetype longest = 20; // "-9223372036854775808"
@@ -214,7 +214,7 @@ void RowWriter::appendValue(sqlite3_stmt* statement, int i) {
         // tree and a string around them.
         const double value = sqlite3_column_double(statement, i);
         if (!std::isfinite(value)) {
-            *this += "null";
+            append("null", 4);
             return;
         }
         constexpr qsizetype longest = 64; // the dump's own buffer

@@ -37,8 +37,6 @@ public:
         return *this;
     }
     RowWriter& operator+=(const char* text);
-    // A literal, its length known where it is written.
-    template <qsizetype N> RowWriter& operator+=(const char (&text)[N]) { return append(text, N - 1); }
     RowWriter& append(const char* bytes, qsizetype size) {
         if (_end - _at < size)
             grow(size);
