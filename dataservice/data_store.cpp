@@ -264,14 +264,14 @@ QString DataStore::selectById(const ResourceInfo& resource) const {
 }
 
 DataStore::ReadShape& DataStore::shape(const ResourceInfo& resource) {
-    const auto found = _shapes.find(&resource);
+    const auto found = _shapes.find(resource.name);
     if (found != _shapes.end())
         return found->second;
     ReadShape made;
     made.selectList = selectList(resource);
     if (!resource.primaryKey.isEmpty())
         made.selectById = selectById(resource).toUtf8();
-    return _shapes.emplace(&resource, std::move(made)).first->second;
+    return _shapes.emplace(resource.name, std::move(made)).first->second;
 }
 
 const RowWriter::Keys& DataStore::keys(ReadShape& shape, const ResourceInfo& resource, LeftOut leftOut) {

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 // The service's SQL store: the tables of schema.sql and the views of views/*.sql over one Qt SQL connection
 // (an SQLite file by default), and what the routes call. Reads answer JSON with the kinds of the stored values;
@@ -106,6 +107,6 @@ private:
     KeptAnswers _keptAnswers;
     bool _grouped = false;
     std::map<QString, ResourceInfo> _resources;
-    std::map<const ResourceInfo*, ReadShape> _shapes;    // of _resources' entries: emptied whenever they are read anew
+    std::unordered_map<QString, ReadShape> _shapes;      // by resource: emptied whenever the resources are read anew
     mutable const ResourceInfo* _lastResource = nullptr; // the last one asked for, of _resources, likewise
 };
