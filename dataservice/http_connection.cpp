@@ -463,10 +463,11 @@ void HttpConnection::refuseBusy(const QString& message) {
 
 void HttpConnection::handOver(const QByteArray& bytes) {
     qsizetype sent = 0;
-    if (!_tls && _socket->bytesToWrite() == 0) {
-        // Nothing is waiting in the socket: the bytes go straight into the kernel's buffer, now rather than at the
-        // loop's next pass over the socket (and without a copy into the socket's buffer and its write notifier
-        // turned on and off). What does not fit, or any failure, is left to the socket as before.
+    if (!_tls && bytes.size() < kSeparateBodyBytes && _socket->bytesToWrite() == 0) {
+        // A small answer (or head) while nothing waits in the socket goes straight into the kernel's buffer, now
+        // rather than at the loop's next pass over the socket, without a copy into the socket's buffer and its
+        // write notifier turned on and off. What does not fit, or any failure, is left to the socket; a large
+        // body always is, which keeps it whole and shared until its last byte is out.
         const ssize_t put = ::send(int(_socket->socketDescriptor()), bytes.constData(), size_t(bytes.size()),
                                    MSG_DONTWAIT | MSG_NOSIGNAL);
         sent = put > 0 ? qsizetype(put) : 0;
