@@ -1,9 +1,11 @@
 // The data service's executable against the C floor server (floor_server.c: the sqlite3 C API and plain sockets,
-// on a copy of the same store, answering the same requests with the same bodies; the bytes are compared first).
-// Requests per second at concurrency 1 and 8 (kept-alive connections on 127.0.0.1, one blocking client thread each,
-// sending its next request when the answer is in): GET of one vehicle by id, GET of the 1,000 vehicles and POST of
-// one link (durable on both sides). Then the CPU time each server spends on the board's engagement answer (10,000
-// rows, about 5.7 MB), read from /proc over repeated GETs. Bounded: 3,000 requests or 5 s per run.
+// on a copy of the same store, answering the same requests with the same bytes, status line and header fields
+// included; they are compared first). Requests per second at concurrency 1 and 8 (kept-alive connections on
+// 127.0.0.1, one blocking client thread each, sending its next request when the answer is in), with the CPU time
+// each server spent per answer: GET of one vehicle by id (five runs of each server, alternating which goes first),
+// GET of the 1,000 vehicles and POST of one link (durable on both sides). Then the CPU time each server spends on the
+// board's engagement answer (10,000 rows, about 5.7 MB), read from /proc over repeated GETs. Bounded: 3,000 requests
+// or 5 s per run.
 #include "bench_common.h"
 #include "bench_processes.h"
 #include "board_load_data.h"
@@ -27,17 +29,24 @@ using BenchProcesses::Process;
 constexpr int kMaxRequests = 3000;
 constexpr int kMaxMs = 5000;
 
-// Requests per second with `connections` clients, each request made by make(n); bad counts answers not 2xx.
-double rate(quint16 port, int connections, const std::function<QByteArray(int)>& make, int* bad) {
+// One run: requests per second with `connections` clients, each request made by make(n), and the CPU time the server
+// spent per answer (all its threads, user and system, read from /proc); bad counts answers not 2xx.
+struct Run {
+    double rate = 0;
+    double cpuMs = 0;
+    int answered = 0;
+};
+Run run(const Process& server, int connections, const std::function<QByteArray(int)>& make, int* bad) {
     std::atomic<int> next{0};
     std::atomic<int> answered{0};
     std::atomic<int> failed{0};
+    const double cpuBefore = server.cpuMs();
     QElapsedTimer timer;
     timer.start();
     std::vector<std::thread> threads;
     for (int c = 0; c < connections; ++c)
         threads.emplace_back([&] {
-            PlainClient client(port);
+            PlainClient client(server.port());
             for (;;) {
                 const int n = next++;
                 if (n >= kMaxRequests || timer.elapsed() >= kMaxMs)
@@ -53,7 +62,7 @@ double rate(quint16 port, int connections, const std::function<QByteArray(int)>&
     for (std::thread& thread : threads)
         thread.join();
     *bad += failed;
-    return answered / (timer.nsecsElapsed() / 1e9);
+    return {answered / (timer.nsecsElapsed() / 1e9), server.cpuMs() - cpuBefore, answered};
 }
 
 // The CPU time a server spends per answer over `count` GETs of the target on one connection, and the wall time.
@@ -115,20 +124,22 @@ int main(int argc, char* argv[]) {
         std::function<QByteArray(int)> make;
         bool sameBytes; // a create's answer carries its own dates and GUID
         double target;  // the least share of the floor's rate we aim at
+        int pairs;      // runs of each server, alternating which goes first; the figures are their medians
     };
-    const std::vector<Case> cases = {{"GET one vehicle by id", byId, true, 0.5},
-                                     {"GET 1,000 vehicles", list, true, 0.5},
-                                     {"POST one link (durable)", post, false, 0.5}};
+    const std::vector<Case> cases = {{"GET one vehicle by id", byId, true, 0.8, 5},
+                                     {"GET 1,000 vehicles", list, true, 0.5, 1},
+                                     {"POST one link (durable)", post, false, 0.5, 1}};
     std::printf("bench_dataservice_requests: the service's executable against the C floor server on a copy of its "
-                "store; requests/s, at most %d requests or %d ms per run (figures as measured: other builds may "
-                "load the machine)\n",
+                "store; requests/s, at most %d requests or %d ms per run, the median of the runs where there are "
+                "several (figures as measured: other builds may load the machine)\n",
                 kMaxRequests, kMaxMs);
     for (const Case& c : cases) {
         if (c.sameBytes) {
+            // The whole answers, status line and header fields included.
             QByteArray mine, theirs;
             PlainClient a(service->port()), b(floor->port());
-            const int status = a.exchange(c.make(7), &mine);
-            if (status != 200 || b.exchange(c.make(7), &theirs) != 200 || mine != theirs) {
+            const int status = a.exchange(c.make(7), nullptr, &mine);
+            if (status != 200 || b.exchange(c.make(7), nullptr, &theirs) != 200 || mine != theirs) {
                 std::fprintf(stderr, "%s: the answers differ (status %d, %lld and %lld bytes)\n", c.name, status,
                              static_cast<long long>(mine.size()), static_cast<long long>(theirs.size()));
                 return 1;
@@ -136,13 +147,34 @@ int main(int argc, char* argv[]) {
         }
         for (int connections : {1, 8}) {
             int bad = 0;
-            const double floorRate = rate(floor->port(), connections, c.make, &bad);
-            const double serviceRate = rate(service->port(), connections, c.make, &bad);
+            std::vector<double> serviceRates, floorRates, ratios;
+            double serviceCpu = 0, floorCpu = 0;
+            int serviceAnswers = 0, floorAnswers = 0;
+            for (int pair = 0; pair < c.pairs; ++pair) {
+                Run f, m;
+                if (pair % 2 == 0) {
+                    f = run(*floor, connections, c.make, &bad);
+                    m = run(*service, connections, c.make, &bad);
+                } else {
+                    m = run(*service, connections, c.make, &bad);
+                    f = run(*floor, connections, c.make, &bad);
+                }
+                serviceRates.push_back(m.rate);
+                floorRates.push_back(f.rate);
+                ratios.push_back(m.rate / f.rate);
+                serviceCpu += m.cpuMs;
+                floorCpu += f.cpuMs;
+                serviceAnswers += m.answered;
+                floorAnswers += f.answered;
+            }
             if (bad)
                 std::fprintf(stderr, "%s: %d answers were not 2xx\n", c.name, bad);
-            std::printf("  %-24s concurrency %d: %7.0f/s  floor %7.0f/s  ratio %.2f  (target >= %.2f%s)\n", c.name,
-                        connections, serviceRate, floorRate, serviceRate / floorRate, c.target,
-                        serviceRate / floorRate >= c.target ? "" : ", missed");
+            const double ratio = BenchCommon::median(ratios);
+            std::printf("  %-24s concurrency %d: %7.0f/s  floor %7.0f/s  ratio %.2f  (target >= %.2f%s); server CPU "
+                        "per answer %.1f us, floor %.1f us\n",
+                        c.name, connections, BenchCommon::median(serviceRates), BenchCommon::median(floorRates), ratio,
+                        c.target, ratio >= c.target ? "" : ", missed", 1000 * serviceCpu / qMax(1, serviceAnswers),
+                        1000 * floorCpu / qMax(1, floorAnswers));
         }
     }
 

@@ -126,8 +126,9 @@ public:
     PlainClient& operator=(const PlainClient&) = delete;
     bool connected() const { return _fd >= 0; }
 
-    // The answer's status (0 when the connection failed) and its body.
-    int exchange(const QByteArray& request, QByteArray* body = nullptr) {
+    // The answer's status (0 when the connection failed) and its body; whole, when given, gets the answer's bytes
+    // as they came (status line, header fields and body).
+    int exchange(const QByteArray& request, QByteArray* body = nullptr, QByteArray* whole = nullptr) {
         if (_fd < 0)
             return 0;
         for (qsizetype sent = 0; sent < request.size();) {
@@ -160,6 +161,8 @@ public:
         const int status = _in.mid(9, 3).toInt();
         if (body)
             *body = _in.mid(headEnd, length);
+        if (whole)
+            *whole = _in.left(headEnd + length);
         _in.remove(0, headEnd + length);
         return status;
     }

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstring>
 #include <exception>
 
 using nlohmann::ordered_json;
@@ -30,15 +31,6 @@ struct DataService::ApiRequest {
     QByteArray body;
     QByteArray apiKey;
     QList<QByteArray> idempotencyKeys; // every Idempotency-Key field sent
-};
-
-// Where a request goes, from its raw path: segments are split before they are decoded, so an escaped slash stays
-// inside its segment.
-struct DataService::Route {
-    enum class Kind { Status, Api, Picture, Missing };
-    Kind kind = Kind::Missing;
-    QString first;  // the resource, or the picture folder
-    QString second; // the id (empty for the whole resource), or the picture's file name
 };
 
 namespace {
@@ -134,8 +126,12 @@ ordered_json parseBody(const QByteArray& body) {
 }
 
 qlonglong parseId(const QString& text) {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,16}$"));
-    const qlonglong id = digits.match(text).hasMatch() ? text.toLongLong() : 0;
+    // One to sixteen ASCII digits, read as they are checked.
+    qlonglong id = !text.isEmpty() && text.size() <= 16 ? 0 : -1;
+    for (qsizetype i = 0; id >= 0 && i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        id = c >= u'0' && c <= u'9' ? id * 10 + (c - u'0') : -1;
+    }
     if (id < 1 || id > DataStore::maxId)
         throw ServiceError(400, QStringLiteral("'%1' is not a record id").arg(shown(text)));
     return id;
@@ -160,8 +156,9 @@ bool allows(QByteArrayView allow, QByteArrayView method) {
     return false;
 }
 
-QString decoded(const QByteArray& segment) {
-    return QUrl::fromPercentEncoding(segment);
+QString decoded(QByteArrayView segment) {
+    // Without an escape the decoding is the UTF-8 reading alone.
+    return segment.contains('%') ? QUrl::fromPercentEncoding(segment.toByteArray()) : QString::fromUtf8(segment);
 }
 
 constexpr qsizetype kMaxIdempotencyKey = 255;
@@ -287,6 +284,7 @@ void DataService::start() {
     _lock->publish(baseUrl());
     const InstallationFile file = InstallationFile::prepare(_options.dataDir, baseUrl());
     _accessKey = file.accessKey;
+    _accessKeyBytes = _accessKey.toLatin1();
     _scramblerKey = file.scramblerKey;
     _installationFile = file.path;
     readAppVersion();
@@ -379,12 +377,31 @@ ordered_json DataService::expandPlaceholders(const ordered_json& seed, const QDa
 }
 
 bool DataService::keyMatches(const QByteArray& sent) const {
-    const QByteArray expected = _accessKey.toLatin1();
-    // Constant time over the expected key, whatever was sent.
-    unsigned char difference = sent.size() == expected.size() ? 0 : 1;
-    for (qsizetype i = 0; i < expected.size(); ++i)
-        difference |= static_cast<unsigned char>(expected[i] ^ (i < sent.size() ? sent[i] : 0));
-    return difference == 0 && !expected.isEmpty();
+    const QByteArray& expected = _accessKeyBytes;
+    const qsizetype size = expected.size();
+    const char* key = expected.constData();
+    // Constant time over the expected key, whatever was sent (its length aside, which is no secret).
+    unsigned char difference = 0;
+    if (sent.size() == size) {
+        // Eight bytes at a time, then the rest.
+        const char* given = sent.constData();
+        quint64 words = 0;
+        qsizetype i = 0;
+        for (; i + 8 <= size; i += 8) {
+            quint64 a, b;
+            std::memcpy(&a, key + i, 8);
+            std::memcpy(&b, given + i, 8);
+            words |= a ^ b;
+        }
+        for (; i < size; ++i)
+            difference |= static_cast<unsigned char>(key[i] ^ given[i]);
+        difference |= words != 0 ? 1 : 0;
+    } else {
+        difference = 1;
+        for (qsizetype i = 0; i < size; ++i)
+            difference |= static_cast<unsigned char>(key[i] ^ (i < sent.size() ? sent[i] : 0));
+    }
+    return difference == 0 && size > 0;
 }
 
 DataService::Route DataService::route(const QByteArray& rawPath) {
@@ -393,25 +410,45 @@ DataService::Route DataService::route(const QByteArray& rawPath) {
         route.kind = Route::Kind::Status;
         return route;
     }
-    const QList<QByteArray> segments = rawPath.split('/');
+    // The segments between slashes; a path of more than five leads nowhere.
+    constexpr qsizetype kMostSegments = 5;
+    QByteArrayView segments[kMostSegments];
+    qsizetype count = 0;
+    const QByteArrayView path(rawPath);
+    for (qsizetype from = 0;;) {
+        if (count == kMostSegments)
+            return route;
+        const qsizetype to = path.indexOf('/', from);
+        segments[count++] = path.sliced(from, (to < 0 ? path.size() : to) - from);
+        if (to < 0)
+            break;
+        from = to + 1;
+    }
     const auto filled = [&](qsizetype from) {
-        for (qsizetype i = from; i < segments.size(); ++i)
+        for (qsizetype i = from; i < count; ++i)
             if (segments[i].isEmpty())
                 return false;
         return true;
     };
-    if ((segments.size() == 4 || segments.size() == 5) && segments[0].isEmpty() && segments[1] == "api-new" &&
-        segments[2] == "v1" && filled(3)) {
+    if ((count == 4 || count == 5) && segments[0].isEmpty() && segments[1] == "api-new" && segments[2] == "v1" &&
+        filled(3)) {
         route.kind = Route::Kind::Api;
         route.first = decoded(segments[3]);
-        if (segments.size() == 5)
+        if (count == 5)
             route.second = decoded(segments[4]);
-    } else if (segments.size() == 4 && segments[0].isEmpty() && segments[1] == "images" && filled(2)) {
+    } else if (count == 4 && segments[0].isEmpty() && segments[1] == "images" && filled(2)) {
         route.kind = Route::Kind::Picture;
         route.first = decoded(segments[2]);
         route.second = decoded(segments[3]);
     }
     return route;
+}
+
+const DataService::Route& DataService::routeOf(const QByteArray& rawPath) const {
+    // A request's head is checked, then the request handled: the second asks for the route of the same path.
+    if (!_lastRoute || _lastRoute->first != rawPath)
+        _lastRoute.emplace(rawPath, route(rawPath));
+    return _lastRoute->second;
 }
 
 std::optional<ServiceError> DataService::methodRefusal(const Route& route, const QByteArray& method) const {
@@ -465,7 +502,7 @@ HttpServer::HeadVerdict DataService::checkHead(const HttpRequest& request) const
         verdict.smallAnswer = true;
         return verdict;
     }
-    const Route target = route(request.path);
+    const Route& target = routeOf(request.path);
     const bool images = target.kind == Route::Kind::Api && target.first == u"IMAGES";
     verdict.bodyLimit = images ? _options.maxImageBodyBytes : _options.maxBodyBytes;
     const bool keyed = keyMatches(request.header("X-Api-Key"));
@@ -496,7 +533,7 @@ void DataService::handle(HttpRequest&& request, const HttpResponder& responder) 
     // HEAD is the GET without its body: the HTTP layer leaves the body out.
     if (request.method == "HEAD")
         request.method = QByteArrayLiteral("GET");
-    const Route target = route(request.path);
+    const Route target = routeOf(request.path);
     switch (target.kind) {
     case Route::Kind::Status:
     case Route::Kind::Picture:
@@ -512,7 +549,7 @@ void DataService::handle(HttpRequest&& request, const HttpResponder& responder) 
         api.method = request.method;
         api.target = request.target;
         for (const auto& [name, value] : request.headers)
-            if (name.compare("Idempotency-Key", Qt::CaseInsensitive) == 0)
+            if (name.size() == 15 && name.compare("Idempotency-Key", Qt::CaseInsensitive) == 0)
                 api.idempotencyKeys << value;
         api.resource = target.first;
         api.id = target.second;
@@ -620,7 +657,8 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
         }
 
         const ResourceInfo* resource = _store->resource(request.resource); // known: methodRefusal looked
-        const bool holdsPasswords = resource->has(QLatin1String(PasswordVault::passwordColumn));
+        static const QString passwordColumn = QString::fromLatin1(PasswordVault::passwordColumn);
+        const bool holdsPasswords = resource->has(passwordColumn);
         if (request.id.isEmpty()) {
             if (request.method == "GET" && holdsPasswords) {
                 QByteArray query = request.query;

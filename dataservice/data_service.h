@@ -90,8 +90,17 @@ signals:
 
 private:
     struct ApiRequest;
-    struct Route;
+    // Where a request goes, from its raw path: segments are split before they are decoded, so an escaped slash
+    // stays inside its segment.
+    struct Route {
+        enum class Kind { Status, Api, Picture, Missing };
+        Kind kind = Kind::Missing;
+        QString first;  // the resource, or the picture folder
+        QString second; // the id (empty for the whole resource), or the picture's file name
+    };
     static Route route(const QByteArray& rawPath);
+    // route(), kept for the last path asked.
+    const Route& routeOf(const QByteArray& rawPath) const;
     // The refusal of a method the route does not take (405 with the route's Allow field), or of a route that leads
     // nowhere (404); none when the route takes the method.
     std::optional<ServiceError> methodRefusal(const Route& route, const QByteArray& method) const;
@@ -125,6 +134,7 @@ private:
     HttpServer* _server = nullptr;
     quint16 _port = 0;
     QString _accessKey;
+    QByteArray _accessKeyBytes; // as a request's field carries it
     QString _scramblerKey;
     QString _installationFile;
     PasswordVault _vault;
@@ -134,4 +144,5 @@ private:
     int _hashJobs = 0;     // queued or running on the pool
     std::vector<std::pair<HttpResponder, HttpAnswer>> _awaitingCommit;
     bool _stopping = false;
+    mutable std::optional<std::pair<QByteArray, Route>> _lastRoute;
 };

@@ -72,6 +72,8 @@ public:
     }
 
     std::optional<Rule> ruleFor(const QByteArray& method, const QString& resource) const {
+        if (_rules.isEmpty()) // the way of every request but a test's
+            return std::nullopt;
         const auto it = _rules.constFind(narrowed(method, resource));
         if (it != _rules.constEnd())
             return *it;

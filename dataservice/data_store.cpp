@@ -211,6 +211,7 @@ DataStore::DataStore(const QString& filePath, bool initialised)
         StoreSchema::bringUpToDate(db);
         transaction.commit();
         _resources = StoreSchema::resources(db);
+        _handle = sqliteHandle(db);
     } catch (...) {
         db = QSqlDatabase();
         dropConnection(_connectionName);
@@ -234,8 +235,14 @@ QSqlDatabase DataStore::database() const {
 }
 
 const ResourceInfo* DataStore::resource(const QString& name) const {
+    // A request asks for its resource several times, and a client's requests go mostly to one.
+    if (_lastResource && _lastResource->name == name)
+        return _lastResource;
     const auto it = _resources.find(name);
-    return it == _resources.end() ? nullptr : &it->second;
+    if (it == _resources.end())
+        return nullptr;
+    _lastResource = &it->second;
+    return _lastResource;
 }
 
 QStringList DataStore::resourceNames() const {
@@ -256,18 +263,36 @@ QString DataStore::selectById(const ResourceInfo& resource) const {
     return selectList(resource) + QStringLiteral(" WHERE ") + resource.primaryKey + QStringLiteral(" = ?");
 }
 
+DataStore::ReadShape& DataStore::shape(const ResourceInfo& resource) {
+    const auto found = _shapes.find(resource.name);
+    if (found != _shapes.end())
+        return found->second;
+    ReadShape made;
+    made.selectList = selectList(resource);
+    if (!resource.primaryKey.isEmpty())
+        made.selectById = selectById(resource).toUtf8();
+    return _shapes.emplace(resource.name, std::move(made)).first->second;
+}
+
+const RowWriter::Keys& DataStore::keys(ReadShape& shape, const ResourceInfo& resource, LeftOut leftOut) {
+    const auto found = shape.keys.find(leftOut);
+    if (found != shape.keys.end())
+        return found->second;
+    return shape.keys.emplace(leftOut, RowWriter::keysOf(resource.columns, leftOut)).first->second;
+}
+
 std::string DataStore::list(const ResourceInfo& resource, const QByteArray& rawQuery) {
     return listBody(resource, rawQuery).toStdString();
 }
 
-QByteArray DataStore::listBody(const ResourceInfo& resource, const QByteArray& rawQuery,
-                               bool (*leftOut)(const QString& name)) {
+QByteArray DataStore::listBody(const ResourceInfo& resource, const QByteArray& rawQuery, LeftOut leftOut) {
     const QueryTranslator::Result clauses = QueryTranslator::translate(resource, rawQuery);
-    sqlite3* connection = sqliteHandle(database());
-    const QString sql = selectList(resource) + clauses.where + clauses.orderBy + clauses.limit;
+    sqlite3* connection = _handle;
+    ReadShape& read = shape(resource);
+    const QString sql = read.selectList + clauses.where + clauses.orderBy + clauses.limit;
     const StatementCache::Statement statement = _statements.prepare(connection, sql, clauses.values);
     const QByteArray key = sql.toUtf8();
-    RowWriter body(resource.columns, _statements.expectedSize(key), leftOut);
+    RowWriter body(keys(read, resource, leftOut), _statements.expectedSize(key));
     body += '[';
     body.appendRows(connection, statement.get());
     body += ']';
@@ -291,17 +316,23 @@ std::optional<std::string> DataStore::byId(const ResourceInfo& resource, qlonglo
     return body ? std::optional<std::string>(body->toStdString()) : std::nullopt;
 }
 
-std::optional<QByteArray> DataStore::byIdBody(const ResourceInfo& resource, qlonglong id,
-                                              bool (*leftOut)(const QString& name)) {
+std::optional<QByteArray> DataStore::byIdBody(const ResourceInfo& resource, qlonglong id, LeftOut leftOut) {
     if (resource.primaryKey.isEmpty())
         throw ServiceError(400, QStringLiteral("%1 is read with a query, not by id").arg(resource.name));
-    sqlite3* connection = sqliteHandle(database());
-    const QVariantList key{id};
-    const StatementCache::Statement statement = _statements.prepare(connection, selectById(resource), key);
-    RowWriter body(resource.columns, 0, leftOut);
+    sqlite3* connection = _handle;
+    ReadShape& read = shape(resource);
+    const StatementCache::Statement statement = _statements.prepare(connection, read.selectById);
+    if (sqlite3_bind_int64(statement.get(), 1, id) != SQLITE_OK)
+        throw std::runtime_error(QStringLiteral("Cannot bind the id of %1: %2")
+                                     .arg(resource.name, QString::fromUtf8(sqlite3_errmsg(connection)))
+                                     .toStdString());
+    // Room a little over the last row's size: the answer keeps it (less than an eighth), so it is never moved.
+    RowWriter body(keys(read, resource, leftOut), read.rowSize + read.rowSize / 16 + 16);
     if (body.appendRows(connection, statement.get()) == 0)
         return std::nullopt;
-    return body.take();
+    QByteArray row = body.take();
+    read.rowSize = row.size();
+    return row;
 }
 
 ordered_json DataStore::insertRow(const ResourceInfo& resource, const ordered_json& body, Stamps stamps) {
@@ -517,6 +548,8 @@ ordered_json DataStore::rows(const QString& table) {
 
 void DataStore::exec(const QString& sql) {
     _statements.clear();
+    _shapes.clear();
+    _lastResource = nullptr;
     StoreSchema::runScript(database(), sql, QStringLiteral("exec"));
     _resources = StoreSchema::resources(database());
 }

@@ -2,6 +2,7 @@
 
 #include "kept_answers.h"
 #include "resource_info.h"
+#include "row_writer.h"
 #include "statement_cache.h"
 
 #include <QSqlDatabase>
@@ -14,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 // The service's SQL store: the tables of schema.sql and the views of views/*.sql over one Qt SQL connection
 // (an SQLite file by default), and what the routes call. Reads answer JSON with the kinds of the stored values;
@@ -80,6 +82,18 @@ public:
     void checkpoint();
 
 private:
+    using LeftOut = bool (*)(const QString& name);
+    // What the reads of one resource are made of, made at its first read rather than at each: the select of its
+    // columns, the one of a row by its id, and its rows' keys (with the columns a caller leaves out).
+    struct ReadShape {
+        QString selectList;
+        QByteArray selectById; // UTF-8; empty for a view
+        qsizetype rowSize = 0; // of the last row read by its id: the next one is written into room of about its size
+        std::map<LeftOut, RowWriter::Keys> keys;
+    };
+    ReadShape& shape(const ResourceInfo& resource);
+    const RowWriter::Keys& keys(ReadShape& shape, const ResourceInfo& resource, LeftOut leftOut);
+
     // Service: the change date is the service's time; Kept: a seed's rows keep the dates they bring.
     enum class Stamps { Service, Kept };
     nlohmann::ordered_json insertRow(const ResourceInfo& resource, const nlohmann::ordered_json& body, Stamps stamps);
@@ -88,8 +102,11 @@ private:
     QString selectById(const ResourceInfo& resource) const;
 
     QString _connectionName;
+    sqlite3* _handle = nullptr; // the connection's own, for the reads that write their rows from SQLite's values
     StatementCache _statements;
     KeptAnswers _keptAnswers;
     bool _grouped = false;
     std::map<QString, ResourceInfo> _resources;
+    std::unordered_map<QString, ReadShape> _shapes;      // by resource: emptied whenever the resources are read anew
+    mutable const ResourceInfo* _lastResource = nullptr; // the last one asked for, of _resources, likewise
 };

@@ -3,18 +3,22 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 
+#include <charconv>
+#include <cstring>
+
 #include <sys/socket.h>
 
 namespace {
 
 constexpr qint64 kReadChunk = 64 * 1024;
 constexpr qsizetype kSeparateBodyBytes = 16 * 1024; // smaller bodies go out in one write with their head
+constexpr qsizetype kHeadRoom = 160;                // an answer's head but its content type and extra fields
 // An array written to the socket from this size on is kept by it as it is (shared, not copied), whole until its last
 // byte is out: QIODevice's chunk size.
 constexpr qsizetype kKeptWholeBytes = 4096;
 constexpr int kLingerMs = 2000; // after a closing answer, how long unread input is drained before the close
 
-QByteArray reasonPhrase(int status) {
+const char* reasonPhrase(int status) {
     switch (status) {
     case 100:
         return "Continue";
@@ -458,10 +462,23 @@ void HttpConnection::refuseBusy(const QString& message) {
 }
 
 void HttpConnection::handOver(const QByteArray& bytes) {
-    _socket->write(bytes);
+    qsizetype sent = 0;
+    if (!_tls && bytes.size() < kSeparateBodyBytes && _socket->bytesToWrite() == 0) {
+        // A small answer (or head) while nothing waits in the socket goes straight into the kernel's buffer, now
+        // rather than at the loop's next pass over the socket, without a copy into the socket's buffer and its
+        // write notifier turned on and off. What does not fit, or any failure, is left to the socket; a large
+        // body always is, which keeps it whole and shared until its last byte is out.
+        const ssize_t put = ::send(int(_socket->socketDescriptor()), bytes.constData(), size_t(bytes.size()),
+                                   MSG_DONTWAIT | MSG_NOSIGNAL);
+        sent = put > 0 ? qsizetype(put) : 0;
+    }
     _handedBytes += bytes.size();
-    if (bytes.size() >= kKeptWholeBytes)
-        _keptWhole.push_back({_handedBytes, bytes.size()});
+    if (sent == bytes.size())
+        return;
+    const QByteArray rest = sent == 0 ? bytes : bytes.sliced(sent);
+    _socket->write(rest);
+    if (rest.size() >= kKeptWholeBytes)
+        _keptWhole.push_back({_handedBytes, rest.size()});
 }
 
 qint64 HttpConnection::answerBytesHeld() {
@@ -490,22 +507,50 @@ void HttpConnection::releaseBody() {
 void HttpConnection::send(const HttpAnswer& answer, bool headOnly, bool close) {
     if (_finished)
         return;
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
-    if (!answer.contentType.isEmpty())
-        out += "Content-Type: " + answer.contentType + "\r\n";
+    // A small body goes out in one write with its head, both written into one array of their size.
+    const bool withBody = !headOnly && !answer.body.isEmpty();
+    const bool together = withBody && answer.body.size() < kSeparateBodyBytes;
+    qsizetype headRoom = kHeadRoom + answer.contentType.size();
     for (const auto& [name, value] : answer.headers)
-        out += name + ": " + value + "\r\n";
-    const qint64 length = answer.bodyFile ? answer.bodyFileSize : answer.body.size();
-    out += "Content-Length: " + QByteArray::number(length) + "\r\n";
+        headRoom += name.size() + value.size() + 4;
+    QByteArray out(headRoom + (together ? answer.body.size() : 0), Qt::Uninitialized);
+    char* at = out.data();
+    const auto put = [&at](QByteArrayView text) {
+        std::memcpy(at, text.data(), size_t(text.size()));
+        at += text.size();
+    };
+    // Literals with the length the compiler knows, not searched for their end at every answer.
+    const auto literal = [&put](auto& text) { put(QByteArrayView(text, qsizetype(sizeof text - 1))); };
+    const auto number = [&at](qint64 value) { at = std::to_chars(at, at + 20, value).ptr; };
+    literal("HTTP/1.1 ");
+    number(answer.status);
+    literal(" ");
+    put(reasonPhrase(answer.status));
+    literal("\r\n");
+    if (!answer.contentType.isEmpty()) {
+        literal("Content-Type: ");
+        put(answer.contentType);
+        literal("\r\n");
+    }
+    for (const auto& [name, value] : answer.headers) {
+        put(name);
+        literal(": ");
+        put(value);
+        literal("\r\n");
+    }
+    literal("Content-Length: ");
+    number(answer.bodyFile ? answer.bodyFileSize : answer.body.size());
+    literal("\r\n");
     if (close)
-        out += "Connection: close\r\n";
-    out += "\r\n";
+        literal("Connection: close\r\n");
+    literal("\r\n");
+    if (together)
+        put(answer.body);
+    out.truncate(at - out.data());
     if (!owesAnswer())
         _answerMovedAt = monotonicMs(); // the stall limit runs from here until the client takes a byte
     // A large body goes to the socket as it is: the socket keeps a shared reference to it rather than a copy.
-    const bool withBody = !headOnly && !answer.body.isEmpty();
-    if (withBody && answer.body.size() < kSeparateBodyBytes) {
-        out += answer.body;
+    if (together) {
         handOver(out);
     } else {
         handOver(out);

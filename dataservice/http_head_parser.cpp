@@ -4,12 +4,45 @@
 
 namespace {
 
-bool isTokenChar(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           (c != 0 && QByteArrayView("!#$%&'*+-.^_`|~").contains(c));
+// Which bytes may stand in a token (a method, a field's name) and in a Host value, looked up rather than searched.
+struct CharClasses {
+    bool token[256] = {};
+    bool host[256] = {};
+};
+
+constexpr CharClasses makeCharClasses() {
+    CharClasses classes;
+    for (int c = 0; c < 256; ++c) {
+        const bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        classes.token[c] = alphanumeric;
+        classes.host[c] = alphanumeric;
+    }
+    for (const char* c = "!#$%&'*+-.^_`|~"; *c; ++c)
+        classes.token[static_cast<unsigned char>(*c)] = true;
+    for (const char* c = "-._~!$&'()*+,;=%:[]"; *c; ++c)
+        classes.host[static_cast<unsigned char>(*c)] = true;
+    return classes;
 }
 
-bool isToken(const QByteArray& text) {
+constexpr CharClasses kCharClasses = makeCharClasses();
+
+bool isTokenChar(char c) {
+    return kCharClasses.token[static_cast<unsigned char>(c)];
+}
+
+// Whether a field's name is the given one, in lower case; names compare without case.
+template <qsizetype N> bool isField(QByteArrayView name, const char (&lowerName)[N]) {
+    if (name.size() != N - 1)
+        return false;
+    for (qsizetype i = 0; i < N - 1; ++i) {
+        const char c = name[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c + 32) : c) != lowerName[i])
+            return false;
+    }
+    return true;
+}
+
+bool isToken(QByteArrayView text) {
     if (text.isEmpty())
         return false;
     for (char c : text)
@@ -18,7 +51,7 @@ bool isToken(const QByteArray& text) {
     return true;
 }
 
-bool hasControl(const QByteArray& text, bool tabAllowed) {
+bool hasControl(QByteArrayView text, bool tabAllowed) {
     for (char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if ((u < 0x20 && !(tabAllowed && c == '\t')) || u == 0x7f)
@@ -27,25 +60,51 @@ bool hasControl(const QByteArray& text, bool tabAllowed) {
     return false;
 }
 
-QByteArray trimmedOws(const QByteArray& text) {
+QByteArrayView trimmedOws(QByteArrayView text) {
     qsizetype from = 0;
     qsizetype to = text.size();
     while (from < to && (text[from] == ' ' || text[from] == '\t'))
         ++from;
     while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t'))
         --to;
-    return text.mid(from, to - from);
+    return text.sliced(from, to - from);
 }
 
-bool hasToken(const QByteArray& list, const char* token) {
-    for (const QByteArray& item : list.split(','))
-        if (trimmedOws(item).compare(token, Qt::CaseInsensitive) == 0)
+bool hasToken(QByteArrayView list, const char* token) {
+    for (qsizetype from = 0; from <= list.size();) {
+        qsizetype to = list.indexOf(',', from);
+        if (to < 0)
+            to = list.size();
+        if (trimmedOws(list.sliced(from, to - from)).compare(token, Qt::CaseInsensitive) == 0)
             return true;
+        from = to + 1;
+    }
     return false;
 }
 
+// The lines of a head in turn, each without its line end ("\n", or "\r\n": one '\r' before it is dropped).
+class Lines {
+public:
+    explicit Lines(QByteArrayView head) : _head(head) {}
+    bool atEnd() const { return _at > _head.size(); }
+    QByteArrayView next() {
+        qsizetype end = _head.indexOf('\n', _at);
+        if (end < 0)
+            end = _head.size();
+        QByteArrayView line = _head.sliced(_at, end - _at);
+        _at = end + 1;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        return line;
+    }
+
+private:
+    QByteArrayView _head;
+    qsizetype _at = 0;
+};
+
 // A Content-Length value: digits only, at most 18 of them.
-std::optional<qint64> lengthValue(const QByteArray& text) {
+std::optional<qint64> lengthValue(QByteArrayView text) {
     if (text.isEmpty() || text.size() > 18)
         return std::nullopt;
     for (char c : text)
@@ -55,9 +114,9 @@ std::optional<qint64> lengthValue(const QByteArray& text) {
 }
 
 // A Host value: a host name, an IPv4 address or an IPv6 one in brackets, with an optional port (or empty).
-bool isHostValue(const QByteArray& value) {
+bool isHostValue(QByteArrayView value) {
     for (const char c : value)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && !QByteArrayView("-._~!$&'()*+,;=%:[]").contains(c))
+        if (!kCharClasses.host[static_cast<unsigned char>(c)])
             return false;
     return true;
 }
@@ -83,10 +142,14 @@ std::optional<QByteArray> originForm(const QByteArray& target) {
     return rest.startsWith('/') ? rest : '/' + rest;
 }
 
-HttpHeadParser::Outcome refused(HttpHeadParser::Outcome outcome, int status, const QString& message) {
+void refuse(HttpHeadParser::Outcome& outcome, int status, const QString& message) {
     outcome.kind = HttpHeadParser::Outcome::Kind::Refused;
     outcome.status = status;
     outcome.message = message;
+}
+
+HttpHeadParser::Outcome refused(HttpHeadParser::Outcome outcome, int status, const QString& message) {
+    refuse(outcome, status, message);
     return outcome;
 }
 
@@ -136,38 +199,41 @@ HttpHeadParser::Outcome HttpHeadParser::take(QByteArray& buffer) {
     }
     if (end - firstLf - 1 > _limits.maxHeaderBytes + 2)
         return refused(outcome, 431, QStringLiteral("The request header is larger than the service accepts"));
-    QByteArray head = buffer.left(end);
+    parse(QByteArrayView(buffer).first(end), outcome);
     buffer.remove(0, end);
     _scanned = 0;
-    return parse(std::move(head), std::move(outcome));
+    return outcome;
 }
 
-HttpHeadParser::Outcome HttpHeadParser::parse(QByteArray head, Outcome outcome) const {
-    QList<QByteArray> lines = head.split('\n');
-    for (QByteArray& line : lines)
-        if (line.endsWith('\r'))
-            line.chop(1);
-
+void HttpHeadParser::parse(QByteArrayView head, Outcome& outcome) const {
+    Lines lines(head);
     HttpRequest& request = outcome.request;
-    const QList<QByteArray> parts = lines.first().split(' ');
-    if (parts.size() != 3 || !isToken(parts[0]) || parts[1].isEmpty() || hasControl(parts[1], false))
-        return refused(std::move(outcome), 400, QStringLiteral("Malformed request line"));
-    request.method = parts[0];
-    request.target = parts[1];
-    const QByteArray& version = parts[2];
+    // The request line: exactly three parts between single blanks.
+    const QByteArrayView first = lines.next();
+    const qsizetype methodEnd = first.indexOf(' ');
+    const qsizetype targetEnd = methodEnd < 0 ? -1 : first.indexOf(' ', methodEnd + 1);
+    if (targetEnd < 0 || first.indexOf(' ', targetEnd + 1) >= 0)
+        return refuse(outcome, 400, QStringLiteral("Malformed request line"));
+    const QByteArrayView method = first.first(methodEnd);
+    const QByteArrayView target = first.sliced(methodEnd + 1, targetEnd - methodEnd - 1);
+    const QByteArrayView version = first.sliced(targetEnd + 1);
+    if (!isToken(method) || target.isEmpty() || hasControl(target, false))
+        return refuse(outcome, 400, QStringLiteral("Malformed request line"));
+    request.method = method.toByteArray();
+    request.target = target.toByteArray();
     const bool wellFormedVersion = version.size() == 8 && version.startsWith("HTTP/") && std::isdigit(version[5]) &&
                                    version[6] == '.' && std::isdigit(version[7]);
     if (!wellFormedVersion)
-        return refused(std::move(outcome), 400, QStringLiteral("Malformed request line"));
+        return refuse(outcome, 400, QStringLiteral("Malformed request line"));
     if (version[5] != '1')
-        return refused(std::move(outcome), 505, QStringLiteral("Only HTTP/1.x is spoken here"));
+        return refuse(outcome, 505, QStringLiteral("Only HTTP/1.x is spoken here"));
     // A later 1.x minor version is served as the 1.1 it must be compatible with.
     const bool http10 = version == "HTTP/1.0";
     outcome.http10 = http10;
     if (const auto origin = originForm(request.target))
         request.target = *origin;
     else
-        return refused(std::move(outcome), 400, QStringLiteral("Malformed request target"));
+        return refuse(outcome, 400, QStringLiteral("Malformed request target"));
     const qsizetype question = request.target.indexOf('?');
     request.path = question < 0 ? request.target : request.target.left(question);
     request.query = question < 0 ? QByteArray() : request.target.mid(question + 1);
@@ -175,60 +241,64 @@ HttpHeadParser::Outcome HttpHeadParser::parse(QByteArray head, Outcome outcome) 
     if (hash >= 0)
         request.query.truncate(hash);
 
+    request.headers.reserve(8); // a client's request has a handful
     std::optional<qint64> length;
     QByteArray transferEncoding;
     QByteArray connection;
     int hosts = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray& line = lines[i];
+    while (!lines.atEnd()) {
+        const QByteArrayView line = lines.next();
         if (line.isEmpty())
             continue;
         if (request.headers.size() >= _limits.maxHeaderCount)
-            return refused(std::move(outcome), 431,
-                           QStringLiteral("The request has more header fields than the service accepts"));
+            return refuse(outcome, 431, QStringLiteral("The request has more header fields than the service accepts"));
         const qsizetype colon = line.indexOf(':');
-        const QByteArray name = colon < 0 ? QByteArray() : line.left(colon);
-        const QByteArray value = trimmedOws(line.mid(colon + 1));
+        const QByteArrayView name = colon < 0 ? QByteArrayView() : line.first(colon);
+        const QByteArrayView value = trimmedOws(line.sliced(colon + 1));
         if (!isToken(name) || hasControl(value, true))
-            return refused(std::move(outcome), 400, QStringLiteral("Malformed header field"));
-        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+            return refuse(outcome, 400, QStringLiteral("Malformed header field"));
+        if (isField(name, "content-length")) {
             const auto parsed = lengthValue(value);
             if (!parsed || (length && *length != *parsed))
-                return refused(std::move(outcome), 400, QStringLiteral("Bad or conflicting Content-Length"));
+                return refuse(outcome, 400, QStringLiteral("Bad or conflicting Content-Length"));
             length = parsed;
-        } else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
-            transferEncoding += (transferEncoding.isEmpty() ? "" : ",") + value;
-        } else if (name.compare("Connection", Qt::CaseInsensitive) == 0) {
-            connection += (connection.isEmpty() ? "" : ",") + value;
-        } else if (name.compare("Expect", Qt::CaseInsensitive) == 0) {
-            outcome.expect = value;
-        } else if (name.compare("Host", Qt::CaseInsensitive) == 0) {
+        } else if (isField(name, "transfer-encoding")) {
+            if (!transferEncoding.isEmpty())
+                transferEncoding += ',';
+            transferEncoding += value;
+        } else if (isField(name, "connection")) {
+            if (!connection.isEmpty())
+                connection += ',';
+            connection += value;
+        } else if (isField(name, "expect")) {
+            outcome.expect = value.toByteArray();
+        } else if (isField(name, "host")) {
             ++hosts;
             if (!isHostValue(value))
-                return refused(std::move(outcome), 400, QStringLiteral("Malformed Host field"));
+                return refuse(outcome, 400, QStringLiteral("Malformed Host field"));
         }
-        request.headers.append({name, value});
+        request.headers.append({name.toByteArray(), value.toByteArray()});
     }
     if (hosts > 1 || (hosts == 0 && !http10))
-        return refused(std::move(outcome), 400,
-                       hosts ? QStringLiteral("More than one Host field") : QStringLiteral("No Host field"));
+        return refuse(outcome, 400,
+                      hosts ? QStringLiteral("More than one Host field") : QStringLiteral("No Host field"));
     request.closeAfter = http10 ? !hasToken(connection, "keep-alive") : hasToken(connection, "close");
     if (!transferEncoding.isEmpty()) {
         if (length || http10)
-            return refused(std::move(outcome), 400,
-                           QStringLiteral("Transfer-Encoding is not accepted with Content-Length or HTTP/1.0"));
+            return refuse(outcome, 400,
+                          QStringLiteral("Transfer-Encoding is not accepted with Content-Length or HTTP/1.0"));
         if (trimmedOws(transferEncoding).compare("chunked", Qt::CaseInsensitive) != 0)
-            return refused(std::move(outcome), 501, QStringLiteral("Only the chunked transfer coding is accepted"));
+            return refuse(outcome, 501, QStringLiteral("Only the chunked transfer coding is accepted"));
         request.chunked = true;
     }
     request.announcedLength = length.value_or(0);
     outcome.kind = Outcome::Kind::Head;
-    return outcome;
 }
 
 std::optional<qint64> HttpHeadParser::chunkSize(const QByteArray& line) {
     const qsizetype semicolon = line.indexOf(';');
-    const QByteArray digits = trimmedOws(line.left(semicolon < 0 ? line.size() : semicolon));
+    const QByteArray digits =
+        trimmedOws(QByteArrayView(line).first(semicolon < 0 ? line.size() : semicolon)).toByteArray();
     bool ok = digits.size() <= 15 && !digits.isEmpty();
     for (char c : digits)
         ok = ok && std::isxdigit(static_cast<unsigned char>(c));

@@ -45,7 +45,8 @@ public:
     static std::optional<qint64> chunkSize(const QByteArray& line);
 
 private:
-    Outcome parse(QByteArray head, Outcome outcome) const;
+    // Fills outcome with the head's request, or with its refusal.
+    void parse(QByteArrayView head, Outcome& outcome) const;
 
     HttpLimits _limits;
     qsizetype _scanned = 0; // the head's end is not before this offset of the buffer

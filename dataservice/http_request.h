@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 
@@ -16,9 +17,9 @@ struct HttpRequest {
     bool closeAfter = false; // the client asked to close, or speaks HTTP/1.0 without keep-alive
 
     // The first field of that name (names compare without case), empty when absent.
-    QByteArray header(const QByteArray& name) const {
+    QByteArray header(QByteArrayView name) const {
         for (const auto& [key, value] : headers)
-            if (key.compare(name, Qt::CaseInsensitive) == 0)
+            if (key.size() == name.size() && key.compare(name, Qt::CaseInsensitive) == 0)
                 return value;
         return {};
     }

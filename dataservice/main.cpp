@@ -47,10 +47,18 @@ void keepAnswerMemory() {
 #endif
 }
 
+// The service's loop serves sockets and timers only: Qt's own dispatcher waits on them in one poll, where GLib's
+// loop wakes itself through its event file each time a socket's write notifier is turned on or off (four extra
+// system calls for every answer).
+void useQtsOwnEventLoop() {
+    qputenv("QT_NO_GLIB", "1");
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     keepAnswerMemory();
+    useQtsOwnEventLoop();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("flottaxis-dataservice"));
 

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -123,21 +124,26 @@ size_t plainPrefix(const char* text, size_t size) {
 
 } // namespace
 
-RowWriter::RowWriter(const QList<ColumnInfo>& columns, qsizetype expectedSize, bool (*leftOut)(const QString& name)) {
-    if (expectedSize > 0)
-        grow(expectedSize);
-    _keys.reserve(size_t(columns.size()));
+RowWriter::Keys RowWriter::keysOf(const QList<ColumnInfo>& columns, bool (*leftOut)(const QString& name)) {
+    Keys keys;
+    keys.reserve(size_t(columns.size()));
     for (const ColumnInfo& column : columns) {
         QByteArray key;
         if (leftOut && leftOut(column.name)) {
-            _keys.push_back(key);
+            keys.push_back(key);
             continue;
         }
         key += ',';
         appendString(key, column.jsonName.data(), column.jsonName.size());
         key += ':';
-        _keys.push_back(std::move(key));
+        keys.push_back(std::move(key));
     }
+    return keys;
+}
+
+RowWriter::RowWriter(const Keys& keys, qsizetype expectedSize) : _keys(keys) {
+    if (expectedSize > 0)
+        grow(expectedSize);
 }
 
 RowWriter& RowWriter::operator+=(const char* text) {
@@ -194,7 +200,7 @@ size_t RowWriter::appendRows(sqlite3* connection, sqlite3_stmt* statement) {
 void RowWriter::appendValue(sqlite3_stmt* statement, int i) {
     switch (sqlite3_column_type(statement, i)) {
     case SQLITE_NULL:
-        *this += "null";
+        append("null", 4);
         return;
     case SQLITE_INTEGER: {
         constexpr qsizetype longest = 20; // "-9223372036854775808"
@@ -203,9 +209,20 @@ void RowWriter::appendValue(sqlite3_stmt* statement, int i) {
         _at = std::to_chars(_at, _at + longest, sqlite3_column_int64(statement, i)).ptr;
         return;
     }
-    case SQLITE_FLOAT:
-        *this += nlohmann::json(sqlite3_column_double(statement, i)).dump().c_str();
+    case SQLITE_FLOAT: {
+        // The digits the tree's dump writes (its shortest round-trip form, null for what is not finite), without a
+        // tree and a string around them.
+        const double value = sqlite3_column_double(statement, i);
+        if (!std::isfinite(value)) {
+            append("null", 4);
+            return;
+        }
+        constexpr qsizetype longest = 64; // the dump's own buffer
+        if (_end - _at < longest)
+            grow(longest);
+        _at = nlohmann::detail::to_chars(_at, _at + longest, value);
         return;
+    }
     case SQLITE_BLOB: {
         const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, i));
         const int size = sqlite3_column_bytes(statement, i);

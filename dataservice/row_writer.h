@@ -17,12 +17,18 @@ struct sqlite3_stmt;
 // geometrically only past it), and the bytes end up in a QByteArray that the socket can take as it is.
 class RowWriter {
 public:
-    // Rows get the columns' names as keys, in this order. expectedSize: what the body will likely take (the same
-    // read's last answer), reserved at once so that a body of about that size is written in place, never moved.
-    // leftOut, when given, names columns (by their names) to leave out: the rows are then what dumping the rows' tree
-    // with those members erased would write.
-    explicit RowWriter(const QList<ColumnInfo>& columns, qsizetype expectedSize = 0,
-                       bool (*leftOut)(const QString& name) = nullptr);
+    // The members' keys of a resource's rows, ",\"NAME\":" for each column in order (the first written goes without
+    // its comma), empty for a column left out; made once per resource, as a read of one row would spend most of its
+    // time making them.
+    using Keys = std::vector<QByteArray>;
+    // Rows get the columns' names as keys, in this order. leftOut, when given, names columns (by their names) to leave
+    // out: the rows are then what dumping the rows' tree with those members erased would write.
+    static Keys keysOf(const QList<ColumnInfo>& columns, bool (*leftOut)(const QString& name) = nullptr);
+
+    // keys: of the statement's columns, held by the caller while the writer lives. expectedSize: what the body will
+    // likely take (the same read's last answer), reserved at once so that a body of about that size is written in
+    // place, never moved.
+    explicit RowWriter(const Keys& keys, qsizetype expectedSize = 0);
 
     RowWriter& operator+=(char c) {
         if (_at == _end)
@@ -49,8 +55,7 @@ private:
     // Room for size more bytes: the first reservation is what was asked for, growth past it doubles.
     void grow(qsizetype size);
 
-    std::vector<QByteArray> _keys; // ",\"NAME\":" of each column (the first written goes without its comma), empty
-                                   // for a column left out
+    const Keys& _keys;
     QByteArray _bytes;
     char* _at = nullptr;
     char* _end = nullptr;

@@ -36,25 +36,28 @@ void StatementCache::keepSize(const QByteArray& sql, qsizetype size) {
     _answerSizes[sql] = size;
 }
 
-StatementCache::Statement StatementCache::prepare(sqlite3* connection, const QString& sql, const QVariantList& values) {
-    const auto sqliteFault = [&](const QString& what) {
-        return std::runtime_error(what.arg(sql, QString::fromUtf8(sqlite3_errmsg(connection))).toStdString());
-    };
-    const QByteArray text = sql.toUtf8();
+StatementCache::Statement StatementCache::prepare(sqlite3* connection, const QByteArray& sql) {
     sqlite3_stmt* raw = nullptr;
     bool cached = false;
-    if (const auto found = _statements.find(text); found != _statements.end()) {
+    if (const auto found = _statements.find(sql); found != _statements.end()) {
         raw = found->second;
         cached = true;
     } else {
-        if (sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)
-            throw sqliteFault(QStringLiteral("Cannot prepare %1: %2"));
+        if (sqlite3_prepare_v2(connection, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK)
+            throw std::runtime_error(QStringLiteral("Cannot prepare %1: %2")
+                                         .arg(QString::fromUtf8(sql), QString::fromUtf8(sqlite3_errmsg(connection)))
+                                         .toStdString());
         if (_statements.size() < maxEntries) {
-            _statements.emplace(text, raw);
+            _statements.emplace(sql, raw);
             cached = true;
         }
     }
-    Statement statement(raw, Release{cached});
+    return Statement(raw, Release{cached});
+}
+
+StatementCache::Statement StatementCache::prepare(sqlite3* connection, const QString& sql, const QVariantList& values) {
+    Statement statement = prepare(connection, sql.toUtf8());
+    sqlite3_stmt* raw = statement.get();
     for (int i = 0; i < int(values.size()); ++i) {
         const QVariant& value = values[i];
         int rc = SQLITE_OK;
@@ -69,7 +72,9 @@ StatementCache::Statement StatementCache::prepare(sqlite3* connection, const QSt
             rc = sqlite3_bind_text(raw, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
         }
         if (rc != SQLITE_OK)
-            throw sqliteFault(QStringLiteral("Cannot bind a value of %1: %2"));
+            throw std::runtime_error(QStringLiteral("Cannot bind a value of %1: %2")
+                                         .arg(sql, QString::fromUtf8(sqlite3_errmsg(connection)))
+                                         .toStdString());
     }
     return statement;
 }

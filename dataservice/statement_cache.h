@@ -31,6 +31,8 @@ public:
 
     // The statement of sql with the values bound in order. Throws std::runtime_error when SQLite refuses either.
     Statement prepare(sqlite3* connection, const QString& sql, const QVariantList& values);
+    // The statement of sql (UTF-8) with nothing bound yet. Throws std::runtime_error when SQLite refuses it.
+    Statement prepare(sqlite3* connection, const QByteArray& sql);
     // Finalizes every statement: before the connection closes, and when the schema changed under them.
     void clear();
 

@@ -98,6 +98,10 @@ void TestHttpHeadParser::heads_data() {
     row("Expect", {getRequest("/", "Host: t\r\nExpect: 100-continue\r\n")}, "/", "/", "", 2, false, false, 0,
         "100-continue");
     row("as many fields as allowed", {getRequest("/", "Host: t\r\nA: 1\r\nB: 2\r\n")}, "/", "/", "", 3);
+    row("field names in any case", {getRequest("/", "hOsT: t\r\ncOnTeNt-LeNgTh: 7\r\nCONNECTION: close\r\n")}, "/", "/",
+        "", 3, true, false, 7);
+    row("chunked in capitals", {getRequest("/", "HOST: t\r\nTRANSFER-ENCODING: CHUNKED\r\n")}, "/", "/", "", 2, false,
+        true);
 }
 
 void TestHttpHeadParser::heads() {
@@ -150,6 +154,13 @@ void TestHttpHeadParser::refusals_data() {
     row("two Host fields in HTTP/1.0", {getRequest("/", "Host: t\r\nHost: t\r\n", "1.0")}, 400,
         "More than one Host field");
     row("Host with a path", {getRequest("/", "Host: t/x\r\n")}, 400, "Malformed Host field");
+    row("Host with a byte past ASCII", {getRequest("/", "Host: t\xc3\xa9\r\n")}, 400, "Malformed Host field");
+    row("two Host fields in other cases", {getRequest("/", "host: t\r\nHOST: t\r\n")}, 400, "More than one Host field");
+    row("two blanks in the request line", {"GET  / HTTP/1.1\r\nHost: t\r\n\r\n"}, 400, line);
+    row("a blank after the version", {"GET / HTTP/1.1 \r\nHost: t\r\n\r\n"}, 400, line);
+    row("a field name with a byte past ASCII", {getRequest("/", "Host: t\r\nX\xc3\xa9: a\r\n")}, 400, field);
+    row("a field without a name", {getRequest("/", "Host: t\r\n: a\r\n")}, 400, field);
+    row("a carriage return inside a value", {getRequest("/", "Host: t\r\nX: a\rb\r\n")}, 400, field);
     row("a folded line", {getRequest("/", "Host: t\r\n  folded\r\n")}, 400, field);
     row("a space in a field name", {getRequest("/", "Host: t\r\nX One: a\r\n")}, 400, field);
     row("a control character in a value", {getRequest("/", QByteArray("Host: t\r\nX: a\x7f\r\n"))}, 400, field);

@@ -3,6 +3,7 @@
 #include "core/api/app_exception.h"
 #include "presentation/pages/statistics/statistics_state.h"
 #include "presentation/utils/pdf_font_loader.h"
+#include "presentation/utils/pdf_page_buffers.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -131,6 +132,7 @@ QPageLayout StatisticsPdf::pageLayout() {
 void StatisticsPdf::paint(QPagedPaintDevice& device, const StatisticsExportData& data, const PdfFontLoader& fonts) {
     if (!fonts.hasFonts())
         throw GeneralException(QStringLiteral("Impossibile caricare i font per il PDF. Controllare i log."));
+    PdfPageBuffers::keepBetweenPages();
     QPainter painter;
     if (!painter.begin(&device))
         throw GeneralException(QStringLiteral("Impossibile iniziare il documento PDF."));
