@@ -458,6 +458,10 @@ void HttpConnection::refuseBusy(const QString& message) {
 }
 
 void HttpConnection::handOver(const QByteArray& bytes) {
+    // The stall limit runs from the first byte owed until the client takes one, for an interim 100 Continue as for
+    // an answer: from the last answer taken, it would close a connection that was idle longer than the limit.
+    if (!owesAnswer())
+        _answerMovedAt = monotonicMs();
     _socket->write(bytes);
     _handedBytes += bytes.size();
     if (bytes.size() >= kKeptWholeBytes)
@@ -500,8 +504,6 @@ void HttpConnection::send(const HttpAnswer& answer, bool headOnly, bool close) {
     if (close)
         out += "Connection: close\r\n";
     out += "\r\n";
-    if (!owesAnswer())
-        _answerMovedAt = monotonicMs(); // the stall limit runs from here until the client takes a byte
     // A large body goes to the socket as it is: the socket keeps a shared reference to it rather than a copy.
     const bool withBody = !headOnly && !answer.body.isEmpty();
     if (withBody && answer.body.size() < kSeparateBodyBytes) {
