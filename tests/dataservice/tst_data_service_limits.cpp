@@ -922,7 +922,8 @@ void TestDataServiceLimits::stalledAnswersAreClosed() {
     clock.start();
     client.send(get(target, key).repeated(pipelined - 1) +
                 get(target, key + (asksToClose ? "Connection: close\r\n" : "")));
-    QVERIFY(waitUntil([&] { return service.service().bufferedBytes() > 0; }, 30000));
+    // Held at some point: on a loaded machine the limit may have passed and the answer gone before the test looks.
+    QVERIFY(waitUntil([&] { return service.service().peakBufferedBytes() > 0; }, 30000));
     // Seen from the service: the client, reading nothing, would notice the close only once it reads.
     const auto dropped = [&] { return service.service().openConnections() == 0; };
     for (int sent = 0; keepsSending && !dropped() && sent < 3000; ++sent) {
