@@ -462,6 +462,10 @@ void HttpConnection::refuseBusy(const QString& message) {
 }
 
 void HttpConnection::handOver(const QByteArray& bytes) {
+    // The stall limit runs from the first byte owed until the client takes one, for an interim 100 Continue as for
+    // an answer: from the last answer taken, it would close a connection that was idle longer than the limit.
+    if (!owesAnswer())
+        _answerMovedAt = monotonicMs();
     qsizetype sent = 0;
     if (!_tls && bytes.size() < kSeparateBodyBytes && _socket->bytesToWrite() == 0) {
         // A small answer (or head) while nothing waits in the socket goes straight into the kernel's buffer, now
@@ -547,8 +551,6 @@ void HttpConnection::send(const HttpAnswer& answer, bool headOnly, bool close) {
     if (together)
         put(answer.body);
     out.truncate(at - out.data());
-    if (!owesAnswer())
-        _answerMovedAt = monotonicMs(); // the stall limit runs from here until the client takes a byte
     // A large body goes to the socket as it is: the socket keeps a shared reference to it rather than a copy.
     if (together) {
         handOver(out);

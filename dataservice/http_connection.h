@@ -57,7 +57,7 @@ private:
     void refuseBusy(const QString& message);
     // Brings the server's count of buffered bytes up to date with this connection's.
     void account();
-    // Writes to the socket, keeping track of the arrays it keeps whole.
+    // Writes to the socket, keeping track of the arrays it keeps whole; the first bytes owed start the stall limit.
     void handOver(const QByteArray& bytes);
     // The memory the answers written to the socket still take in it: what is unsent, and the part already sent of
     // an array the socket keeps until its last byte is out.

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -201,6 +202,8 @@ private slots:
     void aBurstOfPeersDelaysAReaderByATurnEach();
     void stalledAnswersAreClosed_data();
     void stalledAnswersAreClosed();
+    void aContinueStartsTheStallLimit_data() { transportRows(); }
+    void aContinueStartsTheStallLimit();
     void largeUploadsAreLimited_data() { transportRows(); }
     void largeUploadsAreLimited();
     void passwordHashingLeavesTheServiceFree();
@@ -919,7 +922,8 @@ void TestDataServiceLimits::stalledAnswersAreClosed() {
     clock.start();
     client.send(get(target, key).repeated(pipelined - 1) +
                 get(target, key + (asksToClose ? "Connection: close\r\n" : "")));
-    QVERIFY(waitUntil([&] { return service.service().bufferedBytes() > 0; }, 30000));
+    // Held at some point: on a loaded machine the limit may have passed and the answer gone before the test looks.
+    QVERIFY(waitUntil([&] { return service.service().peakBufferedBytes() > 0; }, 30000));
     // Seen from the service: the client, reading nothing, would notice the close only once it reads.
     const auto dropped = [&] { return service.service().openConnections() == 0; };
     for (int sent = 0; keepsSending && !dropped() && sent < 3000; ++sent) {
@@ -931,6 +935,54 @@ void TestDataServiceLimits::stalledAnswersAreClosed() {
     QCOMPARE(service.service().bufferedBytes(), 0);
     QVERIFY(client.closedWithin(30000));
     QVERIFY(serviceAnswers(service.port(), transportOf(tls)));
+}
+
+// The interim "100 Continue" is owed like an answer: the stall limit runs from it, not from the last answer the
+// client took, however long the connection stayed idle since. Once closed for that, a client that announced its
+// upload and waited for the go-ahead got nothing at all.
+void TestDataServiceLimits::aContinueStartsTheStallLimit() {
+    QFETCH(bool, tls);
+    const Transport transport = transportOf(tls);
+    DataService::Options options = over(tls);
+    options.limits.stallTimeoutMs = 300;
+    options.limits.idleTimeoutMs = 600000;
+    TestDataService service(options);
+    const QByteArray key = "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n";
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 8; ++i) {
+        clients.push_back(std::make_unique<RawClient>(service.port(), 0, QHostAddress(), transport));
+        clients.back()->send(get("/", {}));
+    }
+    for (auto& client : clients) {
+        const auto status = client->answer();
+        QVERIFY(status);
+        QCOMPARE(status->status, 200);
+    }
+    // Idle for longer than the stall limit: owing nothing, the connections are kept.
+    QElapsedTimer idle;
+    idle.start();
+    QVERIFY(waitUntil([&] { return idle.elapsed() >= 3 * options.limits.stallTimeoutMs; }, 30000));
+    QCOMPARE(service.service().openConnections(), int(clients.size()));
+
+    const QByteArray body = R"({"VE01_ID_CM01":1,"VE01_NAME":"after a pause"})";
+    const QByteArray head = post("VE01_VEHICLES", "", key + "Expect: 100-continue\r\n")
+                                .replace("Content-Length: 0", "Content-Length: " + QByteArray::number(body.size()));
+    // A loop whose timers are always due, as on a busy machine that comes back to it late: the service's own timers
+    // run in the same pass as the reads that set them, before the interim answers can go out.
+    QTimer due;
+    due.start(0);
+    for (auto& client : clients)
+        client->send(head);
+    for (auto& client : clients) {
+        const auto go = client->answer();
+        QVERIFY(go);
+        QCOMPARE(go->status, 100);
+        client->send(body);
+        const auto created = client->answer();
+        QVERIFY(created);
+        QCOMPARE(created->status, 201);
+    }
+    QCOMPARE(int(service.rows(QStringLiteral("VE01_VEHICLES")).size()), int(clients.size()));
 }
 
 void TestDataServiceLimits::largeUploadsAreLimited() {

@@ -142,4 +142,17 @@ std::optional<QString> expiryText(const std::optional<QDateTime>& date) {
     return QStringLiteral("Scadenza: ") + dateText(date);
 }
 
+QString uploadStandingText(const QList<RecordChange::Write>& done, const QString& why) {
+    const bool record = done.contains(RecordChange::Write::create);
+    const bool file = done.contains(RecordChange::Write::file);
+    QString stands;
+    if (record && file)
+        stands = QStringLiteral("Documento salvato, ma il file caricato su Google Drive non è stato collegato");
+    else if (record)
+        stands = QStringLiteral("Documento salvato, ma il file non è stato caricato");
+    else
+        stands = QStringLiteral("Documento non salvato, ma il file è rimasto su Google Drive");
+    return stands + QStringLiteral(": ") + why;
+}
+
 } // namespace DocumentSheetRules

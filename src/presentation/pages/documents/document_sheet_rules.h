@@ -1,9 +1,11 @@
 #pragma once
 
+#include "data/record_change_result.h"
 #include "presentation/widgets/painting/material_icons.h"
 
 #include <QColor>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -44,5 +46,9 @@ std::optional<QString> releaseText(const std::optional<QDateTime>& date);
 std::optional<QString> expiryText(const std::optional<QDateTime>& date);
 // "dd/MM/yyyy", or the empty text.
 QString dateText(const std::optional<QDateTime>& date);
+
+// The notice of an upload that failed with writes standing (done, not empty): what was saved, what was not, and
+// why. The record may stand without its file, or with a file on the drive that it does not name; or the file alone.
+QString uploadStandingText(const QList<RecordChange::Write>& done, const QString& why);
 
 } // namespace DocumentSheetRules

@@ -8,6 +8,7 @@
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/url_opener.h"
+#include "presentation/app/user_error_text.h"
 #include "presentation/pages/documents/document_card.h"
 #include "presentation/pages/documents/document_file_dialogs.h"
 #include "presentation/pages/documents/document_sheet_rules.h"
@@ -425,9 +426,9 @@ QCoro::Task<> DocumentsBottomSheet::_uploadDocument() {
 
     auto store = writer.upload(upload);
     const DocumentChange stored = co_await store;
-    if (stored.failure) {
-        if (!alive)
-            co_return;
+    if (!alive)
+        co_return;
+    if (stored.failure && stored.done.isEmpty()) {
         _setBusy(false);
         const QString message = stored.failureText();
         auto inform =
@@ -435,10 +436,13 @@ QCoro::Task<> DocumentsBottomSheet::_uploadDocument() {
         co_await inform;
         co_return;
     }
-    if (!alive)
-        co_return;
     _uploadKeys = CreateKeys(); // the next upload is an action of its own
+    // Whatever the upload left stored shows in the list, a record without its file too; a failure says in one
+    // notice what stands and what does not.
     _run(_loadDocuments());
+    if (stored.failure)
+        _context->notices().show(DocumentSheetRules::uploadStandingText(stored.done, UserErrorText::of(stored.failure)),
+                                 Notices::orange());
 }
 
 // --- editing ---

@@ -320,6 +320,70 @@ private slots:
         QVERIFY(!secretOnConsole(console, w.token));
     }
 
+    // An upload whose failure could not be wholly taken back leaves something stored: the list is read again and
+    // shows it, and one notice says what was saved and what was not, in place of the error dialog.
+    void failedUploadShowsWhatStands_data() {
+        QTest::addColumn<QString>("failing");  // "upload": the drive refuses the file; "link": the record's update
+        QTest::addColumn<bool>("fileStays");   // the drive refuses to remove the file
+        QTest::addColumn<bool>("recordStays"); // the service refuses to remove the record
+        QTest::addColumn<QString>("notice");
+        const QString serviceDown =
+            "Il servizio dati non ha potuto completare la richiesta (errore 500). Riprova più tardi.";
+        QTest::newRow("record without its file")
+            << "upload" << false << true
+            << "Documento salvato, ma il file non è stato caricato: Errore Google Drive: 500 Backend";
+        QTest::newRow("record and a file it does not name")
+            << "link" << true << true
+            << "Documento salvato, ma il file caricato su Google Drive non è stato collegato: " + serviceDown;
+        QTest::newRow("file alone") << "link" << true << false
+                                    << "Documento non salvato, ma il file è rimasto su Google Drive: " + serviceDown;
+    }
+    void failedUploadShowsWhatStands() {
+        QFETCH(QString, failing);
+        QFETCH(bool, fileStays);
+        QFETCH(bool, recordStays);
+        QFETCH(QString, notice);
+        World w;
+        auto* sheet = w.open("vehicle", 7);
+        QVERIFY(sheet);
+        QVERIFY(sheet->cards().isEmpty());
+        if (failing == "link")
+            w.t->service.faults().failWith("PUT", "VE02_DOCUMENTS", 500);
+        if (recordStays)
+            w.t->service.faults().failWith("DELETE", "VE02_DOCUMENTS", 500);
+        w.drive.fault = [failing,
+                         fileStays](const FakeDriveServer::Request& r) -> std::optional<FakeDriveServer::Answer> {
+            const bool refused =
+                (failing == "upload" && r.path().startsWith("/upload/")) || (fileStays && r.method == "DELETE");
+            if (refused)
+                return FakeDriveServer::Answer{500, "application/json", R"({"error":{"message":"Backend"}})", {}};
+            return std::nullopt;
+        };
+        upload(w, sheet, w.pickable("Bolla.pdf", "content"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.t->notices().historyTexts(), QStringList{notice}, 30000);
+        QVERIFY(settled(sheet));
+
+        // What stands, in the store and on the drive, and the sheet's list read again over it.
+        const Json rows = w.t->service.rows("VE02_DOCUMENTS");
+        QCOMPARE(int(rows.size()), recordStays ? 1 : 0);
+        QCOMPARE(int(w.storedFiles().size()), fileStays ? 1 : 0);
+        QCOMPARE(sheet->cards().size(), recordStays ? 1 : 0);
+        if (recordStays) {
+            QCOMPARE(text(rows[0], "VE02_GDRIVE_FILE_ID"), QString());
+            DocumentCard* card = sheet->cards()[0];
+            QCOMPARE(card->nameLabel()->text(), QString("Bolla.pdf"));
+            QVERIFY(card->missingFileLabel());
+            QVERIFY(!card->openButton()->isEnabled());
+        }
+        // One notice, in the colour of a change that half-succeeded, shown on the sheet too; no error dialog.
+        QCOMPARE(w.t->notices().history().size(), 1);
+        QCOMPARE(w.t->notices().history()[0].background, Notices::orange());
+        QVERIFY(sheet->noticeLabel()->isVisible());
+        QCOMPARE(sheet->noticeLabel()->text(), notice);
+        QVERIFY(!waitForDialog<NeumorphicConfirmAlert>(0));
+        QVERIFY(!sheet->isBusy());
+    }
+
     // A drive that takes the file and never answers: the upload ends at the behaviour settings' time-out, the
     // record stored for it is taken back, and the dialog says why.
     void stalledUploadEndsAtTheTimeLimit() {
