@@ -132,119 +132,123 @@ bool isContainer(QAccessible::Role role) {
     }
 }
 
+} // namespace
+
 // One interface for the app's own controls: those that declare what they are (AccessibleControl) and every button,
 // whose Qt interface takes the name from the text alone, so that a button that only shows an icon had none.
-class ControlInterface : public QAccessibleWidget {
-public:
-    ControlInterface(QWidget* widget, AccessibleControl* control) : QAccessibleWidget(widget), _control(control) {}
+AccessibleControlInterface::AccessibleControlInterface(QWidget* widget, AccessibleControl* control)
+    : QAccessibleWidget(widget), _control(control) {}
 
-    QAccessible::Role role() const override {
-        if (_control)
-            return _control->accessibleRole();
-        if (QAbstractButton* b = button()) {
-            if (b->isCheckable())
-                return b->autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
-            return QAccessible::Button;
-        }
-        return QAccessibleWidget::role();
+QAccessible::Role AccessibleControlInterface::role() const {
+    if (_control)
+        return _control->accessibleRole();
+    if (QAbstractButton* b = button()) {
+        if (b->isCheckable())
+            return b->autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
+        return QAccessible::Button;
     }
+    return QAccessibleWidget::role();
+}
 
-    QString text(QAccessible::Text kind) const override {
-        switch (kind) {
-        case QAccessible::Name:
-            return name();
-        case QAccessible::Description: {
-            if (!widget()->accessibleDescription().isEmpty())
-                return widget()->accessibleDescription();
-            // The tooltip that is not already the name says more about the control.
-            const QString tip = widget()->toolTip();
-            return tip == name() ? QString() : tip;
-        }
-        case QAccessible::Value:
-            return _control ? _control->accessibleValue() : QString();
-        case QAccessible::Accelerator:
-            if (QAbstractButton* b = button())
-                return QKeySequence::mnemonic(b->text()).toString(QKeySequence::NativeText);
-            return {};
-        default:
-            return QAccessibleWidget::text(kind);
-        }
+QString AccessibleControlInterface::text(QAccessible::Text kind) const {
+    switch (kind) {
+    case QAccessible::Name:
+        return name();
+    case QAccessible::Description: {
+        if (!widget()->accessibleDescription().isEmpty())
+            return widget()->accessibleDescription();
+        // The tooltip that the name does not already say tells more about the control.
+        const QString tip = widget()->toolTip();
+        return name().contains(tip) ? QString() : tip;
     }
-
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        if (QAbstractButton* b = button()) {
-            state.checkable = b->isCheckable();
-            state.checked = b->isChecked();
-            if (auto* box = qobject_cast<QCheckBox*>(b); box && box->checkState() == Qt::PartiallyChecked)
-                state.checkStateMixed = true;
-            state.pressed = b->isDown();
-            if (auto* push = qobject_cast<QPushButton*>(b); push && push->isDefault())
-                state.defaultButton = true;
-        }
-        if (_control)
-            _control->addAccessibleState(state);
-        return state;
+    case QAccessible::Value:
+        return _control ? _control->accessibleValue() : QString();
+    case QAccessible::Accelerator:
+        if (QAbstractButton* b = button())
+            return QKeySequence::mnemonic(b->text()).toString(QKeySequence::NativeText);
+        return {};
+    default:
+        return QAccessibleWidget::text(kind);
     }
+}
 
-    QStringList actionNames() const override {
-        QStringList names;
-        const QAccessible::Role r = role();
-        if (widget()->isEnabled() && !isContainer(r)) {
-            const bool toggles = r == QAccessible::CheckBox || r == QAccessible::RadioButton;
-            names << (toggles ? toggleAction() : pressAction());
-        }
-        return names + QAccessibleWidget::actionNames();
+QAccessible::State AccessibleControlInterface::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    if (QAbstractButton* b = button()) {
+        state.checkable = b->isCheckable();
+        state.checked = b->isChecked();
+        if (auto* box = qobject_cast<QCheckBox*>(b); box && box->checkState() == Qt::PartiallyChecked)
+            state.checkStateMixed = true;
+        state.pressed = b->isDown();
+        if (auto* push = qobject_cast<QPushButton*>(b); push && push->isDefault())
+            state.defaultButton = true;
     }
+    if (_control)
+        _control->addAccessibleState(state);
+    return state;
+}
 
-    void doAction(const QString& action) override {
-        if (action != pressAction() && action != toggleAction())
-            return QAccessibleWidget::doAction(action);
-        if (!widget()->isEnabled())
-            return;
-        if (_control)
-            _control->accessibleActivate();
-        else if (QAbstractButton* b = button())
-            b->click();
+QStringList AccessibleControlInterface::actionNames() const {
+    QStringList names;
+    const QAccessible::Role r = role();
+    if (widget()->isEnabled() && !isContainer(r)) {
+        const bool toggles = r == QAccessible::CheckBox || r == QAccessible::RadioButton;
+        names << (toggles ? toggleAction() : pressAction());
     }
+    return names + QAccessibleWidget::actionNames();
+}
 
-    QStringList keyBindingsForAction(const QString& action) const override {
-        if (action == pressAction() || action == toggleAction())
-            return {QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText)};
-        return QAccessibleWidget::keyBindingsForAction(action);
+void AccessibleControlInterface::doAction(const QString& action) {
+    if (action != pressAction() && action != toggleAction())
+        return QAccessibleWidget::doAction(action);
+    if (!widget()->isEnabled())
+        return;
+    if (_control)
+        _control->accessibleActivate();
+    else if (QAbstractButton* b = button())
+        b->click();
+}
+
+QStringList AccessibleControlInterface::keyBindingsForAction(const QString& action) const {
+    if (action == pressAction() || action == toggleAction())
+        return {QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText)};
+    return QAccessibleWidget::keyBindingsForAction(action);
+}
+
+QAbstractButton* AccessibleControlInterface::button() const {
+    return qobject_cast<QAbstractButton*>(object());
+}
+
+QString AccessibleControlInterface::name() const {
+    if (!widget()->accessibleName().isEmpty())
+        return widget()->accessibleName();
+    if (_control) {
+        const QString label = _control->accessibleLabel();
+        if (!label.isEmpty())
+            return label;
     }
+    if (QAbstractButton* b = button(); b && !b->text().isEmpty())
+        return withoutMnemonic(b->text());
+    // A label that names the control as its buddy.
+    const QString labelled = QAccessibleWidget::text(QAccessible::Name);
+    if (!labelled.isEmpty())
+        return labelled;
+    if (!widget()->toolTip().isEmpty())
+        return widget()->toolTip();
+    return shownTexts(widget());
+}
 
-private:
-    QAbstractButton* button() const { return qobject_cast<QAbstractButton*>(object()); }
-
-    QString name() const {
-        if (!widget()->accessibleName().isEmpty())
-            return widget()->accessibleName();
-        if (_control) {
-            const QString label = _control->accessibleLabel();
-            if (!label.isEmpty())
-                return label;
-        }
-        if (QAbstractButton* b = button(); b && !b->text().isEmpty())
-            return withoutMnemonic(b->text());
-        // A label that names the control as its buddy.
-        const QString labelled = QAccessibleWidget::text(QAccessible::Name);
-        if (!labelled.isEmpty())
-            return labelled;
-        if (!widget()->toolTip().isEmpty())
-            return widget()->toolTip();
-        return shownTexts(widget());
-    }
-
-    AccessibleControl* _control;
-};
+namespace {
 
 QAccessibleInterface* appControls(const QString&, QObject* object) {
     if (!object || !object->isWidgetType())
         return nullptr;
     auto* widget = static_cast<QWidget*>(object);
-    if (auto* control = dynamic_cast<AccessibleControl*>(object))
-        return new ControlInterface(widget, control);
+    if (auto* control = dynamic_cast<AccessibleControl*>(object)) {
+        if (QAccessibleInterface* own = control->createAccessibleInterface())
+            return own;
+        return new AccessibleControlInterface(widget, control);
+    }
     auto* button = qobject_cast<QAbstractButton*>(object);
     if (!button)
         return nullptr;
@@ -253,7 +257,7 @@ QAccessibleInterface* appControls(const QString&, QObject* object) {
     auto* push = qobject_cast<QPushButton*>(button);
     if ((tool && tool->menu()) || (push && push->menu()))
         return nullptr;
-    return new ControlInterface(widget, nullptr);
+    return new AccessibleControlInterface(widget, nullptr);
 }
 
 } // namespace
