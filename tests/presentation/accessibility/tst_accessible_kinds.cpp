@@ -10,11 +10,15 @@
 #include "presentation/pages/dashboard/dashboard_card.h"
 #include "presentation/pages/documents/document_card.h"
 #include "presentation/pages/editor/selector_panel.h"
+#include "presentation/pages/monthly_calendar/engagement_card.h"
+#include "presentation/pages/monthly_calendar/engagement_chip.h"
+#include "presentation/pages/monthly_calendar/month_day_cell.h"
 #include "presentation/pages/settings/settings_tile.h"
 #include "presentation/pages/shell/drawer_row.h"
 #include "presentation/pages/shell/group_menu_popup.h"
 #include "presentation/pages/shell/hover_toolbar_button.h"
 #include "presentation/pages/shell/offline_banner.h"
+#include "presentation/pages/statistics/statistics_speed_dial.h"
 #include "presentation/widgets/controls/accessible_control.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/circle_icon_button.h"
@@ -94,6 +98,19 @@ MenuEntry menuEntry(MenuEntry::Kind kind, const QString& label) {
     entry.label = label;
     entry.icon = Icons::dashboard;
     return entry;
+}
+
+// An engagement of 16 March 2026 from 8 to 10, as the monthly calendar shows it.
+Engagement sampleEngagement() {
+    Engagement engagement;
+    engagement.id = 100;
+    engagement.title = QStringLiteral("Trasloco");
+    engagement.dateIni = QDateTime(QDate(2026, 3, 16), QTime(8, 0));
+    engagement.dateEnd = QDateTime(QDate(2026, 3, 16), QTime(10, 0));
+    engagement.destinationName = QStringLiteral("Cantiere Nord");
+    engagement.note = QStringLiteral("Portare le chiavi");
+    engagement.colorEng = QStringLiteral("&h001E88E5");
+    return engagement;
 }
 
 using Build = std::function<Sample(QWidget* host, ThemeProvider& theme)>;
@@ -332,6 +349,67 @@ QList<std::pair<const char*, Build>> kinds() {
                      Sample s = sample(button, QAccessible::Button, QStringLiteral("Carica documento"));
                      s.state = QStringLiteral("focusable");
                      s.action = QAccessibleActionInterface::pressAction();
+                     return s;
+                 }});
+    list.append({"export dial's button", [](QWidget* host, ThemeProvider& theme) {
+                     auto* dial = new StatisticsSpeedDial(theme, host);
+                     Sample s = sample(dial->mainButton(), QAccessible::Button, QStringLiteral("Esporta"));
+                     s.state = QStringLiteral("focusable expandable collapsed");
+                     s.action = QAccessibleActionInterface::pressAction();
+                     s.acted = [dial] { return dial->isOpen(); };
+                     s.change = [dial] { dial->setOpen(true); };
+                     s.changed.expanded = true;
+                     s.changed.collapsed = true;
+                     return s;
+                 }});
+    list.append({"month day's chip", [](QWidget* host, ThemeProvider&) {
+                     auto* chip = new EngagementChip(sampleEngagement(), false, host);
+                     QObject::connect(chip, &EngagementChip::tapped, host, [host](int id) {
+                         host->setProperty("acted", host->property("acted").toInt() + (id == 100 ? 1 : 100));
+                     });
+                     Sample s = sample(chip, QAccessible::Button, QStringLiteral("Trasloco 08:00 - 10:00"));
+                     s.state = QStringLiteral("focusable");
+                     s.action = QAccessibleActionInterface::pressAction();
+                     s.acted = [host] { return host->property("acted").toInt() == 1; };
+                     return s;
+                 }});
+    list.append({"single day's engagement card", [](QWidget* host, ThemeProvider&) {
+                     auto* card = new EngagementCard(sampleEngagement(), {}, {}, false, host);
+                     QObject::connect(card, &EngagementCard::tapped, host, [host](int id) {
+                         host->setProperty("acted", host->property("acted").toInt() + (id == 100 ? 1 : 100));
+                     });
+                     Sample s = sample(card, QAccessible::Button, QStringLiteral("Trasloco 08:00 - 10:00"));
+                     s.description = QStringLiteral("Cantiere Nord, Portare le chiavi");
+                     s.state = QStringLiteral("focusable");
+                     s.action = QAccessibleActionInterface::pressAction();
+                     s.acted = [host] { return host->property("acted").toInt() == 1; };
+                     return s;
+                 }});
+    list.append({"chosen day of the month", [](QWidget* host, ThemeProvider&) {
+                     auto* day = new MonthDayCell(QDate(2026, 3, 16), MonthlyCalendarRules::DayLook::Selected, true,
+                                                  false, MonthCalendarColors{}, host);
+                     day->setEngagements({sampleEngagement()}, false);
+                     QObject::connect(day, &MonthDayCell::tapped, host, [host](const QDate& chosen) {
+                         host->setProperty("acted",
+                                           host->property("acted").toInt() + (chosen == QDate(2026, 3, 16) ? 1 : 100));
+                     });
+                     Sample s = sample(day, QAccessible::Cell, QStringLiteral("lunedì 16 marzo 2026"));
+                     s.description = QStringLiteral("Trasloco 08:00 - 10:00");
+                     s.state = QStringLiteral("focusable selectable selected");
+                     s.action = QAccessibleActionInterface::pressAction();
+                     s.acted = [host] { return host->property("acted").toInt() == 1; };
+                     return s;
+                 }});
+    list.append({"day the user may not see", [](QWidget* host, ThemeProvider&) {
+                     auto* day = new MonthDayCell(QDate(2026, 3, 20), MonthlyCalendarRules::DayLook::Disabled, false,
+                                                  false, MonthCalendarColors{}, host);
+                     QObject::connect(day, &MonthDayCell::tapped, host,
+                                      [host] { host->setProperty("acted", host->property("acted").toInt() + 1); });
+                     Sample s = sample(day, QAccessible::Cell, QStringLiteral("venerdì 20 marzo 2026"));
+                     s.state = QStringLiteral("disabled focusable selectable");
+                     s.action = QAccessibleActionInterface::pressAction();
+                     // As a tap on it: nothing.
+                     s.acted = [host] { return host->property("acted").toInt() == 0; };
                      return s;
                  }});
     return list;
