@@ -7,6 +7,7 @@
 #include "core/providers/theme_provider.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/page.h"
+#include "presentation/pages/boards/filter_radio_tile.h"
 #include "presentation/pages/dashboard/dashboard_card.h"
 #include "presentation/pages/documents/document_card.h"
 #include "presentation/pages/editor/selector_panel.h"
@@ -436,6 +437,10 @@ private slots:
     void isHeardWhenItChanges();
     void arrowKeysGoThroughAGrid_data();
     void arrowKeysGoThroughAGrid();
+    void arrowKeysGoAlongAList_data();
+    void arrowKeysGoAlongAList();
+    void arrowKeysGoThroughTheDashboardsTiles_data();
+    void arrowKeysGoThroughTheDashboardsTiles();
     void returnPressesTheFocusedButtonOfAPage_data();
     void returnPressesTheFocusedButtonOfAPage();
 
@@ -589,6 +594,91 @@ void AccessibleKinds::arrowKeysGoThroughAGrid() {
     for (int key : keys)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid->dayCell(to)));
+}
+
+// Three rows of a kind one under the other: Up and Down go from row to row and stop at the list's ends.
+void AccessibleKinds::arrowKeysGoAlongAList_data() {
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"settings tile", "document row", "calendar choice", "single day's card"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void AccessibleKinds::arrowKeysGoAlongAList() {
+    QFETCH(QString, kind);
+    QList<QWidget*> rows;
+    for (int i = 0; i < 3; ++i) {
+        const QString label = QStringLiteral("Riga %1").arg(i + 1);
+        QWidget* row = nullptr;
+        if (kind == "settings tile") {
+            auto* tile = new SettingsTile(_host.get());
+            tile->setTitle(label);
+            tile->setAction([] {});
+            row = tile;
+        } else if (kind == "document row") {
+            DocumentEntry entry;
+            entry.name = label;
+            entry.gDriveFileId = QStringLiteral("file-%1").arg(i);
+            row = new DocumentCard(entry, false, _host.get());
+        } else if (kind == "calendar choice") {
+            row = new FilterRadioTile(*_theme.provider(), label, i, i == 0, _host.get());
+        } else {
+            Engagement engagement = sampleEngagement();
+            engagement.id = 100 + i;
+            engagement.title = label;
+            row = new EngagementCard(engagement, {}, {}, false, _host.get());
+        }
+        _host->layout()->addWidget(row);
+        rows << row;
+    }
+    _host->show();
+    QApplication::setActiveWindow(_host.get());
+    QTRY_VERIFY(_host->isActiveWindow());
+    rows.first()->setFocus(Qt::TabFocusReason);
+    QVERIFY(rows.first()->hasFocus());
+    const std::pair<int, int> steps[] = {
+        {Qt::Key_Up, 0}, {Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1}};
+    for (const auto& [key, at] : steps) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(QApplication::focusWidget(), rows[at]);
+    }
+}
+
+// The dashboard's tiles, two rows of three: the keys go to the tile that lies that way and stop at the edges.
+void AccessibleKinds::arrowKeysGoThroughTheDashboardsTiles_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("to");
+    QTest::newRow("right, then down") << 0 << QList<int>{Qt::Key_Right, Qt::Key_Down} << 4;
+    QTest::newRow("up, then left twice") << 5 << QList<int>{Qt::Key_Up, Qt::Key_Left, Qt::Key_Left} << 0;
+    QTest::newRow("left at the row's start stays") << 3 << QList<int>{Qt::Key_Left} << 3;
+    QTest::newRow("down from the last row stays") << 4 << QList<int>{Qt::Key_Down} << 4;
+}
+
+void AccessibleKinds::arrowKeysGoThroughTheDashboardsTiles() {
+    QFETCH(int, from);
+    QFETCH(QList<int>, keys);
+    QFETCH(int, to);
+    auto* board = new QWidget(_host.get());
+    board->setFixedSize(660, 300);
+    QList<DashboardCard*> tiles;
+    for (int i = 0; i < 6; ++i) {
+        DashboardCard::Options options;
+        options.title = QStringLiteral("Riquadro %1").arg(i + 1);
+        options.onTap = [] {};
+        auto* tile = new DashboardCard(*_theme.provider(), options, board);
+        // Placed by hand, as the dashboard's grid places them.
+        tile->setGeometry(10 + (i % 3) * 220, 10 + (i / 3) * 140, 200, 130);
+        tiles << tile;
+    }
+    _host->layout()->addWidget(board);
+    _host->show();
+    QApplication::setActiveWindow(_host.get());
+    QTRY_VERIFY(_host->isActiveWindow());
+    tiles[from]->setFocus(Qt::TabFocusReason);
+    QVERIFY(tiles[from]->hasFocus());
+    for (int key : keys)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(tiles[to]));
 }
 
 // Space presses a button by Qt's own keys; Return does too once it reaches the window, and only a button's.

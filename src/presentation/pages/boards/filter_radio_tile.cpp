@@ -90,18 +90,6 @@ void FilterRadioTile::paintEvent(QPaintEvent*) {
 }
 
 void FilterRadioTile::keyPressEvent(QKeyEvent* event) {
-    const int key = event->key();
-    if ((key != Qt::Key_Up && key != Qt::Key_Down) || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier ||
-        !parentWidget()) {
+    if (!Accessibility::moveFocusInList(this, event, Qt::Vertical))
         QAbstractButton::keyPressEvent(event);
-        return;
-    }
-    QList<FilterRadioTile*> tiles;
-    for (QObject* sibling : parentWidget()->children())
-        if (auto* tile = qobject_cast<FilterRadioTile*>(sibling); tile && tile->isVisibleTo(parentWidget()))
-            tiles << tile;
-    const int at = int(tiles.indexOf(this)) + (key == Qt::Key_Down ? 1 : -1);
-    if (at >= 0 && at < tiles.size())
-        tiles[at]->setFocus(Qt::TabFocusReason);
-    event->accept();
 }

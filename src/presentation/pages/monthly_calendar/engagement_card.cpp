@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -222,26 +221,9 @@ QString EngagementCard::accessibleLabel() const {
 }
 
 void EngagementCard::keyPressEvent(QKeyEvent* event) {
-    if (activateByKey(event))
+    // The day's cards stand one under the other in their list.
+    if (activateByKey(event) || Accessibility::moveFocusInList(this, event, Qt::Vertical))
         return;
-    const int key = event->key();
-    if ((key == Qt::Key_Up || key == Qt::Key_Down) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
-        parentWidget()) {
-        // The day's cards stand one under the other in their list.
-        QList<EngagementCard*> cards;
-        for (QObject* sibling : parentWidget()->children())
-            if (auto* card = qobject_cast<EngagementCard*>(sibling))
-                cards << card;
-        const int at = int(cards.indexOf(this)) + (key == Qt::Key_Down ? 1 : -1);
-        if (at >= 0 && at < cards.size()) {
-            cards[at]->setFocus(Qt::TabFocusReason);
-            for (QWidget* up = parentWidget(); up; up = up->parentWidget())
-                if (auto* area = qobject_cast<QScrollArea*>(up))
-                    area->ensureWidgetVisible(cards[at], 0, 0);
-        }
-        event->accept();
-        return;
-    }
     QWidget::keyPressEvent(event);
 }
 

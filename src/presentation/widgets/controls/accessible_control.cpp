@@ -8,7 +8,12 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
+
+#include <algorithm>
+#include <cstdlib>
+#include <typeinfo>
 
 void AccessibleControl::accessibleActivate() {
     if (auto* button = dynamic_cast<QAbstractButton*>(this))
@@ -85,6 +90,95 @@ bool Accessibility::moveFocusInGrid(QWidget* cell, const QKeyEvent* event) {
             next->setFocus(Qt::TabFocusReason);
             break;
         }
+    }
+    return true;
+}
+
+bool Accessibility::moveFocusInList(QWidget* item, const QKeyEvent* event, Qt::Orientation along) {
+    const int key = event->key();
+    const bool back = along == Qt::Vertical ? key == Qt::Key_Up : key == Qt::Key_Left;
+    const bool on = along == Qt::Vertical ? key == Qt::Key_Down : key == Qt::Key_Right;
+    if ((!back && !on) || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    // The list as it shows: the controls of the item's kind in its column (or row), in their order on the screen,
+    // whatever order they were made in.
+    const auto placeOf = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    const QRect here = placeOf(item);
+    QList<std::pair<int, QWidget*>> list;
+    for (QWidget* w : item->window()->findChildren<QWidget*>()) {
+        if (w != item &&
+            (typeid(*w) != typeid(*item) || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)))
+            continue;
+        const QRect there = placeOf(w);
+        const bool inLine = along == Qt::Vertical ? there.left() < here.right() && here.left() < there.right()
+                                                  : there.top() < here.bottom() && here.top() < there.bottom();
+        if (inLine)
+            list.append({along == Qt::Vertical ? there.center().y() : there.center().x(), w});
+    }
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list[i].second == item)
+            at = i;
+    at += back ? -1 : 1;
+    if (at < 0 || at >= list.size())
+        return true;
+    QWidget* next = list[at].second;
+    next->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    // A list longer than its view scrolls along.
+    for (QWidget* up = next->parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up); area && area->widget() && area->widget()->isAncestorOf(next))
+            area->ensureWidgetVisible(next, 0, 0);
+    return true;
+}
+
+bool Accessibility::moveFocusByPlace(QWidget* item, const QKeyEvent* event) {
+    int dx = 0;
+    int dy = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        dx = -1;
+        break;
+    case Qt::Key_Right:
+        dx = 1;
+        break;
+    case Qt::Key_Up:
+        dy = -1;
+        break;
+    case Qt::Key_Down:
+        dy = 1;
+        break;
+    default:
+        return false;
+    }
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !item->parentWidget())
+        return false;
+    const QPoint from = item->geometry().center();
+    QWidget* best = nullptr;
+    double bestScore = 0;
+    for (QObject* child : item->parentWidget()->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || w == item || typeid(*w) != typeid(*item) || !w->isVisible() || !w->isEnabled() ||
+            !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        const QPoint to = w->geometry().center();
+        // Along the key's way, the nearer first; off its line counts twice.
+        const int along = dx != 0 ? (to.x() - from.x()) * dx : (to.y() - from.y()) * dy;
+        const int across = std::abs(dx != 0 ? to.y() - from.y() : to.x() - from.x());
+        if (along <= 0)
+            continue;
+        const double score = along + 2.0 * across;
+        if (!best || score < bestScore) {
+            best = w;
+            bestScore = score;
+        }
+    }
+    if (best) {
+        best->setFocus(Qt::TabFocusReason);
+        for (QWidget* up = best->parentWidget(); up; up = up->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(up);
+                area && area->widget() && area->widget()->isAncestorOf(best))
+                area->ensureWidgetVisible(best, 0, 0);
     }
     return true;
 }

@@ -76,6 +76,15 @@ bool isPressKey(const QKeyEvent* event);
 // or outside a grid.
 bool moveFocusInGrid(QWidget* cell, const QKeyEvent* event);
 
+// The arrow keys along a list (Up and Down; Left and Right for a row of entries): the focus goes to the control of the
+// same kind above or below (before or after) this one in its column (row) of the window that Tab reaches, and the
+// scroll areas around it follow; at the list's end it stays. False for any other key.
+bool moveFocusInList(QWidget* item, const QKeyEvent* event, Qt::Orientation along);
+// The arrow keys over tiles that lie in a grid of their own making (the dashboard's): the focus goes to the nearest
+// control of the same kind that way, of those shown beside the item; where there is none it stays. False for any
+// other key.
+bool moveFocusByPlace(QWidget* item, const QKeyEvent* event);
+
 // For a test that walks every control and must not run what each does: while set, a press key on a declared control
 // is handed to the probe instead of running the control's action. None: the keys act.
 void setKeyActivationProbe(std::function<void(QWidget* control)> probe);

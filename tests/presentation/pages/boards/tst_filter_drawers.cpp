@@ -287,6 +287,8 @@ void TestFilterDrawers::keysChooseACalendar() {
     QVERIFY(drawer);
     const QList<FilterRadioTile*> tiles = tilesOf(drawer);
     QCOMPARE(labels(tiles), (QStringList{"Default", "Traslochi", "Vuoto"}));
+    // The list shows once laid out under the drawer's switch.
+    QTRY_VERIFY_WITH_TIMEOUT(tiles.last()->isVisible() && tiles.last()->y() > tiles.first()->y(), 30000);
     QVERIFY(tiles.first()->focusPolicy() & Qt::TabFocus);
     tiles.first()->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(tiles.first()->hasFocus());
