@@ -201,6 +201,9 @@ void GalleryWalk::everyControlSaysWhatItIs() {
         const bool control = dynamic_cast<AccessibleControl*>(w.data()) && (hasPressAction(iface) || table);
         const bool link = label && (label->textInteractionFlags() & Qt::LinksAccessibleByKeyboard);
         if (!button && !control && !link && !isTextOrQtInput(w)) {
+            // A Tab stop that is none of the kinds above takes the focus and says nothing of it (a scroll view).
+            if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                problems << describe(w) + QStringLiteral(": Tab stops on it, but it is no control");
             plain << w;
             continue;
         }
