@@ -4,8 +4,11 @@ state, indented by depth. Only what is shown is listed; a nameless panel or fill
 children stand at its depth), as a screen reader passes over it.
 
 Run by tools/atspi_tree.sh, inside a D-Bus session with the accessibility bus, while the app runs. It lists the
-login page, logs in through AT-SPI alone (types into the fields and presses "Accedi" by its action), then lists
-the dashboard.
+login page, logs in through AT-SPI alone (types into the fields and presses "Accedi" by its action), lists the
+dashboard, opens the vehicle board from the top menu and chooses a calendar in its filters, by their actions alone,
+and lists it: a table gives its size and its headers, and of its cells those shown that hold something; a card then
+takes the focus by its action, and the focused place is said with its row's and column's headers, as a screen reader
+says a table's cell.
 
     atspi_tree.py --phone NUMBER --password PASSWORD [--timeout SECONDS]
 """
@@ -29,6 +32,8 @@ SPOKEN = [
     ("has-popup", pyatspi.STATE_HAS_POPUP),
 ]
 SILENT_ROLES = {"panel", "filler", "unknown", "scroll pane", "viewport"}
+# A table's cells listed at most, beyond its headers.
+TABLE_CELLS = 24
 
 
 def states(node):
@@ -44,6 +49,44 @@ def shown(node):
     return s.contains(pyatspi.STATE_SHOWING) and s.contains(pyatspi.STATE_VISIBLE)
 
 
+def line(node, depth, extra=""):
+    words = states(node)
+    value = ""
+    try:
+        value_iface = node.queryValue()
+        value = " = %g" % value_iface.currentValue
+    except NotImplementedError:
+        pass
+    description = node.description or ""
+    return "%s%s \"%s\"%s%s%s%s" % ("  " * depth, node.getRoleName(), node.name or "", value,
+                                   (" (" + description + ")") if description else "", extra,
+                                   (" [" + ", ".join(words) + "]") if words else "")
+
+
+def walk_table(node, depth, out):
+    table = node.queryTable()
+    out.append(line(node, depth, " %d rows x %d columns" % (table.nRows, table.nColumns)))
+    listed = 0
+    for i in range(node.childCount):
+        cell = node.getChildAtIndex(i)
+        if cell is None or not shown(cell):
+            continue
+        # The headers always; a day cell when it holds something.
+        if cell.getRoleName() == "table cell" and not cell.name and cell.childCount == 0:
+            continue
+        if cell.getRoleName() == "table cell":
+            if listed == TABLE_CELLS:
+                out.append("%s..." % ("  " * (depth + 1)))
+            listed += 1
+            if listed > TABLE_CELLS:
+                continue
+        out.append(line(cell, depth + 1))
+        for k in range(cell.childCount):
+            part = cell.getChildAtIndex(k)
+            if part is not None:
+                out.append(line(part, depth + 2))
+
+
 def walk(node, depth, out):
     try:
         role = node.getRoleName()
@@ -52,16 +95,15 @@ def walk(node, depth, out):
         return
     if depth > 0 and not shown(node):
         return
-    speaks = bool(name) or role not in SILENT_ROLES
-    if speaks:
-        words = states(node)
-        value = ""
+    if role == "table":
         try:
-            value_iface = node.queryValue()
-            value = " = %g" % value_iface.currentValue
+            walk_table(node, depth, out)
+            return
         except NotImplementedError:
             pass
-        out.append("%s%s \"%s\"%s%s" % ("  " * depth, role, name, value, (" [" + ", ".join(words) + "]") if words else ""))
+    speaks = bool(name) or role not in SILENT_ROLES
+    if speaks:
+        out.append(line(node, depth))
     for i in range(node.childCount):
         child = node.getChildAtIndex(i)
         if child is not None:
@@ -106,6 +148,13 @@ def wait_for(app, test, timeout, what):
     sys.exit("%s did not show in %d s" % (what, timeout))
 
 
+def press(node):
+    """Presses a button, or toggles a check box or radio button, by its action, as a screen reader does."""
+    actions = node.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    actions.doAction(names.index("Press") if "Press" in names else names.index("Toggle"))
+
+
 def listing(app, title):
     lines = []
     walk(app, 0, lines)
@@ -129,14 +178,53 @@ def main():
     phone.queryEditableText().setTextContents(args.phone)
     password = find(app, lambda n: n.getRoleName() in ("password text", "text") and n.name == "Password")
     password.queryEditableText().setTextContents(args.password)
-    login = find(app, lambda n: n.getRoleName() == "push button" and n.name == "Accedi")
-    actions = login.queryAction()
-    actions.doAction([actions.getName(i) for i in range(actions.nActions)].index("Press"))
+    press(find(app, lambda n: n.getRoleName() == "push button" and n.name == "Accedi"))
 
     wait_for(app, lambda n: n.getRoleName() == "page tab" and n.name == "Dashboard", args.timeout, "the dashboard")
     # The dashboard's tiles come with its first answers.
     time.sleep(3)
     listing(app, "Dashboard")
+
+    # The vehicle board, by the top menu's group and its choice.
+    press(find(app, lambda n: n.getRoleName() == "page tab" and n.name == "Calendari"))
+    press(wait_for(app, lambda n: n.getRoleName() == "menu item" and n.name == "Calendario Veicoli", args.timeout,
+                   "the menu's choice"))
+    board = wait_for(app, lambda n: n.getRoleName() == "table" and n.name == "Calendario Veicoli", args.timeout,
+                     "the vehicle board")
+    # The demo's default calendar holds a vehicle without engagements: "Cantieri", chosen in the board's filters by
+    # the corner's button and the drawer's radio button, holds those of the days around today.
+    time.sleep(2)
+    press(wait_for(board, lambda n: n.getRoleName() == "push button" and n.name == "Filtri", args.timeout,
+                   "the board's filter button"))
+    press(wait_for(app, lambda n: n.getRoleName() == "radio button" and n.name == "Cantieri", args.timeout,
+                   "the drawer's calendars"))
+    wait_for(board, lambda n: n.getRoleName() == "table column header" and n.name == "Furgone grande",
+             args.timeout, "the board of the calendar chosen")
+    # The board's cells come with its read.
+    time.sleep(3)
+    listing(app, "Vehicle board")
+
+    # A card: a button in a day cell, which is named by its cards (the corner's cell is not).
+    card = find(board, lambda n: shown(n) and n.getRoleName() == "push button" and bool(n.parent.name))
+    if card is None:
+        sys.exit("the board shows no card")
+    card.queryComponent().grabFocus()
+    time.sleep(1)
+    # The table has the focus, and of its places the one its cursor is on.
+    focused = find(board, lambda n: n != board and n.getState().contains(pyatspi.STATE_FOCUSED))
+    if focused is None:
+        sys.exit("no place of the board took the focus")
+    cell = focused.parent if focused.getRoleName() == "push button" else focused
+    table = board.queryTable()
+    # The table's children are its cells row by row, the header row and column first among them.
+    index = cell.getIndexInParent()
+    row = index // (table.nColumns + 1) - 1
+    column = index % (table.nColumns + 1) - 1
+    print("== Focus on the board ==")
+    print(line(focused, 0))
+    print("  in %s" % line(cell, 0).strip())
+    print("  row %d: %s; column %d: %s" % (row, table.getRowHeader(row).name, column,
+                                           table.getColumnHeader(column).name))
 
 
 if __name__ == "__main__":

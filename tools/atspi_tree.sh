@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Lists the login page and the dashboard as a screen reader meets them (role, name and state of every node, read
-# through AT-SPI by tools/atspi_tree.py), from outside the app: the app runs on the demo service, on an X server of
-# its own (Xvfb), in a D-Bus session of its own with the accessibility bus, with Qt's accessibility always on. A check
-# by hand, not part of `make test`. Installs the Debian packages it needs when they are missing.
+# Lists the login page, the dashboard and the vehicle board as a screen reader meets them (role, name and state of
+# every node, read through AT-SPI by tools/atspi_tree.py), from outside the app: the app runs on the demo service, on
+# an X server of its own (Xvfb), in a D-Bus session of its own with the accessibility bus, with Qt's accessibility
+# always on. A check by hand, not part of `make test`. Installs the Debian packages it needs when they are missing.
 #
 #     tools/atspi_tree.sh [build folder]
 set -euo pipefail

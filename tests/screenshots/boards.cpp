@@ -21,6 +21,7 @@
 #include "presentation/pages/shell/side_drawer.h"
 #include "presentation/widgets/dialogs/neumorphic_check_conflict.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -315,4 +316,32 @@ GALLERY_ENTRY(VehicleCalendarPage_noticeFaded) {
     picture->setFixedSize(shown.size());
     delete window;
     return picture;
+}
+
+namespace {
+
+// The board as the keyboard finds it: the grid has the focus and its cursor stands on today's second card, ringed.
+QWidget* boardByKeys(BoardKind kind) {
+    auto* window = qobject_cast<MainWindow*>(board(kind, false));
+    auto* page = qobject_cast<PlanningBoardPage*>(window->navigator().currentPage());
+    BoardGrid* grid = page->view()->grid();
+    QApplication::setActiveWindow(window);
+    grid->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QEventLoop().processEvents();
+    const QPixmap shown = window->grab();
+    auto* picture = new QLabel;
+    picture->setPixmap(shown);
+    picture->setFixedSize(shown.size());
+    delete window;
+    return picture;
+}
+
+} // namespace
+
+GALLERY_ENTRY(VehicleCalendarPage_keyboard) {
+    return boardByKeys(BoardKind::vehicle);
+}
+GALLERY_ENTRY(EmployeeCalendarPage_keyboard) {
+    return boardByKeys(BoardKind::employee);
 }

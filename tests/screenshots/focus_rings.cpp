@@ -2,9 +2,13 @@
 
 #include "core/theme/neumorphic_constants.h"
 #include "data/models/documents.h"
+#include "presentation/pages/boards/board_paging_button.h"
+#include "presentation/pages/boards/filter_radio_tile.h"
 #include "presentation/pages/dashboard/dashboard_card.h"
 #include "presentation/pages/documents/document_card.h"
 #include "presentation/pages/editor/selector_panel.h"
+#include "presentation/pages/monthly_calendar/engagement_card.h"
+#include "presentation/pages/monthly_calendar/engagement_chip.h"
 #include "presentation/pages/registers/accent_add_button.h"
 #include "presentation/pages/settings/settings_tile.h"
 #include "presentation/pages/shell/drawer_row.h"
@@ -151,6 +155,37 @@ GALLERY_ENTRY(FocusRings) {
              auto* dial = new StatisticsSpeedDial(provider, h);
              h->layout()->addWidget(dial);
              return dial->mainButton();
+         }},
+        {"FilterRadioTile",
+         [&provider](QWidget* h) {
+             auto* tile = new FilterRadioTile(provider, "Traslochi", 4, false, h);
+             tile->setFixedWidth(260);
+             return tile;
+         }},
+        {"BoardPagingButton",
+         [](QWidget* h) { return new BoardPagingButton(Icons::arrow_downward, "Carica altri giorni", h); }},
+        {"EngagementChip",
+         [](QWidget* h) {
+             Engagement engagement;
+             engagement.id = 1;
+             engagement.title = "Trasloco";
+             engagement.colorEng = "&h001E88E5";
+             auto* chip = new EngagementChip(engagement, false, h);
+             chip->setFixedWidth(120);
+             return chip;
+         }},
+        {"EngagementCard",
+         [](QWidget* h) {
+             Engagement engagement;
+             engagement.id = 1;
+             engagement.title = "Trasloco";
+             engagement.dateIni = QDateTime(QDate(2026, 3, 16), QTime(8, 0));
+             engagement.dateEnd = QDateTime(QDate(2026, 3, 16), QTime(10, 0));
+             engagement.destinationName = "Cantiere Nord";
+             engagement.colorEng = "&h00FFEB3B";
+             auto* card = new EngagementCard(engagement, {}, {}, false, h);
+             card->setFixedWidth(320);
+             return card;
          }},
         {"QToolButton (the menu's)",
          [](QWidget* h) {

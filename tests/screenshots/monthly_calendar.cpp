@@ -8,8 +8,12 @@
 #include "presentation/pages/monthly_calendar/monthly_calendar_rules.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 
+#include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 Engagement engagement(int id, const char* title, const QDate& day, int startHour, int hours, const char* color,
@@ -146,4 +150,24 @@ GALLERY_ENTRY(MonthlyCalendar_picker) {
     dialog->setWindowFlags(Qt::Widget);
     dialog->setFixedSize(dialog->panelWidth() + 80, 600);
     return dialog;
+}
+
+// The month as the keyboard finds it: the chosen day with the focus, and one of its chips with it, each ringed.
+GALLERY_ENTRY(MonthlyCalendar_keyboard) {
+    auto* sheet = new QWidget;
+    auto* row = new QHBoxLayout(sheet);
+    for (bool chip : {false, true}) {
+        std::unique_ptr<QWidget> panel(gridPanel(theme, [](const QDate&) { return true; }));
+        panel->setAttribute(Qt::WA_DontShowOnScreen);
+        panel->setFixedWidth(560);
+        panel->show();
+        QApplication::setActiveWindow(panel.get());
+        MonthDayCell* day = panel->findChild<MonthCalendarGrid*>()->cell(QDate(2026, 3, 16));
+        day->focusPart(chip ? 0 : -1);
+        QApplication::processEvents();
+        auto* picture = new QLabel(sheet);
+        picture->setPixmap(panel->grab());
+        row->addWidget(picture);
+    }
+    return sheet;
 }

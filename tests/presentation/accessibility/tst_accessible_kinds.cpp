@@ -7,14 +7,19 @@
 #include "core/providers/theme_provider.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/page.h"
+#include "presentation/pages/boards/filter_radio_tile.h"
 #include "presentation/pages/dashboard/dashboard_card.h"
 #include "presentation/pages/documents/document_card.h"
 #include "presentation/pages/editor/selector_panel.h"
+#include "presentation/pages/monthly_calendar/engagement_card.h"
+#include "presentation/pages/monthly_calendar/engagement_chip.h"
+#include "presentation/pages/monthly_calendar/month_day_cell.h"
 #include "presentation/pages/settings/settings_tile.h"
 #include "presentation/pages/shell/drawer_row.h"
 #include "presentation/pages/shell/group_menu_popup.h"
 #include "presentation/pages/shell/hover_toolbar_button.h"
 #include "presentation/pages/shell/offline_banner.h"
+#include "presentation/pages/statistics/statistics_speed_dial.h"
 #include "presentation/widgets/controls/accessible_control.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/circle_icon_button.h"
@@ -94,6 +99,19 @@ MenuEntry menuEntry(MenuEntry::Kind kind, const QString& label) {
     entry.label = label;
     entry.icon = Icons::dashboard;
     return entry;
+}
+
+// An engagement of 16 March 2026 from 8 to 10, as the monthly calendar shows it.
+Engagement sampleEngagement() {
+    Engagement engagement;
+    engagement.id = 100;
+    engagement.title = QStringLiteral("Trasloco");
+    engagement.dateIni = QDateTime(QDate(2026, 3, 16), QTime(8, 0));
+    engagement.dateEnd = QDateTime(QDate(2026, 3, 16), QTime(10, 0));
+    engagement.destinationName = QStringLiteral("Cantiere Nord");
+    engagement.note = QStringLiteral("Portare le chiavi");
+    engagement.colorEng = QStringLiteral("&h001E88E5");
+    return engagement;
 }
 
 using Build = std::function<Sample(QWidget* host, ThemeProvider& theme)>;
@@ -334,6 +352,67 @@ QList<std::pair<const char*, Build>> kinds() {
                      s.action = QAccessibleActionInterface::pressAction();
                      return s;
                  }});
+    list.append({"export dial's button", [](QWidget* host, ThemeProvider& theme) {
+                     auto* dial = new StatisticsSpeedDial(theme, host);
+                     Sample s = sample(dial->mainButton(), QAccessible::Button, QStringLiteral("Esporta"));
+                     s.state = QStringLiteral("focusable expandable collapsed");
+                     s.action = QAccessibleActionInterface::pressAction();
+                     s.acted = [dial] { return dial->isOpen(); };
+                     s.change = [dial] { dial->setOpen(true); };
+                     s.changed.expanded = true;
+                     s.changed.collapsed = true;
+                     return s;
+                 }});
+    list.append({"month day's chip", [](QWidget* host, ThemeProvider&) {
+                     auto* chip = new EngagementChip(sampleEngagement(), false, host);
+                     QObject::connect(chip, &EngagementChip::tapped, host, [host](int id) {
+                         host->setProperty("acted", host->property("acted").toInt() + (id == 100 ? 1 : 100));
+                     });
+                     Sample s = sample(chip, QAccessible::Button, QStringLiteral("Trasloco 08:00 - 10:00"));
+                     s.state = QStringLiteral("focusable");
+                     s.action = QAccessibleActionInterface::pressAction();
+                     s.acted = [host] { return host->property("acted").toInt() == 1; };
+                     return s;
+                 }});
+    list.append({"single day's engagement card", [](QWidget* host, ThemeProvider&) {
+                     auto* card = new EngagementCard(sampleEngagement(), {}, {}, false, host);
+                     QObject::connect(card, &EngagementCard::tapped, host, [host](int id) {
+                         host->setProperty("acted", host->property("acted").toInt() + (id == 100 ? 1 : 100));
+                     });
+                     Sample s = sample(card, QAccessible::Button, QStringLiteral("Trasloco 08:00 - 10:00"));
+                     s.description = QStringLiteral("Cantiere Nord, Portare le chiavi");
+                     s.state = QStringLiteral("focusable");
+                     s.action = QAccessibleActionInterface::pressAction();
+                     s.acted = [host] { return host->property("acted").toInt() == 1; };
+                     return s;
+                 }});
+    list.append({"chosen day of the month", [](QWidget* host, ThemeProvider&) {
+                     auto* day = new MonthDayCell(QDate(2026, 3, 16), MonthlyCalendarRules::DayLook::Selected, true,
+                                                  false, MonthCalendarColors{}, host);
+                     day->setEngagements({sampleEngagement()}, false);
+                     QObject::connect(day, &MonthDayCell::tapped, host, [host](const QDate& chosen) {
+                         host->setProperty("acted",
+                                           host->property("acted").toInt() + (chosen == QDate(2026, 3, 16) ? 1 : 100));
+                     });
+                     Sample s = sample(day, QAccessible::Cell, QStringLiteral("lunedì 16 marzo 2026"));
+                     s.description = QStringLiteral("Trasloco 08:00 - 10:00");
+                     s.state = QStringLiteral("focusable selectable selected");
+                     s.action = QAccessibleActionInterface::pressAction();
+                     s.acted = [host] { return host->property("acted").toInt() == 1; };
+                     return s;
+                 }});
+    list.append({"day the user may not see", [](QWidget* host, ThemeProvider&) {
+                     auto* day = new MonthDayCell(QDate(2026, 3, 20), MonthlyCalendarRules::DayLook::Disabled, false,
+                                                  false, MonthCalendarColors{}, host);
+                     QObject::connect(day, &MonthDayCell::tapped, host,
+                                      [host] { host->setProperty("acted", host->property("acted").toInt() + 1); });
+                     Sample s = sample(day, QAccessible::Cell, QStringLiteral("venerdì 20 marzo 2026"));
+                     s.state = QStringLiteral("disabled focusable selectable");
+                     s.action = QAccessibleActionInterface::pressAction();
+                     // As a tap on it: nothing.
+                     s.acted = [host] { return host->property("acted").toInt() == 0; };
+                     return s;
+                 }});
     return list;
 }
 
@@ -358,6 +437,10 @@ private slots:
     void isHeardWhenItChanges();
     void arrowKeysGoThroughAGrid_data();
     void arrowKeysGoThroughAGrid();
+    void arrowKeysGoAlongAList_data();
+    void arrowKeysGoAlongAList();
+    void arrowKeysGoThroughTheDashboardsTiles_data();
+    void arrowKeysGoThroughTheDashboardsTiles();
     void returnPressesTheFocusedButtonOfAPage_data();
     void returnPressesTheFocusedButtonOfAPage();
 
@@ -511,6 +594,91 @@ void AccessibleKinds::arrowKeysGoThroughAGrid() {
     for (int key : keys)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid->dayCell(to)));
+}
+
+// Three rows of a kind one under the other: Up and Down go from row to row and stop at the list's ends.
+void AccessibleKinds::arrowKeysGoAlongAList_data() {
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"settings tile", "document row", "calendar choice", "single day's card"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void AccessibleKinds::arrowKeysGoAlongAList() {
+    QFETCH(QString, kind);
+    QList<QWidget*> rows;
+    for (int i = 0; i < 3; ++i) {
+        const QString label = QStringLiteral("Riga %1").arg(i + 1);
+        QWidget* row = nullptr;
+        if (kind == "settings tile") {
+            auto* tile = new SettingsTile(_host.get());
+            tile->setTitle(label);
+            tile->setAction([] {});
+            row = tile;
+        } else if (kind == "document row") {
+            DocumentEntry entry;
+            entry.name = label;
+            entry.gDriveFileId = QStringLiteral("file-%1").arg(i);
+            row = new DocumentCard(entry, false, _host.get());
+        } else if (kind == "calendar choice") {
+            row = new FilterRadioTile(*_theme.provider(), label, i, i == 0, _host.get());
+        } else {
+            Engagement engagement = sampleEngagement();
+            engagement.id = 100 + i;
+            engagement.title = label;
+            row = new EngagementCard(engagement, {}, {}, false, _host.get());
+        }
+        _host->layout()->addWidget(row);
+        rows << row;
+    }
+    _host->show();
+    QApplication::setActiveWindow(_host.get());
+    QTRY_VERIFY(_host->isActiveWindow());
+    rows.first()->setFocus(Qt::TabFocusReason);
+    QVERIFY(rows.first()->hasFocus());
+    const std::pair<int, int> steps[] = {
+        {Qt::Key_Up, 0}, {Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1}};
+    for (const auto& [key, at] : steps) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(QApplication::focusWidget(), rows[at]);
+    }
+}
+
+// The dashboard's tiles, two rows of three: the keys go to the tile that lies that way and stop at the edges.
+void AccessibleKinds::arrowKeysGoThroughTheDashboardsTiles_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("to");
+    QTest::newRow("right, then down") << 0 << QList<int>{Qt::Key_Right, Qt::Key_Down} << 4;
+    QTest::newRow("up, then left twice") << 5 << QList<int>{Qt::Key_Up, Qt::Key_Left, Qt::Key_Left} << 0;
+    QTest::newRow("left at the row's start stays") << 3 << QList<int>{Qt::Key_Left} << 3;
+    QTest::newRow("down from the last row stays") << 4 << QList<int>{Qt::Key_Down} << 4;
+}
+
+void AccessibleKinds::arrowKeysGoThroughTheDashboardsTiles() {
+    QFETCH(int, from);
+    QFETCH(QList<int>, keys);
+    QFETCH(int, to);
+    auto* board = new QWidget(_host.get());
+    board->setFixedSize(660, 300);
+    QList<DashboardCard*> tiles;
+    for (int i = 0; i < 6; ++i) {
+        DashboardCard::Options options;
+        options.title = QStringLiteral("Riquadro %1").arg(i + 1);
+        options.onTap = [] {};
+        auto* tile = new DashboardCard(*_theme.provider(), options, board);
+        // Placed by hand, as the dashboard's grid places them.
+        tile->setGeometry(10 + (i % 3) * 220, 10 + (i / 3) * 140, 200, 130);
+        tiles << tile;
+    }
+    _host->layout()->addWidget(board);
+    _host->show();
+    QApplication::setActiveWindow(_host.get());
+    QTRY_VERIFY(_host->isActiveWindow());
+    tiles[from]->setFocus(Qt::TabFocusReason);
+    QVERIFY(tiles[from]->hasFocus());
+    for (int key : keys)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(tiles[to]));
 }
 
 // Space presses a button by Qt's own keys; Return does too once it reaches the window, and only a button's.

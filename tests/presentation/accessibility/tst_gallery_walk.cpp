@@ -1,7 +1,8 @@
 // A walk over every page and dialog of the gallery, the way a user of the keyboard or of a screen reader meets
 // them: every widget that reacts to input says what it is (a role other than a plain client area, a name), is
-// reached by Tab, shows the focus and acts on Space. The themes take turns over the entries, so that the walk stays as
-// short as one pass over the gallery while every theme is walked.
+// reached by Tab (a cell of the boards' and the month's tables by the arrow keys, from the table's one Tab stop),
+// shows the focus and acts on Space. The themes take turns over the entries, so that the walk stays as short as one
+// pass over the gallery while every theme is walked.
 #include "gallery.h"
 
 #include "presentation/widgets/controls/accessible_control.h"
@@ -41,9 +42,7 @@ QString className(const QObject* object) {
     return name.remove(QStringLiteral("(anonymous namespace)::"));
 }
 
-// The widgets that react to input without being a control of their own, each with its reason. The planning boards'
-// and the monthly calendar's widgets (and their pages, whose other controls the other pages show) tell assistive
-// technology what they are through the boards' table interface.
+// The widgets that react to input without being a control of their own, each with its reason.
 struct Exception {
     const char* className;
     const char* reason;
@@ -59,22 +58,40 @@ const Exception exceptions[] = {
     {"NoticeBar", "a notice: it goes by itself, a click only hurries it"},
 };
 
-// The other helper's: every widget inside one of them is.
-const char* const boardsAndMonth[] = {"PlanningBoardPage", "MonthlyCalendarPage", "BoardView",           "BoardGrid",
-                                      "BoardMoveBar",      "FilterDrawer",        "MonthCalendarGrid",   "MonthDayCell",
-                                      "EngagementChip",    "EngagementCard",      "EmployeePickerDialog"};
-
-// The reason when the widget is one of the exceptions, or lies inside a board or the month.
+// The reason when the widget is one of the exceptions.
 const char* exceptionFor(const QWidget* widget) {
     const QString name = className(widget);
     for (const Exception& e : exceptions)
         if (name == QLatin1String(e.className) || widget->inherits(e.className))
             return e.reason;
-    for (const QWidget* w = widget; w; w = w->parentWidget())
-        for (const char* kind : boardsAndMonth)
-            if (className(w) == QLatin1String(kind) || w->inherits(kind))
-                return "covered by the boards' table interface";
     return nullptr;
+}
+
+// One of the app's tables of cells (a planning board, the month): a control of its own whose places the arrow keys
+// reach.
+bool isOwnTable(QWidget* widget) {
+    if (!dynamic_cast<AccessibleControl*>(widget))
+        return false;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    return iface && iface->tableInterface();
+}
+
+// The table a widget is a cell of, or lies in (a day's chip): the arrow keys reach it from the table's Tab stop.
+QWidget* tableOf(QWidget* widget, const QWidget* top) {
+    for (QWidget* up = widget->parentWidget(); up && up != top; up = up->parentWidget())
+        if (isOwnTable(up))
+            return up;
+    return nullptr;
+}
+
+// Tab reaches the table itself or one of its cells, the one the arrow keys go on from.
+bool hasTabStop(const QWidget* table) {
+    if (table->focusPolicy() & Qt::TabFocus)
+        return true;
+    for (const QWidget* w : table->findChildren<QWidget*>())
+        if (w->isVisibleTo(table) && (w->focusPolicy() & Qt::TabFocus))
+            return true;
+    return false;
 }
 
 // The pointer never reaches a widget inside one that lets it through.
@@ -180,9 +197,13 @@ void GalleryWalk::everyControlSaysWhatItIs() {
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
         auto* button = qobject_cast<QAbstractButton*>(w.data());
         auto* label = qobject_cast<QLabel*>(w.data());
-        const bool control = dynamic_cast<AccessibleControl*>(w.data()) && hasPressAction(iface);
+        const bool table = isOwnTable(w);
+        const bool control = dynamic_cast<AccessibleControl*>(w.data()) && (hasPressAction(iface) || table);
         const bool link = label && (label->textInteractionFlags() & Qt::LinksAccessibleByKeyboard);
         if (!button && !control && !link && !isTextOrQtInput(w)) {
+            // A Tab stop that is none of the kinds above takes the focus and says nothing of it (a scroll view).
+            if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                problems << describe(w) + QStringLiteral(": Tab stops on it, but it is no control");
             plain << w;
             continue;
         }
@@ -194,9 +215,14 @@ void GalleryWalk::everyControlSaysWhatItIs() {
         // A disabled control takes neither the focus nor keys until it is enabled.
         if (!w->isEnabled())
             continue;
-        if (!(w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+        QWidget* holder = tableOf(w, page.get());
+        if (table ? !hasTabStop(w)
+                  : !(w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && !(holder && hasTabStop(holder)))
             problems << what + QStringLiteral(": Tab does not reach it");
         if (!button && !control)
+            continue;
+        // A table that is no Tab stop of its own gives the focus to its cells, which are walked as controls.
+        if (table && !(w->focusPolicy() & Qt::TabFocus))
             continue;
         // The control with the focus looks otherwise than without it, in the entry's theme.
         w->setFocus(Qt::TabFocusReason);

@@ -2,6 +2,7 @@
 #include "data/repositories/company_repository.h"
 #include "presentation/app/page.h"
 #include "presentation/app/page_factory.h"
+#include "presentation/pages/shell/hover_toolbar_button.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/pages/shell/menu_model.h"
 #include "presentation/pages/shell/offline_banner.h"
@@ -10,12 +11,16 @@
 #include "support/await_task.h"
 #include "support/page_test_context.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
 
 // The page frame: its two layouts, the body kept across them, and the offline badge.
 class TestMainScaffold : public QObject {
@@ -45,6 +50,52 @@ private slots:
         QFETCH(double, width);
         QFETCH(bool, wide);
         QCOMPARE(MainScaffold::isWideWidth(width), wide);
+    }
+
+    // Tab goes as one reads: the top bar's entries (or the narrow frame's menu button) before the page's body, and
+    // round again; Shift+Tab the other way.
+    void tabGoesInReadingOrder_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1000;
+        QTest::newRow("narrow") << 500;
+    }
+    void tabGoesInReadingOrder() {
+        QFETCH(int, width);
+        PageTestContext t;
+        MenuModel::installMenus();
+        QLineEdit* edit = nullptr;
+        std::unique_ptr<MainScaffold> scaffold(frame(t, &edit, width));
+        QTRY_COMPARE(scaffold->isWide(), width >= 700);
+        QApplication::setActiveWindow(scaffold.get());
+        QTRY_VERIFY(scaffold->isActiveWindow());
+        // The frame's menu: the bar's entries, or the menu button and nothing else of the app bar.
+        QList<QWidget*> menu;
+        if (width >= 700) {
+            auto* bar = qobject_cast<TopMenuBar*>(scaffold->topMenuBar());
+            QVERIFY(bar);
+            // The entries and the logout button, left to right.
+            for (HoverToolbarButton* button : bar->findChildren<HoverToolbarButton*>())
+                if (button->isVisible())
+                    menu << button;
+            std::sort(menu.begin(), menu.end(), [](QWidget* a, QWidget* b) {
+                return a->mapToGlobal(QPoint(0, 0)).x() < b->mapToGlobal(QPoint(0, 0)).x();
+            });
+        } else {
+            menu << scaffold->findChild<QToolButton*>();
+        }
+        QVERIFY(!menu.isEmpty() && menu.first());
+        QList<QWidget*> heard;
+        QTest::keyClick(scaffold.get(), Qt::Key_Tab);
+        for (int i = 0; i < menu.size() + 1; ++i) {
+            heard << QApplication::focusWidget();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        // Round again to the start.
+        heard << QApplication::focusWidget();
+        const QList<QWidget*> expected = menu + QList<QWidget*>{edit, menu.first()};
+        QCOMPARE(heard, expected);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
     }
 
     void bodyMovesAcrossTheBreakpointWithItsState() {

@@ -1,12 +1,16 @@
 #include "presentation/pages/boards/board_grid.h"
 
+#include "core/theme/neumorphic_constants.h"
+#include "core/utils/visible_text.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/wheel_router.h"
+#include "presentation/pages/boards/board_accessibility.h"
 
 #include <QApplication>
 #include <QDrag>
 #include <QEasingCurve>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -37,6 +41,8 @@ void BoardGrid::setDragRunner(DragRunner runner) {
 BoardGrid::BoardGrid(BoardState* state, QWidget* parent)
     : QAbstractScrollArea(parent), _state(state), _painter(*state, _layout, _texts) {
     setFrameShape(QFrame::NoFrame);
+    // As the soft buttons: reached by Tab, while a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAcceptDrops(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -77,6 +83,8 @@ void BoardGrid::_rebuildLayout() {
     _layout.build({_state->kind(), &_state->calendarEntries(), &_state->resources(), &_state->columnWidths(),
                    &_state->engagementsByCell(), &_state->expandedEngagements(), &_texts});
     _updateScrollBars();
+    _findCursorAgain();
+    BoardAccessibility::tableChanged(this);
     viewport()->update();
 }
 
@@ -184,6 +192,8 @@ void BoardGrid::scrollContentsBy(int, int) {
 void BoardGrid::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     paintViewport(painter, event->rect());
+    if (hasFocus())
+        _paintCursor(painter);
 }
 
 void BoardGrid::paintViewport(QPainter& painter, const QRect& area) {
@@ -268,6 +278,9 @@ void BoardGrid::mouseReleaseEvent(QMouseEvent* event) {
     _pressHit.reset();
     if (_pressMoved)
         return;
+    // The keyboard goes on from where the pointer was.
+    if (hit.kind == BoardHit::card || hit.kind == BoardHit::foldButton || hit.kind == BoardHit::cell)
+        setKeyCursor({hit.row, hit.column, std::max(0, hit.cardIndex)});
     switch (hit.kind) {
     case BoardHit::filterButton:
         emit filtersRequested();
@@ -428,4 +441,311 @@ bool BoardGrid::viewportEvent(QEvent* event) {
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+// The keyboard's cursor
+
+namespace {
+
+// One line for a name: a resource's label breaks between name and surname.
+QString boardOneLine(QString text) {
+    text.replace(u'\n', u' ');
+    return text.simplified();
+}
+
+QString boardCardName(const Engagement& engagement) {
+    QString text = engagement.title ? VisibleText::of(*engagement.title) : QStringLiteral("Senza titolo");
+    const QString time = BoardLayout::timeText(engagement);
+    if (!time.isEmpty())
+        text += u' ' + time;
+    return text;
+}
+
+} // namespace
+
+const Engagement* BoardGrid::engagementAt(const BoardCursor& at) const {
+    if (!at.isDayCell())
+        return nullptr;
+    const QList<Engagement>* cards = _layout.engagementsAt(at.row, at.column);
+    if (!cards || at.part < 0 || at.part >= cards->size())
+        return nullptr;
+    return &(*cards)[at.part];
+}
+
+QString BoardGrid::placeText(const BoardCursor& at, bool wholeCell) const {
+    if (at.row < 0 || at.column < 0 || at.row >= _layout.rowCount() || at.column >= _layout.columnCount())
+        return {};
+    if (at.isCorner())
+        return {};
+    const int entryIndex = _layout.entryIndex(at.row, at.column);
+    const int resourceIndex = _layout.resourceIndex(at.row, at.column);
+    const CalendarEntry* entry = _layout.entryAt(entryIndex);
+    // A header: the resource's name, the day's or the month's label, as the grid shows them.
+    if (!at.isDayCell()) {
+        if (const BoardResource* resource = _layout.resourceAt(resourceIndex))
+            return boardOneLine(resource->label);
+        if (!entry)
+            return {};
+        return entry->isSeparator ? DayWindow::separatorLabel(*entry, false) : DayWindow::dayLabel(entry->day);
+    }
+    if (!wholeCell) {
+        const Engagement* engagement = engagementAt(at);
+        return engagement ? boardCardName(*engagement) : QString();
+    }
+    const QList<Engagement>* cards = _layout.engagementsAt(at.row, at.column);
+    if (!cards)
+        return {};
+    QStringList names;
+    for (const Engagement& engagement : *cards)
+        names << boardCardName(engagement);
+    return names.join(QStringLiteral("; "));
+}
+
+QString BoardGrid::cardDescription(const BoardCursor& at) const {
+    const Engagement* engagement = engagementAt(at);
+    if (!engagement)
+        return {};
+    QStringList parts;
+    if (engagement->destinationName && !engagement->destinationName->isEmpty())
+        parts << VisibleText::of(*engagement->destinationName);
+    if (engagement->note && !engagement->note->isEmpty())
+        parts << VisibleText::of(*engagement->note);
+    return parts.join(QStringLiteral(", "));
+}
+
+bool BoardGrid::isFoldable(const BoardCursor& at) const {
+    const Engagement* engagement = engagementAt(at);
+    return engagement && _state->kind() == BoardKind::vehicle &&
+           BoardLayout::doesNoteNeedExpansion(*engagement, _layout.cardWidth(at.row, at.column),
+                                              const_cast<TextLayoutCache&>(_texts));
+}
+
+bool BoardGrid::isUnfolded(const BoardCursor& at) const {
+    const Engagement* engagement = engagementAt(at);
+    return isFoldable(at) && _state->expandedEngagements().contains(engagement->id);
+}
+
+bool BoardGrid::press(const BoardCursor& at) {
+    if (at.isCorner()) {
+        if (at.part == BoardCursor::filters)
+            emit filtersRequested();
+        else
+            _state->scrollToToday();
+        return true;
+    }
+    const Engagement* engagement = engagementAt(at);
+    if (!engagement)
+        return false;
+    // A copy: what the tap starts may reload the board.
+    const Engagement tapped = *engagement;
+    emit engagementTapped(tapped);
+    return true;
+}
+
+void BoardGrid::toggleFold(const BoardCursor& at) {
+    if (isFoldable(at))
+        _state->toggleExpanded(engagementAt(at)->id);
+}
+
+QRectF BoardGrid::placeRect(const BoardCursor& at, bool wholeCell) const {
+    if (at.row < 0 || at.column < 0 || at.row >= _layout.rowCount() || at.column >= _layout.columnCount())
+        return {};
+    if (at.isCorner() && !wholeCell)
+        return at.part == BoardCursor::filters ? _layout.filterButtonRect() : _layout.todayButtonRect();
+    QRectF content = _layout.cellRect(at.row, at.column);
+    if (!wholeCell && engagementAt(at))
+        content = _layout.cardRects(at.row, at.column).value(at.part, content);
+    return _layout.toViewport(at.row, at.column, content, _scroll());
+}
+
+void BoardGrid::setKeyCursor(const BoardCursor& to) {
+    const BoardCursor clamped = to.clamped(_layout);
+    _cursorPlaced = true;
+    _scrollIntoView(clamped);
+    if (clamped == _cursor) {
+        _anchorCursor();
+        return;
+    }
+    _cursor = clamped;
+    _anchorCursor();
+    viewport()->update();
+    emit cursorMoved();
+    if (hasFocus())
+        _announceCursor();
+}
+
+void BoardGrid::_scrollIntoView(const BoardCursor& at) {
+    if (_layout.rowCount() == 0)
+        return;
+    const QRectF content = at.isDayCell() && engagementAt(at) ? _layout.cardRects(at.row, at.column).value(at.part)
+                                                              : _layout.cellRect(at.row, at.column);
+    const QSizeF view = viewport()->size();
+    // The pinned header row and column cover the scrolled part's top and left.
+    const auto bring = [](QScrollBar* bar, double start, double end, double header, double extent) {
+        const double first = bar->value() + header;
+        const double last = bar->value() + extent;
+        if (start < first)
+            bar->setValue(int(std::floor(start - header)));
+        else if (end > last)
+            bar->setValue(int(std::ceil(std::min(end - extent, start - header))));
+    };
+    if (at.column > 0)
+        bring(horizontalScrollBar(), content.left(), content.right(), _layout.headerWidth(), view.width());
+    if (at.row > 0)
+        bring(verticalScrollBar(), content.top(), content.bottom(), _layout.headerHeight(), view.height());
+}
+
+void BoardGrid::_anchorCursor() {
+    const int entryIndex = _layout.entryIndex(_cursor.row, _cursor.column);
+    const int resourceIndex = _layout.resourceIndex(_cursor.row, _cursor.column);
+    const CalendarEntry* entry = _layout.entryAt(entryIndex);
+    const BoardResource* resource = _layout.resourceAt(resourceIndex);
+    const Engagement* engagement = engagementAt(_cursor);
+    _anchor.headerRow = _cursor.row == 0;
+    _anchor.headerColumn = _cursor.column == 0;
+    _anchor.day = entry && !entry->isSeparator ? entry->day : QDate();
+    _anchor.resourceId = resource ? resource->id : 0;
+    _anchor.engagementId = engagement ? engagement->id : 0;
+}
+
+void BoardGrid::_findCursorAgain() {
+    if (!_cursorPlaced) {
+        // At first the cursor stands on today's cell of the first resource, where the board opens.
+        const QList<CalendarEntry>& entries = _state->calendarEntries();
+        const QDate today = _state->today();
+        int entryIndex = 0;
+        for (int i = 0; i < entries.size(); ++i)
+            if (!entries[i].isSeparator && entries[i].day == today)
+                entryIndex = i;
+        _cursor = BoardCursor{_layout.rowFor(entryIndex, 0), _layout.columnFor(entryIndex, 0), 0}.clamped(_layout);
+        _anchorCursor();
+        return;
+    }
+    BoardCursor found = _cursor;
+    const QList<CalendarEntry>& entries = _state->calendarEntries();
+    const QList<BoardResource>& resources = _state->resources();
+    int entryIndex = -1;
+    for (int i = 0; _anchor.day.isValid() && i < entries.size(); ++i)
+        if (!entries[i].isSeparator && entries[i].day == _anchor.day)
+            entryIndex = i;
+    int resourceIndex = -1;
+    for (int i = 0; _anchor.resourceId != 0 && i < resources.size(); ++i)
+        if (resources[i].id == _anchor.resourceId)
+            resourceIndex = i;
+    const bool vehicle = _state->kind() == BoardKind::vehicle;
+    // The header row holds the resources on the vehicle board and the days on the other, the header column the rest.
+    const int rowIndex = vehicle ? entryIndex : resourceIndex;
+    const int columnIndex = vehicle ? resourceIndex : entryIndex;
+    if (_anchor.headerRow)
+        found.row = 0;
+    else if (rowIndex >= 0)
+        found.row = rowIndex + 1;
+    if (_anchor.headerColumn)
+        found.column = 0;
+    else if (columnIndex >= 0)
+        found.column = columnIndex + 1;
+    if (found.isDayCell() && _anchor.engagementId != 0)
+        if (const QList<Engagement>* cards = _layout.engagementsAt(found.row, found.column))
+            for (int i = 0; i < cards->size(); ++i)
+                if ((*cards)[i].id == _anchor.engagementId)
+                    found.part = i;
+    const BoardCursor clamped = found.clamped(_layout);
+    const bool moved = !(clamped == _cursor);
+    _cursor = clamped;
+    if (moved)
+        emit cursorMoved();
+}
+
+void BoardGrid::_announceCursor() {
+    BoardAccessibility::cursorFocused(this);
+}
+
+void BoardGrid::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    std::optional<BoardCursor::Step> step;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        step = BoardCursor::Step::left;
+        break;
+    case Qt::Key_Right:
+        step = BoardCursor::Step::right;
+        break;
+    case Qt::Key_Up:
+        step = BoardCursor::Step::up;
+        break;
+    case Qt::Key_Down:
+        step = BoardCursor::Step::down;
+        break;
+    default:
+        break;
+    }
+    if (step && modifiers == Qt::NoModifier) {
+        setKeyCursor(_cursor.moved(_layout, *step));
+        event->accept();
+        return;
+    }
+    // As a tree view unfolds and folds its rows.
+    if ((event->key() == Qt::Key_Plus || event->key() == Qt::Key_Minus) && isFoldable(_cursor)) {
+        if (isUnfolded(_cursor) != (event->key() == Qt::Key_Plus))
+            toggleFold(_cursor);
+        event->accept();
+        return;
+    }
+    if (activateByKey(event))
+        return;
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void BoardGrid::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    _scrollIntoView(_cursor);
+    viewport()->update();
+    _announceCursor();
+}
+
+void BoardGrid::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void BoardGrid::_paintCursor(QPainter& painter) {
+    if (_layout.rowCount() == 0 || _layout.columnCount() == 0)
+        return;
+    const QSizeF size = viewport()->size();
+    const double headerW = _layout.headerWidth();
+    const double headerH = _layout.headerHeight();
+    // The ring stays in the part of the grid its place scrolls with, never over the pinned headers.
+    QRectF clip(QPointF(0, 0), size);
+    if (_cursor.row > 0)
+        clip.setTop(headerH);
+    if (_cursor.column > 0)
+        clip.setLeft(headerW);
+    QRectF ring;
+    double radius = 6;
+    if (_cursor.isCorner()) {
+        ring = placeRect(_cursor, false).adjusted(2, 2, -2, -2);
+        radius = ring.height() / 2;
+    } else if (engagementAt(_cursor)) {
+        ring = placeRect(_cursor, false).adjusted(-2, -2, 2, 2);
+    } else {
+        ring = placeRect(_cursor, true).adjusted(2, 2, -2, -2);
+    }
+    painter.save();
+    painter.setClipRect(clip);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Full strength and wider than the soft controls' ring, lined inside in the theme's text colour: it must show
+    // over cards and days of any colour.
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(NeumorphicConstants::accentColor, 2));
+    painter.drawRoundedRect(ring, radius, radius);
+    QColor lining = NeumorphicConstants::getTextColor();
+    lining.setAlphaF(0.6f);
+    painter.setPen(QPen(lining, 1));
+    const QRectF inner = ring.adjusted(1.5, 1.5, -1.5, -1.5);
+    painter.drawRoundedRect(inner, std::max(0.0, radius - 1.5), std::max(0.0, radius - 1.5));
+    painter.restore();
+}
+
+QAccessibleInterface* BoardGrid::createAccessibleInterface() {
+    return BoardAccessibility::tableFor(this);
 }

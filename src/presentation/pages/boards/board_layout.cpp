@@ -158,6 +158,23 @@ int BoardLayout::resourceIndex(int row, int column) const {
     return _kind == BoardKind::vehicle ? (column >= 1 ? column - 1 : -1) : (row >= 1 ? row - 1 : -1);
 }
 
+const CalendarEntry* BoardLayout::entryAt(int entryIndex) const {
+    if (!_input.entries || entryIndex < 0 || entryIndex >= _input.entries->size())
+        return nullptr;
+    return &(*_input.entries)[entryIndex];
+}
+
+const BoardResource* BoardLayout::resourceAt(int resourceIndex) const {
+    if (!_input.resources || resourceIndex < 0 || resourceIndex >= _input.resources->size())
+        return nullptr;
+    return &(*_input.resources)[resourceIndex];
+}
+
+bool BoardLayout::isSeparator(int entryIndex) const {
+    const CalendarEntry* entry = entryAt(entryIndex);
+    return entry && entry->isSeparator;
+}
+
 int BoardLayout::rowFor(int entryIndex, int resourceIndex) const {
     return _kind == BoardKind::vehicle ? entryIndex + 1 : resourceIndex + 1;
 }

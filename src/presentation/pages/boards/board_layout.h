@@ -94,6 +94,10 @@ public:
     // The axis entry and the resource of a grid cell; -1 for the header row or column.
     int entryIndex(int row, int column) const;
     int resourceIndex(int row, int column) const;
+    // The entry of the day axis and the resource the layout was built over; nullptr outside them.
+    const CalendarEntry* entryAt(int entryIndex) const;
+    const BoardResource* resourceAt(int resourceIndex) const;
+    bool isSeparator(int entryIndex) const;
     // The grid cell of an entry and a resource.
     int rowFor(int entryIndex, int resourceIndex) const;
     int columnFor(int entryIndex, int resourceIndex) const;

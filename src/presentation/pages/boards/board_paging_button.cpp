@@ -3,6 +3,7 @@
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
+#include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -13,6 +14,8 @@ BoardPagingButton::BoardPagingButton(IconData icon, const QString& tooltip, QWid
     setToolTip(tooltip);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(56, 56);
+    // As the soft buttons: reached by Tab, while a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     _loader = new NeumorphicCircularLoader(24, this);
     _loader->hide();
     _effect = new QGraphicsOpacityEffect(this);
@@ -36,14 +39,28 @@ void BoardPagingButton::setShown(bool shown) {
     if (_shown == shown)
         return;
     _shown = shown;
+    _fadeTo(_shown || hasFocus() ? 1.0 : 0.0);
+}
+
+void BoardPagingButton::_fadeTo(double opacity) {
     _fade->stop();
     if (!NeumorphicAnimations::enabled()) {
-        _effect->setOpacity(shown ? 1.0 : 0.0);
+        _effect->setOpacity(opacity);
         return;
     }
     _fade->setStartValue(_effect->opacity());
-    _fade->setEndValue(shown ? 1.0 : 0.0);
+    _fade->setEndValue(opacity);
     _fade->start();
+}
+
+void BoardPagingButton::focusInEvent(QFocusEvent* event) {
+    QAbstractButton::focusInEvent(event);
+    _fadeTo(1.0);
+}
+
+void BoardPagingButton::focusOutEvent(QFocusEvent* event) {
+    QAbstractButton::focusOutEvent(event);
+    _fadeTo(_shown ? 1.0 : 0.0);
 }
 
 double BoardPagingButton::opacity() const {
@@ -60,4 +77,6 @@ void BoardPagingButton::paintEvent(QPaintEvent*) {
     p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
     if (!_busy)
         MaterialIcons::paint(p, QRectF(rect()), _icon, Qt::white, 24);
+    if (hasFocus())
+        SoftShadowPainter::paintFocusRing(p, QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 27.25);
 }

@@ -9,7 +9,8 @@ class QGraphicsOpacityEffect;
 class QPropertyAnimation;
 
 // A round floating button in the accent colour with a white arrow, or a small busy ring while its step runs. It
-// fades out when its end of the day axis is far, but keeps its place and its action.
+// fades out when its end of the day axis is far, but keeps its place and its action; while Tab has it, it shows with
+// its focus ring.
 class BoardPagingButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -24,8 +25,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // Fades to the opacity it has now: full while shown or focused.
+    void _fadeTo(double opacity);
+
     IconData _icon;
     bool _busy = false;
     bool _shown = true;

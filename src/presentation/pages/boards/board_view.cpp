@@ -19,6 +19,8 @@ constexpr int kScrollbarFrame = 18;
 BoardView::BoardView(BoardState* state, QWidget* parent) : QWidget(parent), _state(state) {
     const bool vehicle = state->kind() == BoardKind::vehicle;
     _grid = new BoardGrid(state, this);
+    // The table is named as the page is.
+    _grid->setAccessibleName(vehicle ? QStringLiteral("Calendario Veicoli") : QStringLiteral("Calendario Operatori"));
     _previous = new BoardPagingButton(vehicle ? Icons::arrow_upward : Icons::arrow_back,
                                       QStringLiteral("Carica giorni precedenti"), this);
     _more = new BoardPagingButton(vehicle ? Icons::arrow_downward : Icons::arrow_forward,

@@ -102,6 +102,8 @@ QWidget* FilterDrawer::activePanel(IconData icon, const QString& text, bool valu
     row->addWidget(label, 1);
     auto* toggle = new AppNeumorphicSwitch(value);
     toggle->setObjectName(QStringLiteral("onlyActiveSwitch"));
+    // The label beside it names the switch.
+    label->setBuddy(toggle);
     toggle->setSwitchHeight(28);
     toggle->setEnabled(true);
     QObject::connect(toggle, &AppNeumorphicSwitch::changed, toggle, [onChanged](bool on) {

@@ -5,6 +5,7 @@
 #include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 FilterRadioTile::FilterRadioTile(ThemeProvider& theme, const QString& label, int value, bool chosen, QWidget* parent)
@@ -12,6 +13,8 @@ FilterRadioTile::FilterRadioTile(ThemeProvider& theme, const QString& label, int
     setText(label);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(label);
+    // As the soft buttons: reached by Tab, while a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     connect(&theme, &ThemeProvider::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -82,4 +85,11 @@ void FilterRadioTile::paintEvent(QPaintEvent*) {
     const QRectF label(mark.right() + 12, surface.top(), surface.right() - mark.right() - 24, surface.height());
     painter.drawText(label, Qt::AlignVCenter | Qt::AlignLeft,
                      painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(label.width())));
+    if (hasFocus())
+        SoftShadowPainter::paintFocusRing(painter, surface.adjusted(-2, -2, 2, 2), 12);
+}
+
+void FilterRadioTile::keyPressEvent(QKeyEvent* event) {
+    if (!Accessibility::moveFocusInList(this, event, Qt::Vertical))
+        QAbstractButton::keyPressEvent(event);
 }

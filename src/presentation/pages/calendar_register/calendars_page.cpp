@@ -66,6 +66,8 @@ CalendarsPage::CalendarsPage(AppContext& context, Employee employee, QWidget* pa
         _stack->addWidget(new LoaderBox);
 
         auto* scroll = new QScrollArea;
+        // Tab goes to the rows, and the list follows the one that has it; the list itself is no stop.
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->viewport()->setAutoFillBackground(false);

@@ -168,8 +168,12 @@ void DashboardCard::accessibleActivate() {
 }
 
 void DashboardCard::keyPressEvent(QKeyEvent* event) {
-    if (!(_options.onTap && activateByKey(event)))
-        QWidget::keyPressEvent(event);
+    if (_options.onTap && activateByKey(event))
+        return;
+    // The arrow keys go to the tile beside, above or below, as the grid places them.
+    if (Accessibility::moveFocusByPlace(this, event))
+        return;
+    QWidget::keyPressEvent(event);
 }
 
 void DashboardCard::mousePressEvent(QMouseEvent* event) {

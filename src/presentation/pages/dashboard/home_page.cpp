@@ -64,6 +64,11 @@ public:
     QString accessibleLabel() const override { return title(); }
 
 protected:
+    // Up and Down go through the dialog's rows.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!Accessibility::moveFocusInList(this, event, Qt::Vertical))
+            DashboardPressable::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -172,7 +177,8 @@ private:
 HomePage::HomePage(AppContext& context, Employee employee, QWidget* parent)
     : Page(context, parent), _employee(std::move(employee)), _state(new DashboardState(context, _employee, this)),
       _layout(std::make_unique<DashboardLayout>(context.preferences())) {
-    setFocusPolicy(Qt::StrongFocus);
+    // F5 reaches the page from any of its controls, and a click on its ground gives it the keys; Tab passes it by.
+    setFocusPolicy(Qt::ClickFocus);
     auto* body = new BaseColorWidget;
     _stack = new QStackedLayout(body);
     auto* loaderBox = new BaseColorWidget;

@@ -142,7 +142,8 @@ DocumentCard::DocumentCard(const DocumentEntry& entry, bool isAdmin, QWidget* pa
 }
 
 void DocumentCard::keyPressEvent(QKeyEvent* event) {
-    if (!activateByKey(event))
+    // Up and Down go through the list's documents.
+    if (!activateByKey(event) && !Accessibility::moveFocusInList(this, event, Qt::Vertical))
         NeumorphicContainer::keyPressEvent(event);
 }
 

@@ -38,6 +38,8 @@ QScrollArea* scrollColumn(QWidget* column, QVBoxLayout** content) {
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(column);
+    // Tab goes to the controls inside, and the view follows the one that has it; the view itself is no stop.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* inner = new QWidget;

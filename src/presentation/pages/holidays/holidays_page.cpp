@@ -117,6 +117,8 @@ HolidaysPage::HolidaysPage(AppContext& context, Employee employee, QWidget* pare
     }
 
     auto* scroll = new QScrollArea(this);
+    // Tab goes to the controls inside, and the view follows the one that has it; the view itself is no stop.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new BaseColorWidget(scroll);
@@ -259,6 +261,8 @@ QWidget* HolidaysPage::_buildHolidaysSection(QWidget* parent) {
     auto* panelLayout = new QVBoxLayout(panel);
     auto* tableScroll = new QScrollArea(panel);
     _tableScroll = tableScroll;
+    // The sideways view around the table is no stop: Tab goes to what it holds.
+    tableScroll->setFocusPolicy(Qt::NoFocus);
     tableScroll->setWidgetResizable(true);
     tableScroll->setFrameShape(QFrame::NoFrame);
     tableScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

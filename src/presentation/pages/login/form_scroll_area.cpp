@@ -8,6 +8,8 @@
 FormScrollArea::FormScrollArea(int maxWidth, int spacing, QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // Tab goes to the fields, and the view follows the one that has it; the view itself is no stop.
+    setFocusPolicy(Qt::NoFocus);
     auto* content = new BaseColorWidget;
     setWidget(content);
     auto* outer = new QHBoxLayout(content);

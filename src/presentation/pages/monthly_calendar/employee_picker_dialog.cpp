@@ -4,6 +4,7 @@
 #include "core/theme/button_color_preferences.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/visible_text.h"
+#include "presentation/widgets/controls/accessible_control.h"
 #include "presentation/widgets/controls/elided_label.h"
 #include "presentation/widgets/controls/network_image.h"
 #include "presentation/widgets/controls/neumorphic_button.h"
@@ -53,6 +54,13 @@ public:
     }
     QSize sizeHint() const override { return layout() ? layout()->sizeHint() : NeumorphicButton::sizeHint(); }
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    // Up and Down go through the operators.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!Accessibility::moveFocusInList(this, event, Qt::Vertical))
+            NeumorphicButton::keyPressEvent(event);
+    }
 };
 
 } // namespace

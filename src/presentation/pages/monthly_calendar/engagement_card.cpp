@@ -7,6 +7,7 @@
 #include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -48,6 +49,8 @@ EngagementCard::EngagementCard(const Engagement& engagement, const QList<Employe
                                const QList<Vehicle>& vehicles, bool forceDarkText, QWidget* parent)
     : QWidget(parent), _engagement(engagement) {
     setCursor(Qt::PointingHandCursor);
+    // As the soft buttons: reached by Tab, while a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     const QColor fill = MonthlyCalendarRules::hexToColor(engagement.colorEng);
     const QColor text = MonthlyCalendarRules::contrastColor(fill, forceDarkText);
     _column = new QVBoxLayout(this);
@@ -58,6 +61,7 @@ EngagementCard::EngagementCard(const Engagement& engagement, const QList<Employe
         _band(engagement.dateIni->toString(QStringLiteral("HH:mm")) + QStringLiteral(" - ") +
                   engagement.dateEnd->toString(QStringLiteral("HH:mm")),
               withOpacity(fill, 0.4), text, false, false);
+    _titleBand = int(_bands.size());
     _band(VisibleText::of(engagement.title.value_or(QStringLiteral("Senza titolo"))).toHtmlEscaped(), fill, text, true,
           false);
     if (engagement.destinationName && !engagement.destinationName->isEmpty())
@@ -95,6 +99,10 @@ EngagementCard::EngagementCard(const Engagement& engagement, const QList<Employe
     }
     _fitButtonsIntoFirstBand();
     _roundBands();
+    // The name is the title and times; the other bands say the rest.
+    QStringList rest = bandTexts();
+    rest.erase(rest.begin(), rest.begin() + std::min<qsizetype>(_titleBand + 1, rest.size()));
+    setAccessibleDescription(rest.join(QStringLiteral(", ")));
 }
 
 void EngagementCard::_fitButtonsIntoFirstBand() {
@@ -177,6 +185,8 @@ void EngagementCard::paintEvent(QPaintEvent*) {
     style.lightShadow = NeumorphicConstants::getAdjustedShadowLightColor();
     style.radius = 12;
     SoftShadowPainter::paint(painter, QRectF(rect()).adjusted(room - 4, room - 4, -(room - 4), -(room - 4)), style);
+    if (hasFocus())
+        SoftShadowPainter::paintFocusRing(painter, QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 14);
 }
 
 void EngagementCard::resizeEvent(QResizeEvent*) {
@@ -200,4 +210,29 @@ void EngagementCard::_placeButtons() {
 void EngagementCard::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit tapped(_engagement.id);
+}
+
+QString EngagementCard::accessibleLabel() const {
+    const QStringList texts = bandTexts();
+    QString name = texts.value(_titleBand);
+    if (_titleBand > 0)
+        name += u' ' + texts.first();
+    return name;
+}
+
+void EngagementCard::keyPressEvent(QKeyEvent* event) {
+    // The day's cards stand one under the other in their list.
+    if (activateByKey(event) || Accessibility::moveFocusInList(this, event, Qt::Vertical))
+        return;
+    QWidget::keyPressEvent(event);
+}
+
+void EngagementCard::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void EngagementCard::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }

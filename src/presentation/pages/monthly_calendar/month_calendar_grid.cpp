@@ -2,6 +2,7 @@
 
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
+#include "presentation/pages/monthly_calendar/month_accessibility.h"
 #include "presentation/widgets/pickers/month_grid.h"
 
 #include <QFontMetrics>
@@ -47,6 +48,15 @@ QSize MonthCalendarGrid::sizeHint() const {
 }
 
 void MonthCalendarGrid::_rebuild() {
+    // The focus stays on its day, or on the same chip of it, across the rebuild (a day chosen, engagements read).
+    QDate focusedDay;
+    int focusedChip = -1;
+    for (const MonthDayCell* cell : std::as_const(_cells))
+        if (cell->hasFocus() || cell->focusedChip() >= 0) {
+            focusedDay = cell->day();
+            focusedChip = cell->focusedChip();
+        }
+    _tabStop = nullptr;
     qDeleteAll(_cells);
     _cells.clear();
     const QDate focused = _content.focused;
@@ -71,13 +81,79 @@ void MonthCalendarGrid::_rebuild() {
         connect(cell, &MonthDayCell::tapped, this, &MonthCalendarGrid::dayTapped);
         connect(cell, &MonthDayCell::swiped, this, &MonthCalendarGrid::monthSwiped);
         connect(cell, &MonthDayCell::engagementTapped, this, &MonthCalendarGrid::engagementTapped);
+        connect(cell, &MonthDayCell::arrowPressed, this, [this, cell](int key, int chip) { _step(cell, key, chip); });
+        connect(cell, &MonthDayCell::focusEntered, this, [this, cell] { _setTabStop(cell); });
         cell->show();
         _cells.append(cell);
     }
+    // Tab reaches the chosen day, else today, else the month's first day that takes a tap.
+    MonthDayCell* stop = _content.selected ? cell(*_content.selected) : nullptr;
+    if (!stop || !_reachable(stop) || stop->day().month() != focused.month())
+        stop = cell(_content.today);
+    if (!stop || !_reachable(stop) || stop->day().month() != focused.month()) {
+        stop = nullptr;
+        for (MonthDayCell* each : std::as_const(_cells))
+            if (!stop && _reachable(each) && each->day().month() == focused.month())
+                stop = each;
+    }
+    if (!stop && !_cells.isEmpty())
+        stop = _cells.first();
+    _setTabStop(stop);
+    MonthAccessibility::tableChanged(this);
     updateGeometry();
     setMinimumHeight(weekdayRowHeight + _rows * rowHeight);
     _place();
     update();
+    if (focusedDay.isValid())
+        if (MonthDayCell* again = cell(focusedDay))
+            again->focusPart(focusedChip);
+}
+
+bool MonthCalendarGrid::_reachable(const MonthDayCell* cell) {
+    return cell->look() != DayLook::Disabled;
+}
+
+void MonthCalendarGrid::_setTabStop(MonthDayCell* cell) {
+    if (_tabStop == cell)
+        return;
+    if (_tabStop)
+        _tabStop->setFocusPolicy(Qt::NoFocus);
+    _tabStop = cell;
+    if (_tabStop)
+        _tabStop->setFocusPolicy(Qt::TabFocus);
+}
+
+void MonthCalendarGrid::_step(MonthDayCell* from, int key, int chip) {
+    const int index = int(_cells.indexOf(from));
+    if (index < 0)
+        return;
+    const int chips = int(from->chips().size());
+    // Up and Down go through the day's chips first: the day itself stands above them.
+    if (key == Qt::Key_Down && chip + 1 < chips) {
+        from->focusPart(chip + 1);
+        return;
+    }
+    if (key == Qt::Key_Up && chip >= 0) {
+        from->focusPart(chip - 1);
+        return;
+    }
+    const int by = key == Qt::Key_Left ? -1 : key == Qt::Key_Right ? 1 : key == Qt::Key_Up ? -7 : 7;
+    for (int at = index + by; at >= 0 && at < _cells.size(); at += by) {
+        MonthDayCell* to = _cells[at];
+        if (!_reachable(to))
+            continue;
+        // Up into a day: its lowest chip, as when coming back up its list.
+        to->focusPart(key == Qt::Key_Up ? int(to->chips().size()) - 1 : -1);
+        // The scroll view around the grid follows.
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(up); area && area->widget() && area->widget()->isAncestorOf(to))
+                area->ensureWidgetVisible(to, 0, 0);
+        return;
+    }
+}
+
+QAccessibleInterface* MonthCalendarGrid::createAccessibleInterface() {
+    return MonthAccessibility::tableFor(this);
 }
 
 void MonthCalendarGrid::_place() {

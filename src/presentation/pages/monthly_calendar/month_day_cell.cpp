@@ -1,7 +1,10 @@
 #include "presentation/pages/monthly_calendar/month_day_cell.h"
 
 #include "core/theme/neumorphic_constants.h"
+#include "presentation/pages/monthly_calendar/month_accessibility.h"
 
+#include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -24,6 +27,80 @@ MonthDayCell::MonthDayCell(const QDate& day, DayLook look, bool today, bool holi
                            QWidget* parent)
     : QWidget(parent), _day(day), _look(look), _today(today), _holiday(holiday), _colors(colors) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // The grid gives one day the Tab stop; the arrow keys reach the others.
+    setFocusPolicy(Qt::NoFocus);
+}
+
+QString MonthDayCell::accessibleLabel() const {
+    // The date written out, as a screen reader says it well: the cell itself shows only the day's number.
+    static const QLocale italian(QLocale::Italian, QLocale::Italy);
+    return italian.toString(_day, QStringLiteral("dddd d MMMM yyyy"));
+}
+
+QString MonthDayCell::chipsText() const {
+    QStringList names;
+    for (const EngagementChip* chip : _chips)
+        names << chip->accessibleLabel();
+    return names.join(QStringLiteral("; "));
+}
+
+void MonthDayCell::addAccessibleState(QAccessible::State& state) const {
+    // The arrow keys give every day the focus, though Tab reaches only one.
+    state.focusable = true;
+    state.selectable = true;
+    state.selected = _look == DayLook::Selected;
+    // A day the user may not see is shown, but takes no tap.
+    if (_look == DayLook::Disabled)
+        state.disabled = true;
+}
+
+void MonthDayCell::accessibleActivate() {
+    if (_look != DayLook::Disabled)
+        emit tapped(_day);
+}
+
+QAccessibleInterface* MonthDayCell::createAccessibleInterface() {
+    return MonthAccessibility::cellFor(this);
+}
+
+int MonthDayCell::focusedChip() const {
+    for (int i = 0; i < _chips.size(); ++i)
+        if (_chips[i]->hasFocus())
+            return i;
+    return -1;
+}
+
+void MonthDayCell::focusPart(int chip) {
+    if (chip < 0 || chip >= _chips.size()) {
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    _area->ensureWidgetVisible(_chips[chip], 0, 0);
+    _chips[chip]->setFocus(Qt::OtherFocusReason);
+}
+
+void MonthDayCell::keyPressEvent(QKeyEvent* event) {
+    if (activateByKey(event))
+        return;
+    const int key = event->key();
+    if ((key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        emit arrowPressed(key, -1);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MonthDayCell::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+    emit focusEntered();
+}
+
+void MonthDayCell::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void MonthDayCell::setEngagements(const QList<Engagement>& engagements, bool forceDarkText) {
@@ -37,6 +114,8 @@ void MonthDayCell::setEngagements(const QList<Engagement>& engagements, bool for
     _area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _area->setWidgetResizable(true);
+    // The day's chips are reached by the arrow keys from the day; Tab passes the list by.
+    _area->setFocusPolicy(Qt::NoFocus);
     _area->setStyleSheet(QStringLiteral(
         "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
         "QScrollBar:vertical { width: 4px; background: transparent; margin: 0; }"
@@ -51,6 +130,9 @@ void MonthDayCell::setEngagements(const QList<Engagement>& engagements, bool for
     for (const Engagement& engagement : engagements) {
         auto* chip = new EngagementChip(engagement, forceDarkText, list);
         connect(chip, &EngagementChip::tapped, this, &MonthDayCell::engagementTapped);
+        const int index = int(_chips.size());
+        connect(chip, &EngagementChip::arrowPressed, this, [this, index](int key) { emit arrowPressed(key, index); });
+        connect(chip, &EngagementChip::focusEntered, this, &MonthDayCell::focusEntered);
         column->addWidget(chip);
         _chips.append(chip);
     }
@@ -139,10 +221,21 @@ void MonthDayCell::paintEvent(QPaintEvent*) {
         painter.drawEllipse(circle.translated(0, 1));
         painter.setPen(numberColor());
         painter.drawText(circle.translated(0, 1), Qt::AlignCenter, QString::number(_day.day()));
-        return;
+    } else {
+        painter.setPen(numberColor());
+        painter.drawText(numberBox, Qt::AlignCenter, QString::number(_day.day()));
     }
-    painter.setPen(numberColor());
-    painter.drawText(numberBox, Qt::AlignCenter, QString::number(_day.day()));
+    if (hasFocus()) {
+        // Full strength and lined inside in the theme's text colour, as the boards' cursor: the cell's fill may be
+        // any of the calendar's colours.
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(NeumorphicConstants::accentColor, 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+        QColor lining = NeumorphicConstants::getTextColor();
+        lining.setAlphaF(0.6f);
+        painter.setPen(QPen(lining, 1));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 2.5, 2.5);
+    }
 }
 
 void MonthDayCell::resizeEvent(QResizeEvent*) {

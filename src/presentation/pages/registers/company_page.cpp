@@ -59,7 +59,8 @@ CompanyPage::CompanyPage(AppContext& context, Employee user) : RecordEditor(cont
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scaffold);
-    setFocusPolicy(Qt::StrongFocus);
+    // F5 reaches the page from any of its controls, and a click on its ground gives it the keys; Tab passes it by.
+    setFocusPolicy(Qt::ClickFocus);
     _reload();
 }
 

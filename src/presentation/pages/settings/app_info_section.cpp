@@ -11,7 +11,7 @@
 
 namespace {
 
-const QColor red = QColor::fromRgba(0xFFF44336);
+const QColor updateRed = QColor::fromRgba(0xFFF44336);
 } // namespace
 
 AppInfoSection::AppInfoSection(Page& page, SettingsValues& values, QWidget* parent)
@@ -37,7 +37,7 @@ void AppInfoSection::showValues() {
     SettingsSection::showValues();
     _installed->setSubtitle(values().currentVersion);
     const bool update = SettingsRules::isUpdateAvailable(values().currentVersion, values().latestVersion);
-    _latest->setSubtitle(values().latestVersion, update ? std::optional<QColor>(red) : std::nullopt);
+    _latest->setSubtitle(values().latestVersion, update ? std::optional<QColor>(updateRed) : std::nullopt);
 }
 
 void AppInfoSection::_launchURL(const QString& address) {

@@ -86,6 +86,9 @@ void SettingsTile::accessibleActivate() {
 void SettingsTile::keyPressEvent(QKeyEvent* event) {
     if (_onTap && activateByKey(event))
         return;
+    // Up and Down go through the page's tiles that act, as through a list.
+    if (Accessibility::moveFocusInList(this, event, Qt::Vertical))
+        return;
     QWidget::keyPressEvent(event);
 }
 

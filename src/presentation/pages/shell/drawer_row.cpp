@@ -5,6 +5,7 @@
 #include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 DrawerRow::DrawerRow(const MenuEntry& entry, int indent, QWidget* parent)
@@ -62,4 +63,9 @@ void DrawerRow::paintEvent(QPaintEvent*) {
     if (_entry.kind == MenuEntry::Kind::group)
         MaterialIcons::paint(p, QRectF(width() - 40, (height() - 24) / 2.0, 24, 24),
                              _expanded ? Icons::expand_less : Icons::expand_more, text, 24);
+}
+
+void DrawerRow::keyPressEvent(QKeyEvent* event) {
+    if (!Accessibility::moveFocusInList(this, event, Qt::Vertical))
+        QAbstractButton::keyPressEvent(event);
 }

@@ -6,7 +6,7 @@
 #include <QAbstractButton>
 
 // One row of the navigation drawer: the entry's icon before its label; a group's row carries an arrow. It is a menu
-// item, a group's expandable; Tab and the arrow keys go from row to row, Space and Return choose.
+// item, a group's expandable; Tab, Up and Down go from row to row, Space and Return choose.
 class DrawerRow : public QAbstractButton, public AccessibleControl {
     Q_OBJECT
 public:
@@ -22,6 +22,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     MenuEntry _entry;

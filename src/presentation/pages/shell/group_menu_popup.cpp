@@ -35,6 +35,11 @@ public:
     }
 
 protected:
+    // Up and Down go from choice to choice, as in a menu.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!Accessibility::moveFocusInList(this, event, Qt::Vertical))
+            QAbstractButton::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);

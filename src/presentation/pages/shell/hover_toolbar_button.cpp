@@ -4,6 +4,7 @@
 #include "presentation/pages/shell/top_menu_bar.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace {
@@ -109,4 +110,18 @@ void HoverToolbarButton::paintEvent(QPaintEvent*) {
                QFontMetrics(f).elidedText(text(), Qt::ElideRight, int(label.width())));
     if (hasFocus())
         SoftShadowPainter::paintFocusRing(p, surface.adjusted(-1, -1, 1, 1), style.radius + 1);
+}
+
+void HoverToolbarButton::keyPressEvent(QKeyEvent* event) {
+    if (Accessibility::moveFocusInList(this, event, Qt::Horizontal))
+        return;
+    // Down opens a group's drop-down, as in a menu bar; Up and Down leave the bar no other way.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        if (event->key() == Qt::Key_Down && _entry.kind == MenuEntry::Kind::group)
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }

@@ -14,6 +14,7 @@
 #include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -126,6 +127,33 @@ MainScaffold::MainScaffold(AppContext& context, Employee employee, QWidget* body
 }
 
 MainScaffold::~MainScaffold() = default;
+
+bool MainScaffold::focusNextPrevChild(bool next) {
+    // The window's Tab order follows the order the widgets were made in: the body before the bars, a bar's entries
+    // made anew after the body. Here the parts go in the order they show.
+    QList<QWidget*> parts;
+    for (SideDrawer* drawer : {_drawer, _endDrawer})
+        if (drawer && drawer->isOpen())
+            parts = {drawer};
+    if (parts.isEmpty())
+        parts = {_backButton, _topMenuBar, _appBar, _body, _fab.data(), _banner};
+    QList<QWidget*> stops;
+    QWidget* top = window();
+    for (QWidget* part : std::as_const(parts)) {
+        if (!part || !part->isVisible())
+            continue;
+        for (QWidget* w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain())
+            if ((w == part || part->isAncestorOf(w)) && w->isVisible() && w->isEnabled() &&
+                (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                stops << w;
+    }
+    if (stops.isEmpty())
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    const qsizetype to = at < 0 ? (next ? 0 : stops.size() - 1) : (at + (next ? 1 : stops.size() - 1)) % stops.size();
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
 
 QWidget* MainScaffold::appBar() const {
     return _appBar;

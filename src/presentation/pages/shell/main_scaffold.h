@@ -96,6 +96,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Tab goes as one reads: the back control and the bar's entries (or the app bar's), the body, the floating
+    // button, the offline badge, each part in its own Tab order; an open drawer holds Tab as a dialog does.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void _setOffline(bool offline);

@@ -72,6 +72,8 @@ TopMenuBar::TopMenuBar(AppContext& context, Employee employee, QWidget* parent)
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setWidgetResizable(true);
+    // Its entries take Tab, and the row follows the one that has it; the row itself is no stop.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _row = new QWidget;
     _rowLayout = new QHBoxLayout(_row);
     _rowLayout->setContentsMargins(rowEdge, 0, rowEdge, 0);

@@ -2,6 +2,7 @@
 
 #include "core/providers/theme_provider.h"
 #include "core/theme/neumorphic_constants.h"
+#include "presentation/widgets/controls/accessible_control.h"
 #include "presentation/widgets/painting/material_icons.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
@@ -13,8 +14,8 @@
 
 namespace {
 
-// A filled round button with a white icon, lifted by a soft shadow.
-class RoundIconButton : public QAbstractButton {
+// A filled round button with a white icon, lifted by a soft shadow. The dial's own button says whether it is open.
+class RoundIconButton : public QAbstractButton, public AccessibleControl {
 public:
     RoundIconButton(int diameter, IconData icon, QColor color, QWidget* parent)
         : QAbstractButton(parent), _diameter(diameter), _icon(icon), _color(std::move(color)) {
@@ -32,6 +33,17 @@ public:
         update();
     }
     IconData iconData() const { return _icon; }
+    // The dial this button opens and closes; none for an action's button.
+    void setOpens(const StatisticsSpeedDial* dial) { _dial = dial; }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    void addAccessibleState(QAccessible::State& state) const override {
+        if (!_dial)
+            return;
+        state.expandable = true;
+        state.expanded = _dial->isOpen();
+        state.collapsed = !_dial->isOpen();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -52,6 +64,7 @@ private:
     int _diameter;
     IconData _icon;
     QColor _color;
+    const StatisticsSpeedDial* _dial = nullptr;
 };
 
 // An action's label: a chip of its own, in the fields' colour with a hairline edge and a soft shadow under it, so
@@ -113,6 +126,7 @@ StatisticsSpeedDial::StatisticsSpeedDial(ThemeProvider& theme, QWidget* parent) 
     auto* main = new RoundIconButton(56, Icons::save, NeumorphicConstants::accentColor, this);
     main->setObjectName(QStringLiteral("exportDialButton"));
     main->setToolTip(QStringLiteral("Esporta"));
+    main->setOpens(this);
     mainRow->addWidget(main);
     column->addLayout(mainRow);
     _pdf->setObjectName(QStringLiteral("exportPdfButton"));
@@ -176,7 +190,12 @@ void StatisticsSpeedDial::setOpen(bool open) {
     if (open == _open)
         return;
     _open = open;
-    static_cast<RoundIconButton*>(mainButton())->setIcon(open ? Icons::close : Icons::save);
+    auto* main = static_cast<RoundIconButton*>(mainButton());
+    main->setIcon(open ? Icons::close : Icons::save);
+    QAccessible::State opened;
+    opened.expanded = true;
+    opened.collapsed = true;
+    Accessibility::notifyState(main, opened);
     const QRect before = geometry();
     _actions->setVisible(open);
     layout()->activate();

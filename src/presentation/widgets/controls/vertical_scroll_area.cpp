@@ -4,4 +4,6 @@ VerticalScrollArea::VerticalScrollArea(QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the controls inside, and the view follows the one that has it; the view itself is no stop.
+    setFocusPolicy(Qt::NoFocus);
 }

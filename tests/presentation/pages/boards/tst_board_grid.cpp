@@ -499,6 +499,8 @@ void TestBoardGrid::titleKeepsClearOfTheTimeBadge() {
     QVERIFY(board.ok);
     // Engagement 100 is the first card of today's cell; the badge reaches above the card, the title does not.
     const QPoint topLeft = board.cardPoint(resource, QDate(2025, 3, 5), 0, QPointF(0, 0));
+    // The grid alone in its window took the focus, and the keyboard's ring would stand around this very card.
+    board.grid->clearFocus();
     const QImage image = board.view()->grab().toImage();
     const QRgb fill = image.pixel(topLeft + QPoint(6, 1));
     const QRgb cell = image.pixel(topLeft + QPoint(6, -2));

@@ -11,9 +11,12 @@
 #include "presentation/pages/boards/planning_board_page.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/pages/shell/side_drawer.h"
+#include "presentation/widgets/controls/accessible_control.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "support/page_test_context.h"
 
+#include <QAccessible>
+#include <QLabel>
 #include <QTest>
 
 using BoardFixture::Json;
@@ -98,6 +101,8 @@ private slots:
     void serviceStopped_data();
     void serviceStopped();
     void operatorSwitchWorksWhileTheListLoads();
+    void keysChooseACalendar_data();
+    void keysChooseACalendar();
 };
 
 void TestFilterDrawers::listsTheCompanysCalendars_data() {
@@ -267,3 +272,49 @@ void TestFilterDrawers::operatorSwitchWorksWhileTheListLoads() {
 
 QTEST_MAIN(TestFilterDrawers)
 #include "tst_filter_drawers.moc"
+
+void TestFilterDrawers::keysChooseACalendar_data() {
+    bothBoards();
+}
+
+// The calendars are radio buttons that Up and Down go through and Space chooses; the switch is named by its label.
+void TestFilterDrawers::keysChooseACalendar() {
+    QFETCH(bool, vehicle);
+    Accessibility::install();
+    PageTestContext t(seed(true));
+    PlanningBoardPage* board = showBoard(t, vehicle);
+    QWidget* drawer = readDrawer(board);
+    QVERIFY(drawer);
+    const QList<FilterRadioTile*> tiles = tilesOf(drawer);
+    QCOMPARE(labels(tiles), (QStringList{"Default", "Traslochi", "Vuoto"}));
+    // The list shows once laid out under the drawer's switch.
+    QTRY_VERIFY_WITH_TIMEOUT(tiles.last()->isVisible() && tiles.last()->y() > tiles.first()->y(), 30000);
+    QVERIFY(tiles.first()->focusPolicy() & Qt::TabFocus);
+    tiles.first()->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(tiles.first()->hasFocus());
+    QTest::keyClick(tiles.first(), Qt::Key_Down);
+    QTest::keyClick(tiles[1], Qt::Key_Down);
+    QVERIFY(tiles[2]->hasFocus());
+    // At the list's end the focus stays; Up comes back.
+    QTest::keyClick(tiles[2], Qt::Key_Down);
+    QVERIFY(tiles[2]->hasFocus());
+    QTest::keyClick(tiles[2], Qt::Key_Up);
+    QVERIFY(tiles[1]->hasFocus());
+    QAccessibleInterface* traslochi = QAccessible::queryAccessibleInterface(tiles[1]);
+    QCOMPARE(traslochi->role(), QAccessible::RadioButton);
+    QCOMPARE(traslochi->text(QAccessible::Name), QStringLiteral("Traslochi"));
+    QVERIFY(!traslochi->state().checked);
+    QVERIFY(QAccessible::queryAccessibleInterface(tiles.first())->state().checked);
+    auto* toggle = drawer->findChild<AppNeumorphicSwitch*>(QStringLiteral("onlyActiveSwitch"));
+    QVERIFY(toggle);
+    QLabel* label = nullptr;
+    for (QLabel* each : drawer->findChildren<QLabel*>())
+        if (each->buddy() == toggle)
+            label = each;
+    QVERIFY(label);
+    QCOMPARE(QAccessible::queryAccessibleInterface(toggle)->text(QAccessible::Name), label->text());
+
+    QTest::keyClick(tiles[1], Qt::Key_Space);
+    QTRY_VERIFY(!board->scaffold()->isEndDrawerOpen());
+    QCOMPARE(board->state()->selectedCalendarId(), 4);
+}

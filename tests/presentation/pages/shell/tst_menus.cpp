@@ -17,6 +17,7 @@
 #include "support/wait_until.h"
 #include "support/window_titled.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -500,6 +501,72 @@ private slots:
         QVERIFY(!drawer.row("Elenco Veicoli")->isVisible());
         QTest::mouseClick(drawer.row("Calendari"), Qt::LeftButton);
         QVERIFY(!drawer.isCalendarExpanded());
+    }
+
+    // The arrow keys go along the bar (Down opens a group), through a drop-down's choices and down the drawer's rows,
+    // the rows of a closed group passed over, and stop at the ends.
+    void arrowKeysGoAlongTheMenus_data() {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QStringList>("focused");
+        QTest::newRow("bar, right to its end and back")
+            << "bar"
+            << "Statistiche" << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}
+            << QStringList{"Impostazioni", "Logout", "Logout", "Impostazioni"};
+        QTest::newRow("bar, left from its start stays, down opens a group on its first choice")
+            << "bar"
+            << "Dashboard" << QList<int>{Qt::Key_Left, Qt::Key_Up, Qt::Key_Down, Qt::Key_Right, Qt::Key_Down}
+            << QStringList{"Dashboard", "Dashboard", "Dashboard", "Anagrafiche", "Dati Azienda"};
+        QTest::newRow("drop-down, down its choices and up")
+            << "popup"
+            << "Calendari" << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}
+            << QStringList{"Calendario Operatori", "Calendario Mensile", "Calendario Mensile", "Calendario Operatori"};
+        QTest::newRow("drawer, down past a closed group, up into an open one")
+            << "drawer"
+            << "Dashboard"
+            << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Space, Qt::Key_Down, Qt::Key_Down}
+            << QStringList{"Anagrafiche", "Calendari",    "Anagrafiche",
+                           "Anagrafiche", "Dati Azienda", "Elenco Operatori"};
+    }
+    void arrowKeysGoAlongTheMenus() {
+        QFETCH(QString, menu);
+        QFETCH(QString, from);
+        QFETCH(QList<int>, keys);
+        QFETCH(QStringList, focused);
+        PageTestContext t(seed());
+        const Employee admin = operatorOf(2, true);
+        std::unique_ptr<AppDrawer> drawer;
+        QWidget* start = nullptr;
+        if (menu == "drawer") {
+            drawer = std::make_unique<AppDrawer>(*t.context, admin);
+            QSignalSpy companyRead(drawer.get(), &AppDrawer::companyLoaded);
+            drawer->resize(300, 800);
+            drawer->show();
+            QTRY_COMPARE(companyRead.count(), 1);
+            QApplication::setActiveWindow(drawer.get());
+            start = drawer->row(from);
+        } else {
+            t.show(PageFactory::settingsPage(*t.context, admin));
+            TopMenuBar* bar = barOf(t.currentPage());
+            start = bar->button(from);
+            if (menu == "popup") {
+                QTest::mouseClick(start, Qt::LeftButton);
+                QVERIFY(bar->openPopup());
+                // The drop-down opens on its first choice.
+                start = bar->openPopup()->item("Calendario Veicoli");
+                QTRY_VERIFY(start->hasFocus());
+            }
+        }
+        QVERIFY(start);
+        start->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(start->hasFocus());
+        for (int i = 0; i < keys.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(keys[i]));
+            auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            QVERIFY(button);
+            QCOMPARE(button->text(), focused[i]);
+        }
     }
 
     void drawerHeaderElides_data() {
