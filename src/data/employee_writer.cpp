@@ -43,9 +43,9 @@ QCoro::Task<EmployeeWriter::Result> EmployeeWriter::updateEmployee(EmployeeDraft
 }
 
 QCoro::Task<EmployeeWriter::Result> EmployeeWriter::stampLogin(int employeeId, QString appVersion, QString deviceModel,
-                                                               QString ipAddress) {
+                                                               QString ipAddress, QDateTime loggedInAt) {
     Result result;
-    auto stamping = repository().updateLoginInfo(appVersion, deviceModel, employeeId, ipAddress);
+    auto stamping = repository().updateLoginInfo(appVersion, deviceModel, employeeId, ipAddress, loggedInAt);
     co_await stamping;
     result.outcome = RecordChange::Outcome::saved;
     result.done << Write::update;

@@ -8,6 +8,7 @@
 #include "data/repositories/employee_repository.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -34,9 +35,10 @@ public:
     // The stored operator with the draft's changes.
     QCoro::Task<Result> updateEmployee(EmployeeDraft draft, Employee stored);
     // The login stamped on the operator's record: the app's version, the computer's name and its public address
-    // (empty when unknown), at the clock's now. A stamp is no reason to stop a login: one that does not go through
-    // is printed by the repository, and the result says saved either way.
-    QCoro::Task<Result> stampLogin(int employeeId, QString appVersion, QString deviceModel, QString ipAddress);
+    // (empty when unknown), at loggedInAt (the owner's clock). A stamp is no reason to stop a login: one that does not
+    // go through is printed by the repository, and the result says saved either way.
+    QCoro::Task<Result> stampLogin(int employeeId, QString appVersion, QString deviceModel, QString ipAddress,
+                                   QDateTime loggedInAt);
 
     // The changes the draft makes: an unreadable notice period is 0 days.
     static Employee::Changes changesOf(const EmployeeDraft& draft);

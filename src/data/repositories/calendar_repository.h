@@ -11,7 +11,7 @@
 // mirrored in the cache. The repository, its ApiClient and DatabaseHelper must outlive the tasks it gives.
 class CalendarRepository {
 public:
-    explicit CalendarRepository(ApiClient& api, DatabaseHelper& db = DatabaseHelper::instance());
+    CalendarRepository(ApiClient& api, DatabaseHelper& db);
 
     // By name. Offline the cached ones; none cached raises the request's failure.
     QCoro::Task<QList<Calendar>> getCalendarsByCompany(int companyId);

@@ -10,9 +10,6 @@ const CacheTable kCompanyDocumentTable{kCompanyDocumentResource, QStringLiteral(
 CompanyDocumentRepository::CompanyDocumentRepository(ApiClient& apiClient, DatabaseHelper& databaseHelper)
     : _apiClient(apiClient), _databaseHelper(databaseHelper) {}
 
-CompanyDocumentRepository::CompanyDocumentRepository(ApiClient& apiClient)
-    : CompanyDocumentRepository(apiClient, DatabaseHelper::instance()) {}
-
 QCoro::Task<QList<CompanyDocument>> CompanyDocumentRepository::getDocumentsByCompany(int companyId) {
     // One transaction replaces the company's rows, so a write that fails half-way keeps the previous list.
     CachedRead read = RepositoryHelper::companySnapshot(

@@ -14,7 +14,6 @@ class CompanyDocumentRepository {
 public:
     // The ApiClient and the DatabaseHelper must outlive the operations.
     CompanyDocumentRepository(ApiClient& apiClient, DatabaseHelper& databaseHelper);
-    explicit CompanyDocumentRepository(ApiClient& apiClient);
 
     QCoro::Task<QList<CompanyDocument>> getDocumentsByCompany(int companyId);
     // Gives the service's row with its new id.

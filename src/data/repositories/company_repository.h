@@ -13,7 +13,7 @@
 // DatabaseHelper must outlive the tasks it gives.
 class CompanyRepository {
 public:
-    explicit CompanyRepository(ApiClient& api, DatabaseHelper& db = DatabaseHelper::instance());
+    CompanyRepository(ApiClient& api, DatabaseHelper& db);
 
     QCoro::Task<Company> getCompanyById(int id);
     QCoro::Task<Company> createCompany(Company record, CreateKeys keys = CreateKeys());

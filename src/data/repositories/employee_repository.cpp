@@ -3,7 +3,6 @@
 
 #include "core/api/app_exception.h"
 #include "core/services/installation_settings.h"
-#include "core/utils/clock.h"
 #include "core/utils/password_hasher.h"
 #include "core/utils/task_group.h"
 #include "data/models/record_json.h"
@@ -369,13 +368,13 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_processLoginEmployees(Row rows
 }
 
 QCoro::Task<> EmployeeRepository::updateLoginInfo(QString appVersion, QString deviceModel, int employeeId,
-                                                  QString ipAddress) {
+                                                  QString ipAddress, QDateTime loggedInAt) {
     Row body = Row::object();
     body["EM01_LAST_OS"] = "Windows";
     body["EM01_LAST_APP_VERSION"] = appVersion.toStdString();
     body["EM01_DEVICE_MODEL"] = deviceModel.toStdString();
     body["EM01_LAST_IP"] = ipAddress.toStdString();
-    body["EM01_LAST_LOGIN_DATE"] = RecordJson::dateTimeToText(Clock::instance().now()).toStdString();
+    body["EM01_LAST_LOGIN_DATE"] = RecordJson::dateTimeToText(loggedInAt).toStdString();
     const QString endpoint = byId(employeeId);
     auto request = settle(_api->put(endpoint, body));
     const auto sent = co_await request;

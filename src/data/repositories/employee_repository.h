@@ -7,6 +7,7 @@
 #include "data/models/login_details.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -25,7 +26,7 @@
 // The repository, its ApiClient and DatabaseHelper must outlive the tasks it gives.
 class EmployeeRepository {
 public:
-    explicit EmployeeRepository(ApiClient& api, DatabaseHelper& db = DatabaseHelper::instance());
+    EmployeeRepository(ApiClient& api, DatabaseHelper& db);
 
     // Online: the company's visible operators in list order, with their calendars; with calendarId only those in
     // that calendar (0: "Default"). Offline: the cached ones; calendarId then matches the main calendar only.
@@ -48,8 +49,9 @@ public:
     // The automatic login: online the service checks the password, offline the local hash does; active, not
     // deleted operators only, of every company that has the number.
     QCoro::Task<QList<Employee>> login(QString mobileNumber, QString password);
-    // Stamps the last login on the operator's row; failures are only printed.
-    QCoro::Task<> updateLoginInfo(QString appVersion, QString deviceModel, int employeeId, QString ipAddress);
+    // Stamps the last login, at loggedInAt, on the operator's row; failures are only printed.
+    QCoro::Task<> updateLoginInfo(QString appVersion, QString deviceModel, int employeeId, QString ipAddress,
+                                  QDateTime loggedInAt);
 
     // The dashboard's operator due dates (see ExpirationReads).
     QCoro::Task<QList<EmployeeExpirationLicense>> getExpiringLicenses(int companyId);

@@ -11,7 +11,7 @@
 // DatabaseHelper must outlive the tasks it gives.
 class HolidayRepository {
 public:
-    explicit HolidayRepository(ApiClient& api, DatabaseHelper& db = DatabaseHelper::instance());
+    HolidayRepository(ApiClient& api, DatabaseHelper& db);
 
     // By month and day. Answered from the cache only when the request was refused for being offline (the error
     // prints "Offline Mode" or "SocketException"); every other failure reaches the caller.

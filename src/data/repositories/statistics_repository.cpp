@@ -56,9 +56,6 @@ CachedRead statRead(const StatView& stat, int companyId, std::optional<int> year
 StatisticsRepository::StatisticsRepository(ApiClient& apiClient, DatabaseHelper& databaseHelper)
     : _apiClient(apiClient), _databaseHelper(databaseHelper) {}
 
-StatisticsRepository::StatisticsRepository(ApiClient& apiClient)
-    : StatisticsRepository(apiClient, DatabaseHelper::instance()) {}
-
 QCoro::Task<QList<StatEmployeeTotal>> StatisticsRepository::getEmployeeTotalStats(int companyId) {
     return RepositoryHelper::readList<StatEmployeeTotal>(_apiClient, _databaseHelper,
                                                          statRead(kEmployeeTotal, companyId));

@@ -16,7 +16,6 @@ class StatisticsRepository {
 public:
     // The ApiClient and the DatabaseHelper must outlive the reads.
     StatisticsRepository(ApiClient& apiClient, DatabaseHelper& databaseHelper);
-    explicit StatisticsRepository(ApiClient& apiClient);
 
     QCoro::Task<QList<StatEmployeeTotal>> getEmployeeTotalStats(int companyId);
     QCoro::Task<QList<StatVehicleTotal>> getVehicleTotalStats(int companyId);

@@ -17,7 +17,7 @@
 // it gives.
 class VehicleRepository {
 public:
-    explicit VehicleRepository(ApiClient& api, DatabaseHelper& db = DatabaseHelper::instance());
+    VehicleRepository(ApiClient& api, DatabaseHelper& db);
 
     // Online: the company's vehicles in list order with their calendars; with calendarId only those in it
     // (0: "Default"). Offline: the cached ones; calendarId then matches the main calendar only.

@@ -440,8 +440,10 @@ void TestEmployeeRepository::imagesAndSoftDelete() {
 
 void TestEmployeeRepository::writesAndUncachedReadsOffline() {
     Fixture f;
-    awaitTask(f.repository->updateLoginInfo("1.2.3", "Desktop", 10, "203.0.113.7"));
+    const QDateTime loggedIn(QDate(2026, 3, 16), QTime(9, 30, 15), Qt::LocalTime);
+    awaitTask(f.repository->updateLoginInfo("1.2.3", "Desktop", 10, "203.0.113.7", loggedIn));
     const ordered_json row = f.service.rows("EM01_EMPLOYEES")[4];
+    QCOMPARE(row["EM01_LAST_LOGIN_DATE"], "2026-03-16T09:30:15.000");
     QCOMPARE(row["EM01_LAST_OS"], "Windows");
     QCOMPARE(row["EM01_LAST_APP_VERSION"], "1.2.3");
     QCOMPARE(row["EM01_LAST_IP"], "203.0.113.7");
@@ -452,7 +454,7 @@ void TestEmployeeRepository::writesAndUncachedReadsOffline() {
     QCOMPARE(employeeErrorOf([&] { awaitTask(f.repository->checkIfPhoneExists("3331112222")); }), offline);
     QCOMPARE(employeeErrorOf([&] { awaitTask(f.repository->updateEmployeePosition(1, 2.0)); }), offline);
     ConsoleCapture console;
-    awaitTask(f.repository->updateLoginInfo("1.2.3", "Desktop", 10, "203.0.113.7")); // never fails
+    awaitTask(f.repository->updateLoginInfo("1.2.3", "Desktop", 10, "203.0.113.7", loggedIn)); // never fails
     QCOMPARE(console.count("Errore durante l'aggiornamento delle info di login: " + offline), 1);
     QCOMPARE(f.service.requestCount(), 0);
 }

@@ -508,7 +508,8 @@ QCoro::Task<> LoginPage::_updateLoginInfo(Employee employee) {
         auto repos = context().repositories();
         EmployeeWriter writer(repos.api(), repos.database());
         const int id = employee.id;
-        auto stamp = writer.stampLogin(id, version, device, ip);
+        const QDateTime now = context().clock().now();
+        auto stamp = writer.stampLogin(id, version, device, ip, now);
         const EmployeeWriter::Result stamped = co_await stamp;
         stamped.throwIfFailed();
     } catch (const std::exception& error) {

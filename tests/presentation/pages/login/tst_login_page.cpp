@@ -1,5 +1,6 @@
 #include "core/services/installation_settings.h"
 #include "core/services/public_ip_service.h"
+#include "data/models/record_json.h"
 #include "data/repositories/employee_repository.h"
 #include "presentation/app/credential_store.h"
 #include "presentation/app/page_factory.h"
@@ -177,12 +178,12 @@ void TestLoginPage::typedLogin() {
         QCOMPARE(t.prefs.getInt(LoginPage::lastCompanyKey), std::optional<qint64>(companyId));
         QVERIFY(t.context->employee()->mobilePhone.has_value());
         QCOMPARE(t.prefs.getString(LoginPage::lastNumberKey), LoginRules::cleanPhoneNumber(typed));
-        // The login was stamped on the operator's record.
-        bool stamped = false;
+        // The login was stamped on the operator's record, at the context's clock.
+        QString stamp;
         for (const auto& row : t.service.rows("EM01_EMPLOYEES"))
             if (row["EM01_ID"] == t.context->employee()->id)
-                stamped = row.contains("EM01_LAST_LOGIN_DATE") && !row["EM01_LAST_LOGIN_DATE"].is_null();
-        QVERIFY(stamped);
+                stamp = QString::fromStdString(row.value("EM01_LAST_LOGIN_DATE", ordered_json()).dump());
+        QCOMPARE(stamp, u'"' + RecordJson::dateTimeToText(t.clock->now()) + u'"');
     } else {
         QTRY_VERIFY(!page->isBusy());
         QCOMPARE(currentRoute(t), QStringLiteral("LoginPage"));
