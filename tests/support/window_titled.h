@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/services/window_persistence.h"
+#include "presentation/app/window_persistence.h"
 #include "support/await_task.h"
 #include "support/page_test_context.h"
 #include "support/wait_until.h"

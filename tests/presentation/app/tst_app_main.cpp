@@ -1,5 +1,5 @@
-#include "core/services/window_persistence.h"
 #include "presentation/app/app_main.h"
+#include "presentation/app/window_persistence.h"
 #include "presentation/pages/login/login_page.h"
 #include "presentation/utils/private_temp_folder.h"
 #include "support/app_child.h"

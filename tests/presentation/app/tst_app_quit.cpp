@@ -1,5 +1,4 @@
 #include "core/database/database_helper.h"
-#include "core/services/window_persistence.h"
 #include "data/engagement_changer.h"
 #include "data/models/company.h"
 #include "presentation/app/app_context.h"
@@ -8,6 +7,7 @@
 #include "presentation/app/navigator.h"
 #include "presentation/app/page.h"
 #include "presentation/app/page_factory.h"
+#include "presentation/app/window_persistence.h"
 #include "presentation/main_window.h"
 #include "presentation/pages/shell/menu_model.h"
 #include "support/app_child.h"

@@ -7,8 +7,8 @@
 // makes the application's main window as the start-up does, restores, shows and closes it and prints where it first
 // showed, every move it made after, and where it settled.
 #include "core/services/preferences_store.h"
-#include "core/services/window_persistence.h"
 #include "presentation/app/page.h"
+#include "presentation/app/window_persistence.h"
 #include "presentation/main_window.h"
 #include "presentation/pages/documents/document_card.h"
 #include "presentation/pages/documents/documents_bottom_sheet.h"

@@ -1,7 +1,6 @@
 #include "presentation/pages/dashboard/dashboard_state.h"
 
 #include "core/api/app_exception.h"
-#include "core/services/window_persistence.h"
 #include "core/utils/clock.h"
 #include "core/utils/task_group.h"
 #include "data/repositories/company_repository.h"
@@ -11,6 +10,7 @@
 #include "data/repositories/vehicle_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/page.h"
+#include "presentation/app/window_persistence.h"
 #include "presentation/pages/dashboard/dashboard_layout.h"
 
 #include <QDebug>

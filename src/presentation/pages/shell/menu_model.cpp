@@ -1,12 +1,12 @@
 #include "presentation/pages/shell/menu_model.h"
 
 #include "core/services/settings_service.h"
-#include "core/services/window_persistence.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/credential_store.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/page.h"
 #include "presentation/app/page_factory.h"
+#include "presentation/app/window_persistence.h"
 #include "presentation/pages/shell/app_drawer.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/pages/shell/top_menu_bar.h"

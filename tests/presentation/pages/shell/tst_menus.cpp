@@ -1,6 +1,6 @@
-#include "core/services/window_persistence.h"
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/app/page_factory.h"
+#include "presentation/app/window_persistence.h"
 #include "presentation/pages/editor/engagement_edit_page.h"
 #include "presentation/pages/registers/company_page.h"
 #include "presentation/pages/registers/employee_edit_page.h"

@@ -1,9 +1,9 @@
-#include "core/services/window_persistence.h"
+#include "presentation/app/window_persistence.h"
 
 #include "app_version.h"
 #include "core/services/preferences_store.h"
-#include "core/services/window_frame_extents.h"
 #include "core/utils/visible_text.h"
+#include "presentation/app/window_frame_extents.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>

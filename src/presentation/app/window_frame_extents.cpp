@@ -1,4 +1,4 @@
-#include "core/services/window_frame_extents.h"
+#include "presentation/app/window_frame_extents.h"
 
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>

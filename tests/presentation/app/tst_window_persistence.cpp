@@ -1,5 +1,5 @@
 #include "core/services/preferences_store.h"
-#include "core/services/window_persistence.h"
+#include "presentation/app/window_persistence.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"
 #include "support/temp_store.h"
