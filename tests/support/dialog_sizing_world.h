@@ -369,6 +369,20 @@ inline const QStringList allKinds{"operator deletion",
 inline WidgetThemeFixture* sharedTheme = nullptr;
 inline std::shared_ptr<Clock> sharedClock;
 
+// What every test of the dialogs starts from: the soft-shadow theme on the test's application, and the pickers'
+// clock fixed on Friday 14 March 2025 at 09:30; the context world puts both back.
+class Fixture {
+protected:
+    void setUp(QObject* test) {
+        _theme.install(test);
+        sharedTheme = &_theme;
+        sharedClock = std::make_shared<FixedClock>(QDateTime(QDate(2025, 3, 14), QTime(9, 30)));
+        Clock::setInstance(sharedClock);
+    }
+
+    WidgetThemeFixture _theme;
+};
+
 // The app's world for a dialog that writes through it (the calendar's name): the stand-in service and a context
 // over it. The context points the process-wide theme, preferences and clock at its own and clears them as it goes:
 // the fixture's are put back, for the dialog and after it.

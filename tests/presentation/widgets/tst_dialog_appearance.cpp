@@ -58,18 +58,10 @@ using namespace DialogSizingWorld;
 
 // How dialogs and their parts are drawn: rounded corners, disabled buttons, whole shadows, rows that hold their
 // content.
-class TestDialogAppearance : public QObject {
+class TestDialogAppearance : public QObject, private Fixture {
     Q_OBJECT
-private:
-    WidgetThemeFixture _theme;
-
 private slots:
-    void initTestCase() {
-        _theme.install(this);
-        sharedTheme = &_theme;
-        sharedClock = std::make_shared<FixedClock>(QDateTime(QDate(2025, 3, 14), QTime(9, 30)));
-        Clock::setInstance(sharedClock);
-    }
+    void initTestCase() { setUp(this); }
 
     // The conflict dialog: rounded corners of radius 12 and its title on one line, whole at 380.
     void conflictDialogCornersAndTitle() {

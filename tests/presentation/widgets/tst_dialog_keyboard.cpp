@@ -57,18 +57,10 @@
 using namespace DialogSizingWorld;
 
 // Every dialog by keys alone: Tab goes round its choices with a visible ring, Enter presses its default button.
-class TestDialogKeyboard : public QObject {
+class TestDialogKeyboard : public QObject, private Fixture {
     Q_OBJECT
-private:
-    WidgetThemeFixture _theme;
-
 private slots:
-    void initTestCase() {
-        _theme.install(this);
-        sharedTheme = &_theme;
-        sharedClock = std::make_shared<FixedClock>(QDateTime(QDate(2025, 3, 14), QTime(9, 30)));
-        Clock::setInstance(sharedClock);
-    }
+    void initTestCase() { setUp(this); }
 
     // Every kind is usable by keys alone: Tab goes round every choice it holds (the rows of its lists and pickers
     // too) without leaving it, and the one with the focus shows a ring that the others do not.

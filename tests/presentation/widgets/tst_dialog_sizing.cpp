@@ -57,18 +57,10 @@
 using namespace DialogSizingWorld;
 
 // Every dialog fits its window: texts whole, buttons inside, no scroll bar of its own while there is room.
-class TestDialogSizing : public QObject {
+class TestDialogSizing : public QObject, private Fixture {
     Q_OBJECT
-private:
-    WidgetThemeFixture _theme;
-
 private slots:
-    void initTestCase() {
-        _theme.install(this);
-        sharedTheme = &_theme;
-        sharedClock = std::make_shared<FixedClock>(QDateTime(QDate(2025, 3, 14), QTime(9, 30)));
-        Clock::setInstance(sharedClock);
-    }
+    void initTestCase() { setUp(this); }
 
     // Each kind of confirmation dialog with long texts, in the smallest window and in an ordinary one: every text is
     // shown whole at its own height, every button at its size hint, and what the window cannot hold scrolls.
