@@ -1,5 +1,6 @@
 // The service over TLS: what a connection that never finishes its handshake may hold, and what the service writes
-// for its clients. The limits that hold over both transports are rows of tst_data_service_limits.
+// for its clients. The limits that hold over both transports are rows of tst_data_service_limits, _connections and
+// _budget.
 #include "support/raw_client.h"
 #include "support/test_data_service.h"
 #include "support/test_tls.h"
