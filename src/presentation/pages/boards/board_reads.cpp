@@ -1,5 +1,6 @@
 #include "presentation/pages/boards/board_reads.h"
 
+#include "core/services/connectivity_service.h"
 #include "data/repositories/employee_repository.h"
 #include "data/repositories/engagement_repository.h"
 #include "data/repositories/link_engagement_employee_repository.h"
@@ -7,6 +8,9 @@
 #include "data/repositories/repositories.h"
 #include "data/repositories/vehicle_repository.h"
 
+#include <QSet>
+
+#include <exception>
 #include <memory>
 #include <utility>
 
@@ -43,6 +47,48 @@ QCoro::Task<QList<BoardLink>> linksOver(BoardKind kind, DatabaseHelper& db, int 
             db, companyId, std::move(engagementIds), &LinkEngagementVehicle::vehicleId);
     return readLinksOf<LinkEngagementEmployeeRepository, LinkEngagementEmployee>(
         db, companyId, std::move(engagementIds), &LinkEngagementEmployee::employeeId);
+}
+
+// The cached links of the engagements that the window's cache query finds (its days reach a little past the
+// window; the engagements' read narrows them exactly, and so does onlyOf). A row that does not build fails the
+// read, as it fails the repository's fallback.
+template <class Repository, class Link>
+QCoro::Task<QList<BoardLink>> cachedLinksOfWindow(DatabaseHelper& db, BoardQuery query, int Link::*resourceId) {
+    QString window;
+    QVariantList windowArguments;
+    EngagementRepository::offlineWindowQuery(query.companyId, query.start, query.end, window, windowArguments);
+    const QString prefix = QLatin1String(Link::prefix);
+    const QString where = prefix + QStringLiteral("_ID_CM01 = ? AND ") + prefix +
+                          QStringLiteral("_ISDELETED = 0 AND ") + prefix +
+                          QStringLiteral("_ID_EN01 IN (SELECT EN01_ID FROM EN01_ENGAGEMENTS WHERE ") + window + u')';
+    QVariantList arguments{query.companyId};
+    arguments += windowArguments;
+    auto read = db.records<Link>(Repository::resource, where, arguments);
+    const CachedRecords<Link> cached = co_await read;
+    if (!cached.unbuilt.empty())
+        std::rethrow_exception(cached.unbuilt.front().second);
+    QList<BoardLink> links;
+    links.reserve(cached.records.size());
+    for (const Link& link : cached.records)
+        links << BoardLink{link.engagementId, link.*resourceId};
+    co_return links;
+}
+
+QCoro::Task<QList<BoardLink>> cachedLinksOver(BoardKind kind, DatabaseHelper& db, BoardQuery query) {
+    if (kind == BoardKind::vehicle)
+        return cachedLinksOfWindow<LinkEngagementVehicleRepository, LinkEngagementVehicle>(
+            db, std::move(query), &LinkEngagementVehicle::vehicleId);
+    return cachedLinksOfWindow<LinkEngagementEmployeeRepository, LinkEngagementEmployee>(
+        db, std::move(query), &LinkEngagementEmployee::employeeId);
+}
+
+// The links of the engagements with those ids.
+Settled<QList<BoardLink>> onlyOf(Settled<QList<BoardLink>> read, const QList<int>& ids) {
+    if (!read.ok())
+        return read;
+    const QSet<int> shown(ids.cbegin(), ids.cend());
+    read.value->removeIf([&shown](const BoardLink& link) { return !shown.contains(link.engagementId); });
+    return read;
 }
 
 // The links' read started on the ids of the service's answer, while its records are made.
@@ -82,8 +128,21 @@ QCoro::Task<WindowRead> readWindow(BoardKind kind, const Repositories& repos, Bo
         early->ids = ids;
         early->read.emplace(settle(linksOver(kind, *db, companyId, std::move(ids))));
     };
-    auto engagementsTask = repository.getEngagementsByCompany(companyId, query.start, query.end, answered);
-    read.engagements = co_await engagementsTask;
+    auto engagementsRead = repository.getEngagementsByCompany(companyId, query.start, query.end, answered);
+    auto engagementsTask = settle(std::move(engagementsRead));
+    // Offline the engagements come from the cache: the links' one query goes to the cache's queue right behind
+    // theirs, and both come back together, instead of a read per chunk of ids, each refused and then answered there.
+    std::optional<QCoro::Task<Settled<QList<BoardLink>>>> cachedRead;
+    if (query.connectivity && query.connectivity->isOffline())
+        cachedRead.emplace(settle(cachedLinksOver(kind, *db, query)));
+    Settled<QList<Engagement>> engagements = co_await engagementsTask;
+    std::optional<Settled<QList<BoardLink>>> cached;
+    if (cachedRead) {
+        auto cachedTask = std::move(*cachedRead);
+        cached = co_await cachedTask;
+    }
+    rethrowFirst({engagements.failure});
+    read.engagements = std::move(*engagements.value);
     const QList<int> ids = idsOf(read.engagements);
     if (early->read) {
         auto earlyRead = std::move(*early->read);
@@ -92,6 +151,11 @@ QCoro::Task<WindowRead> readWindow(BoardKind kind, const Repositories& repos, Bo
             read.links = std::move(links);
             co_return read;
         }
+    }
+    // No answer of the service's came: the engagements are the cache's, and so are the links read with them.
+    if (!early->read && cached) {
+        read.links = onlyOf(std::move(*cached), ids);
+        co_return read;
     }
     auto linksTask = settle(linksOver(kind, *db, companyId, ids));
     read.links = co_await linksTask;

@@ -14,6 +14,7 @@
 #include <exception>
 #include <optional>
 
+class ConnectivityService;
 class Repositories;
 
 // What a read of the board asks for: the company's resources in the calendar and the engagements of the window.
@@ -23,6 +24,9 @@ struct BoardQuery {
     bool onlyActive = false;
     std::optional<QDateTime> start;
     std::optional<QDateTime> end;
+    // When given and offline once the window's engagements came from the cache, their links are read there at once
+    // (every request would be refused and fall back to the cache anyway).
+    const ConnectivityService* connectivity = nullptr;
 };
 
 // The reads of a planning board through its repositories, online or from the cache as the repositories decide. They
@@ -59,7 +63,8 @@ QCoro::Task<QList<BoardLink>> readLinks(BoardKind kind, const Repositories& repo
 QCoro::Task<ResourcesRead> readResources(BoardKind kind, const Repositories& repos, BoardQuery query);
 // The window's engagements, then their links: the links' read, the longest of a load, does not wait for the
 // resources' read and its cache work, nor for the engagements' records. It starts on the ids the service's answer
-// holds and stands when the records have those very ids (else it is read again for theirs).
+// holds and stands when the records have those very ids (else it is read again for theirs). Offline it is one cache
+// query, queued right behind the engagements' and picking the window's engagements itself.
 QCoro::Task<WindowRead> readWindow(BoardKind kind, const Repositories& repos, BoardQuery query);
 // The resources and the window at once. Each is awaited even when the other failed, since they use the caller's
 // repositories.

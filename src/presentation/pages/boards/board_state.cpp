@@ -233,6 +233,7 @@ BoardQuery BoardState::_queryFor(const Request& asked) const {
     query.onlyActive = asked.showOnlyActive;
     query.start = DayWindow::start(today(), asked.daysBack);
     query.end = DayWindow::end(today(), asked.daysBack, asked.daysForward);
+    query.connectivity = &_context->connectivity();
     return query;
 }
 
@@ -466,6 +467,7 @@ QCoro::Task<bool> BoardState::_mergeRange(std::pair<QDateTime, QDateTime> range)
     query.companyId = _user.companyId;
     query.start = range.first;
     query.end = range.second;
+    query.connectivity = &_context->connectivity();
     auto windowTask = settle(BoardReads::readWindow(_kind, repos, query));
     const Settled<BoardReads::WindowRead> window = co_await windowTask;
     if (!self || !window.ok() || !window.value->links.ok())

@@ -50,6 +50,16 @@ Pairs pairsOf(const QList<BoardLink>& links) {
     return pairs;
 }
 
+// The board's world with engagement 105 early on the day after the window: inside the days the cache's query
+// reaches, outside the window itself.
+nlohmann::ordered_json seed() {
+    nlohmann::ordered_json data = BoardFixture::seed();
+    data["EN01"].push_back(BoardFixture::engagementRow(105, QDate(2025, 5, 2), 0, 1, "Dopo"));
+    data["LK02"].push_back(linkRow("LK02", 6, 1, 105, 2));
+    data["LK01"].push_back(linkRow("LK01", 4, 1, 105, 11));
+    return data;
+}
+
 QString linkTable(BoardKind kind) {
     return kind == BoardKind::vehicle ? QStringLiteral("LK02_LINKS_EN01_VE01") : QStringLiteral("LK01_LINKS_EN01_EM01");
 }
@@ -72,7 +82,7 @@ void TestBoardReads::readsTheBoard_data() {
     QTest::addColumn<bool>("offline");
     QTest::addColumn<QList<int>>("resources");
     QTest::addColumn<Pairs>("links");
-    // Engagement 103 lies 70 days ahead, past the window: its link is not read.
+    // Engagement 103 lies 70 days ahead, 105 just after the window: their links are not read.
     const Pairs vehicleLinks{{100, 1}, {101, 1}, {102, 2}, {104, 1}};
     const Pairs operatorLinks{{100, 11}, {102, 12}, {104, 11}};
     QTest::newRow("vehicles, online") << BoardKind::vehicle << false << QList<int>{1, 2, 3} << vehicleLinks;
@@ -86,12 +96,17 @@ void TestBoardReads::readsTheBoard() {
     QFETCH(bool, offline);
     QFETCH(QList<int>, resources);
     QFETCH(Pairs, links);
-    RepositoryFixture f(BoardFixture::seed());
+    RepositoryFixture f(seed());
     const Repositories repos(f.db);
-    const BoardQuery query = windowQuery(QDate(2025, 3, 3), 59);
+    BoardQuery query = windowQuery(QDate(2025, 3, 3), 59);
+    // Offline the links come from the cache with the engagements, in one query of their own.
+    query.connectivity = &f.connectivity.service();
     if (offline) {
-        // What the online read writes through is what the offline one finds.
+        // What the online reads write through is what the offline one finds: the next window's too, with 105.
         awaitTask(BoardReads::readBoard(kind, repos, query));
+        BoardQuery next = windowQuery(QDate(2025, 5, 2), 59);
+        next.connectivity = query.connectivity;
+        QCOMPARE(awaitTask(BoardReads::readWindow(kind, repos, next)).engagements.size(), 2);
         QVERIFY(waitUntil([&] { return f.db.idle(); }));
         f.goOffline();
         f.service.faults().resetCounts();
@@ -126,7 +141,7 @@ void TestBoardReads::resourcesFollowTheFilters() {
     QFETCH(std::optional<int>, calendar);
     QFETCH(bool, onlyActive);
     QFETCH(QList<int>, resources);
-    RepositoryFixture f(BoardFixture::seed());
+    RepositoryFixture f(seed());
     const Repositories repos(f.db);
     BoardQuery query = windowQuery(QDate(2025, 3, 3), 59);
     query.calendarId = calendar;
@@ -137,7 +152,7 @@ void TestBoardReads::resourcesFollowTheFilters() {
 
 void TestBoardReads::anEmptyWindowAsksForNoLink() {
     // No ids would ask for every link of the company; a window without engagements asks for none.
-    RepositoryFixture f(BoardFixture::seed());
+    RepositoryFixture f(seed());
     const Repositories repos(f.db);
     for (BoardKind kind : {BoardKind::vehicle, BoardKind::employee}) {
         f.service.faults().resetCounts();
