@@ -5,8 +5,13 @@
 // on a copy of the same store, whose answers are checked to be the service's very bytes, read by the same GETs over
 // plain QNetworkAccessManager requests, each answer parsed by a SAX reader straight into plain structs and the sorted
 // cell map built (board_load_floor.h); and the same floor writing the rows into a SQLite file, as the app's cache
-// does. Targets: the load under 200 ms on a quiet machine and at most 1.2x the floor. Also the service's link read
-// by ids at 1,000, 10,000 and 20,000 ids, which must grow linearly.
+// does. Timed: the reloads of an open board, and the board's first open (a new board on the page's world, its load
+// from the start to the painted board) with the cache file as a former session left it and its digests cold, as
+// after a login; the very first load of the process, into an empty cache, is printed too. The app's CPU time per
+// load (every thread of the process, until the cache has written what the load brought) against the floor
+// client's. Targets: at 1,000 resources the load under 100 ms on a quiet machine, first open included, and the
+// CPU at most 2x the floor client's; at 100 resources at most 1.5x the floor. Also the service's link read by ids at
+// 1,000, 10,000 and 20,000 ids, which must grow linearly.
 #include "bench_common.h"
 #include "bench_processes.h"
 #include "board_load_data.h"
@@ -26,6 +31,8 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +43,26 @@ using BenchCommon::median;
 
 using BoardLoadData::kEngagements;
 using BoardLoadData::kResources;
+
+// The CPU time of every thread of this process, in milliseconds.
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// A commit of another connection on the cache file: the cache's digests of what it wrote no longer stand, as in a
+// new session on the file an earlier one left.
+void commitFromAnotherConnection(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db,
+                 "CREATE TABLE IF NOT EXISTS bench_other_connection (x INTEGER); "
+                 "INSERT INTO bench_other_connection VALUES (1)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
 
 // When the board's grid ended a paint and when the state last laid it out, on one clock.
 class PaintWatch : public QObject {
@@ -86,11 +113,35 @@ size_t placedIn(const CellMap& map) {
     return placed;
 }
 
-int run(BoardKind kind) {
+struct Timed {
+    double wallMs = -1;
+    double cpuMs = -1;
+};
+
+// Waits for the board's load that began at start to be painted, then for the cache to have written what it brought.
+bool painted(const PaintWatch& watch, qint64 start, const BoardState& state) {
+    const auto done = [&] {
+        return !state.isFetching() && !state.isLoading() && watch.laidOut >= start && watch.painted >= watch.laidOut;
+    };
+    while (!done() && watch.now() - start < 60'000'000'000LL)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return done();
+}
+
+bool cacheIdle(DatabaseHelper& db) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!db.idle() && waited.elapsed() < 60'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return db.idle();
+}
+
+int run(BoardKind kind, int resourceCount, int engagementCount) {
     const bool vehicle = kind == BoardKind::vehicle;
+    const bool full = resourceCount == kResources;
     BoardFixture::World world(kind);
     world.fixture.prefs.setInt("api_timeout_seconds", 60);
-    BoardLoadData::fill(world.fixture.service);
+    BoardLoadData::fill(world.fixture.service, resourceCount, engagementCount);
     DataStore& store = world.fixture.service.service().store();
     world.fixture.service.stop();
     const QString dataDir = world.fixture.service.dataDir();
@@ -116,7 +167,8 @@ int run(BoardKind kind) {
     QNetworkAccessManager http;
     QTemporaryDir cacheDir;
     awaitTask(world.fixture.db.query("EN01_ENGAGEMENTS")); // the app's cache file and its tables exist
-    sqlite3* cache = floorCache(world.fixture.dir.filePath("cache/flottaxis_cache.db"), cacheDir.filePath("floor.db"));
+    const QString appCache = world.fixture.dir.filePath("cache/flottaxis_cache.db");
+    sqlite3* cache = floorCache(appCache, cacheDir.filePath("floor.db"));
 
     // The floor server answers every request of the load with the service's very bytes.
     {
@@ -141,6 +193,48 @@ int run(BoardKind kind) {
             }
     }
 
+    DatabaseHelper& db = world.fixture.db;
+    // A board's first open: a new state and its body, as the page makes them, from the start of the state to the
+    // painted board.
+    const auto firstOpen = [&]() -> Timed {
+        auto state = std::make_unique<BoardState>(kind, *world.fixture.context, world.user);
+        Timed timed;
+        {
+            BoardView view(state.get());
+            view.resize(1600, 900);
+            view.show();
+            PaintWatch watch(view.grid()->viewport(), state.get());
+            const double cpu = processCpuMs();
+            const qint64 start = watch.now();
+            state->initState();
+            if (!painted(watch, start, *state))
+                return timed;
+            timed.wallMs = (watch.painted - start) / 1e6;
+            if (cacheIdle(db))
+                timed.cpuMs = processCpuMs() - cpu;
+        }
+        state.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return timed;
+    };
+    // The process's first load, into the empty cache.
+    const Timed veryFirst = firstOpen();
+    if (veryFirst.wallMs < 0) {
+        std::fprintf(stderr, "the first load did not end\n");
+        return 1;
+    }
+    std::vector<double> opens, openCpus;
+    for (int round = 0; round < 5; ++round) {
+        commitFromAnotherConnection(appCache);
+        const Timed open = firstOpen();
+        if (open.wallMs < 0) {
+            std::fprintf(stderr, "a first open did not end\n");
+            return 1;
+        }
+        opens.push_back(open.wallMs);
+        openCpus.push_back(open.cpuMs);
+    }
+
     // The board's body as the page shows it, painted offscreen in a window of a desktop's size.
     BoardView view(world.state.get());
     view.resize(1600, 900);
@@ -148,29 +242,32 @@ int run(BoardKind kind) {
     PaintWatch watch(view.grid()->viewport(), world.state.get());
     world.state->initState();
     if (!world.loaded()) {
-        std::fprintf(stderr, "the first load did not end\n");
+        std::fprintf(stderr, "the board's load did not end\n");
         return 1;
     }
-    std::vector<double> loads, floors, cachedFloors;
+    std::vector<double> loads, floors, cachedFloors, loadCpus, floorCpus;
     size_t placed = 0, floorPlaced = 0;
     int floorRequests = 0;
     for (int round = 0; round < 11; ++round) {
         const qint64 start = watch.now();
+        const double cpu = processCpuMs();
         awaitTask(world.state->loadData());
         // The clock stops when a paint has ended after the load's last layout of the grid.
-        while ((watch.laidOut < start || watch.painted < watch.laidOut) && watch.now() - start < 60'000'000'000LL)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (watch.laidOut < start || watch.painted < watch.laidOut) {
+        if (!painted(watch, start, *world.state)) {
             std::fprintf(stderr, "the board was not painted after its load\n");
             return 1;
         }
         const double loadMs = (watch.painted - start) / 1e6;
+        cacheIdle(db);
+        const double loadCpu = processCpuMs() - cpu;
         placed = placedIn(world.state->engagementsByCell());
 
         QElapsedTimer timer;
         timer.start();
+        const double floorCpu = processCpuMs();
         const BoardLoadFloor::Result floor = BoardLoadFloor::load(http, requests);
         const double floorMs = elapsedMs(timer);
+        const double floorCpuMs = processCpuMs() - floorCpu;
         floorPlaced = floor.cells.placed;
         floorRequests = floor.requests;
 
@@ -181,6 +278,8 @@ int run(BoardKind kind) {
             loads.push_back(loadMs);
             floors.push_back(floorMs);
             cachedFloors.push_back(cachedMs);
+            loadCpus.push_back(loadCpu);
+            floorCpus.push_back(floorCpuMs);
         }
     }
     sqlite3_close(cache);
@@ -189,15 +288,31 @@ int run(BoardKind kind) {
     const double l = median(loads);
     const double f = median(floors);
     const double c = median(cachedFloors);
-    std::printf("  %s board: %zu engagements in cells, %d requests\n", vehicle ? "vehicle " : "operator", placed,
-                floorRequests);
-    std::printf("    load to the painted board %.1f ms (target < 200 on a quiet machine: %s)\n", l,
-                l < 200 ? "OK" : "OVER TARGET");
-    std::printf("    floor (C floor server, plain client, cell map) %.1f ms, ratio %.2f (target <= 1.2: %s)\n", f,
-                l / f, l / f <= 1.2 ? "OK" : "OVER TARGET");
-    std::printf("    floor with the cache write %.1f ms, ratio %.2f\n", c, l / c);
+    const double o = median(opens);
+    std::printf("  %s board, %d resources: %zu engagements in cells, %d requests\n", vehicle ? "vehicle " : "operator",
+                resourceCount, placed, floorRequests);
+    std::printf("    floor (C floor server, plain client, cell map) %.1f ms; with the cache write %.1f ms\n", f, c);
+    if (full) {
+        std::printf("    reload to the painted board %.1f ms (target < 100 on a quiet machine: %s), ratio %.2f to the "
+                    "floor\n",
+                    l, l < 100 ? "OK" : "OVER TARGET", l / f);
+        std::printf("    first open after login (cold digests) %.1f ms (target < 100: %s), ratio %.2f to the floor, "
+                    "%.2f to the floor with the cache write\n",
+                    o, o < 100 ? "OK" : "OVER TARGET", o / f, o / c);
+    } else {
+        std::printf("    reload to the painted board %.1f ms, ratio %.2f (target <= 1.5: %s)\n", l, l / f,
+                    l / f <= 1.5 ? "OK" : "OVER TARGET");
+        std::printf("    first open after login (cold digests) %.1f ms, ratio %.2f (target <= 1.5: %s)\n", o, o / f,
+                    o / f <= 1.5 ? "OK" : "OVER TARGET");
+    }
+    std::printf("    the process's first load, into an empty cache, %.1f ms\n", veryFirst.wallMs);
+    const double lc = median(loadCpus);
+    const double fc = median(floorCpus);
+    std::printf("    app CPU per load %.1f ms (first open %.1f ms), floor client %.1f ms, ratio %.2f (target <= 2: "
+                "%s)\n",
+                lc, median(openCpus), fc, lc / fc, lc / fc <= 2 ? "OK" : "OVER TARGET");
 
-    if (vehicle) {
+    if (vehicle && full) {
         // The service's own link read by ids (no HTTP: a request line of 20,000 ids is past its limit).
         const ResourceInfo& links = *store.resource("LK02_LINKS_EN01_VE01");
         std::printf("  link read by ids in the service:");
@@ -229,11 +344,19 @@ int main(int argc, char* argv[]) {
         if (type != QtInfoMsg && type != QtDebugMsg)
             std::fprintf(stderr, "%s\n", qPrintable(text));
     });
-    std::printf("bench_board_load: %d resources x 60 days x %d engagements, medians of 9 loads\n", kResources,
-                kEngagements);
-    // "vehicle" or "operator" runs one board only (for profiling one of them).
+    std::printf("bench_board_load: %d resources x 60 days x %d engagements and %d x %d, medians of 9 reloads and 5 "
+                "first opens\n",
+                kResources, kEngagements, kResources / 10, kEngagements / 10);
+    // "vehicle" or "operator" runs one board only (for profiling one of them); "small" the 100-resource boards only.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (only != "operator" && run(BoardKind::vehicle) != 0)
-        return 1;
-    return only == "vehicle" ? 0 : run(BoardKind::employee);
+    const bool small = only == "small";
+    for (BoardKind kind : {BoardKind::vehicle, BoardKind::employee}) {
+        if ((only == "vehicle" && kind != BoardKind::vehicle) || (only == "operator" && kind != BoardKind::employee))
+            continue;
+        if (!small && run(kind, kResources, kEngagements) != 0)
+            return 1;
+        if ((small || only.isEmpty()) && run(kind, kResources / 10, kEngagements / 10) != 0)
+            return 1;
+    }
+    return 0;
 }

@@ -1,14 +1,21 @@
 // The home dashboard of a company with 1,000 operators and 1,000 vehicles, each with engagements this month, so that
 // the six statistics cards hold 1,000 rows each: (a) from the end of its fifteen reads to the painted window, against
 // a floor that paints the same tiles with their titles, values and the rows in view with plain QPainter calls; (b) what
-// leaving it costs the next page: replacing it and painting the next page, against replacing an empty page.
+// leaving it or a 1,000-resource vehicle board for Settings through the top menu, as a user does: from the click on
+// "Impostazioni" to the first paint of the Settings page, against the same click from a light page (the company's
+// data, under "Anagrafiche"). The old page's teardown after that paint is printed beside it.
 #include "bench_common.h"
 #include "core/utils/local_time_zone.h"
 
 #include "presentation/app/page.h"
 #include "presentation/app/page_factory.h"
+#include "presentation/pages/boards/board_state.h"
+#include "presentation/pages/boards/planning_board_page.h"
 #include "presentation/pages/dashboard/dashboard_grid.h"
 #include "presentation/pages/dashboard/home_page.h"
+#include "presentation/pages/shell/hover_toolbar_button.h"
+#include "presentation/pages/shell/menu_model.h"
+#include "presentation/pages/shell/top_menu_bar.h"
 #include "support/page_test_context.h"
 #include "support/wait_until.h"
 
@@ -16,8 +23,11 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
+#include <QTest>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -42,7 +52,9 @@ Json seed() {
                             {"VE01_NAME", "Furgone grande " + std::to_string(id)},
                             {"VE01_PLATE", "AB" + std::to_string(100000 + id)},
                             {"VE01_ISACTIVE", 1},
-                            {"VE01_ISDELETED", 0}});
+                            {"VE01_ISDELETED", 0},
+                            {"VE01_POSITION", id},
+                            {"VE01_ID_CM02", 0}});
     }
     Json engagements = Json::array();
     Json employeeLinks = Json::array();
@@ -82,11 +94,6 @@ Employee admin() {
     e.isAdmin = true;
     return e;
 }
-
-class BlankPage : public Page {
-public:
-    using Page::Page;
-};
 
 // The floor of the painted dashboard: the same tiles in the same grid, each a rounded panel with its title, its value
 // and as many rows of two texts as its body shows, drawn with plain QPainter calls into the window's size.
@@ -139,17 +146,90 @@ double floorPaint(const QSize& size, const HomePage& home, int columns, const QS
     return BenchCommon::elapsedMs(timer);
 }
 
-// Replaces the current page with a blank one and paints it; gives the time.
-double leave(PageTestContext& t) {
-    QElapsedTimer timer;
-    timer.start();
-    auto* next = new BlankPage(*t.context);
-    t.navigator().replace(next);
-    // The old page goes at the next turn of the event loop, on the new page's time.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+// The first paint of the page on top once it is another than the one left, and when the page left was gone.
+class LeaveWatch : public QObject {
+public:
+    LeaveWatch(PageTestContext& t, Page* left) : _t(t), _left(left) {
+        _clock.start();
+        qApp->installEventFilter(this);
+    }
+    ~LeaveWatch() override { qApp->removeEventFilter(this); }
+    qint64 now() const { return _clock.nsecsElapsed(); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || painted >= 0 || !watched->isWidgetType())
+            return false;
+        Page* top = _t.currentPage();
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!top || top == _left || (widget != top && !top->isAncestorOf(widget)))
+            return false;
+        // Queued: it runs once the paint (and the flush it is part of) has returned to the event loop.
+        QMetaObject::invokeMethod(
+            this, [this] { painted = _clock.nsecsElapsed(); }, Qt::QueuedConnection);
+        return false;
+    }
+    qint64 painted = -1;
+
+private:
+    PageTestContext& _t;
+    QPointer<Page> _left;
+    QElapsedTimer _clock;
+};
+
+struct Leave {
+    double firstChangeMs = -1;
+    double goneMs = -1;
+};
+
+// Clicks "Impostazioni" in the top menu of the page on screen, as a user does; gives the time to the first paint of
+// the Settings page, and to the old page's deletion.
+Leave leaveForSettings(PageTestContext& t) {
     QCoreApplication::sendPostedEvents();
     t.window->repaint();
-    return BenchCommon::elapsedMs(timer);
+    QPointer<Page> left(t.currentPage());
+    auto* bar = left->findChild<TopMenuBar*>();
+    // The bar shows its entries once it has read the menu's style.
+    HoverToolbarButton* settings = nullptr;
+    waitUntil([&] { return bar && (settings = bar->button(QStringLiteral("Impostazioni"))) && settings->isVisible(); });
+    QCoreApplication::sendPostedEvents();
+    t.window->repaint();
+    if (!settings) {
+        std::fprintf(stderr, "no Settings entry in the top menu\n");
+        return {};
+    }
+    LeaveWatch watch(t, left);
+    const qint64 start = watch.now();
+    QTest::mouseClick(settings, Qt::LeftButton);
+    Leave leave;
+    if (waitUntil([&] { return watch.painted >= 0; }, 30000))
+        leave.firstChangeMs = (watch.painted - start) / 1e6;
+    if (waitUntil([&] { return left.isNull(); }, 30000))
+        leave.goneMs = (watch.now() - start) / 1e6;
+    if (t.currentPage()->routeName() != MenuModel::routeName(MenuDestination::settings))
+        std::fprintf(stderr, "the click did not lead to Settings\n");
+    return leave;
+}
+
+// Shows the page alone and waits for the condition and the painted window.
+bool showAndWait(PageTestContext& t, Page* page, const std::function<bool()>& ready) {
+    t.show(page);
+    if (!waitUntil(ready, 60000))
+        return false;
+    QCoreApplication::sendPostedEvents();
+    t.window->repaint();
+    return true;
+}
+
+void printLeave(const char* from, const std::vector<Leave>& leaves, double lightMs) {
+    std::vector<double> first, gone;
+    for (const Leave& leave : leaves) {
+        first.push_back(leave.firstChangeMs);
+        gone.push_back(leave.goneMs);
+    }
+    const double firstMs = BenchCommon::median(first);
+    std::printf("leaving %s for Settings by the menu: click to first paint %.1f ms, from a light page %.1f ms, %+.1f "
+                "ms (target: at most +10 ms: %s); old page gone after %.1f ms\n",
+                from, firstMs, lightMs, firstMs - lightMs, firstMs - lightMs <= 10 ? "OK" : "OVER TARGET",
+                BenchCommon::median(gone));
 }
 } // namespace
 
@@ -157,11 +237,14 @@ int main(int argc, char* argv[]) {
     // As the app starts: its local-time conversions cost what they cost there.
     LocalTimeZone::loadOnce();
     QApplication app(argc, argv);
+    // The app's menus: the top bar of every framed page.
+    MenuModel::installMenus();
     PageTestContext t(seed());
     t.prefs.setInt("api_timeout_seconds", 60);
     t.window->resize(1400, 900);
 
-    std::vector<double> painted, floors, leaving, leavingBlank;
+    std::vector<double> painted, floors;
+    std::vector<Leave> fromHome, fromBoard, fromLight;
     qsizetype widgets = 0;
     for (int round = 0; round < kRounds; ++round) {
         auto* home = qobject_cast<HomePage*>(PageFactory::homePage(*t.context, admin()));
@@ -186,23 +269,37 @@ int main(int argc, char* argv[]) {
                          static_cast<long long>(home->employeeTotalStats().size()));
         widgets = home->findChildren<QWidget*>().size();
         floors.push_back(floorPaint(t.window->size(), *home, home->grid()->columns(), home->grid()->cellSize()));
-        leaving.push_back(leave(t));
-        // The same leave from a page with nothing on it.
-        t.show(new BlankPage(*t.context));
-        QCoreApplication::sendPostedEvents();
-        t.window->repaint();
-        leavingBlank.push_back(leave(t));
+        fromHome.push_back(leaveForSettings(t));
+
+        auto* board = qobject_cast<PlanningBoardPage*>(PageFactory::vehicleCalendarPage(*t.context, admin()));
+        if (!board ||
+            !showAndWait(t, board, [board] { return !board->state()->isLoading() && !board->state()->isFetching(); })) {
+            std::fprintf(stderr, "the board did not load\n");
+            return 1;
+        }
+        if (round == 0)
+            std::printf("vehicle board: %lld vehicles, %lld cells\n",
+                        static_cast<long long>(board->state()->vehicles().size()),
+                        static_cast<long long>(board->state()->engagementsByCell().cells().size()));
+        fromBoard.push_back(leaveForSettings(t));
+
+        // The same click from a light page.
+        Page* light = MenuModel::makePage(*t.context, admin(), MenuDestination::companyData);
+        if (!showAndWait(t, light, [] { return true; }))
+            return 1;
+        fromLight.push_back(leaveForSettings(t));
     }
     const double paintedMs = BenchCommon::median(painted);
     const double floorMs = BenchCommon::median(floors);
-    const double leavingMs = BenchCommon::median(leaving);
-    const double blankMs = BenchCommon::median(leavingBlank);
     std::printf("dashboard, %d operators and %d vehicles: reads done to painted %.1f ms, floor %.1f ms, ratio %.2f "
                 "(target < 100 ms)\n",
                 kResources, kResources, paintedMs, floorMs, paintedMs / floorMs);
     std::printf("dashboard, widgets on the page: %lld\n", static_cast<long long>(widgets));
-    std::printf("dashboard, leaving it: next page painted %.2f ms, after a blank page %.2f ms, cost %.2f ms, ratio "
-                "%.2f (target: cost < 10 ms)\n",
-                leavingMs, blankMs, leavingMs - blankMs, leavingMs / blankMs);
+    std::vector<double> light;
+    for (const Leave& leave : fromLight)
+        light.push_back(leave.firstChangeMs);
+    const double lightMs = BenchCommon::median(light);
+    printLeave("the dashboard", fromHome, lightMs);
+    printLeave("the 1,000-vehicle board", fromBoard, lightMs);
     return 0;
 }

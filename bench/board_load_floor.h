@@ -417,6 +417,36 @@ struct Result {
     int requests = 0;
 };
 
+// The cell map: each link's engagement on its start day and each further whole 24 hours, each cell by start.
+inline Cells cellsOf(const std::vector<Engagement>& engagements, const std::vector<Link>& links) {
+    QHash<int, int> byId;
+    byId.reserve(qsizetype(engagements.size()));
+    for (size_t i = 0; i < engagements.size(); ++i)
+        byId.insert(engagements[i].id, int(i));
+    Cells cells;
+    cells.byPlace.reserve(qsizetype(links.size() * 2));
+    for (const Link& link : links) {
+        const auto found = byId.constFind(link.engagement);
+        if (found == byId.constEnd())
+            continue;
+        const Engagement& e = engagements[size_t(*found)];
+        if (!e.hasStart || !e.hasEnd)
+            continue;
+        const qint64 last = (e.endMs - e.startMs) / 86400000;
+        for (qint64 i = 0; i <= last; ++i) {
+            std::vector<int>& cell = cells.byPlace[(qint64(link.resource) << 32) | (e.startDay + i)];
+            if (std::find(cell.begin(), cell.end(), *found) == cell.end()) {
+                cell.push_back(*found);
+                ++cells.placed;
+            }
+        }
+    }
+    for (auto it = cells.byPlace.begin(); it != cells.byPlace.end(); ++it)
+        std::sort(it->begin(), it->end(),
+                  [&](int a, int b) { return engagements[size_t(a)].startMs < engagements[size_t(b)].startMs; });
+    return cells;
+}
+
 // The requests of one board's load, as the repositories write them and in the order the board sends them.
 struct Requests {
     QString root, key;
@@ -505,33 +535,7 @@ inline Result load(QNetworkAccessManager& http, const Requests& r, sqlite3* cach
             writeRows(cache, r.vehicle ? "LK02_LINKS_EN01_VE01" : "LK01_LINKS_EN01_EM01", body);
     }
 
-    // The cell map: each link's engagement on its start day and each further whole 24 hours.
-    QHash<int, int> byId;
-    byId.reserve(qsizetype(result.engagements.size()));
-    for (size_t i = 0; i < result.engagements.size(); ++i)
-        byId.insert(result.engagements[i].id, int(i));
-    Cells& cells = result.cells;
-    cells.byPlace.reserve(qsizetype(result.links.size() * 2));
-    for (const Link& link : result.links) {
-        const auto found = byId.constFind(link.engagement);
-        if (found == byId.constEnd())
-            continue;
-        const Engagement& e = result.engagements[size_t(*found)];
-        if (!e.hasStart || !e.hasEnd)
-            continue;
-        const qint64 last = (e.endMs - e.startMs) / 86400000;
-        for (qint64 i = 0; i <= last; ++i) {
-            std::vector<int>& cell = cells.byPlace[(qint64(link.resource) << 32) | (e.startDay + i)];
-            if (std::find(cell.begin(), cell.end(), *found) == cell.end()) {
-                cell.push_back(*found);
-                ++cells.placed;
-            }
-        }
-    }
-    for (auto it = cells.byPlace.begin(); it != cells.byPlace.end(); ++it)
-        std::sort(it->begin(), it->end(), [&](int a, int b) {
-            return result.engagements[size_t(a)].startMs < result.engagements[size_t(b)].startMs;
-        });
+    result.cells = cellsOf(result.engagements, result.links);
     return result;
 }
 

@@ -3,6 +3,8 @@
 #include "presentation/app/page.h"
 #include "presentation/app/route_observer.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <QStackedWidget>
 
@@ -38,6 +40,15 @@ private:
     QVariant _result;
     std::coroutine_handle<> _waiting;
 };
+
+namespace {
+
+// Posted below the widgets' update requests (Qt::LowEventPriority): a page that leaves goes after the paint that
+// shows the next one.
+const QEvent::Type kLeavingEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+constexpr int kLeavingPriority = Qt::LowEventPriority - 1;
+
+} // namespace
 
 Navigator::Navigator(QStackedWidget* stack, RouteObserver& observer, QObject* parent)
     : QObject(parent), _stack(stack), _observer(observer) {}
@@ -95,9 +106,24 @@ void Navigator::_remove(Route route, const QVariant& result) {
         disconnect(route.page, &QObject::destroyed, this, nullptr);
         _stack->removeWidget(route.page);
         route.page->hide();
-        route.page->deleteLater();
+        _leave(route.page);
     }
     _completeLater(route.completion, result);
+}
+
+void Navigator::_leave(Page* page) {
+    _leaving.append(page);
+    if (_leaving.size() == 1)
+        QCoreApplication::postEvent(this, new QEvent(kLeavingEvent), kLeavingPriority);
+}
+
+void Navigator::customEvent(QEvent* event) {
+    if (event->type() != kLeavingEvent)
+        return QObject::customEvent(event);
+    // deleteLater, not delete: a nested event loop may run this while the page's own handler is still on the stack.
+    for (const QPointer<Page>& page : std::exchange(_leaving, {}))
+        if (page)
+            page->deleteLater();
 }
 
 void Navigator::_completeLater(std::shared_ptr<Completion> completion, QVariant result) {
@@ -185,6 +211,10 @@ void Navigator::clear() {
         }
     }
     _completePending();
+    // The pages that had already left go last, as their deferred deletion would have: a caller resumed above may
+    // still find its own.
+    for (const QPointer<Page>& page : std::exchange(_leaving, {}))
+        delete page.data();
 }
 
 void Navigator::_showTop() {

@@ -23,11 +23,13 @@ class RouteObserver;
 //     navigator().replaceAll(page);           // the new page first, then every other page goes
 //
 // A route may be named (the menus name theirs with the page's class name, Page::routeName()); other routes are
-// unnamed. The Navigator owns the pages: a page that leaves the stack is deleted (later, so that a page may pop
-// itself from its own handler). The tasks of routes removed by replace or replaceAll, or whose page someone else
-// deleted, complete with no result. Push tasks complete from the event loop, once the stack is in its new state;
-// those still pending when the pages are cleared or the Navigator goes complete with no result right after every
-// page is deleted, so a caller that resumes then finds its own page gone (its guard() is null) and must not touch it.
+// unnamed. The Navigator owns the pages: a page that leaves the stack is hidden at once and deleted later, once
+// the events already posted have run (the next page's layout and first paint among them), so that a page may pop
+// itself from its own handler and a heavy page's teardown never stands between a click and the next page. The tasks of
+// routes removed by replace or replaceAll, or whose page someone else deleted, complete with no result. Push tasks
+// complete from the event loop, once the stack is in its new state; those still pending when the pages are cleared or
+// the Navigator goes complete with no result right after every page is deleted, so a caller that resumes then finds its
+// own page gone (its guard() is null) and must not touch it.
 class Navigator : public QObject {
     Q_OBJECT
 public:
@@ -62,6 +64,9 @@ signals:
     // The page on screen changed, or one under it went.
     void routeChanged();
 
+protected:
+    void customEvent(QEvent* event) override;
+
 private:
     class Completion;
     struct Route {
@@ -81,9 +86,13 @@ private:
     // Completes the route's push task from the event loop (or at clear(), whichever comes first).
     void _completeLater(std::shared_ptr<Completion> completion, QVariant result);
     void _completePending();
+    // Hands a page that left the stack to deferred deletion behind the events already posted.
+    void _leave(Page* page);
 
     QStackedWidget* _stack;
     RouteObserver& _observer;
     QList<Route> _routes;
     QList<Delivery> _pending;
+    // Pages that left the stack and wait for their deletion.
+    QList<QPointer<Page>> _leaving;
 };

@@ -1,5 +1,7 @@
 #include "presentation/pages/boards/board_state.h"
 
+#include "presentation/pages/boards/board_reads.h"
+
 #include "core/api/app_exception.h"
 #include "core/providers/theme_provider.h"
 #include "core/services/connectivity_service.h"
@@ -10,12 +12,7 @@
 #include "core/utils/task_group.h"
 #include "core/utils/visible_text.h"
 #include "data/repositories/company_repository.h"
-#include "data/repositories/employee_repository.h"
-#include "data/repositories/engagement_repository.h"
 #include "data/repositories/holiday_repository.h"
-#include "data/repositories/link_engagement_employee_repository.h"
-#include "data/repositories/link_engagement_vehicle_repository.h"
-#include "data/repositories/vehicle_repository.h"
 #include "presentation/app/app_context.h"
 #include "presentation/pages/holidays/holiday_switches.h"
 
@@ -29,15 +26,6 @@
 #include <functional>
 #include <utility>
 
-// What a read of the board asks for: the company's resources in the calendar and the engagements of the window.
-struct BoardQuery {
-    int companyId = 0;
-    std::optional<int> calendarId;
-    bool onlyActive = false;
-    std::optional<QDateTime> start;
-    std::optional<QDateTime> end;
-};
-
 namespace {
 
 // A task nobody waits for; a failure that reaches here is printed, never lost in silence.
@@ -47,122 +35,6 @@ QCoro::Task<> printingFailure(QCoro::Task<> running) {
     } catch (...) {
         qWarning().noquote() << AppException::describe(std::current_exception());
     }
-}
-
-QList<int> idsOf(const QList<Engagement>& engagements) {
-    QList<int> ids;
-    ids.reserve(engagements.size());
-    for (const Engagement& engagement : engagements)
-        ids << engagement.id;
-    return ids;
-}
-
-// The links of the engagements with the given ids as (engagement, resource) pairs, over repositories of their own.
-// Touches no board state: it runs after awaits that the board may not outlive.
-template <class Repository, class Link>
-QCoro::Task<QList<BoardLink>> readLinksOf(AppContext& context, int companyId, QList<int> engagementIds,
-                                          int Link::*resourceId) {
-    QList<BoardLink> links;
-    // No ids would read every link of the company.
-    if (engagementIds.isEmpty())
-        co_return links;
-    std::optional<QList<int>> ids = std::move(engagementIds);
-    auto task = context.call<Repository>(&Repository::getLinksByCompany, companyId, ids);
-    const QList<Link> read = co_await task;
-    links.reserve(read.size());
-    for (const Link& link : read)
-        links << BoardLink{link.engagementId, link.*resourceId};
-    co_return links;
-}
-
-QCoro::Task<QList<BoardLink>> readLinks(BoardKind kind, AppContext& context, int companyId, QList<int> engagementIds) {
-    if (kind == BoardKind::vehicle)
-        return readLinksOf<LinkEngagementVehicleRepository, LinkEngagementVehicle>(
-            context, companyId, std::move(engagementIds), &LinkEngagementVehicle::vehicleId);
-    return readLinksOf<LinkEngagementEmployeeRepository, LinkEngagementEmployee>(
-        context, companyId, std::move(engagementIds), &LinkEngagementEmployee::employeeId);
-}
-
-// The board's resources: its vehicles or its operators.
-struct ResourcesRead {
-    QList<Vehicle> vehicles;
-    QList<Employee> employees;
-
-    int size(BoardKind kind) const { return int(kind == BoardKind::vehicle ? vehicles.size() : employees.size()); }
-};
-
-QCoro::Task<ResourcesRead> readResources(BoardKind kind, const Repositories& repos, BoardQuery query) {
-    ResourcesRead read;
-    if (kind == BoardKind::vehicle) {
-        auto repository = repos.make<VehicleRepository>();
-        auto task = repository.getVehiclesByCompany(query.companyId, query.calendarId, query.onlyActive);
-        read.vehicles = co_await task;
-    } else {
-        auto repository = repos.make<EmployeeRepository>();
-        auto task = repository.getEmployeesByCompany(query.companyId, query.calendarId, query.onlyActive);
-        read.employees = co_await task;
-    }
-    co_return read;
-}
-
-// A window's engagements and their links. The links' failure is kept: it counts only where the links are used.
-struct WindowRead {
-    QList<Engagement> engagements;
-    Settled<QList<BoardLink>> links;
-};
-
-// The links' read started on the ids of the service's answer, while its records are made.
-struct EarlyLinks {
-    QList<int> ids;
-    std::optional<QCoro::Task<Settled<QList<BoardLink>>>> read;
-};
-
-// The window's engagements, then their links: the links' read, the longest of a load, does not wait for the
-// resources' read and its cache work, nor for the engagements' records. It starts on the ids the service's answer
-// holds and stands when the records have those very ids (else it is read again for theirs).
-QCoro::Task<WindowRead> readWindow(BoardKind kind, AppContext& context, const Repositories& repos, BoardQuery query) {
-    WindowRead read;
-    auto repository = repos.make<EngagementRepository>();
-    const auto early = std::make_shared<EarlyLinks>();
-    const int companyId = query.companyId;
-    const EngagementRepository::IdsAnswered answered = [early, kind, &context, companyId](QList<int> ids) {
-        early->ids = ids;
-        early->read.emplace(settle(readLinks(kind, context, companyId, std::move(ids))));
-    };
-    auto engagementsTask = repository.getEngagementsByCompany(companyId, query.start, query.end, answered);
-    read.engagements = co_await engagementsTask;
-    const QList<int> ids = idsOf(read.engagements);
-    if (early->read) {
-        auto earlyRead = std::move(*early->read);
-        Settled<QList<BoardLink>> links = co_await earlyRead;
-        if (early->ids == ids) {
-            read.links = std::move(links);
-            co_return read;
-        }
-    }
-    auto linksTask = settle(readLinks(kind, context, companyId, ids));
-    read.links = co_await linksTask;
-    co_return read;
-}
-
-// What a full load and a refresh both read: the resources and the window, at once. Each is awaited even when the
-// other failed, since they use the caller's repositories.
-struct BoardRead {
-    Settled<ResourcesRead> resources;
-    Settled<WindowRead> window;
-
-    std::exception_ptr failure() const { return firstFailure({resources.failure, window.failure}); }
-};
-
-QCoro::Task<BoardRead> readBoard(BoardKind kind, AppContext& context, const Repositories& repos, BoardQuery query) {
-    // The window's read goes first: the service answers one request after the other, and the window's answer is
-    // the long one that the links' read waits for.
-    auto windowTask = settle(readWindow(kind, context, repos, query));
-    auto resourcesTask = settle(readResources(kind, repos, query));
-    BoardRead read;
-    read.resources = co_await resourcesTask;
-    read.window = co_await windowTask;
-    co_return read;
 }
 
 const QString kSkipped = QStringLiteral("CALENDAR_PAGE: _loadData saltato, fetch già in corso.");
@@ -361,6 +233,7 @@ BoardQuery BoardState::_queryFor(const Request& asked) const {
     query.onlyActive = asked.showOnlyActive;
     query.start = DayWindow::start(today(), asked.daysBack);
     query.end = DayWindow::end(today(), asked.daysBack, asked.daysForward);
+    query.connectivity = &_context->connectivity();
     return query;
 }
 
@@ -510,17 +383,17 @@ QCoro::Task<bool> BoardState::_readAndStore(Request asked) {
 
     // The four reads run at once, and the links' read as soon as the engagements are in; each is awaited even when
     // another failed, since they use this frame.
-    auto boardTask = readBoard(_kind, context, repos, query);
+    auto boardTask = BoardReads::readBoard(_kind, repos, query);
     auto companyTask = settle(companyRepository.getCompanyById(companyId));
     auto holidaysTask = settle(holidayRepository.getHolidaysByCompany(companyId));
-    BoardRead board = co_await boardTask;
+    BoardReads::BoardRead board = co_await boardTask;
     const Settled<Company> company = co_await companyTask;
     const Settled<QList<Holiday>> holidays = co_await holidaysTask;
     if (!self)
         co_return stale;
     rethrowFirst({board.failure(), company.failure, holidays.failure});
-    const ResourcesRead& resources = *board.resources.value;
-    WindowRead& window = *board.window.value;
+    const BoardReads::ResourcesRead& resources = *board.resources.value;
+    BoardReads::WindowRead& window = *board.window.value;
 
     emit companyNameLoaded(company.value->companyName.value_or(QString()));
 
@@ -594,8 +467,9 @@ QCoro::Task<bool> BoardState::_mergeRange(std::pair<QDateTime, QDateTime> range)
     query.companyId = _user.companyId;
     query.start = range.first;
     query.end = range.second;
-    auto windowTask = settle(readWindow(_kind, *_context, repos, query));
-    const Settled<WindowRead> window = co_await windowTask;
+    query.connectivity = &_context->connectivity();
+    auto windowTask = settle(BoardReads::readWindow(_kind, repos, query));
+    const Settled<BoardReads::WindowRead> window = co_await windowTask;
     if (!self || !window.ok() || !window.value->links.ok())
         co_return false;
     _engagementsByCell.merge(window.value->engagements, *window.value->links.value);
@@ -687,13 +561,13 @@ QCoro::Task<> BoardState::_refreshPass() {
     const Request asked = _currentRequest();
     auto repos = _context->repositories();
     const BoardQuery query = _queryFor(asked);
-    auto boardTask = readBoard(_kind, *_context, repos, query);
-    const BoardRead board = co_await boardTask;
+    auto boardTask = BoardReads::readBoard(_kind, repos, query);
+    const BoardReads::BoardRead board = co_await boardTask;
     if (!self)
         co_return;
     rethrowFirst({board.failure()});
-    const ResourcesRead& resources = *board.resources.value;
-    const WindowRead& window = *board.window.value;
+    const BoardReads::ResourcesRead& resources = *board.resources.value;
+    const BoardReads::WindowRead& window = *board.window.value;
     const int resourceCount = resources.size(_kind);
     // Dropped when a full load, a paging step or a move began meanwhile, or the filters or window moved on.
     const auto overtaken = [&] { return _generation != startedAt || _currentRequest() != asked; };
