@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 
 #include <sqlite3.h>
 
@@ -72,9 +73,19 @@ void stepInto(sqlite3* db, const std::string& sql, const std::vector<qint64>& in
 }
 
 // The floor: the resources, the window's engagements and the links of those engagements from the cache file.
+// It keeps its connection from round to round with the page cache the app's cache keeps, as the app does.
+sqlite3* floorConnection(const QString& path) {
+    static QHash<QString, sqlite3*> connections;
+    sqlite3*& db = connections[path];
+    if (!db) {
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
+    }
+    return db;
+}
+
 size_t floorRead(const QString& path, bool vehicle, const QString& where, const QVariantList& arguments) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3* db = floorConnection(path);
     BoardLoadFloor::Result result;
     BoardLoadFloor::Instants instants;
     const std::string r = vehicle ? "VE01" : "EM01";
@@ -103,7 +114,6 @@ size_t floorRead(const QString& path, bool vehicle, const QString& where, const 
              "SELECT * FROM " + std::string(vehicle ? "LK02_LINKS_EN01_VE01" : "LK01_LINKS_EN01_EM01") + " WHERE " + p +
                  "_ID_CM01 = ? AND " + p + "_ISDELETED = 0 AND " + p + "_ID_EN01 IN (" + ids + ")",
              {1}, {}, links);
-    sqlite3_close(db);
     result.cells = BoardLoadFloor::cellsOf(result.engagements, result.links);
     return result.cells.placed;
 }

@@ -277,6 +277,8 @@ sqlite3* CacheWorker::_connection() {
                 throw error;
         }
         SqliteStatement::exec(handle, QStringLiteral("PRAGMA synchronous = NORMAL"));
+        // A board's window with its links is some 10 MB of pages; SQLite's default 2 MB would read it anew each time.
+        SqliteStatement::exec(handle, QStringLiteral("PRAGMA cache_size = -16384"));
         if (_setup)
             _setup(handle);
         DatabaseHelper::_initDatabase(handle);
