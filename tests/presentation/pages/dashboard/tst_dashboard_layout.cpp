@@ -1,4 +1,4 @@
-#include "core/services/window_persistence.h"
+#include "presentation/app/window_persistence.h"
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/dashboard/dashboard_card.h"
