@@ -5,6 +5,7 @@
 #include "core/utils/visible_text.h"
 #include "presentation/app/window_frame_extents.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 #include <QDebug>
@@ -15,6 +16,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
 #include <QWindow>
 
 #include <cmath>
@@ -176,6 +178,14 @@ std::optional<double> extent(std::optional<double> value) {
     return std::nullopt;
 }
 
+// The title bar shows the window's title, assistive technology reads the widget's: both are given the same text.
+void giveTitle(QWindow& window, const QString& title) {
+    window.setTitle(title);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->windowHandle() == &window)
+            widget->setWindowTitle(title);
+}
+
 } // namespace
 
 void WindowPersistence::setDisplayList(DisplayList displays) {
@@ -267,7 +277,7 @@ QCoro::Task<> WindowPersistence::init(QWindow* window) {
     PreferencesStore& prefs = store();
     const bool complete = prefs.contains(xKey) && prefs.contains(yKey) && extent(prefs.getDouble(widthKey)) &&
                           extent(prefs.getDouble(heightKey));
-    window->setTitle(state().baseTitle);
+    giveTitle(*window, state().baseTitle);
     window->setMinimumSize(minimumSize);
     window->resize(initialSize);
     if (!complete)
@@ -482,11 +492,17 @@ void WindowPersistence::_addListeners() {
     state().listener = listener;
 }
 
+QString WindowPersistence::titleWithCompany(const QString& companyName) {
+    QString title = state().baseTitle.isEmpty()
+                        ? QStringLiteral("Flottaxis - Vers. ") + QStringLiteral(FLOTTAXIS_VERSION)
+                        : state().baseTitle;
+    if (!companyName.isEmpty())
+        title += QStringLiteral(" - ") + VisibleText::of(companyName);
+    return title;
+}
+
 QCoro::Task<> WindowPersistence::updateTitleWithCompany(std::optional<QString> companyName) {
-    QString title = state().baseTitle;
-    if (companyName && !companyName->isEmpty())
-        title += QStringLiteral(" - ") + VisibleText::of(*companyName);
     if (state().window)
-        state().window->setTitle(title);
+        giveTitle(*state().window, titleWithCompany(companyName.value_or(QString())));
     co_return;
 }

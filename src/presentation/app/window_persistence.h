@@ -66,6 +66,8 @@ public:
     static QCoro::Task<> updateTitleWithCompany(std::optional<QString> companyName);
 
     static QString baseTitle();
+    // The base title with " - " and the company's name (its controls written out) when there is one.
+    static QString titleWithCompany(const QString& companyName);
     // True when the centre of the rectangle lies on a display, left and top edges included.
     static bool isVisibleOn(const QRectF& bounds, const QList<Display>& displays);
     // The frame rectangle moved (and if need be shrunk) into the area, as far as its size allows.

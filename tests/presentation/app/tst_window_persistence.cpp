@@ -5,11 +5,14 @@
 #include "support/temp_store.h"
 #include "support/wait_until.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWidget>
 #include <QWindow>
 
 #include <memory>
@@ -71,6 +74,7 @@ private slots:
     void closeSavesAtOnce();
     void maximisedKeepsTheLastBounds();
     void titleWithCompany();
+    void theWidgetCarriesTheTitle();
     void nothingSavedBeforeTheRestoreSettled_data();
     void nothingSavedBeforeTheRestoreSettled();
     void clampedIntoTheArea();
@@ -241,6 +245,24 @@ void TestWindowPersistence::titleWithCompany() {
     QCOMPARE(world.window->title(), base);
 }
 
+// A screen reader names the window by its widget's title: it says what the title bar says, the company's name
+// with its controls written out.
+void TestWindowPersistence::theWidgetCarriesTheTitle() {
+    World world;
+    QWidget widget;
+    widget.setWindowTitle(QStringLiteral("Flottaxis"));
+    widget.winId();
+    awaitTask(WindowPersistence::init(widget.windowHandle()));
+    QCOMPARE(widget.windowTitle(), WindowPersistence::baseTitle());
+    awaitTask(WindowPersistence::updateTitleWithCompany(QStringLiteral("Rossi\u202Eexe")));
+    QCOMPARE(widget.windowTitle(), widget.windowHandle()->title());
+    QCOMPARE(widget.windowTitle(), WindowPersistence::baseTitle() + " - Rossi<U+202E>exe");
+    QCOMPARE(WindowPersistence::titleWithCompany(QStringLiteral("Rossi\u202Eexe")), widget.windowTitle());
+    QAccessibleInterface* named = QAccessible::queryAccessibleInterface(&widget);
+    QVERIFY(named);
+    QCOMPARE(named->text(QAccessible::Name), widget.windowTitle());
+}
+
 void TestWindowPersistence::nothingSavedBeforeTheRestoreSettled_data() {
     QTest::addColumn<std::optional<double>>("y");
     QTest::addColumn<bool>("maximized");
@@ -327,7 +349,7 @@ void TestWindowPersistence::reachablePlace() {
 }
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral("1.4.2"));
     TestWindowPersistence test;
     return QTest::qExec(&test, argc, argv);

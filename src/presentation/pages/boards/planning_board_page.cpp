@@ -8,6 +8,7 @@
 #include "presentation/app/navigator.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/page_factory.h"
+#include "presentation/app/window_persistence.h"
 #include "presentation/main_window.h"
 #include "presentation/pages/boards/board_grid.h"
 #include "presentation/pages/boards/board_view.h"
@@ -241,10 +242,7 @@ void PlanningBoardPage::_newEngagement() {
 void PlanningBoardPage::_setTitleWithCompany(const QString& name) {
     if (!context().hasWindow())
         return;
-    QString title = QStringLiteral("Flottaxis - Vers. ") + QStringLiteral(FLOTTAXIS_VERSION);
-    if (!name.isEmpty())
-        title += QStringLiteral(" - ") + name;
-    context().window().setWindowTitle(title);
+    context().window().setWindowTitle(WindowPersistence::titleWithCompany(name));
 }
 
 void PlanningBoardPage::_updateAction() {
