@@ -1,6 +1,6 @@
-#include "presentation/app/window_persistence.h"
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/app/page_factory.h"
+#include "presentation/app/window_persistence.h"
 #include "presentation/pages/dashboard/dashboard_card.h"
 #include "presentation/pages/dashboard/dashboard_grid.h"
 #include "presentation/pages/dashboard/dashboard_layout.h"
