@@ -30,7 +30,9 @@ public:
     QString text(int column) const;
     // The same text's bytes as they stand, until the statement moves on.
     std::optional<std::string_view> utf8(int column) const;
-    // The whole row as DatabaseHelper::query gives it, for a message about it.
+    // The column's value as JSON, of the kind above (null for a missing column).
+    nlohmann::ordered_json value(int column) const;
+    // The whole row as DatabaseHelper::query gives it.
     nlohmann::ordered_json json() const;
 
 private:
