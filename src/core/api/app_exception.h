@@ -34,10 +34,3 @@ private:
     QString _message;
     mutable std::string _what;
 };
-
-// The kinds, until each includer names the one it uses.
-#include "core/api/general_exception.h"
-#include "core/api/read_cancelled.h"
-#include "core/api/service_answer_exception.h"
-#include "core/api/socket_exception.h"
-#include "core/api/untrusted_service_exception.h"

@@ -1,5 +1,6 @@
 #include "core/database/database_helper.h"
 
+#include "core/api/app_exception.h"
 #include "core/database/cache_row_writer.h"
 #include "core/database/database_exception.h"
 #include "core/database/sqlite_statement.h"

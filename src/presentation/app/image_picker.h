@@ -18,6 +18,3 @@ QString pickImage(QWidget* parent);
 // An empty backend restores the file dialog.
 void setBackend(Backend backend);
 } // namespace ImagePicker
-
-// The kinds, until each includer names the one it uses.
-#include "presentation/app/prepared_picture.h"
