@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
 #include <string>
 
 CacheRecordRow::CacheRecordRow(sqlite3_stmt* statement) : _statement(statement) {
@@ -18,7 +17,7 @@ int CacheRecordRow::column(const char* name) const {
     const int count = int(_names.size());
     for (int step = 0; step < count; ++step) {
         const int at = (_next + step) % count;
-        if (std::strcmp(_names[std::size_t(at)], name) == 0) {
+        if (_names[std::size_t(at)] == name) {
             _next = at + 1 < count ? at + 1 : 0;
             return at;
         }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +38,7 @@ public:
 
 private:
     sqlite3_stmt* _statement;
-    std::vector<const char*> _names;
+    // Copied: the engine's own names go when it prepares the statement again (a schema change under it).
+    std::vector<std::string> _names;
     mutable int _next = 0;
 };
