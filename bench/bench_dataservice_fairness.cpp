@@ -5,7 +5,7 @@
 // Targets: the small list within 1 s; the peak at most the budget over the start; after, at most 10 % over the start.
 #include "bench_common.h"
 #include "bench_processes.h"
-#include "http_server.h"
+#include "http_limits.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

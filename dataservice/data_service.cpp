@@ -70,6 +70,21 @@ void writeError(const HttpResponder& responder, const ServiceError& error) {
     responder.write(errorAnswer(error));
 }
 
+// A request's failure answered: a ServiceError with its own status and message, anything else as the service's
+// internal error (and said on the console).
+void writeFailure(const HttpResponder& responder, const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ServiceError& error) {
+        writeError(responder, error);
+    } catch (const std::exception& error) {
+        qWarning("flottaxis-dataservice: %s", error.what());
+        writeError(responder, 500, QStringLiteral("Internal error of the data service"));
+    } catch (...) {
+        writeError(responder, 500, QStringLiteral("Internal error of the data service"));
+    }
+}
+
 HttpAnswer noContentAnswer() {
     HttpAnswer answer;
     answer.status = 204;
@@ -702,11 +717,8 @@ void DataService::respond(const ApiRequest& request, const HttpResponder& respon
                 DemoCredentials::review(_options.dataDir, *_store);
             }
         }
-    } catch (const ServiceError& error) {
-        writeError(responder, error);
-    } catch (const std::exception& error) {
-        qWarning("flottaxis-dataservice: %s", error.what());
-        writeError(responder, 500, QStringLiteral("Internal error of the data service"));
+    } catch (...) {
+        writeFailure(responder, std::current_exception());
     }
 }
 
@@ -734,11 +746,8 @@ void DataService::write(const ApiRequest& request, ordered_json body, const Http
                 commitWrites();
                 DemoCredentials::review(_options.dataDir, *_store);
             }
-        } catch (const ServiceError& error) {
-            writeError(responder, error);
-        } catch (const std::exception& error) {
-            qWarning("flottaxis-dataservice: %s", error.what());
-            writeError(responder, 500, QStringLiteral("Internal error of the data service"));
+        } catch (...) {
+            writeFailure(responder, std::current_exception());
         }
     };
     const ResourceInfo* resource = _store->resource(request.resource);
@@ -766,13 +775,7 @@ void DataService::write(const ApiRequest& request, ordered_json body, const Http
             if (!responder.isConnected())
                 return; // the client left before the hash was ready: nothing was acknowledged, nothing is written
             if (*failure) {
-                try {
-                    std::rethrow_exception(*failure);
-                } catch (const ServiceError& error) {
-                    writeError(responder, error);
-                } catch (...) {
-                    writeError(responder, 500, QStringLiteral("Internal error of the data service"));
-                }
+                writeFailure(responder, *failure);
                 return;
             }
             store(std::move(*prepared));

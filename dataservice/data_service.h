@@ -2,6 +2,10 @@
 
 #include "data_service_faults.h"
 #include "data_store.h"
+#include "http_answer.h"
+#include "http_limits.h"
+#include "http_request.h"
+#include "http_responder.h"
 #include "http_server.h"
 #include "password_vault.h"
 #include "service_error.h"

@@ -1,5 +1,7 @@
 #include "http_connection.h"
 
+#include "http_responder.h"
+
 #include <QSslSocket>
 #include <QTcpSocket>
 

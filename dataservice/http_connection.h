@@ -1,6 +1,8 @@
 #pragma once
 
+#include "http_answer.h"
 #include "http_head_parser.h"
+#include "http_limits.h"
 #include "http_request.h"
 #include "http_server.h"
 

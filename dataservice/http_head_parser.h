@@ -1,7 +1,7 @@
 #pragma once
 
+#include "http_limits.h"
 #include "http_request.h"
-#include "http_server.h"
 
 #include <QByteArray>
 #include <QString>

@@ -81,22 +81,6 @@ private:
 
 } // namespace
 
-HttpResponder::HttpResponder(HttpConnection* connection, quint64 serial) : _connection(connection), _serial(serial) {}
-
-bool HttpResponder::isConnected() const {
-    return _connection && _connection->awaits(_serial);
-}
-
-void HttpResponder::write(const HttpAnswer& answer) const {
-    if (_connection)
-        _connection->answer(_serial, answer);
-}
-
-void HttpResponder::abort() const {
-    if (_connection && _connection->awaits(_serial))
-        _connection->abort();
-}
-
 HttpServer::HttpServer(HttpLimits limits, HeadCheck headCheck, Handler handler, ErrorAnswer errorAnswer,
                        QObject* parent)
     : QObject(parent), _limits(limits), _headCheck(std::move(headCheck)), _handler(std::move(handler)),

@@ -1,6 +1,7 @@
 #include "data_service.h"
 #include "data_store.h"
 #include "demo_credentials.h"
+#include "http_limits.h"
 #include "tls_files.h"
 
 #include <QCommandLineParser>

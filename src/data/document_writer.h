@@ -3,7 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/api/create_keys.h"
 #include "core/database/database_helper.h"
-#include "data/models/documents.h"
+#include "data/models/document_record.h"
 #include "data/record_change_result.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "data/engagement_changer.h"
 
-#include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
 #include "core/utils/italian_text.h"
 #include "core/utils/task_group.h"
 #include "data/repositories/conflict_repository.h"

@@ -1,6 +1,7 @@
 #include "data/engagement_changer.h"
 
 #include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
 #include "core/utils/task_group.h"
 #include "data/models/link_engagement_employee.h"
 #include "data/models/link_engagement_vehicle.h"

@@ -1,6 +1,6 @@
 #include "data/holiday_writer.h"
 
-#include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
 #include "data/repositories/holiday_repository.h"
 
 #include <QDate>

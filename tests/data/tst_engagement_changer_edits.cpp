@@ -1,4 +1,3 @@
-#include "core/api/app_exception.h"
 #include "data/engagement_changer.h"
 #include "data/repositories/engagement_repository.h"
 #include "data/repositories/link_engagement_employee_repository.h"

@@ -1,5 +1,7 @@
 // Request heads read from bytes alone: what is taken, what waits for more and what is refused with which answer.
 #include "http_head_parser.h"
+#include "http_limits.h"
+#include "http_request.h"
 
 #include <QTest>
 

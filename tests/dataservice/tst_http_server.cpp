@@ -1,6 +1,9 @@
 // The HTTP server closed by one of its own handlers: the connection whose request is being handled is still on the
 // stack, so the server must leave its deletion to the event loop.
+#include "http_answer.h"
 #include "http_connection.h"
+#include "http_request.h"
+#include "http_responder.h"
 #include "support/local_http_server.h"
 #include "support/wait_until.h"
 

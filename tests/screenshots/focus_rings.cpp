@@ -1,7 +1,7 @@
 #include "gallery.h"
 
 #include "core/theme/neumorphic_constants.h"
-#include "data/models/documents.h"
+#include "data/models/document_record.h"
 #include "presentation/pages/boards/board_paging_button.h"
 #include "presentation/pages/boards/filter_radio_tile.h"
 #include "presentation/pages/dashboard/dashboard_card.h"

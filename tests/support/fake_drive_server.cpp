@@ -1,5 +1,6 @@
 #include "fake_drive_server.h"
 
+#include "http_answer.h"
 #include "support/local_http_server.h"
 
 #include <QByteArrayMatcher>

@@ -1,6 +1,7 @@
 #include "support/fake_holiday_server.h"
 
 #include "core/services/installation_settings.h"
+#include "http_answer.h"
 #include "support/local_http_server.h"
 
 #include <QUrl>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "http_server.h"
+#include "http_request.h"
+#include "http_responder.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,5 +1,9 @@
 #include "support/local_http_server.h"
 
+#include "http_answer.h"
+#include "http_limits.h"
+#include "http_request.h"
+
 #include <QHostAddress>
 
 #include <stdexcept>

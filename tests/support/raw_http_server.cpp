@@ -1,5 +1,6 @@
 #include "raw_http_server.h"
 
+#include "http_answer.h"
 #include "support/local_http_server.h"
 
 QByteArray RawHttpServer::Request::header(const QByteArray& name) const {

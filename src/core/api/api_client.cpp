@@ -2,8 +2,13 @@
 
 #include "core/api/app_exception.h"
 #include "core/api/created_row.h"
+#include "core/api/general_exception.h"
 #include "core/api/http_text.h"
+#include "core/api/read_cancelled.h"
+#include "core/api/service_answer_exception.h"
+#include "core/api/socket_exception.h"
 #include "core/api/tls_refusal.h"
+#include "core/api/untrusted_service_exception.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/installation_settings.h"
 #include "core/services/settings_service.h"

@@ -23,25 +23,3 @@ QString AppException::describe(const std::exception_ptr& failure) {
         return QStringLiteral("Errore sconosciuto");
     }
 }
-
-namespace {
-template <class Kind> bool holds(const std::exception_ptr& failure) {
-    if (!failure)
-        return false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Kind&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-} // namespace
-
-bool ReadCancelled::is(const std::exception_ptr& failure) {
-    return holds<ReadCancelled>(failure);
-}
-
-bool UntrustedServiceException::is(const std::exception_ptr& failure) {
-    return holds<UntrustedServiceException>(failure);
-}

@@ -1,6 +1,6 @@
 #include "core/api/http_text.h"
 
-#include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
 #include "core/utils/utf8.h"
 
 #include <QByteArrayList>

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
 #include <string>
 
 CacheRecordRow::CacheRecordRow(sqlite3_stmt* statement) : _statement(statement) {
@@ -18,7 +17,7 @@ int CacheRecordRow::column(const char* name) const {
     const int count = int(_names.size());
     for (int step = 0; step < count; ++step) {
         const int at = (_next + step) % count;
-        if (std::strcmp(_names[std::size_t(at)], name) == 0) {
+        if (_names[std::size_t(at)] == name) {
             _next = at + 1 < count ? at + 1 : 0;
             return at;
         }
@@ -59,25 +58,28 @@ std::optional<std::string_view> CacheRecordRow::utf8(int column) const {
     return std::string_view(text ? text : "", std::size_t(sqlite3_column_bytes(_statement, column)));
 }
 
+nlohmann::ordered_json CacheRecordRow::value(int column) const {
+    switch (kind(column)) {
+    case Kind::Integer:
+        return std::int64_t(integer(column));
+    case Kind::Real:
+        return real(column);
+    case Kind::Text: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_statement, column));
+        return std::string(text ? text : "", std::size_t(sqlite3_column_bytes(_statement, column)));
+    }
+    default:
+        return nullptr;
+    }
+}
+
 nlohmann::ordered_json CacheRecordRow::json() const {
     nlohmann::ordered_json row = nlohmann::ordered_json::object();
-    for (int i = 0; i < int(_names.size()); ++i) {
-        nlohmann::ordered_json& value = row[_names[std::size_t(i)]];
-        switch (kind(i)) {
-        case Kind::Integer:
-            value = std::int64_t(integer(i));
-            break;
-        case Kind::Real:
-            value = real(i);
-            break;
-        case Kind::Text: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_statement, i));
-            value = std::string(text ? text : "", std::size_t(sqlite3_column_bytes(_statement, i)));
-            break;
-        }
-        default:
-            value = nullptr;
-        }
-    }
+    // A result's names are distinct: appended without the per-key search of operator[].
+    auto& fields = static_cast<std::vector<std::pair<const std::string, nlohmann::ordered_json>>&>(
+        row.get_ref<nlohmann::ordered_json::object_t&>());
+    fields.reserve(_names.size());
+    for (int i = 0; i < int(_names.size()); ++i)
+        fields.emplace_back(_names[std::size_t(i)], value(i));
     return row;
 }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,11 +31,14 @@ public:
     QString text(int column) const;
     // The same text's bytes as they stand, until the statement moves on.
     std::optional<std::string_view> utf8(int column) const;
-    // The whole row as DatabaseHelper::query gives it, for a message about it.
+    // The column's value as JSON, of the kind above (null for a missing column).
+    nlohmann::ordered_json value(int column) const;
+    // The whole row as DatabaseHelper::query gives it.
     nlohmann::ordered_json json() const;
 
 private:
     sqlite3_stmt* _statement;
-    std::vector<const char*> _names;
+    // Copied: the engine's own names go when it prepares the statement again (a schema change under it).
+    std::vector<std::string> _names;
     mutable int _next = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "core/database/cache_events.h"
 #include "core/database/cache_record_row.h"
+#include "core/database/cache_row_writer.h"
 #include "core/database/cache_worker.h"
 #include "core/database/database_exception.h"
 #include "core/utils/hand_back.h"
@@ -40,7 +41,7 @@ template <class Record> struct CachedRecords {
 // with the kind they were stored with; booleans are stored as 1 and 0. Keys that are not columns of the table are
 // dropped. Writes replace whole rows (columns a row does not give become NULL); a batch leaves a row that would not
 // change as it is, so a read that brings the same rows again writes nothing, and the rows (or the snapshot) that this
-// connection wrote last, with nothing written over them since, are not even bound (see CacheDigests).
+// connection wrote last, with nothing written over them since, are not even bound (see CacheRowWriter).
 //
 // Every statement runs on the file's worker thread (CacheWorker), one at a time in the order the operations were
 // called, so an operation sees every write called before it; the calling thread never waits on the disk. Failures
@@ -99,14 +100,8 @@ public:
     // failed write leaves the old rows in place.
     QCoro::Task<> replaceRows(QString table, QString where, QVariantList arguments, nlohmann::ordered_json rows);
 
-    // A column the cache keeps of its own across the service's rows (an operator's local password hash): a later
-    // write never takes it from the rows it is given, and each row that keeps(row) gets the value the file holds
-    // under the row's key, read in the write's own transaction, so that a write queued before is never undone.
-    struct KeptColumn {
-        QString column;                                               // "EM01_PASSWORD"
-        QString keyColumn;                                            // "EM01_ID"
-        std::function<bool(const nlohmann::ordered_json& row)> keeps; // run on the worker
-    };
+    // A column the cache keeps of its own across the service's rows (see CacheRowWriter::KeptColumn).
+    using KeptColumn = CacheRowWriter::KeptColumn;
 
     // The write-through of a read: queued, and the caller goes on at once. A failure prints failureLine and the
     // error (the write is skipped, the read's answer stands), except a locked file's, which the worker says once for

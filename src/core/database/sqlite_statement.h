@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
+#include <QVariantList>
 
 #include <sqlite3.h>
 
@@ -30,7 +32,17 @@ public:
             throw DatabaseException::ofLastCall(handle);
     }
 
+    // Table and column names end up in SQL text, so only plain identifiers pass.
+    static void checkIdentifier(const QString& name);
+    // " WHERE " and the text, or nothing for an empty one.
+    static QString whereClause(const QString& where);
+
     sqlite3_stmt* get() const { return _statement; }
+    // Binds a value as the Qt driver stored it: null, 1/0 for a boolean, integers (an unsigned past the signed range
+    // as a real), reals, and anything else as its text.
+    void bind(int position, const QVariant& value);
+    // The arguments in order, the first to the parameter at first.
+    void bindAll(const QVariantList& arguments, int first = 1);
     // True while it gives rows; a failure throws.
     bool step() {
         const int result = sqlite3_step(_statement);

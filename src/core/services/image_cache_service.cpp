@@ -1,7 +1,10 @@
 #include "core/services/image_cache_service.h"
 
 #include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
+#include "core/api/socket_exception.h"
 #include "core/api/tls_refusal.h"
+#include "core/api/untrusted_service_exception.h"
 #include "core/utils/owner_only_files.h"
 #include "core/utils/process_instance.h"
 #include "core/utils/task_group.h"

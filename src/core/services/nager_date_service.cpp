@@ -1,8 +1,9 @@
 #include "core/services/nager_date_service.h"
 
 #include "core/api/api_client.h"
-#include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
 #include "core/api/http_text.h"
+#include "core/api/socket_exception.h"
 #include "core/services/installation_settings.h"
 #include "core/utils/json_text.h"
 #include "core/utils/reply_answer.h"

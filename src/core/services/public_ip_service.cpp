@@ -1,6 +1,6 @@
 #include "core/services/public_ip_service.h"
 
-#include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "data/models/record_json.h"
 
 #include "core/database/cache_record_row.h"
-#include "core/utils/answer_rows.h"
+#include "core/utils/answer_row.h"
 #include "data/models/format_exception.h"
 
 #include <QHash>

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/database/cache_record_row.h"
-#include "core/utils/answer_rows.h"
+#include "core/utils/answer_row.h"
 
 #include <concepts>
 #include <optional>

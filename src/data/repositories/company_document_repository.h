@@ -2,7 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/database/database_helper.h"
-#include "data/models/documents.h"
+#include "data/models/document_record.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,6 +1,8 @@
 #include "data/repositories/company_repository.h"
 
 #include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
+#include "core/api/socket_exception.h"
 #include "core/utils/task_group.h"
 #include "data/repositories/detail/record_images.h"
 #include "data/repositories/detail/repository_helper.h"

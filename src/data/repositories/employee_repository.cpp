@@ -2,6 +2,7 @@
 #include "data/repositories/detail/expiration_reads.h"
 
 #include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
 #include "core/services/installation_settings.h"
 #include "core/utils/password_hasher.h"
 #include "core/utils/task_group.h"

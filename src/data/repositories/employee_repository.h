@@ -3,7 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/database/database_helper.h"
 #include "data/models/employee.h"
-#include "data/models/expiration_rows.h"
+#include "data/models/expiration_row.h"
 #include "data/models/login_details.h"
 
 #include <QCoro/QCoroTask>

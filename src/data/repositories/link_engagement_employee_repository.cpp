@@ -1,6 +1,6 @@
 #include "data/repositories/link_engagement_employee_repository.h"
 
-#include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
 #include "data/repositories/detail/repository_helper.h"
 
 QCoro::Task<QList<LinkEngagementEmployee>> LinkEngagementEmployeeRepository::getLinksByEmployee(int employeeId,

@@ -1,6 +1,6 @@
 #include "data/repositories/parent_document_repository.h"
 
-#include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/api/api_client.h"
-#include "data/models/documents.h"
+#include "data/models/document_record.h"
 #include "data/repositories/detail/repository_helper.h"
 
 #include <QCoro/QCoroTask>

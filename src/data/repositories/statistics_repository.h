@@ -2,7 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/database/database_helper.h"
-#include "data/models/statistics.h"
+#include "data/models/stat_rows.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

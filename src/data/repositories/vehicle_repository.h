@@ -2,7 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/database/database_helper.h"
-#include "data/models/expiration_rows.h"
+#include "data/models/expiration_row.h"
 #include "data/models/vehicle.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/api/app_exception.h"
+#include "core/api/read_cancelled.h"
 #include "presentation/app/notices.h"
 #include "presentation/app/session_guard.h"
 

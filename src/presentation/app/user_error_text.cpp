@@ -1,6 +1,7 @@
 #include "presentation/app/user_error_text.h"
 
 #include "core/api/app_exception.h"
+#include "core/api/service_answer_exception.h"
 
 #include <QDebug>
 

@@ -1,6 +1,7 @@
 #include "presentation/utils/pdf_font_loader.h"
 
 #include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
 
 #include <QFile>
 #include <QFontDatabase>

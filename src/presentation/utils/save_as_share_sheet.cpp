@@ -1,6 +1,6 @@
 #include "presentation/utils/save_as_share_sheet.h"
 
-#include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
 #include "core/utils/owner_only_files.h"
 #include "presentation/utils/dialog_waiter.h"
 

@@ -1,5 +1,5 @@
 #include "core/api/api_client.h"
-#include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
 #include "core/services/preferences_store.h"
 #include "core/services/settings_service.h"
 #include "support/await_task.h"

@@ -2,9 +2,11 @@
 // process's default TLS configuration trusts (the system's, and here the tests' authority), and one it cannot verify
 // is refused with nothing sent, in the app's words, without going offline and without an answer from the cache.
 #include "core/api/api_client.h"
-#include "core/api/app_exception.h"
 #include "core/services/image_cache_service.h"
 #include "data/repositories/company_repository.h"
+#include "http_answer.h"
+#include "http_request.h"
+#include "http_responder.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"
 #include "support/failure_of.h"

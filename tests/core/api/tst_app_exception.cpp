@@ -1,4 +1,6 @@
 #include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
+#include "core/api/socket_exception.h"
 #include "core/database/database_exception.h"
 #include "core/database/database_helper.h"
 #include "core/services/installation_settings.h"

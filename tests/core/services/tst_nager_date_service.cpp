@@ -1,4 +1,5 @@
-#include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
+#include "core/api/socket_exception.h"
 #include "core/services/installation_settings.h"
 #include "core/services/nager_date_service.h"
 #include "support/await_task.h"

@@ -1,4 +1,4 @@
-#include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
 #include "core/utils/json_text.h"
 
 #include <QTest>

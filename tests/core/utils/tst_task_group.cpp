@@ -1,4 +1,5 @@
 #include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
 #include "core/utils/task_group.h"
 #include "support/await_task.h"
 

@@ -1,4 +1,4 @@
-#include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
 #include "core/utils/task_registry.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"

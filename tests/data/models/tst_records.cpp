@@ -1,7 +1,7 @@
 #include "data/models/app_version.h"
 #include "data/models/calendar.h"
 #include "data/models/company.h"
-#include "data/models/documents.h"
+#include "data/models/document_record.h"
 #include "data/models/employee.h"
 #include "data/models/engagement.h"
 #include "data/models/engagement_type.h"
@@ -10,7 +10,7 @@
 #include "data/models/link_engagement_employee.h"
 #include "data/models/link_engagement_vehicle.h"
 #include "data/models/login_details.h"
-#include "data/models/statistics.h"
+#include "data/models/stat_rows.h"
 #include "data/models/vehicle.h"
 
 #include <QSet>

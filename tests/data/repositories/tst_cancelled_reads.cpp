@@ -1,5 +1,6 @@
 #include "core/api/api_client.h"
 #include "core/api/app_exception.h"
+#include "core/api/read_cancelled.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"
 #include "support/editor_seed.h"

@@ -1,4 +1,3 @@
-#include "core/api/app_exception.h"
 #include "data/repositories/conflict_repository.h"
 #include "support/await_task.h"
 #include "support/failure_of.h"

@@ -1,7 +1,7 @@
 #include "core/api/api_client.h"
 #include "core/database/database_helper.h"
 #include "core/services/preferences_store.h"
-#include "data/models/statistics.h"
+#include "data/models/stat_rows.h"
 #include "data/repositories/detail/expiration_reads.h"
 #include "data/repositories/employee_repository.h"
 #include "data/repositories/engagement_repository.h"

@@ -1,5 +1,5 @@
 #include "core/api/api_client.h"
-#include "core/api/app_exception.h"
+#include "core/api/socket_exception.h"
 #include "core/database/database_helper.h"
 #include "core/services/preferences_store.h"
 #include "data/repositories/company_document_repository.h"

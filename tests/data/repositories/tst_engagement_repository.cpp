@@ -1,4 +1,3 @@
-#include "core/api/app_exception.h"
 #include "data/repositories/engagement_repository.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"

@@ -5,7 +5,7 @@
 #include "data/engagement_changer.h"
 #include "data/engagement_type_writer.h"
 #include "data/holiday_writer.h"
-#include "data/models/documents.h"
+#include "data/models/document_record.h"
 #include "data/repositories/company_document_repository.h"
 #include "data/repositories/company_repository.h"
 #include "data/repositories/employee_document_repository.h"

@@ -1,4 +1,3 @@
-#include "core/api/app_exception.h"
 #include "data/repositories/link_engagement_employee_repository.h"
 #include "data/repositories/link_engagement_vehicle_repository.h"
 #include "support/await_task.h"

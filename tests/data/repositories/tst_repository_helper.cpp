@@ -1,4 +1,5 @@
-#include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
+#include "core/api/socket_exception.h"
 #include "core/database/database_exception.h"
 #include "data/repositories/detail/repository_helper.h"
 #include "support/await_task.h"

@@ -1,4 +1,5 @@
 #include "core/api/api_client.h"
+#include "core/api/app_exception.h"
 #include "presentation/app/closing_note.h"
 #include "presentation/app/page.h"
 #include "presentation/main_window.h"

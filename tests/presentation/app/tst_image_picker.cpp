@@ -1,5 +1,7 @@
 #include "../pages/registers/picture_files.h"
-#include "presentation/app/image_picker.h"
+#include "core/api/general_exception.h"
+#include "core/api/service_answer_exception.h"
+#include "presentation/app/prepared_picture.h"
 #include "presentation/app/user_error_text.h"
 #include "presentation/app/user_facing_exception.h"
 #include "presentation/utils/private_temp_folder.h"

@@ -1,5 +1,5 @@
 #include "core/api/api_client.h"
-#include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
 #include "data/repositories/calendar_repository.h"
 #include "presentation/app/navigator.h"
 #include "presentation/app/notices.h"

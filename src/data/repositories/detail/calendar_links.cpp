@@ -1,6 +1,7 @@
 #include "data/repositories/detail/calendar_links.h"
 
 #include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
 #include "core/utils/task_group.h"
 #include "data/repositories/detail/repository_helper.h"
 

@@ -1,6 +1,7 @@
 #include "data/repositories/detail/record_images.h"
 
 #include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
 #include "core/utils/task_group.h"
 #include "data/repositories/detail/cache_mirror.h"
 #include "data/repositories/detail/repository_helper.h"

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/api/read_cancelled.h"
+#include "core/api/untrusted_service_exception.h"
 #include "core/utils/json_text.h"
 
 #include <QDebug>

@@ -2,8 +2,9 @@
 
 #include "core/api/api_client.h"
 #include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
 #include "core/database/database_helper.h"
-#include "core/utils/answer_rows.h"
+#include "core/utils/answer_row.h"
 #include "core/utils/background_work.h"
 #include "core/utils/json_text.h"
 #include "core/utils/parallel_runs.h"

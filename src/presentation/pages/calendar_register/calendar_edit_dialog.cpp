@@ -1,6 +1,5 @@
 #include "presentation/pages/calendar_register/calendar_edit_dialog.h"
 
-#include "core/api/app_exception.h"
 #include "data/calendar_writer.h"
 #include "data/repositories/repositories.h"
 #include "presentation/app/app_context.h"

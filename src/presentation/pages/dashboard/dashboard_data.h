@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/models/engagement.h"
-#include "data/models/expiration_rows.h"
-#include "data/models/statistics.h"
+#include "data/models/expiration_row.h"
+#include "data/models/stat_rows.h"
 #include "data/models/vehicle.h"
 
 #include <QList>

@@ -1,6 +1,7 @@
 #include "presentation/pages/dashboard/dashboard_state.h"
 
 #include "core/api/app_exception.h"
+#include "core/api/read_cancelled.h"
 #include "core/utils/clock.h"
 #include "core/utils/task_group.h"
 #include "data/repositories/company_repository.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/models/statistics.h"
+#include "data/models/stat_rows.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/models/statistics.h"
+#include "data/models/stat_rows.h"
 #include "presentation/pages/dashboard/detail_body.h"
 #include "presentation/pages/statistics/statistics_types.h"
 #include <QList>

@@ -3,7 +3,7 @@
 #include "core/api/create_keys.h"
 #include "data/document_writer.h"
 #include "data/models/company.h"
-#include "data/models/documents.h"
+#include "data/models/document_record.h"
 #include "data/repositories/repositories.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,7 @@
 #include "presentation/pages/documents/documents_bottom_sheet.h"
 
 #include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
 #include "core/services/google_drive_service.h"
 #include "core/theme/neumorphic_constants.h"
 #include "core/utils/task_group.h"

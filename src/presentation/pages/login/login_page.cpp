@@ -2,6 +2,8 @@
 
 #include "app_version.h"
 #include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
+#include "core/api/untrusted_service_exception.h"
 #include "core/providers/theme_provider.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/image_cache_service.h"

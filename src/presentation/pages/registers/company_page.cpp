@@ -8,6 +8,7 @@
 #include "data/repositories/repositories.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/notices.h"
+#include "presentation/app/prepared_picture.h"
 #include "presentation/app/url_opener.h"
 #include "presentation/pages/documents/documents_bottom_sheet.h"
 #include "presentation/pages/registers/contact_actions.h"

@@ -4,6 +4,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/task_group.h"
 #include "presentation/app/app_context.h"
+#include "presentation/app/image_picker.h"
 #include "presentation/app/user_error_text.h"
 #include "presentation/pages/registers/record_editor.h"
 #include "presentation/pages/registers/register_form.h"

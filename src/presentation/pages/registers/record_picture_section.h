@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/api/create_keys.h"
-#include "presentation/app/image_picker.h"
+#include "presentation/app/prepared_picture.h"
 #include "presentation/widgets/painting/material_icons.h"
 
 #include <QColor>

@@ -2,7 +2,7 @@
 
 #include "data/models/employee.h"
 #include "presentation/app/page.h"
-#include "presentation/pages/statistics/statistics_export.h"
+#include "presentation/pages/statistics/statistics_export_data.h"
 #include "presentation/pages/statistics/statistics_types.h"
 
 #include <QPointer>

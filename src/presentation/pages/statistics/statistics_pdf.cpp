@@ -1,6 +1,6 @@
 #include "presentation/pages/statistics/statistics_pdf.h"
 
-#include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
 #include "presentation/pages/statistics/statistics_state.h"
 #include "presentation/utils/pdf_font_loader.h"
 #include "presentation/utils/pdf_page_buffers.h"

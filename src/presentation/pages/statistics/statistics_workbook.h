@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presentation/pages/statistics/statistics_export.h"
+#include "presentation/pages/statistics/statistics_export_data.h"
 
 #include <QByteArray>
 #include <QString>

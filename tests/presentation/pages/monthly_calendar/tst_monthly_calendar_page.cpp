@@ -1,6 +1,7 @@
 #include "calendar_seed.h"
 #include "core/api/api_client.h"
-#include "core/api/app_exception.h"
+#include "core/api/general_exception.h"
+#include "core/api/socket_exception.h"
 #include "presentation/app/page_factory.h"
 #include "presentation/pages/editor/engagement_edit_page.h"
 #include "presentation/pages/monthly_calendar/employee_picker_dialog.h"

@@ -1,4 +1,4 @@
-#include "data/models/expiration_rows.h"
+#include "data/models/expiration_row.h"
 
 using RecordJson::Json;
 

@@ -1,4 +1,4 @@
-#include "core/utils/answer_rows.h"
+#include "core/utils/answer_row.h"
 
 #include "core/utils/json_text.h"
 #include "core/utils/utf8.h"

@@ -1,4 +1,4 @@
-#include "data/models/documents.h"
+#include "data/models/document_record.h"
 
 using RecordJson::Json;
 

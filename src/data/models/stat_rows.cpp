@@ -1,4 +1,4 @@
-#include "data/models/statistics.h"
+#include "data/models/stat_rows.h"
 #include "data/models/record_fields.h"
 
 #include <QRegularExpression>

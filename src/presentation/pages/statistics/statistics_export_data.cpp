@@ -1,4 +1,4 @@
-#include "presentation/pages/statistics/statistics_export.h"
+#include "presentation/pages/statistics/statistics_export_data.h"
 
 namespace {
 
