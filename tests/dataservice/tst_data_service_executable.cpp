@@ -244,11 +244,14 @@ void TestDataServiceExecutable::startsSeedsAndAnswers() {
     QVERIFY(seedFile.open(QIODevice::ReadOnly));
     QVERIFY(!seedFile.readAll().contains(match.captured(1).toLatin1()));
 
-    // Another write to the administrator keeps the file; a new password removes it.
+    // Another write to the administrator keeps the file; a new password removes it. The service looks at the file
+    // once it has answered the write, before it answers anything else: the next answer comes after that look.
     QCOMPARE(http.put("/api-new/v1/EM01_EMPLOYEES/1", {{"EM01_NAME", "Amministratore"}}).status, 200);
+    QCOMPARE(http.get("/").status, 200);
     QVERIFY(QFile::exists(kept));
     const QString changed = DemoCredentials::scramble("cambiata", settings.scramblerKey);
     QCOMPARE(http.put("/api-new/v1/EM01_EMPLOYEES/1", {{"EM01_PASSWORD", changed.toStdString()}}).status, 200);
+    QCOMPARE(http.get("/").status, 200);
     QVERIFY(!QFile::exists(kept));
 }
 

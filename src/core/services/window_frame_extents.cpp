@@ -26,13 +26,13 @@ template <class Reply> using ReplyOf = std::unique_ptr<Reply, FreeReply>;
 xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
     const ReplyOf<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 xcb_window_t rootOf(xcb_connection_t* connection, xcb_window_t window) {
     const ReplyOf<xcb_get_geometry_reply_t> reply(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
-    return reply ? reply->root : XCB_WINDOW_NONE;
+    return reply ? reply->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 // The window manager lists what it supports on the root window; one that does not list the request never answers.

@@ -191,7 +191,7 @@ void TestInstallationSettings::noFileFoundNamesWhereItLooked() {
         QFAIL("settings were made up without a file");
     } catch (const InstallationSettings::Error& error) {
         const QString message = error.message();
-        for (const QString& place : {"user", "sys1", "sys2"})
+        for (const char* place : {"user", "sys1", "sys2"})
             QVERIFY2(message.contains(folders.path(place)), qPrintable(message));
         QVERIFY2(message.contains("access_key"), qPrintable(message));
     }
