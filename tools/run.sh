@@ -17,15 +17,30 @@ seed=()
 # Job control puts each child in a process group of its own and hands the terminal to the app while it runs, so
 # Ctrl-C reaches the app alone, not this script, make or the service; the script then stops the service itself.
 set -m
-"$build/flottaxis-dataservice" --listen "$listen" --data "$data_dir" "${seed[@]}" &
+# The service says where it serves once it is ready: its own line is the one to wait for, as another program may
+# answer on the port, and port 0 leaves the choice to the system. Its output still reaches the terminal.
+announced=$(mktemp)
+"$build/flottaxis-dataservice" --listen "$listen" --data "$data_dir" "${seed[@]}" > >(
+    while IFS= read -r line; do
+        printf '%s\n' "$line"
+        if [[ $line =~ ^Flottaxis\ data\ service\ on\ ([^,]+), ]]; then
+            printf '%s\n' "${BASH_REMATCH[1]}" >"$announced"
+        fi
+    done
+) &
 service_pid=$!
-trap 'kill $service_pid 2>/dev/null || true; wait $service_pid 2>/dev/null || true' EXIT
+trap 'kill $service_pid 2>/dev/null || true; wait $service_pid 2>/dev/null || true; rm -f "$announced"' EXIT
 trap 'exit 0' INT TERM
-for _ in $(seq 1 100); do
-    if curl -s -o /dev/null "http://$listen/"; then break; fi
+# A new store hashes the demo's passwords first, which takes a while on a busy machine.
+for _ in $(seq 1 600); do
+    if [[ -s $announced ]]; then break; fi
     if ! kill -0 $service_pid 2>/dev/null; then echo "The data service did not start."; exit 1; fi
     sleep 0.1 || exit 0
 done
+if [[ ! -s $announced ]]; then
+    echo "The data service did not say where it serves within a minute."
+    exit 1
+fi
 
 # The service keeps the demo administrator's login in this file until that password is changed.
 demo_login="$data_dir/demo_administrator.txt"

@@ -20,7 +20,6 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -95,10 +94,14 @@ private:
     QTemporaryDir _dir;
 };
 
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+// The service is asked for port 0 and says the port the system gave it: a port found free here and bound there later
+// could be taken in between by any other program.
+const QString kAnyPort = QStringLiteral("0");
+
+// The port of the address the service says it serves on, or 0 before it said so.
+quint16 announcedPort(const QByteArray& output) {
+    static const QRegularExpression line(QStringLiteral("Flottaxis data service on https?://\\S+:(\\d+),"));
+    return quint16(line.match(QString::fromUtf8(output)).captured(1).toUInt());
 }
 
 const QByteArray kValidIni =
@@ -125,21 +128,21 @@ struct RunningService {
     // options: more of the service's options; host: the address to listen on.
     bool start(const QString& dataDir, const QStringList& options = {},
                const QString& host = QStringLiteral("127.0.0.1")) {
-        port = freePort();
         diesWithTheTest(process);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(serviceProgram(), QStringList{"--listen", QStringLiteral("%1:%2").arg(host).arg(port), "--data",
-                                                    dataDir, "--password-iterations", "1000"} +
+        process.start(serviceProgram(), QStringList{"--listen", host + u':' + kAnyPort, "--data", dataDir,
+                                                    "--password-iterations", "1000"} +
                                             options);
         if (!process.waitForStarted())
             return false;
-        return waitUntil(
-                   [&] {
-                       output += process.readAll();
-                       return output.contains("Flottaxis data service on") || process.state() == QProcess::NotRunning;
-                   },
-                   10000) &&
-               process.state() == QProcess::Running;
+        const bool said = waitUntil(
+            [&] {
+                output += process.readAll();
+                return announcedPort(output) != 0 || process.state() == QProcess::NotRunning;
+            },
+            30000);
+        port = announcedPort(output);
+        return said && port != 0 && process.state() == QProcess::Running;
     }
     ~RunningService() {
         if (process.state() != QProcess::NotRunning) {
@@ -172,17 +175,11 @@ void TestDataServiceExecutable::startsSeedsAndAnswers() {
     const QString seed = QFINDTESTDATA("../../dataservice/demo/demo_seed.json");
     QVERIFY(!seed.isEmpty());
 
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
     ServiceFolder data;
     QProcess process;
     diesWithTheTest(process);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--data", data.path(), "--seed", seed,
+    process.start(program, {"--listen", "127.0.0.1:" + kAnyPort, "--data", data.path(), "--seed", seed,
                             "--password-iterations", "1000"});
     QVERIFY(process.waitForStarted());
     const auto cleanup = qScopeGuard([&] {
@@ -193,10 +190,10 @@ void TestDataServiceExecutable::startsSeedsAndAnswers() {
         }
     });
     QByteArray output;
-    QTRY_VERIFY_WITH_TIMEOUT((output += process.readAll()).contains("Flottaxis data service on") ||
-                                 process.state() != QProcess::Running,
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(announcedPort(output += process.readAll()) != 0 || process.state() != QProcess::Running,
+                             30000);
     QVERIFY2(process.state() == QProcess::Running, output.constData());
+    const quint16 port = announcedPort(output);
     QVERIFY2(output.contains("Loaded the seed"), output.constData());
     QVERIFY(!output.contains(settingsKeyOf(data.filePath("installation.ini")))); // the key is never printed
 
@@ -247,11 +244,14 @@ void TestDataServiceExecutable::startsSeedsAndAnswers() {
     QVERIFY(seedFile.open(QIODevice::ReadOnly));
     QVERIFY(!seedFile.readAll().contains(match.captured(1).toLatin1()));
 
-    // Another write to the administrator keeps the file; a new password removes it.
+    // Another write to the administrator keeps the file; a new password removes it. The service looks at the file
+    // once it has answered the write, before it answers anything else: the next answer comes after that look.
     QCOMPARE(http.put("/api-new/v1/EM01_EMPLOYEES/1", {{"EM01_NAME", "Amministratore"}}).status, 200);
+    QCOMPARE(http.get("/").status, 200);
     QVERIFY(QFile::exists(kept));
     const QString changed = DemoCredentials::scramble("cambiata", settings.scramblerKey);
     QCOMPARE(http.put("/api-new/v1/EM01_EMPLOYEES/1", {{"EM01_PASSWORD", changed.toStdString()}}).status, 200);
+    QCOMPARE(http.get("/").status, 200);
     QVERIFY(!QFile::exists(kept));
 }
 

@@ -61,10 +61,10 @@ void TestHttpServer::closeFromAHandler() {
             aliveAfterClose = !server->findChildren<HttpConnection*>().isEmpty();
             connectedAfterClose = responder.isConnected();
             if (answerAfterClose)
-                responder.write(HttpAnswer{200, "text/plain", "too late", {}});
+                responder.write(HttpAnswer{200, "text/plain", "too late", {}, {}});
             return;
         }
-        responder.write(HttpAnswer{200, "text/plain", "ok", {}});
+        responder.write(HttpAnswer{200, "text/plain", "ok", {}, {}});
     });
     const quint16 port = server->port();
 

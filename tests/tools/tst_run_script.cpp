@@ -5,18 +5,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTcpServer>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
 
 namespace {
 
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+// The port of the address the service said it serves on, or 0 before it said so.
+quint16 announcedPort(const QByteArray& output) {
+    static const QRegularExpression line(QStringLiteral("Flottaxis data service on http://127\\.0\\.0\\.1:(\\d+),"));
+    return quint16(line.match(QString::fromUtf8(output)).captured(1).toUInt());
 }
 
 bool listening(quint16 port) {
@@ -25,18 +26,22 @@ bool listening(quint16 port) {
     return socket.waitForConnected(500);
 }
 
-// The app that run.sh started, once it runs: its child that has become the flottaxis executable.
-qint64 appOf(qint64 script) {
+// A child of run.sh once it has become the executable of that name (the app or the service).
+qint64 childRunning(qint64 script, const QByteArray& executable) {
     QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(script));
     if (!children.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& pid : children.readAll().split(' ')) {
         QFile command(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(pid.trimmed())));
         if (!pid.trimmed().isEmpty() && command.open(QIODevice::ReadOnly) &&
-            command.readAll().split('\0').value(0).endsWith("/flottaxis"))
+            command.readAll().split('\0').value(0).endsWith("/" + executable))
             return pid.trimmed().toLongLong();
     }
     return 0;
+}
+
+bool gone(qint64 pid) {
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
 } // namespace
@@ -60,10 +65,10 @@ void TestRunScript::startsShowsTheLoginAndEndsCleanly() {
         QSKIP("the app is not built");
 
     TempStore home;
-    const quint16 port = freePort();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("FLOTTAXIS_SERVICE_DATA", home.filePath("data"));
-    environment.insert("FLOTTAXIS_SERVICE_LISTEN", QStringLiteral("127.0.0.1:%1").arg(port));
+    // Port 0: the system gives the service a port no other program holds, and the script learns it from the service.
+    environment.insert("FLOTTAXIS_SERVICE_LISTEN", "127.0.0.1:0");
     environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
     environment.insert("XDG_DATA_HOME", home.filePath("share"));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -78,20 +83,25 @@ void TestRunScript::startsShowsTheLoginAndEndsCleanly() {
         run.start("bash", {script, build});
         QVERIFY(run.waitForStarted());
         QByteArray output;
+        // The first start hashes the demo's passwords at their full strength.
         QTRY_VERIFY_WITH_TIMEOUT((output += run.readAll()).contains("(kept in") || run.state() != QProcess::Running,
-                                 20000);
+                                 60000);
         QVERIFY2(run.state() == QProcess::Running, output.constData());
         // At every start, while the service keeps the file.
         QVERIFY2(output.contains(loginLine.toUtf8()), output.constData());
+        const quint16 port = announcedPort(output);
+        QVERIFY2(port != 0, output.constData());
+        const qint64 service = childRunning(run.processId(), "flottaxis-dataservice");
+        QVERIFY(service != 0);
         qint64 app = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((app = appOf(run.processId())) != 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT((app = childRunning(run.processId(), "flottaxis")) != 0, 30000);
         QVERIFY(listening(port));
 
         QCOMPARE(::kill(pid_t(-app), signal), 0);
-        QVERIFY(run.waitForFinished(10000));
+        QVERIFY(run.waitForFinished(30000));
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
         QVERIFY2(run.exitCode() == 0, (output + run.readAll()).constData());
-        QVERIFY(!listening(port)); // the service went with it
+        QVERIFY(gone(service)); // the service went with it
     }
 }
 

@@ -2,6 +2,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/color_text.h"
 #include "core/theme/neumorphic_constants.h"
+#include "support/contrast.h"
 
 #include <QTest>
 
@@ -10,62 +11,143 @@
 using OptRgb = std::optional<quint32>;
 Q_DECLARE_METATYPE(OptRgb)
 
+namespace {
+const AppCustomTheme allThemes[] = {AppCustomTheme::white, AppCustomTheme::grey, AppCustomTheme::black,
+                                    AppCustomTheme::carbon};
+} // namespace
+
 class TestPalette : public QObject {
     Q_OBJECT
 
 private slots:
-    void themeValues() {
-        QCOMPARE(AppCustomThemes::toString(AppCustomTheme::carbon), QString("AppCustomTheme.carbon"));
-        QVERIFY(!AppCustomThemes::isDark(AppCustomTheme::grey));
-        QVERIFY(AppCustomThemes::isDark(AppCustomTheme::black));
-        QCOMPARE(AppTheme::forCustomTheme(AppCustomTheme::white).colorScheme.surface.rgba(), 0xFFECEADDu);
-        QCOMPARE(AppTheme::lightTheme().scaffoldBackground.rgba(), 0xFFF8F8F8u);
-        QVERIFY(AppTheme::blackTheme().colorScheme.dark);
-        QCOMPARE(CalendarColors::dragTargetHighlight().alpha(), 77);
-    }
-
-    void getters_data() {
+    // The four themes as the rest of the app reads them: the stored name, dark exactly for black and carbon and
+    // in agreement with the theme's data, and each theme's own base under every surface role.
+    void themes_data() {
         QTest::addColumn<AppCustomTheme>("theme");
-        QTest::addColumn<quint32>("base");
-        QTest::addColumn<quint32>("text");
-        QTest::addColumn<quint32>("subtitle");
-        QTest::addColumn<quint32>("icon");
-        QTest::addColumn<OptRgb>("light");
-        QTest::addColumn<OptRgb>("lightInset");
-        QTest::addColumn<quint32>("input");
-        QTest::addColumn<quint32>("toolbar");
-        QTest::addColumn<OptRgb>("adjusted");
-        const OptRgb none;
-        QTest::newRow("white") << AppCustomTheme::white << 0xFFECEADDu << 0xDD000000u << 0x8A000000u << 0xFF9E9E9Eu
-                               << none << none << 0xFFF5F4EEu << 0xFFF5F4EEu << none;
-        QTest::newRow("grey") << AppCustomTheme::grey << 0xFFE0E5ECu << 0xDD000000u << 0x8A000000u << 0xFF9E9E9Eu
-                              << none << none << 0xFFE9EFF3u << 0xFFE9EFF3u << none;
-        QTest::newRow("black") << AppCustomTheme::black << 0xFF2D2F33u << 0xFFFFFFFFu << 0xB3FFFFFFu << 0xFFFFFFFFu
-                               << OptRgb(0xFF4B4D52u) << OptRgb(0xFF25272Au) << 0xFF26282Bu << 0xFF26282Bu
-                               << OptRgb(0x59FFFFFFu);
-        QTest::newRow("carbon") << AppCustomTheme::carbon << 0xFF3E3C39u << 0xFFFFFFFFu << 0xB3FFFFFFu << 0xFFFFFFFFu
-                                << OptRgb(0x77FFFFFFu) << OptRgb(0xFF25272Au) << 0xFF33312Eu << 0xFF504D49u
-                                << OptRgb(0x59FFFFFFu);
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("white") << AppCustomTheme::white << "AppCustomTheme.white" << false;
+        QTest::newRow("grey") << AppCustomTheme::grey << "AppCustomTheme.grey" << false;
+        QTest::newRow("black") << AppCustomTheme::black << "AppCustomTheme.black" << true;
+        QTest::newRow("carbon") << AppCustomTheme::carbon << "AppCustomTheme.carbon" << true;
     }
 
-    void getters() {
+    void themes() {
+        QFETCH(AppCustomTheme, theme);
+        QFETCH(bool, dark);
+        QTEST(AppCustomThemes::toString(theme), "printed");
+        QCOMPARE(AppCustomThemes::fromName(AppCustomThemes::name(theme)), std::optional(theme));
+        QCOMPARE(AppCustomThemes::isDark(theme), dark);
+        const ThemeData t = AppTheme::forCustomTheme(theme);
+        QCOMPARE(t.dark, dark);
+        QCOMPARE(t.colorScheme.dark, dark);
+        const QColor base = AppCustomThemes::baseColor(theme);
+        QCOMPARE(base.alpha(), 255);
+        QCOMPARE(t.scaffoldBackground, base);
+        QCOMPARE(t.colorScheme.surface, base);
+        QCOMPARE(t.colorScheme.background, base);
+        QCOMPARE(NeumorphicConstants::getBaseColor(t), base);
+        // No two themes look alike.
+        for (AppCustomTheme other : allThemes)
+            if (other != theme)
+                QVERIFY(AppCustomThemes::baseColor(other) != base);
+    }
+
+    // Every text and icon colour of a theme on every surface it is drawn on, at a WCAG contrast ratio: the text at
+    // 7:1 (AAA); the subtitles at 3:1 (AA for large text), since the light themes' 54 % black, Material's secondary
+    // text, reaches 4.35:1 on their greys, short of the 4.5:1 of body text; the icons at 2:1, as the light themes'
+    // grey reaches only 2.1:1, under the 3:1 WCAG asks of a graphic that carries meaning. The widgets' palette, which
+    // the toolkit's own controls (lists, line edits) paint with, is held to 7:1 and its placeholder to 4.5:1.
+    void contentReadsOnEverySurface_data() {
+        QTest::addColumn<QColor>("content");
+        QTest::addColumn<QColor>("surface");
+        QTest::addColumn<double>("atLeast");
+        for (AppCustomTheme theme : allThemes) {
+            const ThemeData t = AppTheme::forCustomTheme(theme);
+            const QList<std::pair<const char*, QColor>> surfaces{
+                {"base", NeumorphicConstants::getBaseColor(t)},
+                {"input", NeumorphicConstants::getInputColor(t)},
+                {"toolbar", NeumorphicConstants::getToolbarColor(t)},
+                {"action bar", NeumorphicConstants::getActionBarColor(t)}};
+            const QList<std::tuple<const char*, QColor, double>> contents{
+                {"text", NeumorphicConstants::getTextColor(t), 7.0},
+                {"subtitle", NeumorphicConstants::getSubtitleColor(t), 3.0},
+                {"icon", NeumorphicConstants::getIconColor(t), 2.0}};
+            const QString name = AppCustomThemes::name(theme);
+            for (const auto& [what, colour, least] : contents)
+                for (const auto& [where, surface] : surfaces)
+                    QTest::addRow("%s: %s on %s", qPrintable(name), what, where) << colour << surface << least;
+            const QPalette p = t.toPalette();
+            QTest::addRow("%s: window text", qPrintable(name))
+                << p.color(QPalette::WindowText) << p.color(QPalette::Window) << 7.0;
+            QTest::addRow("%s: field text", qPrintable(name))
+                << p.color(QPalette::Text) << p.color(QPalette::Base) << 7.0;
+            QTest::addRow("%s: alternate row text", qPrintable(name))
+                << p.color(QPalette::Text) << p.color(QPalette::AlternateBase) << 7.0;
+            QTest::addRow("%s: button text", qPrintable(name))
+                << p.color(QPalette::ButtonText) << p.color(QPalette::Button) << 7.0;
+            QTest::addRow("%s: placeholder", qPrintable(name))
+                << p.color(QPalette::PlaceholderText) << p.color(QPalette::Base) << 4.5;
+        }
+    }
+
+    void contentReadsOnEverySurface() {
+        QFETCH(QColor, content);
+        QFETCH(QColor, surface);
+        QFETCH(double, atLeast);
+        QCOMPARE(surface.alpha(), 255);
+        const double ratio = Contrast::onSurface(content, surface);
+        QVERIFY2(ratio >= atLeast, qPrintable(QString("%1 on %2: %3:1, wanted %4:1")
+                                                  .arg(ColorText::toText(content), ColorText::toText(surface))
+                                                  .arg(ratio, 0, 'f', 2)
+                                                  .arg(atLeast)));
+    }
+
+    // A subtitle reads as the lesser line under its title, on every surface, and the dimmed text of an inactive
+    // resource as less than the text beside it, yet still tells itself from the board's base.
+    void secondaryTextRanksBelowTheText_data() {
+        QTest::addColumn<AppCustomTheme>("theme");
+        for (AppCustomTheme theme : allThemes)
+            QTest::newRow(qPrintable(AppCustomThemes::name(theme))) << theme;
+    }
+
+    void secondaryTextRanksBelowTheText() {
         QFETCH(AppCustomTheme, theme);
         const ThemeData t = AppTheme::forCustomTheme(theme);
-        auto opt = [](const std::optional<QColor>& c) { return c ? OptRgb(c->rgba()) : OptRgb(); };
-        QTEST(NeumorphicConstants::getBaseColor(t).rgba(), "base");
-        QTEST(NeumorphicConstants::getTextColor(t).rgba(), "text");
-        QTEST(NeumorphicConstants::getSubtitleColor(t).rgba(), "subtitle");
-        QTEST(NeumorphicConstants::getIconColor(t).rgba(), "icon");
-        QTEST(opt(NeumorphicConstants::getShadowLightColor(t)), "light");
-        QTEST(opt(NeumorphicConstants::getShadowLightColorInset(t)), "lightInset");
-        QTEST(NeumorphicConstants::getInputColor(t).rgba(), "input");
-        QTEST(NeumorphicConstants::getToolbarColor(t).rgba(), "toolbar");
-        QTEST(opt(NeumorphicConstants::getAdjustedShadowLightColor(t)), "adjusted");
-        // The action bar sits halfway between the base and the toolbar colour.
+        const QColor text = NeumorphicConstants::getTextColor(t);
+        for (const QColor& surface : {NeumorphicConstants::getBaseColor(t), NeumorphicConstants::getInputColor(t),
+                                      NeumorphicConstants::getToolbarColor(t)})
+            QVERIFY(Contrast::onSurface(NeumorphicConstants::getSubtitleColor(t), surface) <
+                    Contrast::onSurface(text, surface));
+        const QColor base = NeumorphicConstants::getBaseColor(t);
+        const double inactive = Contrast::onSurface(CalendarColors::inactiveText(), base);
+        QVERIFY2(inactive < Contrast::onSurface(text, base), qPrintable(QString::number(inactive)));
+        QVERIFY2(inactive >= 2.0, qPrintable(QString::number(inactive)));
+    }
+
+    // The cell under a dragged engagement lights up on every theme's board, and its cards still show through.
+    void dragTargetShowsOnEveryBoard_data() { secondaryTextRanksBelowTheText_data(); }
+
+    void dragTargetShowsOnEveryBoard() {
+        QFETCH(AppCustomTheme, theme);
+        const QColor highlight = CalendarColors::dragTargetHighlight();
+        QVERIFY(highlight.alpha() > 0 && highlight.alpha() < 128);
+        const double ratio = Contrast::onSurface(highlight, AppCustomThemes::baseColor(theme));
+        QVERIFY2(ratio >= 1.1, qPrintable(QString::number(ratio)));
+    }
+
+    // The action bar sits halfway between the base and the toolbar colour.
+    void actionBarIsHalfwayToTheToolbar_data() { secondaryTextRanksBelowTheText_data(); }
+
+    void actionBarIsHalfwayToTheToolbar() {
+        QFETCH(AppCustomTheme, theme);
+        const ThemeData t = AppTheme::forCustomTheme(theme);
         const QColor bar = NeumorphicConstants::getActionBarColor(t);
         const QColor base = NeumorphicConstants::getBaseColor(t), tool = NeumorphicConstants::getToolbarColor(t);
         QCOMPARE(bar.red(), (base.red() + tool.red()) / 2);
+        QCOMPARE(bar.green(), (base.green() + tool.green()) / 2);
         QCOMPARE(bar.blue(), (base.blue() + tool.blue()) / 2);
+        QCOMPARE(bar.alpha(), 255);
     }
 
     void parses_data() {

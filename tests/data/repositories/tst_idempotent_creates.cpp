@@ -294,7 +294,8 @@ QByteArray anotherRowOfTheTable(const QByteArray& body) {
 }
 
 FaultProxy::Fault replaced(int status, const QByteArray& reason, const QByteArray& type, const QByteArray& body) {
-    FaultProxy::Fault fault{FaultProxy::Kind::replaceAnswer};
+    FaultProxy::Fault fault;
+    fault.kind = FaultProxy::Kind::replaceAnswer;
     fault.answer = FaultProxy::answerOf(status, reason, type, body);
     return fault;
 }
@@ -317,7 +318,8 @@ QList<AnswerClass> answerClasses() {
     using First = AnswerClass::First;
     const auto kind = [](FaultProxy::Kind kind, int times = 1, int ms = 0, int bytes = 0) {
         return [=](const QString&) -> std::optional<FaultProxy::Fault> {
-            FaultProxy::Fault fault{kind};
+            FaultProxy::Fault fault;
+            fault.kind = kind;
             fault.times = times;
             fault.ms = ms;
             fault.bytes = bytes;
@@ -352,7 +354,8 @@ QList<AnswerClass> answerClasses() {
          First::unreadable},
         {"201 with another row of the table",
          [](const QString&) -> std::optional<FaultProxy::Fault> {
-             FaultProxy::Fault fault{FaultProxy::Kind::rewriteAnswer};
+             FaultProxy::Fault fault;
+             fault.kind = FaultProxy::Kind::rewriteAnswer;
              fault.rewrite = &anotherRowOfTheTable;
              return fault;
          },

@@ -408,6 +408,7 @@ private slots:
 
 private:
     std::vector<Session> _sessions;
+    Session _tips;
 };
 
 void TestWindowFrame::initTestCase() {
@@ -416,7 +417,12 @@ void TestWindowFrame::initTestCase() {
             QSKIP(qPrintable(QStringLiteral("%1 is not installed: no X server with a window manager to start the "
                                             "window under (tools/debian-packages.txt lists it)")
                                  .arg(QString::fromLatin1(tool))));
-    // The sessions wait far more than they work: all run at once, each on its own server.
+    // The sessions wait far more than they work: all run at once, each on its own server, the tooltips' too.
+    _tips.dir = std::make_unique<TempStore>();
+    _tips.process = std::make_unique<QProcess>();
+    _tips.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    _tips.process->start(QCoreApplication::applicationFilePath(),
+                         {QStringLiteral("--tips-session"), _tips.dir->path()});
     std::vector<Session>& sessions = _sessions;
     for (const Case& c : cases()) {
         Session s;
@@ -448,10 +454,7 @@ void TestWindowFrame::initTestCase() {
 // Under a window manager without a compositor, a pointer resting on a control shows its tooltip: in the page and in
 // a dialog over it, on a text cut to its room (the whole text) and on buttons.
 void TestWindowFrame::tooltipsShowOnHover() {
-    TempStore dir;
-    QProcess run;
-    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--tips-session"), dir.path()});
+    QProcess& run = *_tips.process;
     QVERIFY(run.waitForFinished(240000));
     const QString out = QString::fromUtf8(run.readAllStandardOutput());
     QVERIFY2(run.exitCode() == 0 && !out.contains(QStringLiteral("FAIL")), qPrintable(out));

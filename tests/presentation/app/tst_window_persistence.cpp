@@ -20,7 +20,7 @@
 
 namespace {
 using Displays = QList<WindowPersistence::Display>;
-const Displays oneFullHd{{QSize(1920, 1080), QPoint(0, 0)}};
+const Displays oneFullHd{{QSize(1920, 1080), QPoint(0, 0), std::nullopt}};
 
 } // namespace
 
@@ -167,14 +167,15 @@ void TestWindowPersistence::restore() {
 }
 
 void TestWindowPersistence::visibilityTest() {
-    const Displays two{{QSize(1920, 1080), QPoint(0, 0)}, {QSize(1280, 1024), std::nullopt}};
+    const Displays two{{QSize(1920, 1080), QPoint(0, 0), std::nullopt},
+                       {QSize(1280, 1024), std::nullopt, std::nullopt}};
     QVERIFY(WindowPersistence::isVisibleOn(QRectF(0, 0, 200, 200), oneFullHd));
     // The centre on the left/top edge counts, on the right/bottom edge does not.
     QVERIFY(WindowPersistence::isVisibleOn(QRectF(-100, -100, 200, 200), oneFullHd));
     QVERIFY(!WindowPersistence::isVisibleOn(QRectF(1820, 0, 200, 200), oneFullHd));
     QVERIFY(!WindowPersistence::isVisibleOn(QRectF(0, 980, 200, 200), oneFullHd));
     QVERIFY(WindowPersistence::isVisibleOn(QRectF(1000, 500, 200, 200), two));
-    const Displays right{{QSize(1280, 1024), QPoint(1920, 0)}};
+    const Displays right{{QSize(1280, 1024), QPoint(1920, 0), std::nullopt}};
     QVERIFY(WindowPersistence::isVisibleOn(QRectF(2000, 100, 400, 300), right));
     QVERIFY(!WindowPersistence::isVisibleOn(QRectF(100, 100, 400, 300), right));
 }

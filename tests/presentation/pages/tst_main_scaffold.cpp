@@ -167,8 +167,10 @@ private slots:
         ApiClient api;
         api.setRequestTimeout(std::chrono::milliseconds(500));
         CompanyRepository companies(api, t.db);
+        Company beta;
+        beta.companyName = QString("Beta");
         try {
-            awaitTask(companies.createCompany(Company{{.companyName = QString("Beta")}}));
+            awaitTask(companies.createCompany(beta));
         } catch (const std::exception&) {
         }
         QVERIFY(t.connectivity.service().isLogicallyOffline());

@@ -1,5 +1,6 @@
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
+#include "core/theme/color_text.h"
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/widgets/controls/app_neumorphic_switch.h"
 #include "presentation/widgets/controls/circle_icon_button.h"
@@ -8,6 +9,7 @@
 #include "presentation/widgets/controls/neumorphic_image_button.h"
 #include "presentation/widgets/controls/neumorphic_input_field.h"
 #include "presentation/widgets/painting/no_left_shadow_clipper.h"
+#include "support/contrast.h"
 #include "support/widget_theme_fixture.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
@@ -439,21 +442,42 @@ private slots:
         QCOMPARE(asked.count(), 1);
     }
 
-    void switchLightShadowPerTheme_data() {
+    // In every theme the switch's track is sunk into the page: its lower inner edge, lit by the theme's light shadow,
+    // lighter than its upper one in shade, and no glare. Off, on the theme's input colour, the depth reads plainly;
+    // on the accent colour the dark themes' light shadow is itself darker than the track, and only its direction
+    // reads.
+    void switchTrackIsSunkInEveryTheme_data() {
         QTest::addColumn<AppCustomTheme>("theme");
-        QTest::addColumn<quint32>("light");
-        QTest::newRow("white") << AppCustomTheme::white << 0xFFFFFFFFu;
-        QTest::newRow("grey") << AppCustomTheme::grey << 0xFFFFFFFFu;
-        QTest::newRow("black") << AppCustomTheme::black << 0xFF4B4D52u;
-        QTest::newRow("carbon") << AppCustomTheme::carbon << 0x77FFFFFFu;
+        QTest::addColumn<bool>("value");
+        QTest::addColumn<double>("depthAtLeast"); // lit edge against the shaded one
+        for (AppCustomTheme theme :
+             {AppCustomTheme::white, AppCustomTheme::grey, AppCustomTheme::black, AppCustomTheme::carbon})
+            for (bool value : {false, true})
+                QTest::addRow("%s, %s", qPrintable(AppCustomThemes::name(theme)), value ? "on" : "off")
+                    << theme << value << (value ? 1.05 : 1.2);
     }
 
-    void switchLightShadowPerTheme() {
+    void switchTrackIsSunkInEveryTheme() {
         QFETCH(AppCustomTheme, theme);
+        QFETCH(bool, value);
+        QFETCH(double, depthAtLeast);
         _theme.provider()->setTheme(theme);
-        AppNeumorphicSwitch sw(true);
-        QTEST(sw.lightShadowColor().rgba(), "light");
-        _theme.provider()->setTheme(AppCustomTheme::grey);
+        const auto back = qScopeGuard([this] { _theme.provider()->setTheme(AppCustomTheme::grey); });
+        AppNeumorphicSwitch sw(value);
+        sw.resize(sw.sizeHint());
+        const QImage image = sw.grab().toImage();
+        // The track's end away from the thumb, in the middle of its round cap, where the thumb's shadows fall short.
+        const double h = sw.switchHeight();
+        const double margin = (sw.height() - h) / 2;
+        const int x = int(value ? margin + h / 2 : margin + 1.5 * h);
+        const QColor shaded = image.pixelColor(x, int(margin + 1));
+        const QColor middle = image.pixelColor(x, int(margin + h / 2));
+        const QColor lit = image.pixelColor(x, int(margin + h - 2));
+        QCOMPARE(middle, sw.trackColor());
+        const QString seen = QString("shade %1, track %2, lit %3")
+                                 .arg(ColorText::toText(shaded), ColorText::toText(middle), ColorText::toText(lit));
+        QVERIFY2(Contrast::lighter(lit, shaded) && Contrast::ratio(lit, shaded) >= depthAtLeast, qPrintable(seen));
+        QVERIFY2(Contrast::ratio(lit, middle) <= 2.5, qPrintable(seen));
     }
 
     void imageButtonDepth() {

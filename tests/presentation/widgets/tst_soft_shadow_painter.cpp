@@ -1,6 +1,10 @@
 #include "core/providers/theme_provider.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/color_text.h"
+#include "core/theme/neumorphic_constants.h"
 #include "presentation/widgets/controls/neumorphic_container.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
+#include "support/contrast.h"
 #include "support/widget_theme_fixture.h"
 
 #include <QImage>
@@ -100,6 +104,8 @@ private slots:
     void anyChangeOfLookDrawsANewShadow_data();
     void anyChangeOfLookDrawsANewShadow();
     void aThemeChangeRepaintsAContainerWithTheNewShadows();
+    void everyThemesShadowsShowOnItsSurfaces_data();
+    void everyThemesShadowsShowOnItsSurfaces();
 
 private:
     WidgetThemeFixture _themes;
@@ -202,6 +208,61 @@ void TestSoftShadowPainter::aThemeChangeRepaintsAContainerWithTheNewShadows() {
     _themes.provider()->setTheme(AppCustomTheme::grey);
     QVERIFY(largestDifference(grey, carbon) > 8);
     QCOMPARE(largestDifference(carbon, carbonFresh), 0);
+}
+
+// Each of a theme's light shadows, as the painter lays it on each surface the controls stand on. A raised panel is
+// lit above and shaded below, outside its edges, and the two differ enough for the panel to stand out; an inset one
+// has its upper inner edge in shade, set off from the surface (the dark themes' inset light is a lesser shade, so
+// that the groove darkens all round). Nowhere is the lit edge a glare.
+void TestSoftShadowPainter::everyThemesShadowsShowOnItsSurfaces_data() {
+    QTest::addColumn<SoftShadowStyle>("style");
+    for (AppCustomTheme theme :
+         {AppCustomTheme::white, AppCustomTheme::grey, AppCustomTheme::black, AppCustomTheme::carbon}) {
+        const ThemeData t = AppTheme::forCustomTheme(theme);
+        const QList<std::pair<const char*, QColor>> surfaces{{"base", NeumorphicConstants::getBaseColor(t)},
+                                                             {"input", NeumorphicConstants::getInputColor(t)},
+                                                             {"toolbar", NeumorphicConstants::getToolbarColor(t)}};
+        const QList<std::tuple<const char*, std::optional<QColor>, double>> shadows{
+            {"raised", NeumorphicConstants::getShadowLightColor(t), 2},
+            {"raised, adjusted", NeumorphicConstants::getAdjustedShadowLightColor(t), 2},
+            {"inset", NeumorphicConstants::getShadowLightColorInset(t), -2}};
+        for (const auto& [what, light, depth] : shadows)
+            for (const auto& [where, surface] : surfaces) {
+                SoftShadowStyle style;
+                style.depth = depth;
+                style.color = surface;
+                style.lightShadow = light;
+                style.radius = 8;
+                QTest::addRow("%s: %s on %s", qPrintable(AppCustomThemes::name(theme)), what, where) << style;
+            }
+    }
+}
+
+void TestSoftShadowPainter::everyThemesShadowsShowOnItsSurfaces() {
+    QFETCH(SoftShadowStyle, style);
+    const bool raisedPanel = style.depth > 0;
+    const double extent = SoftShadowPainter::shadowExtent(style.depth) + 2;
+    const QRectF surface(QPointF(extent, extent), QSizeF(80, 40));
+    QImage page(QSize(int(surface.width() + 2 * extent), int(surface.height() + 2 * extent)),
+                QImage::Format_ARGB32_Premultiplied);
+    page.fill(style.color);
+    QPixmapCache::clear();
+    {
+        QPainter painter(&page);
+        SoftShadowPainter::paint(painter, surface, style);
+    }
+    const int x = int(surface.center().x());
+    const QColor lit = page.pixelColor(x, int(raisedPanel ? surface.top() - 2 : surface.bottom() - 2));
+    const QColor shaded = page.pixelColor(x, int(raisedPanel ? surface.bottom() + 2 : surface.top() + 1));
+    const QColor plain = page.pixelColor(surface.center().toPoint());
+    QCOMPARE(plain, style.color);
+    const QString seen = QString("shade %1, surface %2, lit %3")
+                             .arg(ColorText::toText(shaded), ColorText::toText(plain), ColorText::toText(lit));
+    if (raisedPanel)
+        QVERIFY2(Contrast::lighter(lit, shaded) && Contrast::ratio(lit, shaded) >= 1.2, qPrintable(seen));
+    else
+        QVERIFY2(Contrast::lighter(plain, shaded) && Contrast::ratio(shaded, plain) >= 1.05, qPrintable(seen));
+    QVERIFY2(Contrast::ratio(lit, plain) <= 2.5, qPrintable(seen));
 }
 
 QTEST_MAIN(TestSoftShadowPainter)

@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 using BoardFixture::Json;
 using BoardFixture::showBoard;
@@ -149,8 +150,20 @@ DragOutcome drag(PlanningBoardPage* board, int engagementId, int fromResource, c
         outcome.actionAfterDrop = board->action()->currentIndex();
         d->deleteLater();
     });
+    const QList<QTimer*> timers = grid->findChildren<QTimer*>();
+    QList<QTimer*> idle;
+    for (QTimer* timer : timers)
+        if (!timer->isActive())
+            idle << timer;
     QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, from);
-    // The card lifts after the long press; the whole drag runs inside the lift.
+    // The card lifts after the long press, timed by the one timer the press started; the test holds the press for
+    // that whole time at once. The whole drag runs inside the lift.
+    QList<QTimer*> pressTimers;
+    for (QTimer* timer : std::as_const(idle))
+        if (timer->isActive())
+            pressTimers << timer;
+    if (pressTimers.size() == 1)
+        pressTimers.first()->start(0);
     (void)waitUntil([&] { return outcome.started; });
     QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, from);
     BoardGrid::setDragRunner({});
@@ -565,16 +578,19 @@ void TestBoardDrop::noDropWhileAMoveRuns() {
     PageTestContext t(dropSeed());
     PlanningBoardPage* board = showBoard(t, true);
     QVERIFY(board);
-    t.service.faults().stall(EngagementRepository::resource, 1000);
+    // The move's write waits on the service until the second drag is over.
+    t.service.faults().hold("PUT", EngagementRepository::resource);
     const DragOutcome first = drag(board, 100, 1, kToday, 2, kToday.addDays(3));
     QVERIFY(first.dropAccepted);
     QVERIFY(first.movingAfterDrop);
+    QTRY_COMPARE_WITH_TIMEOUT(t.service.faults().heldCount("PUT", EngagementRepository::resource), 1, 30000);
     QVERIFY(board->state()->isMoving());
     // A second card onto the same vehicle and time while the first move waits: no cell takes it.
     const DragOutcome second = drag(board, 107, 1, kToday, 2, kToday.addDays(3));
     QVERIFY(second.started);
     QVERIFY(!second.hoverAccepted);
     QVERIFY(!second.dropAccepted);
+    t.service.faults().release();
     QVERIFY(moveEnded(board));
     t.service.faults().clear();
     QCOMPARE(startOf(t, 100), stamp(kToday.addDays(3), 8));
@@ -618,14 +634,16 @@ void TestBoardDrop::moveShowsProgressInEveryWidth() {
     BoardMoveBar* bar = board->view()->moveBar();
     QVERIFY(!bar->isVisible());
     // The move's write waits on the service: the sign must show meanwhile.
-    t.service.faults().stall(EngagementRepository::resource, 1500); // well under the requests' time-out
+    t.service.faults().hold("PUT", EngagementRepository::resource);
     const DragOutcome outcome = drag(board, 100, 1, kToday, 2, kToday.addDays(3));
     QVERIFY(outcome.dropAccepted);
+    QTRY_COMPARE_WITH_TIMEOUT(t.service.faults().heldCount("PUT", EngagementRepository::resource), 1, 30000);
     QVERIFY(board->state()->isMoving());
     QVERIFY(bar->isVisible());
     QCOMPARE(bar->geometry(), QRect(0, 0, board->view()->width(), BoardMoveBar::barHeight));
     QVERIFY(bar->mapTo(board, QPoint(0, 0)).y() >= 0 && board->rect().contains(bar->mapTo(board, QPoint(0, 0))));
     QCOMPARE(board->action()->currentIndex(), 1);
+    t.service.faults().release();
     QVERIFY(moveEnded(board));
     t.service.faults().clear();
     // Gone with the reload, which shows the board again.
