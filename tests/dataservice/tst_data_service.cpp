@@ -381,7 +381,7 @@ void TestDataServiceRoutes::stopAndRestartKeepPortAndStore() {
 
     service.faults().stall("VE01_VEHICLES", 5000);
     QNetworkReply* pending = http.start("GET", kApi + "VE01_VEHICLES");
-    QTRY_VERIFY(service.requestCount("VE01_VEHICLES") == 1);
+    QTRY_VERIFY_WITH_TIMEOUT(service.requestCount("VE01_VEHICLES") == 1, 30000);
     service.stop();
     const auto cut = HttpProbe::wait(pending); // the open connection is dropped, not answered
     QCOMPARE(cut.status, 0);

@@ -43,7 +43,7 @@ public:
 //
 //     PageTestContext t(seed);
 //     t.show(PageFactory::homePage(t.context, employee));
-//     QTRY_COMPARE(t.navigator().currentPage()->routeName(), QString("HomePage"));
+//     QTRY_COMPARE_WITH_TIMEOUT(t.navigator().currentPage()->routeName(), QString("HomePage"), 30000);
 //     QCOMPARE(t.notices().historyTexts(), QStringList{...});
 class PageTestContext {
 public:

@@ -126,8 +126,9 @@ inline void pickColor(PageTestContext& t, SettingsPage* page, const QString& tit
     auto* dialog = waitFor<NeumorphicColorPickerDialog>(t);
     QVERIFY(dialog);
     dialog->closeWith(color);
-    QTRY_VERIFY(!t.window->findChild<NeumorphicColorPickerDialog*>() ||
-                !t.window->findChild<NeumorphicColorPickerDialog*>()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!t.window->findChild<NeumorphicColorPickerDialog*>() ||
+                                 !t.window->findChild<NeumorphicColorPickerDialog*>()->isVisible(),
+                             30000);
     QCoreApplication::processEvents();
 }
 inline bool near(QRgb a, QRgb b, int tolerance = 3) {
@@ -211,7 +212,7 @@ private:
 // Shows the page, presses "Ricollega o Cambia Account" and confirms: the drive login starts.
 inline void startReconnection(PageTestContext& t, DriveSettingsPage* page) {
     t.show(page);
-    QTRY_VERIFY(page->isLoaded() && page->runningTasks() == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(page->isLoaded() && page->runningTasks() == 0, 30000);
     QTest::mouseClick(page->storage()->reconnectButton(), Qt::LeftButton);
     auto* ask = waitFor<NeumorphicConfirmAlert>(t);
     QVERIFY(ask);

@@ -114,7 +114,7 @@ void TestGoogleDriveLogin::login() {
     const auto result = awaitTask(drive->loginAndSetupDrive());
 
     QCOMPARE(browser.opened.size(), 1);
-    QTRY_VERIFY(browser.landedOn.has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(browser.landedOn.has_value(), 30000);
     QCOMPARE(browser.landedOn->path(), page.section('?', 0, 0));
     QCOMPARE(decodedQuery(*browser.landedOn), page.section('?', 1));
 

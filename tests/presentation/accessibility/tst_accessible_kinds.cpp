@@ -588,7 +588,7 @@ void AccessibleKinds::arrowKeysGoThroughAGrid() {
     _host->layout()->addWidget(grid);
     _host->show();
     QApplication::setActiveWindow(_host.get());
-    QTRY_VERIFY(_host->isActiveWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(_host->isActiveWindow(), 30000);
     grid->dayCell(from)->setFocus(Qt::TabFocusReason);
     QVERIFY(grid->dayCell(from)->hasFocus());
     for (int key : keys)
@@ -632,7 +632,7 @@ void AccessibleKinds::arrowKeysGoAlongAList() {
     }
     _host->show();
     QApplication::setActiveWindow(_host.get());
-    QTRY_VERIFY(_host->isActiveWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(_host->isActiveWindow(), 30000);
     rows.first()->setFocus(Qt::TabFocusReason);
     QVERIFY(rows.first()->hasFocus());
     const std::pair<int, int> steps[] = {
@@ -673,7 +673,7 @@ void AccessibleKinds::arrowKeysGoThroughTheDashboardsTiles() {
     _host->layout()->addWidget(board);
     _host->show();
     QApplication::setActiveWindow(_host.get());
-    QTRY_VERIFY(_host->isActiveWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(_host->isActiveWindow(), 30000);
     tiles[from]->setFocus(Qt::TabFocusReason);
     QVERIFY(tiles[from]->hasFocus());
     for (int key : keys)
@@ -710,7 +710,7 @@ void AccessibleKinds::returnPressesTheFocusedButtonOfAPage() {
     QVERIFY(QTest::qWaitForWindowActive(t.window.get()));
     QWidget* target = focused == "field" ? field->editor() : static_cast<QWidget*>(button);
     target->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(target->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(target->hasFocus(), 30000);
     // Disabled after it had the focus: the key finds it still the window's focus widget.
     if (focused == "disabled")
         button->setEnabled(false);

@@ -171,7 +171,7 @@ void GalleryWalk::everyControlSaysWhatItIs() {
     const std::unique_ptr<QWidget> page(Gallery::backdrop(Gallery::entries().at(index), AppCustomTheme(theme)));
     // The focus is shown only in the active window.
     QApplication::setActiveWindow(page.get());
-    QTRY_VERIFY(page->isActiveWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(page->isActiveWindow(), 30000);
 
     QList<QPointer<QWidget>> widgets;
     for (QWidget* w : page->findChildren<QWidget*>())

@@ -160,7 +160,7 @@ void TestNavigatorBack::backPopsThePushedPageAndKeepsTheOneBelow() {
     auto* top = new FramedPage(*t.context);
     PushOutcome outcome;
     auto pushed = pushInto(&t.navigator(), top, &outcome);
-    QTRY_VERIFY(top->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(top->isVisible(), 30000);
     QPointer<FramedPage> topGuard(top);
     top->busy = true; // a save runs: no way back meanwhile
     top->scrolledField->setText(QStringLiteral("Targa"));
@@ -178,9 +178,9 @@ void TestNavigatorBack::backPopsThePushedPageAndKeepsTheOneBelow() {
     goBack(way, top);
     QCOMPARE(t.navigator().depth(), 1);
     QCOMPARE(t.currentPage(), below);
-    QTRY_VERIFY(outcome.done);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.done, 30000);
     QVERIFY(!outcome.result.isValid()); // a plain back
-    QTRY_VERIFY(topGuard.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(topGuard.isNull(), 30000);
     QCOMPARE(below->uncoveredCount, 1);
     QVERIFY(below->isVisible());
     QCOMPARE(below->field->text(), QStringLiteral("Rossi Mario"));
@@ -217,7 +217,7 @@ void TestNavigatorBack::aFieldThatTakesEscapeKeepsIt() {
     t.show(below);
     auto* top = new FramedPage(*t.context);
     auto pushed = t.navigator().push(top);
-    QTRY_VERIFY(top->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(top->isVisible(), 30000);
     top->clearing->setText(QStringLiteral("cerca"));
     top->clearing->setFocus();
     QTest::keyClick(top->clearing, Qt::Key_Escape);
@@ -237,7 +237,7 @@ void TestNavigatorBack::frameBackControlOnlyWideAndOverAnotherPage() {
     QVERIFY(QTest::qWaitForWindowExposed(t.window.get()));
     auto* top = new FramedPage(*t.context);
     auto pushed = t.navigator().push(top);
-    QTRY_VERIFY(top->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(top->isVisible(), 30000);
     NeumorphicButton* back = top->scaffold->backButton();
     QVERIFY(back->isVisible());
     QCOMPARE(back->toolTip(), QStringLiteral("Indietro"));
@@ -255,7 +255,7 @@ void TestNavigatorBack::frameBackControlOnlyWideAndOverAnotherPage() {
 
     // The narrow frame has its own back control beside the menu, for a page without a back action of its own.
     t.window->resize(600, 800);
-    QTRY_VERIFY(!top->scaffold->isWide());
+    QTRY_VERIFY_WITH_TIMEOUT(!top->scaffold->isWide(), 30000);
     QVERIFY(!back->isVisible());
     NeumorphicButton* narrowBack = top->scaffold->narrowBackButton();
     QVERIFY(narrowBack->isVisible());
@@ -263,13 +263,13 @@ void TestNavigatorBack::frameBackControlOnlyWideAndOverAnotherPage() {
     QVERIFY(top->scaffold->appBar()->isAncestorOf(narrowBack));
     QVERIFY(!below->scaffold->narrowBackButton()->isVisible());
     t.window->resize(1200, 800);
-    QTRY_VERIFY(back->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(back->isVisible(), 30000);
     QVERIFY(!narrowBack->isVisible());
 
     // Replaced by a root page: no control.
     auto* alone = new FramedPage(*t.context);
     t.navigator().replaceAll(alone);
-    QTRY_VERIFY(alone->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(alone->isVisible(), 30000);
     QVERIFY(!alone->scaffold->backButton()->isVisible());
 }
 

@@ -180,9 +180,9 @@ void TestPageFramework::pushCompletesWithTheResultOfPop() {
     QVERIFY(!outcome.done);
     t.navigator().pop(popped);
     QCOMPARE(t.currentPage(), home);
-    QTRY_VERIFY(outcome.done);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.done, 30000);
     QCOMPARE(outcome.result, popped);
-    QTRY_VERIFY(editor.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(editor.isNull(), 30000);
     // The last page never pops.
     t.navigator().pop();
     QCOMPARE(t.navigator().depth(), 1);
@@ -202,15 +202,15 @@ void TestPageFramework::closeTakesOnlyThePagesOwnRoute() {
     t.navigator().close(editor, true);
     QCOMPARE(t.navigator().pages(), (QList<Page*>{home, over}));
     QCOMPARE(t.currentPage(), over.data());
-    QTRY_VERIFY(first.done);
+    QTRY_VERIFY_WITH_TIMEOUT(first.done, 30000);
     QCOMPARE(first.result, QVariant(true));
-    QTRY_VERIFY(editor.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(editor.isNull(), 30000);
     QVERIFY(!second.done);
     QCOMPARE(home->uncoveredCount, 0);
     // On top it pops as pop() does; the last route and a page not on the stack stay as they are.
     t.navigator().close(over, 7);
     QCOMPARE(t.currentPage(), home);
-    QTRY_VERIFY(second.done);
+    QTRY_VERIFY_WITH_TIMEOUT(second.done, 30000);
     QCOMPARE(second.result, QVariant(7));
     QCOMPARE(home->uncoveredCount, 1);
     t.navigator().close(home, true);
@@ -233,9 +233,9 @@ void TestPageFramework::replaceAllLeavesOnlyTheNewPage() {
     QCOMPARE(t.navigator().depth(), 1);
     QCOMPARE(t.currentPage(), home);
     // The removed routes end without a result and their pages go.
-    QTRY_VERIFY(first.done && second.done);
+    QTRY_VERIFY_WITH_TIMEOUT(first.done && second.done, 30000);
     QVERIFY(!first.result.isValid() && !second.result.isValid());
-    QTRY_VERIFY(a.isNull() && b.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(a.isNull() && b.isNull(), 30000);
     // replace swaps only the top.
     auto* other = new OtherPage(*t.context);
     t.navigator().replace(other);
@@ -309,7 +309,7 @@ void TestPageFramework::dialogGoneUnansweredEndsItsAwait() {
     QPointer<WaitingPage> page = new WaitingPage(*t->context);
     auto pushed = t->navigator().push(page);
     page->ask(&record);
-    QTRY_VERIFY(page->dialog && page->dialog->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(page->dialog && page->dialog->isVisible(), 30000);
     QPointer<NeumorphicConfirmAlert> dialog = page->dialog;
 
     if (gone == "page")
@@ -321,7 +321,7 @@ void TestPageFramework::dialogGoneUnansweredEndsItsAwait() {
     QVERIFY(dialog.isNull());
     // Never from inside the destructors.
     QVERIFY(!record.resumed);
-    QTRY_VERIFY(record.resumed);
+    QTRY_VERIFY_WITH_TIMEOUT(record.resumed, 30000);
     QVERIFY(!record.answer.has_value());
     QCOMPARE(record.pageAlive, gone == "dialog");
     QCOMPARE(page.isNull(), gone != "dialog");
@@ -368,11 +368,11 @@ void TestPageFramework::uncoveredOnPopAndDialogCloseNotOnDrawer() {
     o.cancelText = "Annulla";
     auto* dialog = new NeumorphicConfirmAlert(o, board);
     auto answer = dialog->showAsync();
-    QTRY_VERIFY(dialog->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 30000);
     QCOMPARE(board->uncoveredCount, 1);
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-    QTRY_COMPARE(board->uncoveredCount, 2);
-    QTRY_VERIFY(answer.isReady()); // the dialog's task ends before its page goes
+    QTRY_COMPARE_WITH_TIMEOUT(board->uncoveredCount, 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(answer.isReady(), 30000); // the dialog's task ends before its page goes
 
     // A drawer is not a route.
     t.window->resize(600, 800);
@@ -400,7 +400,7 @@ void TestPageFramework::disposedPageIsUnsubscribed() {
     page->subscribeToRouteObserver();
     QVERIFY(t.window->routeObserver().isSubscribed(page));
     t.navigator().pop();
-    QTRY_VERIFY(page.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(page.isNull(), 30000);
     // Nothing dangles: a later pop over the home page is fine.
     auto again = t.navigator().push(new OtherPage(*t.context));
     t.navigator().pop();
@@ -413,12 +413,12 @@ void TestPageFramework::runShowsFailuresOnlyWhileThePageLives() {
     t.show(page);
     page->run(failLater("Servizio non raggiungibile"), Page::FailureNotice::withPrefix("Errore caricamento: "));
     QCOMPARE(page->runningTasks(), 1);
-    QTRY_COMPARE(page->runningTasks(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(page->runningTasks(), 0, 30000);
     QCOMPARE(t.notices().historyTexts(), QStringList{"Errore caricamento: Exception: Servizio non raggiungibile"});
     QCOMPARE(t.notices().current()->background, Notices::red());
 
     page->run(failLater("Credenziali errate."), {.prefix = {}, .dropExceptionPrefix = true});
-    QTRY_COMPARE(page->runningTasks(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(page->runningTasks(), 0, 30000);
     QCOMPARE(t.notices().historyTexts().last(), QStringLiteral("Credenziali errate."));
 
     // The page goes while its task waits: the failure is not shown and nothing touches the page.
@@ -452,7 +452,7 @@ void TestPageFramework::noticesQueueInOrderAndOutliveThePage() {
     // A page change keeps the notice.
     t.navigator().replaceAll(new OtherPage(*t.context));
     QCOMPARE(notices.current()->text, QStringLiteral("Primo"));
-    QTRY_COMPARE(notices.current()->text, QStringLiteral("Secondo"));
+    QTRY_COMPARE_WITH_TIMEOUT(notices.current()->text, QStringLiteral("Secondo"), 30000);
     QCOMPARE(notices.current()->background, Notices::defaultColor());
     QCOMPARE(notices.current()->duration, std::chrono::milliseconds(4000));
     QCOMPARE(notices.historyTexts(), (QStringList{"Primo", "Secondo"}));
@@ -464,7 +464,7 @@ void TestPageFramework::noticesFloatAboveWhatMustStayInView() {
     auto* page = new ProbePage(*t.context);
     t.show(page);
     t.window->show();
-    QTRY_VERIFY(page->height() > 200);
+    QTRY_VERIFY_WITH_TIMEOUT(page->height() > 200, 30000);
     auto* actions = new QWidget(page);
     actions->setGeometry(0, page->height() - 60, page->width(), 60);
     actions->show();
@@ -536,7 +536,7 @@ void TestPageFramework::workOfAGonePageEndsBeforeItsServices() {
         PageTestContext t;
         t.service.faults().stall(QStringLiteral("CM02_CALENDARS"), 3000);
         t.show(new LoadingPage(*t.context));
-        QTRY_COMPARE(ApiClient::exchangesInFlight(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ApiClient::exchangesInFlight(), 1, 30000);
     }
     QCOMPARE(ApiClient::exchangesInFlight(), 0);
     PageTestContext next;

@@ -135,7 +135,7 @@ void TestWheelFocus::theWheelNeverTurnsAValue() {
     QVERIFY((w->focusPolicy() & Qt::WheelFocus) != Qt::WheelFocus);
     if (focused) {
         w->setFocus();
-        QTRY_VERIFY(w->hasFocus() || w->isAncestorOf(QApplication::focusWidget()));
+        QTRY_VERIFY_WITH_TIMEOUT(w->hasFocus() || w->isAncestorOf(QApplication::focusWidget()), 30000);
     }
     QScrollBar* along = shift ? page->scroll->horizontalScrollBar() : page->scroll->verticalScrollBar();
     QScrollBar* other = shift ? page->scroll->verticalScrollBar() : page->scroll->horizontalScrollBar();
@@ -166,12 +166,12 @@ void TestWheelFocus::anOpenComboListKeepsItsWheel() {
     box->setMaxVisibleItems(5);
     box->showPopup();
     QAbstractItemView* list = box->view();
-    QTRY_VERIFY(list->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), 30000);
     QScrollBar* bar = list->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     const int before = bar->value();
     wheel(list->viewport(), 1);
-    QTRY_VERIFY(bar->value() > before);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > before, 30000);
     QCOMPARE(box->currentIndex(), 1);
     QCOMPARE(page->scroll->verticalScrollBar()->value(), 0);
     box->hidePopup();

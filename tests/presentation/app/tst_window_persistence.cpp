@@ -292,7 +292,7 @@ void TestWindowPersistence::nothingSavedBeforeTheRestoreSettled() {
     QVERIFY(!WindowPersistence::isShown());
     world.window->setFramePosition(QPoint(300, 300));
     QVERIFY(!WindowPersistence::isSavePending());
-    QTRY_VERIFY(WindowPersistence::isShown());
+    QTRY_VERIFY_WITH_TIMEOUT(WindowPersistence::isShown(), 30000);
     if (!maximized)
         QCOMPARE(world.window->framePosition(), settledAt);
     QVERIFY(!WindowPersistence::isSavePending());

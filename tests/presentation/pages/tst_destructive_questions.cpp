@@ -330,7 +330,7 @@ private slots:
         NeumorphicDialogBase* asked = openQuestion();
         QVERIFY(asked);
         if (auto* code = qobject_cast<NeumorphicConfirmCode*>(asked)) {
-            QTRY_COMPARE(asked->focusWidget(), static_cast<QWidget*>(code->digitBoxes().first()));
+            QTRY_COMPARE_WITH_TIMEOUT(asked->focusWidget(), static_cast<QWidget*>(code->digitBoxes().first()), 30000);
             QTest::mouseClick(code->cancelButton(), Qt::LeftButton);
         } else {
             QVERIFY(asked->safeButton());

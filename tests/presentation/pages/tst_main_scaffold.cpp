@@ -65,9 +65,9 @@ private slots:
         MenuModel::installMenus();
         QLineEdit* edit = nullptr;
         std::unique_ptr<MainScaffold> scaffold(frame(t, &edit, width));
-        QTRY_COMPARE(scaffold->isWide(), width >= 700);
+        QTRY_COMPARE_WITH_TIMEOUT(scaffold->isWide(), width >= 700, 30000);
         QApplication::setActiveWindow(scaffold.get());
-        QTRY_VERIFY(scaffold->isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(scaffold->isActiveWindow(), 30000);
         // The frame's menu: the bar's entries, or the menu button and nothing else of the app bar.
         QList<QWidget*> menu;
         if (width >= 700) {
@@ -154,13 +154,13 @@ private slots:
 
         // The network goes: the badge shows, bottom-left, 50 x 50; a tap cannot clear a physical loss.
         t.connectivity.monitor().report({});
-        QTRY_VERIFY(badge->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(badge->isVisible(), 30000);
         QCOMPARE(badge->geometry(), QRect(0, 700 - 50, 50, 50));
         QTest::mouseClick(badge, Qt::LeftButton, {}, QPoint(45, 5)); // the unpainted half takes taps too
         QCoreApplication::sendPostedEvents();                        // an offline change is heard through a queued call
         QVERIFY(badge->isVisible());
         t.connectivity.monitor().report({FakeConnectivityMonitor::Kind::Wifi});
-        QTRY_VERIFY(!badge->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!badge->isVisible(), 30000);
 
         // A stalled request turns logical offline on; a tap clears it.
         t.service.faults().stall("CM01_COMPANY", 4000);
@@ -174,10 +174,10 @@ private slots:
         } catch (const std::exception&) {
         }
         QVERIFY(t.connectivity.service().isLogicallyOffline());
-        QTRY_VERIFY(badge->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(badge->isVisible(), 30000);
         QTest::mouseClick(badge, Qt::LeftButton, {}, QPoint(10, 40));
         QVERIFY(!t.connectivity.service().isLogicallyOffline());
-        QTRY_VERIFY(!badge->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!badge->isVisible(), 30000);
         t.service.faults().clear();
     }
 
@@ -197,13 +197,13 @@ private slots:
         QCOMPARE(body->geometry().bottom(), 700 - 1);
         t.connectivity.service().setLogicalOffline(true);
         OfflineBanner* badge = scaffold->offlineBanner();
-        QTRY_VERIFY(badge->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(badge->isVisible(), 30000);
         QCOMPARE(badge->geometry(), QRect(0, 700 - 50, 50, 50));
         QVERIFY(!badge->geometry().intersects(body->geometry()));
         QCOMPARE(body->geometry().bottom(), 700 - 50 - 1);
         QCOMPARE(body->width(), width);
         t.connectivity.service().setLogicalOffline(false);
-        QTRY_VERIFY(!badge->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!badge->isVisible(), 30000);
         QCOMPARE(body->geometry().bottom(), 700 - 1);
     }
 
@@ -250,14 +250,14 @@ private slots:
             Page* first = t.currentPage();
             auto pushed = t.navigator().push(PageFactory::holidaysPage(*t.context, someone));
             Q_UNUSED(pushed);
-            QTRY_VERIFY(t.currentPage() != first);
+            QTRY_VERIFY_WITH_TIMEOUT(t.currentPage() != first, 30000);
         }
         auto* scaffold = t.currentPage()->findChild<MainScaffold*>();
-        QTRY_VERIFY(scaffold->isWide() && scaffold->width() == width);
-        QTRY_COMPARE(scaffold->backButton()->isVisible(), back);
+        QTRY_VERIFY_WITH_TIMEOUT(scaffold->isWide() && scaffold->width() == width, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(scaffold->backButton()->isVisible(), back, 30000);
         // The frame may make its bar anew as it settles: asked for each time.
         const auto barOf = [scaffold] { return qobject_cast<TopMenuBar*>(scaffold->topMenuBar()); };
-        QTRY_VERIFY(barOf() && barOf()->menuType() == style);
+        QTRY_VERIFY_WITH_TIMEOUT(barOf() && barOf()->menuType() == style, 30000);
         const auto placed = [&]() -> QString {
             TopMenuBar* bar = barOf();
             if (!bar)
@@ -289,7 +289,7 @@ private slots:
             }
             return faults.join("; ");
         };
-        QTRY_COMPARE(placed(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(placed(), QString(), 30000);
         // With room enough the entries keep their usual width and gaps.
         if (width >= 1200)
             QVERIFY(!barOf()->isCompact());

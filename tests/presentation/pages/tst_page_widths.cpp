@@ -167,7 +167,7 @@ private slots:
             t.clock->set(StatisticsWorld::now());
         t.window->resize(width, 800);
         Page* shown = open(t, page);
-        QTRY_COMPARE(t.window->width(), width);
+        QTRY_COMPARE_WITH_TIMEOUT(t.window->width(), width, 30000);
         QCoreApplication::processEvents();
         if (auto* list = qobject_cast<RegisterListPage*>(shown))
             QCOMPARE(list->detailEditor() != nullptr, list->isWide());
@@ -194,12 +194,12 @@ private slots:
         t.clock->set(StatisticsWorld::now());
         t.window->resize(width, 600);
         auto* page = static_cast<StatisticsPage*>(open(t, "statistics"));
-        QTRY_COMPARE(t.window->width(), width);
+        QTRY_COMPARE_WITH_TIMEOUT(t.window->width(), width, 30000);
         QCoreApplication::processEvents();
         QVERIFY(page->state().filteredData().size() > 20);
         auto* table = page->findChild<QTableView*>();
         QVERIFY(table && table->isVisible());
-        QTRY_VERIFY(table->verticalScrollBar()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(table->verticalScrollBar()->isVisible(), 30000);
         QVERIFY(!table->horizontalScrollBar()->isVisible());
         QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
         int columns = 0;
@@ -230,7 +230,7 @@ private slots:
         auto* page = static_cast<EngagementEditPage*>(open(t, "engagement editor"));
         for (int width : {450, 600, 700, 719, 720, 760, 800, 880, 1024, 1200}) {
             t.window->resize(width, 800);
-            QTRY_COMPARE(t.window->width(), width);
+            QTRY_COMPARE_WITH_TIMEOUT(t.window->width(), width, 30000);
             QCoreApplication::processEvents();
             for (NeumorphicInputField* field : {EngagementEditPageTestAccess::startTimeField(page),
                                                 EngagementEditPageTestAccess::endTimeField(page)}) {

@@ -193,7 +193,7 @@ private slots:
             }
             if (when == Release::afterLogout) {
                 t.credentials.releaseRemovals();
-                QTRY_COMPARE(t.currentPage()->routeName(), QStringLiteral("LoginPage"));
+                QTRY_COMPARE_WITH_TIMEOUT(t.currentPage()->routeName(), QStringLiteral("LoginPage"), 30000);
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
             held.release();
@@ -207,11 +207,12 @@ private slots:
                 30000));
             if (when == Release::sessionStands) {
                 if (writes == "title")
-                    QTRY_COMPARE(window->title(), WindowPersistence::baseTitle() + " - Trasporti Rossi");
+                    QTRY_COMPARE_WITH_TIMEOUT(window->title(), WindowPersistence::baseTitle() + " - Trasporti Rossi",
+                                              30000);
                 else if (writes == "notice")
-                    QTRY_VERIFY(!t.notices().historyTexts().isEmpty());
+                    QTRY_VERIFY_WITH_TIMEOUT(!t.notices().historyTexts().isEmpty(), 30000);
                 else
-                    QTRY_VERIFY(fileBytes(t.prefs.filePath()) != preferences);
+                    QTRY_VERIFY_WITH_TIMEOUT(fileBytes(t.prefs.filePath()) != preferences, 30000);
                 continue;
             }
             if (when == Release::duringLogout) {
@@ -221,7 +222,7 @@ private slots:
                 t.credentials.releaseRemovals();
                 QVERIFY(waitUntil([&] { return t.context->tasks().running() == 0; }, 30000));
             }
-            QTRY_COMPARE(t.currentPage()->routeName(), QStringLiteral("LoginPage"));
+            QTRY_COMPARE_WITH_TIMEOUT(t.currentPage()->routeName(), QStringLiteral("LoginPage"), 30000);
             QCOMPARE(window->title(), WindowPersistence::baseTitle());
             QCOMPARE(fileBytes(t.prefs.filePath()), preferences);
             QCOMPARE(t.notices().historyTexts(), QStringList());

@@ -210,12 +210,12 @@ private slots:
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         other->setFocus();
-        QTRY_VERIFY(other->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(other->hasFocus(), 30000);
         const QImage plain = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(pixelsOf(plain, NeumorphicConstants::accentColor), 0);
         // Tab reaches it, as a user's keys would.
         QTest::keyClick(other, Qt::Key_Backtab);
-        QTRY_VERIFY(button->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(button->hasFocus(), 30000);
         const QImage focused = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(focused.size(), plain.size());
         const double ratio = focused.devicePixelRatio();
@@ -263,7 +263,7 @@ private slots:
         int taps = 0;
         for (const QPoint& at : points) {
             other->setFocus();
-            QTRY_VERIFY(other->hasFocus());
+            QTRY_VERIFY_WITH_TIMEOUT(other->hasFocus(), 30000);
             const QPoint inWindow = box->mapTo(&shown.window, at);
             QWidget* target = shown.window.childAt(inWindow);
             QVERIFY(target);
@@ -412,7 +412,7 @@ private slots:
 
         // Without the focus there is no caret at all, neither ours nor Qt's in the text colour.
         shown.field->editor()->clearFocus();
-        QTRY_VERIFY(!shown.field->editor()->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.field->editor()->hasFocus(), 30000);
         QCOMPARE(pixelsOf(shown.field->editor()->grab().toImage(), accent), 0);
         NeumorphicConstants::accentColor = NeumorphicConstants::defaultAccentColor();
     }

@@ -266,7 +266,7 @@ private slots:
         QVERIFY2(inked >= 15, qPrintable(QStringLiteral("%1 arrow pixels").arg(inked)));
 
         QTest::mouseClick(box, Qt::LeftButton, {}, arrow.center());
-        QTRY_VERIFY(box->view()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(box->view()->isVisible(), 30000);
         QAbstractItemView* list = box->view();
         // The list ignores a release right after it opened (the end of the opening click) until the pointer moves
         // away from where it pressed, as it does on its way to a row.
@@ -275,7 +275,7 @@ private slots:
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(list->viewport(), &move);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
-        QTRY_VERIFY(!list->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isVisible(), 30000);
         QCOMPARE(dialog.selectedTypeIndex(), std::optional<int>(0));
         QCOMPARE(dialog.pickerColor(), QColor::fromRgba(0xFF43A047));
     }

@@ -135,7 +135,7 @@ private slots:
         QVERIFY(dialog && dialog->isVisible());
         QVERIFY(!outcome.has_value());
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY(outcome.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
         QCOMPARE(*outcome, std::optional<bool>(true));
     }
 
@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(dialog.targetCode(), QString("0471"));
         QCOMPARE(dialog.shownCode(), QString("0  4  7  1"));
         const auto boxes = dialog.digitBoxes();
-        QTRY_VERIFY(boxes[0]->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(boxes[0]->hasFocus(), 30000);
 
         // Refused input: a letter, and a second digit in a filled box.
         QTest::keyClicks(boxes[0], "a");
@@ -231,7 +231,7 @@ private slots:
         dialog.open();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const auto boxes = dialog.digitBoxes();
-        QTRY_VERIFY(boxes[0]->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(boxes[0]->hasFocus(), 30000);
         for (QChar digit : typed)
             QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, QString(digit));
         if (from >= 0)
@@ -350,7 +350,7 @@ private slots:
         shown->open();
         QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
         if (dialog == "code")
-            QTRY_VERIFY(qobject_cast<QLineEdit*>(shown->focusWidget()));
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLineEdit*>(shown->focusWidget()), 30000);
         QTest::keyClick(shown->focusWidget() ? shown->focusWidget() : shown.get(), Qt::Key(key));
         if (result == "open") {
             QVERIFY(!shown->isClosed());

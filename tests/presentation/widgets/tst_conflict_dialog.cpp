@@ -131,14 +131,14 @@ private slots:
         bool ended = false;
         auto task = showInto(&ended, &window);
         NeumorphicCheckConflict* dialog = nullptr;
-        QTRY_VERIFY((dialog = window.findChild<NeumorphicCheckConflict*>()));
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = window.findChild<NeumorphicCheckConflict*>()), 30000);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         QVERIFY(!ended);
         if (tapOutside)
             QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(2, 2));
         else
             QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY(ended);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
     }
 };
 

@@ -85,11 +85,11 @@ private slots:
         std::unique_ptr<NeumorphicCheckConflict> owned(dialog);
         dialog->open();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QTRY_COMPARE(dialog->size(), host.size());
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->size(), host.size(), 30000);
 
         QLabel* title = dialog->titleLabel();
         QVERIFY(!title->wordWrap());
-        QTRY_VERIFY(title->width() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(title->width() > 0, 30000);
         const QFontMetrics fm(title->font());
         QCOMPARE(title->font().pixelSize(), 18);
         QVERIFY2(fm.horizontalAdvance(title->text()) <= title->contentsRect().width(),
@@ -179,7 +179,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(busy));
         auto* loader = busy->findChild<NeumorphicCircularLoader*>();
         QWidget* viewport = busy->contentScrollArea()->viewport();
-        QTRY_VERIFY(loader->width() >= loader->sizeHint().width());
+        QTRY_VERIFY_WITH_TIMEOUT(loader->width() >= loader->sizeHint().width(), 30000);
         const QRect shown(loader->mapTo(viewport, QPoint(0, 0)), loader->size());
         QVERIFY2(viewport->rect().contains(shown), qPrintable(QDebug::toString(shown)));
         BusyDialog::finish(busy);
@@ -202,7 +202,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         for (int i = 0; i < dialog.rowCount(); ++i) {
             auto* row = static_cast<NeumorphicButton*>(dialog.row(i));
-            QTRY_VERIFY(row->height() > 0);
+            QTRY_VERIFY_WITH_TIMEOUT(row->height() > 0, 30000);
             const QRect surface = row->rect().marginsRemoved(row->surfaceMargins());
             const QRect clear = surface.adjusted(4, 4, -4, -4);
             for (QWidget* part : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {

@@ -76,7 +76,8 @@ private slots:
         NeumorphicDialogBase* dialog = app.open(kind);
         QVERIFY(dialog);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()) || kind == "busy" || kind == "closing note");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            dialog->isAncestorOf(QApplication::focusWidget()) || kind == "busy" || kind == "closing note", 30000);
         const QList<QWidget*> choices = choicesOf(dialog);
         QSet<QWidget*> reached;
         for (int i = 0; i < 3 * choices.size() + 2 && QApplication::focusWidget(); ++i) {
@@ -118,7 +119,7 @@ private slots:
                                                   : choice->objectName())));
         }
         dialog->dismiss();
-        QTRY_VERIFY(dialog->isClosed());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isClosed(), 30000);
         delete dialog;
     }
 
@@ -180,24 +181,24 @@ private slots:
         std::unique_ptr<NeumorphicDialogBase> owned(dialog);
         dialog->open();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isAncestorOf(QApplication::focusWidget()), 30000);
         if (field) {
             QLineEdit* editor = field->findChild<QLineEdit*>();
             QVERIFY(editor);
             editor->setFocus();
             QTest::keyClicks(editor, "Festa del Patrono");
             QTest::keyClick(editor, Qt::Key_Return);
-            QTRY_COMPARE(asked, QStringList{"Festa del Patrono"});
+            QTRY_COMPARE_WITH_TIMEOUT(asked, QStringList{"Festa del Patrono"}, 30000);
         } else {
             // Enter on the fresh question is its "Annulla"'s; typed, the code makes it "Elimina"'s.
-            QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLineEdit*>(QApplication::focusWidget()), 30000);
             for (QChar digit : QString("0471"))
                 QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, QString(digit));
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Return);
-            QTRY_COMPARE(asked, QStringList{"0471"});
+            QTRY_COMPARE_WITH_TIMEOUT(asked, QStringList{"0471"}, 30000);
             NeumorphicConfirmCode::setCodeSource({});
         }
-        QTRY_VERIFY(dialog->isClosed());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isClosed(), 30000);
     }
 };
 

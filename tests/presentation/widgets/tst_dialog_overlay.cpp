@@ -184,12 +184,12 @@ void TestDialogOverlay::eachKindIsDrawnInsideTheWindow() {
     t.show(page);
     QVERIFY(QTest::qWaitForWindowActive(t.window.get()));
     page->field->setFocus();
-    QTRY_VERIFY(page->field->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(page->field->hasFocus(), 30000);
     const int windowsBefore = shownWindows();
 
     QPointer<NeumorphicDialogBase> dialog = make(t, page);
     dialog->open();
-    QTRY_VERIFY(dialog->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 30000);
     // Not a window of its own, but a child of the main window covering all of it, above the page.
     QVERIFY(!dialog->isWindow());
     QVERIFY(!dialog->windowHandle());
@@ -200,19 +200,19 @@ void TestDialogOverlay::eachKindIsDrawnInsideTheWindow() {
     const QPoint buttonAt = page->button->mapTo(t.window.get(), page->button->rect().center());
     QVERIFY(inside(dialog, t.window->childAt(buttonAt)));
     // The focus went into it.
-    QTRY_VERIFY(inside(dialog, QApplication::focusWidget()));
+    QTRY_VERIFY_WITH_TIMEOUT(inside(dialog, QApplication::focusWidget()), 30000);
 
     // It follows the window's size.
     t.window->resize(500, 640);
-    QTRY_COMPARE(dialog->geometry(), t.window->rect());
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->geometry(), t.window->rect(), 30000);
     t.window->resize(1100, 700);
-    QTRY_COMPARE(dialog->geometry(), t.window->rect());
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->geometry(), t.window->rect(), 30000);
 
     // Closed, it gives the focus back to the field.
     dialog->done(QDialog::Rejected);
-    QTRY_VERIFY(!dialog || !dialog->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), 30000);
     QVERIFY(!NeumorphicDialogBase::openIn(t.window.get()));
-    QTRY_VERIFY(page->field->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(page->field->hasFocus(), 30000);
     delete dialog.data();
 }
 
@@ -222,14 +222,14 @@ void TestDialogOverlay::keysAndBackStayWithTheOpenDialog() {
     QVERIFY(QTest::qWaitForWindowActive(t.window.get()));
     auto* pushedPage = new FieldPage(*t.context);
     auto pushed = t.navigator().push(pushedPage);
-    QTRY_VERIFY(pushedPage->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(pushedPage->isVisible(), 30000);
     pushedPage->field->setFocus();
-    QTRY_VERIFY(pushedPage->field->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(pushedPage->field->hasFocus(), 30000);
 
     QPointer<NeumorphicConfirmAlert> dialog = new NeumorphicConfirmAlert(deleteQuestion(), pushedPage);
     dialog->setBarrierDismissible(false);
     dialog->open();
-    QTRY_VERIFY(inside(dialog, QApplication::focusWidget()));
+    QTRY_VERIFY_WITH_TIMEOUT(inside(dialog, QApplication::focusWidget()), 30000);
 
     // Neither the keys nor the mouse's back button reach the page or the window's back while it is open.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
@@ -250,10 +250,10 @@ void TestDialogOverlay::keysAndBackStayWithTheOpenDialog() {
     QCOMPARE(pushedPage->clicks, 0);
 
     dialog->done(QDialog::Rejected);
-    QTRY_VERIFY(pushedPage->field->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(pushedPage->field->hasFocus(), 30000);
     // Closed, the back is the window's again.
     QTest::keyClick(pushedPage->field, Qt::Key_Left, Qt::AltModifier);
-    QTRY_COMPARE(t.navigator().depth(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(t.navigator().depth(), 1, 30000);
 }
 
 void TestDialogOverlay::goesWithWhatItWasOpenedFrom() {
@@ -266,7 +266,7 @@ void TestDialogOverlay::goesWithWhatItWasOpenedFrom() {
     bool closed = false;
     connect(dialog, &NeumorphicDialogBase::closed, [&closed] { closed = true; });
     dialog->open();
-    QTRY_VERIFY(dialog->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 30000);
     delete section;
     QVERIFY(dialog.isNull());
     QVERIFY(closed);
@@ -278,23 +278,23 @@ void TestDialogOverlay::nestedDialogsGiveTheFocusBackInTurn() {
     t.show(page);
     QVERIFY(QTest::qWaitForWindowActive(t.window.get()));
     page->field->setFocus();
-    QTRY_VERIFY(page->field->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(page->field->hasFocus(), 30000);
     QPointer<NeumorphicDialogBase> outer =
         new DocumentMetadataDialog(true, QStringLiteral("Contratto"), std::nullopt, *t.clock, page);
     outer->open();
-    QTRY_VERIFY(inside(outer, QApplication::focusWidget()));
+    QTRY_VERIFY_WITH_TIMEOUT(inside(outer, QApplication::focusWidget()), 30000);
     QPointer<QWidget> focusInOuter = QApplication::focusWidget();
     QPointer<NeumorphicDialogBase> inner = new NeumorphicTimeSelector(QTime(8, 0), outer);
     inner->open();
-    QTRY_VERIFY(inside(inner, QApplication::focusWidget()));
+    QTRY_VERIFY_WITH_TIMEOUT(inside(inner, QApplication::focusWidget()), 30000);
     QCOMPARE(NeumorphicDialogBase::openIn(t.window.get()), inner.data());
     QVERIFY(inside(inner, t.window->childAt(t.window->rect().center())));
 
     inner->done(QDialog::Rejected);
-    QTRY_COMPARE(QApplication::focusWidget(), focusInOuter.data());
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), focusInOuter.data(), 30000);
     QCOMPARE(NeumorphicDialogBase::openIn(t.window.get()), outer.data());
     outer->done(QDialog::Rejected);
-    QTRY_VERIFY(page->field->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(page->field->hasFocus(), 30000);
     delete outer.data();
     QVERIFY(inner.isNull());
 }

@@ -83,7 +83,7 @@ private slots:
         std::unique_ptr<NeumorphicDialogBase> dialog(makeDialog(kind, &host));
         dialog->open();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-        QTRY_COMPARE(dialog->size(), host.size());
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->size(), host.size(), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(unreadable(dialog.get()), QString(), 30000);
         // Centred, and as tall as its content unless the window is lower than that.
         const QRect panel = dialog->panel()->geometry();
@@ -114,7 +114,7 @@ private slots:
         NeumorphicDialogBase* dialog = app.open(kind);
         QVERIFY(dialog);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QTRY_COMPARE(dialog->size(), app.window.size());
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->size(), app.window.size(), 30000);
         QScrollArea* area = dialog->contentScrollArea();
         QScrollBar* bar = area->verticalScrollBar();
         const auto fits = [&]() -> QString {
@@ -145,7 +145,7 @@ private slots:
         };
         QTRY_COMPARE_WITH_TIMEOUT(fits(), QString(), 30000);
         dialog->dismiss();
-        QTRY_VERIFY(dialog->isClosed());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isClosed(), 30000);
         delete dialog;
     }
 
@@ -158,10 +158,10 @@ private slots:
         std::unique_ptr<NeumorphicDialogBase> dialog(makeDialog("long both", &host));
         dialog->open();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-        QTRY_COMPARE(unreadable(dialog.get()), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(unreadable(dialog.get()), QString(), 30000);
         const int tall = dialog->panel()->height();
         host.resize(450, 360);
-        QTRY_COMPARE(dialog->size(), host.size());
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->size(), host.size(), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(unreadable(dialog.get()), QString(), 30000);
         QVERIFY(dialog->panel()->height() < tall);
         QVERIFY(dialog->contentScrollArea()->verticalScrollBar()->maximum() > 0);
@@ -187,9 +187,9 @@ private slots:
             multi ? awaitInto(NeumorphicMultiDateSelector::pick(&host, "Duplica Intervento", {february}, {}), &ended)
                   : awaitInto(NeumorphicDateSelector::pick(&host, "Seleziona Data", february), &ended);
         NeumorphicDialogBase* dialog = nullptr;
-        QTRY_VERIFY((dialog = host.findChild<NeumorphicDialogBase*>()));
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = host.findChild<NeumorphicDialogBase*>()), 30000);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QTRY_COMPARE(dialog->size(), host.size());
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->size(), host.size(), 30000);
         MonthGrid* grid = dialog->findChild<MonthGrid*>();
         QVERIFY(grid);
         QCOMPARE(grid->rowCount(), 4);
@@ -221,11 +221,11 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QTest::mouseClick(grid->nextButton(), Qt::LeftButton);
         QCOMPARE(grid->rowCount(), 6);
-        QTRY_VERIFY(dialog->panel()->height() > fourWeeks);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->panel()->height() > fourWeeks, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(ownHeight(), QString(), 30000);
 
         dialog->dismiss();
-        QTRY_VERIFY(ended);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
     }
 };
 

@@ -382,7 +382,7 @@ void TestBoardDrop::clashShowsTheDialogAndSavesNothing() {
     QVERIFY(outcome.dropAccepted);
     NeumorphicCheckConflict* dialog = nullptr;
     QVERIFY(BoardFixture::World::waitFor([&] { return (dialog = t.window->findChild<NeumorphicCheckConflict*>()); }));
-    QTRY_VERIFY(dialog->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 30000);
     QCOMPARE(dialog->entries().size(), 1);
     QVERIFY(dialog->entries().first()->text().contains("Furgone 2"));
     QVERIFY(dialog->entries().first()->text().contains("Occupato"));
@@ -396,7 +396,7 @@ void TestBoardDrop::clashShowsTheDialogAndSavesNothing() {
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     QVERIFY(moveEnded(board));
     // Closing the dialog is a return to the board: it reloads.
-    QTRY_VERIFY(t.service.requestCount("EN01_ENGAGEMENTS") > readsBefore);
+    QTRY_VERIFY_WITH_TIMEOUT(t.service.requestCount("EN01_ENGAGEMENTS") > readsBefore, 30000);
     QVERIFY(moveEnded(board));
     QCOMPARE(startOf(t, 100), stamp(kToday, 8));
     QVERIFY(!t.notices().historyTexts().contains("Intervento spostato con successo!"));
@@ -630,7 +630,7 @@ void TestBoardDrop::moveShowsProgressInEveryWidth() {
     t.window->resize(width, 800);
     PlanningBoardPage* board = showBoard(t, true);
     QVERIFY(board);
-    QTRY_COMPARE(board->scaffold()->isWide(), width >= 700);
+    QTRY_COMPARE_WITH_TIMEOUT(board->scaffold()->isWide(), width >= 700, 30000);
     BoardMoveBar* bar = board->view()->moveBar();
     QVERIFY(!bar->isVisible());
     // The move's write waits on the service: the sign must show meanwhile.

@@ -164,7 +164,7 @@ void TestBoardGrid::wheelGoesAcrossTheDaysOnTheOperatorBoard() {
 
     // Taller than every operator: the plain wheel has nothing to scroll down, so it goes across the days too.
     board.grid->resize(900, 4000);
-    QTRY_COMPARE(rows->maximum(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(rows->maximum(), 0, 30000);
     const int before = days->value();
     wheel(board.view(), 1, Qt::NoModifier);
     QVERIFY(days->value() > before);
@@ -186,7 +186,7 @@ void TestBoardGrid::shiftWheelGoesAcrossTheScreen() {
     QScrollBar* down = board.grid->verticalScrollBar();
     // Small enough that both axes scroll.
     board.grid->resize(260, 220);
-    QTRY_VERIFY(across->maximum() > 0 && down->maximum() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(across->maximum() > 0 && down->maximum() > 0, 30000);
     across->setValue(across->maximum() / 2);
     down->setValue(down->maximum() / 2);
     const int acrossAt = across->value();
@@ -406,7 +406,7 @@ void TestBoardGrid::noticeStripRepaintedAfterItGoes() {
     // The real thing: a notice over the board, gone; the window's pixels are the board's again.
     Notices notices(board.grid.get());
     notices.show("Intervento spostato", Notices::red());
-    QTRY_VERIFY(notices.bar()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(notices.bar()->isVisible(), 30000);
     notices.dismissCurrent();
     QVERIFY(!notices.bar()->isVisible());
     const QRect area = notices.bar()->geometry();

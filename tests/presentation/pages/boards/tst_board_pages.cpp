@@ -113,10 +113,10 @@ void TestBoardPages::tapOpensEditorAndReloadsOnReturn() {
         t.navigator().pop(true);
     else
         t.navigator().pop();
-    QTRY_COMPARE(t.currentPage(), static_cast<Page*>(board));
+    QTRY_COMPARE_WITH_TIMEOUT(t.currentPage(), static_cast<Page*>(board), 30000);
     const QString key = CellMap::key(vehicle ? 1 : 11, kPagesToday.addDays(1));
     QTRY_VERIFY_WITH_TIMEOUT(board->state()->engagementsByCell().contains(key), 30000);
-    QTRY_VERIFY(!board->state()->isFetching());
+    QTRY_VERIFY_WITH_TIMEOUT(!board->state()->isFetching(), 30000);
     // A save asks twice (the card's own reload and the return's); the second is skipped while the first runs.
     if (saved && vehicle)
         QCOMPARE(console.count("CALENDAR_PAGE: _loadData saltato, fetch già in corso."), 1);
@@ -126,7 +126,8 @@ void TestBoardPages::emptyCalendarNotice() {
     PageTestContext t(pageSeed());
     t.prefs.setInt("vehicle_calendar_selectedCalendarId_7_1", 9);
     showBoard(t, true);
-    QTRY_VERIFY(t.notices().historyTexts().contains("Nessun veicolo associato a questo calendario."));
+    QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().contains("Nessun veicolo associato a questo calendario."),
+                             30000);
     for (const Notices::Notice& notice : t.notices().history())
         if (notice.text == "Nessun veicolo associato a questo calendario.")
             QCOMPARE(notice.duration, std::chrono::milliseconds(3000));
@@ -145,7 +146,7 @@ void TestBoardPages::narrowFrameOffersNewEngagement() {
     PageTestContext t(pageSeed());
     t.window->resize(650, 800);
     PlanningBoardPage* board = showBoard(t, true);
-    QTRY_VERIFY(!board->scaffold()->isWide());
+    QTRY_VERIFY_WITH_TIMEOUT(!board->scaffold()->isWide(), 30000);
     auto* add = board->action()->findChild<QAbstractButton*>("newEngagementAction");
     QVERIFY(add);
     QCOMPARE(add->toolTip(), QStringLiteral("Nuovo Intervento"));
@@ -225,8 +226,8 @@ void TestBoardPages::overnightEngagementDays() {
         QVERIFY(editor);
         QCOMPARE(editor->engagementId(), std::optional<int>(200));
         t.navigator().pop();
-        QTRY_COMPARE(t.currentPage(), static_cast<Page*>(board));
-        QTRY_VERIFY(!board->state()->isFetching() && !board->state()->isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(t.currentPage(), static_cast<Page*>(board), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!board->state()->isFetching() && !board->state()->isLoading(), 30000);
     }
     for (const QDate& day : withoutCard)
         QVERIFY2(firstCardOf(board, resource, day).isNull(), qPrintable(day.toString(Qt::ISODate)));

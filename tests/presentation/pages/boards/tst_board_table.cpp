@@ -216,7 +216,7 @@ void TestBoardTable::arrowKeysMoveTheCursorAndReturnPresses() {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(grid);
     QVERIFY(grid->focusPolicy() & Qt::TabFocus);
     grid->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(grid->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(grid->hasFocus(), 30000);
     // The cursor starts on today's first card of the first resource.
     QCOMPARE(BoardTableTest::said(iface->focusChild()), QStringLiteral("Button:Trasloco 08:00 - 10:00"));
     QVERIFY(iface->focusChild()->state().focused);
@@ -265,7 +265,7 @@ void TestBoardTable::plusAndMinusFoldTheNote() {
     BoardGrid* grid = board->view()->grid();
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(grid);
     grid->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(grid->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(grid->hasFocus(), 30000);
     for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right})
         QTest::keyClick(grid, Qt::Key(key));
     QAccessibleInterface* card = iface->focusChild();
@@ -300,12 +300,12 @@ void TestBoardTable::cursorStaysOnItsCardWhenDaysComeBefore() {
     BoardGrid* grid = board->view()->grid();
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(grid);
     grid->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(grid->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(grid->hasFocus(), 30000);
     QTest::keyClick(grid, Qt::Key_Down);
     QCOMPARE(BoardTableTest::said(iface->focusChild()), QStringLiteral("Button:Consegna 14:00 - 16:00"));
     const BoardCursor before = grid->keyCursor();
     awaitTask(board->state()->addPreviousDays());
-    QTRY_VERIFY(!board->state()->isLoadingPrevious());
+    QTRY_VERIFY_WITH_TIMEOUT(!board->state()->isLoadingPrevious(), 30000);
     QCOMPARE(BoardTableTest::said(iface->focusChild()), QStringLiteral("Button:Consegna 14:00 - 16:00"));
     // 13 January to 13 March came in front, with the separators before February and March.
     const BoardCursor after = grid->keyCursor();

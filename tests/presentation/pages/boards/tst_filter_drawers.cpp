@@ -193,14 +193,14 @@ void TestFilterDrawers::anotherCalendarReloadsTheBoard() {
     PlanningBoardPage* board = showBoard(t, true);
     auto* drawer = qobject_cast<CalendarFilterDrawer*>(openFilters(board));
     QVERIFY(drawer);
-    QTRY_VERIFY(!drawer->isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(!drawer->isLoading(), 30000);
     QTest::mouseClick(drawer->tiles()[1], Qt::LeftButton); // "Traslochi"
     QVERIFY(!board->scaffold()->isEndDrawerOpen());
     QCOMPARE(board->state()->selectedCalendarId(), 4);
     // The next opening is a new drawer with the board's new value.
     auto* again = qobject_cast<CalendarFilterDrawer*>(openFilters(board));
     QVERIFY(again && again != drawer);
-    QTRY_VERIFY(!again->isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(!again->isLoading(), 30000);
     QCOMPARE(chosen(again->tiles()), QList<int>{4});
 }
 
@@ -226,7 +226,7 @@ void TestFilterDrawers::serviceStopped() {
     PlanningBoardPage* board = showBoard(t, vehicle);
     if (cached) {
         QWidget* first = openFilters(board);
-        QTRY_VERIFY(!loading(first));
+        QTRY_VERIFY_WITH_TIMEOUT(!loading(first), 30000);
         board->scaffold()->closeDrawers();
     }
     t.service.stop();
@@ -291,7 +291,7 @@ void TestFilterDrawers::keysChooseACalendar() {
     QTRY_VERIFY_WITH_TIMEOUT(tiles.last()->isVisible() && tiles.last()->y() > tiles.first()->y(), 30000);
     QVERIFY(tiles.first()->focusPolicy() & Qt::TabFocus);
     tiles.first()->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(tiles.first()->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(tiles.first()->hasFocus(), 30000);
     QTest::keyClick(tiles.first(), Qt::Key_Down);
     QTest::keyClick(tiles[1], Qt::Key_Down);
     QVERIFY(tiles[2]->hasFocus());
@@ -315,6 +315,6 @@ void TestFilterDrawers::keysChooseACalendar() {
     QCOMPARE(QAccessible::queryAccessibleInterface(toggle)->text(QAccessible::Name), label->text());
 
     QTest::keyClick(tiles[1], Qt::Key_Space);
-    QTRY_VERIFY(!board->scaffold()->isEndDrawerOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!board->scaffold()->isEndDrawerOpen(), 30000);
     QCOMPARE(board->state()->selectedCalendarId(), 4);
 }

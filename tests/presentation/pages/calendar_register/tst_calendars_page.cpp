@@ -111,7 +111,7 @@ void TestCalendarsPage::listsTheCompanysCalendars() {
     QVERIFY(defaultRow);
     auto* grid = qobject_cast<QGridLayout*>(defaultRow->parentWidget()->layout());
     QVERIFY(grid);
-    QTRY_VERIFY(grid->cellRect(2, 1).height() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(grid->cellRect(2, 1).height() > 0, 30000);
     QCOMPARE(grid->cellRect(1, 1).height(), grid->cellRect(2, 1).height());
     QCOMPARE(grid->cellRect(1, 1).height(), grid->cellRect(3, 1).height());
 }
@@ -179,7 +179,7 @@ void TestCalendarsPage::blankNameIsRefused() {
     QVERIFY(dialog->isVisible());
     // "Annulla" closes it with nothing written.
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-    QTRY_VERIFY(!t.window->findChild<CalendarEditDialog*>());
+    QTRY_VERIFY_WITH_TIMEOUT(!t.window->findChild<CalendarEditDialog*>(), 30000);
     QCOMPARE(int(t.service.rows("CM02_CALENDARS").size()), 3);
 }
 

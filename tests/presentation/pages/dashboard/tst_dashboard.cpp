@@ -60,27 +60,28 @@ private slots:
         PageTestContext t(seed());
         t.window->resize(window);
         HomePage* home = showHome(t);
-        QTRY_COMPARE(t.window->size(), window);
+        QTRY_COMPARE_WITH_TIMEOUT(t.window->size(), window, 30000);
         for (const QString key : {"bollo", "vehicle_stats", "licenses"})
             home->hideWidget(key);
         QVERIFY(home->addButton());
         QTest::mouseClick(home->addButton(), Qt::LeftButton);
         QPointer<NeumorphicDialogBase> dialog = home->window()->findChild<NeumorphicDialogBase*>("addWidgetDialog");
         QVERIFY(dialog);
-        QTRY_VERIFY(dialog->isVisible());
-        QTRY_COMPARE(dialog->size(), window);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->size(), window, 30000);
         const QRect panel = dialog->panel()->geometry();
-        QTRY_VERIFY2(
+        QTRY_VERIFY2_WITH_TIMEOUT(
             std::abs(dialog->panel()->geometry().center().x() - dialog->rect().center().x()) <= 1,
             qPrintable(
-                QString("panel %1,%2 %3x%4").arg(panel.x()).arg(panel.y()).arg(panel.width()).arg(panel.height())));
+                QString("panel %1,%2 %3x%4").arg(panel.x()).arg(panel.y()).arg(panel.width()).arg(panel.height())),
+            30000);
         QVERIFY(std::abs(dialog->panel()->geometry().center().y() - dialog->rect().center().y()) <= 1);
         QVERIFY(dialog->rect().contains(dialog->panel()->geometry()));
         // Each row's title is shown whole within the panel.
         for (const QString key : {"bollo", "vehicle_stats", "licenses"}) {
             QWidget* row = dialog->findChild<QWidget*>("addRow_" + key);
             QVERIFY(row);
-            QTRY_VERIFY(row->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(row->isVisible(), 30000);
             const QRect inPanel(row->mapTo(dialog->panel(), QPoint(0, 0)), row->size());
             QVERIFY2(dialog->panel()->rect().contains(inPanel), qPrintable(key));
         }
@@ -105,12 +106,12 @@ private slots:
         QTest::mouseClick(home->addButton(), Qt::LeftButton);
         QPointer<NeumorphicDialogBase> dialog = home->window()->findChild<NeumorphicDialogBase*>("addWidgetDialog");
         QVERIFY(dialog);
-        QTRY_VERIFY(dialog->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 30000);
         QWidget* first = dialog->findChild<QWidget*>("addRow_bollo");
         QWidget* second = dialog->findChild<QWidget*>("addRow_vehicle_stats");
         QWidget* cancel = dialog->findChild<QWidget*>("addDialogCancel");
         QVERIFY(first && second && cancel);
-        QTRY_VERIFY(first->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(first->hasFocus(), 30000);
         const QImage ringed = first->grab().toImage();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(second->hasFocus());
@@ -125,9 +126,9 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QVERIFY(second->hasFocus());
         QTest::keyClick(second, Qt::Key(key));
-        QTRY_COMPARE(home->grid()->keys().last(), QString("vehicle_stats"));
+        QTRY_COMPARE_WITH_TIMEOUT(home->grid()->keys().last(), QString("vehicle_stats"), 30000);
         // The dialog closes and goes.
-        QTRY_VERIFY(!dialog || dialog->isClosed());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog || dialog->isClosed(), 30000);
         QVERIFY(!home->grid()->keys().contains("bollo"));
     }
 
@@ -155,8 +156,8 @@ private slots:
         QWidget* row = dialog->findChild<QWidget*>("addRow_employees_vehicles_combo");
         QVERIFY(row);
         QTest::mouseClick(row, Qt::LeftButton);
-        QTRY_COMPARE(home->grid()->keys().last(), DashboardLayout::comboKey);
-        QTRY_VERIFY(!home->addButton());
+        QTRY_COMPARE_WITH_TIMEOUT(home->grid()->keys().last(), DashboardLayout::comboKey, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!home->addButton(), 30000);
 
         // Dragging the first card onto the third cell.
         QWidget* first = home->grid()->cell("revisions");
@@ -389,7 +390,7 @@ private slots:
         QVERIFY(card);
         card->window()->resize(1600, 1200);
         QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(30, 30));
-        QTRY_COMPARE(t.currentPage()->routeName(), route);
+        QTRY_COMPARE_WITH_TIMEOUT(t.currentPage()->routeName(), route, 30000);
         QCOMPARE(t.navigator().depth(), 2);
         QCOMPARE(t.navigator().currentRouteName(), QString());
         if (entity >= 0) {

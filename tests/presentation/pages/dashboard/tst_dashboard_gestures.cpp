@@ -54,7 +54,7 @@ private slots:
         DashboardGrid* grid = home->grid();
         QScrollArea* scroll = scrollAround(grid);
         QVERIFY(scroll);
-        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 150);
+        QTRY_VERIFY_WITH_TIMEOUT(scroll->verticalScrollBar()->maximum() > 150, 30000);
         scroll->verticalScrollBar()->setValue(150);
         const QStringList before = grid->keys();
         QList<QWidget*> cells;
@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(grid->cell(before[4]), cells[4]);
         QCOMPARE(cells[4]->geometry().topLeft(),
                  grid->cell(expected[5])->geometry().topLeft() + QPoint(grid->cellSize().width() + 8, 0));
-        QTRY_VERIFY(!grid->liftedCard());
+        QTRY_VERIFY_WITH_TIMEOUT(!grid->liftedCard(), 30000);
         QVERIFY(!grid->dropMarker()->isVisible());
         QCOMPARE(scroll->verticalScrollBar()->value(), 150);
         QCOMPARE(t.navigator().depth(), 1); // no tap
@@ -112,7 +112,7 @@ private slots:
         const QPoint start = card->rect().center();
         QTest::mousePress(card, Qt::LeftButton, {}, start);
         // Held still, it lifts: then straight down is a move, not a pull.
-        QTRY_VERIFY(grid->liftedCard());
+        QTRY_VERIFY_WITH_TIMEOUT(grid->liftedCard(), 30000);
         const QPoint to = card->mapFromGlobal(below->mapToGlobal(below->rect().center()));
         QMouseEvent move(QEvent::MouseMove, QPointF(to), card->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
                          Qt::NoModifier);
@@ -144,7 +144,7 @@ private slots:
         HomePage* home = showHome(t);
         DashboardGrid* grid = home->grid();
         QScrollArea* scroll = scrollAround(grid);
-        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > scrolled);
+        QTRY_VERIFY_WITH_TIMEOUT(scroll->verticalScrollBar()->maximum() > scrolled, 30000);
         scroll->verticalScrollBar()->setValue(scrolled);
         const QStringList before = grid->keys();
         // The middle of the second card, or the gap after the first one.

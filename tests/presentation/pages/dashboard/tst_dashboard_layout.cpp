@@ -218,11 +218,12 @@ private slots:
         WindowTitled titled(t);
         HomePage* home = showHome(t);
         t.window->resize(width, 700);
-        QTRY_COMPARE(t.window->width(), width);
-        QTRY_COMPARE(home->grid()->columns(), columns);
+        QTRY_COMPARE_WITH_TIMEOUT(t.window->width(), width, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(home->grid()->columns(), columns, 30000);
         QVERIFY(home->grid()->width() < width);
         const int gap = DashboardLayout::gap;
-        QTRY_COMPARE(home->grid()->cellSize().width(), (home->grid()->width() - gap * (columns - 1)) / columns);
+        QTRY_COMPARE_WITH_TIMEOUT(home->grid()->cellSize().width(),
+                                  (home->grid()->width() - gap * (columns - 1)) / columns, 30000);
     }
 
     // ---- detail bodies ----

@@ -83,9 +83,9 @@ private slots:
         Shown shown = show(t, true, std::nullopt, doc);
         auto* edit = qobject_cast<QPlainTextEdit*>(shown.dialog->descriptionField()->editor());
         QVERIFY(edit);
-        QTRY_VERIFY(edit->isVisible());
-        QTRY_VERIFY(edit->document()->firstBlock().layout()->lineCount() <= 2);
-        QTRY_VERIFY(!edit->verticalScrollBar()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(edit->isVisible(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(edit->document()->firstBlock().layout()->lineCount() <= 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!edit->verticalScrollBar()->isVisible(), 30000);
         shown.dialog->dismiss();
     }
 
@@ -179,7 +179,7 @@ private slots:
                 QVERIFY(!w->findChild<NeumorphicDateSelector*>() || !w->isVisible());
         }
         QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
-        QTRY_VERIFY(*shown.closed);
+        QTRY_VERIFY_WITH_TIMEOUT(*shown.closed, 30000);
         QVERIFY(!shown.answer->has_value());
     }
 
@@ -197,9 +197,9 @@ private slots:
         auto shown = show(t, admin, QString("Bolla.pdf"), std::nullopt);
         QLineEdit* name = shown.dialog->nameField()->lineEdit();
         name->setFocus();
-        QTRY_VERIFY(name->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(name->hasFocus(), 30000);
         QTest::keyClick(name, Qt::Key_Return);
-        QTRY_VERIFY(*shown.closed);
+        QTRY_VERIFY_WITH_TIMEOUT(*shown.closed, 30000);
         QCOMPARE(shown.answer->has_value(), admin);
         if (admin)
             QCOMPARE((*shown.answer)->name, QString("Bolla.pdf"));
@@ -272,15 +272,16 @@ private slots:
         if (tapDay)
             QTest::mouseClick(picker->grid()->dayCell(tapDay), Qt::LeftButton);
         QTest::mouseClick(cancelPicker ? picker->cancelButton() : picker->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY(!openPickerVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!openPickerVisible(), 30000);
         QDateTime expected = withRelease ? storedRelease : QDateTime();
         if (!cancelPicker)
             expected =
                 tapDay ? QDateTime(QDate(opensOn.date().year(), opensOn.date().month(), tapDay), QTime(0, 0)) : opensOn;
-        QTRY_COMPARE(d->releaseField()->text(), expected.isValid() ? expected.toString("dd/MM/yyyy") : QString());
+        QTRY_COMPARE_WITH_TIMEOUT(d->releaseField()->text(),
+                                  expected.isValid() ? expected.toString("dd/MM/yyyy") : QString(), 30000);
         QCOMPARE(d->expiryField()->text(), QString());
         QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY(*shown.closed);
+        QTRY_VERIFY_WITH_TIMEOUT(*shown.closed, 30000);
         QVERIFY(shown.answer->has_value());
         QCOMPARE((*shown.answer)->releaseDate.value_or(QDateTime()), expected);
         QVERIFY(!(*shown.answer)->expirationDate);

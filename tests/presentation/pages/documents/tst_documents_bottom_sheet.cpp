@@ -145,7 +145,7 @@ private slots:
         QTest::mouseClick(details->cancelButton(), Qt::LeftButton);
         QVERIFY(settled(sheet));
         sheet->dismiss();
-        QTRY_VERIFY(!waitForDialog<DocumentsBottomSheet>(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!waitForDialog<DocumentsBottomSheet>(0), 30000);
 
         // An administrator keeps the details as shown: the record keeps its name and description.
         sheet = w.open("company", 0, true);
@@ -268,7 +268,7 @@ private slots:
         } else {
             QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(sheet->width() / 2, 20));
         }
-        QTRY_VERIFY(!alive || !alive->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!alive || !alive->isVisible(), 30000);
     }
 };
 

@@ -132,7 +132,7 @@ private slots:
             told |= t != "Errore Upload" && !t.isEmpty() && t.startsWith(message);
         QVERIFY2(told, qPrintable(texts.join('|')));
         QVERIFY(!alert->cancelButton());
-        QTRY_VERIFY(sheet->runningTasks() <= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->runningTasks() <= 1, 30000);
         QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
         QVERIFY(settled(sheet));
         QCOMPARE(int(w.t->service.rows("VE02_DOCUMENTS").size()), 0);

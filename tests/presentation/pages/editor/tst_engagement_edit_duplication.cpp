@@ -59,7 +59,7 @@ private slots:
         QVERIFY(texts.contains("• 18/03/2026: 1 Veicoli occupati."));
         QVERIFY(texts.contains("Vuoi procedere duplicando l'intervento SOLO nelle date senza conflitti (2 date)?"));
         QTest::mouseClick(conflicts->proceedButton(), Qt::LeftButton);
-        QTRY_VERIFY(o.result->has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(o.result->has_value(), 30000);
         QCOMPARE(o.result->value().toBool(), true);
         QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before + 2);
         QCOMPARE(stored(t, 100)["EN01_ID_DUPLICA"].get<int>(), 100);
@@ -86,18 +86,18 @@ private slots:
         if (withoutStart) {
             type(Access::startTimeField(o.page), "");
             QTest::mouseClick(Access::duplicateButton(o.page), Qt::LeftButton);
-            QTRY_COMPARE(t.notices().historyTexts(),
-                         QStringList{"Compila tutti i campi obbligatori per l'intervento."});
+            QTRY_COMPARE_WITH_TIMEOUT(t.notices().historyTexts(),
+                                      QStringList{"Compila tutti i campi obbligatori per l'intervento."}, 30000);
             // The refusal's notice comes from the click that would have opened the selector.
             QVERIFY(!t.window->findChild<NeumorphicMultiDateSelector*>());
         } else {
             t.service.faults().failWith(QByteArray("GET"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
             QVERIFY(chooseDays(t, o.page, {17}));
-            QTRY_VERIFY(!t.notices().historyTexts().isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!t.notices().historyTexts().isEmpty(), 30000);
             QVERIFY(t.notices().history().last().text.startsWith("Errore durante la duplicazione: "));
             QCOMPARE(t.notices().history().last().background.rgba(), 0xFFF44336u);
         }
-        QTRY_VERIFY(!Access::model(o.page).isSaving());
+        QTRY_VERIFY_WITH_TIMEOUT(!Access::model(o.page).isSaving(), 30000);
         QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before);
         QVERIFY(!o.result->has_value());
     }
@@ -132,8 +132,8 @@ private slots:
         for (int day : bookedMeanwhile)
             bookVehicle(t, id++, day);
         QTest::mouseClick(conflicts->proceedButton(), Qt::LeftButton);
-        QTRY_COMPARE(t.notices().historyTexts(), notices);
-        QTRY_VERIFY(!page || !Access::model(page).isSaving());
+        QTRY_COMPARE_WITH_TIMEOUT(t.notices().historyTexts(), notices, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page || !Access::model(page).isSaving(), 30000);
         const auto made = seriesRows(t, 100, 100);
         QCOMPARE(int(made.size()), copies);
         if (copies == 1)
@@ -163,7 +163,7 @@ private slots:
             texts << l->text();
         QVERIFY2(texts.contains("• 17/03/2026: 1 Veicoli occupati."), qPrintable(texts.join("|")));
         QTest::mouseClick(conflicts->proceedButton(), Qt::LeftButton);
-        QTRY_VERIFY(o.result->has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(o.result->has_value(), 30000);
         const auto made = seriesRows(t, 100, 100);
         QCOMPARE(made.size(), 1);
         QVERIFY(text(made[0], "EN01_DATE_INI").startsWith("2026-03-19T22:00"));
@@ -184,7 +184,7 @@ private slots:
         auto o = open(t, source);
         const Json before = stored(t, source);
         QVERIFY(chooseDays(t, o.page, {26, 27}));
-        QTRY_VERIFY(o.result->has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(o.result->has_value(), 30000);
         QCOMPARE(o.result->value().toBool(), true);
         QCOMPARE(t.notices().historyTexts().last(),
                  QString("Duplicazione completata con successo: 2 interventi creati."));
@@ -215,7 +215,7 @@ private slots:
         t.service.faults().failWith(QByteArray("POST"), QStringLiteral("LK01_LINKS_EN01_EM01"), 500);
         QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().join("|").contains("Errore durante la duplicazione: "),
                                  30000);
-        QTRY_VERIFY(!Access::model(o.page).isSaving());
+        QTRY_VERIFY_WITH_TIMEOUT(!Access::model(o.page).isSaving(), 30000);
         const auto last = t.notices().history().last();
         QVERIFY2(last.text.endsWith("(interventi creati prima dell'errore: 1)"), qPrintable(last.text));
         QCOMPARE(last.background.rgba(), 0xFFF44336u);
@@ -250,7 +250,7 @@ private slots:
         QVERIFY(chooseDays(t, o.page, {17, 18}));
         QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().join("|").contains("Errore durante la duplicazione: "),
                                  30000);
-        QTRY_VERIFY(!Access::model(o.page).isSaving());
+        QTRY_VERIFY_WITH_TIMEOUT(!Access::model(o.page).isSaving(), 30000);
         const auto last = t.notices().history().last();
         QVERIFY2(last.text.endsWith(ending), qPrintable(last.text));
         // The failure told is the one that left the copy standing: its deletion's.

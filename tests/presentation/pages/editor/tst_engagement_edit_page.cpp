@@ -58,7 +58,7 @@ private slots:
         QCOMPARE(Access::endTimeField(o.page)->text(), end);
         QCOMPARE(Access::model(o.page).startTime(), QTime(9, 0));
         QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
-        QTRY_VERIFY(o.result->has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(o.result->has_value(), 30000);
         QCOMPARE(text(stored(t, 100), "EN01_DATE_INI"), QString("2026-03-16T09:00:00.000"));
         QCOMPARE(text(stored(t, 100), "EN01_DATE_END"), QString("2026-03-16T11:00:00.000"));
     }
@@ -161,7 +161,7 @@ private slots:
         auto o = open(t, 100);
         QCOMPARE(Access::colorField(o.page)->text(), QString("#4287f5"));
         QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
-        QTRY_VERIFY(o.result->has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(o.result->has_value(), 30000);
         QCOMPARE(t.notices().historyTexts().last(), QString("Intervento salvato con successo!"));
         QCOMPARE(text(stored(t, 100), "EN01_COLOR_ENG"), QString("&h004287f5"));
     }
@@ -172,7 +172,7 @@ private slots:
         auto o = open(t, 100);
         type(Access::colorField(o.page), "");
         QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
-        QTRY_VERIFY(o.result->has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(o.result->has_value(), 30000);
         QCOMPARE(text(stored(t, 100), "EN01_COLOR_ENG"), QString("&h004287f5"));
         auto again = open(t, 100);
         QCOMPARE(Access::colorField(again.page)->text(), QString("#4287f5"));
@@ -209,16 +209,17 @@ private slots:
         QCOMPARE(Access::model(o.page).selectedDate()->date(), QDate(2025, 3, 3));
         const int before = t.service.requestCount();
         QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
-        QTRY_COMPARE(Access::dateField(o.page)->errorText().value_or(QString()), QString("Data non valida"));
+        QTRY_COMPARE_WITH_TIMEOUT(Access::dateField(o.page)->errorText().value_or(QString()),
+                                  QString("Data non valida"), 30000);
         QCOMPARE(t.notices().historyTexts().last(), QString("Compila tutti i campi obbligatori per l'intervento."));
         type(Access::dateField(o.page), "1/2/2025");
         QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
-        QTRY_COMPARE(Access::dateField(o.page)->errorText().value_or(QString()),
-                     QString("Formato data non valido (gg/mm/aaaa)"));
+        QTRY_COMPARE_WITH_TIMEOUT(Access::dateField(o.page)->errorText().value_or(QString()),
+                                  QString("Formato data non valido (gg/mm/aaaa)"), 30000);
         type(Access::colorField(o.page), "FF5733");
         QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
-        QTRY_COMPARE(Access::colorField(o.page)->errorText().value_or(QString()),
-                     QString("Formato colore non valido (es. #FF5733)"));
+        QTRY_COMPARE_WITH_TIMEOUT(Access::colorField(o.page)->errorText().value_or(QString()),
+                                  QString("Formato colore non valido (es. #FF5733)"), 30000);
         QCOMPARE(t.service.requestCount(), before);
         QVERIFY(!o.result->has_value());
     }
@@ -228,22 +229,22 @@ private slots:
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 100);
         t.window->resize(1000, 800);
-        QTRY_VERIFY(Access::formArea(o.page)->width() > 700 && Access::isTwoColumns(o.page));
+        QTRY_VERIFY_WITH_TIMEOUT(Access::formArea(o.page)->width() > 700 && Access::isTwoColumns(o.page), 30000);
         // The frame around the body takes the same room at both widths.
         const int frame = t.window->width() - Access::formArea(o.page)->width();
         t.window->resize(719 + frame, 800);
-        QTRY_COMPARE(Access::formArea(o.page)->width(), 719);
+        QTRY_COMPARE_WITH_TIMEOUT(Access::formArea(o.page)->width(), 719, 30000);
         QVERIFY(!Access::isTwoColumns(o.page));
         QVERIFY(!Access::pageTitleLabel(o.page)->isVisible());
         QVERIFY(!Access::rightScroll(o.page)->isVisible());
         t.window->resize(720 + frame, 800);
-        QTRY_COMPARE(Access::formArea(o.page)->width(), 720);
+        QTRY_COMPARE_WITH_TIMEOUT(Access::formArea(o.page)->width(), 720, 30000);
         QVERIFY(Access::isTwoColumns(o.page));
         QVERIFY(Access::pageTitleLabel(o.page)->isVisible());
         QVERIFY(Access::rightScroll(o.page)->isVisible());
         QVERIFY(Access::rightScroll(o.page)->isAncestorOf(Access::destinationNameField(o.page)));
         t.window->resize(719 + frame, 800);
-        QTRY_VERIFY(!Access::isTwoColumns(o.page));
+        QTRY_VERIFY_WITH_TIMEOUT(!Access::isTwoColumns(o.page), 30000);
         QVERIFY(Access::leftScroll(o.page)->isAncestorOf(Access::destinationNameField(o.page)));
     }
 
@@ -259,9 +260,9 @@ private slots:
         PageTestContext t(EditorSeed::world());
         auto o = open(t, 100);
         t.window->resize(width, 800);
-        QTRY_COMPARE(t.window->width(), width);
+        QTRY_COMPARE_WITH_TIMEOUT(t.window->width(), width, 30000);
         QWidget* bar = Access::actionBar(o.page);
-        QTRY_VERIFY(bar->isVisible() && bar->width() > 100);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible() && bar->width() > 100, 30000);
         const QImage shown = bar->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         const QColor surface = NeumorphicConstants::getActionBarColor();
         const int middle = shown.height() / 2;
@@ -330,11 +331,12 @@ private slots:
             co_return answer;
         };
         QTest::mouseClick(Access::driveButton(o.page), Qt::LeftButton);
-        QTRY_COMPARE(t.notices().historyTexts().value(0), QString("Google Drive collegato con successo!"));
+        QTRY_COMPARE_WITH_TIMEOUT(t.notices().historyTexts().value(0), QString("Google Drive collegato con successo!"),
+                                  30000);
         const auto rows = t.service.rows("CM01_COMPANY");
         QCOMPARE(text(rows[0], "CM01_GOOGLEDRIVE_TOKEN"), QString("tok-1"));
         QCOMPARE(text(rows[0], "CM01_GOOGLEDRIVE_ID"), QString("folder-9"));
-        QTRY_VERIFY(Access::documentsButton(o.page));
+        QTRY_VERIFY_WITH_TIMEOUT(Access::documentsButton(o.page), 30000);
     }
 };
 

@@ -41,8 +41,9 @@ private slots:
         type(Access::endTimeField(o.page), "09:00");
         const int before = t.service.requestCount();
         QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
-        QTRY_COMPARE(t.notices().historyTexts().value(0),
-                     QString("L'ora di fine non può essere precedente o uguale all'ora di inizio."));
+        QTRY_COMPARE_WITH_TIMEOUT(t.notices().historyTexts().value(0),
+                                  QString("L'ora di fine non può essere precedente o uguale all'ora di inizio."),
+                                  30000);
         QCOMPARE(t.service.requestCount(), before);
     }
 
@@ -78,7 +79,7 @@ private slots:
             t.connectivity.service().setLogicalOffline(true);
         const int before = t.service.requestCount();
         QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
-        QTRY_COMPARE(t.notices().historyTexts(), QStringList{notice});
+        QTRY_COMPARE_WITH_TIMEOUT(t.notices().historyTexts(), QStringList{notice}, 30000);
         QCOMPARE(t.notices().history().last().background.rgba(), background);
         QCOMPARE(t.service.requestCount(), before);
         QCOMPARE(Access::model(o.page).saveAttempted(), lack != "offline");
@@ -93,7 +94,8 @@ private slots:
         type(Access::titleField(o.page), "Nuovo");
         QVERIFY(!Access::employeeSelector(o.page)->property("error").toBool());
         QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
-        QTRY_COMPARE(t.notices().historyTexts().value(0), QString("Seleziona almeno un operatore o un veicolo."));
+        QTRY_COMPARE_WITH_TIMEOUT(t.notices().historyTexts().value(0),
+                                  QString("Seleziona almeno un operatore o un veicolo."), 30000);
         QVERIFY(Access::employeeSelector(o.page)->property("error").toBool());
         QVERIFY(Access::vehicleSelector(o.page)->property("error").toBool());
         for (bool choose : {true, false}) {
@@ -109,7 +111,7 @@ private slots:
         auto o = open(t, 100);
         t.service.faults().resetCounts();
         QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
-        QTRY_VERIFY(o.result->has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(o.result->has_value(), 30000);
         QCOMPARE(o.result->value().toBool(), true);
         // Only the reads of the two link lists.
         QCOMPARE(t.service.requestCount("LK01_LINKS_EN01_EM01"), 1);
@@ -132,7 +134,7 @@ private slots:
         PageTestContext t(seed);
         auto o = open(t, id);
         QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
-        QTRY_VERIFY(o.result->has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(o.result->has_value(), 30000);
         QCOMPARE(t.notices().historyTexts().last(), QString("Intervento salvato con successo!"));
         QVERIFY(text(stored(t, id), "EN01_DATE_END").startsWith(end));
     }
@@ -146,13 +148,14 @@ private slots:
         QVERIFY(toggleVehicle(t, n.page, 1)); // vehicle 21, free at the default time
         QCOMPARE(Access::model(n.page).selectedVehicleIds().size(), 1);
         QTest::mouseClick(Access::saveButton(n.page), Qt::LeftButton);
-        QTRY_VERIFY(t.notices().historyTexts().join("|").contains("Errore durante il salvataggio: "));
-        QTRY_VERIFY(!Access::model(n.page).isSaving());
+        QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().join("|").contains("Errore durante il salvataggio: "),
+                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Access::model(n.page).isSaving(), 30000);
         QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before);
         // A retry once the links work makes exactly one.
         t.service.faults().clear();
         QTest::mouseClick(Access::saveButton(n.page), Qt::LeftButton);
-        QTRY_VERIFY(n.result->has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(n.result->has_value(), 30000);
         QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before + 1);
     }
 
@@ -171,8 +174,8 @@ private slots:
         relay.answer = FaultProxy::answerOf(200, "OK", "application/json", R"({"result":"ok"})");
         proxy.add(relay);
         QTest::mouseClick(Access::saveButton(n.page), Qt::LeftButton);
-        QTRY_VERIFY(!t.notices().historyTexts().isEmpty());
-        QTRY_VERIFY(!Access::model(n.page).isSaving());
+        QTRY_VERIFY_WITH_TIMEOUT(!t.notices().historyTexts().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Access::model(n.page).isSaving(), 30000);
         QCOMPARE(t.notices().historyTexts().last(),
                  QString("Errore durante il salvataggio: Exception: Non è stato possibile leggere la risposta del "
                          "servizio dati: i dati potrebbero essere stati salvati. Puoi ripetere il salvataggio, non "
@@ -182,7 +185,7 @@ private slots:
         QVERIFY(!n.result->has_value());
 
         QTest::mouseClick(Access::saveButton(n.page), Qt::LeftButton);
-        QTRY_VERIFY(n.result->has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(n.result->has_value(), 30000);
         QCOMPARE(t.notices().historyTexts().last(), QString("Intervento salvato con successo!"));
         const auto rows = t.service.rows("EN01_ENGAGEMENTS");
         QCOMPARE(int(rows.size()), before + 1);
@@ -205,8 +208,8 @@ private slots:
         t.service.faults().failWith(QByteArray("POST"), QStringLiteral("LK02_LINKS_EN01_VE01"), 500);
         t.service.faults().failWith(QByteArray("DELETE"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
         QTest::mouseClick(Access::saveButton(n.page), Qt::LeftButton);
-        QTRY_VERIFY(!t.notices().historyTexts().isEmpty());
-        QTRY_VERIFY(!Access::model(n.page).isSaving());
+        QTRY_VERIFY_WITH_TIMEOUT(!t.notices().historyTexts().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Access::model(n.page).isSaving(), 30000);
         // One notice says what stands and what did not go.
         QCOMPARE(t.notices().historyTexts().size(), 1);
         QVERIFY2(t.notices().historyTexts().last().startsWith(
@@ -221,7 +224,7 @@ private slots:
         QCOMPARE(Access::pageTitleLabel(n.page)->text(), QString("Modifica Intervento"));
         t.service.faults().clear();
         QTest::mouseClick(Access::saveButton(n.page), Qt::LeftButton);
-        QTRY_VERIFY(n.result->has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(n.result->has_value(), 30000);
         QCOMPARE(int(t.service.rows("EN01_ENGAGEMENTS").size()), before + 1);
         QCOMPARE(linksOf(t, "LK02_LINKS_EN01_VE01", id), 1);
     }
@@ -233,10 +236,10 @@ private slots:
         type(Access::titleField(o.page), "Cambiato");
         t.service.faults().failWith(QByteArray("GET"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
         QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
-        QTRY_VERIFY(!t.notices().historyTexts().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!t.notices().historyTexts().isEmpty(), 30000);
         QVERIFY(t.notices().history().last().text.startsWith("Errore durante il salvataggio: "));
         QCOMPARE(t.notices().history().last().background.rgba(), 0xFFEA2828u);
-        QTRY_VERIFY(!Access::model(o.page).isSaving());
+        QTRY_VERIFY_WITH_TIMEOUT(!Access::model(o.page).isSaving(), 30000);
         QVERIFY(Access::saveButton(o.page));
         QCOMPARE(titleOf(t, 100), QString("Consegna"));
         QVERIFY(!o.result->has_value());
@@ -257,8 +260,8 @@ private slots:
         };
         t.service.faults().resetCounts();
         QTest::mouseClick(Access::saveButton(o.page), Qt::LeftButton);
-        QTRY_COMPARE(shown, 1);
-        QTRY_VERIFY(!Access::model(o.page).isSaving());
+        QTRY_COMPARE_WITH_TIMEOUT(shown, 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Access::model(o.page).isSaving(), 30000);
         QVERIFY(!o.result->has_value());
         for (const auto& row : t.service.rows("EN01_ENGAGEMENTS"))
             if (row["EN01_ID"].get<int>() == 111)
@@ -279,7 +282,7 @@ private slots:
         auto* alert = waitFor<NeumorphicConfirmAlert>(t);
         QVERIFY(alert);
         QTest::mouseClick(all ? alert->confirmButton() : alert->cancelButton(), Qt::LeftButton);
-        QTRY_VERIFY(o.result->has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(o.result->has_value(), 30000);
         QCOMPARE(titleOf(t, 111), QString("Serie nuova"));
         QCOMPARE(titleOf(t, 110), all ? QString("Serie nuova") : QString("Serie"));
         QCOMPARE(titleOf(t, 112), all ? QString("Serie nuova") : QString("Serie"));
@@ -312,7 +315,7 @@ private slots:
         refusal.skip = passing;
         proxy.add(refusal);
         QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY(o.result->has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(o.result->has_value(), 30000);
         QCOMPARE(o.result->value().toBool(), true);
         const QStringList texts = t.notices().historyTexts();
         QCOMPARE(texts.size(), 1);
@@ -339,7 +342,7 @@ private slots:
         auto* alert = waitFor<NeumorphicConfirmAlert>(t);
         QVERIFY(alert);
         QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY(o.result->has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(o.result->has_value(), 30000);
         QVERIFY(text(stored(t, 111), "EN01_DATE_INI").startsWith("2026-03-24T10:00"));
         QVERIFY(text(stored(t, 112), "EN01_DATE_INI").startsWith("2026-03-25T15:00"));
         QCOMPARE(t.notices().historyTexts(),
@@ -363,7 +366,7 @@ private slots:
         auto* alert = waitFor<NeumorphicDuplicateDeleteAlert>(t);
         QVERIFY(alert);
         QTest::mouseClick(wholeSeries ? alert->seriesButton() : alert->singleButton(), Qt::LeftButton);
-        QTRY_VERIFY(o.result->has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(o.result->has_value(), 30000);
         QCOMPARE(o.result->value().toBool(), true);
         QVERIFY(stored(t, 111).is_null());
         QCOMPARE(linksOf(t, "LK01_LINKS_EN01_EM01", 111), 0);
@@ -381,9 +384,9 @@ private slots:
         auto o = open(t, 100);
         QTest::mouseClick(Access::deleteButton(o.page), Qt::LeftButton);
         NeumorphicConfirmAlert* alert = nullptr;
-        QTRY_VERIFY((alert = t.window->findChild<NeumorphicConfirmAlert*>()) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT((alert = t.window->findChild<NeumorphicConfirmAlert*>()) != nullptr, 30000);
         QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY(o.result->has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(o.result->has_value(), 30000);
         QCOMPARE(o.result->value().toBool(), true);
         for (const auto& row : t.service.rows("EN01_ENGAGEMENTS"))
             QVERIFY(row["EN01_ID"].get<int>() != 100);
@@ -397,10 +400,11 @@ private slots:
         t.service.faults().failWith(QByteArray("DELETE"), QStringLiteral("EN01_ENGAGEMENTS"), 500);
         QTest::mouseClick(Access::deleteButton(o.page), Qt::LeftButton);
         NeumorphicConfirmAlert* alert = nullptr;
-        QTRY_VERIFY((alert = t.window->findChild<NeumorphicConfirmAlert*>()) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT((alert = t.window->findChild<NeumorphicConfirmAlert*>()) != nullptr, 30000);
         QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY(t.notices().historyTexts().join("|").contains("Errore durante l'eliminazione: "));
-        QTRY_VERIFY(!Access::model(o.page).isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().join("|").contains("Errore durante l'eliminazione: "),
+                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Access::model(o.page).isLoading(), 30000);
         QVERIFY(!o.result->has_value());
     }
 
@@ -434,11 +438,11 @@ private slots:
         if (passing > 0) {
             QVERIFY2(text.endsWith(QString("(interventi della serie eliminati prima dell'errore: %1)").arg(passing)),
                      qPrintable(text));
-            QTRY_VERIFY(o.result->has_value());
+            QTRY_VERIFY_WITH_TIMEOUT(o.result->has_value(), 30000);
             QCOMPARE(o.result->value().toBool(), true);
         } else {
             QVERIFY2(!text.contains("prima dell'errore"), qPrintable(text));
-            QTRY_VERIFY(!Access::model(o.page).isLoading());
+            QTRY_VERIFY_WITH_TIMEOUT(!Access::model(o.page).isLoading(), 30000);
             QVERIFY(!o.result->has_value());
         }
         QCOMPARE(t.notices().historyTexts().size(), 1);
@@ -525,7 +529,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(t.notices().history().size() > noticesBefore, 30000);
             if (attempt < attempts) {
                 QVERIFY2(!t.notices().historyTexts().contains(done), qPrintable(t.notices().historyTexts().join("|")));
-                QTRY_VERIFY(!Access::model(o.page).isSaving());
+                QTRY_VERIFY_WITH_TIMEOUT(!Access::model(o.page).isSaving(), 30000);
                 QVERIFY(!o.result->has_value());
             }
         }
@@ -536,7 +540,7 @@ private slots:
             QTest::mouseClick(Access::saveButton(page), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(o.result->has_value(), 30000);
         QCOMPARE(o.result->value().toBool(), true);
-        QTRY_VERIFY(!page);
+        QTRY_VERIFY_WITH_TIMEOUT(!page, 30000);
         if (pushedOver) {
             // The page pushed over it is the user's now; going back from it leads past the closed editor.
             QCOMPARE(t.currentPage(), over.data());

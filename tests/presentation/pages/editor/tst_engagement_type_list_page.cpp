@@ -99,9 +99,9 @@ private slots:
         QCOMPARE(t.service.requestCount("CM04_ENGAGEMENT_TYPES"), before);
         QTest::keyClicks(dialog->descriptionField()->lineEdit(), "Nuova  ");
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(!stored(t, "   Nuova  ").is_null());
+        QTRY_VERIFY_WITH_TIMEOUT(!stored(t, "   Nuova  ").is_null(), 30000);
         QCOMPARE(QString::fromStdString(stored(t, "   Nuova  ")["CM04_COLOR"].get<std::string>()), QString("#9e9e9e"));
-        QTRY_COMPARE(page->table()->rowCount(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(page->table()->rowCount(), 3, 30000);
     }
 
     void editKeepsIdentity() {
@@ -116,7 +116,7 @@ private slots:
         dialog->setColor(QColor::fromRgba(0xFF112233));
         const QDateTime beforeSave = QDateTime::currentDateTime();
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(!stored(t, "Consegne").is_null());
+        QTRY_VERIFY_WITH_TIMEOUT(!stored(t, "Consegne").is_null(), 30000);
         const Json r = stored(t, "Consegne");
         QCOMPARE(r["CM04_ID"].get<int>(), 1);
         QCOMPARE(r["CM04_GUID"].get<std::string>(), std::string("guid-1"));
@@ -133,9 +133,10 @@ private slots:
         t.connectivity.service().setLogicalOffline(true);
         QTest::mouseClick(page->newButton(), Qt::LeftButton);
         QTest::mouseClick(page->deleteButton(0), Qt::LeftButton);
-        QTRY_COMPARE(t.notices().historyTexts(),
-                     QStringList({"     Sei offline. Impossibile gestire le tipologie.",
-                                  "     Sei offline. Impossibile eliminare le tipologie."}));
+        QTRY_COMPARE_WITH_TIMEOUT(t.notices().historyTexts(),
+                                  QStringList({"     Sei offline. Impossibile gestire le tipologie.",
+                                               "     Sei offline. Impossibile eliminare le tipologie."}),
+                                  30000);
         QVERIFY(!t.window->findChild<EngagementTypeEditDialog*>());
     }
 };

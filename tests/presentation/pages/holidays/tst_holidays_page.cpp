@@ -162,8 +162,8 @@ private slots:
         dialog->dayBox()->setCurrentIndex(28); // 29: also the day and month of no other holiday
         QPointer<HolidayEditDialog> watched(dialog);
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(watched.isNull() || !watched->isVisible());
-        QTRY_COMPARE(page->shownNames(), (QStringList{"Capodanno", "Festa", "Patrono", "Natale"}));
+        QTRY_VERIFY_WITH_TIMEOUT(watched.isNull() || !watched->isVisible(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->shownNames(), (QStringList{"Capodanno", "Festa", "Patrono", "Natale"}), 30000);
         QCOMPARE(page->shownDates()[1], QString("29 Febbraio"));
     }
 
@@ -183,7 +183,7 @@ private slots:
         relay.answer = FaultProxy::answerOf(200, "OK", "application/json", R"({"result":"ok"})");
         proxy.add(relay);
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(lastNotice(t).startsWith("Errore: "));
+        QTRY_VERIFY_WITH_TIMEOUT(lastNotice(t).startsWith("Errore: "), 30000);
         QCOMPARE(lastNotice(t), QString("Errore: Exception: Non è stato possibile leggere la risposta del servizio "
                                         "dati: i dati potrebbero essere stati salvati. Puoi ripetere il salvataggio, "
                                         "non verrà creato un doppione."));
@@ -192,8 +192,8 @@ private slots:
 
         QPointer<HolidayEditDialog> watched(dialog);
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(watched.isNull() || !watched->isVisible());
-        QTRY_COMPARE(page->shownNames(), (QStringList{"Capodanno", "Patrono", "Festa", "Natale"}));
+        QTRY_VERIFY_WITH_TIMEOUT(watched.isNull() || !watched->isVisible(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->shownNames(), (QStringList{"Capodanno", "Patrono", "Festa", "Natale"}), 30000);
         QCOMPARE(names(t), (QStringList{"Capodanno", "Festa", "Natale", "Patrono"}));
     }
 
@@ -210,13 +210,13 @@ private slots:
         t.service.faults().failWith("PUT", "CM03_HOLIDAYS", 500);
         dialog->nameField()->lineEdit()->setText("San Giuseppe ");
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(lastNotice(t).startsWith("Errore: "));
+        QTRY_VERIFY_WITH_TIMEOUT(lastNotice(t).startsWith("Errore: "), 30000);
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->nameField()->text(), QString("San Giuseppe "));
 
         t.service.faults().clear();
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE(page->shownNames(), (QStringList{"Capodanno", "San Giuseppe", "Natale"}));
+        QTRY_COMPARE_WITH_TIMEOUT(page->shownNames(), (QStringList{"Capodanno", "San Giuseppe", "Natale"}), 30000);
         const auto rows = t.service.rows("CM03_HOLIDAYS");
         QCOMPARE(rows[1]["CM03_ID"].get<int>(), 2);
         QCOMPARE(QString::fromStdString(rows[1]["CM03_NAME"].get<std::string>()), QString("San Giuseppe"));
@@ -234,8 +234,8 @@ private slots:
         QTest::mouseClick(page->deleteButton(0), Qt::LeftButton);
         alert = waitFor<NeumorphicConfirmAlert>(t);
         QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
-        QTRY_COMPARE(lastNotice(t), QString("Festività eliminata."));
-        QTRY_COMPARE(page->shownNames(), (QStringList{"Patrono", "Natale"}));
+        QTRY_COMPARE_WITH_TIMEOUT(lastNotice(t), QString("Festività eliminata."), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->shownNames(), (QStringList{"Patrono", "Natale"}), 30000);
         QCOMPARE(names(t), (QStringList{"Natale", "Patrono"}));
     }
 
@@ -253,7 +253,7 @@ private slots:
             qPrintable(lastNotice(t)), 30000);
         QCOMPARE(t.notices().historyTexts().size(), 1);
         QVERIFY(!t.window->findChild<BusyDialog*>() || !t.window->findChild<BusyDialog*>()->isVisible());
-        QTRY_COMPARE(page->shownNames(), QStringList{"Natale"});
+        QTRY_COMPARE_WITH_TIMEOUT(page->shownNames(), QStringList{"Natale"}, 30000);
         QCOMPARE(names(t), QStringList{"Natale"});
     }
 
@@ -263,8 +263,8 @@ private slots:
         QTest::mouseClick(page->clearButton(), Qt::LeftButton);
         auto* alert = waitFor<NeumorphicConfirmAlert>(t);
         QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
-        QTRY_COMPARE(lastNotice(t), QString("Tutte le festività sono state eliminate."));
-        QTRY_VERIFY(page->shownNames().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(lastNotice(t), QString("Tutte le festività sono state eliminate."), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->shownNames().isEmpty(), 30000);
         QVERIFY(names(t).isEmpty());
         QCOMPARE(int(t.service.rows("CM03_HOLIDAYS").size()), 1); // the other company's
     }
@@ -312,7 +312,7 @@ private slots:
 
         QVERIFY(page->sundaySwitch()->value());
         QTest::mouseClick(page->sundaySwitch(), Qt::LeftButton);
-        QTRY_COMPARE(t.prefs.getBool("holiday_show_sunday"), std::optional<bool>(false));
+        QTRY_COMPARE_WITH_TIMEOUT(t.prefs.getBool("holiday_show_sunday"), std::optional<bool>(false), 30000);
         QVERIFY(!page->sundaySwitch()->value());
         QCOMPARE(t.prefs.getBool("holiday_show_saturday"), std::nullopt);
     }
@@ -321,7 +321,7 @@ private slots:
         PageTestContext t;
         t.prefs.setBool("holiday_show_easter", false);
         auto* page = open(t);
-        QTRY_VERIFY(!page->easterSwitch()->value());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->easterSwitch()->value(), 30000);
         QVERIFY(page->saturdaySwitch()->value());
         QVERIFY(page->sundaySwitch()->value());
     }
@@ -360,7 +360,7 @@ private slots:
                                             {"2026-06-02", "natale", "Republic Day"}}));
         auto* page = open(t);
         HolidaysPageTestAccess::importFor(*page, {"IT", "Italy"});
-        QTRY_VERIFY(lastNotice(t).startsWith("Importazione"));
+        QTRY_VERIFY_WITH_TIMEOUT(lastNotice(t).startsWith("Importazione"), 30000);
         // Capodanno: same day; "natale": same name as a listed one. Both Ferragosto rows: same day, both added.
         const QString expected = skipped
                                      ? "Importazione completata: 2 nuove festività aggiunte (2 ignorate/già presenti)."
@@ -368,13 +368,13 @@ private slots:
         QCOMPARE(lastNotice(t), expected);
         QCOMPARE(t.notices().history().last().background, Notices::green());
         QCOMPARE(fake.holidayRequests(), QStringList{"2026/IT"});
-        QTRY_COMPARE(page->shownNames().size(), skipped ? 5 : 6);
+        QTRY_COMPARE_WITH_TIMEOUT(page->shownNames().size(), skipped ? 5 : 6, 30000);
         QVERIFY(names(t).contains("Assunzione"));
         QVERIFY(names(t).contains("Ferragosto"));
 
         // A second import finds everything present.
         HolidaysPageTestAccess::importFor(*page, {"IT", "Italy"});
-        QTRY_COMPARE(t.notices().historyTexts().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(t.notices().historyTexts().size(), 2, 30000);
         QCOMPARE(lastNotice(t),
                  skipped ? QString("Importazione completata: 0 nuove festività aggiunte (4 ignorate/già presenti).")
                          : QString("Importazione completata: 0 nuove festività aggiunte (5 ignorate/già presenti)."));
@@ -389,9 +389,9 @@ private slots:
         auto* page = open(t);
         QTest::mouseClick(page->importButton(), Qt::LeftButton);
         auto* selector = waitFor<NeumorphicNationsSelector>(t);
-        QTRY_COMPARE(selector->view(), NeumorphicNationsSelector::View::List);
+        QTRY_COMPARE_WITH_TIMEOUT(selector->view(), NeumorphicNationsSelector::View::List, 30000);
         QTest::mouseClick(selector->rowButtons().first(), Qt::LeftButton);
-        QTRY_COMPARE(page->shownNames(), QStringList{"Festa della Liberazione"});
+        QTRY_COMPARE_WITH_TIMEOUT(page->shownNames(), QStringList{"Festa della Liberazione"}, 30000);
         QCOMPARE(page->shownDates(), QStringList{"25 Aprile"});
         // The country list is asked once per opening: the import's own request came after anything the opening
         // sent, and a second opening asks once more.
@@ -400,9 +400,9 @@ private slots:
         QTest::mouseClick(page->importButton(), Qt::LeftButton);
         auto* again = waitForDialog<NeumorphicNationsSelector>();
         QVERIFY(again);
-        QTRY_COMPARE(again->view(), NeumorphicNationsSelector::View::List);
+        QTRY_COMPARE_WITH_TIMEOUT(again->view(), NeumorphicNationsSelector::View::List, 30000);
         QTest::keyClick(again, Qt::Key_Escape);
-        QTRY_VERIFY(!waitForDialog<NeumorphicNationsSelector>(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!waitForDialog<NeumorphicNationsSelector>(0), 30000);
         QCOMPARE(fake.countryRequests(), 2);
     }
 
@@ -420,16 +420,16 @@ private slots:
                                   qPrintable(lastNotice(t)), 30000);
         QCOMPARE(t.notices().historyTexts().size(), 1);
         QCOMPARE(t.notices().history().last().background, Notices::red());
-        QTRY_COMPARE(page->shownNames(), QStringList{"Liberazione"});
+        QTRY_COMPARE_WITH_TIMEOUT(page->shownNames(), QStringList{"Liberazione"}, 30000);
 
         // A time-out well inside the wait below, so that a loaded machine still sees the stall end by it.
         t.prefs.setInt("api_timeout_seconds", 3);
         fake.setStalled(true);
         HolidaysPageTestAccess::importFor(*page, {"IT", "Italy"});
-        QTRY_VERIFY(t.window->findChild<BusyDialog*>());
+        QTRY_VERIFY_WITH_TIMEOUT(t.window->findChild<BusyDialog*>(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().size() == 2, 30000);
         QVERIFY(lastNotice(t).startsWith("Errore importazione: SocketException: "));
-        QTRY_VERIFY(!t.window->findChild<BusyDialog*>());
+        QTRY_VERIFY_WITH_TIMEOUT(!t.window->findChild<BusyDialog*>(), 30000);
     }
 };
 

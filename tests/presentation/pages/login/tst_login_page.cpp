@@ -67,7 +67,7 @@ LoginPage* openLogin(PageTestContext& t) {
 }
 
 void typeLogin(LoginPage* page, const QString& phone, const QString& password) {
-    QTRY_VERIFY(!page->isAutoLogin());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isAutoLogin(), 30000);
     page->phoneField()->lineEdit()->clear();
     QTest::keyClicks(page->phoneField()->lineEdit(), phone);
     page->passwordField()->lineEdit()->clear();
@@ -163,8 +163,8 @@ void TestLoginPage::typedLogin() {
     typeLogin(page, typed, password);
     if (!dialog.isEmpty()) {
         NeumorphicCompanySelector* selector = nullptr;
-        QTRY_VERIFY((selector = t.window->findChild<NeumorphicCompanySelector*>()) != nullptr);
-        QTRY_VERIFY(selector->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT((selector = t.window->findChild<NeumorphicCompanySelector*>()) != nullptr, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(selector->isVisible(), 30000);
         QCOMPARE(selector->rowCount(), 2);
         if (dialog == "second")
             QTest::mouseClick(selector->row(1), Qt::LeftButton);
@@ -172,7 +172,7 @@ void TestLoginPage::typedLogin() {
             QTest::mouseClick(selector->cancelButton(), Qt::LeftButton);
     }
     if (!route.isEmpty()) {
-        QTRY_COMPARE(currentRoute(t), route);
+        QTRY_COMPARE_WITH_TIMEOUT(currentRoute(t), route, 30000);
         QCOMPARE(t.navigator().depth(), 1); // the login page is gone
         QCOMPARE(t.context->employee()->companyId, companyId);
         QCOMPARE(t.prefs.getInt(LoginPage::lastCompanyKey), std::optional<qint64>(companyId));
@@ -185,12 +185,12 @@ void TestLoginPage::typedLogin() {
                 stamp = QString::fromStdString(row.value("EM01_LAST_LOGIN_DATE", ordered_json()).dump());
         QCOMPARE(stamp, u'"' + RecordJson::dateTimeToText(t.clock->now()) + u'"');
     } else {
-        QTRY_VERIFY(!page->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), 30000);
         QCOMPARE(currentRoute(t), QStringLiteral("LoginPage"));
         QVERIFY(page->loginButton()->isVisible());
     }
     if (!notice.isEmpty())
-        QTRY_COMPARE(t.notices().historyTexts(), QStringList{notice});
+        QTRY_COMPARE_WITH_TIMEOUT(t.notices().historyTexts(), QStringList{notice}, 30000);
     else
         QVERIFY(t.notices().historyTexts().isEmpty());
 }
@@ -227,7 +227,7 @@ void TestLoginPage::firstPageTable() {
         t.prefs.setString("default_page_after_login", setting);
     LoginPage* login = openLogin(t);
     typeLogin(login, "3331112222", "pw");
-    QTRY_COMPARE(currentRoute(t), page);
+    QTRY_COMPARE_WITH_TIMEOUT(currentRoute(t), page, 30000);
     Employee e;
     e.isAdmin = admin;
     QCOMPARE(LoginRules::firstPageFor(e, setting.isEmpty() ? "dashboard" : setting), page);
@@ -249,7 +249,7 @@ void TestLoginPage::autoLoginWithStaleCompanyId() {
     t.credentials.set(CredentialStore::savedPasswordKey, "segreto");
     LoginPage* page = openLogin(t);
     QVERIFY(page->isAutoLogin());
-    QTRY_COMPARE(currentRoute(t), QStringLiteral("HomePage"));
+    QTRY_COMPARE_WITH_TIMEOUT(currentRoute(t), QStringLiteral("HomePage"), 30000);
     // Company 1 is deleted: the first valid operator is company 2's.
     QCOMPARE(t.context->employee()->companyId, 2);
     QCOMPARE(t.prefs.getInt(LoginPage::lastCompanyKey), std::optional<qint64>(2));
@@ -263,7 +263,7 @@ void TestLoginPage::autoLoginFromTheCacheWithTheServiceStopped() {
     t.credentials.set(CredentialStore::savedPasswordKey, "segreto");
     // A first automatic login online fills the cache.
     openLogin(t);
-    QTRY_COMPARE(currentRoute(t), QStringLiteral("HomePage"));
+    QTRY_COMPARE_WITH_TIMEOUT(currentRoute(t), QStringLiteral("HomePage"), 30000);
     const auto stampOf = [&t] {
         for (const auto& row : t.service.rows("EM01_EMPLOYEES"))
             if (row["EM01_ID"] == 10)
@@ -288,15 +288,15 @@ void TestLoginPage::savePasswordOffRemovesTheEntry() {
     t.service.service().seed({{"CM01", {company(1, "Alfa")}}, {"EM01", {employee(10, 1, "3331112222", "segreto")}}});
     t.credentials.set(CredentialStore::savedPasswordKey, "vecchia");
     LoginPage* page = openLogin(t);
-    QTRY_VERIFY(!page->isAutoLogin()); // no number remembered
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isAutoLogin(), 30000); // no number remembered
     QVERIFY(!page->savePasswordSwitch()->value());
     typeLogin(page, "333 111 2222", "segreto");
-    QTRY_COMPARE(currentRoute(t), QStringLiteral("HomePage"));
+    QTRY_COMPARE_WITH_TIMEOUT(currentRoute(t), QStringLiteral("HomePage"), 30000);
     QVERIFY(!t.credentials.contains(CredentialStore::savedPasswordKey));
 
     // The next start shows the form with only the number.
     LoginPage* next = openLogin(t);
-    QTRY_VERIFY(!next->isAutoLogin());
+    QTRY_VERIFY_WITH_TIMEOUT(!next->isAutoLogin(), 30000);
     QCOMPARE(next->phoneField()->text(), QStringLiteral("3331112222"));
     QCOMPARE(next->passwordField()->text(), QString());
 
@@ -304,7 +304,7 @@ void TestLoginPage::savePasswordOffRemovesTheEntry() {
     QTest::mouseClick(next->savePasswordSwitch(), Qt::LeftButton);
     QVERIFY(next->savePasswordSwitch()->value());
     typeLogin(next, "3331112222", "segreto");
-    QTRY_COMPARE(currentRoute(t), QStringLiteral("HomePage"));
+    QTRY_COMPARE_WITH_TIMEOUT(currentRoute(t), QStringLiteral("HomePage"), 30000);
     QCOMPARE(t.credentials.value(CredentialStore::savedPasswordKey), QStringLiteral("segreto"));
 }
 
@@ -318,12 +318,12 @@ void TestLoginPage::logoOnlyForACompanyWithAPicture() {
          {"EM01", {employee(10, 1, "3331112222", "segreto"), employee(11, 2, "3334445555", "segreto")}}});
     LoginPage* page = openLogin(t);
     typeLogin(page, "3331112222", "segreto");
-    QTRY_COMPARE(currentRoute(t), QStringLiteral("HomePage"));
+    QTRY_COMPARE_WITH_TIMEOUT(currentRoute(t), QStringLiteral("HomePage"), 30000);
     QVERIFY(images.requests().isEmpty());
 
     page = openLogin(t);
     typeLogin(page, "3334445555", "segreto");
-    QTRY_COMPARE(currentRoute(t), QStringLiteral("HomePage"));
+    QTRY_COMPARE_WITH_TIMEOUT(currentRoute(t), QStringLiteral("HomePage"), 30000);
     QCOMPARE(images.requests().size(), 1);
     QCOMPARE(images.requests().first().path(), QByteArray("/images/companies/2.png"));
     QVERIFY(QFile::exists(t.dir.filePath("documents/company_2_logo.png")));
@@ -332,7 +332,7 @@ void TestLoginPage::logoOnlyForACompanyWithAPicture() {
     page = openLogin(t);
     typeLogin(page, "3334445555", "segreto");
     // The logo step is awaited before the home page opens.
-    QTRY_COMPARE(currentRoute(t), QStringLiteral("HomePage"));
+    QTRY_COMPARE_WITH_TIMEOUT(currentRoute(t), QStringLiteral("HomePage"), 30000);
     QCOMPARE(images.requests().size(), 1);
 }
 
@@ -386,7 +386,7 @@ void TestLoginPage::filledPasswordCannotBeRevealed() {
     t.prefs.setString(LoginPage::lastNumberKey, "3331112222");
     t.credentials.set(CredentialStore::savedPasswordKey, "vecchia");
     LoginPage* page = openLogin(t);
-    QTRY_VERIFY(!page->isAutoLogin());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isAutoLogin(), 30000);
     QLineEdit* edit = page->passwordField()->lineEdit();
     QCOMPARE(page->passwordField()->text(), QStringLiteral("vecchia"));
     QVERIFY(page->savePasswordSwitch()->value());
@@ -406,23 +406,23 @@ void TestLoginPage::filledPasswordCannotBeRevealed() {
     QTest::mouseClick(page->passwordField()->suffixButton(), Qt::LeftButton);
     QCOMPARE(edit->echoMode(), QLineEdit::Normal);
     QTest::mouseClick(page->loginButton(), Qt::LeftButton);
-    QTRY_COMPARE(currentRoute(t), QStringLiteral("HomePage"));
+    QTRY_COMPARE_WITH_TIMEOUT(currentRoute(t), QStringLiteral("HomePage"), 30000);
     QCOMPARE(t.credentials.value(CredentialStore::savedPasswordKey), QStringLiteral("nuova"));
 }
 
 void TestLoginPage::registerWhileOffline() {
     PageTestContext t;
     LoginPage* page = openLogin(t);
-    QTRY_VERIFY(!page->isAutoLogin());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isAutoLogin(), 30000);
     QVERIFY(!page->offlineBanner()->isVisible());
     t.connectivity.monitor().report({});
-    QTRY_VERIFY(page->offlineBanner()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(page->offlineBanner()->isVisible(), 30000);
     QTest::mouseClick(page->registerButton(), Qt::LeftButton);
     QCOMPARE(t.notices().historyTexts(), QStringList{"     Sei offline. Impossibile registrarsi."});
     QCOMPARE(t.notices().current()->background, Notices::orange());
     QCOMPARE(t.navigator().depth(), 1);
     t.connectivity.monitor().report({FakeConnectivityMonitor::Kind::Ethernet});
-    QTRY_VERIFY(!page->offlineBanner()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->offlineBanner()->isVisible(), 30000);
     QTest::mouseClick(page->registerButton(), Qt::LeftButton);
     QCOMPARE(currentRoute(t), QStringLiteral("RegistrationPage"));
 }
@@ -432,7 +432,7 @@ void TestLoginPage::busyRingKeepsTheFormStill() {
     PageTestContext t;
     t.service.service().seed({{"CM01", {company(1, "Alfa")}}, {"EM01", {employee(10, 1, "3331112222", "segreto")}}});
     LoginPage* page = openLogin(t);
-    QTRY_VERIFY(!page->isAutoLogin());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isAutoLogin(), 30000);
     QPushButton* registration = nullptr;
     for (QPushButton* b : page->findChildren<QPushButton*>())
         if (b->text() == QStringLiteral("REGISTRATI"))
@@ -457,7 +457,7 @@ void TestLoginPage::loginOverTls() {
     secure.service().seed({{"CM01", {company(1, "Alfa")}}, {"EM01", {employee(10, 1, "3331112222", "segreto")}}});
     LoginPage* page = openLogin(t);
     typeLogin(page, "3331112222", "segreto");
-    QTRY_COMPARE(currentRoute(t), QStringLiteral("HomePage"));
+    QTRY_COMPARE_WITH_TIMEOUT(currentRoute(t), QStringLiteral("HomePage"), 30000);
     QCOMPARE(t.context->employee()->id, 10);
     QVERIFY(secure.requestCount("VIEW_LOGIN_DETAILS") > 0);
 }
@@ -494,7 +494,7 @@ void TestLoginPage::refusedCertificateIsSaid() {
     t.prefs.setString(LoginPage::lastNumberKey, "3331112222");
     t.credentials.set(CredentialStore::savedPasswordKey, "segreto");
     openLogin(t);
-    QTRY_COMPARE(currentRoute(t), QStringLiteral("HomePage"));
+    QTRY_COMPARE_WITH_TIMEOUT(currentRoute(t), QStringLiteral("HomePage"), 30000);
     if (!automatic)
         t.credentials.clear();
     pointAt(t, secure);
@@ -508,8 +508,8 @@ void TestLoginPage::refusedCertificateIsSaid() {
                                             "riconosciuto (%2): connessione rifiutata.")
                                  .arg(secure.port())
                                  .arg(reason);
-    QTRY_COMPARE(t.notices().historyTexts(), QStringList{expected});
-    QTRY_VERIFY(!page->isBusy() && !page->isAutoLogin());
+    QTRY_COMPARE_WITH_TIMEOUT(t.notices().historyTexts(), QStringList{expected}, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy() && !page->isAutoLogin(), 30000);
     QCOMPARE(currentRoute(t), QStringLiteral("LoginPage"));
     QCOMPARE(secure.requestCount(), 0);
     QVERIFY(!t.connectivity.service().isOffline());

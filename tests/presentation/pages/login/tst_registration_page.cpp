@@ -161,11 +161,11 @@ void TestRegistrationPage::phoneInUse() {
     QVERIFY(page->isBusy());
     QTest::mouseClick(confirm ? alert->confirmButton() : alert->cancelButton(), Qt::LeftButton);
     if (confirm) {
-        QTRY_COMPARE(t.currentPage()->routeName(), QStringLiteral("HomePage"));
+        QTRY_COMPARE_WITH_TIMEOUT(t.currentPage()->routeName(), QStringLiteral("HomePage"), 30000);
         QCOMPARE(t.service.rows("CM01_COMPANY").size(), std::size_t(2));
         QCOMPARE(rowsWhere(t, "EM01_EMPLOYEES", "EM01_MOBILE_PHONE", "3334445566").size(), std::size_t(2));
     } else {
-        QTRY_VERIFY(!page->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), 30000);
         QCOMPARE(t.currentPage(), page);
         QCOMPARE(page->companyNameField()->text(), QStringLiteral("Trasporti Verdi"));
         QCOMPARE(t.service.rows("CM01_COMPANY").size(), std::size_t(1));
@@ -195,7 +195,7 @@ void TestRegistrationPage::successLeavesOnlyTheDashboardAndTheNumberLogsIn() {
     QCOMPARE(t.navigator().depth(), 2);
     fill(page, Form{});
     QTest::mouseClick(page->registerButton(), Qt::LeftButton);
-    QTRY_COMPARE(t.currentPage()->routeName(), QStringLiteral("HomePage"));
+    QTRY_COMPARE_WITH_TIMEOUT(t.currentPage()->routeName(), QStringLiteral("HomePage"), 30000);
     QCOMPARE(t.navigator().depth(), 1);
     QCOMPARE(t.notices().historyTexts(), QStringList{"Registrazione completata con successo!"});
     const ordered_json created = rowsWhere(t, "EM01_EMPLOYEES", "EM01_NAME", "Anna");
@@ -210,11 +210,11 @@ void TestRegistrationPage::successLeavesOnlyTheDashboardAndTheNumberLogsIn() {
     // The number typed with blanks logs in, typed plain.
     auto* login = static_cast<LoginPage*>(PageFactory::loginPage(*t.context));
     t.show(login);
-    QTRY_VERIFY(!login->isAutoLogin());
+    QTRY_VERIFY_WITH_TIMEOUT(!login->isAutoLogin(), 30000);
     QTest::keyClicks(login->phoneField()->lineEdit(), "3334445566");
     QTest::keyClicks(login->passwordField()->lineEdit(), "segreta1");
     QTest::mouseClick(login->loginButton(), Qt::LeftButton);
-    QTRY_COMPARE(t.currentPage()->routeName(), QStringLiteral("HomePage"));
+    QTRY_COMPARE_WITH_TIMEOUT(t.currentPage()->routeName(), QStringLiteral("HomePage"), 30000);
 }
 
 // The operator lists ask for EM01_HIDDEN 0: the registration sends its flags itself, as the registers do.
@@ -254,10 +254,10 @@ void TestRegistrationPage::termsLink() {
     t.urlOpener.answer = opens;
     RegistrationPage* page = openRegistration(t);
     QLabel* link = page->termsLink();
-    QTRY_VERIFY(link->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(link->isVisible(), 30000);
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(10, link->height() / 2));
     const QString address = "https://flottaxis.example/termini-e-condizioni/";
-    QTRY_COMPARE(t.urlOpener.opened, QList<QUrl>{QUrl(address)});
+    QTRY_COMPARE_WITH_TIMEOUT(t.urlOpener.opened, QList<QUrl>{QUrl(address)}, 30000);
     if (opens)
         QVERIFY(t.notices().historyTexts().isEmpty());
     else

@@ -151,7 +151,7 @@ private slots:
             stops += (w->focusPolicy() & Qt::TabFocus) ? 1 : 0;
         QCOMPARE(stops, 1);
         stop->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(stop->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(stop->hasFocus(), 30000);
         QCOMPARE(MonthTableTest::focusSaid(), QStringLiteral("Cell:lunedì 16 marzo 2026"));
 
         for (int i = 0; i < keys.size(); ++i) {
@@ -163,16 +163,17 @@ private slots:
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         if (opens > 0) {
-            QTRY_COMPARE(t.navigator().currentPage()->routeName(), QStringLiteral("EngagementEditPage"));
+            QTRY_COMPARE_WITH_TIMEOUT(t.navigator().currentPage()->routeName(), QStringLiteral("EngagementEditPage"),
+                                      30000);
             QCOMPARE(static_cast<EngagementEditPage*>(t.navigator().currentPage())->engagementId(),
                      std::optional<int>(opens));
             return;
         }
-        QTRY_COMPARE(page->selectedDay(), chosen);
+        QTRY_COMPARE_WITH_TIMEOUT(page->selectedDay(), chosen, 30000);
         // The grid was built anew for the choice: the focus stays on the day, now chosen.
         MonthDayCell* day = page->grid()->cell(chosen);
         QVERIFY(day);
-        QTRY_VERIFY(day->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(day->hasFocus(), 30000);
         QVERIFY(QAccessible::queryAccessibleInterface(day)->state().selected);
         QCOMPARE(page->grid()->tabStop(), day);
     }

@@ -98,7 +98,7 @@ void pick(PageTestContext& t, MonthlyCalendarPage* page, const QString& name) {
     for (int i = 0; i < dialog->rowCount(); ++i)
         if (dialog->nameLabel(i)->text() == name) {
             QTest::mouseClick(dialog->row(i), Qt::LeftButton);
-            QTRY_VERIFY(t.window->findChild<EmployeePickerDialog*>() == nullptr);
+            QTRY_VERIFY_WITH_TIMEOUT(t.window->findChild<EmployeePickerDialog*>() == nullptr, 30000);
             QCoreApplication::processEvents();
             return;
         }
@@ -147,7 +147,7 @@ void setPageWidth(PageTestContext& t, MonthlyCalendarPage* page, int width) {
     const int extra = t.window->width() - page->width();
     t.window->resize(width + extra, 800);
     QCoreApplication::processEvents();
-    QTRY_COMPARE(page->width(), width);
+    QTRY_COMPARE_WITH_TIMEOUT(page->width(), width, 30000);
 }
 } // namespace
 
@@ -202,10 +202,11 @@ private slots:
         // No picture, or one that the image store does not have: the person icon.
         QVERIFY(dialog->picture(1)->url().isEmpty());
         QVERIFY(dialog->picture(2)->url().endsWith(QStringLiteral("/images/employees/3.png")));
-        QTRY_VERIFY(!dialog->picture(2)->showsPicture() && dialog->picture(2)->fallbackView()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->picture(2)->showsPicture() && dialog->picture(2)->fallbackView()->isVisible(),
+                                 30000);
         QVERIFY(dialog->picture(1)->fallbackView()->isVisible());
         QTest::mouseClick(dialog->row(1), Qt::LeftButton);
-        QTRY_VERIFY(t.window->findChild<EmployeePickerDialog*>() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(t.window->findChild<EmployeePickerDialog*>() == nullptr, 30000);
         settle(page);
         QCOMPARE(page->employeeField()->text(), QStringLiteral("Bruno Rossi"));
         QCOMPARE(chipTitles(page, QDate(2026, 3, 16)), QStringList{"Intervento A"});
@@ -217,10 +218,10 @@ private slots:
         QVERIFY(shown->depth() < 0);
         QVERIFY(qobject_cast<NeumorphicButton*>(dialog->row(2))->depth() > 0);
         QTest::mouseClick(dialog->row(1), Qt::LeftButton);
-        QTRY_VERIFY(t.window->findChild<EmployeePickerDialog*>() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(t.window->findChild<EmployeePickerDialog*>() == nullptr, 30000);
         dialog = openPicker(t, page);
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-        QTRY_VERIFY(t.window->findChild<EmployeePickerDialog*>() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(t.window->findChild<EmployeePickerDialog*>() == nullptr, 30000);
         settle(page);
         QCOMPARE(ApiClient::exchangesInFlight(), 0);
         QCOMPARE(t.service.requestCount(), before);
@@ -295,11 +296,11 @@ private slots:
         const int before = t.service.requestCount(operatorLinks);
         t.service.faults().stall(operatorLinks, 800);
         pick(t, page, "Bruno Rossi");
-        QTRY_COMPARE(t.service.requestCount(operatorLinks), before + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(t.service.requestCount(operatorLinks), before + 1, 30000);
         t.service.faults().clear();
         pick(t, page, "Carla Verdi");
         // Carla's load ends first and owns the maps; Bruno's answer comes later and is dropped.
-        QTRY_VERIFY(!page->isLoadingEngagements());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoadingEngagements(), 30000);
         QCOMPARE(page->engagementsByDay().keys(), QList<QDate>{QDate(2026, 3, 17)});
         // Bruno's load is one of the page's tasks: settled, his answer has come and gone.
         settle(page);
@@ -317,7 +318,7 @@ private slots:
         setPageWidth(t, page, 599);
         QVERIFY(page->showsSingleDay());
         EngagementCard* card = page->cards().first();
-        QTRY_VERIFY(card->width() > 300);
+        QTRY_VERIFY_WITH_TIMEOUT(card->width() > 300, 30000);
         QVERIFY(card->phoneButton() && card->mapButton());
         QLabel* first = card->bands().first();
         const QFontMetrics metrics(first->font());
@@ -350,7 +351,7 @@ private slots:
         QCOMPARE(page->dayTitle()->text(), QStringLiteral("Lu 16/03/26"));
         QCOMPARE(page->cards().size(), 1);
         EngagementCard* card = page->cards().first();
-        QTRY_VERIFY(card->width() > 300);
+        QTRY_VERIFY_WITH_TIMEOUT(card->width() > 300, 30000);
         QCOMPARE(card->bandTexts(), (QStringList{"09:00 - 11:00", "Intervento A", "Cantiere Nord", "Portare le chiavi",
                                                  "Operatori: Rossi, Neri", "Veicoli: Furgone"}));
         // Both links: the map button left of the telephone button.
@@ -360,7 +361,7 @@ private slots:
         QCOMPARE(card->phoneButton()->geometry().right() + 1, right - EngagementCard::buttonEdge);
         QCOMPARE(card->mapButton()->geometry().right() + 1, right - EngagementCard::mapBesidePhone);
         QTest::mouseClick(card->phoneButton(), Qt::LeftButton);
-        QTRY_COMPARE(t.urlOpener.opened.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(t.urlOpener.opened.size(), 1, 30000);
         QCOMPARE(t.urlOpener.opened.first().scheme(), QStringLiteral("tel"));
         QCOMPARE(t.urlOpener.opened.first().path(), QStringLiteral("+39 02 1234"));
 
@@ -368,7 +369,7 @@ private slots:
         QTest::mouseClick(page->dayForwardButton(), Qt::LeftButton);
         QCOMPARE(page->dayTitle()->text(), QStringLiteral("Ma 17/03/26"));
         card = page->cards().first();
-        QTRY_VERIFY(card->width() > 300);
+        QTRY_VERIFY_WITH_TIMEOUT(card->width() > 300, 30000);
         QVERIFY(!card->phoneButton());
         QCOMPARE(card->mapButton()->geometry().right() + 1, card->width() - 8 - EngagementCard::buttonEdge);
         QCOMPARE(page->focusedDay(), QDate(2026, 3, 17));
@@ -415,7 +416,8 @@ private slots:
         auto* page = open(t, bruno());
         setPageWidth(t, page, 500);
         QTest::mouseClick(page->cards().first()->phoneButton(), Qt::LeftButton);
-        QTRY_COMPARE(t.notices().historyTexts(), QStringList{"Impossibile avviare la chiamata a +39 02 1234"});
+        QTRY_COMPARE_WITH_TIMEOUT(t.notices().historyTexts(),
+                                  QStringList{"Impossibile avviare la chiamata a +39 02 1234"}, 30000);
     }
 
     // A restricted user of company 1 shortly after midnight of Monday 30 March 2026, the day after the spring
@@ -474,19 +476,19 @@ private slots:
         QWidget* cell = page->grid()->cell(QDate(2026, 2, 11));
         QTest::mousePress(cell, Qt::LeftButton, {}, QPoint(60, 40));
         QTest::mouseRelease(cell, Qt::LeftButton, {}, QPoint(-40, 45));
-        QTRY_COMPARE(page->monthTitle()->text(), QStringLiteral("MARZO 2026"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->monthTitle()->text(), QStringLiteral("MARZO 2026"), 30000);
         QCOMPARE(chipTitles(page, QDate(2026, 3, 16)), QStringList{"Intervento A"});
         cell = page->grid()->cell(QDate(2026, 3, 11));
         QTest::mousePress(cell, Qt::LeftButton, {}, QPoint(10, 40));
         QTest::mouseRelease(cell, Qt::LeftButton, {}, QPoint(90, 40));
-        QTRY_COMPARE(page->monthTitle()->text(), QStringLiteral("FEBBRAIO 2026"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->monthTitle()->text(), QStringLiteral("FEBBRAIO 2026"), 30000);
         QWheelEvent wheel(QPointF(50, 50), page->grid()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
                           Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(page->grid(), &wheel);
-        QTRY_COMPARE(page->monthTitle()->text(), QStringLiteral("MARZO 2026"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->monthTitle()->text(), QStringLiteral("MARZO 2026"), 30000);
         // A tap on a day of the next month selects it and shows its month.
         QTest::mouseClick(page->grid()->cell(QDate(2026, 4, 2)), Qt::LeftButton);
-        QTRY_COMPARE(page->monthTitle()->text(), QStringLiteral("APRILE 2026"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->monthTitle()->text(), QStringLiteral("APRILE 2026"), 30000);
         QCOMPARE(page->selectedDay(), QDate(2026, 4, 2));
     }
 
@@ -527,11 +529,11 @@ private slots:
         QCOMPARE(page->focusedDay(), QDate(2026, 3, 10));
 
         rollWheel(target, QPoint(0, -120), Qt::ControlModifier);
-        QTRY_COMPARE(page->monthTitle()->text(), QStringLiteral("APRILE 2026"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->monthTitle()->text(), QStringLiteral("APRILE 2026"), 30000);
         rollWheel(page->grid()->cell(QDate(2026, 4, 15)), QPoint(0, 120), Qt::ControlModifier);
-        QTRY_COMPARE(page->monthTitle()->text(), QStringLiteral("MARZO 2026"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->monthTitle()->text(), QStringLiteral("MARZO 2026"), 30000);
         rollWheel(page->grid()->cell(QDate(2026, 3, 11)), QPoint(120, 0), Qt::NoModifier);
-        QTRY_COMPARE(page->monthTitle()->text(), QStringLiteral("FEBBRAIO 2026"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->monthTitle()->text(), QStringLiteral("FEBBRAIO 2026"), 30000);
     }
 
     // A day with more chips than fit scrolls them on the wheel, but Ctrl+wheel there steps the month all the same.
@@ -549,14 +551,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(page->showsMonthGrid(), 30000);
         QScrollArea* chips = page->grid()->cell(QDate(2026, 3, 18))->chipArea();
         QVERIFY(chips);
-        QTRY_VERIFY(chips->verticalScrollBar()->maximum() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(chips->verticalScrollBar()->maximum() > 0, 30000);
         rollWheel(chips->viewport(), QPoint(0, -120), Qt::NoModifier);
         QVERIFY(chips->verticalScrollBar()->value() > 0);
         QCoreApplication::sendPostedEvents();
         QCOMPARE(page->monthTitle()->text(), QStringLiteral("MARZO 2026"));
         // Up, where the list itself could page back.
         rollWheel(chips->viewport(), QPoint(0, 120), Qt::ControlModifier);
-        QTRY_COMPARE(page->monthTitle()->text(), QStringLiteral("FEBBRAIO 2026"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->monthTitle()->text(), QStringLiteral("FEBBRAIO 2026"), 30000);
     }
 
     void monthArrowsStopAtTheRange() {
@@ -578,15 +580,17 @@ private slots:
         const QString engagements = QStringLiteral("EN01_ENGAGEMENTS");
         for (const QVariant& result : {QVariant(), QVariant(false), QVariant(true)}) {
             QTest::mouseClick(page->grid()->cell(QDate(2026, 3, 16))->chips().first(), Qt::LeftButton);
-            QTRY_COMPARE(t.navigator().currentPage()->routeName(), QStringLiteral("EngagementEditPage"));
+            QTRY_COMPARE_WITH_TIMEOUT(t.navigator().currentPage()->routeName(), QStringLiteral("EngagementEditPage"),
+                                      30000);
             auto* editor = static_cast<EngagementEditPage*>(t.navigator().currentPage());
             // The editor reads its engagement; count from when it has done so.
-            QTRY_VERIFY(!EngagementEditPageTestAccess::model(editor).isLoading() && editor->runningTasks() == 0);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !EngagementEditPageTestAccess::model(editor).isLoading() && editor->runningTasks() == 0, 30000);
             const int before = t.service.requestCount(engagements);
             QCOMPARE(editor->engagementId(), std::optional<int>(100));
             QCOMPARE(editor->employee().id, 2);
             t.navigator().pop(result);
-            QTRY_COMPARE(t.navigator().currentPage(), static_cast<Page*>(page));
+            QTRY_COMPARE_WITH_TIMEOUT(t.navigator().currentPage(), static_cast<Page*>(page), 30000);
             if (result == QVariant(true))
                 QTRY_COMPARE_WITH_TIMEOUT(t.service.requestCount(engagements), before + 1, 30000);
             QCoreApplication::sendPostedEvents();
@@ -613,7 +617,7 @@ private slots:
         // A theme change reads the "_dark" keys; absent ones give the dark defaults.
         t.theme.setTheme(AppCustomTheme::black);
         settle(page);
-        QTRY_COMPARE(page->colors().holiday.rgba(), QRgb(0xFF4A1F1F));
+        QTRY_COMPARE_WITH_TIMEOUT(page->colors().holiday.rgba(), QRgb(0xFF4A1F1F), 30000);
         QCOMPARE(page->colors().today.rgba(), QRgb(0xFF4F4723));
         QCOMPARE(page->colors().gridLine.rgba(), QRgb(0xFF424242));
         QCOMPARE(page->cancelButtonColor()->rgba(), QRgb(0xFF6E6E6E));

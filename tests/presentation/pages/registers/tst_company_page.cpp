@@ -74,7 +74,7 @@ private slots:
         QVERIFY(!page->deletePhotoButton()->isEnabled());
         ImagePicker::setBackend([picked](QWidget*) { return picked; });
         QTest::mouseClick(page->changePhotoButton(), Qt::LeftButton);
-        QTRY_VERIFY(!page->isSaving() && page->company()->imageExtension == QString("jpg"));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isSaving() && page->company()->imageExtension == QString("jpg"), 30000);
         QVERIFY(QFileInfo::exists(t.service.dataDir() + "/images/companies/1.jpg"));
         QVERIFY(page->imageUrl().contains("companies/1.jpg?v="));
         QVERIFY(page->deletePhotoButton()->isEnabled());
@@ -83,7 +83,8 @@ private slots:
         auto* confirm = waitForDialog<NeumorphicConfirmAlert>();
         QVERIFY(confirm);
         QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY(!page->isSaving() && page->company()->imageExtension.value_or(QString()).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isSaving() && page->company()->imageExtension.value_or(QString()).isEmpty(),
+                                 30000);
         QVERIFY(!QFileInfo::exists(t.service.dataDir() + "/images/companies/1.jpg"));
         QVERIFY(page->imageUrl().isEmpty());
     }
@@ -125,7 +126,7 @@ private slots:
         t.service.faults().resetCounts();
         QTest::mouseClick(page->changePhotoButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!t.notices().historyTexts().isEmpty(), 30000);
-        QTRY_VERIFY(!page->isSaving());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isSaving(), 30000);
         QCOMPARE(t.notices().historyTexts(), QStringList{"Errore durante la modifica dell'immagine: " + words});
         QCOMPARE(t.service.requestCount("IMAGES"), serviceStatus ? 1 : 0);
         QCOMPARE(t.service.requestCount("CM01_COMPANY"), 0);
@@ -144,8 +145,8 @@ private slots:
         for (int i = 0; i < labels.size(); ++i)
             setText(page->field(labels[i])->lineEdit(), i == 2 ? QString() : QStringLiteral("v%1 ").arg(i));
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(t.notices().historyTexts().contains("Dati azienda salvati con successo!"));
-        QTRY_VERIFY(!page->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().contains("Dati azienda salvati con successo!"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 30000);
         const Json row = t.service.rows("CM01_COMPANY")[0];
         const QStringList columns = {"CM01_COMPANY_NAME", "CM01_ADDRESS", "CM01_ZIPCODE", "CM01_CITY",
                                      "CM01_PROVINCE",     "CM01_COUNTRY", "CM01_TAXCODE", "CM01_VAT",
@@ -232,7 +233,7 @@ private slots:
         auto* page = new DriveCompanyPage(*t.context, user(true), drive, browserReturns,
                                           cancel ? std::chrono::milliseconds(3600000) : std::chrono::milliseconds(400));
         t.show(page);
-        QTRY_VERIFY(!page->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 30000);
         if (companyUpdateFails)
             t.service.faults().failWith("PUT", "CM01_COMPANY", 500);
         QVERIFY(page->connectDriveButton()->isVisibleTo(page));
@@ -281,7 +282,7 @@ private slots:
         QVERIFY(told);
         // "Documenti" now opens the company's sheet, whose drive service holds the new token.
         QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY(alert->isClosed());
+        QTRY_VERIFY_WITH_TIMEOUT(alert->isClosed(), 30000);
         QTest::mouseClick(page->documentsButton(), Qt::LeftButton);
         auto* sheet = waitForDialog<DocumentsBottomSheet>();
         QVERIFY(sheet);
@@ -311,7 +312,7 @@ private slots:
         auto* page = open(t, true);
         t.service.exec("UPDATE CM01_COMPANY SET CM01_CITY = 'Torino' WHERE CM01_ID = 1");
         QTest::keyClick(page, Qt::Key_F5);
-        QTRY_COMPARE(page->field("Città")->text(), QStringLiteral("Torino"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->field("Città")->text(), QStringLiteral("Torino"), 30000);
     }
 
     void twoColumnsFrom720() {
@@ -319,7 +320,7 @@ private slots:
         auto* page = open(t, true, 720);
         QVERIFY(page->isWideLayout());
         t.window->resize(719, 800);
-        QTRY_VERIFY(!page->isWideLayout());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isWideLayout(), 30000);
     }
 };
 

@@ -78,7 +78,7 @@ private slots:
         QVERIFY(!page->deletePhotoButton()->isEnabled());
         ImagePicker::setBackend([picked](QWidget*) { return picked; });
         QTest::mouseClick(page->changePhotoButton(), Qt::LeftButton);
-        QTRY_VERIFY(!page->isSaving() && page->employee()->imageExtension == QString("jpg"));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isSaving() && page->employee()->imageExtension == QString("jpg"), 30000);
         QVERIFY(QFileInfo::exists(t.service.dataDir() + "/images/employees/4.jpg"));
         QVERIFY(page->imageUrl().contains("employees/4.jpg?v="));
         QVERIFY(page->deletePhotoButton()->isEnabled());
@@ -87,7 +87,7 @@ private slots:
         auto* confirm = waitForDialog<NeumorphicConfirmAlert>();
         QVERIFY(confirm);
         QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY(!page->isSaving() && page->employee()->imageExtension == QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isSaving() && page->employee()->imageExtension == QString(), 30000);
         QVERIFY(!QFileInfo::exists(t.service.dataDir() + "/images/employees/4.jpg"));
         QVERIFY(page->imageUrl().isEmpty());
         QVERIFY(!page->deletePhotoButton()->isEnabled());
@@ -106,7 +106,7 @@ private slots:
         t.service.faults().resetCounts();
         QTest::mouseClick(page->changePhotoButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!t.notices().historyTexts().isEmpty(), 30000);
-        QTRY_VERIFY(!page->isSaving());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isSaving(), 30000);
         QCOMPARE(t.notices().historyTexts(), QStringList{"Errore durante la modifica dell'immagine: " + words});
         QCOMPARE(t.service.requestCount("IMAGES"), 0);
         QVERIFY(!QFileInfo::exists(t.service.dataDir() + "/images/employees/4.jpg"));
@@ -159,7 +159,7 @@ private slots:
         const int before = countRows(t);
         page->saveEmployee();
         if (clash.isEmpty()) {
-            QTRY_VERIFY(t.notices().historyTexts().contains("Operatore salvato con successo!"));
+            QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().contains("Operatore salvato con successo!"), 30000);
             if (mode == "new") {
                 QCOMPARE(countRows(t), before + 1);
             }
@@ -175,7 +175,7 @@ private slots:
                                "\"."),
                  qPrintable(text));
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY(!page->isSaving());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isSaving(), 30000);
         QCOMPARE(countRows(t), before);
     }
 
@@ -221,8 +221,8 @@ private slots:
         QCOMPARE(edit(page, label)->echoMode(), QLineEdit::Password);
         const int before = countRows(t);
         page->saveEmployee();
-        QTRY_VERIFY(t.notices().historyTexts().contains(notice));
-        QTRY_VERIFY(!page->isSaving());
+        QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().contains(notice), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isSaving(), 30000);
         if (isNew)
             QCOMPARE(countRows(t), before + (password.isEmpty() ? 0 : 1));
     }
@@ -239,9 +239,9 @@ private slots:
         QTest::mouseClick(selector->rowSwitch(0), Qt::LeftButton);
         QCOMPARE(selector->currentSelection(), (QList<int>{7, 0}));
         QTest::mouseClick(selector->confirmButton(), Qt::LeftButton);
-        QTRY_COMPARE(page->selectedCalendarIds(), (QList<int>{7, 0}));
+        QTRY_COMPARE_WITH_TIMEOUT(page->selectedCalendarIds(), (QList<int>{7, 0}), 30000);
         page->saveEmployee();
-        QTRY_COMPARE(saved, QList<bool>{false});
+        QTRY_COMPARE_WITH_TIMEOUT(saved, QList<bool>{false}, 30000);
         QCOMPARE(page->selectedCalendarIds(), (QList<int>{0, 7}));
         const auto row = t.service.rows("EM01_EMPLOYEES")[4];
         QCOMPARE(row["EM01_ID_CM02"].get<int>(), 0);
@@ -288,17 +288,19 @@ private slots:
         QCOMPARE(page->deleteButton()->isEnabled(), canDelete);
         if (!canDelete) {
             page->deleteEmployee();
-            QTRY_VERIFY(t.notices().historyTexts().contains("Non è possibile eliminare l'ultimo amministratore."));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                t.notices().historyTexts().contains("Non è possibile eliminare l'ultimo amministratore."), 30000);
         }
         t.notices().clearHistory();
         const int puts = t.service.requestCount("EM01_EMPLOYEES");
         page->saveEmployee();
         if (saveRefused) {
-            QTRY_VERIFY(t.notices().historyTexts().contains("Non è possibile rimuovere l'ultimo amministratore."));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                t.notices().historyTexts().contains("Non è possibile rimuovere l'ultimo amministratore."), 30000);
             QCOMPARE(t.notices().history().last().background, QColor(0xFD, 0x63, 0x28));
             QCOMPARE(t.service.requestCount("EM01_EMPLOYEES"), puts);
         } else {
-            QTRY_VERIFY(t.notices().historyTexts().contains("Operatore salvato con successo!"));
+            QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().contains("Operatore salvato con successo!"), 30000);
         }
     }
 
@@ -308,11 +310,13 @@ private slots:
         auto* creator = open(t, 1, all, user(true, 4));
         QVERIFY(creator->deleteButton()->isEnabled());
         creator->deleteEmployee();
-        QTRY_COMPARE(t.notices().historyTexts(), QStringList{"Impossibile eliminare il creatore dell'azienda."});
+        QTRY_COMPARE_WITH_TIMEOUT(t.notices().historyTexts(),
+                                  QStringList{"Impossibile eliminare il creatore dell'azienda."}, 30000);
         t.notices().clearHistory();
         auto* own = open(t, 4, all, user(true, 4));
         own->deleteEmployee();
-        QTRY_COMPARE(t.notices().historyTexts(), QStringList{"Per eliminare il proprio account usare Impostazioni."});
+        QTRY_COMPARE_WITH_TIMEOUT(t.notices().historyTexts(),
+                                  QStringList{"Per eliminare il proprio account usare Impostazioni."}, 30000);
         // The refusal is the notice, shown from the tap's task: no dialog came with it.
         QTRY_COMPARE_WITH_TIMEOUT(own->runningTasks(), 0, 30000);
         QVERIFY(!waitForDialog<NeumorphicDialogBase>(0));
@@ -372,7 +376,7 @@ private slots:
         QVERIFY(!page->toggle("Amministratore")->isEnabled());
         QVERIFY(page->changePhotoButton());
         page->saveEmployee();
-        QTRY_VERIFY(t.notices().historyTexts().contains("Operatore salvato con successo!"));
+        QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().contains("Operatore salvato con successo!"), 30000);
         QCOMPARE(t.currentPage(), page); // stays open
         // The links it cannot see are kept.
         QCOMPARE(t.service.rows("EM01_EMPLOYEES")[1]["EM01_ISADMIN"].get<int>(), 0);

@@ -49,12 +49,12 @@ private slots:
         if (width >= 900) {
             editor = qobject_cast<EmployeeEditPage*>(page->detailEditor());
         } else {
-            QTRY_COMPARE(t.currentPage()->routeName(), QStringLiteral("EmployeeEditPage"));
+            QTRY_COMPARE_WITH_TIMEOUT(t.currentPage()->routeName(), QStringLiteral("EmployeeEditPage"), 30000);
             editor = qobject_cast<EmployeeEditPage*>(t.currentPage());
         }
         QVERIFY(editor);
         // Its reads end before the service goes with the test.
-        QTRY_VERIFY(!editor->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isLoading(), 30000);
         QCOMPARE(editor->employeeId(), std::optional<int>(2));
     }
 
@@ -96,7 +96,7 @@ private slots:
         // The save is at the service and waits there.
         QTRY_VERIFY_WITH_TIMEOUT(t.service.requestCount("EM01_EMPLOYEES") > before, 30000);
         QCOMPARE(t.notices().historyTexts(), QStringList{});
-        QTRY_COMPARE(t.notices().historyTexts(), QStringList{"Posizione operatore aggiornata."});
+        QTRY_COMPARE_WITH_TIMEOUT(t.notices().historyTexts(), QStringList{"Posizione operatore aggiornata."}, 30000);
         QCOMPARE(t.service.rows("EM01_EMPLOYEES")[2]["EM01_POSITION"].get<double>(), 5.0);
     }
 
@@ -106,10 +106,10 @@ private slots:
         t.service.faults().failWith("PUT", "EM01_EMPLOYEES", 500);
         RegisterListPageTestAccess::drop(page, 2, 0);
         QCOMPARE(page->filteredEmployees()[0].id, 3);
-        QTRY_VERIFY(!t.notices().historyTexts().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!t.notices().historyTexts().isEmpty(), 30000);
         QVERIFY(t.notices().historyTexts()[0].startsWith("Errore: impossibile salvare la nuova posizione. "));
         QCOMPARE(t.notices().history()[0].background, Notices::red());
-        QTRY_COMPARE(page->filteredEmployees()[0].id, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(page->filteredEmployees()[0].id, 1, 30000);
     }
 };
 

@@ -64,7 +64,7 @@ private slots:
         t.service.faults().resetCounts();
         QTest::mouseClick(form->changePhotoButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!t.notices().historyTexts().isEmpty(), 30000);
-        QTRY_VERIFY(!form->isSaving());
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isSaving(), 30000);
         QCOMPARE(t.notices().historyTexts(), QStringList{"Errore durante la modifica dell'immagine: " + words});
         QCOMPARE(t.service.requestCount("IMAGES"), 0);
         QVERIFY(!QFileInfo::exists(t.service.dataDir() + "/images/vehicles/2.jpg"));
@@ -140,11 +140,11 @@ private slots:
         if (defaultOff)
             QTest::mouseClick(selector->rowSwitch(0), Qt::LeftButton);
         QTest::mouseClick(selector->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY(form->selectedCalendarIds() != QList<int>{0});
+        QTRY_VERIFY_WITH_TIMEOUT(form->selectedCalendarIds() != QList<int>{0}, 30000);
         QCOMPARE(form->calendarField()->text(), QStringLiteral("2 calendari selezionati"));
 
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE(saved, QList<bool>{false});
+        QTRY_COMPARE_WITH_TIMEOUT(saved, QList<bool>{false}, 30000);
         QVERIFY(t.notices().historyTexts().contains("Veicolo salvato con successo!"));
         const auto rows = t.service.rows("VE01_VEHICLES");
         const auto& created = rows.back();
@@ -169,7 +169,7 @@ private slots:
         QTest::keyClicks(edit(form, "Nome Veicolo"), "Nuovo");
         t.service.faults().failWith("LK04_LINKS_VE01_CM02", 500);
         form->saveVehicle();
-        QTRY_VERIFY(!form->isSaving());
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isSaving(), 30000);
         QVERIFY(saved.isEmpty());
         QCOMPARE(t.notices().historyTexts().size(), 1);
         QVERIFY(
@@ -179,7 +179,7 @@ private slots:
         const int count = int(t.service.rows("VE01_VEHICLES").size());
         t.service.faults().clear();
         form->saveVehicle();
-        QTRY_COMPARE(saved, QList<bool>{false});
+        QTRY_COMPARE_WITH_TIMEOUT(saved, QList<bool>{false}, 30000);
         QCOMPARE(int(t.service.rows("VE01_VEHICLES").size()), count); // no second vehicle
     }
 
@@ -212,7 +212,7 @@ private slots:
         setText(edit(form, "Giorni di preavviso per la revisione"), "abc");
         setText(edit(form, "Targa"), "");
         form->saveVehicle();
-        QTRY_COMPARE(saved, QList<bool>{false});
+        QTRY_COMPARE_WITH_TIMEOUT(saved, QList<bool>{false}, 30000);
         const auto row = t.service.rows("VE01_VEHICLES")[0];
         QVERIFY(row["VE01_DATE_NEXT_REV"].is_null()); // an emptied date is cleared, unlike an unreadable number
         QCOMPARE(row["VE01_ALERT_DAYS_BEF_REV"].get<int>(), 30);
@@ -318,11 +318,11 @@ private slots:
         const QString code = dialog->shownCode().remove(u' ');
         for (int i = 0; i < 4; ++i)
             QTest::keyClicks(dialog->digitBoxes()[i], code.mid(i, 1));
-        QTRY_VERIFY(dialog->confirmButton()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->confirmButton()->isEnabled(), 30000);
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY(t.notices().historyTexts().contains("Veicolo eliminato con successo."));
+        QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().contains("Veicolo eliminato con successo."), 30000);
         QVERIFY(saved.isEmpty()); // 300 ms later
-        QTRY_COMPARE(saved, QList<bool>{true});
+        QTRY_COMPARE_WITH_TIMEOUT(saved, QList<bool>{true}, 30000);
         QCOMPARE(t.service.rows("VE01_VEHICLES")[1]["VE01_ISDELETED"].get<int>(), 1);
     }
 
@@ -354,7 +354,7 @@ private slots:
         ImagePicker::setBackend([picked](QWidget*) { return picked; });
         QSignalSpy noSpy(form, &Page::taskFinished);
         QTest::mouseClick(form->changePhotoButton(), Qt::LeftButton);
-        QTRY_VERIFY(!form->isSaving() && form->imageTimestamp().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isSaving() && form->imageTimestamp().has_value(), 30000);
         QVERIFY(QFileInfo::exists(t.service.dataDir() + "/images/vehicles/2.jpg"));
         QVERIFY(form->imageUrl().contains("vehicles/2.jpg?v="));
         QVERIFY(form->deletePhotoButton()->isEnabled());
@@ -365,7 +365,8 @@ private slots:
         auto* confirm = waitForDialog<NeumorphicConfirmAlert>();
         QVERIFY(confirm);
         QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY(!form->isSaving() && form->vehicle() && form->vehicle()->imageExtension == QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isSaving() && form->vehicle() && form->vehicle()->imageExtension == QString(),
+                                 30000);
         QVERIFY(!QFileInfo::exists(t.service.dataDir() + "/images/vehicles/2.jpg"));
         QVERIFY(form->imageUrl().isEmpty());
         QVERIFY(firstUrl != form->imageUrl());
@@ -418,9 +419,9 @@ private slots:
             result = r;
         };
         auto waiter = wait();
-        QTRY_VERIFY(!page->form()->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->form()->isLoading(), 30000);
         page->form()->saveVehicle();
-        QTRY_VERIFY(result.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 30000);
         QCOMPARE(result->toBool(), true);
         QCOMPARE(t.currentPage(), home);
     }

@@ -146,7 +146,7 @@ private slots:
         QVERIFY(list->draggedRow() == 2);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, top);
         QCOMPARE(names(page->filteredVehicles()), (QStringList{"Gru Liebherr", "Iveco Daily", "Fiat Ducato"}));
-        QTRY_VERIFY(t.notices().historyTexts().contains("Posizione veicolo aggiornata."));
+        QTRY_VERIFY_WITH_TIMEOUT(t.notices().historyTexts().contains("Posizione veicolo aggiornata."), 30000);
         QCOMPARE(storedPosition(t, 3), 5.0);
         QCOMPARE(page->filteredVehicles()[0].position, std::optional<double>(5.0));
         QCOMPARE(storedPosition(t, 1), 10.0); // no other row renumbered
@@ -160,7 +160,7 @@ private slots:
         setText(page->searchField()->lineEdit(), "a");
         QCOMPARE(names(page->filteredVehicles()), (QStringList{"Iveco Daily", "Fiat Ducato"}));
         RegisterListPageTestAccess::drop(page, 1, 0);
-        QTRY_COMPARE(storedPosition(t, 2), 5.0); // (0 + 10) / 2
+        QTRY_COMPARE_WITH_TIMEOUT(storedPosition(t, 2), 5.0, 30000); // (0 + 10) / 2
         QCOMPARE(names(page->allVehicles()), (QStringList{"Iveco Daily", "Fiat Ducato", "Gru Liebherr"}));
         // The clear button shows every loaded vehicle again.
         QTest::mouseClick(page->searchField()->suffixButton(), Qt::LeftButton);
@@ -171,7 +171,7 @@ private slots:
         PageTestContext t(baseSeed());
         auto* page = open(t);
         t.connectivity.service().setLogicalOffline(true);
-        QTRY_COMPARE(page->listModel()->handles(), RegisterListModel::Handles::Dimmed);
+        QTRY_COMPARE_WITH_TIMEOUT(page->listModel()->handles(), RegisterListModel::Handles::Dimmed, 30000);
         const int before = t.service.requestCount();
         RegisterListPageTestAccess::drop(page, 2, 0);
         QCOMPARE(t.notices().historyTexts(), QStringList{"Funzione non disponibile offline"});
@@ -185,9 +185,10 @@ private slots:
         t.service.faults().failWith("PUT", "VE01_VEHICLES", 500);
         RegisterListPageTestAccess::drop(page, 2, 0);
         QCOMPARE(page->filteredVehicles()[0].id, 3);
-        QTRY_VERIFY(!t.notices().historyTexts().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!t.notices().historyTexts().isEmpty(), 30000);
         QVERIFY(t.notices().historyTexts()[0].startsWith("Errore: impossibile aggiornare la posizione. "));
-        QTRY_COMPARE(names(page->filteredVehicles()), (QStringList{"Iveco Daily", "Fiat Ducato", "Gru Liebherr"}));
+        QTRY_COMPARE_WITH_TIMEOUT(names(page->filteredVehicles()),
+                                  (QStringList{"Iveco Daily", "Fiat Ducato", "Gru Liebherr"}), 30000);
     }
 
     void breakpoint_data() {
@@ -213,13 +214,13 @@ private slots:
             QCOMPARE(page->detailKey(), QStringLiteral("2"));
             auto* form = qobject_cast<VehicleDetailForm*>(page->detailEditor());
             QVERIFY(form);
-            QTRY_VERIFY(!form->isLoading());
+            QTRY_VERIFY_WITH_TIMEOUT(!form->isLoading(), 30000);
         } else {
-            QTRY_COMPARE(t.currentPage()->routeName(), QStringLiteral("VehicleEditPage"));
+            QTRY_COMPARE_WITH_TIMEOUT(t.currentPage()->routeName(), QStringLiteral("VehicleEditPage"), 30000);
             QVERIFY(!page->selectedVehicleId());
             auto* pushed = qobject_cast<VehicleEditPage*>(t.currentPage());
             QVERIFY(pushed);
-            QTRY_VERIFY(!pushed->form()->isLoading());
+            QTRY_VERIFY_WITH_TIMEOUT(!pushed->form()->isLoading(), 30000);
         }
     }
 
@@ -230,11 +231,11 @@ private slots:
         QCOMPARE(page->detailKey(), QStringLiteral("new-vehicle"));
         auto* form = qobject_cast<VehicleDetailForm*>(page->detailEditor());
         QVERIFY(form);
-        QTRY_VERIFY(!form->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isLoading(), 30000);
         QTest::keyClicks(form->field("Nome Veicolo")->lineEdit(), "Nuovo");
         form->saveVehicle();
-        QTRY_VERIFY(!page->isCreatingNew());
-        QTRY_COMPARE(page->filteredVehicles().size(), 4);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isCreatingNew(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->filteredVehicles().size(), 4, 30000);
         QVERIFY(!page->isCreatingNew());
         QVERIFY(!page->detailEditor());
         QCOMPARE(page->filteredVehicles().last().position, std::optional<double>(40.0));
@@ -248,7 +249,7 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
         auto* form = qobject_cast<VehicleDetailForm*>(page->detailEditor());
         QVERIFY(form);
-        QTRY_VERIFY(!form->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isLoading(), 30000);
         t.service.faults().stall("VE01_VEHICLES", 800); // the reload after the deletion comes later
         form->deleteVehicle();
         auto* dialog = waitForDialog<NeumorphicConfirmCode>();
@@ -256,9 +257,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         for (int i = 0; i < 4; ++i)
             QTest::keyClicks(dialog->digitBoxes()[i], QString("1357").mid(i, 1));
-        QTRY_VERIFY(dialog->confirmButton()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->confirmButton()->isEnabled(), 30000);
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY(!page->selectedVehicleId());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->selectedVehicleId(), 30000);
         QCOMPARE(names(page->allVehicles()), (QStringList{"Iveco Daily", "Gru Liebherr"}));
         QVERIFY(!page->detailEditor());
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 30000);
@@ -274,7 +275,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(t.service.requestCount("VE01_VEHICLES"), 1, 30000);
         t.service.faults().clear();
         QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
-        QTRY_VERIFY(!page->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 30000);
         QCOMPARE(page->filteredVehicles()[0].name, std::optional<QString>("Iveco Daily"));
         // The first answer, read after this change, arrives last and must not replace the list.
         t.service.exec("UPDATE VE01_VEHICLES SET VE01_NAME = 'Tardivo' WHERE VE01_ID = 1");

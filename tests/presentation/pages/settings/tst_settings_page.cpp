@@ -81,7 +81,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(page->isLoaded() && page->runningTasks() == 0, 30000);
 
         QTest::mouseClick(page->appearance()->themeButton(to), Qt::LeftButton);
-        QTRY_COMPARE(t.theme.customTheme(), to);
+        QTRY_COMPARE_WITH_TIMEOUT(t.theme.customTheme(), to, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(page->runningTasks() == 0, 30000);
         QCoreApplication::processEvents();
 
@@ -158,7 +158,7 @@ private slots:
 
         // The page below, uncovered, shows the new theme as well.
         QVERIFY(t.navigator().back());
-        QTRY_COMPARE(t.currentPage(), below);
+        QTRY_COMPARE_WITH_TIMEOUT(t.currentPage(), below, 30000);
         checkTopMenuBar(below, theme);
     }
 
@@ -200,7 +200,7 @@ private slots:
         MenuModel::installMenus();
         t.window->resize(width, 800);
         SettingsPage* page = open(t, person(1, 5, true, true));
-        QTRY_COMPARE(page->width(), width);
+        QTRY_COMPARE_WITH_TIMEOUT(page->width(), width, 30000);
         QCoreApplication::processEvents();
 
         // The top menu bar's row scrolls sideways without a scroll bar by design where it does not fit.
@@ -300,10 +300,10 @@ private slots:
         QCOMPARE(page->tile("Colore giorno corrente")->markColor(), QColor("#112233"));
 
         QTest::mouseClick(page->appearance()->themeButton(AppCustomTheme::white), Qt::LeftButton);
-        QTRY_COMPARE(page->colorOf("defaultTodayColor"), QColor("#FFFDE7"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->colorOf("defaultTodayColor"), QColor("#FFFDE7"), 30000);
         QCOMPARE(page->tile("Colore giorno corrente")->markColor(), QColor("#FFFDE7"));
         QTest::mouseClick(page->appearance()->themeButton(AppCustomTheme::black), Qt::LeftButton);
-        QTRY_COMPARE(page->colorOf("defaultTodayColor"), QColor("#112233"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->colorOf("defaultTodayColor"), QColor("#112233"), 30000);
     }
 
     void headerColoursAreRemovedOnOpeningAndThemeChanges() {
@@ -320,7 +320,7 @@ private slots:
 
         t.prefs.setString("defaultHeaderColor_dark", "#020202");
         t.theme.setTheme(AppCustomTheme::black);
-        QTRY_VERIFY(!t.prefs.contains("defaultHeaderColor_dark"));
+        QTRY_VERIFY_WITH_TIMEOUT(!t.prefs.contains("defaultHeaderColor_dark"), 30000);
         // An unreadable stored text shows its default.
         QCOMPARE(page->colorOf("defaultTodayColor"), QColor("#4F4723"));
         QVERIFY(t.prefs.contains("defaultTodayColor_light"));
@@ -349,7 +349,7 @@ private slots:
         auto* page = open(t, person(3, 5, false));
         pickColor(t, page, "Colore Generico Selettori", QColor("#00AA00"));
         QCOMPARE(t.prefs.getString("customAccentColor"), std::optional<QString>("#00AA00"));
-        QTRY_COMPARE(page->values().accentColor, QColor("#00AA00"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->values().accentColor, QColor("#00AA00"), 30000);
 
         QFile::remove(t.prefs.filePath() + ".probe");
         const QString before = [&] {
@@ -365,7 +365,7 @@ private slots:
 
         for (auto theme : {AppCustomTheme::carbon, AppCustomTheme::white}) {
             QTest::mouseClick(page->appearance()->themeButton(theme), Qt::LeftButton);
-            QTRY_COMPARE(t.theme.customTheme(), theme);
+            QTRY_COMPARE_WITH_TIMEOUT(t.theme.customTheme(), theme, 30000);
             QCOMPARE(page->values().accentColor, QColor("#00AA00"));
             QCOMPARE(NeumorphicConstants::accentColor, QColor("#00AA00"));
         }

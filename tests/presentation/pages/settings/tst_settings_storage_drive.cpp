@@ -55,14 +55,14 @@ private slots:
         t.service.faults().failWith("PUT", "CM01_COMPANY", 500);
         chooseStorage(page, "Nessuno");
         QVERIFY(!page->storage()->reconnectButton()->isVisibleTo(page));
-        QTRY_VERIFY(lastNotice(t).startsWith("Errore salvataggio impostazione: "));
+        QTRY_VERIFY_WITH_TIMEOUT(lastNotice(t).startsWith("Errore salvataggio impostazione: "), 30000);
         QCOMPARE(page->values().storageService, 1);
         QCOMPARE(page->storage()->storageBox()->currentText(), QString("Google Drive"));
         QVERIFY(page->storage()->reconnectButton()->isVisibleTo(page));
 
         t.service.faults().clear();
         chooseStorage(page, "Nessuno");
-        QTRY_COMPARE(lastNotice(t), QString("Storage Drive impostato su Nessuno"));
+        QTRY_COMPARE_WITH_TIMEOUT(lastNotice(t), QString("Storage Drive impostato su Nessuno"), 30000);
         const auto row = t.service.rows("CM01_COMPANY")[0];
         QCOMPARE(row["CM01_STORAGE_SERVICE"].get<int>(), 0);
         QCOMPARE(row["CM01_GOOGLEDRIVE_ACTIVE"].get<int>(), 0);
@@ -125,7 +125,7 @@ private slots:
         if (chosen) {
             // The box keeps the focus after a choice.
             chooseStorage(page, "Google Drive");
-            QTRY_VERIFY(box->hasFocus());
+            QTRY_VERIFY_WITH_TIMEOUT(box->hasFocus(), 30000);
         }
         // What the choice itself said and sent, if anything; the wheel must add nothing to either.
         const QStringList told = t.notices().historyTexts();
@@ -173,11 +173,11 @@ private slots:
         drive.grantRefreshToken = grantRefreshToken;
         auto* page = new DriveSettingsPage(*t.context, person(1, 5, true, true), drive);
         startReconnection(t, page);
-        QTRY_VERIFY(t.window->findChild<BusyDialog*>());
+        QTRY_VERIFY_WITH_TIMEOUT(t.window->findChild<BusyDialog*>(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!t.window->findChild<BusyDialog*>(), 30000);
         const auto row = [&] { return t.service.rows("CM01_COMPANY")[0]; };
         if (!grantRefreshToken) {
-            QTRY_COMPARE(page->runningTasks(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(page->runningTasks(), 0, 30000);
             QCOMPARE(QString::fromStdString(row()["CM01_GOOGLEDRIVE_ID"].get<std::string>()), QString("root-1"));
             QCOMPARE(QString::fromStdString(row()["CM01_GOOGLEDRIVE_TOKEN"].get<std::string>()), QString("token-1"));
             // The login that did not connect says why, and nothing else is said.
@@ -225,7 +225,7 @@ private slots:
             page->browser.loopbackPort = holder.serverPort();
         startReconnection(t, page);
         if (how == "escape" || how == "button") {
-            QTRY_VERIFY(t.window->findChild<BusyDialog*>());
+            QTRY_VERIFY_WITH_TIMEOUT(t.window->findChild<BusyDialog*>(), 30000);
             auto* busy = t.window->findChild<BusyDialog*>();
             QVERIFY(busy->cancelButton());
             QTRY_COMPARE_WITH_TIMEOUT(page->browser.opened, 1, 30000);

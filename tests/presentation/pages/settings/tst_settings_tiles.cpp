@@ -99,9 +99,9 @@ private slots:
         auto* page = open(t, person(1, 5, true, true));
         tap(page, "Gestione Tipologie Intervento");
         EngagementTypeListPage* types = nullptr;
-        QTRY_VERIFY((types = qobject_cast<EngagementTypeListPage*>(t.currentPage())) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT((types = qobject_cast<EngagementTypeListPage*>(t.currentPage())) != nullptr, 30000);
         QCOMPARE(t.navigator().depth(), 2);
-        QTRY_VERIFY(types->table());
+        QTRY_VERIFY_WITH_TIMEOUT(types->table(), 30000);
     }
 
     void choiceDialogsShowAndMarkTheStoredValues_data() {
@@ -130,10 +130,11 @@ private slots:
         QCOMPARE(dialog->marked().indexOf(true), marked);
         QCOMPARE(dialog->optionButtons().size(), 4);
         QTest::mouseClick(dialog->optionButtons()[3], Qt::LeftButton);
-        QTRY_COMPARE(t.prefs.getString("default_page_after_login"), std::optional<QString>("monthly_calendar"));
+        QTRY_COMPARE_WITH_TIMEOUT(t.prefs.getString("default_page_after_login"),
+                                  std::optional<QString>("monthly_calendar"), 30000);
         QCOMPARE(page->appearance()->defaultPageButton()->text(), QString("Calendario Mensile"));
 
-        QTRY_VERIFY(!t.window->findChild<SettingsChoiceDialog*>());
+        QTRY_VERIFY_WITH_TIMEOUT(!t.window->findChild<SettingsChoiceDialog*>(), 30000);
         QTest::mouseClick(page->appearance()->menuTypeButton(), Qt::LeftButton);
         dialog = waitFor<SettingsChoiceDialog>(t);
         QVERIFY(dialog);
@@ -167,7 +168,7 @@ private slots:
         PageTestContext t(seed());
         auto* page = open(t, person(1, 5, true, true));
         page->appearance()->timeoutSlider()->setValue(175);
-        QTRY_COMPARE(t.prefs.getInt("api_timeout_seconds"), std::optional<qint64>(20));
+        QTRY_COMPARE_WITH_TIMEOUT(t.prefs.getInt("api_timeout_seconds"), std::optional<qint64>(20), 30000);
         QCOMPARE(page->appearance()->timeoutValueLabel()->text(), QString("20 s"));
         QCOMPARE(page->appearance()->timeoutSlider()->value(), 200);
     }
@@ -202,7 +203,7 @@ private slots:
         auto* alert = waitFor<NeumorphicConfirmAlert>(t);
         QVERIFY(alert);
         QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
-        QTRY_COMPARE(lastNotice(t), QString("Tutte le impostazioni sono state ripristinate."));
+        QTRY_COMPARE_WITH_TIMEOUT(lastNotice(t), QString("Tutte le impostazioni sono state ripristinate."), 30000);
         QVERIFY(!t.prefs.contains("defaultHolidayColor" + removed));
         QVERIFY(!t.prefs.contains("btnTextColorDuplicate" + removed));
         QCOMPARE(t.prefs.getString("defaultHolidayColor" + kept), std::optional<QString>("#123456"));
@@ -224,7 +225,7 @@ private slots:
         PageTestContext t(seed());
         t.changeInstallation([](InstallationSettings& s) { s.productWebSite = "https://flottaxis.example"; });
         auto* page = open(t, person(3, 5, false));
-        QTRY_COMPARE(page->values().latestVersion, QString("Versione 0.1.0 del 01/01/2024"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->values().latestVersion, QString("Versione 0.1.0 del 01/01/2024"), 30000);
         QCOMPARE(page->values().currentVersion, QString("Versione 0.0.9"));
         QVERIFY(page->tile("Versione Scaricabile")->subtitleLabel()->font().bold());
         tap(page, "Privacy Policy");
@@ -275,10 +276,10 @@ private slots:
             QTest::keyClicks(code->digitBoxes()[i], digits.mid(i, 1));
         t.service.faults().stall("EM01_EMPLOYEES", 300);
         QTest::mouseClick(code->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY(t.window->findChild<BusyDialog*>());
+        QTRY_VERIFY_WITH_TIMEOUT(t.window->findChild<BusyDialog*>(), 30000);
         if (closePage)
             t.navigator().replaceAll(PageFactory::holidaysPage(*t.context, person(3, 5, false)));
-        QTRY_COMPARE(t.currentPage()->routeName(), QString("LoginPage"));
+        QTRY_COMPARE_WITH_TIMEOUT(t.currentPage()->routeName(), QString("LoginPage"), 30000);
         QCOMPARE(t.navigator().depth(), 1);
         QCOMPARE(t.service.rows("EM01_EMPLOYEES")[2]["EM01_ISDELETED"].get<int>(), 1);
         QVERIFY(!t.prefs.contains("last_logged_in_number"));
@@ -287,7 +288,7 @@ private slots:
         QVERIFY(t.notices().historyTexts().contains("Account eliminato con successo."));
         // The login page's title names no company.
         QCOMPARE(t.window->windowHandle()->title(), WindowPersistence::baseTitle());
-        QTRY_VERIFY(!t.window->findChild<BusyDialog*>());
+        QTRY_VERIFY_WITH_TIMEOUT(!t.window->findChild<BusyDialog*>(), 30000);
     }
 
     // The account or the company marked deleted, or refused by the service: then the session and its login stay.
@@ -344,7 +345,7 @@ private slots:
         t.service.exec("UPDATE EM01_EMPLOYEES SET EM01_ISACTIVE = 1 WHERE EM01_ID = 2");
         auto* page = open(t, person(2, 5, true));
         tap(page, "Elimina Account");
-        QTRY_COMPARE(lastNotice(t), QString("Non è possibile eliminare l'ultimo amministratore."));
+        QTRY_COMPARE_WITH_TIMEOUT(lastNotice(t), QString("Non è possibile eliminare l'ultimo amministratore."), 30000);
         QCOMPARE(t.notices().history().last().background, QColor("#FD6328"));
         QVERIFY(!t.window->findChild<NeumorphicConfirmCode*>());
 

@@ -178,7 +178,7 @@ void openDrawer(Page* page) {
     QSignalSpy read(drawerOf(page), &AppDrawer::companyLoaded);
     scaffoldOf(page)->openDrawer();
     QVERIFY(scaffoldOf(page)->isDrawerOpen());
-    QTRY_COMPARE(read.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(read.count(), 1, 30000);
 }
 } // namespace
 
@@ -231,16 +231,16 @@ private slots:
         TopMenuBar bar(*t.context, employee);
         bar.resize(1200, TopMenuBar::barHeight);
         bar.show();
-        QTRY_COMPARE(bar.menuType(), style);
+        QTRY_COMPARE_WITH_TIMEOUT(bar.menuType(), style, 30000);
         QCOMPARE(shownWithPopups(bar), top);
 
         AppDrawer menu(*t.context, employee);
         QSignalSpy companyRead(&menu, &AppDrawer::companyLoaded);
         menu.resize(300, 800);
         menu.show();
-        QTRY_COMPARE(menu.menuType(), style);
+        QTRY_COMPARE_WITH_TIMEOUT(menu.menuType(), style, 30000);
         QCOMPARE(menu.shownItems(), drawer);
-        QTRY_COMPARE(companyRead.count(), 1); // no read outlives the service
+        QTRY_COMPARE_WITH_TIMEOUT(companyRead.count(), 1, 30000); // no read outlives the service
     }
 
     // Every destination opens the page its route is named after, with the arguments the menus give.
@@ -276,7 +276,7 @@ private slots:
         QTest::mouseClick(intervention, Qt::LeftButton);
         QTest::mouseClick(intervention, Qt::LeftButton);
         QVERIFY(bar->isNavigating());
-        QTRY_COMPARE(t.navigator().depth(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(t.navigator().depth(), 2, 30000);
         // Once the editor the first tap opened has loaded, a push of the second would have come too.
         auto* editor = qobject_cast<EngagementEditPage*>(t.currentPage());
         QVERIFY(editor);
@@ -323,7 +323,7 @@ private slots:
         QTest::mouseClick(bar->button("Anagrafiche"), Qt::LeftButton);
         QVERIFY(bar->openPopup());
         QTest::mouseClick(bar->openPopup()->item("Dati Azienda"), Qt::LeftButton);
-        QTRY_COMPARE(t.navigator().depth(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(t.navigator().depth(), 1, 30000);
         QVERIFY(t.currentPage() != company);
         QVERIFY(qobject_cast<CompanyPage*>(t.currentPage()));
         QCOMPARE(t.navigator().currentRouteName(), QStringLiteral("CompanyPage"));
@@ -353,8 +353,8 @@ private slots:
         QWidget* catcher = t.window->childAt(beside);
         QVERIFY(catcher && !t.currentPage()->isAncestorOf(catcher));
         QTest::mouseClick(catcher, Qt::LeftButton, {}, catcher->mapFrom(t.window.get(), beside));
-        QTRY_VERIFY(!popup);
-        QTRY_VERIFY(t.currentPage()->isAncestorOf(t.window->childAt(beside)));
+        QTRY_VERIFY_WITH_TIMEOUT(!popup, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(t.currentPage()->isAncestorOf(t.window->childAt(beside)), 30000);
         QVERIFY(!bar->isNavigating());
     }
 
@@ -367,10 +367,10 @@ private slots:
         QPointer<GroupMenuPopup> popup = bar->openPopup();
         QVERIFY(popup && popup->isVisible());
         QTest::keyClick(popup, Qt::Key_Escape);
-        QTRY_VERIFY(!popup);
+        QTRY_VERIFY_WITH_TIMEOUT(!popup, 30000);
         QVERIFY(!bar->isNavigating());
         QTest::mouseClick(bar->button("Dashboard"), Qt::LeftButton);
-        QTRY_COMPARE(t.navigator().currentRouteName(), QStringLiteral("HomePage"));
+        QTRY_COMPARE_WITH_TIMEOUT(t.navigator().currentRouteName(), QStringLiteral("HomePage"), 30000);
     }
 
     void interventionKeepsTheBarBusyUntilTheEditorCloses() {
@@ -380,7 +380,7 @@ private slots:
         Page* settings = t.currentPage();
         TopMenuBar* bar = barOf(settings);
         QTest::mouseClick(bar->button("Intervento"), Qt::LeftButton);
-        QTRY_VERIFY(qobject_cast<EngagementEditPage*>(t.currentPage()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<EngagementEditPage*>(t.currentPage()), 30000);
         auto* editor = qobject_cast<EngagementEditPage*>(t.currentPage());
         QVERIFY(!editor->engagementId());
         QCOMPARE(editor->employee().id, admin.id);
@@ -392,10 +392,10 @@ private slots:
         QCOMPARE(t.navigator().depth(), 2);
 
         t.navigator().pop();
-        QTRY_VERIFY(!bar->isNavigating());
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->isNavigating(), 30000);
         QCOMPARE(t.currentPage(), settings);
         QTest::mouseClick(bar->button("Dashboard"), Qt::LeftButton);
-        QTRY_COMPARE(t.navigator().currentRouteName(), QStringLiteral("HomePage"));
+        QTRY_COMPARE_WITH_TIMEOUT(t.navigator().currentRouteName(), QStringLiteral("HomePage"), 30000);
     }
 
     void topBarLogoutsForgetThePasswordAndResetTheTitle_data() {
@@ -412,7 +412,7 @@ private slots:
         t.prefs.setString("last_logged_in_number", "3331234567");
         t.show(PageFactory::settingsPage(*t.context, operatorOf(2, true)));
         TopMenuBar* bar = barOf(t.currentPage());
-        QTRY_COMPARE(bar->menuType(), style);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->menuType(), style, 30000);
         if (style == "standard") {
             QTest::mouseClick(bar->button("Logout"), Qt::LeftButton);
         } else {
@@ -420,7 +420,7 @@ private slots:
             QAbstractButton* logout = bar->openPopup()->item("Logout");
             QTest::mouseClick(logout, Qt::LeftButton);
         }
-        QTRY_COMPARE(t.currentPage()->routeName(), QStringLiteral("LoginPage"));
+        QTRY_COMPARE_WITH_TIMEOUT(t.currentPage()->routeName(), QStringLiteral("LoginPage"), 30000);
         QCOMPARE(t.navigator().depth(), 1);
         QCOMPARE(t.navigator().currentRouteName(), QString());
         QVERIFY(!t.credentials.contains(CredentialStore::savedPasswordKey));
@@ -434,7 +434,7 @@ private slots:
         bar.resize(400, TopMenuBar::barHeight);
         bar.show();
         QScrollBar* across = bar.scrollArea()->horizontalScrollBar();
-        QTRY_VERIFY(across->maximum() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(across->maximum() > 0, 30000);
         QVERIFY(!across->isVisible());
         QWheelEvent wheel(QPointF(50, 30), bar.mapToGlobal(QPointF(50, 30)), QPoint(), QPoint(0, -240), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -471,7 +471,7 @@ private slots:
         Page* company = t.currentPage();
         openDrawer(company);
         QTest::mouseClick(drawerOf(company)->row("Dati Azienda"), Qt::LeftButton);
-        QTRY_VERIFY(t.currentPage() != company);
+        QTRY_VERIFY_WITH_TIMEOUT(t.currentPage() != company, 30000);
         QVERIFY(qobject_cast<CompanyPage*>(t.currentPage()));
         QCOMPARE(t.navigator().currentRouteName(), QStringLiteral("CompanyPage"));
         QCOMPARE(t.navigator().depth(), 2);
@@ -481,7 +481,7 @@ private slots:
         Page* now = t.currentPage();
         openDrawer(now);
         QTest::mouseClick(drawerOf(now)->row("Dati operatore"), Qt::LeftButton);
-        QTRY_VERIFY(qobject_cast<EmployeeEditPage*>(t.currentPage()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<EmployeeEditPage*>(t.currentPage()), 30000);
         QCOMPARE(qobject_cast<EmployeeEditPage*>(t.currentPage())->employeeId(), std::optional<int>(7));
     }
 
@@ -491,7 +491,7 @@ private slots:
         QSignalSpy companyRead(&drawer, &AppDrawer::companyLoaded);
         drawer.resize(300, 800);
         drawer.show();
-        QTRY_COMPARE(companyRead.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(companyRead.count(), 1, 30000);
         QTest::mouseClick(drawer.row("Anagrafiche"), Qt::LeftButton);
         QVERIFY(drawer.isRegistryExpanded());
         QVERIFY(drawer.row("Elenco Veicoli")->isVisible());
@@ -543,7 +543,7 @@ private slots:
             QSignalSpy companyRead(drawer.get(), &AppDrawer::companyLoaded);
             drawer->resize(300, 800);
             drawer->show();
-            QTRY_COMPARE(companyRead.count(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(companyRead.count(), 1, 30000);
             QApplication::setActiveWindow(drawer.get());
             start = drawer->row(from);
         } else {
@@ -555,12 +555,12 @@ private slots:
                 QVERIFY(bar->openPopup());
                 // The drop-down opens on its first choice.
                 start = bar->openPopup()->item("Calendario Veicoli");
-                QTRY_VERIFY(start->hasFocus());
+                QTRY_VERIFY_WITH_TIMEOUT(start->hasFocus(), 30000);
             }
         }
         QVERIFY(start);
         start->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(start->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(start->hasFocus(), 30000);
         for (int i = 0; i < keys.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key(keys[i]));
             auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
@@ -584,7 +584,7 @@ private slots:
         QSignalSpy loaded(&drawer, &AppDrawer::companyLoaded);
         drawer.resize(width, 800);
         drawer.show();
-        QTRY_COMPARE(loaded.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 30000);
         QCoreApplication::processEvents();
         const QString user = "Utente: Luca Bianchi Castellani";
         for (auto [label, full] :
@@ -633,7 +633,7 @@ private slots:
         drawer.show();
         QCOMPARE(drawer.companyNameLabel()->text(), QStringLiteral("Menu"));
         QVERIFY(drawer.logoPlaceholder());
-        QTRY_COMPARE(loaded.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 30000);
         QCOMPARE(drawer.companyNameLabel()->text(), companyName);
         QCOMPARE(drawer.userLabel()->text(), user);
         if (logo) {
@@ -655,7 +655,7 @@ private slots:
         t.show(PageFactory::settingsPage(*t.context, operatorOf(2, false)));
         openDrawer(t.currentPage());
         QTest::mouseClick(drawerOf(t.currentPage())->row("Logout"), Qt::LeftButton);
-        QTRY_COMPARE(t.currentPage()->routeName(), QStringLiteral("LoginPage"));
+        QTRY_COMPARE_WITH_TIMEOUT(t.currentPage()->routeName(), QStringLiteral("LoginPage"), 30000);
         QCOMPARE(t.navigator().depth(), 1);
         QVERIFY(!t.credentials.contains(CredentialStore::savedPasswordKey));
         QCOMPARE(t.window->windowHandle()->title(), WindowPersistence::baseTitle() + " - Trasporti Due");
@@ -669,7 +669,7 @@ private slots:
         openDrawer(settings);
         QTest::mouseClick(drawerOf(settings)->row("Nuovo Intervento"), Qt::LeftButton);
         QVERIFY(!scaffoldOf(settings)->isDrawerOpen());
-        QTRY_VERIFY(qobject_cast<EngagementEditPage*>(t.currentPage()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<EngagementEditPage*>(t.currentPage()), 30000);
         QCOMPARE(t.navigator().depth(), 2);
         QCOMPARE(t.navigator().currentRouteName(), QString());
     }

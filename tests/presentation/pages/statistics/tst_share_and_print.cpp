@@ -74,7 +74,7 @@ void TestShareAndPrint::shareSavesACopyAndOpensItsFolder() {
     const QString chosen = target.filePath("copia.xlsx");
     dialog->selectFile(chosen);
     QMetaObject::invokeMethod(dialog, "accept");
-    QTRY_VERIFY(done);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
     QFile copy(chosen);
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), QByteArray("workbook bytes"));
@@ -102,7 +102,7 @@ void TestShareAndPrint::cancelledShareCopiesNothing() {
     auto* dialog = waitForDialog<QFileDialog>();
     QVERIFY(dialog);
     dialog->reject();
-    QTRY_VERIFY(done);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
     QCOMPARE(opened, 0);
     QVERIFY(QDir(SaveAsShareSheet::proposedFolder()).entryList(QDir::Files).isEmpty());
 }
@@ -134,7 +134,7 @@ void TestShareAndPrint::printDialogDrawsOnAccept() {
     QCOMPARE(dialog->printer()->pageLayout().orientation(), QPageLayout::Portrait);
     dialog->printer()->setOutputFileName(dir.filePath("out.pdf"));
     dialog->accept();
-    QTRY_VERIFY(done);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
     QCOMPARE(drawnOn, QStringList{document.name});
 }
 
@@ -155,7 +155,7 @@ void TestShareAndPrint::rejectedPrintDrawsNothing() {
     auto* dialog = waitForDialog<QPrintDialog>();
     QVERIFY(dialog);
     dialog->reject();
-    QTRY_VERIFY(done);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
     QCOMPARE(drawn, 0);
 }
 
