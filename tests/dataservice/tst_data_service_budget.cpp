@@ -40,7 +40,7 @@ void TestDataServiceBudget::unreadAnswersStayWithinTheBudget() {
     TestDataService service(options, vehiclesSeed(100, 1000)); // each list answer is about 110 KB
     const QByteArray request =
         get("/api-new/v1/VE01_VEHICLES", "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n");
-    const qint64 before = residentBytes();
+    [[maybe_unused]] const qint64 before = residentBytes();
     QVERIFY(before > 0);
 
     // Clients that pipeline 50 reads each and never read an answer.
@@ -61,8 +61,8 @@ void TestDataServiceBudget::unreadAnswersStayWithinTheBudget() {
     const qint64 answer = store.listBody(*store.resource("VE01_VEHICLES"), {}).size();
     QVERIFY2(service.service().bufferedBytes() <= options.limits.maxBufferedBytes + clients * answer,
              qPrintable(QString::number(service.service().bufferedBytes())));
-    const qint64 grown = residentBytes() - before;
 #ifndef __SANITIZE_ADDRESS__ // its quarantine keeps every freed answer resident
+    const qint64 grown = residentBytes() - before;
     // Without the budget each connection held up to 1 MiB of answers on top of what the kernel takes: 150 MB here.
     QVERIFY2(grown < 64 << 20, qPrintable(QString::number(grown >> 20) + " MiB"));
 #endif
@@ -98,7 +98,7 @@ void TestDataServiceBudget::firstAnswersStayWithinTheBudget() {
         answer = store.listBody(*store.resource("VE01_VEHICLES"), {}).size();
         QVERIFY(answer > 900 * 1024);
     }
-    const qint64 before = residentBytes();
+    [[maybe_unused]] const qint64 before = residentBytes();
     QVERIFY(before > 0);
 
     const int clients = 150;
@@ -111,8 +111,8 @@ void TestDataServiceBudget::firstAnswersStayWithinTheBudget() {
     waitUntilSettled([&] { return service.service().parkedConnections(); }, 700);
     QVERIFY2(service.service().peakBufferedBytes() <= options.limits.maxBufferedBytes + answer,
              qPrintable(QString::number(service.service().peakBufferedBytes())));
-    const qint64 grown = residentBytes() - before;
 #ifndef __SANITIZE_ADDRESS__ // its quarantine keeps every freed answer resident
+    const qint64 grown = residentBytes() - before;
     // Built for every connection, the first answers alone would be 150 MB and more.
     QVERIFY2(grown < 64 << 20, qPrintable(QString::number(grown >> 20) + " MiB"));
 #endif
@@ -136,7 +136,7 @@ void TestDataServiceBudget::heldBodiesStayWithinTheBudget() {
     options.limits.maxBufferedBytes = 4 << 20;
     TestDataService service(options);
     const QByteArray key = "X-Api-Key: " + service.accessKey().toLatin1() + "\r\n";
-    const qint64 before = residentBytes();
+    [[maybe_unused]] const qint64 before = residentBytes();
     const QByteArray almostAll(1048575, ' '); // one byte short of the announced body: held open
 
     // Without the key no body is read on any route; with it, bodies beyond the budget are refused.
@@ -176,9 +176,11 @@ void TestDataServiceBudget::heldBodiesStayWithinTheBudget() {
     QCOMPARE(held, 4);
     QCOMPARE(busy, 36);
     QVERIFY(waitUntil([&] { return service.service().bufferedBytes() == 4 << 20; }, 30000));
+#ifndef __SANITIZE_ADDRESS__ // its quarantine keeps every freed body and refusal resident
     const qint64 grown = residentBytes() - before;
     // Without the checks every body would have been read: 80 MiB.
     QVERIFY2(grown < 32 << 20, qPrintable(QString::number(grown >> 20) + " MiB"));
+#endif
     QVERIFY(serviceAnswers(service.port(), transport));
 }
 

@@ -42,6 +42,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -519,16 +520,17 @@ void AccessibleKinds::isHeardInAScreenReadersSession() {
 }
 
 namespace {
-QList<QAccessibleEvent*>& heard() {
-    static QList<QAccessibleEvent*> events;
+// What the last change was heard as; kept until the next change or the program's end.
+std::vector<std::unique_ptr<QAccessibleEvent>>& heard() {
+    static std::vector<std::unique_ptr<QAccessibleEvent>> events;
     return events;
 }
 void hear(QAccessibleEvent* event) {
     if (event->type() == QAccessible::StateChanged)
-        heard().append(new QAccessibleStateChangeEvent(
+        heard().push_back(std::make_unique<QAccessibleStateChangeEvent>(
             event->object(), static_cast<QAccessibleStateChangeEvent*>(event)->changedStates()));
     else
-        heard().append(new QAccessibleEvent(event->object(), event->type()));
+        heard().push_back(std::make_unique<QAccessibleEvent>(event->object(), event->type()));
 }
 } // namespace
 
@@ -540,14 +542,13 @@ void AccessibleKinds::isHeardWhenItChanges() {
     const Sample sample = build(kind);
     if (!sample.change)
         QSKIP("the kind has no state of its own");
-    qDeleteAll(heard());
     heard().clear();
     QAccessible::installUpdateHandler(&hear);
     sample.change();
     QAccessible::installUpdateHandler(nullptr);
     bool found = false;
     QStringList seen;
-    for (QAccessibleEvent* event : std::as_const(heard())) {
+    for (const std::unique_ptr<QAccessibleEvent>& event : heard()) {
         seen << QStringLiteral("%1 on %2")
                     .arg(int(event->type()))
                     .arg(event->object() ? event->object()->metaObject()->className() : "?");
@@ -558,7 +559,7 @@ void AccessibleKinds::isHeardWhenItChanges() {
         if (event->type() != QAccessible::StateChanged) {
             found = true;
         } else {
-            const QAccessible::State changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
+            const QAccessible::State changed = static_cast<QAccessibleStateChangeEvent*>(event.get())->changedStates();
             found = found || stateText(changed).contains(stateText(sample.changed));
         }
     }
