@@ -59,7 +59,16 @@ struct EditorWorld {
 };
 
 AppContext& world() {
-    static EditorWorld w;
+    // Made once for the whole gallery, and gone with the application while its thread still owns the store.
+    static EditorWorld* made = nullptr;
+    if (!made) {
+        made = new EditorWorld;
+        qAddPostRoutine([] {
+            delete made;
+            made = nullptr;
+        });
+    }
+    EditorWorld& w = *made;
     // Other entries start services of their own; the clients follow the process-wide settings. The frame shows the
     // real menus whichever entries ran before.
     w.service->installSettings();

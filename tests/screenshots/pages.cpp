@@ -16,6 +16,7 @@
 #include "support/fake_connectivity_monitor.h"
 #include "support/temp_store.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 
 #include <memory>
@@ -39,7 +40,16 @@ struct GalleryWorld {
 };
 
 AppContext& world(bool offline) {
-    static GalleryWorld w;
+    // Made once for the whole gallery, and gone with the application while its thread still owns the store.
+    static GalleryWorld* made = nullptr;
+    if (!made) {
+        made = new GalleryWorld;
+        qAddPostRoutine([] {
+            delete made;
+            made = nullptr;
+        });
+    }
+    GalleryWorld& w = *made;
     w.connectivity.setLogicalOffline(offline);
     return *w.context;
 }
