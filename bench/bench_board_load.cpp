@@ -340,10 +340,7 @@ int main(int argc, char* argv[]) {
     // As the app starts: its local-time conversions cost what they cost there.
     LocalTimeZone::loadOnce();
     QApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type != QtInfoMsg && type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(text));
-    });
+    BenchCommon::printWarningsOnly();
     std::printf("bench_board_load: %d resources x 60 days x %d engagements and %d x %d, medians of 9 reloads and 5 "
                 "first opens\n",
                 kResources, kEngagements, kResources / 10, kEngagements / 10);

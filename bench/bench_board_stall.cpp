@@ -222,10 +222,7 @@ int main(int argc, char* argv[]) {
     // As the app starts: its local-time conversions cost what they cost there.
     LocalTimeZone::loadOnce();
     QApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type != QtInfoMsg && type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(text));
-    });
+    BenchCommon::printWarningsOnly();
     std::printf("bench_board_stall: the vehicle board pushed and painted, 10 engagements per vehicle, medians of 5\n");
     const QList<int> sizes =
         argc > 1 ? QList<int>{QString::fromLocal8Bit(argv[1]).toInt()} : QList<int>{100, 300, 1000, 3000};

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QString>
 #include <QVariantList>
+#include <QtGlobal>
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +24,14 @@ namespace BenchCommon {
 inline double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Only warnings and worse reach the terminal: the app's own debug lines would bury the figures.
+inline void printWarningsOnly() {
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtInfoMsg && type != QtDebugMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
 }
 
 inline double elapsedMs(const QElapsedTimer& timer) {

@@ -239,10 +239,7 @@ int main(int argc, char* argv[]) {
     // As the app starts: its local-time conversions cost what they cost there.
     LocalTimeZone::loadOnce();
     QApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type != QtInfoMsg && type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(text));
-    });
+    BenchCommon::printWarningsOnly();
     std::printf("bench_offline_board: %d resources x 60 days x %d engagements, medians of 7 pushes\n",
                 BoardLoadData::kResources, BoardLoadData::kEngagements);
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();

@@ -72,19 +72,7 @@ struct World : RepositoryFixture {
         return files;
     }
     // The id of the folder at the path under the root; empty when missing.
-    QString folderAt(const QStringList& path) const {
-        QString parent = root;
-        for (const QString& name : path) {
-            QString found;
-            for (const auto& f : fake.files())
-                if (f.name == name && f.mimeType == kFolderType && f.parents.contains(parent))
-                    found = f.id;
-            if (found.isEmpty())
-                return {};
-            parent = found;
-        }
-        return parent;
-    }
+    QString folderAt(const QStringList& path) const { return fake.folderAt(root, path); }
     // The drive refuses requests of the method to paths that start with the prefix.
     void driveRefuses(const QByteArray& method, const QString& prefix) {
         fake.fault = [method, prefix](const FakeDriveServer::Request& r) -> std::optional<FakeDriveServer::Answer> {

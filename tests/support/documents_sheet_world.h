@@ -143,19 +143,7 @@ struct World {
                             .arg(name, extension ? "'" + *extension + "'" : QString("NULL"), fileId));
     }
     // The id of the folder at the path under the root; empty when missing.
-    QString folderAt(const QStringList& path) const {
-        QString parent = root;
-        for (const QString& name : path) {
-            QString found;
-            for (const auto& f : drive.files())
-                if (f.name == name && f.mimeType == kFolderType && f.parents.contains(parent))
-                    found = f.id;
-            if (found.isEmpty())
-                return {};
-            parent = found;
-        }
-        return parent;
-    }
+    QString folderAt(const QStringList& path) const { return drive.folderAt(root, path); }
     QList<FakeDriveServer::File> storedFiles() const {
         QList<FakeDriveServer::File> files;
         for (const auto& f : drive.files())

@@ -226,6 +226,20 @@ QString FakeDriveServer::addFile(File file) {
     return file.id;
 }
 
+QString FakeDriveServer::folderAt(QString parent, const QStringList& path) const {
+    for (const QString& name : path) {
+        QString found;
+        for (const File& f : _files)
+            if (f.name == name && f.mimeType == QLatin1String("application/vnd.google-apps.folder") &&
+                f.parents.contains(parent))
+                found = f.id;
+        if (found.isEmpty())
+            return {};
+        parent = found;
+    }
+    return parent;
+}
+
 QList<FakeDriveServer::File> FakeDriveServer::filesNamed(const QString& name) const {
     QList<File> found;
     for (const File& file : _files) {

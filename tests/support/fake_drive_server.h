@@ -77,6 +77,8 @@ public:
     QString addFile(File file);
     const QList<File>& files() const { return _files; }
     QList<File> filesNamed(const QString& name) const;
+    // The id of the folder at the path of names under the folder parent; empty when one is missing.
+    QString folderAt(QString parent, const QStringList& path) const;
     std::optional<File> file(const QString& id) const;
 
     // Asked first for every request; an answer given replaces the fake's own.
