@@ -59,16 +59,7 @@ struct EditorWorld {
 };
 
 AppContext& world() {
-    // Made once for the whole gallery, and gone with the application while its thread still owns the store.
-    static EditorWorld* made = nullptr;
-    if (!made) {
-        made = new EditorWorld;
-        qAddPostRoutine([] {
-            delete made;
-            made = nullptr;
-        });
-    }
-    EditorWorld& w = *made;
+    EditorWorld& w = Gallery::shared<EditorWorld>();
     // Other entries start services of their own; the clients follow the process-wide settings. The frame shows the
     // real menus whichever entries ran before.
     w.service->installSettings();

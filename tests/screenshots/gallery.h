@@ -6,6 +6,7 @@
 #include "presentation/application_theme_binder.h"
 #include "support/temp_store.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -45,6 +46,20 @@ private:
 // The entry on a page-coloured backdrop, as the control would sit on a page, shown offscreen; a dialog brings its
 // own barrier over the page.
 QWidget* backdrop(const Entry& entry, AppCustomTheme theme);
+
+// One World for the whole gallery, made when first asked for and gone with the application, while its thread still
+// owns what the world holds (a store's connections can no longer be closed after it).
+template <class World> World& shared() {
+    static World* made = nullptr;
+    if (!made) {
+        made = new World;
+        qAddPostRoutine([] {
+            delete made;
+            made = nullptr;
+        });
+    }
+    return *made;
+}
 
 } // namespace Gallery
 

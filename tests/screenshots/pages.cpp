@@ -16,7 +16,6 @@
 #include "support/fake_connectivity_monitor.h"
 #include "support/temp_store.h"
 
-#include <QCoreApplication>
 #include <QLineEdit>
 
 #include <memory>
@@ -40,16 +39,7 @@ struct GalleryWorld {
 };
 
 AppContext& world(bool offline) {
-    // Made once for the whole gallery, and gone with the application while its thread still owns the store.
-    static GalleryWorld* made = nullptr;
-    if (!made) {
-        made = new GalleryWorld;
-        qAddPostRoutine([] {
-            delete made;
-            made = nullptr;
-        });
-    }
-    GalleryWorld& w = *made;
+    GalleryWorld& w = Gallery::shared<GalleryWorld>();
     w.connectivity.setLogicalOffline(offline);
     return *w.context;
 }

@@ -178,6 +178,12 @@ std::optional<double> extent(std::optional<double> value) {
     return std::nullopt;
 }
 
+// "Flottaxis - Vers. " and the application's version (the build's when the application names none).
+QString versionTitle() {
+    const QString version = QCoreApplication::applicationVersion();
+    return QStringLiteral("Flottaxis - Vers. ") + (version.isEmpty() ? QStringLiteral(FLOTTAXIS_VERSION) : version);
+}
+
 // The title bar shows the window's title, assistive technology reads the widget's: both are given the same text.
 void giveTitle(QWindow& window, const QString& title) {
     window.setTitle(title);
@@ -270,9 +276,7 @@ bool WindowPersistence::isVisibleOn(const QRectF& bounds, const QList<Display>& 
 QCoro::Task<> WindowPersistence::init(QWindow* window) {
     reset();
     state().window = window;
-    const QString version = QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral(FLOTTAXIS_VERSION)
-                                                                             : QCoreApplication::applicationVersion();
-    state().baseTitle = QStringLiteral("Flottaxis - Vers. ") + version;
+    state().baseTitle = versionTitle();
 
     PreferencesStore& prefs = store();
     const bool complete = prefs.contains(xKey) && prefs.contains(yKey) && extent(prefs.getDouble(widthKey)) &&
@@ -493,9 +497,7 @@ void WindowPersistence::_addListeners() {
 }
 
 QString WindowPersistence::titleWithCompany(const QString& companyName) {
-    QString title = state().baseTitle.isEmpty()
-                        ? QStringLiteral("Flottaxis - Vers. ") + QStringLiteral(FLOTTAXIS_VERSION)
-                        : state().baseTitle;
+    QString title = state().baseTitle.isEmpty() ? versionTitle() : state().baseTitle;
     if (!companyName.isEmpty())
         title += QStringLiteral(" - ") + VisibleText::of(companyName);
     return title;
