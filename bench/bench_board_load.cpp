@@ -18,6 +18,7 @@
 #include "board_load_floor.h"
 #include "core/utils/local_time_zone.h"
 #include "data_store.h"
+#include "presentation/application_theme_binder.h"
 #include "presentation/pages/boards/board_fixture.h"
 #include "presentation/pages/boards/board_grid.h"
 #include "presentation/pages/boards/board_view.h"
@@ -30,6 +31,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -193,6 +195,12 @@ int run(BoardKind kind, int resourceCount, int engagementCount) {
             }
     }
 
+    // BENCH_APP_ON_FLOOR points the app at the floor server, which tells the client's share from the service's.
+    if (qEnvironmentVariableIsSet("BENCH_APP_ON_FLOOR")) {
+        InstallationSettings onFloor = settings;
+        onFloor.dataServiceBase = "http://127.0.0.1:" + QString::number(floorServer->port());
+        InstallationSettings::setInstance(onFloor);
+    }
     DatabaseHelper& db = world.fixture.db;
     // A board's first open: a new state and its body, as the page makes them, from the start of the state to the
     // painted board.
@@ -248,7 +256,9 @@ int run(BoardKind kind, int resourceCount, int engagementCount) {
     std::vector<double> loads, floors, cachedFloors, loadCpus, floorCpus;
     size_t placed = 0, floorPlaced = 0;
     int floorRequests = 0;
-    for (int round = 0; round < 11; ++round) {
+    // BENCH_BOARD_ROUNDS runs more reloads, for a profile of them.
+    const int rounds = std::max(11, qEnvironmentVariableIntValue("BENCH_BOARD_ROUNDS"));
+    for (int round = 0; round < rounds; ++round) {
         const qint64 start = watch.now();
         const double cpu = processCpuMs();
         awaitTask(world.state->loadData());
@@ -340,6 +350,7 @@ int main(int argc, char* argv[]) {
     // As the app starts: its local-time conversions cost what they cost there.
     LocalTimeZone::loadOnce();
     QApplication app(argc, argv);
+    ApplicationThemeBinder::installStyle(); // the app's own look, at the app's cost
     BenchCommon::printWarningsOnly();
     std::printf("bench_board_load: %d resources x 60 days x %d engagements and %d x %d, medians of 9 reloads and 5 "
                 "first opens\n",

@@ -12,6 +12,7 @@
 #include "board_load_floor.h"
 #include "core/utils/local_time_zone.h"
 #include "presentation/app/page_factory.h"
+#include "presentation/application_theme_binder.h"
 #include "presentation/pages/boards/board_fixture.h"
 #include "presentation/pages/boards/board_grid.h"
 #include "presentation/pages/boards/board_view.h"
@@ -222,6 +223,7 @@ int main(int argc, char* argv[]) {
     // As the app starts: its local-time conversions cost what they cost there.
     LocalTimeZone::loadOnce();
     QApplication app(argc, argv);
+    ApplicationThemeBinder::installStyle(); // the app's own look, at the app's cost
     BenchCommon::printWarningsOnly();
     std::printf("bench_board_stall: the vehicle board pushed and painted, 10 engagements per vehicle, medians of 5\n");
     const QList<int> sizes =

@@ -10,6 +10,7 @@
 #include "core/services/preferences_store.h"
 #include "core/utils/clock.h"
 #include "data/models/engagement.h"
+#include "presentation/application_theme_binder.h"
 #include "presentation/pages/boards/board_grid.h"
 #include "presentation/pages/boards/board_state.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
@@ -278,6 +279,7 @@ int main(int argc, char* argv[]) {
     // As the app starts: its local-time conversions cost what they cost there.
     LocalTimeZone::loadOnce();
     QApplication app(argc, argv);
+    ApplicationThemeBinder::installStyle(); // the app's own look, at the app's cost
     // The boards' services; the state reads nothing from the service here.
     PageTestContext world;
     world.clock->set(QDateTime(kToday, QTime(10, 0)));

@@ -9,6 +9,7 @@
 
 #include "presentation/app/page.h"
 #include "presentation/app/page_factory.h"
+#include "presentation/application_theme_binder.h"
 #include "presentation/pages/boards/board_state.h"
 #include "presentation/pages/boards/planning_board_page.h"
 #include "presentation/pages/dashboard/dashboard_grid.h"
@@ -237,6 +238,7 @@ int main(int argc, char* argv[]) {
     // As the app starts: its local-time conversions cost what they cost there.
     LocalTimeZone::loadOnce();
     QApplication app(argc, argv);
+    ApplicationThemeBinder::installStyle(); // the app's own look, at the app's cost
     // The app's menus: the top bar of every framed page.
     MenuModel::installMenus();
     PageTestContext t(seed());

@@ -10,6 +10,7 @@
 #include "core/database/database_helper.h"
 #include "core/utils/local_time_zone.h"
 #include "data/repositories/engagement_repository.h"
+#include "presentation/application_theme_binder.h"
 #include "presentation/pages/boards/board_fixture.h"
 #include "presentation/pages/boards/board_grid.h"
 #include "presentation/pages/boards/board_view.h"
@@ -239,6 +240,7 @@ int main(int argc, char* argv[]) {
     // As the app starts: its local-time conversions cost what they cost there.
     LocalTimeZone::loadOnce();
     QApplication app(argc, argv);
+    ApplicationThemeBinder::installStyle(); // the app's own look, at the app's cost
     BenchCommon::printWarningsOnly();
     std::printf("bench_offline_board: %d resources x 60 days x %d engagements, medians of 7 pushes\n",
                 BoardLoadData::kResources, BoardLoadData::kEngagements);

@@ -4,6 +4,7 @@
 #include "core/providers/theme_provider.h"
 #include "core/services/preferences_store.h"
 #include "core/utils/local_time_zone.h"
+#include "presentation/application_theme_binder.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
 #include "presentation/widgets/pickers/resource_selector.h"
 #include "support/temp_store.h"
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
     // As the app starts: its local-time conversions cost what they cost there.
     LocalTimeZone::loadOnce();
     QApplication app(argc, argv);
+    ApplicationThemeBinder::installStyle(); // the app's own look, at the app's cost
     NeumorphicAnimations::setEnabled(false);
     TempStore temp;
     PreferencesStore store(temp.filePath("prefs.json"));

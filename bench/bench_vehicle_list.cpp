@@ -6,6 +6,7 @@
 #include "core/utils/local_time_zone.h"
 
 #include "data/repositories/vehicle_repository.h"
+#include "presentation/application_theme_binder.h"
 #include "presentation/pages/registers/register_list_view.h"
 #include "presentation/pages/registers/vehicle_list_page.h"
 #include "support/await_task.h"
@@ -98,6 +99,7 @@ int main(int argc, char* argv[]) {
     // As the app starts: its local-time conversions cost what they cost there.
     LocalTimeZone::loadOnce();
     QApplication app(argc, argv);
+    ApplicationThemeBinder::installStyle(); // the app's own look, at the app's cost
     const int count = 5000;
     PageTestContext t(seed(count));
     t.prefs.setInt("api_timeout_seconds", 60);

@@ -3,6 +3,7 @@
 #include "core/providers/theme_provider.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/neumorphic_constants.h"
+#include "presentation/widgets/painting/flat_scroll_bar_style.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -11,11 +12,16 @@
 
 ApplicationThemeBinder::ApplicationThemeBinder(ThemeProvider& provider, QObject* parent)
     : QObject(parent), _provider(provider) {
-    // Fusion draws every standard widget from the palette, so the four themes look the same on every desktop.
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
+    installStyle();
     connect(&provider, &ThemeProvider::changed, this, &ApplicationThemeBinder::apply);
     apply();
+}
+
+void ApplicationThemeBinder::installStyle() {
+    // Fusion draws every standard widget from the palette, so the four themes look the same on every desktop; the
+    // scroll bars are our own, as cheap to paint as the rest.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(new FlatScrollBarStyle(fusion));
 }
 
 void ApplicationThemeBinder::apply() {

@@ -12,6 +12,10 @@ class ApplicationThemeBinder : public QObject {
 public:
     explicit ApplicationThemeBinder(ThemeProvider& provider, QObject* parent = nullptr);
 
+    // The application's style: Fusion with our own scroll bars. Also for programs that show the app's widgets
+    // without its themes (the benchmarks), so that they paint what the app paints.
+    static void installStyle();
+
     // Applies the provider's current theme now.
     void apply();
 

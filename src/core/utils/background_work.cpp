@@ -2,7 +2,10 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QThread>
 #include <QThreadPool>
+
+#include <algorithm>
 
 #include <sys/resource.h>
 
@@ -10,27 +13,29 @@ namespace BackgroundWork {
 
 namespace {
 
-// One thread that never expires, so that one long answer after another reuses it.
-class KeptThread : public QThreadPool {
+// Threads that never expire, so that one long answer after another reuses them.
+class KeptThreads : public QThreadPool {
 public:
-    KeptThread() {
-        setMaxThreadCount(1);
+    explicit KeptThreads(int count) {
+        setMaxThreadCount(count);
         setExpiryTimeout(-1);
     }
 };
 
+// A few of them: the answers of one page's reads arrive together, and a short one (a board's links) must not wait
+// behind the decoding of a long one (its engagements) that it does not depend on.
 QThreadPool& thread() {
-    static KeptThread kept;
+    static KeptThreads kept(std::clamp(QThread::idealThreadCount(), 2, 4));
     return kept;
 }
 
-// Apart from the work's thread, so that a release never delays the decoding of the next answer. Its thread runs at
+// Apart from the work's threads, so that a release never delays the decoding of the next answer. Its thread runs at
 // the lowest priority: woken by the UI thread's hand-over, it would otherwise often take the UI thread's own core
 // and keep it from the paint for the milliseconds the frees take.
-class LowPriorityThread : public KeptThread {
+class LowPriorityThread : public KeptThreads {
 public:
     // The first task on the thread lowers its own niceness (on Linux, PRIO_PROCESS 0 is the calling thread).
-    LowPriorityThread() {
+    LowPriorityThread() : KeptThreads(1) {
         start([] { setpriority(PRIO_PROCESS, 0, 19); });
     }
 };

@@ -9,11 +9,11 @@
 #include <memory>
 
 // CPU work too long for the UI thread between two turns of its event loop (the decoding of a long answer), run on a
-// thread kept for it, its result handed back through the calling thread's event loop: the window keeps painting and
-// taking input meanwhile. The work must touch nothing but what it was given (no Qt object of another thread).
+// few threads kept for it, its result handed back through the calling thread's event loop: the window keeps painting
+// and taking input meanwhile. The work must touch nothing but what it was given (no Qt object of another thread).
 namespace BackgroundWork {
 
-// Runs work on the kept thread, then finish on the thread that called, from its event loop.
+// Runs work on a kept thread, then finish on the thread that called, from its event loop.
 void submit(std::function<void()> work, std::function<void()> finish);
 
 template <class T> QCoro::Task<T> run(std::function<T()> work) {

@@ -7,8 +7,10 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QRegion>
 #include <QResizeEvent>
 
 namespace {
@@ -17,6 +19,8 @@ constexpr int kScrollbarFrame = 18;
 } // namespace
 
 BoardView::BoardView(BoardState* state, QWidget* parent) : QWidget(parent), _state(state) {
+    // Its paint fills the whole of it: what lies behind is not painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     const bool vehicle = state->kind() == BoardKind::vehicle;
     _grid = new BoardGrid(state, this);
     // The table is named as the page is.
@@ -108,10 +112,16 @@ void BoardView::_place() {
     _moveBar->raise();
 }
 
-void BoardView::paintEvent(QPaintEvent*) {
+void BoardView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QColor base = NeumorphicConstants::currentTheme().scaffoldBackground;
-    p.fillRect(rect(), _state->alwaysShowScrollbars()
-                           ? (_state->isDarkTheme() ? QColor::fromRgba(0xFF424242) : QColor::fromRgba(0xFFE0E0E0))
-                           : base);
+    const QColor fill = _state->alwaysShowScrollbars()
+                            ? (_state->isDarkTheme() ? QColor::fromRgba(0xFF424242) : QColor::fromRgba(0xFFE0E0E0))
+                            : base;
+    // The grid's viewport paints all of its own area: only what lies around it is filled here.
+    QRegion area = event->region();
+    if (_grid->isVisible())
+        area -= QRect(_grid->mapTo(this, _grid->viewport()->pos()), _grid->viewport()->size());
+    for (const QRect& part : area)
+        p.fillRect(part, fill);
 }
