@@ -53,6 +53,14 @@ Employee Employee::fromJson(const Json& json) {
     return RecordFields::fromJson<Employee>(json, "Employee", kEmployeeFields);
 }
 
+Employee Employee::fromRow(const CacheRecordRow& row) {
+    return RecordFields::fromRow<Employee>(row, kEmployeeFields);
+}
+
+Employee Employee::fromRow(const AnswerRow& row) {
+    return RecordFields::fromRow<Employee>(row, kEmployeeFields);
+}
+
 Json Employee::toJson() const {
     return RecordFields::written(*this, kEmployeeFields);
 }

@@ -60,6 +60,9 @@ struct Employee : EmployeeChanges, RecordStamp {
     std::optional<QString> lastIp = std::nullopt;
 
     static Employee fromJson(const nlohmann::ordered_json& json);
+    // The same record straight from a cache row's columns, or from an object of a list answer read in place.
+    static Employee fromRow(const CacheRecordRow& row);
+    static Employee fromRow(const AnswerRow& row);
     nlohmann::ordered_json toJson() const;
     Employee copyWith(const Changes& changes) const;
 

@@ -44,6 +44,14 @@ Vehicle Vehicle::fromJson(const Json& json) {
     return RecordFields::fromJson<Vehicle>(json, "Vehicle", kVehicleFields);
 }
 
+Vehicle Vehicle::fromRow(const CacheRecordRow& row) {
+    return RecordFields::fromRow<Vehicle>(row, kVehicleFields);
+}
+
+Vehicle Vehicle::fromRow(const AnswerRow& row) {
+    return RecordFields::fromRow<Vehicle>(row, kVehicleFields);
+}
+
 Json Vehicle::toJson() const {
     return RecordFields::written(*this, kVehicleFields);
 }

@@ -50,6 +50,9 @@ struct Vehicle : VehicleChanges, RecordStamp {
     std::optional<QString> imageExtension = std::nullopt;
 
     static Vehicle fromJson(const nlohmann::ordered_json& json);
+    // The same record straight from a cache row's columns, or from an object of a list answer read in place.
+    static Vehicle fromRow(const CacheRecordRow& row);
+    static Vehicle fromRow(const AnswerRow& row);
     nlohmann::ordered_json toJson() const;
     Vehicle copyWith(const Changes& changes) const;
 

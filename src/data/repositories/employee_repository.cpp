@@ -128,7 +128,7 @@ QCoro::Task<QList<Employee>> EmployeeRepository::getEmployeesByCompany(int compa
         calendarId,
         QStringLiteral("Errore API getEmployeesByCompany, tento recupero offline: ")};
     auto read =
-        CalendarLinks::orCached(*_db, _answeredEmployees(endpoint, companyId, calendarId), offline, &cachedEmployee);
+        CalendarLinks::orCached(*_db, _answeredEmployees(endpoint, companyId, calendarId), offline, &withoutPassword);
     QList<Employee> records = co_await read;
     co_return records;
 }

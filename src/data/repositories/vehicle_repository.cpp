@@ -40,8 +40,7 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::getVehiclesByCompany(int companyI
                                             showOnlyActive,
                                             calendarId,
                                             QStringLiteral("Errore API getVehiclesByCompany, tento offline: ")};
-    auto read =
-        CalendarLinks::orCached(*_db, _answeredVehicles(query, companyId, calendarId), offline, &Vehicle::fromJson);
+    auto read = CalendarLinks::orCached(*_db, _answeredVehicles(query, companyId, calendarId), offline);
     QList<Vehicle> records = co_await read;
     co_return records;
 }
@@ -65,8 +64,7 @@ QCoro::Task<QList<Vehicle>> VehicleRepository::_answeredVehicles(ApiClient::Quer
     auto linksRead = CalendarLinks::readByOwner(*_api, CalendarLinks::vehicles, companyId);
     Settled<QByteArray> answered = co_await request;
     // Decoded and built off the UI thread while the links are still under way.
-    auto decoding = RepositoryHelper::decodedRecords<Vehicle>(answered, QStringLiteral("getVehiclesByCompany"),
-                                                              &Vehicle::fromJson, false);
+    auto decoding = RepositoryHelper::decodedRecordsInPlace<Vehicle>(answered, QStringLiteral("getVehiclesByCompany"));
     CalendarLinks::Owned owned = co_await linksRead;
     RepositoryHelper::DecodedRecords<Vehicle> decoded = co_await decoding;
     if (decoded.failure)

@@ -2,8 +2,10 @@
 // then fromJson): the same records, or no in-place read at all where the general way must read it and say what
 // fails.
 #include "core/api/app_exception.h"
+#include "data/models/employee.h"
 #include "data/models/engagement.h"
 #include "data/models/link_engagement_vehicle.h"
+#include "data/models/vehicle.h"
 #include "data/repositories/detail/repository_helper.h"
 
 #include <QTest>
@@ -18,6 +20,8 @@ private slots:
     void sameRecordsOrNone();
     void seamsInTexts();
     void linksInPlace();
+    void registersInPlace_data();
+    void registersInPlace();
     void idsAhead_data();
     void idsAhead();
 };
@@ -171,6 +175,51 @@ void TestAnswerRows::linksInPlace() {
     const QByteArray unbookable = R"([{"LK02_ID":5,"LK02_ID_CM01":4,"LK02_ID_EN01":11}])";
     QVERIFY(!RepositoryHelper::recordsInPlace<LinkEngagementVehicle>(unbookable));
     QVERIFY(generalRead<LinkEngagementVehicle>(unbookable).startsWith("failure: "));
+}
+
+void TestAnswerRows::registersInPlace_data() {
+    QTest::addColumn<bool>("vehicles");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("vehicles of every column kind")
+        << true
+        << QByteArray(R"([{"VE01_ID":1,"VE01_ID_CM01":4,"VE01_NAME":"Iveco \"Daily\"","VE01_SERIAL":null,)"
+                      R"("VE01_DATE_NEXT_REV":"2025-03-05T00:00:00.000","VE01_ALERT_NEXT_REV":1,)"
+                      R"("VE01_ALERT_DAYS_BEF_REV":30,"VE01_ISDELETED":0,"VE01_ISACTIVE":1,"VE01_POSITION":3,)"
+                      R"("VE01_DATE_NEXT_BOLLO":"2025-01-01T00:00:00.000Z","VE01_IMG_EXT":"jpg","VE01_ID_CM02":2},)"
+                      R"({"VE01_ID":2,"VE01_ID_CM01":4,"VE01_ISACTIVE":2,"VE01_POSITION":1.5}])")
+        << true;
+    QTest::newRow("a vehicle's flag as true")
+        << true << QByteArray(R"([{"VE01_ID":1,"VE01_ID_CM01":4,"VE01_ISACTIVE":true}])") << false;
+    QTest::newRow("a vehicle without its company") << true << QByteArray(R"([{"VE01_ID":1}])") << false;
+    QTest::newRow("operators of every column kind")
+        << false
+        << QByteArray(R"([{"EM01_ID":1,"EM01_ID_CM01":4,"EM01_MOBILE_PHONE":"3331112222","EM01_ISACTIVE":1,)"
+                      R"("EM01_ISADMIN":0,"EM01_SURNAME":"Rossi","EM01_NAME":"Mario Ünal","EM01_HIDDEN":0,)"
+                      R"("EM01_POSITION":2,"EM01_DATE_NEXT_LICENSE":"2026-03-05T00:00:00.000Z",)"
+                      R"("EM01_ALERT_DAYS_BEF_MEDICAL":15,"EM01_LAST_LOGIN_DATE":"2024-03-05 08:30:00"},)"
+                      R"({"EM01_ID":2,"EM01_ID_CM01":4}])")
+        << true;
+    QTest::newRow("an operator with a nested value")
+        << false << QByteArray(R"([{"EM01_ID":1,"EM01_ID_CM01":4,"EM01_NAME":{"a":1}}])") << false;
+}
+
+// The registers' lists read in place give the general way's records, or none where the general way must say why.
+void TestAnswerRows::registersInPlace() {
+    QFETCH(bool, vehicles);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, inPlace);
+    if (vehicles) {
+        const std::optional<QList<Vehicle>> read = RepositoryHelper::recordsInPlace<Vehicle>(body);
+        QCOMPARE(read.has_value(), inPlace);
+        if (read)
+            QCOMPARE(dumped(*read), generalRead<Vehicle>(body));
+    } else {
+        const std::optional<QList<Employee>> read = RepositoryHelper::recordsInPlace<Employee>(body);
+        QCOMPARE(read.has_value(), inPlace);
+        if (read)
+            QCOMPARE(dumped(*read), generalRead<Employee>(body));
+    }
 }
 
 void TestAnswerRows::idsAhead_data() {

@@ -2,8 +2,10 @@
 // values (dates keeping local against UTC) and, for a row that does not build, the same failure.
 #include "core/api/app_exception.h"
 #include "core/database/database_helper.h"
+#include "data/models/employee.h"
 #include "data/models/engagement.h"
 #include "data/models/link_engagement_vehicle.h"
+#include "data/models/vehicle.h"
 #include "support/await_task.h"
 #include "support/temp_store.h"
 
@@ -71,6 +73,61 @@ Json linkRows() {
     return rows;
 }
 
+// Registers' rows: every kind of their columns (flags, dates, counts, texts), the columns the cache does not keep,
+// and rows that do not build.
+Json vehicleRows() {
+    Json rows = Json::array();
+    rows.push_back(Json{{"VE01_ID", 1},
+                        {"VE01_ID_CM01", 4},
+                        {"VE01_NAME", "Iveco \"Daily\" €"},
+                        {"VE01_PLATE", "AB123CD"},
+                        {"VE01_DATE_NEXT_REV", "2025-03-05T00:00:00.000"},
+                        {"VE01_ALERT_NEXT_REV", 1},
+                        {"VE01_ALERT_DAYS_BEF_REV", 30},
+                        {"VE01_ISDELETED", 0},
+                        {"VE01_ISACTIVE", 1},
+                        {"VE01_POSITION", 3},
+                        {"VE01_DATE_NEXT_BOLLO", "2025-01-01T00:00:00.000"},
+                        {"VE01_IMG_EXT", "jpg"},
+                        {"VE01_ID_CM02", 2}});
+    rows.push_back(Json{{"VE01_ID", 2}, {"VE01_ID_CM01", 4}});
+    rows.push_back(Json{{"VE01_ID", 3},
+                        {"VE01_ID_CM01", 4},
+                        {"VE01_ISACTIVE", true},
+                        {"VE01_ALERT_NEXT_ISPESL", 2},
+                        {"VE01_POSITION", 1.5},
+                        {"VE01_CHANGE_DATE", "2024-03-31T01:30:00+02:00"}});
+    rows.push_back(Json{{"VE01_ID", 4}, {"VE01_ID_CM01", 4}, {"VE01_ISACTIVE", "sì"}, {"VE01_NAME", 12}});
+    rows.push_back(Json{{"VE01_ID", 5}, {"VE01_ID_CM01", 4}, {"VE01_DATE_LAST_REV", "5 marzo"}});
+    rows.push_back(Json{{"VE01_ID", 6}, {"VE01_ID_CM01", "quattro"}});
+    rows.push_back(Json{{"VE01_ID", 7}});
+    return rows;
+}
+
+Json employeeRows() {
+    Json rows = Json::array();
+    rows.push_back(Json{{"EM01_ID", 1},
+                        {"EM01_ID_CM01", 4},
+                        {"EM01_MOBILE_PHONE", "3331112222"},
+                        {"EM01_PASSWORD", "hash"},
+                        {"EM01_ISACTIVE", 1},
+                        {"EM01_ISADMIN", 0},
+                        {"EM01_SURNAME", "Rossi"},
+                        {"EM01_NAME", "Mario Ünal"},
+                        {"EM01_HIDDEN", 0},
+                        {"EM01_POSITION", 2},
+                        {"EM01_DATE_NEXT_LICENSE", "2026-03-05T00:00:00.000Z"},
+                        {"EM01_ALERT_DAYS_BEF_MEDICAL", 15},
+                        {"EM01_LAST_LOGIN_DATE", "2024-03-05 08:30:00"},
+                        {"EM01_ID_CM02", 0}});
+    rows.push_back(Json{{"EM01_ID", 2}, {"EM01_ID_CM01", 4}});
+    rows.push_back(Json{{"EM01_ID", 3}, {"EM01_ID_CM01", 4}, {"EM01_ISADMIN", true}, {"EM01_HIDDEN", 2.0}});
+    rows.push_back(Json{{"EM01_ID", 4}, {"EM01_ID_CM01", 4}, {"EM01_DATE_NEXT_MEDICAL", "domani"}});
+    rows.push_back(Json{{"EM01_ID", 5}, {"EM01_ID_CM01", 4.5}, {"EM01_NAME", 2.5}});
+    rows.push_back(Json{{"EM01_ID", 6}});
+    return rows;
+}
+
 QString dateKind(const std::optional<QDateTime>& value) {
     return value ? QString::number(int(value->timeSpec())) + QLatin1Char(' ') + value->toString(Qt::ISODateWithMs)
                  : QStringLiteral("none");
@@ -84,6 +141,16 @@ QString described(const Engagement& engagement) {
 
 QString described(const LinkEngagementVehicle& link) {
     return QString::fromStdString(link.toJson().dump()) + dateKind(link.creationDate) + dateKind(link.changeDate);
+}
+
+QString described(const Vehicle& vehicle) {
+    return QString::fromStdString(vehicle.toJson().dump()) + dateKind(vehicle.dateNextRevision) +
+           dateKind(vehicle.changeDate);
+}
+
+QString described(const Employee& employee) {
+    return QString::fromStdString(employee.toJson().dump()) + dateKind(employee.dateNextLicense) +
+           dateKind(employee.lastLoginDate);
 }
 
 // The table's rows read both ways, as texts: (records, failures) through JSON and (records, failures) from columns.
@@ -132,6 +199,7 @@ private slots:
     }
     void engagementsReadBothWaysAreEqual();
     void linksReadBothWaysAreEqual();
+    void registersReadBothWaysAreEqual();
 };
 
 void TestCacheRecords::engagementsReadBothWaysAreEqual() {
@@ -157,6 +225,13 @@ void TestCacheRecords::linksReadBothWaysAreEqual() {
     TempStore dir;
     DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
     sameBothWays<LinkEngagementVehicle>(helper, "LK02_LINKS_EN01_VE01", linkRows(), 2, 2);
+}
+
+void TestCacheRecords::registersReadBothWaysAreEqual() {
+    TempStore dir;
+    DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
+    sameBothWays<Vehicle>(helper, "VE01_VEHICLES", vehicleRows(), 4, 3);
+    sameBothWays<Employee>(helper, "EM01_EMPLOYEES", employeeRows(), 5, 1);
 }
 
 QTEST_GUILESS_MAIN(TestCacheRecords)

@@ -118,23 +118,18 @@ QCoro::Task<std::optional<QList<int>>> CalendarLinks::forRecord(ApiClient& api, 
     co_return unchanged;
 }
 
-QCoro::Task<nlohmann::ordered_json> CalendarLinks::cachedList(DatabaseHelper& db, CachedList list,
-                                                              std::exception_ptr failure) {
+CalendarLinks::CachedQuery CalendarLinks::cachedQuery(const CachedList& list, const std::exception_ptr& failure) {
     RepositoryHelper::rethrowIfCut(failure);
     RepositoryHelper::rethrowWithoutFallback(failure);
     RepositoryHelper::print(list.failureLine + AppException::describe(failure));
-    QString where = list.where;
-    QVariantList arguments{list.companyId};
+    CachedQuery query{list.where, {list.companyId}, list.prefix + QStringLiteral("_POSITION ASC")};
     if (list.showOnlyActive)
-        where += QStringLiteral(" AND ") + list.prefix + QStringLiteral("_ISACTIVE = 1");
+        query.where += QStringLiteral(" AND ") + list.prefix + QStringLiteral("_ISACTIVE = 1");
     if (list.calendarId) {
-        where += QStringLiteral(" AND ") + list.prefix + QStringLiteral("_ID_CM02 = ?");
-        arguments << *list.calendarId;
+        query.where += QStringLiteral(" AND ") + list.prefix + QStringLiteral("_ID_CM02 = ?");
+        query.arguments << *list.calendarId;
     }
-    const QString order = list.prefix + QStringLiteral("_POSITION ASC");
-    auto query = db.query(list.table, where, arguments, order);
-    const Row rows = co_await query;
-    co_return rows;
+    return query;
 }
 
 QCoro::Task<> CalendarLinks::sync(ApiClient& api, Table table, int ownerId, int companyId, QList<int> ids,

@@ -77,8 +77,14 @@ public:
         std::optional<int> calendarId;
         QString failureLine;
     };
-    static QCoro::Task<nlohmann::ordered_json> cachedList(DatabaseHelper& db, CachedList list,
-                                                          std::exception_ptr failure);
+    // The cached list's query: its where text, its arguments and its order; a cut answer's failure raised, any other
+    // printed.
+    struct CachedQuery {
+        QString where;
+        QVariantList arguments;
+        QString orderBy;
+    };
+    static CachedQuery cachedQuery(const CachedList& list, const std::exception_ptr& failure);
     // A register's read by id: the online read's record with its calendars (see forRecord), or once it failed the
     // cached row (see RepositoryHelper::cachedRowById) built by build.
     struct CachedRow {
@@ -89,10 +95,12 @@ public:
     template <class Record>
     static QCoro::Task<Record> orCachedRow(ApiClient& api, DatabaseHelper& db, Table links, QCoro::Task<Record> online,
                                            CachedRow offline, int id, Record (*build)(const nlohmann::ordered_json&));
-    // A register's list read: the online read's records, or once it failed the cached list built by build.
+    // A register's list read: the online read's records, or once it failed the cached list's records, made on the
+    // cache's thread from the columns and then passed through adjust (when given). A cached row that does not build
+    // fails the read.
     template <class Record>
     static QCoro::Task<QList<Record>> orCached(DatabaseHelper& db, QCoro::Task<QList<Record>> online,
-                                               CachedList offline, Record (*build)(const nlohmann::ordered_json&));
+                                               CachedList offline, Record (*adjust)(Record) = nullptr);
 
     // Makes the owner's links those of ids (ids of 0 and below are never links; duplicates give duplicate links):
     // creates the missing ones first, then deletes the ones no longer wanted, so a failure half-way leaves the
@@ -129,17 +137,20 @@ QCoro::Task<Record> CalendarLinks::linked(ApiClient& api, Table table, Record wr
 
 template <class Record>
 QCoro::Task<QList<Record>> CalendarLinks::orCached(DatabaseHelper& db, QCoro::Task<QList<Record>> online,
-                                                   CachedList offline, Record (*build)(const nlohmann::ordered_json&)) {
+                                                   CachedList offline, Record (*adjust)(Record)) {
     auto settled = settle(std::move(online));
     Settled<QList<Record>> answered = co_await settled;
     if (answered.ok())
         co_return std::move(*answered.value);
-    auto cachedRead = cachedList(db, offline, answered.failure);
-    const nlohmann::ordered_json cached = co_await cachedRead;
-    QList<Record> records;
-    for (const auto& row : cached)
-        records.append(build(row));
-    co_return records;
+    const CachedQuery query = cachedQuery(offline, answered.failure);
+    auto cachedRead = db.records<Record>(offline.table, query.where, query.arguments, query.orderBy);
+    CachedRecords<Record> cached = co_await cachedRead;
+    if (!cached.unbuilt.empty())
+        std::rethrow_exception(cached.unbuilt.front().second);
+    if (adjust)
+        for (Record& record : cached.records)
+            record = adjust(std::move(record));
+    co_return std::move(cached.records);
 }
 
 template <class Record>

@@ -176,6 +176,38 @@ public:
         };
         return BackgroundWork::run<DecodedRecords<Record>>(work);
     }
+    // The same, for a record that reads an answer's objects in place: the records made straight from the answer's
+    // bytes, and the general way (the tree, then fromJson) only where that read gives up, so that the failure is the
+    // one the general way says.
+    template <class Record>
+    static QCoro::Task<DecodedRecords<Record>> decodedRecordsInPlace(Settled<QByteArray> answered, QString method) {
+        if (!answered.ok())
+            return decodedRecords<Record>(std::move(answered), std::move(method), &Record::fromJson, false);
+        const std::function<DecodedRecords<Record>()> work = [answered = std::move(answered), method] {
+            DecodedRecords<Record> decoded;
+            std::optional<QList<Record>> records = recordsInPlace<Record>(*answered.value);
+            if (!records) {
+                Settled<Row> rows = decodedList(answered, method);
+                if (!rows.ok()) {
+                    decoded.failure = rows.failure;
+                    return decoded;
+                }
+                decoded.records.reserve(qsizetype(rows.value->size()));
+                for (const Row& row : *rows.value)
+                    decoded.records.append(Record::fromJson(row));
+                return decoded;
+            }
+            try {
+                checkLimit(method, records->size());
+            } catch (...) {
+                decoded.failure = std::current_exception();
+                return decoded;
+            }
+            decoded.records = std::move(*records);
+            return decoded;
+        };
+        return BackgroundWork::run<DecodedRecords<Record>>(work);
+    }
     static Row decodeRow(const QByteArray& body);
     // The flavour's write, queued on the cache's worker: the read gives its records without waiting for it, and a
     // later cache read sees it. A failed write keeps the old rows (a snapshot's delete and insert are one
@@ -312,6 +344,10 @@ template <class Record> std::optional<QList<Record>> RepositoryHelper::recordsIn
     std::vector<char> read(runs.size(), 0);
     ParallelRuns::run(int(runs.size()), [&](int i) {
         QList<Record>& part = parts[std::size_t(i)];
+        const std::string_view run = runs[std::size_t(i)];
+        // Room for every object at once (a brace in a text only adds a little): growing the list as it fills moves
+        // the records made so far, again and again.
+        part.reserve(qsizetype(std::count(run.begin(), run.end(), '{')));
         bool built = true;
         const auto take = [&part, &built](const AnswerRow& row) {
             if (!built)
@@ -322,7 +358,6 @@ template <class Record> std::optional<QList<Record>> RepositoryHelper::recordsIn
                 built = false;
             }
         };
-        const std::string_view run = runs[std::size_t(i)];
         const bool plain = whole ? AnswerRows::read(run, take) : AnswerRows::readItems(run, take);
         read[std::size_t(i)] = plain && built;
     });
