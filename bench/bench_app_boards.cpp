@@ -122,6 +122,8 @@ protected:
         const int measure = _measure;
         if (_watchBoard && _board && _board->view() && watched == _board->view()->grid()->viewport() && _doneAt < 0) {
             const qint64 began = now();
+            if (_firstPaintAt < 0)
+                _firstPaintAt = began;
             // Once this paint and its flush have returned to the event loop.
             QMetaObject::invokeMethod(
                 this,
@@ -299,7 +301,8 @@ private:
         if (!_watchBoard || !board || board == _board)
             return;
         _board = board;
-        _laidOut = -1;
+        _laidOut = _firstPaintAt = -1;
+        _routedAt = now();
         connect(board->state(), &BoardState::layoutChanged, this, [this] { _laidOut = now(); });
     }
     bool _boardShowsCards() const {
@@ -335,10 +338,14 @@ private:
             size_t placed = 0;
             for (const CellMap::Cell& cell : _board->state()->engagementsByCell().cells())
                 placed += size_t(cell.engagements.size());
+            // After the figures, where the time went, from the click: the board's route on the stack, the grid's first
+            // paint, the grid's last layout.
+            const auto at = [this](qint64 t) { return t < 0 ? -1.0 : (t - _clickedAt) / 1e6; };
             std::printf(
-                "BOARD %s %s %.3f cpu %.3f placed %zu resources %d\n", qPrintable(kind), what,
-                (_doneAt - _clickedAt) / 1e6, cpu, placed,
-                int(kind == "vehicle" ? _board->state()->vehicles().size() : _board->state()->employees().size()));
+                "BOARD %s %s %.3f cpu %.3f placed %zu resources %d route %.1f paint %.1f laid %.1f\n", qPrintable(kind),
+                what, (_doneAt - _clickedAt) / 1e6, cpu, placed,
+                int(kind == "vehicle" ? _board->state()->vehicles().size() : _board->state()->employees().size()),
+                at(_routedAt), at(_firstPaintAt), at(_laidOut));
             std::fflush(stdout);
             return true;
         });
@@ -395,6 +402,7 @@ private:
     bool _watchBoard = false, _watchSettings = false;
     int _measure = 0;
     qint64 _laidOut = -1, _doneAt = -1, _clickedAt = -1;
+    qint64 _routedAt = -1, _firstPaintAt = -1;
     double _clickedCpu = 0;
 };
 
@@ -511,7 +519,7 @@ public:
                 continue;
             }
             const QByteArray line = app.readLine().trimmed();
-            // BENCH_APP_LINES shows what the app reported, each round's figure.
+            // BENCH_APP_LINES shows what the app reported: each round's figures and the steps of each open.
             if (qEnvironmentVariableIsSet("BENCH_APP_LINES"))
                 std::fprintf(stderr, "app: %s\n", line.constData());
             const QList<QByteArray> w = line.split(' ');
