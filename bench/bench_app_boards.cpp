@@ -5,8 +5,10 @@
 // entries); the child times, on a monotonic clock of its own, from the click to the end of the first paint of the
 // board's grid that shows the cards once the load has ended (a paint of the grid's viewport that began after the
 // board last laid it out, taken when that paint and its flush have returned to the event loop). Measured:
-// - the vehicle and the operator board: the first open after the login (a child of its own opens the operator board
-//   first) and the later opens (from "Dati Azienda" back to the board), 5 each;
+// - the vehicle and the operator board: the first open after the login, each in a session of its own, into an empty
+//   cache (a new installation) and again in the same home, on the cache that session left; then, in one more session,
+//   the later opens (from "Dati Azienda" back to the board), 5 each, and the operator board's first open of that
+//   session, after the vehicle board;
 // - the same at 100 resources;
 // - the boards offline: once online opens filled the cache, the service's process is stopped, the app finds it gone
 //   on its next request and turns offline as it does, then each board is opened from the menu 5 times;
@@ -627,7 +629,7 @@ const char* verdict(bool ok) {
 }
 
 QString spread(const Series& s) {
-    return QString::asprintf("%.1f-%.1f", s.low(), s.high());
+    return s.values.size() == 1 ? QStringLiteral("one open") : QString::asprintf("spread %.1f-%.1f", s.low(), s.high());
 }
 
 // The board rows of a store: its first opens and its later ones against the floor.
@@ -636,7 +638,7 @@ void printBoards(const Figures& f, int resources) {
     for (const QString& kind : {QStringLiteral("vehicle"), QStringLiteral("operator")}) {
         const Series& floor = f.floor[kind];
         const double fl = floor.med();
-        std::printf("  %s board, %d resources (floor: C floor server, plain client, cell map %.1f ms, spread %s; %zu "
+        std::printf("  %s board, %d resources (floor: C floor server, plain client, cell map %.1f ms, %s; %zu "
                     "in cells, the app %zu)\n",
                     qPrintable(kind), resources, fl, qPrintable(spread(floor)), f.floorPlaced.value(kind),
                     f.placed.value(kind + " again", f.placed.value(kind + " first")));
@@ -646,10 +648,10 @@ void printBoards(const Figures& f, int resources) {
             const Series& s = f.wall[name];
             const double v = s.med();
             if (full)
-                std::printf("    %-44s %7.1f ms (spread %s), ratio %.2f to the floor (target < 100 ms: %s)\n", what, v,
+                std::printf("    %-44s %7.1f ms (%s), ratio %.2f to the floor (target < 100 ms: %s)\n", what, v,
                             qPrintable(spread(s)), v / fl, verdict(v < 100));
             else
-                std::printf("    %-44s %7.1f ms (spread %s), ratio %.2f to the floor (target <= 1.5: %s)\n", what, v,
+                std::printf("    %-44s %7.1f ms (%s), ratio %.2f to the floor (target <= 1.5: %s)\n", what, v,
                             qPrintable(spread(s)), v / fl, verdict(v / fl <= 1.5));
         };
         row(kind + " empty", "first open after the login, empty cache");
@@ -689,7 +691,7 @@ int run(const QString& platform) {
         const Series& off = full.wall[kind + " offline"];
         const Series& floor = full.floor[kind + " offline"];
         const double o = off.med(), fl = floor.med(), online = full.wall[kind + " again"].med();
-        std::printf("    %-8s click to painted %.1f ms (spread %s), floor %.1f ms (spread %s), ratio %.2f (target <= "
+        std::printf("    %-8s click to painted %.1f ms (%s), floor %.1f ms (%s), ratio %.2f (target <= "
                     "1.5: %s); online %.1f ms (target: offline not slower: %s); %zu in cells, the floor %zu\n",
                     qPrintable(kind), o, qPrintable(spread(off)), fl, qPrintable(spread(floor)), o / fl,
                     verdict(o / fl <= 1.5), online, verdict(o <= online), full.placed.value(kind + " offline"),
@@ -698,13 +700,13 @@ int run(const QString& platform) {
 
     const Series& light = full.wall["leave light"];
     std::printf("  leaving for Settings, click to the Settings page's first paint (floor: from \"Dati Azienda\" %.1f "
-                "ms, spread %s)\n",
+                "ms, %s)\n",
                 light.med(), qPrintable(spread(light)));
     for (const auto& [name, what] : {std::pair{"leave dashboard", "from the dashboard"},
                                      std::pair{"leave board", "from the 1,000-vehicle board"}}) {
         const Series& s = full.wall[name];
         const double over = s.med() - light.med();
-        std::printf("    %-30s %6.1f ms (spread %s), %+.1f ms over the light page (target <= +10: %s)\n", what, s.med(),
+        std::printf("    %-30s %6.1f ms (%s), %+.1f ms over the light page (target <= +10: %s)\n", what, s.med(),
                     qPrintable(spread(s)), over, verdict(over <= 10));
     }
 
@@ -713,7 +715,7 @@ int run(const QString& platform) {
                 BoardLoadData::kResources);
     for (const QString& kind : {QStringLiteral("vehicle"), QStringLiteral("operator")}) {
         const double a = full.cpu[kind + " again"].med(), fc = full.floorCpu[kind].med();
-        std::printf("    %-8s app %.1f ms (spread %s), floor client %.1f ms, ratio %.2f (target <= 2: %s); the "
+        std::printf("    %-8s app %.1f ms (%s), floor client %.1f ms, ratio %.2f (target <= 2: %s); the "
                     "first open after the login %.1f ms (empty cache), %.1f ms (a former cache)\n",
                     qPrintable(kind), a, qPrintable(spread(full.cpu[kind + " again"])), fc, a / fc,
                     verdict(a / fc <= 2), full.cpu[kind + " empty"].med(), full.cpu[kind + " former"].med());
