@@ -131,8 +131,10 @@ protected:
                 this,
                 [this, began, measure] {
                     if (measure == _measure && _watchBoard && _doneAt < 0 && _board && _boardShowsCards() &&
-                        _laidOut >= 0 && _laidOut <= began)
+                        _laidOut >= 0 && _laidOut <= began) {
                         _doneAt = now();
+                        _paintedCpu = processCpuMs();
+                    }
                 },
                 Qt::QueuedConnection);
         } else if (_watchSettings && _doneAt < 0 && watched->isWidgetType()) {
@@ -341,13 +343,13 @@ private:
             for (const CellMap::Cell& cell : _board->state()->engagementsByCell().cells())
                 placed += size_t(cell.engagements.size());
             // After the figures, where the time went, from the click: the board's route on the stack, the grid's first
-            // paint, the grid's last layout.
+            // paint, the grid's last layout; and the CPU until the painted board, the rest being the cache's.
             const auto at = [this](qint64 t) { return t < 0 ? -1.0 : (t - _clickedAt) / 1e6; };
             std::printf(
-                "BOARD %s %s %.3f cpu %.3f placed %zu resources %d route %.1f paint %.1f laid %.1f\n", qPrintable(kind),
-                what, (_doneAt - _clickedAt) / 1e6, cpu, placed,
+                "BOARD %s %s %.3f cpu %.3f placed %zu resources %d route %.1f paint %.1f laid %.1f cpu-painted %.1f\n",
+                qPrintable(kind), what, (_doneAt - _clickedAt) / 1e6, cpu, placed,
                 int(kind == "vehicle" ? _board->state()->vehicles().size() : _board->state()->employees().size()),
-                at(_routedAt), at(_firstPaintAt), at(_laidOut));
+                at(_routedAt), at(_firstPaintAt), at(_laidOut), _paintedCpu - _clickedCpu);
             std::fflush(stdout);
             return true;
         });
@@ -405,7 +407,7 @@ private:
     int _measure = 0;
     qint64 _laidOut = -1, _doneAt = -1, _clickedAt = -1;
     qint64 _routedAt = -1, _firstPaintAt = -1;
-    double _clickedCpu = 0;
+    double _clickedCpu = 0, _paintedCpu = 0;
 };
 
 // The child: the app as its executable starts it, on the day the rows were laid out around.
