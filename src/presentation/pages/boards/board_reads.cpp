@@ -12,6 +12,7 @@
 
 #include <exception>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace BoardReads {
@@ -49,11 +50,26 @@ QCoro::Task<QList<BoardLink>> linksOver(BoardKind kind, DatabaseHelper& db, int 
         db, companyId, std::move(engagementIds), &LinkEngagementEmployee::employeeId);
 }
 
+// A cached link as the board uses it: its ids, read as the link's record reads them (so a row without them fails
+// the same way), and not its stamps, which the board never shows: their dates were most of the read's time.
+template <class Link> struct CachedBooking {
+    BoardLink link;
+    static CachedBooking fromRow(const CacheRecordRow& row) {
+        static const std::string p = std::string(Link::prefix) + '_';
+        static const std::string id = p + "ID", company = p + "ID_CM01", engagement = p + "ID_EN01",
+                                 booked = p + "ID_" + Link::booked;
+        RecordJson::readInt(row, id.c_str());
+        RecordJson::readInt(row, company.c_str());
+        return CachedBooking{
+            BoardLink{RecordJson::readInt(row, engagement.c_str()), RecordJson::readInt(row, booked.c_str())}};
+    }
+};
+
 // The cached links of the engagements that the window's cache query finds (its days reach a little past the
 // window; the engagements' read narrows them exactly, and so does onlyOf). A row that does not build fails the
 // read, as it fails the repository's fallback.
 template <class Repository, class Link>
-QCoro::Task<QList<BoardLink>> cachedLinksOfWindow(DatabaseHelper& db, BoardQuery query, int Link::*resourceId) {
+QCoro::Task<QList<BoardLink>> cachedLinksOfWindow(DatabaseHelper& db, BoardQuery query) {
     QString window;
     QVariantList windowArguments;
     EngagementRepository::offlineWindowQuery(query.companyId, query.start, query.end, window, windowArguments);
@@ -63,23 +79,21 @@ QCoro::Task<QList<BoardLink>> cachedLinksOfWindow(DatabaseHelper& db, BoardQuery
                           QStringLiteral("_ID_EN01 IN (SELECT EN01_ID FROM EN01_ENGAGEMENTS WHERE ") + window + u')';
     QVariantList arguments{query.companyId};
     arguments += windowArguments;
-    auto read = db.records<Link>(Repository::resource, where, arguments);
-    const CachedRecords<Link> cached = co_await read;
+    auto read = db.records<CachedBooking<Link>>(Repository::resource, where, arguments);
+    const CachedRecords<CachedBooking<Link>> cached = co_await read;
     if (!cached.unbuilt.empty())
         std::rethrow_exception(cached.unbuilt.front().second);
     QList<BoardLink> links;
     links.reserve(cached.records.size());
-    for (const Link& link : cached.records)
-        links << BoardLink{link.engagementId, link.*resourceId};
+    for (const CachedBooking<Link>& booking : cached.records)
+        links << booking.link;
     co_return links;
 }
 
 QCoro::Task<QList<BoardLink>> cachedLinksOver(BoardKind kind, DatabaseHelper& db, BoardQuery query) {
     if (kind == BoardKind::vehicle)
-        return cachedLinksOfWindow<LinkEngagementVehicleRepository, LinkEngagementVehicle>(
-            db, std::move(query), &LinkEngagementVehicle::vehicleId);
-    return cachedLinksOfWindow<LinkEngagementEmployeeRepository, LinkEngagementEmployee>(
-        db, std::move(query), &LinkEngagementEmployee::employeeId);
+        return cachedLinksOfWindow<LinkEngagementVehicleRepository, LinkEngagementVehicle>(db, std::move(query));
+    return cachedLinksOfWindow<LinkEngagementEmployeeRepository, LinkEngagementEmployee>(db, std::move(query));
 }
 
 // The links of the engagements with those ids.
