@@ -427,7 +427,7 @@ qint64 CacheRowWriter::insertAnswer(const QString& table, const QByteArray& answ
         if (_digests.answerMatches(name, digest))
             return qint64(0);
         const nlohmann::ordered_json rows =
-            JsonText::parse(answer, QStringLiteral("righe non valide per ") + table + QStringLiteral(": "));
+            JsonText::parseOnThisThread(answer, QStringLiteral("righe non valide per ") + table + QStringLiteral(": "));
         const qint64 changed = _upsert(table, rows);
         _digests.rememberAnswer(name, digest);
         return changed;

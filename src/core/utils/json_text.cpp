@@ -317,8 +317,8 @@ bool readInRuns(std::string_view bytes, Json& out) {
     return true;
 }
 
-Json parseBytes(std::string_view bytes, const QString& prefix) {
-    {
+Json parseBytes(std::string_view bytes, const QString& prefix, bool inRuns = true) {
+    if (inRuns) {
         Json read;
         if (readInRuns(bytes, read))
             return read;
@@ -459,6 +459,10 @@ Json parse(const QString& text, const QString& prefix) {
 
 Json parse(const QByteArray& bytes, const QString& prefix) {
     return parseBytes(std::string_view(bytes.constData(), std::size_t(bytes.size())), prefix);
+}
+
+Json parseOnThisThread(const QByteArray& bytes, const QString& prefix) {
+    return parseBytes(std::string_view(bytes.constData(), std::size_t(bytes.size())), prefix, false);
 }
 
 void appendUtf8(std::string& out, char32_t code) {

@@ -17,6 +17,9 @@ namespace JsonText {
 nlohmann::ordered_json parse(const QString& text, const QString& prefix);
 // The same for UTF-8 bytes as they came from the socket.
 nlohmann::ordered_json parse(const QByteArray& bytes, const QString& prefix);
+// The same, read on the calling thread alone: for work in the background (the cache's writes), which must not take
+// the threads that the window's own reads are decoded on.
+nlohmann::ordered_json parseOnThisThread(const QByteArray& bytes, const QString& prefix);
 // The items of a long list (half a megabyte or more) cut into runs of about equal size to be read at once, each cut
 // at a "},{" between two objects and holding the items and the commas between them, without the brackets. A cut
 // inside a string or a nested list leaves the run before it unreadable; and since the first run starts at the list's
