@@ -24,6 +24,7 @@
 // and not slower than online; leaving the board at most 10 ms over leaving the light page; CPU at most 2x the floor
 // client's. Run as `xvfb-run -a -s "-screen 0 1920x1080x24" bench_app_boards xcb` it measures on an X server under a
 // window manager (openbox, when installed), as a desktop runs the app; with no argument the app runs offscreen.
+#include "app_login_seed.h"
 #include "bench_common.h"
 #include "bench_processes.h"
 #include "board_load_data.h"
@@ -84,8 +85,6 @@ namespace {
 using BenchCommon::median;
 
 const char kChildFlag[] = "--run-the-app-and-open-its-boards";
-const char kPhone[] = "3331112222";
-const char kPassword[] = "segreto";
 constexpr int kRounds = 5;
 
 double processCpuMs() {
@@ -240,9 +239,9 @@ private:
     bool _logIn() {
         LoginPage* login = _login();
         login->phoneField()->lineEdit()->clear();
-        QTest::keyClicks(login->phoneField()->lineEdit(), QString::fromLatin1(kPhone));
+        QTest::keyClicks(login->phoneField()->lineEdit(), QString::fromLatin1(AppLoginSeed::phone));
         login->passwordField()->lineEdit()->clear();
-        QTest::keyClicks(login->passwordField()->lineEdit(), QString::fromLatin1(kPassword));
+        QTest::keyClicks(login->passwordField()->lineEdit(), QString::fromLatin1(AppLoginSeed::password));
         QTest::mouseClick(login->loginButton(), Qt::LeftButton);
         return true;
     }
@@ -435,26 +434,6 @@ int runTheApp(int argc, char* argv[]) {
 
 // ---- The parent: the stores, the service, the floors ----
 
-nlohmann::ordered_json seed() {
-    nlohmann::ordered_json rows = BoardFixture::seed();
-    // The operator who logs in: an administrator of company 1, whose menu holds the boards.
-    rows["EM01"].push_back(
-        {{"EM01_ID", 7},
-         {"EM01_ID_CM01", 1},
-         {"EM01_MOBILE_PHONE", kPhone},
-         {"EM01_PASSWORD", EmployeeRepository::encryptPassword(QString::fromLatin1(kPassword)).toStdString()},
-         {"EM01_ISACTIVE", 1},
-         {"EM01_ISADMIN", 1},
-         {"EM01_NAME", "Anna"},
-         {"EM01_SURNAME", "Verdi"},
-         {"EM01_HIDDEN", 0},
-         {"EM01_ISDELETED", 0},
-         {"EM01_POSITION", 0.5},
-         {"EM01_IMG_EXT", ""},
-         {"EM01_COMPANY_CREATOR", 1}});
-    return rows;
-}
-
 // A series of timings: its median and its spread.
 struct Series {
     std::vector<double> values;
@@ -476,7 +455,7 @@ class Store {
 public:
     Store(int resources, int engagements) : _resources(resources) {
         _seeded.installSettings();
-        _seeded.service().seed(seed());
+        _seeded.service().seed(AppLoginSeed::rows());
         BoardLoadData::fill(_seeded, resources, engagements);
         _seeded.stop();
         _copy = _floorDir.filePath("floor_server.db");

@@ -8,6 +8,7 @@
 // what is in use, and the resident size once the allocator gave back what it holds free. Run as
 // `xvfb-run -s "-screen 0 1920x1080x24" bench_app_memory xcb` it measures on an X server, as a desktop runs the app;
 // with BENCH_MAPS set it lists the resident memory by mapping, to see what grew.
+#include "app_login_seed.h"
 #include "bench_processes.h"
 #include "board_load_data.h"
 #include "core/utils/clock.h"
@@ -51,8 +52,6 @@
 namespace {
 
 const char kChildFlag[] = "--run-the-app-and-open-the-vehicle-board";
-const char kPhone[] = "3331112222";
-const char kPassword[] = "segreto";
 
 // A field of /proc/self/status or /proc/self/smaps_rollup, in MB.
 double procMb(const char* file, const QByteArray& field) {
@@ -145,9 +144,9 @@ private:
             printMemory("login");
             LoginPage* login = _login();
             login->phoneField()->lineEdit()->clear();
-            QTest::keyClicks(login->phoneField()->lineEdit(), QString::fromLatin1(kPhone));
+            QTest::keyClicks(login->phoneField()->lineEdit(), QString::fromLatin1(AppLoginSeed::phone));
             login->passwordField()->lineEdit()->clear();
-            QTest::keyClicks(login->passwordField()->lineEdit(), QString::fromLatin1(kPassword));
+            QTest::keyClicks(login->passwordField()->lineEdit(), QString::fromLatin1(AppLoginSeed::password));
             QTest::mouseClick(login->loginButton(), Qt::LeftButton);
             _stage = Stage::loggedIn;
             return;
@@ -289,31 +288,11 @@ Figures figuresAt(const QByteArray& output, const QByteArray& where) {
     return f;
 }
 
-nlohmann::ordered_json seed() {
-    nlohmann::ordered_json rows = BoardFixture::seed();
-    // The operator who logs in: an administrator of company 1, whose menu holds the boards.
-    rows["EM01"].push_back(
-        {{"EM01_ID", 7},
-         {"EM01_ID_CM01", 1},
-         {"EM01_MOBILE_PHONE", kPhone},
-         {"EM01_PASSWORD", EmployeeRepository::encryptPassword(QString::fromLatin1(kPassword)).toStdString()},
-         {"EM01_ISACTIVE", 1},
-         {"EM01_ISADMIN", 1},
-         {"EM01_NAME", "Anna"},
-         {"EM01_SURNAME", "Verdi"},
-         {"EM01_HIDDEN", 0},
-         {"EM01_ISDELETED", 0},
-         {"EM01_POSITION", 0.5},
-         {"EM01_IMG_EXT", ""},
-         {"EM01_COMPANY_CREATOR", 1}});
-    return rows;
-}
-
 int run(const QString& platform) {
     TestDataService seeded;
     // The password is scrambled with the installation's key.
     seeded.installSettings();
-    seeded.service().seed(seed());
+    seeded.service().seed(AppLoginSeed::rows());
     BoardLoadData::fill(seeded);
     // The board shows the active ones (one of the seed's is not).
     int active = 0;

@@ -16,52 +16,45 @@ Q_DECLARE_METATYPE(Qt::Orientation)
 
 namespace {
 
+// The style's option for the bar as it stands.
+QStyleOptionSlider optionOf(const QScrollBar& bar) {
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = bar.orientation();
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.sliderPosition = bar.sliderPosition();
+    option.sliderValue = bar.value();
+    option.pageStep = bar.pageStep();
+    option.singleStep = bar.singleStep();
+    option.subControls = QStyle::SC_All;
+    return option;
+}
+
+QRect styled(const QScrollBar& bar, QStyle::SubControl part) {
+    const QStyleOptionSlider option = optionOf(bar);
+    return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, part, &bar);
+}
+
 struct Painted {
     QImage image;
     QColor track;
     QRect thumb; // the painted thumb's bounds: what differs from the track
 };
 
-// The bar as it shows now; the track's colour is read halfway across the bar, just past the arrow at its start.
+// The bar as it shows now; the track's colour is read on the bar's edge line just past the arrow at its start, where
+// no thumb lies.
 Painted paintedOf(QScrollBar& bar) {
     Painted painted;
     painted.image = bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QStyleOptionSlider option;
-    option.initFrom(&bar);
-    option.orientation = bar.orientation();
-    option.minimum = bar.minimum();
-    option.maximum = bar.maximum();
-    option.sliderPosition = bar.sliderPosition();
-    option.sliderValue = bar.value();
-    option.pageStep = bar.pageStep();
-    option.singleStep = bar.singleStep();
-    option.subControls = QStyle::SC_All;
-    const QRect groove = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, &bar);
+    const QRect groove = styled(bar, QStyle::SC_ScrollBarGroove);
     const bool horizontal = bar.orientation() == Qt::Horizontal;
-    const QPoint probe =
-        horizontal ? QPoint(groove.left() + 1, bar.height() / 2) : QPoint(bar.width() / 2, groove.top() + 1);
-    // The thumb may start at the groove's start: the track is read on the bar's edge line instead.
-    const QPoint edge = horizontal ? QPoint(probe.x(), 0) : QPoint(0, probe.y());
-    painted.track = painted.image.pixelColor(edge);
+    painted.track = painted.image.pixelColor(horizontal ? QPoint(groove.left() + 1, 0) : QPoint(0, groove.top() + 1));
     for (int y = groove.top(); y <= groove.bottom(); ++y)
         for (int x = groove.left(); x <= groove.right(); ++x)
             if (painted.image.pixelColor(x, y) != painted.track)
                 painted.thumb |= QRect(x, y, 1, 1);
     return painted;
-}
-
-QRect styledThumb(const QScrollBar& bar) {
-    QStyleOptionSlider option;
-    option.initFrom(&bar);
-    option.orientation = bar.orientation();
-    option.minimum = bar.minimum();
-    option.maximum = bar.maximum();
-    option.sliderPosition = bar.sliderPosition();
-    option.sliderValue = bar.value();
-    option.pageStep = bar.pageStep();
-    option.singleStep = bar.singleStep();
-    option.subControls = QStyle::SC_All;
-    return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
 }
 
 } // namespace
@@ -103,12 +96,12 @@ private slots:
         for (const int value : {0, 50, 100}) {
             bar.setValue(value);
             const Painted painted = paintedOf(bar);
-            const QRect styled = styledThumb(bar);
+            const QRect slider = styled(bar, QStyle::SC_ScrollBarSlider);
             QVERIFY2(!painted.thumb.isEmpty(), "no thumb painted");
             // Inside the style's thumb, and as long as it along the bar (its ends are rounded, a pixel each way).
-            QVERIFY2(styled.contains(painted.thumb), qPrintable(QStringLiteral("value %1").arg(value)));
+            QVERIFY2(slider.contains(painted.thumb), qPrintable(QStringLiteral("value %1").arg(value)));
             const int paintedLength = orientation == Qt::Vertical ? painted.thumb.height() : painted.thumb.width();
-            const int styledLength = orientation == Qt::Vertical ? styled.height() : styled.width();
+            const int styledLength = orientation == Qt::Vertical ? slider.height() : slider.width();
             QVERIFY2(paintedLength >= styledLength - 4,
                      qPrintable(QStringLiteral("%1 of %2 px painted").arg(paintedLength).arg(styledLength)));
             // A non-text control against what lies beside it.
