@@ -4,6 +4,12 @@
 // menu holds the boards, with the number and password the login page is given.
 #include "data/repositories/employee_repository.h"
 #include "presentation/pages/boards/board_fixture.h"
+#include "presentation/pages/login/accent_button.h"
+#include "presentation/pages/login/login_page.h"
+#include "presentation/widgets/controls/neumorphic_input_field.h"
+
+#include <QLineEdit>
+#include <QTest>
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +35,15 @@ inline nlohmann::ordered_json rows() {
          {"EM01_IMG_EXT", ""},
          {"EM01_COMPANY_CREATOR", 1}});
     return rows;
+}
+
+// Types the operator's number and password into the login page and presses its button, as a user does.
+inline void logIn(LoginPage& login) {
+    login.phoneField()->lineEdit()->clear();
+    QTest::keyClicks(login.phoneField()->lineEdit(), QString::fromLatin1(phone));
+    login.passwordField()->lineEdit()->clear();
+    QTest::keyClicks(login.passwordField()->lineEdit(), QString::fromLatin1(password));
+    QTest::mouseClick(login.loginButton(), Qt::LeftButton);
 }
 
 } // namespace AppLoginSeed

@@ -237,12 +237,7 @@ private:
     }
 
     bool _logIn() {
-        LoginPage* login = _login();
-        login->phoneField()->lineEdit()->clear();
-        QTest::keyClicks(login->phoneField()->lineEdit(), QString::fromLatin1(AppLoginSeed::phone));
-        login->passwordField()->lineEdit()->clear();
-        QTest::keyClicks(login->passwordField()->lineEdit(), QString::fromLatin1(AppLoginSeed::password));
-        QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+        AppLoginSeed::logIn(*_login());
         return true;
     }
 

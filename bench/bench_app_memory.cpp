@@ -142,12 +142,7 @@ private:
             if (!_windowPainted)
                 return;
             printMemory("login");
-            LoginPage* login = _login();
-            login->phoneField()->lineEdit()->clear();
-            QTest::keyClicks(login->phoneField()->lineEdit(), QString::fromLatin1(AppLoginSeed::phone));
-            login->passwordField()->lineEdit()->clear();
-            QTest::keyClicks(login->passwordField()->lineEdit(), QString::fromLatin1(AppLoginSeed::password));
-            QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+            AppLoginSeed::logIn(*_login());
             _stage = Stage::loggedIn;
             return;
         }

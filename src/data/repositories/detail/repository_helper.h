@@ -161,18 +161,7 @@ public:
     static QCoro::Task<DecodedRecords<Record>> decodedRecords(Settled<QByteArray> answered, QString method, Build build,
                                                               bool keepRows) {
         const std::function<DecodedRecords<Record>()> work = [answered = std::move(answered), method, build, keepRows] {
-            DecodedRecords<Record> decoded;
-            Settled<Row> rows = decodedList(answered, method);
-            if (!rows.ok()) {
-                decoded.failure = rows.failure;
-                return decoded;
-            }
-            decoded.records.reserve(qsizetype(rows.value->size()));
-            for (Row& row : *rows.value)
-                decoded.records.append(build(row));
-            if (keepRows)
-                decoded.rows = std::move(*rows.value);
-            return decoded;
+            return _decodedTree<Record>(answered, method, build, keepRows);
         };
         return BackgroundWork::run<DecodedRecords<Record>>(work);
     }
@@ -181,29 +170,19 @@ public:
     // one the general way says.
     template <class Record>
     static QCoro::Task<DecodedRecords<Record>> decodedRecordsInPlace(Settled<QByteArray> answered, QString method) {
-        if (!answered.ok())
-            return decodedRecords<Record>(std::move(answered), std::move(method), &Record::fromJson, false);
         const std::function<DecodedRecords<Record>()> work = [answered = std::move(answered), method] {
+            std::optional<QList<Record>> records;
+            if (answered.ok())
+                records = recordsInPlace<Record>(*answered.value);
+            if (!records)
+                return _decodedTree<Record>(answered, method, &Record::fromJson, false);
             DecodedRecords<Record> decoded;
-            std::optional<QList<Record>> records = recordsInPlace<Record>(*answered.value);
-            if (!records) {
-                Settled<Row> rows = decodedList(answered, method);
-                if (!rows.ok()) {
-                    decoded.failure = rows.failure;
-                    return decoded;
-                }
-                decoded.records.reserve(qsizetype(rows.value->size()));
-                for (const Row& row : *rows.value)
-                    decoded.records.append(Record::fromJson(row));
-                return decoded;
-            }
             try {
                 checkLimit(method, records->size());
+                decoded.records = std::move(*records);
             } catch (...) {
                 decoded.failure = std::current_exception();
-                return decoded;
             }
-            decoded.records = std::move(*records);
             return decoded;
         };
         return BackgroundWork::run<DecodedRecords<Record>>(work);
@@ -290,6 +269,23 @@ private:
     static QCoro::Task<CachedRecords<Record>> _cachedRecords(DatabaseHelper& db, CachedRead read,
                                                              std::exception_ptr failure);
     static void _printFallback(const CachedRead& read, const std::exception_ptr& failure);
+    // decodedRecords' work, on the thread that runs it.
+    template <class Record, class Build>
+    static DecodedRecords<Record> _decodedTree(const Settled<QByteArray>& answered, const QString& method, Build build,
+                                               bool keepRows) {
+        DecodedRecords<Record> decoded;
+        Settled<Row> rows = decodedList(answered, method);
+        if (!rows.ok()) {
+            decoded.failure = rows.failure;
+            return decoded;
+        }
+        decoded.records.reserve(qsizetype(rows.value->size()));
+        for (Row& row : *rows.value)
+            decoded.records.append(build(row));
+        if (keepRows)
+            decoded.rows = std::move(*rows.value);
+        return decoded;
+    }
 };
 
 template <class Record>

@@ -1,20 +1,15 @@
 #include "presentation/widgets/painting/flat_scroll_bar_style.h"
 
+#include "core/theme/neumorphic_constants.h"
+#include "presentation/widgets/controls/readable_color.h"
+
 #include <QPainter>
 #include <QPolygonF>
 #include <QStyleOptionSlider>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
-
-// The colour t of the way from a to b, opaque: an opaque fill is a plain memory fill for the raster engine.
-QColor between(const QColor& a, const QColor& b, qreal t) {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t));
-}
 
 // A rounded bar across the thickness of r: the straight part filled, the two ends drawn as discs.
 void fillPill(QPainter& painter, const QRect& r, Qt::Orientation orientation, const QColor& color) {
@@ -73,25 +68,11 @@ void fillArrow(QPainter& painter, const QRect& r, Qt::ArrowType arrow, const QCo
     painter.restore();
 }
 
-// WCAG 2's relative luminance, and the contrast of two colours from 1 to 21.
-qreal luminance(const QColor& color) {
-    const auto linear = [](qreal channel) {
-        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
-}
-
-qreal contrast(const QColor& a, const QColor& b) {
-    const qreal x = luminance(a);
-    const qreal y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
-
 // How far from the track towards the text the thumb goes: the least that sets it apart from its track as a
 // control must be (3:1), in any theme.
 qreal thumbShade(const QColor& track, const QColor& window, const QColor& text) {
     qreal shade = 0.2;
-    while (shade < 1.0 && contrast(between(window, text, shade), track) < 3.0)
+    while (shade < 1.0 && ReadableColor::contrast(NeumorphicConstants::lerp(window, text, shade), track) < 3.0)
         shade += 0.02;
     return std::min(shade, 1.0);
 }
@@ -107,6 +88,8 @@ void FlatScrollBarStyle::drawComplexControl(ComplexControl control, const QStyle
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
+    // Every colour lies between the palette's window and text colours, both opaque: an opaque fill is a plain memory
+    // fill for the raster engine.
     const QColor window = bar->palette.color(QPalette::Window);
     const QColor text = bar->palette.color(QPalette::WindowText);
     const bool enabled = bar->state & State_Enabled;
@@ -115,7 +98,7 @@ void FlatScrollBarStyle::drawComplexControl(ComplexControl control, const QStyle
     const auto active = [bar](SubControl part) { return bool(bar->activeSubControls & part); };
     const bool horizontal = bar->orientation == Qt::Horizontal;
 
-    const QColor track = between(window, text, 0.06);
+    const QColor track = NeumorphicConstants::lerp(window, text, 0.06);
     painter->fillRect(bar->rect, track);
 
     // The arrows' buttons: the track's colour, darker while pressed.
@@ -129,8 +112,8 @@ void FlatScrollBarStyle::drawComplexControl(ComplexControl control, const QStyle
             continue;
         const QRect r = proxy()->subControlRect(control, bar, button.part, widget);
         if (enabled && sunken && active(button.part))
-            painter->fillRect(r, between(window, text, 0.18));
-        fillArrow(*painter, r, button.arrow, between(window, text, enabled ? 0.55 : 0.25));
+            painter->fillRect(r, NeumorphicConstants::lerp(window, text, 0.18));
+        fillArrow(*painter, r, button.arrow, NeumorphicConstants::lerp(window, text, enabled ? 0.55 : 0.25));
     }
 
     if (bar->subControls & SC_ScrollBarSlider) {
@@ -144,6 +127,6 @@ void FlatScrollBarStyle::drawComplexControl(ComplexControl control, const QStyle
             shade = std::min(1.0, shade + 0.2);
         else if (hovered && active(SC_ScrollBarSlider))
             shade = std::min(1.0, shade + 0.1);
-        fillPill(*painter, thumb, bar->orientation, between(window, text, shade));
+        fillPill(*painter, thumb, bar->orientation, NeumorphicConstants::lerp(window, text, shade));
     }
 }
