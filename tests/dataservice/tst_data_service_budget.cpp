@@ -216,6 +216,9 @@ void TestDataServiceBudget::aReaderIsAnsweredWhilePeersHoldTheBudget() {
     // Every peer in, beside the reader.
     QVERIFY(waitUntil([&] { return service.service().openConnections() == int(peers.size()) + 1; }, 30000));
     QVERIFY(waitUntil([&] { return service.service().parkedConnections() > 0; }, 30000));
+    // A quiet spell alone is no sign that the peers are done on a starved machine (a sanitized build among others):
+    // they are given the time to fill what the budget lets them first.
+    waitUntil([&] { return service.service().bufferedBytes() > options.limits.maxBufferedBytes / 2; }, 60000);
     waitUntilSettled([&] { return service.requestCount("VE01_VEHICLES"); }, 700);
     const qint64 held = service.service().bufferedBytes();
     QVERIFY2(held > options.limits.maxBufferedBytes / 2, qPrintable(QString::number(held)));
