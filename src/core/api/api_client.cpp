@@ -369,6 +369,7 @@ QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAcces
     std::unique_ptr<QNetworkReply, DeleteLater> reply(send(*http, request, outgoing));
     const TlsRefusal tls(reply.get());
     const ReadInFlight listed(isRead ? reply.get() : nullptr);
+    ArrivingBody body(reply.get());
     auto finished = ReplyDeadline::finished(reply.get(), timeout);
     const bool timedOut = co_await finished;
     // An answer that came whole before the cancellation reached it stands.
@@ -392,7 +393,7 @@ QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAcces
         ConnectivityService::instance().setLogicalOffline(true);
         throw GeneralException(unreachableMessage);
     }
-    Answer answer = ReplyAnswer::of<GeneralException>(*reply);
+    Answer answer = ReplyAnswer::of<GeneralException>(*reply, body);
     if (writing)
         writing->confirmed = answer.status >= 200 && answer.status <= 299;
     co_return answer;

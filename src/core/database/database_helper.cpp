@@ -203,6 +203,15 @@ QCoro::Task<> DatabaseHelper::settled() {
     co_await run;
 }
 
+QCoro::Task<> DatabaseHelper::onWorker(std::function<void()> work) {
+    const std::function<bool(sqlite3*)> job = [work = std::move(work)](sqlite3*) {
+        work();
+        return true;
+    };
+    auto run = _run<bool>(CacheWorker::Kind::Read, job);
+    co_await run;
+}
+
 QString DatabaseHelper::_selectSql(const QString& table, const QString& where, const QString& orderBy) {
     SqliteStatement::checkIdentifier(table);
     QString sql = QStringLiteral("SELECT * FROM ") + table + SqliteStatement::whereClause(where);

@@ -6,6 +6,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <latch>
 
 #include <sys/resource.h>
 
@@ -60,6 +62,24 @@ void submit(std::function<void()> work, std::function<void()> finish) {
         work();
         QMetaObject::invokeMethod(receiver, finish, Qt::QueuedConnection);
     });
+}
+
+void onEachThread(std::function<void()> work, std::function<void()> finish) {
+    const int count = thread().maxThreadCount();
+    struct Shared {
+        explicit Shared(int count) : begun(count), left(count) {}
+        std::latch begun;
+        std::atomic<int> left;
+    };
+    auto shared = std::make_shared<Shared>(count);
+    QObject* receiver = receiverOfThisThread();
+    for (int i = 0; i < count; ++i)
+        thread().start([shared, work, finish, receiver] {
+            shared->begun.arrive_and_wait();
+            work();
+            if (shared->left.fetch_sub(1) == 1)
+                QMetaObject::invokeMethod(receiver, finish, Qt::QueuedConnection);
+        });
 }
 
 void releaseLater(std::function<void()> holder) {

@@ -67,4 +67,19 @@ void run(int runs, const std::function<void(int)>& work) {
             std::rethrow_exception(failure);
 }
 
+void onEachThread(const std::function<void(int runs)>& work) {
+    // From one of the pool's own threads the runs would go one after the other, and the first would wait for ever.
+    if (tInPool) {
+        work(1);
+        return;
+    }
+    const int runs = runsFor(kMostRuns * 2, 1);
+    // Each run waits for the others to begin, so that no thread of the pool takes two.
+    std::latch begun(runs);
+    run(runs, [&](int) {
+        begun.arrive_and_wait();
+        work(runs);
+    });
+}
+
 } // namespace ParallelRuns

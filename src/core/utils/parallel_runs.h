@@ -20,6 +20,10 @@ int runsFor(std::size_t count, std::size_t perRun);
 // of the pool's own threads, the runs go one after the other on it.
 void run(int runs, const std::function<void(int)>& work);
 
+// Calls work(runs) on each thread that a run of the most runs this machine makes goes on (the calling thread among
+// them), all at once, and returns when all have ended.
+void onEachThread(const std::function<void(int runs)>& work);
+
 // The range [begin, end) of run `index` of `runs` over `count` items.
 inline std::pair<std::size_t, std::size_t> range(std::size_t count, int runs, int index) {
     const std::size_t each = count / std::size_t(runs);

@@ -6,8 +6,45 @@
 #include <QNetworkReply>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
+
+// A reply's body read as it arrives, from the reply's readyRead on the thread it lives on. Otherwise the network
+// thread's pieces of a long answer are all held until its end, each in memory of their own; read as they come, that
+// thread reuses the same few. The body is taken once at the length the reply announces (up to kMostReserved).
+class ArrivingBody {
+public:
+    static constexpr qint64 kMostReserved = qint64(64) << 20;
+
+    explicit ArrivingBody(QNetworkReply* reply) : _reply(reply) {
+        _connection = QObject::connect(reply, &QIODevice::readyRead, [this] { _take(); });
+    }
+    ~ArrivingBody() { QObject::disconnect(_connection); }
+    ArrivingBody(const ArrivingBody&) = delete;
+    ArrivingBody& operator=(const ArrivingBody&) = delete;
+
+    // Everything the reply brought, once it has finished.
+    QByteArray taken() {
+        _take();
+        return std::move(_body);
+    }
+
+private:
+    void _take() {
+        if (_body.isEmpty()) {
+            bool known = false;
+            const qint64 length = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            if (known && length > 0)
+                _body.reserve(qsizetype(std::min(length, kMostReserved)));
+        }
+        _body += _reply->readAll();
+    }
+
+    QNetworkReply* _reply;
+    QByteArray _body;
+    QMetaObject::Connection _connection;
+};
 
 // What a finished reply answered over HTTP, before the caller judges its status. Failure is the caller's exception
 // kind, made from a message.
@@ -22,6 +59,13 @@ struct ReplyAnswer {
         if (!status.isValid())
             throw Failure(reply.errorString());
         return {status.toInt(), reply.readAll(), reply.rawHeader("Content-Type")};
+    }
+    // The same with the body read as it arrived.
+    template <class Failure> static ReplyAnswer of(QNetworkReply& reply, ArrivingBody& body) {
+        const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid())
+            throw Failure(reply.errorString());
+        return {status.toInt(), body.taken(), reply.rawHeader("Content-Type")};
     }
 
     // Waits for the reply under its deadline; when the limit runs out first the failure says timedOut.

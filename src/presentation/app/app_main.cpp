@@ -9,9 +9,11 @@
 #include "core/services/preferences_store.h"
 #include "core/utils/clock.h"
 #include "core/utils/exit_deadline.h"
+#include "core/utils/heap_warm_up.h"
 #include "core/utils/owner_only_files.h"
 #include "core/utils/task_registry.h"
 #include "core/utils/termination_signals.h"
+#include "presentation/app/after_login_warm_up.h"
 #include "presentation/app/app_context.h"
 #include "presentation/app/keychain_credential_store.h"
 #include "presentation/app/navigator.h"
@@ -174,6 +176,14 @@ QCoro::Task<> startUp(Root& root) {
             QCoreApplication::exit(0);
         },
         Qt::QueuedConnection);
+    // Once a user is in, the memory of the first long load is made ready meanwhile.
+    QObject::connect(&root.window->navigator(), &Navigator::routeChanged, root.window.get(),
+                     [context = root.context.get(), warmed = false]() mutable {
+                         if (warmed || !context->employee())
+                             return;
+                         warmed = true;
+                         context->tasks().start(AfterLoginWarmUp::run(context->database()));
+                     });
     // The widget keeps these too, or it would size itself from its contents when shown.
     root.window->setMinimumSize(WindowPersistence::minimumSize);
     root.window->resize(WindowPersistence::initialSize);
@@ -250,6 +260,7 @@ int AppMain::run(QApplication& app, StartUpWaits waits, WayOut wayOut) {
     }
 
     OwnerOnlyFiles::mendAppFolders();
+    HeapWarmUp::keepFreedMemory();
     WindowPersistence::setShowWait(std::move(waits.beforeShow));
     Root root(quitting);
     running = &root;

@@ -53,6 +53,8 @@ private slots:
     void imageUrls_data();
     void imageUrls();
     void clientsShareTheirConnections();
+    void longAnswersArriveWhole_data();
+    void longAnswersArriveWhole();
 
 private:
     void pointAt(const QString& baseUrl);
@@ -483,6 +485,55 @@ void TestApiClient::clientsShareTheirConnections() {
     QCOMPARE(_service->service().openConnections(), 0);
     read();
     QCOMPARE(_service->service().openConnections(), 1);
+}
+
+// The body is read piece by piece as it arrives; however the answer says where it ends, the caller gets it whole, and
+// a length that the answer announces but does not bring fails the read without taking that much memory.
+void TestApiClient::longAnswersArriveWhole_data() {
+    QTest::addColumn<QByteArray>("head"); // the status line and headers, up to the blank line
+    QTest::addColumn<QByteArray>("body"); // as sent
+    QTest::addColumn<QByteArray>("read"); // what the caller gets; empty: the read fails
+    QByteArray rows = "[";
+    for (int i = 0; rows.size() < 6'000'000; ++i)
+        rows += (i ? "," : "") + QByteArray(R"({"VE01_ID":)") + QByteArray::number(i) + R"(,"VE01_NOTE":"è nota"})";
+    rows += ']';
+    const QByteArray status = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    const QByteArray length = "Content-Length: " + QByteArray::number(rows.size()) + "\r\n";
+    QByteArray chunked;
+    for (qsizetype at = 0; at < rows.size(); at += 70'000) {
+        const QByteArray piece = rows.mid(at, 70'000);
+        chunked += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    chunked += "0\r\n\r\n";
+    QTest::newRow("announced length") << status + length + "Connection: close\r\n\r\n" << rows << rows;
+    QTest::newRow("chunked") << status + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" << chunked
+                             << rows;
+    QTest::newRow("until the connection closes") << status + "Connection: close\r\n\r\n" << rows << rows;
+    QTest::newRow("an empty body") << status + "Content-Length: 0\r\nConnection: close\r\n\r\n" << QByteArray()
+                                   << QByteArray();
+    QTest::newRow("a length far beyond what comes")
+        << status + "Content-Length: 900000000000\r\nConnection: close\r\n\r\n" << rows.left(100'000)
+        << QByteArray();
+}
+
+void TestApiClient::longAnswersArriveWhole() {
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, read);
+    FaultProxy proxy("127.0.0.1", _service->port());
+    FaultProxy::Fault fault;
+    fault.kind = FaultProxy::Kind::replaceAnswer;
+    fault.answer = head + body;
+    proxy.add(fault);
+    pointAt(proxy.baseUrl());
+    ApiClient api;
+    if (read.isEmpty() && !body.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(GeneralException, awaitTask(api.getBytes("VE01_VEHICLES")));
+        return;
+    }
+    const QByteArray got = awaitTask(api.getBytes("VE01_VEHICLES"));
+    QCOMPARE(got.size(), read.size());
+    QVERIFY(got == read);
 }
 
 void TestApiClient::imageUrls_data() {

@@ -1,10 +1,13 @@
 #include "core/utils/background_work.h"
+#include "core/utils/parallel_runs.h"
 
 #include <QThread>
 #include <QtTest>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -18,6 +21,17 @@ struct Witness {
         if (diedOn && diedOn.use_count() == 2)
             diedOn->store(QThread::currentThread());
     }
+};
+
+// The threads a piece of work ran on, from any of them.
+struct ThreadsSeen {
+    std::mutex lock;
+    std::multiset<QThread*> threads;
+    void note() {
+        const std::lock_guard<std::mutex> held(lock);
+        threads.insert(QThread::currentThread());
+    }
+    std::size_t distinct() const { return std::set<QThread*>(threads.begin(), threads.end()).size(); }
 };
 
 } // namespace
@@ -35,6 +49,61 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(diedOn->load() != nullptr, 30000);
             QVERIFY(diedOn->load() != QThread::currentThread());
         }
+    }
+
+    // Once on each kept thread, none taking two and none left out, while other work also waits for the threads; the
+    // finish comes back on the caller's thread once every one has ended.
+    void onEachThreadTakesEveryKeptThreadOnce_data() {
+        QTest::addColumn<int>("alongside"); // other work submitted just before
+        QTest::newRow("idle threads") << 0;
+        QTest::newRow("threads still busy") << 6;
+    }
+    void onEachThreadTakesEveryKeptThreadOnce() {
+        QFETCH(int, alongside);
+        std::atomic<int> otherDone{0};
+        for (int i = 0; i < alongside; ++i)
+            BackgroundWork::submit([] { QThread::msleep(20); }, [&otherDone] { ++otherDone; });
+        ThreadsSeen seen;
+        std::atomic<int> ranBeforeFinish{-1};
+        QThread* finishedOn = nullptr;
+        BackgroundWork::onEachThread([&seen] { seen.note(); },
+                                     [&] {
+                                         finishedOn = QThread::currentThread();
+                                         ranBeforeFinish = int(seen.threads.size());
+                                     });
+        QTRY_VERIFY_WITH_TIMEOUT(finishedOn != nullptr, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(otherDone.load(), alongside, 30000);
+        QCOMPARE(finishedOn, QThread::currentThread());
+        QVERIFY(seen.threads.size() >= 2);
+        QCOMPARE(seen.distinct(), seen.threads.size());
+        QCOMPARE(ranBeforeFinish.load(), int(seen.threads.size()));
+        QVERIFY(!seen.threads.count(QThread::currentThread()));
+    }
+
+    // The decoding's runs: one on each thread that the widest run goes on, the caller's among them; called from one
+    // of those threads (a run that starts runs of its own), it runs there alone instead of waiting for ever.
+    void parallelRunsOnEachThread() {
+        ThreadsSeen seen;
+        std::atomic<int> told{0};
+        ParallelRuns::onEachThread([&](int runs) {
+            told = runs;
+            seen.note();
+        });
+        QCOMPARE(int(seen.threads.size()), ParallelRuns::runsFor(1 << 20, 1));
+        QCOMPARE(told.load(), int(seen.threads.size()));
+        QCOMPARE(seen.distinct(), seen.threads.size());
+        QCOMPARE(seen.threads.count(QThread::currentThread()), std::size_t(1));
+
+        ThreadsSeen nested;
+        ParallelRuns::run(2, [&nested](int index) {
+            if (index == 1)
+                ParallelRuns::onEachThread([&nested](int runs) {
+                    QCOMPARE(runs, 1);
+                    nested.note();
+                });
+        });
+        QCOMPARE(nested.threads.size(), std::size_t(1));
+        QVERIFY(!nested.threads.count(QThread::currentThread()));
     }
 };
 

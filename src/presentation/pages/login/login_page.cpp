@@ -11,6 +11,7 @@
 #include "core/services/public_ip_service.h"
 #include "core/services/settings_service.h"
 #include "core/theme/neumorphic_constants.h"
+#include "core/utils/clock.h"
 #include "core/utils/task_group.h"
 #include "data/employee_writer.h"
 #include "data/repositories/company_repository.h"
