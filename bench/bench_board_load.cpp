@@ -16,6 +16,7 @@
 #include "bench_processes.h"
 #include "board_load_data.h"
 #include "board_load_floor.h"
+#include "core/utils/heap_warm_up.h"
 #include "core/utils/local_time_zone.h"
 #include "data_store.h"
 #include "presentation/application_theme_binder.h"
@@ -349,6 +350,7 @@ int run(BoardKind kind, int resourceCount, int engagementCount) {
 int main(int argc, char* argv[]) {
     // As the app starts: its local-time conversions cost what they cost there.
     LocalTimeZone::loadOnce();
+    HeapWarmUp::keepFreedMemory(); // as the app's start does
     QApplication app(argc, argv);
     ApplicationThemeBinder::installStyle(); // the app's own look, at the app's cost
     BenchCommon::printWarningsOnly();

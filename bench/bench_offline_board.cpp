@@ -8,6 +8,7 @@
 #include "board_load_data.h"
 #include "board_load_floor.h"
 #include "core/database/database_helper.h"
+#include "core/utils/heap_warm_up.h"
 #include "core/utils/local_time_zone.h"
 #include "data/repositories/engagement_repository.h"
 #include "offline_board_floor.h"
@@ -153,6 +154,7 @@ int run(BoardKind kind) {
 int main(int argc, char* argv[]) {
     // As the app starts: its local-time conversions cost what they cost there.
     LocalTimeZone::loadOnce();
+    HeapWarmUp::keepFreedMemory(); // as the app's start does
     QApplication app(argc, argv);
     ApplicationThemeBinder::installStyle(); // the app's own look, at the app's cost
     BenchCommon::printWarningsOnly();
