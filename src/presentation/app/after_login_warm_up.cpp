@@ -34,13 +34,15 @@ QCoro::Task<> backgroundThreads() {
             HeapWarmUp::touchOnThisThread(kBackgroundThread);
             // One of them also sets the decoding's runs going, and waits for them.
             if (!first->test_and_set())
-                ParallelRuns::onEachThread([](int runs) { HeapWarmUp::touchOnThisThread(kAllRuns / std::size_t(runs)); });
+                ParallelRuns::onEachThread(
+                    [](int runs) { HeapWarmUp::touchOnThisThread(kAllRuns / std::size_t(runs)); });
         },
         [outcome] {
             outcome->value = true;
             outcome->finish();
         });
-    co_await HandBack::result(outcome);
+    auto ended = HandBack::result(outcome);
+    co_await ended;
 }
 
 } // namespace
@@ -51,7 +53,8 @@ QCoro::Task<> run(DatabaseHelper& cache) {
     HeapWarmUp::Touched uiThread;
     for (std::size_t done = 0; done < kUiThread; done += kMegabyte) {
         uiThread.touch(kMegabyte);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await turn;
     }
     co_await background;
     try {

@@ -506,14 +506,13 @@ void TestApiClient::longAnswersArriveWhole_data() {
     }
     chunked += "0\r\n\r\n";
     QTest::newRow("announced length") << status + length + "Connection: close\r\n\r\n" << rows << rows;
-    QTest::newRow("chunked") << status + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" << chunked
-                             << rows;
+    QTest::newRow("chunked") << status + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" << chunked << rows;
     QTest::newRow("until the connection closes") << status + "Connection: close\r\n\r\n" << rows << rows;
-    QTest::newRow("an empty body") << status + "Content-Length: 0\r\nConnection: close\r\n\r\n" << QByteArray()
-                                   << QByteArray();
+    QTest::newRow("an empty body") << status + "Content-Length: 0\r\nConnection: close\r\n\r\n"
+                                   << QByteArray() << QByteArray();
     QTest::newRow("a length far beyond what comes")
-        << status + "Content-Length: 900000000000\r\nConnection: close\r\n\r\n" << rows.left(100'000)
-        << QByteArray();
+        << status + "Content-Length: 900000000000\r\nConnection: close\r\n\r\n"
+        << rows.left(100'000) << QByteArray();
 }
 
 void TestApiClient::longAnswersArriveWhole() {
