@@ -119,8 +119,8 @@ public:
     void deleteRowsLater(QString table, QString where, QVariantList arguments, QString failureLine);
     // Ends once every operation called before has run.
     QCoro::Task<> settled();
-    // Runs work on the worker's thread in its turn, with no statement: for what that thread must do itself (memory
-    // made ready for its long writes, see HeapWarmUp).
+    // Runs work on the worker's thread in its turn, without the connection: for what that thread must do itself
+    // (memory made ready for its long writes, see HeapWarmUp).
     QCoro::Task<> onWorker(std::function<void()> work);
     // No operation queued, running or waiting for its caller to be resumed (see CacheWorker::idle).
     bool idle() const { return _worker->idle(); }

@@ -76,10 +76,18 @@ void onEachThread(std::function<void()> work, std::function<void()> finish) {
     for (int i = 0; i < count; ++i)
         thread().start([shared, work, finish, receiver] {
             shared->begun.arrive_and_wait();
-            work();
+            try {
+                work();
+            } catch (...) {
+                // What work had to do is done as far as it went; the finish still comes.
+            }
             if (shared->left.fetch_sub(1) == 1)
                 QMetaObject::invokeMethod(receiver, finish, Qt::QueuedConnection);
         });
+}
+
+int threadCount() {
+    return thread().maxThreadCount();
 }
 
 void releaseLater(std::function<void()> holder) {

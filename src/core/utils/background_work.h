@@ -31,8 +31,10 @@ template <class T> QCoro::Task<T> run(std::function<T()> work) {
 }
 
 // Runs work once on each of the kept threads, all at once (each waits for the others to begin, so that no thread
-// takes two), then finish on the thread that called, from its event loop.
+// takes two), then finish on the thread that called, from its event loop, even where work threw.
 void onEachThread(std::function<void()> work, std::function<void()> finish);
+// How many threads are kept for the work.
+int threadCount();
 
 // Destroys value on a thread kept for that alone: a board's previous records are tens of thousands of frees that the
 // window need not wait for. The value must share nothing that the calling thread changes without atomics (Qt's

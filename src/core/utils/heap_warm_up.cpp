@@ -1,5 +1,6 @@
 #include "core/utils/heap_warm_up.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #if defined(__GLIBC__)
@@ -24,27 +25,24 @@ void keepFreedMemory() {
 }
 
 void touchOnThisThread(std::size_t bytes) {
-    Touched touched;
-    touched.touch(bytes);
+    Touched touched(bytes);
+    touched.touchNext(bytes);
 }
+
+Touched::Touched(std::size_t bytes) : _block(static_cast<char*>(std::malloc(bytes))), _size(_block ? bytes : 0) {}
 
 Touched::~Touched() {
-    // The last taken first, so that each freed block joins the free space at the heap's top.
-    for (auto block = _blocks.rbegin(); block != _blocks.rend(); ++block)
-        std::free(*block);
+    std::free(_block);
 }
 
-void Touched::touch(std::size_t bytes) {
-    if (bytes == 0)
-        return;
-    void* taken = std::malloc(bytes);
-    if (!taken)
-        return;
-    _blocks.push_back(taken);
+bool Touched::touchNext(std::size_t step) {
+    const std::size_t end = std::min(_size, _touched + step);
     // Through a volatile pointer, or the writes to memory freed unread could be dropped.
-    volatile char* block = static_cast<volatile char*>(taken);
-    for (std::size_t at = 0; at < bytes; at += kPage)
+    volatile char* block = _block;
+    for (std::size_t at = _touched; at < end; at += kPage)
         block[at] = 0;
+    _touched = end;
+    return _touched < _size;
 }
 
 } // namespace HeapWarmUp

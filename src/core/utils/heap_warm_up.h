@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 // Memory made ready for a long load before it is needed. A process's first long load otherwise runs on memory that
 // the process has never touched, and the system maps each fresh page at its first touch: on a virtual machine that
@@ -17,17 +16,21 @@ void keepFreedMemory();
 // Takes bytes from the calling thread's heap, touches every page, and frees them: the heap keeps them mapped.
 void touchOnThisThread(std::size_t bytes);
 
-// The same in steps: each touch takes more, all of it freed at the end, so that the steps add up.
+// The same in steps: one block of bytes, taken at once so that it stays in one piece for the long blocks that follow
+// (an answer's body), its pages touched a step at a time, and freed with the object.
 class Touched {
 public:
-    Touched() = default;
+    explicit Touched(std::size_t bytes);
     Touched(const Touched&) = delete;
     Touched& operator=(const Touched&) = delete;
     ~Touched();
-    void touch(std::size_t bytes);
+    // Touches the next step's pages; false once every page has been.
+    bool touchNext(std::size_t step);
 
 private:
-    std::vector<void*> _blocks;
+    char* _block = nullptr;
+    std::size_t _size = 0;
+    std::size_t _touched = 0;
 };
 
 } // namespace HeapWarmUp

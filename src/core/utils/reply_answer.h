@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <optional>
 
 // A reply's body read as it arrives, from the reply's readyRead on the thread it lives on. Otherwise the network
@@ -24,25 +25,37 @@ public:
     ArrivingBody(const ArrivingBody&) = delete;
     ArrivingBody& operator=(const ArrivingBody&) = delete;
 
-    // Everything the reply brought, once it has finished.
+    // Everything the reply brought, once it has finished; std::bad_alloc when it did not fit in memory.
     QByteArray taken() {
         _take();
+        if (_outOfMemory)
+            throw std::bad_alloc();
         return std::move(_body);
     }
 
 private:
+    // From the reply's signal, where no exception may pass: a body that does not fit ends the reply.
     void _take() {
-        if (_body.isEmpty()) {
-            bool known = false;
-            const qint64 length = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-            if (known && length > 0)
-                _body.reserve(qsizetype(std::min(length, kMostReserved)));
+        if (_outOfMemory)
+            return;
+        try {
+            if (_body.isEmpty()) {
+                bool known = false;
+                const qint64 length = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+                if (known && length > 0)
+                    _body.reserve(qsizetype(std::min(length, kMostReserved)));
+            }
+            _body += _reply->readAll();
+        } catch (const std::bad_alloc&) {
+            _outOfMemory = true;
+            _body = QByteArray();
+            _reply->abort();
         }
-        _body += _reply->readAll();
     }
 
     QNetworkReply* _reply;
     QByteArray _body;
+    bool _outOfMemory = false;
     QMetaObject::Connection _connection;
 };
 

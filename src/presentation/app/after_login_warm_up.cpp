@@ -50,9 +50,8 @@ QCoro::Task<> backgroundThreads() {
 QCoro::Task<> run(DatabaseHelper& cache) {
     auto worker = cache.onWorker([] { HeapWarmUp::touchOnThisThread(kCacheWorker); });
     auto background = backgroundThreads();
-    HeapWarmUp::Touched uiThread;
-    for (std::size_t done = 0; done < kUiThread; done += kMegabyte) {
-        uiThread.touch(kMegabyte);
+    HeapWarmUp::Touched uiThread(kUiThread);
+    while (uiThread.touchNext(kMegabyte)) {
         auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
         co_await turn;
     }

@@ -23,6 +23,7 @@
 #include "presentation/app/window_persistence.h"
 #include "presentation/application_theme_binder.h"
 #include "presentation/main_window.h"
+#include "presentation/pages/boards/planning_board_page.h"
 #include "presentation/pages/shell/menu_model.h"
 #include "presentation/utils/private_temp_folder.h"
 #include "presentation/widgets/controls/accessible_control.h"
@@ -176,12 +177,15 @@ QCoro::Task<> startUp(Root& root) {
             QCoreApplication::exit(0);
         },
         Qt::QueuedConnection);
-    // Once a user is in, the memory of the first long load is made ready meanwhile.
+    // Once a user is in, the memory of the first long load is made ready meanwhile; unless the user's first page is
+    // a board, whose own load is that first one.
     QObject::connect(&root.window->navigator(), &Navigator::routeChanged, root.window.get(),
-                     [context = root.context.get(), warmed = false]() mutable {
+                     [context = root.context.get(), window = root.window.get(), warmed = false]() mutable {
                          if (warmed || !context->employee())
                              return;
                          warmed = true;
+                         if (qobject_cast<PlanningBoardPage*>(window->navigator().currentPage()))
+                             return;
                          context->tasks().start(AfterLoginWarmUp::run(context->database()));
                      });
     // The widget keeps these too, or it would size itself from its contents when shown.

@@ -510,6 +510,10 @@ void TestApiClient::longAnswersArriveWhole_data() {
     QTest::newRow("until the connection closes") << status + "Connection: close\r\n\r\n" << rows << rows;
     QTest::newRow("an empty body") << status + "Content-Length: 0\r\nConnection: close\r\n\r\n"
                                    << QByteArray() << QByteArray();
+    // The service's own answer, behind a redirect whose body is not the answer's.
+    QTest::newRow("redirected") << QByteArray("HTTP/1.1 307 Temporary Redirect\r\nLocation: {service}/api-new/v1/"
+                                              "VE01_VEHICLES\r\nContent-Length: 5\r\nConnection: close\r\n\r\n")
+                                << QByteArray("moved") << QByteArray("{service}");
     QTest::newRow("a length far beyond what comes")
         << status + "Content-Length: 900000000000\r\nConnection: close\r\n\r\n"
         << rows.left(100'000) << QByteArray();
@@ -519,13 +523,18 @@ void TestApiClient::longAnswersArriveWhole() {
     QFETCH(QByteArray, head);
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, read);
+    ApiClient api;
+    if (read == "{service}") {
+        pointAt(_service->baseUrl());
+        read = awaitTask(api.getBytes("VE01_VEHICLES"));
+        QVERIFY(read.contains("Furgone"));
+    }
     FaultProxy proxy("127.0.0.1", _service->port());
     FaultProxy::Fault fault;
     fault.kind = FaultProxy::Kind::replaceAnswer;
-    fault.answer = head + body;
+    fault.answer = head.replace("{service}", _service->baseUrl().toUtf8()) + body;
     proxy.add(fault);
     pointAt(proxy.baseUrl());
-    ApiClient api;
     if (read.isEmpty() && !body.isEmpty()) {
         QVERIFY_THROWS_EXCEPTION(GeneralException, awaitTask(api.getBytes("VE01_VEHICLES")));
         return;

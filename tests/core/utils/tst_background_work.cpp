@@ -74,7 +74,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(finishedOn != nullptr, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(otherDone.load(), alongside, 30000);
         QCOMPARE(finishedOn, QThread::currentThread());
-        QVERIFY(seen.threads.size() >= 2);
+        QCOMPARE(int(seen.threads.size()), BackgroundWork::threadCount());
         QCOMPARE(seen.distinct(), seen.threads.size());
         QCOMPARE(ranBeforeFinish.load(), int(seen.threads.size()));
         QVERIFY(!seen.threads.count(QThread::currentThread()));
@@ -95,13 +95,15 @@ private slots:
         QCOMPARE(seen.threads.count(QThread::currentThread()), std::size_t(1));
 
         ThreadsSeen nested;
-        ParallelRuns::run(2, [&nested](int index) {
+        std::atomic<int> nestedRuns{0};
+        ParallelRuns::run(2, [&](int index) {
             if (index == 1)
-                ParallelRuns::onEachThread([&nested](int runs) {
-                    QCOMPARE(runs, 1);
+                ParallelRuns::onEachThread([&](int runs) {
+                    nestedRuns = runs;
                     nested.note();
                 });
         });
+        QCOMPARE(nestedRuns.load(), 1);
         QCOMPARE(nested.threads.size(), std::size_t(1));
         QVERIFY(!nested.threads.count(QThread::currentThread()));
     }
