@@ -393,7 +393,7 @@ QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAcces
         ConnectivityService::instance().setLogicalOffline(true);
         throw GeneralException(unreachableMessage);
     }
-    Answer answer = ReplyAnswer::of<GeneralException>(*reply, body);
+    Answer answer = ReplyAnswer::of<GeneralException>(*reply, &body);
     if (writing)
         writing->confirmed = answer.status >= 200 && answer.status <= 299;
     co_return answer;

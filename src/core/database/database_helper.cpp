@@ -204,23 +204,13 @@ QCoro::Task<> DatabaseHelper::settled() {
 }
 
 QCoro::Task<> DatabaseHelper::onWorker(std::function<void()> work) {
-    auto outcome = std::make_shared<HandBack::Outcome<bool>>();
-    CacheWorker* worker = _worker.get(); // outlives its queue
-    CacheWorker::Job job;
-    // Without the connection: the file is not opened for it, and it tells nothing of the file's locks.
-    job.needsConnection = false;
-    job.run = [outcome, work = std::move(work), worker](sqlite3*) {
+    const std::function<bool(sqlite3*)> job = [work = std::move(work)](sqlite3*) {
         work();
-        outcome->value = true;
-        worker->post([outcome] { outcome->finish(); });
+        return true;
     };
-    job.failed = [outcome, worker](std::exception_ptr failure) {
-        outcome->failure = failure;
-        worker->post([outcome] { outcome->finish(); });
-    };
-    _worker->submit(std::move(job));
-    auto done = HandBack::result(outcome);
-    co_await done;
+    // Without the connection: the file is not opened for it, and it tells nothing of the file's locks.
+    auto run = _run<bool>(CacheWorker::Kind::Read, job, false);
+    co_await run;
 }
 
 QString DatabaseHelper::_selectSql(const QString& table, const QString& where, const QString& orderBy) {

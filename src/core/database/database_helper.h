@@ -138,7 +138,9 @@ private:
     static void _onCreate(sqlite3* handle, int version);
     static void _onUpgrade(sqlite3* handle, int oldVersion, int newVersion);
 
-    template <class T> QCoro::Task<T> _run(CacheWorker::Kind kind, std::function<T(sqlite3*)> work);
+    // needsConnection: see CacheWorker::Job (without it, work gets no handle).
+    template <class T>
+    QCoro::Task<T> _run(CacheWorker::Kind kind, std::function<T(sqlite3*)> work, bool needsConnection = true);
     static QString _selectSql(const QString& table, const QString& where, const QString& orderBy);
     // Steps the query, handing each row to take while the statement stands on it.
     static void _eachRow(sqlite3* handle, const QString& sql, const QVariantList& arguments,
@@ -150,13 +152,15 @@ private:
     std::shared_ptr<CacheWorker> _worker;
 };
 
-template <class T> QCoro::Task<T> DatabaseHelper::_run(CacheWorker::Kind kind, std::function<T(sqlite3*)> work) {
+template <class T>
+QCoro::Task<T> DatabaseHelper::_run(CacheWorker::Kind kind, std::function<T(sqlite3*)> work, bool needsConnection) {
     // Written by the worker, read here once the worker's post has been delivered on this thread.
     auto outcome = std::make_shared<HandBack::Outcome<T>>();
     CacheWorker* worker = _worker.get(); // outlives its queue
     const auto finish = [outcome] { outcome->finish(); };
     CacheWorker::Job job;
     job.kind = kind;
+    job.needsConnection = needsConnection;
     job.run = [outcome, work = std::move(work), worker, finish](sqlite3* handle) {
         outcome->value.emplace(work(handle));
         worker->post(finish);

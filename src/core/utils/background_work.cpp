@@ -64,8 +64,12 @@ void submit(std::function<void()> work, std::function<void()> finish) {
     });
 }
 
+int threadCount() {
+    return thread().maxThreadCount();
+}
+
 void onEachThread(std::function<void()> work, std::function<void()> finish) {
-    const int count = thread().maxThreadCount();
+    const int count = threadCount();
     struct Shared {
         explicit Shared(int count) : begun(count), left(count) {}
         std::latch begun;
@@ -84,10 +88,6 @@ void onEachThread(std::function<void()> work, std::function<void()> finish) {
             if (shared->left.fetch_sub(1) == 1)
                 QMetaObject::invokeMethod(receiver, finish, Qt::QueuedConnection);
         });
-}
-
-int threadCount() {
-    return thread().maxThreadCount();
 }
 
 void releaseLater(std::function<void()> holder) {

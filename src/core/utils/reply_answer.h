@@ -66,19 +66,13 @@ struct ReplyAnswer {
     QByteArray body;
     QByteArray contentType;
 
-    // A reply that brought no HTTP status (refused, reset, aborted) fails with the reply's own error text.
-    template <class Failure> static ReplyAnswer of(QNetworkReply& reply) {
+    // A reply that brought no HTTP status (refused, reset, aborted) fails with the reply's own error text. The body
+    // is the one read as it arrived when given, else whatever the reply still holds.
+    template <class Failure> static ReplyAnswer of(QNetworkReply& reply, ArrivingBody* arrived = nullptr) {
         const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
             throw Failure(reply.errorString());
-        return {status.toInt(), reply.readAll(), reply.rawHeader("Content-Type")};
-    }
-    // The same with the body read as it arrived.
-    template <class Failure> static ReplyAnswer of(QNetworkReply& reply, ArrivingBody& body) {
-        const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            throw Failure(reply.errorString());
-        return {status.toInt(), body.taken(), reply.rawHeader("Content-Type")};
+        return {status.toInt(), arrived ? arrived->taken() : reply.readAll(), reply.rawHeader("Content-Type")};
     }
 
     // Waits for the reply under its deadline; when the limit runs out first the failure says timedOut.
