@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <bit>
 #include <string>
 
 CacheRecordRow::CacheRecordRow(sqlite3_stmt* statement) : _statement(statement) {
@@ -28,6 +29,8 @@ int CacheRecordRow::column(const char* name) const {
 CacheRecordRow::Kind CacheRecordRow::kind(int column) const {
     if (column < 0 || column >= int(_names.size()))
         return Kind::Missing;
+    if (_copies)
+        return _cell(column)->kind;
     switch (sqlite3_column_type(_statement, column)) {
     case SQLITE_INTEGER:
         return Kind::Integer;
@@ -41,19 +44,37 @@ CacheRecordRow::Kind CacheRecordRow::kind(int column) const {
 }
 
 qint64 CacheRecordRow::integer(int column) const {
+    if (_copies) {
+        const Cell* cell = _cell(column);
+        return cell->kind == Kind::Integer ? std::bit_cast<qint64>(cell->bits) : 0;
+    }
     return sqlite3_column_int64(_statement, column);
 }
 
 double CacheRecordRow::real(int column) const {
+    if (_copies) {
+        const Cell* cell = _cell(column);
+        return cell->kind == Kind::Real ? std::bit_cast<double>(cell->bits) : 0;
+    }
     return sqlite3_column_double(_statement, column);
 }
 
 QString CacheRecordRow::text(int column) const {
+    if (_copies) {
+        const std::string_view bytes = *utf8(column);
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    }
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_statement, column));
     return QString::fromUtf8(text ? text : "", sqlite3_column_bytes(_statement, column));
 }
 
 std::optional<std::string_view> CacheRecordRow::utf8(int column) const {
+    if (_copies) {
+        const Cell* cell = _cell(column);
+        if (cell->kind != Kind::Text)
+            return std::string_view();
+        return std::string_view(_copies->_bytes).substr(std::size_t(cell->bits), cell->length);
+    }
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_statement, column));
     return std::string_view(text ? text : "", std::size_t(sqlite3_column_bytes(_statement, column)));
 }
@@ -65,8 +86,8 @@ nlohmann::ordered_json CacheRecordRow::value(int column) const {
     case Kind::Real:
         return real(column);
     case Kind::Text: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_statement, column));
-        return std::string(text ? text : "", std::size_t(sqlite3_column_bytes(_statement, column)));
+        const std::string_view bytes = *utf8(column);
+        return std::string(bytes);
     }
     default:
         return nullptr;
@@ -82,4 +103,55 @@ nlohmann::ordered_json CacheRecordRow::json() const {
     for (int i = 0; i < int(_names.size()); ++i)
         fields.emplace_back(_names[std::size_t(i)], value(i));
     return row;
+}
+
+CacheRecordRow::CacheRecordRow(const CacheRecordRow& row, const CacheRowCopies& copies)
+    : _statement(nullptr), _copies(&copies), _names(row._names) {}
+
+void CacheRecordRow::at(std::size_t index) {
+    _row = index;
+}
+
+const CacheRecordRow::Cell* CacheRecordRow::_cell(int column) const {
+    return &_copies->_cells[_row * _names.size() + std::size_t(column)];
+}
+
+void CacheRowCopies::append(sqlite3_stmt* statement, int columns) {
+    _columns = columns;
+    for (int i = 0; i < columns; ++i) {
+        CacheRecordRow::Cell cell;
+        switch (sqlite3_column_type(statement, i)) {
+        case SQLITE_INTEGER:
+            cell.kind = CacheRecordRow::Kind::Integer;
+            cell.bits = std::bit_cast<std::uint64_t>(sqlite3_column_int64(statement, i));
+            break;
+        case SQLITE_FLOAT:
+            cell.kind = CacheRecordRow::Kind::Real;
+            cell.bits = std::bit_cast<std::uint64_t>(sqlite3_column_double(statement, i));
+            break;
+        case SQLITE_NULL:
+            cell.kind = CacheRecordRow::Kind::Null;
+            break;
+        default: {
+            // As the statement's row reads it: the bytes of the value as text (a blob's as they are).
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+            const int length = sqlite3_column_bytes(statement, i);
+            cell.kind = CacheRecordRow::Kind::Text;
+            cell.bits = _bytes.size();
+            cell.length = std::uint32_t(length);
+            if (text)
+                _bytes.append(text, std::size_t(length));
+        }
+        }
+        _cells.push_back(cell);
+    }
+}
+
+void CacheRowCopies::clear() {
+    _cells.clear();
+    _bytes.clear();
+}
+
+std::size_t CacheRowCopies::capacityBytes() const {
+    return _cells.capacity() * sizeof(CacheRecordRow::Cell) + _bytes.capacity();
 }

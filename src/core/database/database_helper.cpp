@@ -5,6 +5,7 @@
 #include "core/database/database_exception.h"
 #include "core/database/sqlite_statement.h"
 #include "core/database/sqlite_transaction.h"
+#include "core/utils/parallel_runs.h"
 #include "core/utils/process_instance.h"
 
 #include <QDebug>
@@ -16,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -228,6 +230,53 @@ void DatabaseHelper::_eachRow(sqlite3* handle, const QString& sql, const QVarian
     const CacheRecordRow row(statement.get());
     while (statement.step())
         take(row);
+}
+
+void DatabaseHelper::_eachRowThenChunks(sqlite3* handle, const QString& sql, const QVariantList& arguments,
+                                        std::size_t firstRows, const std::function<void(const CacheRecordRow&)>& take,
+                                        const std::function<ChunkBuild(std::size_t chunk)>& chunkBuild) {
+    // The copies' memory stays with the connection's thread from one long read to the next, as much as a board's
+    // read takes; what a read far past it took goes back.
+    constexpr std::size_t keptChunks = 16;
+    constexpr std::size_t keptBytes = std::size_t(2) << 20;
+    thread_local std::vector<std::unique_ptr<CacheRowCopies>> copies;
+    SqliteStatement statement(handle, sql);
+    statement.bindAll(arguments);
+    const CacheRecordRow row(statement.get());
+    std::size_t taken = 0;
+    while (taken < firstRows && statement.step()) {
+        take(row);
+        ++taken;
+    }
+    if (taken < firstRows)
+        return;
+    const int columns = sqlite3_column_count(statement.get());
+    ParallelRuns::Stream building;
+    std::size_t used = 0;
+    const auto hand = [&](CacheRowCopies& chunk, std::size_t index) {
+        building.start([&row, &chunk, build = chunkBuild(index)] {
+            CacheRecordRow copied(row, chunk);
+            build(copied, chunk.size());
+        });
+    };
+    for (bool more = true; more;) {
+        if (used == copies.size())
+            copies.push_back(std::make_unique<CacheRowCopies>());
+        CacheRowCopies& chunk = *copies[used];
+        chunk.clear();
+        while (chunk.size() < kRowsPerChunk && (more = statement.step()))
+            chunk.append(statement.get(), columns);
+        if (chunk.size() == 0)
+            break;
+        hand(chunk, used++);
+    }
+    // Every building ends before the rows they read go (and before the statement whose names they read).
+    building.wait();
+    if (copies.size() > keptChunks)
+        copies.resize(keptChunks);
+    for (std::unique_ptr<CacheRowCopies>& kept : copies)
+        if (kept->capacityBytes() > keptBytes)
+            kept = std::make_unique<CacheRowCopies>();
 }
 
 QCoro::Task<nlohmann::ordered_json> DatabaseHelper::query(QString table, QString where, QVariantList arguments,

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include <coroutine>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -145,6 +146,18 @@ private:
     // Steps the query, handing each row to take while the statement stands on it.
     static void _eachRow(sqlite3* handle, const QString& sql, const QVariantList& arguments,
                          const std::function<void(const CacheRecordRow&)>& take);
+    // A read of records builds its first kRowsBuiltHere rows on the connection's thread, row by row, and copies the
+    // rest in chunks of kRowsPerChunk, each built on the threads of ParallelRuns while the query steps on.
+    static constexpr std::size_t kRowsBuiltHere = 512;
+    static constexpr std::size_t kRowsPerChunk = 1024;
+    // The building of one chunk's rows: given a row that stands on each of them in turn by at(), and their count.
+    using ChunkBuild = std::function<void(CacheRecordRow& row, std::size_t rows)>;
+    // Steps the query, handing each of the first firstRows rows to take while the statement stands on it, and the
+    // rest to the chunks, for each of which chunkBuild(index) gives the building (called here, in order). Returns once
+    // every chunk is built; the failure of the first chunk whose building threw is rethrown.
+    static void _eachRowThenChunks(sqlite3* handle, const QString& sql, const QVariantList& arguments,
+                                   std::size_t firstRows, const std::function<void(const CacheRecordRow&)>& take,
+                                   const std::function<ChunkBuild(std::size_t chunk)>& chunkBuild);
     void _later(std::function<void(sqlite3*)> work, QString failureLine);
 
     QString _filePath;
@@ -178,16 +191,49 @@ QCoro::Task<CachedRecords<Record>> DatabaseHelper::records(QString table, QStrin
                                                            QString orderBy) {
     const QString sql = _selectSql(table, where, orderBy);
     const std::function<CachedRecords<Record>(sqlite3*)> work = [sql, arguments](sqlite3* handle) {
-        CachedRecords<Record> read;
-        _eachRow(handle, sql, arguments, [&read](const CacheRecordRow& row) {
-            if (!read.first)
-                read.first = row.json();
+        using Unbuilt = std::vector<std::pair<nlohmann::ordered_json, std::exception_ptr>>;
+        const auto build = [](const CacheRecordRow& row, QList<Record>& records, Unbuilt& unbuilt) {
             try {
-                read.records.append(Record::fromRow(row));
+                records.append(Record::fromRow(row));
             } catch (const std::exception&) {
-                read.unbuilt.emplace_back(row.json(), std::current_exception());
+                unbuilt.emplace_back(row.json(), std::current_exception());
             }
-        });
+        };
+        CachedRecords<Record> read;
+        // A short read is built here, row by row. A long one's later rows are copied as they come and built on other
+        // threads meanwhile: building is most of a long read's time (a board's ten thousand engagements), and
+        // stepping the query is the one part that must stay on the connection's thread.
+        struct Chunk {
+            QList<Record> records;
+            Unbuilt unbuilt;
+        };
+        std::deque<Chunk> chunks; // grown here only; each chunk is written by its own building
+        _eachRowThenChunks(
+            handle, sql, arguments, kRowsBuiltHere,
+            [&read, &build](const CacheRecordRow& row) {
+                if (!read.first)
+                    read.first = row.json();
+                build(row, read.records, read.unbuilt);
+            },
+            [&chunks, &build](std::size_t) -> ChunkBuild {
+                Chunk& chunk = chunks.emplace_back();
+                return [&chunk, &build](CacheRecordRow& row, std::size_t rows) {
+                    chunk.records.reserve(qsizetype(rows));
+                    for (std::size_t at = 0; at < rows; ++at) {
+                        row.at(at);
+                        build(row, chunk.records, chunk.unbuilt);
+                    }
+                };
+            });
+        qsizetype total = read.records.size();
+        for (const Chunk& chunk : chunks)
+            total += chunk.records.size();
+        read.records.reserve(total);
+        for (Chunk& chunk : chunks) {
+            read.records.append(std::move(chunk.records));
+            for (auto& failed : chunk.unbuilt)
+                read.unbuilt.push_back(std::move(failed));
+        }
         return read;
     };
     auto run = _run<CachedRecords<Record>>(CacheWorker::Kind::Read, work);

@@ -2,8 +2,10 @@
 
 #include <QThreadPool>
 
+#include <condition_variable>
 #include <exception>
 #include <latch>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -80,6 +82,62 @@ void onEachThread(const std::function<void(int runs)>& work) {
         begun.arrive_and_wait();
         work(runs);
     });
+}
+
+struct Stream::State {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+    std::vector<std::exception_ptr> failures; // by the order of start
+};
+
+Stream::~Stream() {
+    if (!_state)
+        return;
+    std::unique_lock lock(_state->mutex);
+    _state->ended.wait(lock, [this] { return _state->running == 0; });
+}
+
+void Stream::start(std::function<void()> work) {
+    if (!_state)
+        _state = std::make_shared<State>();
+    std::size_t index = 0;
+    {
+        const std::lock_guard lock(_state->mutex);
+        index = _state->failures.size();
+        _state->failures.emplace_back();
+        ++_state->running;
+    }
+    const auto one = [state = _state, index, work = std::move(work)] {
+        std::exception_ptr failure;
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard lock(state->mutex);
+        state->failures[index] = failure;
+        if (--state->running == 0)
+            state->ended.notify_all();
+    };
+    if (tInPool) {
+        one();
+        return;
+    }
+    pool().start([one] {
+        tInPool = true;
+        one();
+    });
+}
+
+void Stream::wait() {
+    if (!_state)
+        return;
+    std::unique_lock lock(_state->mutex);
+    _state->ended.wait(lock, [this] { return _state->running == 0; });
+    for (const std::exception_ptr& failure : _state->failures)
+        if (failure)
+            std::rethrow_exception(failure);
 }
 
 } // namespace ParallelRuns

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <utility>
 
 // CPU work cut into runs that go at once: the first on the calling thread, the others on the threads of a pool kept
@@ -23,6 +24,25 @@ void run(int runs, const std::function<void(int)>& work);
 // Calls work(runs) on each thread that a run of the most runs this machine makes goes on (the calling thread among
 // them), all at once, and returns when all have ended.
 void onEachThread(const std::function<void(int runs)>& work);
+
+// Pieces of work handed to the pool's threads one at a time, as the caller makes them, while it goes on with its own;
+// wait() returns when all have ended. Each piece writes only its own part of the caller's data. Made on one of the
+// pool's own threads, it runs each piece as it is started.
+class Stream {
+public:
+    Stream() = default;
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    // Waits for the pieces still running (their failures then go unseen).
+    ~Stream();
+    void start(std::function<void()> work);
+    // Once every piece has ended: the failure of the first started that failed is rethrown.
+    void wait();
+
+private:
+    struct State;
+    std::shared_ptr<State> _state;
+};
 
 // The range [begin, end) of run `index` of `runs` over `count` items.
 inline std::pair<std::size_t, std::size_t> range(std::size_t count, int runs, int index) {

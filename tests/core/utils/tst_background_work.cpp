@@ -4,10 +4,15 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -106,6 +111,59 @@ private slots:
         QCOMPARE(nestedRuns.load(), 1);
         QCOMPARE(nested.threads.size(), std::size_t(1));
         QVERIFY(!nested.threads.count(QThread::currentThread()));
+    }
+
+    // Pieces handed over one at a time: each runs once, off the caller's thread, while the caller goes on; wait()
+    // returns once all have ended, with the failure of the first started of those that failed. Started from one of
+    // the pool's own threads, a piece runs where it is started.
+    void streamRunsEveryPieceAndTellsTheFirstFailure_data() {
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<QList<int>>("failing");
+        QTest::addColumn<bool>("fromThePool");
+        QTest::newRow("none") << 0 << QList<int>() << false;
+        QTest::newRow("more pieces than threads") << 40 << QList<int>() << false;
+        QTest::newRow("failures, the first started told") << 40 << QList<int>{31, 7, 12} << false;
+        QTest::newRow("from the pool's own thread") << 5 << QList<int>{3} << true;
+    }
+    void streamRunsEveryPieceAndTellsTheFirstFailure() {
+        QFETCH(int, pieces);
+        QFETCH(QList<int>, failing);
+        QFETCH(bool, fromThePool);
+        std::vector<std::atomic<int>> ran(static_cast<std::size_t>(pieces));
+        ThreadsSeen seen;
+        QThread* caller = nullptr;
+        std::optional<int> told;
+        const auto hand = [&] {
+            caller = QThread::currentThread();
+            ParallelRuns::Stream stream;
+            for (int i = 0; i < pieces; ++i)
+                stream.start([&, i] {
+                    QThread::usleep(200);
+                    ++ran[std::size_t(i)];
+                    seen.note();
+                    if (failing.contains(i))
+                        throw std::runtime_error(std::to_string(i));
+                });
+            try {
+                stream.wait();
+            } catch (const std::runtime_error& e) {
+                told = std::stoi(e.what());
+            }
+        };
+        if (fromThePool)
+            ParallelRuns::run(2, [&](int index) {
+                if (index == 1)
+                    hand();
+            });
+        else
+            hand();
+        for (const std::atomic<int>& count : ran)
+            QCOMPARE(count.load(), 1);
+        QCOMPARE(told, failing.isEmpty() ? std::nullopt
+                                         : std::optional<int>(*std::min_element(failing.begin(), failing.end())));
+        if (fromThePool)
+            QCOMPARE(seen.distinct(), std::size_t(pieces ? 1 : 0));
+        QCOMPARE(seen.threads.count(caller), fromThePool ? std::size_t(pieces) : std::size_t(0));
     }
 };
 

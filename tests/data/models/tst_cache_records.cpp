@@ -199,6 +199,8 @@ private slots:
     }
     void engagementsReadBothWaysAreEqual();
     void linksReadBothWaysAreEqual();
+    void longReadsBuildAsShortOnes_data();
+    void longReadsBuildAsShortOnes();
     void registersReadBothWaysAreEqual();
 };
 
@@ -225,6 +227,31 @@ void TestCacheRecords::linksReadBothWaysAreEqual() {
     TempStore dir;
     DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
     sameBothWays<LinkEngagementVehicle>(helper, "LK02_LINKS_EN01_VE01", linkRows(), 2, 2);
+}
+
+void TestCacheRecords::longReadsBuildAsShortOnes_data() {
+    QTest::addColumn<int>("copies");
+    // Eleven rows to a copy, five of which do not build: so failures fall among the first rows, at the edges of
+    // the later rows' chunks and in the last, short one.
+    QTest::newRow("short") << 40;
+    QTest::newRow("just past the rows built in place") << 47;
+    QTest::newRow("several chunks and a short last one") << 330;
+}
+
+// A long read's rows come out as a short read's do: every record, in order, and every failure, in order, each with
+// its own row.
+void TestCacheRecords::longReadsBuildAsShortOnes() {
+    QFETCH(int, copies);
+    const Json once = engagementRows();
+    Json rows = Json::array();
+    for (int copy = 0; copy < copies; ++copy)
+        for (Json row : once) {
+            row["EN01_ID"] = copy * 100 + row["EN01_ID"].get<int>();
+            rows.push_back(std::move(row));
+        }
+    TempStore dir;
+    DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
+    sameBothWays<Engagement>(helper, "EN01_ENGAGEMENTS", rows, 6 * copies, 5 * copies);
 }
 
 void TestCacheRecords::registersReadBothWaysAreEqual() {
