@@ -69,7 +69,9 @@ ordered_json encodeRows(QSqlQuery& query, const QList<ColumnInfo>& columns) {
     return rows;
 }
 
-// The most the connection's page cache holds (SQLite's default is 2 MB, less than one board's window of rows).
+// The most the connection's page cache holds (SQLite's default is 2 MB, less than one board's window of rows). A
+// board's window is megabytes of rows read at every load: its pages stay in the cache rather than being read from
+// the file again each time.
 constexpr int pageCacheKiB = 64 * 1024;
 
 // The store's own SQLite handle: list answers are written from SQLite's values straight into the body text.
@@ -180,6 +182,11 @@ DataStore::DataStore(const QString& filePath, bool initialised)
                         .toStdString());
             };
             QSqlQuery check(db);
+            // Sized before the check, whose read of every page then leaves the store in the cache (as much as it
+            // holds): the first answers after a start do not read their pages from the file one by one.
+            // A file that is no store fails this too: the check says so, and only then is a failure here told.
+            const bool sized = check.exec(QStringLiteral("PRAGMA cache_size=-%1").arg(pageCacheKiB));
+            const QSqlError sizing = check.lastError();
             if (!check.exec(QStringLiteral("PRAGMA quick_check")))
                 throw damaged(check.lastError().text());
             QStringList problems;
@@ -187,6 +194,8 @@ DataStore::DataStore(const QString& filePath, bool initialised)
                 problems << check.value(0).toString();
             if (problems != QStringList{QStringLiteral("ok")})
                 throw damaged(QStringLiteral("quick_check: ") + problems.mid(0, 3).join(QStringLiteral("; ")));
+            if (!sized)
+                throw StoreFault(QStringLiteral("Cannot size the store's page cache"), sizing);
             if (initialised) {
                 if (!check.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name "
                                                "NOT LIKE 'sqlite%'")) ||
@@ -202,10 +211,6 @@ DataStore::DataStore(const QString& filePath, bool initialised)
             QSqlQuery pragma(db);
             if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
                 throw StoreFault(QStringLiteral("Cannot switch the store to WAL"), pragma.lastError());
-            // A board's window is megabytes of rows read at every load: its pages stay in the connection's cache
-            // (filled only as far as reads go) rather than being read from the file again each time.
-            if (!pragma.exec(QStringLiteral("PRAGMA cache_size=-%1").arg(pageCacheKiB)))
-                throw StoreFault(QStringLiteral("Cannot size the store's page cache"), pragma.lastError());
         }
         Transaction transaction(db);
         StoreSchema::bringUpToDate(db);

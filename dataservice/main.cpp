@@ -11,7 +11,9 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 
 #include <malloc.h>
 
@@ -48,6 +50,23 @@ void keepAnswerMemory() {
 #endif
 }
 
+// Memory the service has never used costs a page fault for each of its pages when it is first written (about 12
+// microseconds each on a virtual machine): the first board after a start would pay it for its megabytes of answer.
+// So the heap is made that large once, at the start, on the thread that writes the answers; freed, it stays with
+// the heap (below the trim threshold) for them.
+void prepareAnswerMemory() {
+    constexpr std::size_t bytes = std::size_t(24) << 20;
+    constexpr std::size_t page = 4096;
+    auto* block = static_cast<char*>(std::malloc(bytes));
+    if (!block)
+        return;
+    // Through a volatile pointer, or the writes to memory freed unread could be dropped.
+    volatile char* touched = block;
+    for (std::size_t at = 0; at < bytes; at += page)
+        touched[at] = 0;
+    std::free(block);
+}
+
 // The service's loop serves sockets and timers only: Qt's own dispatcher waits on them in one poll, where GLib's
 // loop wakes itself through its event file each time a socket's write notifier is turned on or off (four extra
 // system calls for every answer).
@@ -59,6 +78,7 @@ void useQtsOwnEventLoop() {
 
 int main(int argc, char* argv[]) {
     keepAnswerMemory();
+    prepareAnswerMemory();
     useQtsOwnEventLoop();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("flottaxis-dataservice"));
