@@ -53,8 +53,9 @@ void keepAnswerMemory() {
 // Memory the service has never used costs a page fault for each of its pages when it is first written (about 12
 // microseconds each on a virtual machine): the first board after a start would pay it for its megabytes of answer.
 // So the heap is made that large once, at the start, on the thread that writes the answers; freed, it stays with
-// the heap (below the trim threshold) for them.
+// the heap for them (below the trim threshold that keepAnswerMemory sets first).
 void prepareAnswerMemory() {
+#ifdef __GLIBC__
     constexpr std::size_t bytes = std::size_t(24) << 20;
     constexpr std::size_t page = 4096;
     auto* block = static_cast<char*>(std::malloc(bytes));
@@ -65,6 +66,7 @@ void prepareAnswerMemory() {
     for (std::size_t at = 0; at < bytes; at += page)
         touched[at] = 0;
     std::free(block);
+#endif
 }
 
 // The service's loop serves sockets and timers only: Qt's own dispatcher waits on them in one poll, where GLib's

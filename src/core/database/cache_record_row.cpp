@@ -113,7 +113,10 @@ void CacheRecordRow::at(std::size_t index) {
 }
 
 const CacheRecordRow::Cell* CacheRecordRow::_cell(int column) const {
-    return &_copies->_cells[_row * _names.size() + std::size_t(column)];
+    static const Cell missing;
+    if (column < 0 || column >= _copies->_columns)
+        return &missing;
+    return &_copies->_cells[_row * std::size_t(_copies->_columns) + std::size_t(column)];
 }
 
 void CacheRowCopies::append(sqlite3_stmt* statement, int columns) {

@@ -23,8 +23,9 @@ public:
     enum class Kind { Missing, Null, Integer, Real, Text };
 
     explicit CacheRecordRow(sqlite3_stmt* statement);
-    // The rows copied out of the statement that row stands on, read the same way; it stands on the first of them
-    // until at() moves it.
+    // The rows copied out of the statement that row stands on, read the same way for a column of the reader's own
+    // kind (where the statement would convert a value of another kind, a copy reads as 0 or empty); it stands on
+    // the first of them until at() moves it.
     CacheRecordRow(const CacheRecordRow& row, const CacheRowCopies& copies);
     // Stands on the copied row at index.
     void at(std::size_t index);
@@ -37,7 +38,7 @@ public:
     double real(int column) const;
     // The text as UTF-8, decoded as the JSON path decodes it.
     QString text(int column) const;
-    // The same text's bytes as they stand, until the statement moves on.
+    // The same text's bytes as they stand, until the statement moves on (or the copies are cleared).
     std::optional<std::string_view> utf8(int column) const;
     // The column's value as JSON, of the kind above (null for a missing column).
     nlohmann::ordered_json value(int column) const;

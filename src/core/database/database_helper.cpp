@@ -237,8 +237,7 @@ void DatabaseHelper::_eachRowThenChunks(sqlite3* handle, const QString& sql, con
                                         const std::function<ChunkBuild(std::size_t chunk)>& chunkBuild) {
     // The copies' memory stays with the connection's thread from one long read to the next, as much as a board's
     // read takes; what a read far past it took goes back.
-    constexpr std::size_t keptChunks = 16;
-    constexpr std::size_t keptBytes = std::size_t(2) << 20;
+    constexpr std::size_t keptBytes = std::size_t(8) << 20;
     thread_local std::vector<std::unique_ptr<CacheRowCopies>> copies;
     SqliteStatement statement(handle, sql);
     statement.bindAll(arguments);
@@ -270,13 +269,15 @@ void DatabaseHelper::_eachRowThenChunks(sqlite3* handle, const QString& sql, con
             break;
         hand(chunk, used++);
     }
-    // Every building ends before the rows they read go (and before the statement whose names they read).
+    // Every building ends before the rows they read go (and before the row whose names they read).
     building.wait();
-    if (copies.size() > keptChunks)
-        copies.resize(keptChunks);
-    for (std::unique_ptr<CacheRowCopies>& kept : copies)
-        if (kept->capacityBytes() > keptBytes)
-            kept = std::make_unique<CacheRowCopies>();
+    std::size_t kept = 0;
+    for (std::unique_ptr<CacheRowCopies>& chunk : copies) {
+        chunk->clear();
+        kept += chunk->capacityBytes();
+        if (kept > keptBytes)
+            chunk = std::make_unique<CacheRowCopies>();
+    }
 }
 
 QCoro::Task<nlohmann::ordered_json> DatabaseHelper::query(QString table, QString where, QVariantList arguments,

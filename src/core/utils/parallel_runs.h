@@ -26,8 +26,8 @@ void run(int runs, const std::function<void(int)>& work);
 void onEachThread(const std::function<void(int runs)>& work);
 
 // Pieces of work handed to the pool's threads one at a time, as the caller makes them, while it goes on with its own;
-// wait() returns when all have ended. Each piece writes only its own part of the caller's data. Made on one of the
-// pool's own threads, it runs each piece as it is started.
+// wait() returns when all have ended. Each piece writes only its own part of the caller's data. Started from one of
+// the pool's own threads, a piece runs there and then.
 class Stream {
 public:
     Stream() = default;

@@ -252,6 +252,9 @@ void TestCacheRecords::longReadsBuildAsShortOnes() {
     TempStore dir;
     DatabaseHelper helper(dir.filePath("flottaxis_cache.db"));
     sameBothWays<Engagement>(helper, "EN01_ENGAGEMENTS", rows, 6 * copies, 5 * copies);
+    const CachedRecords<Engagement> read = awaitTask(helper.records<Engagement>("EN01_ENGAGEMENTS", {}, {}, "1 ASC"));
+    QVERIFY(read.first.has_value());
+    QCOMPARE(*read.first, awaitTask(helper.query("EN01_ENGAGEMENTS", {}, {}, "1 ASC"))[0]);
 }
 
 void TestCacheRecords::registersReadBothWaysAreEqual() {
