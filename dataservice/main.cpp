@@ -4,6 +4,8 @@
 #include "http_limits.h"
 #include "tls_files.h"
 
+#include "core/utils/heap_warm_up.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -13,9 +15,6 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
-
-#include <malloc.h>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,31 +41,13 @@ bool catchStopSignals() {
 
 // List answers of megabytes are fresh buffers: glibc maps each one anew and unmaps it when it is sent, so that every
 // answer pays the page faults of its whole size again (most of the service's time for a large list). Kept in the
-// heap, the memory of a sent answer is reused by the next one.
+// heap, the memory of a sent answer is reused by the next one. And memory the service has never used costs a page
+// fault for each of its pages when it is first written (about 12 microseconds each on a virtual machine): the first
+// board after a start would pay it for its megabytes of answer. So the heap is made that large once, at the start,
+// on the thread that writes the answers.
 void keepAnswerMemory() {
-#ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-#endif
-}
-
-// Memory the service has never used costs a page fault for each of its pages when it is first written (about 12
-// microseconds each on a virtual machine): the first board after a start would pay it for its megabytes of answer.
-// So the heap is made that large once, at the start, on the thread that writes the answers; freed, it stays with
-// the heap for them (below the trim threshold that keepAnswerMemory sets first).
-void prepareAnswerMemory() {
-#ifdef __GLIBC__
-    constexpr std::size_t bytes = std::size_t(24) << 20;
-    constexpr std::size_t page = 4096;
-    auto* block = static_cast<char*>(std::malloc(bytes));
-    if (!block)
-        return;
-    // Through a volatile pointer, or the writes to memory freed unread could be dropped.
-    volatile char* touched = block;
-    for (std::size_t at = 0; at < bytes; at += page)
-        touched[at] = 0;
-    std::free(block);
-#endif
+    HeapWarmUp::keepFreedMemory();
+    HeapWarmUp::touchOnThisThread(std::size_t(24) << 20);
 }
 
 // The service's loop serves sockets and timers only: Qt's own dispatcher waits on them in one poll, where GLib's
@@ -80,7 +61,6 @@ void useQtsOwnEventLoop() {
 
 int main(int argc, char* argv[]) {
     keepAnswerMemory();
-    prepareAnswerMemory();
     useQtsOwnEventLoop();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("flottaxis-dataservice"));

@@ -16,6 +16,7 @@
 
 #include <sqlite3.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -225,11 +226,7 @@ QString DatabaseHelper::_selectSql(const QString& table, const QString& where, c
 
 void DatabaseHelper::_eachRow(sqlite3* handle, const QString& sql, const QVariantList& arguments,
                               const std::function<void(const CacheRecordRow&)>& take) {
-    SqliteStatement statement(handle, sql);
-    statement.bindAll(arguments);
-    const CacheRecordRow row(statement.get());
-    while (statement.step())
-        take(row);
+    _eachRowThenChunks(handle, sql, arguments, std::numeric_limits<std::size_t>::max(), take, nullptr);
 }
 
 void DatabaseHelper::_eachRowThenChunks(sqlite3* handle, const QString& sql, const QVariantList& arguments,

@@ -89,13 +89,18 @@ struct Stream::State {
     std::condition_variable ended;
     int running = 0;
     std::vector<std::exception_ptr> failures; // by the order of start
+
+    // Until every piece has ended; the lock is held on return.
+    std::unique_lock<std::mutex> allEnded() {
+        std::unique_lock lock(mutex);
+        ended.wait(lock, [this] { return running == 0; });
+        return lock;
+    }
 };
 
 Stream::~Stream() {
-    if (!_state)
-        return;
-    std::unique_lock lock(_state->mutex);
-    _state->ended.wait(lock, [this] { return _state->running == 0; });
+    if (_state)
+        _state->allEnded();
 }
 
 void Stream::start(std::function<void()> work) {
@@ -133,8 +138,7 @@ void Stream::start(std::function<void()> work) {
 void Stream::wait() {
     if (!_state)
         return;
-    std::unique_lock lock(_state->mutex);
-    _state->ended.wait(lock, [this] { return _state->running == 0; });
+    const std::unique_lock lock = _state->allEnded();
     for (const std::exception_ptr& failure : _state->failures)
         if (failure)
             std::rethrow_exception(failure);
