@@ -20,7 +20,6 @@
 #include "presentation/widgets/dialogs/neumorphic_check_conflict.h"
 
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -68,13 +67,9 @@ PlanningBoardPage::PlanningBoardPage(AppContext& context, Employee employee, Boa
 
     subscribeToRouteObserver();
     _updateAction();
-}
-
-void PlanningBoardPage::showEvent(QShowEvent* event) {
-    // The board starts on the event loop's next turn after it first shows: a page that never reaches the screen, or
-    // is gone before the loop runs again, reads nothing.
-    QTimer::singleShot(0, _state, [state = _state] { state->initState(); });
-    Page::showEvent(event);
+    // The board's reads go out as soon as the page is made, not once it has shown: the service answers while the
+    // window puts the page on screen and paints it empty.
+    _state->initState();
 }
 
 PlanningBoardPage::~PlanningBoardPage() {

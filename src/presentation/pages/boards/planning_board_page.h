@@ -33,9 +33,6 @@ public:
 
     void uncovered() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     // The corner's "Filtri": the board's filter drawer, made anew, from the right edge.
     void _openFilterDrawer();
