@@ -29,11 +29,27 @@ template <class Link> struct EngagementLink : RecordStamp {
     bool operator==(const EngagementLink&) const = delete;
 
 private:
+    template <class> friend struct LinkBooking;
     struct Keys {
         std::string id, company, engagement, booked, creationDate, changeDate, guid, isDeleted;
     };
     static const Keys& keys();
     template <class Row> static Link fromColumns(const Row& row);
+};
+
+// A link as a board places it: the engagement and the booked record. Its ids are read as the link's record reads
+// them, so that a row without them fails the same way; its stamps are not, since no board shows them and their dates
+// were most of a link's read.
+template <class Link> struct LinkBooking {
+    int engagementId = 0;
+    int bookedId = 0;
+
+    static LinkBooking fromJson(const nlohmann::ordered_json& json);
+    static LinkBooking fromRow(const CacheRecordRow& row) { return fromColumns(row); }
+    static LinkBooking fromRow(const AnswerRow& row) { return fromColumns(row); }
+
+private:
+    template <class Row> static LinkBooking fromColumns(const Row& row);
 };
 
 template <class Link> const typename EngagementLink<Link>::Keys& EngagementLink<Link>::keys() {
@@ -94,4 +110,19 @@ template <class Link> nlohmann::ordered_json EngagementLink<Link>::toJson() cons
     json[k.guid] = RecordJson::writeOptionalText(guid);
     json[k.isDeleted] = RecordJson::writeFlag(isDeleted);
     return json;
+}
+
+template <class Link> LinkBooking<Link> LinkBooking<Link>::fromJson(const nlohmann::ordered_json& json) {
+    const auto& k = EngagementLink<Link>::keys();
+    RecordJson::requireObject(json, Link::record);
+    RecordJson::readInt(json, k.id.c_str());
+    RecordJson::readInt(json, k.company.c_str());
+    return LinkBooking{RecordJson::readInt(json, k.engagement.c_str()), RecordJson::readInt(json, k.booked.c_str())};
+}
+
+template <class Link> template <class Row> LinkBooking<Link> LinkBooking<Link>::fromColumns(const Row& row) {
+    const auto& k = EngagementLink<Link>::keys();
+    RecordJson::readInt(row, k.id.c_str());
+    RecordJson::readInt(row, k.company.c_str());
+    return LinkBooking{RecordJson::readInt(row, k.engagement.c_str()), RecordJson::readInt(row, k.booked.c_str())};
 }

@@ -38,11 +38,24 @@ template <class Link> CacheTable EngagementLinkRepository<Link>::table() {
     return CacheTable{resource, QLatin1String(Link::prefix) + QLatin1String("_ID")};
 }
 
-// Read in chunks of ids when ids are given; each chunk is a read of its own (with its own fallback), all started
-// before the first is awaited, and the records come chunk after chunk.
 template <class Link>
 QCoro::Task<QList<Link>> EngagementLinkRepository<Link>::getLinksByCompany(int companyId,
                                                                            std::optional<QList<int>> engagementIds) {
+    return _readByCompany<Link>(companyId, std::move(engagementIds));
+}
+
+template <class Link>
+QCoro::Task<QList<LinkBooking<Link>>>
+EngagementLinkRepository<Link>::getBookingsByCompany(int companyId, std::optional<QList<int>> engagementIds) {
+    return _readByCompany<LinkBooking<Link>>(companyId, std::move(engagementIds));
+}
+
+// Read in chunks of ids when ids are given; each chunk is a read of its own (with its own fallback), all started
+// before the first is awaited, and the records come chunk after chunk.
+template <class Link>
+template <class Record>
+QCoro::Task<QList<Record>> EngagementLinkRepository<Link>::_readByCompany(int companyId,
+                                                                          std::optional<QList<int>> engagementIds) {
     const QString method = _logName + QString::fromUtf8(" getLinksByCompany");
     const QString prefix = QLatin1String(Link::prefix);
     std::vector<CachedRead> reads;
@@ -56,9 +69,9 @@ QCoro::Task<QList<Link>> EngagementLinkRepository<Link>::getLinksByCompany(int c
             reads.push_back(byCompany(method, resource, prefix, companyId, ids));
         }
     }
-    auto joined = RepositoryHelper::readJoined<Link>(_api, _db, std::move(reads));
-    QList<Link> links = co_await joined;
-    co_return links;
+    auto joined = RepositoryHelper::readJoined<Record>(_api, _db, std::move(reads));
+    QList<Record> records = co_await joined;
+    co_return records;
 }
 
 template <class Link> QCoro::Task<> EngagementLinkRepository<Link>::createLink(Link link, CreateKeys keys) {

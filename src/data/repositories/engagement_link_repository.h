@@ -24,6 +24,9 @@ public:
 
     // The company's live links, narrowed to the engagements given (none or an empty list: all of them).
     QCoro::Task<QList<Link>> getLinksByCompany(int companyId, std::optional<QList<int>> engagementIds = {});
+    // The same reads (and the same cache), giving only what a board places of each link.
+    QCoro::Task<QList<LinkBooking<Link>>> getBookingsByCompany(int companyId,
+                                                               std::optional<QList<int>> engagementIds = {});
 
     // Posts the link without its id, marked live (flag 0) unless it says otherwise; the answer is not read.
     QCoro::Task<> createLink(Link link, CreateKeys keys = CreateKeys());
@@ -42,6 +45,9 @@ protected:
     DatabaseHelper& _db;
 
 private:
+    template <class Record>
+    QCoro::Task<QList<Record>> _readByCompany(int companyId, std::optional<QList<int>> engagementIds);
+
     QString _logName;
 };
 

@@ -27,43 +27,32 @@ QList<int> idsOf(const QList<Engagement>& engagements) {
     return ids;
 }
 
+template <class Link> QList<BoardLink> bookedLinks(const QList<LinkBooking<Link>>& bookings) {
+    QList<BoardLink> links;
+    links.reserve(bookings.size());
+    for (const LinkBooking<Link>& booking : bookings)
+        links << BoardLink{booking.engagementId, booking.bookedId};
+    return links;
+}
+
 template <class Repository, class Link>
-QCoro::Task<QList<BoardLink>> readLinksOf(DatabaseHelper& db, int companyId, QList<int> engagementIds,
-                                          int Link::*resourceId) {
+QCoro::Task<QList<BoardLink>> readLinksOf(DatabaseHelper& db, int companyId, QList<int> engagementIds) {
     QList<BoardLink> links;
     if (engagementIds.isEmpty())
         co_return links;
     std::optional<QList<int>> ids = std::move(engagementIds);
-    auto task = Repositories::call<Repository>(db, &Repository::getLinksByCompany, companyId, ids);
-    const QList<Link> read = co_await task;
-    links.reserve(read.size());
-    for (const Link& link : read)
-        links << BoardLink{link.engagementId, link.*resourceId};
-    co_return links;
+    auto task = Repositories::call<Repository>(db, &Repository::getBookingsByCompany, companyId, ids);
+    const QList<LinkBooking<Link>> read = co_await task;
+    co_return bookedLinks(read);
 }
 
 QCoro::Task<QList<BoardLink>> linksOver(BoardKind kind, DatabaseHelper& db, int companyId, QList<int> engagementIds) {
     if (kind == BoardKind::vehicle)
-        return readLinksOf<LinkEngagementVehicleRepository, LinkEngagementVehicle>(
-            db, companyId, std::move(engagementIds), &LinkEngagementVehicle::vehicleId);
-    return readLinksOf<LinkEngagementEmployeeRepository, LinkEngagementEmployee>(
-        db, companyId, std::move(engagementIds), &LinkEngagementEmployee::employeeId);
+        return readLinksOf<LinkEngagementVehicleRepository, LinkEngagementVehicle>(db, companyId,
+                                                                                   std::move(engagementIds));
+    return readLinksOf<LinkEngagementEmployeeRepository, LinkEngagementEmployee>(db, companyId,
+                                                                                 std::move(engagementIds));
 }
-
-// A cached link as the board uses it: its ids, read as the link's record reads them (so a row without them fails
-// the same way), and not its stamps, which the board never shows: their dates were most of the read's time.
-template <class Link> struct CachedBooking {
-    BoardLink link;
-    static CachedBooking fromRow(const CacheRecordRow& row) {
-        static const std::string p = std::string(Link::prefix) + '_';
-        static const std::string id = p + "ID", company = p + "ID_CM01", engagement = p + "ID_EN01",
-                                 booked = p + "ID_" + Link::booked;
-        RecordJson::readInt(row, id.c_str());
-        RecordJson::readInt(row, company.c_str());
-        return CachedBooking{
-            BoardLink{RecordJson::readInt(row, engagement.c_str()), RecordJson::readInt(row, booked.c_str())}};
-    }
-};
 
 // The cached links of the engagements that the window's cache query finds (its days reach a little past the
 // window; the engagements' read narrows them exactly, and so does onlyOf). A row that does not build fails the
@@ -79,15 +68,11 @@ QCoro::Task<QList<BoardLink>> cachedLinksOfWindow(DatabaseHelper& db, BoardQuery
                           QStringLiteral("_ID_EN01 IN (SELECT EN01_ID FROM EN01_ENGAGEMENTS WHERE ") + window + u')';
     QVariantList arguments{query.companyId};
     arguments += windowArguments;
-    auto read = db.records<CachedBooking<Link>>(Repository::resource, where, arguments);
-    const CachedRecords<CachedBooking<Link>> cached = co_await read;
+    auto read = db.records<LinkBooking<Link>>(Repository::resource, where, arguments);
+    const CachedRecords<LinkBooking<Link>> cached = co_await read;
     if (!cached.unbuilt.empty())
         std::rethrow_exception(cached.unbuilt.front().second);
-    QList<BoardLink> links;
-    links.reserve(cached.records.size());
-    for (const CachedBooking<Link>& booking : cached.records)
-        links << booking.link;
-    co_return links;
+    co_return bookedLinks(cached.records);
 }
 
 QCoro::Task<QList<BoardLink>> cachedLinksOver(BoardKind kind, DatabaseHelper& db, BoardQuery query) {

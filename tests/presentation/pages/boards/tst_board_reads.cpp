@@ -75,6 +75,8 @@ private slots:
     void resourcesFollowTheFilters_data();
     void resourcesFollowTheFilters();
     void anEmptyWindowAsksForNoLink();
+    void linkRowsAsTheBoardReadsThem_data();
+    void linkRowsAsTheBoardReadsThem();
 };
 
 void TestBoardReads::readsTheBoard_data() {
@@ -166,6 +168,54 @@ void TestBoardReads::anEmptyWindowAsksForNoLink() {
         QVERIFY(none.isEmpty());
         QCOMPARE(f.service.requestCount(linkTable(kind)), 0);
     }
+}
+
+void TestBoardReads::linkRowsAsTheBoardReadsThem_data() {
+    QTest::addColumn<BoardKind>("kind");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value"); // JSON
+    QTest::addColumn<Pairs>("links");
+    // A board places a link by its ids and shows none of its stamps: a stamp it cannot read does not keep the board
+    // from its bookings, online or from the cache. A link without its booked record is no booking: the answer is
+    // refused, and the empty cache answers in its place.
+    const Pairs vehicleLinks{{100, 1}, {101, 1}, {102, 2}, {104, 1}};
+    const Pairs operatorLinks{{100, 11}, {102, 12}, {104, 11}};
+    QTest::newRow("vehicles, an unreadable creation date") << BoardKind::vehicle << "LK02_CREATION_DATE"
+                                                           << R"("not a date")" << vehicleLinks;
+    QTest::newRow("operators, an unreadable change date") << BoardKind::employee << "LK01_CHANGE_DATE"
+                                                          << R"("2025-02-31 25:00:00")" << operatorLinks;
+    QTest::newRow("vehicles, no booked vehicle") << BoardKind::vehicle << "LK02_ID_VE01"
+                                                 << "null" << Pairs{};
+    QTest::newRow("operators, no booked operator") << BoardKind::employee << "LK01_ID_EM01"
+                                                   << "null" << Pairs{};
+}
+
+void TestBoardReads::linkRowsAsTheBoardReadsThem() {
+    QFETCH(BoardKind, kind);
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(Pairs, links);
+    nlohmann::ordered_json data = seed();
+    const std::string table = kind == BoardKind::vehicle ? "LK02" : "LK01";
+    bool changed = false;
+    for (nlohmann::ordered_json& row : data[table])
+        if (row[table + "_ID_EN01"] == 100) {
+            row[column.toStdString()] = nlohmann::ordered_json::parse(value.toStdString());
+            changed = true;
+        }
+    QVERIFY(changed);
+    RepositoryFixture f(data);
+    const Repositories repos(f.db);
+    BoardQuery query = windowQuery(QDate(2025, 3, 3), 59);
+    query.connectivity = &f.connectivity.service();
+    const BoardReads::WindowRead online = awaitTask(BoardReads::readWindow(kind, repos, query));
+    QVERIFY(online.links.ok());
+    QCOMPARE(pairsOf(*online.links.value), links);
+    QVERIFY(waitUntil([&] { return f.db.idle(); }));
+    f.goOffline();
+    const BoardReads::WindowRead offline = awaitTask(BoardReads::readWindow(kind, repos, query));
+    QVERIFY(offline.links.ok());
+    QCOMPARE(pairsOf(*offline.links.value), links);
 }
 
 QTEST_MAIN(TestBoardReads)
