@@ -11,6 +11,10 @@
 
 #include <string.h> // memmem
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Whether none of the eight bytes at at ends a text's plain run: no quote, backslash, control character or byte past
@@ -23,6 +27,28 @@ bool plainWord(const char* at) {
     const auto zeroByte = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
     const std::uint64_t controls = (word - ones * 0x20) & ~word & highs;
     return ((word & highs) | controls | zeroByte(word ^ (ones * '"')) | zeroByte(word ^ (ones * '\\'))) == 0;
+}
+
+// Where the plain run of a text that goes on at at ends: the first quote, backslash, control character or byte past
+// ASCII, or a point less than eight bytes before the end, from where the bytes are looked at one by one.
+const char* plainRunEnd(const char* at, const char* end) {
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - at >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        // As signed bytes, those past ASCII are below the space too.
+        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                           _mm_cmplt_epi8(bytes, space));
+        if (const int mask = _mm_movemask_epi8(stops))
+            return at + __builtin_ctz(unsigned(mask));
+        at += 16;
+    }
+#endif
+    while (end - at >= 8 && plainWord(at))
+        at += 8;
+    return at;
 }
 
 // A text's escapes undone; the text was checked when it was read.
@@ -103,21 +129,28 @@ bool AnswerRowReader::_object() {
     for (;;) {
         _space();
         AnswerRow::Member member;
-        bool escapedKey = false;
-        if (!_string(member.key, escapedKey) || escapedKey)
-            return false;
+        const std::size_t index = members.size();
+        // The key the row before had here, byte for byte between its quotes, is that key: it was read and checked
+        // there, so its bytes need no second look.
+        if (sameKeys && index < _previousKeys.size() && _repeats(_previousKeys[index])) {
+            member.key = std::string_view(_at + 1, _previousKeys[index].size());
+            _at += member.key.size() + 2;
+        } else {
+            bool escapedKey = false;
+            if (!_string(member.key, escapedKey) || escapedKey)
+                return false;
+            sameKeys = sameKeys && index < _previousKeys.size() && _previousKeys[index] == member.key;
+            if (!sameKeys)
+                for (const AnswerRow::Member& before : members)
+                    if (before.key == member.key)
+                        return false;
+        }
         _space();
         if (!_take(':'))
             return false;
         _space();
         if (_at == _end)
             return false;
-        const std::size_t index = members.size();
-        sameKeys = sameKeys && index < _previousKeys.size() && _previousKeys[index] == member.key;
-        if (!sameKeys)
-            for (const AnswerRow::Member& before : members)
-                if (before.key == member.key)
-                    return false;
         if (*_at == '"') {
             member.kind = AnswerRow::Kind::Text;
             if (!_string(member.text, member.escaped))
@@ -146,6 +179,12 @@ bool AnswerRowReader::_object() {
     return true;
 }
 
+bool AnswerRowReader::_repeats(std::string_view key) const {
+    const std::size_t size = key.size();
+    return std::size_t(_end - _at) >= size + 2 && _at[0] == '"' && _at[size + 1] == '"' &&
+           std::memcmp(_at + 1, key.data(), size) == 0;
+}
+
 // A text as the JSON library accepts it: no control character, well-formed UTF-8, known escapes, paired surrogates.
 bool AnswerRowReader::_string(std::string_view& text, bool& escaped) {
     if (!_take('"'))
@@ -154,8 +193,7 @@ bool AnswerRowReader::_string(std::string_view& text, bool& escaped) {
     escaped = false;
     for (;;) {
         for (;;) {
-            while (_end - _at >= 8 && plainWord(_at))
-                _at += 8;
+            _at = plainRunEnd(_at, _end);
             if (_at == _end || *_at == '"' || *_at == '\\')
                 break;
             const auto c = static_cast<unsigned char>(*_at);

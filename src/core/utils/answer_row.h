@@ -106,6 +106,8 @@ private:
     }
     bool _object();
     bool _string(std::string_view& text, bool& escaped);
+    // The text ahead is key, quotes and all.
+    bool _repeats(std::string_view key) const;
     bool _number(AnswerRow::Member& member);
     void _space() {
         while (_at != _end && (*_at == ' ' || *_at == '\n' || *_at == '\r' || *_at == '\t'))

@@ -83,6 +83,15 @@ void TestAnswerRows::sameRecordsOrNone_data() {
                R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_NOTE":"x"},{"EN01_NOTE":"y","EN01_ID_CM01":4,"EN01_ID":2},)"
                R"({"EN01_ID_CM01":4,"EN01_ID":3,"EN01_EXTRA":"kept out"}])")
         << true;
+    // Keys read off the row before's: a longer key that starts as the one there, a repeat once the row before's
+    // keys have all come again.
+    QTest::newRow("a key that starts as the row before's")
+        << QByteArray(
+               R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_NOTE":"x"},{"EN01_ID":2,"EN01_ID_CM01":4,"EN01_NOTES":"y"},)"
+               R"({"EN01_ID":3,"EN01_ID_CM01":4,"EN01_NOTE":"z"}])")
+        << true;
+    QTest::newRow("a repeat after the row before's keys")
+        << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4},{"EN01_ID":2,"EN01_ID_CM01":4,"EN01_ID":3}])") << false;
     QTest::newRow("numbers of other kinds")
         << QByteArray(R"([{"EN01_ID":1.9,"EN01_ID_CM01":-0,"EN01_ISDELETED":1.0,"EN01_ID_DUPLICA":2e1}])") << true;
     QTest::newRow("dates of every form, one escaped")
