@@ -92,6 +92,14 @@ void TestAnswerRows::sameRecordsOrNone_data() {
         << true;
     QTest::newRow("a repeat after the row before's keys")
         << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4},{"EN01_ID":2,"EN01_ID_CM01":4,"EN01_ID":3}])") << false;
+    // Texts that repeat down a column are made once and shared: never across columns, nor across places that hold
+    // another column in a later row.
+    QTest::newRow("repeated texts, columns swapped")
+        << QByteArray(R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_TITLE":"a","EN01_NOTE":"b"},)"
+                      R"({"EN01_ID":2,"EN01_ID_CM01":4,"EN01_TITLE":"a","EN01_NOTE":"b"},)"
+                      R"({"EN01_ID":3,"EN01_ID_CM01":4,"EN01_NOTE":"a","EN01_TITLE":"b"},)"
+                      R"({"EN01_ID":4,"EN01_ID_CM01":4,"EN01_TITLE":"b","EN01_NOTE":"ab"}])")
+        << true;
     QTest::newRow("numbers of other kinds")
         << QByteArray(R"([{"EN01_ID":1.9,"EN01_ID_CM01":-0,"EN01_ISDELETED":1.0,"EN01_ID_DUPLICA":2e1}])") << true;
     QTest::newRow("dates of every form, one escaped")
