@@ -445,12 +445,24 @@ qint64 CacheRowWriter::insertOrUpdate(const QString& table, const nlohmann::orde
     return qint64(sqlite3_last_insert_rowid(_handle));
 }
 
-qint64 CacheRowWriter::replaceRows(const QString& table, const QString& where, const QVariantList& arguments,
-                                   const nlohmann::ordered_json& given, const KeptColumn* kept) {
-    const std::string name = table.toStdString();
+namespace {
+
+// A snapshot's where text and its arguments, as one text of its digests.
+std::string scopeOf(const QString& where, const QVariantList& arguments) {
     std::string scope = where.toStdString();
     for (const QVariant& argument : arguments)
         scope += '\x1f' + std::to_string(argument.typeId()) + ':' + argument.toString().toStdString();
+    return scope;
+}
+
+// Marks the digest of an answer's bytes, kept apart from those of rows made otherwise.
+constexpr quint64 kAnswerBytes = 0x5a17c0de5a17c0deULL;
+
+} // namespace
+
+qint64 CacheRowWriter::replaceRows(const QString& table, const QString& where, const QVariantList& arguments,
+                                   const nlohmann::ordered_json& given, const KeptColumn* kept) {
+    const std::string scope = scopeOf(where, arguments);
     return _digestedWrite("BEGIN IMMEDIATE", [&] {
         nlohmann::ordered_json carried;
         if (kept) {
@@ -459,15 +471,40 @@ qint64 CacheRowWriter::replaceRows(const QString& table, const QString& where, c
         }
         const nlohmann::ordered_json& rows = kept ? carried : given;
         const quint64 answer = snapshotDigest(rows);
-        if (_digests.snapshotMatches(name, scope, answer))
+        if (_digests.snapshotMatches(table.toStdString(), scope, answer))
             return qint64(0);
-        qint64 changed = _delete(table, where, arguments);
-        _digests.dropTable(name);
-        if (!rows.empty())
-            changed += _upsert(table, rows);
-        _digests.rememberSnapshot(name, scope, answer);
-        return changed;
+        return _replace(table, where, arguments, rows, scope, answer);
     });
+}
+
+qint64 CacheRowWriter::replaceAnswer(const QString& table, const QString& where, const QVariantList& arguments,
+                                     const QByteArray& answer, const KeptColumn* kept) {
+    const std::string scope = scopeOf(where, arguments);
+    const quint64 digest = digestOf(std::string_view(answer.constData(), std::size_t(answer.size()))) ^ kAnswerBytes;
+    return _digestedWrite("BEGIN IMMEDIATE", [&] {
+        // The same bytes again, with nothing written in the table since: the file holds what they would write, the
+        // kept column's values included, since only a write could have changed them.
+        if (_digests.snapshotMatches(table.toStdString(), scope, digest))
+            return qint64(0);
+        nlohmann::ordered_json rows =
+            JsonText::parseOnThisThread(answer, QStringLiteral("righe non valide per ") + table + QStringLiteral(": "));
+        if (!rows.is_array())
+            throw DatabaseException(QStringLiteral("le righe per ") + table + QStringLiteral(" non sono una lista"));
+        if (kept)
+            _carryKept(table, *kept, rows);
+        return _replace(table, where, arguments, rows, scope, digest);
+    });
+}
+
+qint64 CacheRowWriter::_replace(const QString& table, const QString& where, const QVariantList& arguments,
+                                const nlohmann::ordered_json& rows, const std::string& scope, quint64 digest) {
+    const std::string name = table.toStdString();
+    qint64 changed = _delete(table, where, arguments);
+    _digests.dropTable(name);
+    if (!rows.empty())
+        changed += _upsert(table, rows);
+    _digests.rememberSnapshot(name, scope, digest);
+    return changed;
 }
 
 void CacheRowWriter::updateColumns(const QString& table, const QString& where, const QVariantList& arguments,

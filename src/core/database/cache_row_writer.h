@@ -45,6 +45,11 @@ public:
     // their place. The same rows again for the same where text and arguments leave the file as it is.
     qint64 replaceRows(const QString& table, const QString& where, const QVariantList& arguments,
                        const nlohmann::ordered_json& rows, const KeptColumn* kept = nullptr);
+    // The same for a list answer as the service sent it (a JSON list of objects), read here: the very bytes this
+    // connection last wrote for the same where text and arguments, with nothing written in the table since, are not
+    // even read.
+    qint64 replaceAnswer(const QString& table, const QString& where, const QVariantList& arguments,
+                         const QByteArray& answer, const KeptColumn* kept = nullptr);
     // Sets the given columns of the rows the where text matches, in one statement; columns the table lacks are left
     // out.
     void updateColumns(const QString& table, const QString& where, const QVariantList& arguments,
@@ -56,6 +61,9 @@ private:
     // A write with the digests kept true: checked against the file inside the transaction, where no other connection
     // can commit, and all dropped when the write fails halfway. fn gives how many rows its statements changed.
     qint64 _digestedWrite(const char* begin, const std::function<qint64()>& fn);
+    // The rows the where text matches replaced by rows, remembered as the snapshot of the scope under digest.
+    qint64 _replace(const QString& table, const QString& where, const QVariantList& arguments,
+                    const nlohmann::ordered_json& rows, const std::string& scope, quint64 digest);
     // A write that may change the table's rows in any way.
     void _anyWrite(const QString& table, const std::function<void()>& fn);
     qint64 _upsert(const QString& table, const nlohmann::ordered_json& rows);

@@ -426,6 +426,17 @@ void DatabaseHelper::replaceRowsLater(QString table, QString where, QVariantList
         std::move(failureLine));
 }
 
+void DatabaseHelper::replaceRowsLater(QString table, QString where, QVariantList arguments, QByteArray answer,
+                                      QString failureLine, std::optional<KeptColumn> kept) {
+    CacheWorker* worker = _worker.get(); // outlives its queue
+    _later(
+        [table, where, arguments, answer, worker, kept = std::move(kept)](sqlite3* handle) {
+            CacheRowWriter(handle, worker->digests())
+                .replaceAnswer(table, where, arguments, answer, kept ? &*kept : nullptr);
+        },
+        std::move(failureLine));
+}
+
 void DatabaseHelper::updateColumnsLater(QString table, QString where, QVariantList arguments,
                                         nlohmann::ordered_json changes, QString failureLine) {
     if (!changes.is_object()) {

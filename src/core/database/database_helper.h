@@ -114,6 +114,10 @@ public:
     void batchInsertLater(QString table, QByteArray answer, QString failureLine, QString doneLine = {});
     void replaceRowsLater(QString table, QString where, QVariantList arguments, nlohmann::ordered_json rows,
                           QString failureLine, std::optional<KeptColumn> kept = std::nullopt);
+    // The same for a list answer as the service sent it, read on the worker; the very bytes it last wrote for the
+    // same where text and arguments, with nothing written in the table since, write nothing.
+    void replaceRowsLater(QString table, QString where, QVariantList arguments, QByteArray answer, QString failureLine,
+                          std::optional<KeptColumn> kept = std::nullopt);
     // updateColumns and delete_ queued the same way, for the rows the where text matches.
     void updateColumnsLater(QString table, QString where, QVariantList arguments, nlohmann::ordered_json changes,
                             QString failureLine);

@@ -6,11 +6,14 @@ using RecordJson::Json;
 
 namespace {
 
-constexpr auto kEmployeeFields = std::tuple{
+// The columns in their order, the hash apart: the service's answers are read without it.
+constexpr auto kFieldsBeforePassword = std::tuple{
     RecordFields::Field{"EM01_ID", &Employee::id},
     RecordFields::Field{"EM01_ID_CM01", &Employee::companyId},
     RecordFields::Field{"EM01_MOBILE_PHONE", &Employee::mobilePhone},
-    RecordFields::Field{"EM01_PASSWORD", &Employee::password},
+};
+constexpr auto kPasswordField = std::tuple{RecordFields::Field{"EM01_PASSWORD", &Employee::password}};
+constexpr auto kFieldsAfterPassword = std::tuple{
     RecordFields::Field{"EM01_ISACTIVE", &Employee::isActive},
     RecordFields::Field{"EM01_ISADMIN", &Employee::isAdmin},
     RecordFields::Field{"EM01_SURNAME", &Employee::surname},
@@ -46,6 +49,8 @@ constexpr auto kEmployeeFields = std::tuple{
     RecordFields::Field{"EM01_ALERT_NEXT_MEDICAL", &Employee::alertNextMedical},
     RecordFields::Field{"EM01_ALERT_DAYS_BEF_MEDICAL", &Employee::alertDaysBeforeMedical},
 };
+constexpr auto kEmployeeFields = std::tuple_cat(kFieldsBeforePassword, kPasswordField, kFieldsAfterPassword);
+constexpr auto kFieldsWithoutPassword = std::tuple_cat(kFieldsBeforePassword, kFieldsAfterPassword);
 
 } // namespace
 
@@ -59,6 +64,10 @@ Employee Employee::fromRow(const CacheRecordRow& row) {
 
 Employee Employee::fromRow(const AnswerRow& row) {
     return RecordFields::fromRow<Employee>(row, kEmployeeFields);
+}
+
+Employee Employee::fromRowWithoutPassword(const AnswerRow& row) {
+    return RecordFields::fromRow<Employee>(row, kFieldsWithoutPassword);
 }
 
 Json Employee::toJson() const {

@@ -63,6 +63,8 @@ struct Employee : EmployeeChanges, RecordStamp {
     // The same record straight from a cache row's columns, or from an object of a list answer read in place.
     static Employee fromRow(const CacheRecordRow& row);
     static Employee fromRow(const AnswerRow& row);
+    // The same without the hash, which stays none whatever the row holds under its column.
+    static Employee fromRowWithoutPassword(const AnswerRow& row);
     nlohmann::ordered_json toJson() const;
     Employee copyWith(const Changes& changes) const;
 

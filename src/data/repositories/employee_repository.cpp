@@ -34,11 +34,16 @@ Employee withoutPassword(Employee record) {
 }
 
 // An operator of the service's answer: the hash the service never sends is not read from it either.
-Employee answeredEmployee(nlohmann::ordered_json& row) {
-    if (row.is_object())
-        row.erase(kPassword);
-    return withoutPassword(Employee::fromJson(row));
-}
+struct AnsweredEmployee {
+    Employee record;
+    static AnsweredEmployee fromRow(const AnswerRow& row) { return {Employee::fromRowWithoutPassword(row)}; }
+    static AnsweredEmployee fromJson(const nlohmann::ordered_json& json) {
+        nlohmann::ordered_json row = json;
+        if (row.is_object())
+            row.erase(kPassword);
+        return {withoutPassword(Employee::fromJson(row))};
+    }
+};
 
 // An operator as the offline list gives it: without the local hash.
 Employee cachedEmployee(const nlohmann::ordered_json& row) {
@@ -143,19 +148,21 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_answeredEmployees(QString endp
     Settled<QByteArray> answered = co_await request;
     // Decoded and built off the UI thread while the links are still under way, its limit checked before the hashes
     // of operators missing from the answer are forgotten.
-    auto decoding = RepositoryHelper::decodedRecords<Employee>(answered, QStringLiteral("getEmployeesByCompany"),
-                                                               &answeredEmployee, true);
+    auto decoding =
+        RepositoryHelper::decodedRecordsInPlace<AnsweredEmployee>(answered, QStringLiteral("getEmployeesByCompany"));
     CalendarLinks::Owned owned = co_await linksRead;
-    RepositoryHelper::DecodedRecords<Employee> decoded = co_await decoding;
+    RepositoryHelper::DecodedRecords<AnsweredEmployee> decoded = co_await decoding;
     if (decoded.failure)
         std::rethrow_exception(decoded.failure);
-    Row rows = std::move(decoded.rows);
     if (owned.failure)
         RepositoryHelper::print(QStringLiteral("Errore nel recupero dei link calendari (LK03): ") +
                                 AppException::describe(owned.failure));
-    QList<Employee> records = std::move(decoded.records);
-    for (Employee& record : records)
+    QList<Employee> records;
+    records.reserve(decoded.records.size());
+    for (AnsweredEmployee& answer : decoded.records) {
+        Employee& record = records.emplace_back(std::move(answer.record));
         record.calendarIds = CalendarLinks::forList(owned.links.value(record.id), record.calendarId);
+    }
     // An operator of the company that the service no longer lists takes its local hash with its row.
     QString vanished = QStringLiteral("EM01_ID_CM01 = ? AND EM01_PASSWORD IS NOT NULL");
     QVariantList vanishedArguments{companyId};
@@ -167,7 +174,7 @@ QCoro::Task<QList<Employee>> EmployeeRepository::_answeredEmployees(QString endp
     // Queued in one transaction, in the order of the calls, with the local hashes carried over there: the board does
     // not wait for the cache, a read queued after this one sees these rows, and a disk that refuses them (or cannot
     // give the hashes) does not hide the answer.
-    _db->replaceRowsLater(kEmployeeResource, vanished, vanishedArguments, std::move(rows),
+    _db->replaceRowsLater(kEmployeeResource, vanished, vanishedArguments, *answered.value,
                           QStringLiteral("Errore caching getEmployeesByCompany: "), keptHash());
     co_return CalendarLinks::inCalendar(std::move(records), calendarId);
 }

@@ -35,7 +35,8 @@ public:
     WriterFile& operator=(const WriterFile&) = delete;
 
     // One step of a case: {"rows": [...]} through insertRows, {"replace": [...], "where": "..."} through
-    // replaceRows, {"delete": "where"} through deleteRows, {"sql": "..."} on this connection past the writer, and
+    // replaceRows, {"answer": [...], "where": "..."} through replaceAnswer (as the answer's text), {"delete": "where"}
+    // through deleteRows, {"sql": "..."} on this connection past the writer, and
     // {"other": "..."} on a connection of another program.
     void run(const QString& table, const Json& step) {
         CacheRowWriter writer(_handle, _digests);
@@ -43,6 +44,9 @@ public:
             writer.insertRows(table, step["rows"]);
         } else if (step.contains("replace")) {
             writer.replaceRows(table, QString::fromStdString(step["where"].get<std::string>()), {}, step["replace"]);
+        } else if (step.contains("answer")) {
+            writer.replaceAnswer(table, QString::fromStdString(step["where"].get<std::string>()), {},
+                                 QByteArray::fromStdString(step["answer"].dump()));
         } else if (step.contains("delete")) {
             writer.deleteRows(table, QString::fromStdString(step["delete"].get<std::string>()), {});
         } else if (step.contains("sql")) {
@@ -142,6 +146,20 @@ void TestCacheRowWriter::lastStepWritesWhatChanged_data() {
         << steps({R"({"replace": [{"ID": 1, "NAME": "a"}, {"ID": 2, "NAME": "b"}], "where": "ID > 0"})",
                   R"({"rows": [{"ID": 2, "NAME": "c"}]})",
                   R"({"replace": [{"ID": 1, "NAME": "a"}, {"ID": 2, "NAME": "b"}], "where": "ID > 0"})"})
+        << 3 << QString::fromStdString(both);
+    const std::string answer = R"({"answer": [{"ID": 1, "NAME": "a"}, {"ID": 2, "NAME": "b"}], "where": "ID > 0"})";
+    QTest::newRow("the same answer again writes nothing")
+        << "T" << steps({answer, answer}) << 0 << QString::fromStdString(both);
+    QTest::newRow("an answer again after a row of it was written")
+        << "T" << steps({answer, R"({"rows": [{"ID": 2, "NAME": "c"}]})", answer}) << 3 << QString::fromStdString(both);
+    QTest::newRow("an answer again after another program's write")
+        << "T" << steps({answer, R"({"other": "UPDATE T SET N = 1 WHERE ID = 1"})", answer}) << 3
+        << QString::fromStdString(both);
+    QTest::newRow("an answer again for another scope")
+        << "T" << steps({answer, R"({"answer": [{"ID": 1, "NAME": "a"}, {"ID": 2, "NAME": "b"}], "where": "ID > 1"})"})
+        << 3 << QString::fromStdString(both);
+    QTest::newRow("an answer after the same rows as a snapshot written again")
+        << "T" << steps({R"({"replace": [{"ID": 1, "NAME": "a"}, {"ID": 2, "NAME": "b"}], "where": "ID > 0"})", answer})
         << 3 << QString::fromStdString(both);
 }
 
