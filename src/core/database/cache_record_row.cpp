@@ -60,12 +60,13 @@ double CacheRecordRow::real(int column) const {
 }
 
 QString CacheRecordRow::text(int column) const {
+    std::string_view bytes(""); // an empty text, not a null one, as the engine gives no pointer for it
     if (_copies) {
-        const std::string_view bytes = *utf8(column);
-        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        bytes = *utf8(column);
+    } else if (const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_statement, column))) {
+        bytes = std::string_view(text, std::size_t(sqlite3_column_bytes(_statement, column)));
     }
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_statement, column));
-    return QString::fromUtf8(text ? text : "", sqlite3_column_bytes(_statement, column));
+    return _share.text(std::size_t(column), _names[std::size_t(column)], bytes);
 }
 
 std::optional<std::string_view> CacheRecordRow::utf8(int column) const {

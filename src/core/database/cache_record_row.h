@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/text_share.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -56,6 +58,7 @@ private:
     // Copied: the engine's own names go when it prepares the statement again (a schema change under it).
     std::vector<std::string> _names;
     mutable int _next = 0;
+    mutable TextShare _share; // texts that repeat down a column, made once
 };
 
 // Rows of a statement copied as they stood, so that they are made into records after it has moved on (and on other

@@ -108,40 +108,6 @@ QString AnswerRow::text(int column) const {
     return QString::fromUtf8(member.text.data(), qsizetype(member.text.size()));
 }
 
-namespace {
-// Longer texts (an address, a note) seldom repeat exactly and cost more to compare than to make.
-constexpr std::size_t kLongestShared = 48;
-// The texts kept per column, and the first rows that tell whether a column's texts repeat: at least one in four.
-constexpr std::size_t kSharedPerColumn = 256;
-constexpr int kTrialRows = 64;
-} // namespace
-
-QString AnswerTextShare::text(std::size_t column, std::string_view key, std::string_view bytes) {
-    const auto made = [bytes] { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); };
-    if (bytes.size() > kLongestShared)
-        return made();
-    if (column >= _columns.size())
-        _columns.resize(column + 1);
-    Column& shared = _columns[column];
-    if (shared.key != key) // another column in this place: what was learnt of the one before does not hold
-        shared = Column{key, {}};
-    if (shared.off)
-        return made();
-    ++shared.looked;
-    if (const auto found = shared.seen.find(bytes); found != shared.seen.end()) {
-        ++shared.found;
-        return found->second;
-    }
-    QString text = made();
-    if (shared.looked >= kTrialRows && shared.found * 4 < shared.looked) {
-        shared.off = true;
-        shared.seen = {};
-    } else if (shared.seen.size() < kSharedPerColumn) {
-        shared.seen.emplace(bytes, text);
-    }
-    return text;
-}
-
 std::optional<std::string_view> AnswerRow::utf8(int column) const {
     const Member& member = _members[std::size_t(column)];
     if (member.escaped)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/cache_record_row.h"
+#include "core/utils/text_share.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,27 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
-
-// Texts that repeat down a column of a list answer (a client's name, a colour, a fixed note) made once per read and
-// shared by the rows after, as equal QStrings share their data. A column's first rows tell whether its texts repeat
-// enough to be worth looking up; one whose texts differ row after row is left alone after them.
-class AnswerTextShare {
-public:
-    // The text of those bytes (plain, with no escape) under key, in the row's column-th place.
-    QString text(std::size_t column, std::string_view key, std::string_view bytes);
-
-private:
-    struct Column {
-        std::string_view key;
-        std::unordered_map<std::string_view, QString> seen;
-        int looked = 0;
-        int found = 0;
-        bool off = false;
-    };
-    std::vector<Column> _columns;
-};
 
 // One object of a list answer, read in place: its keys and values point into the answer's bytes, and a text is
 // made a QString only when a record asks for it. It answers as a cache row does (CacheRecordRow), with the kinds
@@ -62,7 +43,7 @@ private:
     };
     std::vector<Member> _members;
     mutable int _next = 0;
-    AnswerTextShare* _share = nullptr; // the reader's, when it shares texts
+    TextShare* _share = nullptr; // the reader's, when it shares texts
 };
 
 // Lists of flat objects, the form of every list the service answers: each object's members are texts, numbers and
@@ -145,7 +126,7 @@ private:
 
     const char* _at;
     const char* _end;
-    AnswerTextShare _share;
+    TextShare _share;
     AnswerRow _row;
     std::vector<std::string_view> _previousKeys;
     std::string _escape; // where an escape is checked
