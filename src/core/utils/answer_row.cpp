@@ -103,9 +103,7 @@ QString AnswerRow::text(int column) const {
     const Member& member = _members[std::size_t(column)];
     if (member.escaped)
         return QString::fromStdString(unescaped(member.text));
-    if (_share)
-        return _share->text(std::size_t(column), member.key, member.text);
-    return QString::fromUtf8(member.text.data(), qsizetype(member.text.size()));
+    return _share.text(std::size_t(column), member.key, member.text);
 }
 
 std::optional<std::string_view> AnswerRow::utf8(int column) const {

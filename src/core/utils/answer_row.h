@@ -43,7 +43,7 @@ private:
     };
     std::vector<Member> _members;
     mutable int _next = 0;
-    TextShare* _share = nullptr; // the reader's, when it shares texts
+    mutable TextShare _share; // texts that repeat down a column, made once per read
 };
 
 // Lists of flat objects, the form of every list the service answers: each object's members are texts, numbers and
@@ -67,9 +67,7 @@ std::optional<QList<int>> integers(const QByteArray& bytes, std::string_view key
 
 class AnswerRowReader {
 public:
-    AnswerRowReader(const char* begin, const char* end) : _at(begin), _end(end) { _row._share = &_share; }
-    AnswerRowReader(const AnswerRowReader&) = delete;
-    AnswerRowReader& operator=(const AnswerRowReader&) = delete;
+    AnswerRowReader(const char* begin, const char* end) : _at(begin), _end(end) {}
 
     // '[' items ']' and nothing else but space.
     template <class Take> bool list(Take& take) {
@@ -126,7 +124,6 @@ private:
 
     const char* _at;
     const char* _end;
-    TextShare _share;
     AnswerRow _row;
     std::vector<std::string_view> _previousKeys;
     std::string _escape; // where an escape is checked

@@ -113,11 +113,8 @@ template <class Link> nlohmann::ordered_json EngagementLink<Link>::toJson() cons
 }
 
 template <class Link> LinkBooking<Link> LinkBooking<Link>::fromJson(const nlohmann::ordered_json& json) {
-    const auto& k = EngagementLink<Link>::keys();
     RecordJson::requireObject(json, Link::record);
-    RecordJson::readInt(json, k.id.c_str());
-    RecordJson::readInt(json, k.company.c_str());
-    return LinkBooking{RecordJson::readInt(json, k.engagement.c_str()), RecordJson::readInt(json, k.booked.c_str())};
+    return fromColumns(json);
 }
 
 template <class Link> template <class Row> LinkBooking<Link> LinkBooking<Link>::fromColumns(const Row& row) {
