@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
+#include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <coroutine>
 #include <utility>
@@ -39,6 +41,38 @@ private:
     bool _completed = false;
     QVariant _result;
     std::coroutine_handle<> _waiting;
+};
+
+// Keeps the window from painting while a page waits for its first look, and lets it paint, whole, once the look is
+// there, the wait is over or the page left the stack, whichever comes first. What the window system asks to be
+// painted meanwhile (a popup closed over it) is painted still.
+class Navigator::LookHold : public QObject {
+public:
+    LookHold(QWidget* window, Page* page, std::chrono::milliseconds upTo, Navigator* navigator)
+        : QObject(navigator), _window(window), _page(page), _navigator(navigator) {
+        window->setUpdatesEnabled(false);
+        connect(page, &Page::firstLookReady, this, &LookHold::release);
+        QTimer::singleShot(upTo, this, &LookHold::release);
+    }
+
+    bool holds(const Page* page) const { return _page == page; }
+
+    void release() {
+        if (_navigator->_hold == this)
+            _navigator->_hold = nullptr;
+        if (QWidget* window = std::exchange(_window, nullptr)) {
+            window->setUpdatesEnabled(true);
+            // The window's own paint request may have come while it was held and left its region waiting; a new one
+            // paints it, with the page whole.
+            QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+        }
+        deleteLater();
+    }
+
+private:
+    QPointer<QWidget> _window;
+    QPointer<Page> _page;
+    Navigator* _navigator;
 };
 
 namespace {
@@ -102,6 +136,8 @@ QCoro::Task<QVariant> Navigator::push(Page* page, QString name) {
 }
 
 void Navigator::_remove(Route route, const QVariant& result) {
+    if (_hold && _hold->holds(route.page))
+        _hold->release();
     if (route.page) {
         disconnect(route.page, &QObject::destroyed, this, nullptr);
         _stack->removeWidget(route.page);
@@ -219,6 +255,12 @@ void Navigator::clear() {
 
 void Navigator::_showTop() {
     if (Page* top = currentPage()) {
+        // A page that waits for its first look keeps the page before on screen until it has it; one hold at a time,
+        // and none in a window not on screen.
+        QWidget* window = _stack->window();
+        const std::chrono::milliseconds wait = top->takeFirstLookWait();
+        if (wait > std::chrono::milliseconds(0) && !_hold && window->isVisible() && window->updatesEnabled())
+            _hold = new LookHold(window, top, wait, this);
         _stack->setCurrentWidget(top);
         top->show();
     }

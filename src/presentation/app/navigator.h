@@ -69,6 +69,7 @@ protected:
 
 private:
     class Completion;
+    class LookHold;
     struct Route {
         QPointer<Page> page;
         QString name;
@@ -95,4 +96,6 @@ private:
     QList<Delivery> _pending;
     // Pages that left the stack and wait for their deletion.
     QList<QPointer<Page>> _leaving;
+    // The window's paint held for the page on top while it waits for its first look.
+    LookHold* _hold = nullptr;
 };

@@ -7,6 +7,8 @@
 
 #include <QDebug>
 
+#include <utility>
+
 Page::Page(AppContext& context, QWidget* parent)
     : QWidget(parent), _context(&context), _session(context.sessionMark()) {
     setAutoFillBackground(true);
@@ -99,3 +101,15 @@ void Page::showEvent(QShowEvent* event) {
 }
 
 void Page::uncovered() {}
+
+std::chrono::milliseconds Page::takeFirstLookWait() {
+    const std::chrono::milliseconds wait = _firstLook ? std::chrono::milliseconds(0) : _lookWait;
+    _lookWait = std::chrono::milliseconds(0);
+    return wait;
+}
+
+void Page::firstLookDone() {
+    if (std::exchange(_firstLook, true))
+        return;
+    emit firstLookReady();
+}

@@ -138,6 +138,12 @@ public:
     // now. A page whose own back action is hidden for a while (a save runs) says no meanwhile.
     virtual bool acceptsBack() const { return true; }
 
+    // A page whose look comes from a read it starts when made may have the window keep showing what it showed
+    // before while that read runs, at most this long: the page is then painted once, whole, instead of empty first
+    // and full a moment later. Answered once (the navigator asks when it first shows the page); zero for a page that
+    // does not wait (the default) or that has its look already.
+    std::chrono::milliseconds takeFirstLookWait();
+
     // True while the page exists and the session it was made in stands; take it before the first co_await. The
     // sections, sheets and dialogs of a page that await on its behalf take the page's.
     SessionGuard<Page> guard() { return SessionGuard<Page>(this, _session); }
@@ -145,11 +151,17 @@ public:
 signals:
     // Emitted after uncovered().
     void routeUncovered();
+    // The page has its first look: the read it waited for ended, well or not (see takeFirstLookWait()).
+    void firstLookReady();
     // A task given to run() ended (also by failure).
     void taskFinished();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // For a page whose first look comes from its first read (see takeFirstLookWait()): called when made, and
+    // firstLookDone() once that read ended.
+    void waitForFirstLook(std::chrono::milliseconds upTo) { _lookWait = upTo; }
+    void firstLookDone();
 
 private:
     template <class T, class OnValue, class OnFailure>
@@ -190,4 +202,6 @@ private:
     int _running = 0;
     // Asked to hear uncovered() before any window existed: subscribe once shown in one.
     bool _subscribeWhenShown = false;
+    std::chrono::milliseconds _lookWait{0};
+    bool _firstLook = false;
 };

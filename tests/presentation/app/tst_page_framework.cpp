@@ -58,6 +58,21 @@ public:
     explicit OtherPage(AppContext& context) : Page(context) {}
 };
 
+// A page that waits for its first look, told by the test when it has it; it counts its paints.
+class LookPage : public Page {
+    Q_OBJECT
+public:
+    LookPage(AppContext& context, std::chrono::milliseconds wait) : Page(context) { waitForFirstLook(wait); }
+    void lookDone() { firstLookDone(); }
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        ++paints;
+        Page::paintEvent(event);
+    }
+};
+
 // Kept outside the test's stack frame: a coroutine's result must outlive the suspension.
 struct FrameworkPushOutcome {
     bool done = false;
@@ -145,6 +160,8 @@ private slots:
     void pushCompletesWithTheResultOfPop();
     void closeTakesOnlyThePagesOwnRoute();
     void replaceAllLeavesOnlyTheNewPage();
+    void aPageWaitingForItsLookHoldsTheWindowsPaint_data();
+    void aPageWaitingForItsLookHoldsTheWindowsPaint();
     void pushesStillWaitingEndWhenTheNavigatorGoes_data();
     void pushesStillWaitingEndWhenTheNavigatorGoes();
     void dialogGoneUnansweredEndsItsAwait_data();
@@ -240,6 +257,62 @@ void TestPageFramework::replaceAllLeavesOnlyTheNewPage() {
     auto* other = new OtherPage(*t.context);
     t.navigator().replace(other);
     QCOMPARE(t.navigator().pages(), QList<Page*>{other});
+}
+
+void TestPageFramework::aPageWaitingForItsLookHoldsTheWindowsPaint_data() {
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("its look comes") << 60000 << "look";
+    QTest::newRow("its wait is over") << 150 << "time";
+    QTest::newRow("it is replaced while it waits") << 60000 << "replaced";
+    QTest::newRow("it is popped while it waits") << 60000 << "popped";
+    QTest::newRow("its look came before it was shown") << 60000 << "early";
+    QTest::newRow("it does not wait") << 0 << "none";
+}
+
+// The page before stays on screen while the new one waits, and the window paints again, the page whole, as soon as
+// the look is there, the wait is over or the page left: a hold never outlives what it waits for.
+void TestPageFramework::aPageWaitingForItsLookHoldsTheWindowsPaint() {
+    QFETCH(int, waitMs);
+    QFETCH(QString, ending);
+    PageTestContext t;
+    t.show(new ProbePage(*t.context));
+    QWidget* window = t.window.get();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QPointer<LookPage> page = new LookPage(*t.context, std::chrono::milliseconds(waitMs));
+    if (ending == "early")
+        page->lookDone();
+    FrameworkPushOutcome pushed;
+    auto task = frameworkPushInto(&t.navigator(), page, &pushed);
+    const bool holds = ending != "none" && ending != "early";
+    QCOMPARE(window->updatesEnabled(), !holds);
+    if (holds) {
+        QTest::qWait(50);
+        QCOMPARE(page->paints, 0);
+        QVERIFY(!window->updatesEnabled());
+    }
+    if (ending == "look")
+        page->lookDone();
+    else if (ending == "replaced")
+        t.navigator().replace(new LookPage(*t.context, std::chrono::milliseconds(0)));
+    else if (ending == "popped")
+        t.navigator().pop();
+    QTRY_VERIFY_WITH_TIMEOUT(window->updatesEnabled(), 5000);
+    if (ending == "replaced" || ending == "popped") {
+        QTRY_VERIFY_WITH_TIMEOUT(page.isNull(), 5000);
+        // What is on top now is painted.
+        auto* top = qobject_cast<LookPage*>(t.currentPage());
+        if (top)
+            QTRY_VERIFY_WITH_TIMEOUT(top->paints > 0, 5000);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(page->paints > 0, 5000);
+        // Shown again later (a page over it popped), it does not wait again.
+        FrameworkPushOutcome over;
+        auto overTask = frameworkPushInto(&t.navigator(), new OtherPage(*t.context), &over);
+        t.navigator().pop();
+        QVERIFY(window->updatesEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(over.done, 5000);
+    }
 }
 
 void TestPageFramework::pushesStillWaitingEndWhenTheNavigatorGoes_data() {

@@ -338,6 +338,7 @@ QCoro::Task<> BoardState::loadData() {
             break;
     }
     _isFetching = false;
+    emit loadEnded();
 }
 
 QCoro::Task<bool> BoardState::_runFullLoad(Request asked) {

@@ -152,6 +152,8 @@ signals:
     void companyNameLoaded(const QString& name);
     // The filter drawer should close.
     void closeEndDrawer();
+    // A load ended, with the board, its empty state or its error.
+    void loadEnded();
 
 private:
     friend struct BoardStateTestAccess;

@@ -28,6 +28,12 @@ PlanningBoardPage::PlanningBoardPage(AppContext& context, Employee employee, Boa
     : Page(context, parent), _employee(std::move(employee)) {
     const bool vehicle = kind == BoardKind::vehicle;
     _state = new BoardState(kind, context, _employee, this);
+    // The board's reads go out first, before its widgets are made: the service answers while the window makes,
+    // lays out and shows the page. The window keeps the page before on screen meanwhile, for a moment at most, and
+    // then paints this one with its board, instead of empty first.
+    _state->initState();
+    waitForFirstLook(std::chrono::milliseconds(250));
+    connect(_state, &BoardState::loadEnded, this, &PlanningBoardPage::firstLookDone);
     _view = new BoardView(_state);
     _scaffold =
         new MainScaffold(context, _employee, _view,
@@ -67,9 +73,6 @@ PlanningBoardPage::PlanningBoardPage(AppContext& context, Employee employee, Boa
 
     subscribeToRouteObserver();
     _updateAction();
-    // The board's reads go out as soon as the page is made, not once it has shown: the service answers while the
-    // window puts the page on screen and paints it empty.
-    _state->initState();
 }
 
 PlanningBoardPage::~PlanningBoardPage() {

@@ -12,6 +12,7 @@
 #include "support/page_test_context.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -64,6 +65,8 @@ private slots:
     void tapOpensEditorAndReloadsOnReturn();
     void emptyCalendarNotice();
     void failedLoadShowsTheTextInTheBody();
+    void aBoardHoldsTheWindowUntilItsFirstLoadEnds_data();
+    void aBoardHoldsTheWindowUntilItsFirstLoadEnds();
     void narrowFrameOffersNewEngagement();
     void overnightEngagementDays_data();
     void overnightEngagementDays();
@@ -140,6 +143,37 @@ void TestBoardPages::failedLoadShowsTheTextInTheBody() {
     QVERIFY(board->view()->errorLabel()->isVisible());
     QVERIFY(!board->view()->grid()->isVisible());
     QVERIFY(board->view()->errorLabel()->text().startsWith("Errore nel caricamento dei dati: Exception: "));
+}
+
+void TestBoardPages::aBoardHoldsTheWindowUntilItsFirstLoadEnds_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("the board") << "loaded";
+    QTest::newRow("the error") << "failed";
+    QTest::newRow("no vehicles") << "empty";
+}
+
+// Opened over a page on screen, a board keeps that page there while its first load runs, and has its look, ready to be
+// painted whole, however the load ends.
+void TestBoardPages::aBoardHoldsTheWindowUntilItsFirstLoadEnds() {
+    QFETCH(QString, ending);
+    PageTestContext t(pageSeed());
+    showBoard(t, true);
+    QVERIFY(QTest::qWaitForWindowExposed(t.window.get()));
+    if (ending == "failed")
+        t.service.faults().failWith("CM03_HOLIDAYS", 500);
+    else if (ending == "empty")
+        t.prefs.setInt("vehicle_calendar_selectedCalendarId_7_1", 9);
+    auto* board = qobject_cast<PlanningBoardPage*>(PageFactory::vehicleCalendarPage(*t.context, boardUser()));
+    QVERIFY(board);
+    QSignalSpy ready(board, &Page::firstLookReady);
+    t.navigator().replaceAll(board);
+    QVERIFY(!t.window->updatesEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 30000);
+    QVERIFY(t.window->updatesEnabled());
+    QVERIFY(!board->state()->isLoading());
+    QCOMPARE(board->view()->grid()->isVisible(), ending != "failed");
+    QCOMPARE(board->view()->errorLabel()->isVisible(), ending == "failed");
+    QCOMPARE(board->state()->resources().isEmpty(), ending != "loaded");
 }
 
 void TestBoardPages::narrowFrameOffersNewEngagement() {
