@@ -5,7 +5,6 @@
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPropertyAnimation>
 
@@ -18,10 +17,7 @@ BoardPagingButton::BoardPagingButton(IconData icon, const QString& tooltip, QWid
     setFocusPolicy(Qt::TabFocus);
     _loader = new NeumorphicCircularLoader(24, this);
     _loader->hide();
-    _effect = new QGraphicsOpacityEffect(this);
-    _effect->setOpacity(1.0);
-    setGraphicsEffect(_effect);
-    _fade = new QPropertyAnimation(_effect, "opacity", this);
+    _fade = new QPropertyAnimation(this, "opacity", this);
     _fade->setDuration(200);
 }
 
@@ -30,7 +26,7 @@ void BoardPagingButton::setBusy(bool busy) {
         return;
     _busy = busy;
     setEnabled(!busy);
-    _loader->setVisible(busy);
+    _loader->setVisible(busy && _opacity > 0);
     _loader->move((width() - _loader->sizeHint().width()) / 2, (height() - _loader->sizeHint().height()) / 2);
     update();
 }
@@ -45,10 +41,10 @@ void BoardPagingButton::setShown(bool shown) {
 void BoardPagingButton::_fadeTo(double opacity) {
     _fade->stop();
     if (!NeumorphicAnimations::enabled()) {
-        _effect->setOpacity(opacity);
+        _setOpacity(opacity);
         return;
     }
-    _fade->setStartValue(_effect->opacity());
+    _fade->setStartValue(_opacity);
     _fade->setEndValue(opacity);
     _fade->start();
 }
@@ -63,12 +59,19 @@ void BoardPagingButton::focusOutEvent(QFocusEvent* event) {
     _fadeTo(_shown ? 1.0 : 0.0);
 }
 
-double BoardPagingButton::opacity() const {
-    return _effect->opacity();
+void BoardPagingButton::_setOpacity(double opacity) {
+    if (_opacity == opacity)
+        return;
+    _opacity = opacity;
+    _loader->setVisible(_busy && _opacity > 0);
+    update();
 }
 
 void BoardPagingButton::paintEvent(QPaintEvent*) {
+    if (_opacity <= 0)
+        return;
     QPainter p(this);
+    p.setOpacity(_opacity);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 40));

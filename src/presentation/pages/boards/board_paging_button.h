@@ -5,7 +5,6 @@
 #include <QAbstractButton>
 
 class NeumorphicCircularLoader;
-class QGraphicsOpacityEffect;
 class QPropertyAnimation;
 
 // A round floating button in the accent colour with a white arrow, or a small busy ring while its step runs. It
@@ -13,6 +12,7 @@ class QPropertyAnimation;
 // its focus ring.
 class BoardPagingButton : public QAbstractButton {
     Q_OBJECT
+    Q_PROPERTY(double opacity READ opacity WRITE _setOpacity)
 public:
     BoardPagingButton(IconData icon, const QString& tooltip, QWidget* parent = nullptr);
 
@@ -20,7 +20,7 @@ public:
     bool isBusy() const { return _busy; }
     // Fully opaque or fully transparent, fading over 200 ms.
     void setShown(bool shown);
-    double opacity() const;
+    double opacity() const { return _opacity; }
     QSize sizeHint() const override { return {56, 56}; }
 
 protected:
@@ -31,11 +31,13 @@ protected:
 private:
     // Fades to the opacity it has now: full while shown or focused.
     void _fadeTo(double opacity);
+    // Painted with it: a fading button costs its own paint, not a picture of it drawn again.
+    void _setOpacity(double opacity);
 
     IconData _icon;
     bool _busy = false;
     bool _shown = true;
     NeumorphicCircularLoader* _loader;
-    QGraphicsOpacityEffect* _effect;
+    double _opacity = 1.0;
     QPropertyAnimation* _fade;
 };

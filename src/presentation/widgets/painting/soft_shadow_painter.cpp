@@ -122,18 +122,10 @@ QPointF lightDirection(SoftShadowStyle::LightSource source) {
 }
 
 QString cacheKey(const QSizeF& size, const SoftShadowStyle& s, const QColor& light, const QColor& dark) {
-    return QStringLiteral("soft:%1x%2:%3:%4:%5:%6:%7:%8:%9:%10:%11")
-        .arg(size.width())
-        .arg(size.height())
-        .arg(s.depth)
-        .arg(int(s.shape))
-        .arg(s.radius)
-        .arg(int(s.lightSource))
-        .arg(light.rgba())
-        .arg(dark.rgba())
-        .arg(s.intensity)
-        .arg(s.color.rgba())
-        .arg(int(s.surface));
+    // Built in one pass: every soft panel asks for its key at each paint.
+    return QString::asprintf("soft:%gx%g:%g:%d:%g:%d:%u:%u:%g:%u:%d", size.width(), size.height(), s.depth,
+                             int(s.shape), s.radius, int(s.lightSource), light.rgba(), dark.rgba(), s.intensity,
+                             s.color.rgba(), int(s.surface));
 }
 
 // Raised: both shadows and the surface, in an image that extends `extent` beyond the surface on every side.

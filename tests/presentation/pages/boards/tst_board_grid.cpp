@@ -3,6 +3,7 @@
 
 #include "presentation/app/notices.h"
 #include "presentation/pages/boards/board_grid.h"
+#include "presentation/pages/boards/board_paging_button.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
 
 #include <QApplication>
@@ -97,6 +98,8 @@ private slots:
     void longOperatorNameStaysInItsHeader();
     void titleKeepsClearOfTheTimeBadge_data();
     void titleKeepsClearOfTheTimeBadge();
+    void pagingButtonFadesWhereItsEndIsFar_data();
+    void pagingButtonFadesWhereItsEndIsFar();
 };
 
 void TestBoardGrid::resizeDragStopsAtMinimumAndSaves() {
@@ -519,4 +522,49 @@ void TestBoardGrid::titleKeepsClearOfTheTimeBadge() {
             QCOMPARE(image.pixel(x, y), fill);
     }
     QVERIFY(ink > 20);
+}
+
+void TestBoardGrid::pagingButtonFadesWhereItsEndIsFar_data() {
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("shown") << true << false;
+    QTest::newRow("faded out") << false << false;
+    QTest::newRow("shown, its step running") << true << true;
+    QTest::newRow("faded out, its step running") << false << true;
+}
+
+// Faded out, the button keeps its place but paints nothing over the board, not even its busy ring; shown, it is the
+// accent-coloured disc, under its busy ring while its step runs.
+void TestBoardGrid::pagingButtonFadesWhereItsEndIsFar() {
+    QFETCH(bool, shown);
+    QFETCH(bool, busy);
+    QWidget host;
+    host.resize(80, 80);
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    host.setPalette(palette);
+    host.setAutoFillBackground(true);
+    auto* button = new BoardPagingButton(Icons::arrow_downward, QStringLiteral("Carica altri giorni"), &host);
+    button->move(10, 10);
+    host.show();
+    button->setBusy(busy);
+    button->setShown(shown);
+    QCOMPARE(button->opacity(), shown ? 1.0 : 0.0);
+    QVERIFY(button->isVisible());
+    const QImage image = host.grab().toImage();
+    // Inside the disc, above its arrow or ring.
+    const QColor inside = image.pixelColor(10 + 28, 10 + 5);
+    if (shown && !busy) {
+        const QColor accent = NeumorphicConstants::accentColor;
+        QVERIFY2(qAbs(inside.red() - accent.red()) <= 2 && qAbs(inside.green() - accent.green()) <= 2 &&
+                     qAbs(inside.blue() - accent.blue()) <= 2,
+                 qPrintable(inside.name()));
+    } else if (shown) {
+        QVERIFY2(inside != QColor(Qt::white), qPrintable(inside.name()));
+    } else {
+        QCOMPARE(inside, QColor(Qt::white));
+    }
+    const QList<QWidget*> rings = button->findChildren<QWidget*>();
+    QCOMPARE(rings.size(), 1);
+    QCOMPARE(rings.first()->isVisible(), busy && shown);
 }
