@@ -5,7 +5,9 @@
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace {
 // Room between the surface's edge and the label; a compact button gives its label nearly all of its width.
@@ -82,6 +84,26 @@ void HoverToolbarButton::leaveEvent(QEvent* event) {
     _isHovered = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void HoverToolbarButton::mouseReleaseEvent(QMouseEvent* event) {
+    // As a plain button's release, but the raised look comes back in the window's next paint rather than in a paint
+    // of its own before the click is handled: the page the click opens is on its way meanwhile.
+    if (event->button() != Qt::LeftButton || !isDown() || isCheckable()) {
+        QAbstractButton::mouseReleaseEvent(event);
+        return;
+    }
+    const bool inside = hitButton(event->position().toPoint());
+    setDown(false);
+    if (!inside) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QPointer<HoverToolbarButton> self(this);
+    emit released();
+    if (self)
+        emit clicked(false);
 }
 
 void HoverToolbarButton::paintEvent(QPaintEvent*) {

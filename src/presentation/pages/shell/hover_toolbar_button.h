@@ -41,6 +41,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     // Left and Right go along the bar's entries and stop at its ends; Down opens a group.
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 

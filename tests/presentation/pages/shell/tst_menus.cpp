@@ -286,6 +286,38 @@ private slots:
         QCOMPARE(changes.count(), 1);
     }
 
+    void barButtonClicksOnItsOwnRelease_data() {
+        QTest::addColumn<QString>("release");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("released on it") << "inside" << 1;
+        QTest::newRow("dragged off and released") << "outside" << 0;
+        QTest::newRow("another button released") << "right" << 0;
+    }
+
+    // A bar button clicks once, on the release of the press it had, and stands raised again after it.
+    void barButtonClicksOnItsOwnRelease() {
+        QFETCH(QString, release);
+        QFETCH(int, clicks);
+        MenuEntry entry;
+        entry.label = QStringLiteral("Dashboard");
+        entry.icon = Icons::dashboard;
+        HoverToolbarButton button(entry);
+        button.resize(80, 58);
+        button.show();
+        QSignalSpy clicked(&button, &QAbstractButton::clicked);
+        QSignalSpy released(&button, &QAbstractButton::released);
+        QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(40, 29));
+        QVERIFY(button.isDown());
+        if (release == "right")
+            QTest::mouseRelease(&button, Qt::RightButton, {}, QPoint(40, 29));
+        else
+            QTest::mouseRelease(&button, Qt::LeftButton, {}, release == "inside" ? QPoint(40, 29) : QPoint(200, 29));
+        QCOMPARE(clicked.count(), clicks);
+        QCOMPARE(released.count(), clicks);
+        if (release != "right")
+            QVERIFY(!button.isDown());
+    }
+
     void currentPageIsMarkedAndItsTapDoesNothing() {
         PageTestContext t(seed());
         const Employee admin = operatorOf(2, true);
