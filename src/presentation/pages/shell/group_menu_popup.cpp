@@ -3,6 +3,7 @@
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/pages/shell/top_menu_bar.h"
 #include "presentation/widgets/controls/accessible_control.h"
+#include "presentation/widgets/controls/release_click.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QAbstractButton>
@@ -39,6 +40,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (!Accessibility::moveFocusInList(this, event, Qt::Vertical))
             QAbstractButton::keyPressEvent(event);
+    }
+    // The choice is on its way before the item paints itself released.
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (!takeReleaseClick(*this, *event))
+            QAbstractButton::mouseReleaseEvent(event);
     }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);

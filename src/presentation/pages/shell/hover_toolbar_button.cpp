@@ -2,12 +2,11 @@
 
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/pages/shell/top_menu_bar.h"
+#include "presentation/widgets/controls/release_click.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 
 namespace {
 // Room between the surface's edge and the label; a compact button gives its label nearly all of its width.
@@ -87,23 +86,9 @@ void HoverToolbarButton::leaveEvent(QEvent* event) {
 }
 
 void HoverToolbarButton::mouseReleaseEvent(QMouseEvent* event) {
-    // As a plain button's release, but the raised look comes back in the window's next paint rather than in a paint
-    // of its own before the click is handled: the page the click opens is on its way meanwhile.
-    if (event->button() != Qt::LeftButton || !isDown() || isCheckable()) {
+    // The page the click opens is on its way before the button paints raised again.
+    if (!takeReleaseClick(*this, *event))
         QAbstractButton::mouseReleaseEvent(event);
-        return;
-    }
-    const bool inside = hitButton(event->position().toPoint());
-    setDown(false);
-    if (!inside) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    QPointer<HoverToolbarButton> self(this);
-    emit released();
-    if (self)
-        emit clicked(false);
 }
 
 void HoverToolbarButton::paintEvent(QPaintEvent*) {

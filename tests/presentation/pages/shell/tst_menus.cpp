@@ -5,6 +5,7 @@
 #include "presentation/pages/registers/company_page.h"
 #include "presentation/pages/registers/employee_edit_page.h"
 #include "presentation/pages/shell/app_drawer.h"
+#include "presentation/pages/shell/group_menu_popup.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/pages/shell/menu_model.h"
 #include "presentation/pages/shell/side_drawer.h"
@@ -286,36 +287,56 @@ private slots:
         QCOMPARE(changes.count(), 1);
     }
 
-    void barButtonClicksOnItsOwnRelease_data() {
+    void menuButtonsClickOnTheirOwnRelease_data() {
+        QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("release");
         QTest::addColumn<int>("clicks");
-        QTest::newRow("released on it") << "inside" << 1;
-        QTest::newRow("dragged off and released") << "outside" << 0;
-        QTest::newRow("another button released") << "right" << 0;
+        for (const char* where : {"bar", "popup"}) {
+            QTest::addRow("%s, released on it", where) << where << "inside" << 1;
+            QTest::addRow("%s, dragged off and released", where) << where << "outside" << 0;
+            QTest::addRow("%s, another button released", where) << where << "right" << 0;
+        }
     }
 
-    // A bar button clicks once, on the release of the press it had, and stands raised again after it.
-    void barButtonClicksOnItsOwnRelease() {
+    // A bar button or a group's choice clicks once, on the release of the press it had, and stands released after it;
+    // the group's pop-up hands the choice on and closes.
+    void menuButtonsClickOnTheirOwnRelease() {
+        QFETCH(QString, where);
         QFETCH(QString, release);
         QFETCH(int, clicks);
         MenuEntry entry;
         entry.label = QStringLiteral("Dashboard");
         entry.icon = Icons::dashboard;
-        HoverToolbarButton button(entry);
-        button.resize(80, 58);
-        button.show();
-        QSignalSpy clicked(&button, &QAbstractButton::clicked);
-        QSignalSpy released(&button, &QAbstractButton::released);
-        QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(40, 29));
-        QVERIFY(button.isDown());
+        entry.value = QStringLiteral("dashboard");
+        HoverToolbarButton bar(entry);
+        GroupMenuPopup popup({entry});
+        QSignalSpy chosen(&popup, &GroupMenuPopup::chosen);
+        QAbstractButton* button = &bar;
+        if (where == "popup") {
+            popup.show();
+            button = popup.item(entry.label);
+            QVERIFY(button);
+        } else {
+            bar.resize(80, 58);
+            bar.show();
+        }
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        QSignalSpy released(button, &QAbstractButton::released);
+        const QPoint middle = button->rect().center();
+        QTest::mousePress(button, Qt::LeftButton, {}, middle);
+        QVERIFY(button->isDown());
         if (release == "right")
-            QTest::mouseRelease(&button, Qt::RightButton, {}, QPoint(40, 29));
+            QTest::mouseRelease(button, Qt::RightButton, {}, middle);
         else
-            QTest::mouseRelease(&button, Qt::LeftButton, {}, release == "inside" ? QPoint(40, 29) : QPoint(200, 29));
+            QTest::mouseRelease(button, Qt::LeftButton, {}, release == "inside" ? middle : middle + QPoint(500, 0));
         QCOMPARE(clicked.count(), clicks);
         QCOMPARE(released.count(), clicks);
         if (release != "right")
-            QVERIFY(!button.isDown());
+            QVERIFY(!button->isDown());
+        if (where == "popup") {
+            QCOMPARE(chosen.count(), clicks);
+            QCOMPARE(popup.isVisible(), clicks == 0);
+        }
     }
 
     void currentPageIsMarkedAndItsTapDoesNothing() {
