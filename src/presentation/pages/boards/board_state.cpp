@@ -39,6 +39,9 @@ QCoro::Task<> printingFailure(QCoro::Task<> running) {
 
 const QString kSkipped = QStringLiteral("CALENDAR_PAGE: _loadData saltato, fetch già in corso.");
 
+// Up to this many engagements a load places its cards on the UI thread.
+constexpr qsizetype kCardsPlacedHere = 2000;
+
 } // namespace
 
 BoardState::BoardState(BoardKind kind, AppContext& context, Employee user, QObject* parent)
@@ -426,7 +429,8 @@ QCoro::Task<bool> BoardState::_readAndStore(Request asked) {
         qInfo().noquote() << "Link Veicolo-Intervento recuperati: " + QString::number(links.size());
         qInfo().noquote() << "---------------------------------";
     }
-    // Thousands of cards placed and sorted off the UI thread, which keeps painting the busy ring meanwhile. The
+    // Thousands of cards placed and sorted off the UI thread, which keeps painting the busy ring meanwhile; a board of
+    // a few hundred places them here, since the way to a worker and back costs more than the placing. The
     // engagements go over whole, to be moved into their cells; the links as a shared copy that neither side changes.
     const auto engagements = std::make_shared<QList<Engagement>>(std::move(window.engagements));
     const QList<BoardLink> placed = links;
@@ -438,10 +442,15 @@ QCoro::Task<bool> BoardState::_readAndStore(Request asked) {
         cells.sortCells();
         return cells;
     };
-    auto building = BackgroundWork::run<CellMap>(build);
-    CellMap cells = co_await building;
-    if (!self)
-        co_return stale;
+    CellMap cells;
+    if (engagements->size() <= kCardsPlacedHere) {
+        cells = build();
+    } else {
+        auto building = BackgroundWork::run<CellMap>(build);
+        cells = co_await building;
+        if (!self)
+            co_return stale;
+    }
     if (_currentRequest() != asked) {
         stale = true;
         co_return stale;

@@ -17,6 +17,8 @@ private slots:
     void linksPastTheRowLimitAllReachTheCells();
     void linksAreReadForTheEngagementsShown_data();
     void linksAreReadForTheEngagementsShown();
+    void everyCardIsPlacedWhereverItsCellsAreMade_data();
+    void everyCardIsPlacedWhereverItsCellsAreMade();
 };
 
 void TestBoardFullLoad::linksPastTheRowLimitAllReachTheCells() {
@@ -93,4 +95,43 @@ void TestBoardFullLoad::linksAreReadForTheEngagementsShown() {
 }
 
 QTEST_MAIN(TestBoardFullLoad)
+// A board of a few hundred cards places them on the UI thread, one of thousands on a worker: either way every card
+// is in its cell, each cell in the order of its cards' starts.
+void TestBoardFullLoad::everyCardIsPlacedWhereverItsCellsAreMade_data() {
+    QTest::addColumn<int>("count");
+    QTest::newRow("placed here") << 1500;
+    QTest::newRow("placed on a worker") << 2500;
+}
+
+void TestBoardFullLoad::everyCardIsPlacedWhereverItsCellsAreMade() {
+    QFETCH(int, count);
+    World world(BoardKind::vehicle);
+    const QString last = QString::number(10000 + count);
+    world.fixture.service.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 10001 UNION ALL SELECT i + 1 FROM n WHERE i < " + last +
+        ") INSERT INTO EN01_ENGAGEMENTS (EN01_ID, EN01_ID_CM01, EN01_TITLE, EN01_DATE_INI, EN01_DATE_END, "
+        "EN01_ISDELETED, EN01_COLOR_ENG, EN01_ID_DUPLICA) SELECT i, 1, 'E' || i, "
+        "strftime('%Y-%m-%dT%H:%M:%S.000', '2025-03-03 06:00:00', '+' || (i % 60) || ' days', '+' || ((i * 7) % 600) "
+        "|| ' minutes'), strftime('%Y-%m-%dT%H:%M:%S.000', '2025-03-03 08:00:00', '+' || (i % 60) || ' days', "
+        "'+' || ((i * 7) % 600) || ' minutes'), 0, '&h001E88E5', 0 FROM n");
+    world.fixture.service.exec("WITH RECURSIVE n(i) AS (SELECT 10001 UNION ALL SELECT i + 1 FROM n WHERE i < " + last +
+                               ") INSERT INTO LK02_LINKS_EN01_VE01 (LK02_ID_CM01, LK02_ID_EN01, LK02_ID_VE01, "
+                               "LK02_ISDELETED) SELECT 1, i, 1 + i % 2, 0 FROM n");
+    world.state->initState();
+    QVERIFY(world.loaded());
+    int placed = 0;
+    for (const CellMap::Cell& cell : world.state->engagementsByCell().cells()) {
+        for (qsizetype i = 0; i < cell.engagements.size(); ++i) {
+            const Engagement& engagement = cell.engagements[i];
+            if (engagement.id <= 10000)
+                continue;
+            ++placed;
+            QCOMPARE(cell.resourceId, 1 + engagement.id % 2);
+        }
+        for (qsizetype i = 1; i < cell.engagements.size(); ++i)
+            QVERIFY(*cell.engagements[i - 1].dateIni <= *cell.engagements[i].dateIni);
+    }
+    QCOMPARE(placed, count);
+}
+
 #include "tst_board_full_load.moc"
