@@ -150,10 +150,11 @@ void TestBoardPages::aBoardHoldsTheWindowUntilItsFirstLoadEnds_data() {
     QTest::newRow("the board") << "loaded";
     QTest::newRow("the error") << "failed";
     QTest::newRow("no vehicles") << "empty";
+    QTest::newRow("offline, the cache's board at once") << "offline";
 }
 
-// Opened over a page on screen, a board keeps that page there while its first load runs, and has its look, ready to be
-// painted whole, however the load ends.
+// Opened over a page on screen, a board keeps that page there while its first load from the service runs, and has its
+// look, ready to be painted whole, however the load ends; offline it shows at once while the cache is read.
 void TestBoardPages::aBoardHoldsTheWindowUntilItsFirstLoadEnds() {
     QFETCH(QString, ending);
     PageTestContext t(pageSeed());
@@ -163,17 +164,19 @@ void TestBoardPages::aBoardHoldsTheWindowUntilItsFirstLoadEnds() {
         t.service.faults().failWith("CM03_HOLIDAYS", 500);
     else if (ending == "empty")
         t.prefs.setInt("vehicle_calendar_selectedCalendarId_7_1", 9);
+    else if (ending == "offline")
+        t.connectivity.service().setLogicalOffline(true);
     auto* board = qobject_cast<PlanningBoardPage*>(PageFactory::vehicleCalendarPage(*t.context, boardUser()));
     QVERIFY(board);
     QSignalSpy ready(board, &Page::firstLookReady);
     t.navigator().replaceAll(board);
-    QVERIFY(!t.window->updatesEnabled());
+    QCOMPARE(t.window->updatesEnabled(), ending == "offline");
     QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 30000);
     QVERIFY(t.window->updatesEnabled());
     QVERIFY(!board->state()->isLoading());
     QCOMPARE(board->view()->grid()->isVisible(), ending != "failed");
     QCOMPARE(board->view()->errorLabel()->isVisible(), ending == "failed");
-    QCOMPARE(board->state()->resources().isEmpty(), ending != "loaded");
+    QCOMPARE(board->state()->resources().isEmpty(), ending == "failed" || ending == "empty");
 }
 
 void TestBoardPages::narrowFrameOffersNewEngagement() {
