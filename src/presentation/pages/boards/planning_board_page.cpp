@@ -29,13 +29,10 @@ PlanningBoardPage::PlanningBoardPage(AppContext& context, Employee employee, Boa
     const bool vehicle = kind == BoardKind::vehicle;
     _state = new BoardState(kind, context, _employee, this);
     // The board's reads go out first, before its widgets are made: the service answers while the window makes,
-    // lays out and shows the page. Online, the window keeps the page before on screen meanwhile, for a moment at
-    // most, and then paints this one with its board, instead of empty first: the answers, and the links' read that
-    // follows them, do not wait for that paint. Offline the cache's thread reads the board in one pass while the
-    // window paints, which then costs the board nothing.
+    // lays out and shows the page. The window keeps the page before on screen meanwhile, for a moment at most, and
+    // then paints this one with its board, instead of empty first.
     _state->initState();
-    if (!context.connectivity().isOffline())
-        waitForFirstLook(std::chrono::milliseconds(250));
+    waitForFirstLook(std::chrono::milliseconds(250));
     connect(_state, &BoardState::loadEnded, this, &PlanningBoardPage::firstLookDone);
     _view = new BoardView(_state);
     _scaffold =

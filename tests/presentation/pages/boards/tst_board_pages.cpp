@@ -150,11 +150,11 @@ void TestBoardPages::aBoardHoldsTheWindowUntilItsFirstLoadEnds_data() {
     QTest::newRow("the board") << "loaded";
     QTest::newRow("the error") << "failed";
     QTest::newRow("no vehicles") << "empty";
-    QTest::newRow("offline, the cache's board at once") << "offline";
+    QTest::newRow("offline, the cache's board") << "offline";
 }
 
-// Opened over a page on screen, a board keeps that page there while its first load from the service runs, and has its
-// look, ready to be painted whole, however the load ends; offline it shows at once while the cache is read.
+// Opened over a page on screen, a board keeps that page there while its first load runs, and has its look, ready to be
+// painted whole, however the load ends.
 void TestBoardPages::aBoardHoldsTheWindowUntilItsFirstLoadEnds() {
     QFETCH(QString, ending);
     PageTestContext t(pageSeed());
@@ -170,7 +170,7 @@ void TestBoardPages::aBoardHoldsTheWindowUntilItsFirstLoadEnds() {
     QVERIFY(board);
     QSignalSpy ready(board, &Page::firstLookReady);
     t.navigator().replaceAll(board);
-    QCOMPARE(t.window->updatesEnabled(), ending == "offline");
+    QVERIFY(!t.window->updatesEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 30000);
     QVERIFY(t.window->updatesEnabled());
     QVERIFY(!board->state()->isLoading());
