@@ -22,7 +22,7 @@ AppContext::Services services(DatabaseHelper& db, ConnectivityService& connectiv
 // The world of the entries of one file that photograph pages: the stand-in service with the file's seed (its
 // settings installed), a cache, an online connectivity and a context reading `clock`, which is not made the
 // process-wide one. Each file makes its world on first use and leaves it to the process's end, as the pages it
-// photographed may still use it.
+// photographed may still use it; its folders go when the process exits.
 struct World {
     // urlsOpen: what the opener answers; it never hands an address to the system.
     World(const nlohmann::ordered_json& seed, Clock& clock, bool urlsOpen = false);
@@ -36,6 +36,9 @@ struct World {
     ImageCacheService imageCache;
     std::unique_ptr<AppContext> context;
 };
+
+// Removes `folder` and what it holds when the process exits: the folders of what is left to the process's end.
+void removeAtExit(const QString& folder);
 
 // Runs the event loop until done() holds (ten seconds at the most), then once more for what that posted.
 void settle(const std::function<bool()>& done);

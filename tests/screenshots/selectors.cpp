@@ -1,4 +1,5 @@
 #include "gallery.h"
+#include "gallery_world.h"
 
 #include "core/api/api_client.h"
 #include "presentation/widgets/pickers/neumorphic_company_selector.h"
@@ -16,6 +17,7 @@ namespace {
 TestDataService& service() {
     static TestDataService* s = [] {
         auto* created = new TestDataService();
+        Gallery::removeAtExit(created->dataDir());
         created->installSettings();
         TestPictures::put(*created, "employees", 1, QColor(0xE5, 0x39, 0x35), "M");
         TestPictures::put(*created, "employees", 3, QColor(0x43, 0xA0, 0x47), "G");
