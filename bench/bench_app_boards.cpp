@@ -119,6 +119,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Paint)
             return false;
+        if (_popup && watched == _popup.data())
+            QMetaObject::invokeMethod(this, [this] { _popupShown = true; }, Qt::QueuedConnection);
         // Each measure's callbacks carry its number: a paint queued for an earlier one stops no clock.
         const int measure = _measure;
         if (_watchBoard && _board && _board->view() && watched == _board->view()->grid()->viewport() && _doneAt < 0) {
@@ -252,7 +254,8 @@ private:
     bool _quiet() const { return _window->context().tasks().running() == 0 && _window->context().database().idle(); }
 
     // Clicks the menu's entry: its own button on the bar, or the entry of the group pop-up that holds it. False while
-    // the menu is not ready; the clock starts on the click that chooses the entry.
+    // the menu is not ready, and while the pop-up it opened is not yet on screen; the clock starts on the click that
+    // chooses the entry.
     bool _click(const QString& label) {
         if (!_menuReady())
             return false;
@@ -267,6 +270,22 @@ private:
                 QTest::mouseClick(own, Qt::LeftButton);
                 return true;
             }
+        // A group's entry: one click opens the group's pop-up, and its entry is clicked once the pop-up has been
+        // painted and flushed, as a user sees it before choosing.
+        if (_popup) {
+            if (!_popupShown)
+                return false;
+            GroupMenuPopup* popup = _popup;
+            _popup = nullptr;
+            for (const QString& name : aliases)
+                if (QAbstractButton* item = popup->item(name)) {
+                    _clickedAt = now();
+                    _clickedCpu = processCpuMs();
+                    QTest::mouseClick(item, Qt::LeftButton);
+                    return true;
+                }
+            popup->close();
+        }
         for (const char* groupLabel : {"Calendari", "Anagrafiche", "Altro"}) {
             HoverToolbarButton* group = bar->button(QString::fromLatin1(groupLabel));
             if (!group)
@@ -274,11 +293,10 @@ private:
             QTest::mouseClick(group, Qt::LeftButton);
             GroupMenuPopup* popup = bar->openPopup();
             for (const QString& name : aliases)
-                if (QAbstractButton* item = popup ? popup->item(name) : nullptr) {
-                    _clickedAt = now();
-                    _clickedCpu = processCpuMs();
-                    QTest::mouseClick(item, Qt::LeftButton);
-                    return true;
+                if (popup && popup->item(name)) {
+                    _popup = popup;
+                    _popupShown = false;
+                    return false;
                 }
             if (popup)
                 popup->close();
@@ -397,6 +415,8 @@ private:
     std::deque<Step> _steps;
     QPointer<MainWindow> _window;
     QPointer<PlanningBoardPage> _board;
+    QPointer<GroupMenuPopup> _popup; // opened, its entry not yet clicked
+    bool _popupShown = false;
     bool _watchBoard = false, _watchSettings = false;
     int _measure = 0;
     qint64 _laidOut = -1, _doneAt = -1, _clickedAt = -1;
