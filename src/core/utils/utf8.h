@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 // UTF-8 as the JSON library and Qt's strict decoder accept it: no overlong forms, no surrogates, nothing past
 // U+10FFFF.
 namespace Utf8 {
@@ -40,6 +44,18 @@ inline bool isWellFormed(const char* text, std::size_t size) {
     const auto* at = reinterpret_cast<const unsigned char*>(text);
     const auto* end = at + size;
     while (at != end) {
+#ifdef __SSE2__
+        // An answer is mostly ASCII: 64 bytes at once while no byte has its high bit.
+        if (end - at >= 64) {
+            const auto* block = reinterpret_cast<const __m128i*>(at);
+            const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(block), _mm_loadu_si128(block + 1)),
+                                             _mm_or_si128(_mm_loadu_si128(block + 2), _mm_loadu_si128(block + 3)));
+            if (_mm_movemask_epi8(any) == 0) {
+                at += 64;
+                continue;
+            }
+        }
+#endif
         if (end - at >= 8) {
             // Eight ASCII bytes at once: an answer is mostly ASCII.
             std::uint64_t word;

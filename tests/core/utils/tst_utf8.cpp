@@ -1,5 +1,5 @@
 // The UTF-8 check of answers against Qt's strict decoder, with each sequence at every place of an eight-byte word
-// and across the end of one.
+// and across the end of one, and inside and across the end of a 64-byte block.
 #include "core/utils/utf8.h"
 
 #include <QStringDecoder>
@@ -33,8 +33,8 @@ void TestUtf8::sameAsStrictDecoder_data() {
 
 void TestUtf8::sameAsStrictDecoder() {
     QFETCH(QByteArray, sequence);
-    for (int before = 0; before <= 9; ++before) {
-        for (const int after : {0, 1, 7, 8, 12}) {
+    for (const int before : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 60, 63, 64, 65, 130}) {
+        for (const int after : {0, 1, 7, 8, 12, 64, 70}) {
             const QByteArray text = QByteArray(before, 'a') + sequence + QByteArray(after, 'z');
             QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             [[maybe_unused]] const QString decoded = decoder.decode(text);
