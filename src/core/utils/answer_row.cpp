@@ -251,6 +251,30 @@ bool AnswerRowReader::_number(AnswerRow::Member& member) {
     return true;
 }
 
+namespace {
+// The first place of needle (two bytes at least) in [at, end), or null. The places where its first and its last
+// byte both stand are found 16 at a time, and only those are compared whole: in a list answer a key's quote and
+// colon, so far apart, seldom meet but at the key itself.
+const char* findNeedle(const char* at, const char* end, const std::string& needle) {
+#ifdef __SSE2__
+    const std::size_t last = needle.size() - 1;
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i final = _mm_set1_epi8(needle.back());
+    while (std::size_t(end - at) >= last + 16) {
+        const __m128i heads = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), first);
+        const __m128i tails = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + last)), final);
+        for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(heads, tails))); mask; mask &= mask - 1) {
+            const char* candidate = at + __builtin_ctz(mask);
+            if (std::memcmp(candidate + 1, needle.data() + 1, last - 1) == 0)
+                return candidate;
+        }
+        at += 16;
+    }
+#endif
+    return static_cast<const char*>(memmem(at, std::size_t(end - at), needle.data(), needle.size()));
+}
+} // namespace
+
 std::optional<QList<int>> AnswerRows::integers(const QByteArray& bytes, std::string_view key) {
     // The key between its quotes and its colon: inside a text a quote is escaped, so this is only ever a key.
     const std::string needle = '"' + std::string(key) + "\":";
@@ -258,7 +282,7 @@ std::optional<QList<int>> AnswerRows::integers(const QByteArray& bytes, std::str
     const char* at = bytes.constData();
     const char* end = at + bytes.size();
     for (;;) {
-        at = static_cast<const char*>(memmem(at, std::size_t(end - at), needle.data(), needle.size()));
+        at = findNeedle(at, end, needle);
         if (!at)
             return found;
         at += needle.size();

@@ -248,6 +248,19 @@ void TestAnswerRows::idsAhead_data() {
     QTest::newRow("the key written in a text")
         << QByteArray(R"([{"EN01_TITLE":"\"EN01_ID\":5","EN01_ID":6,"EN01_ID_CM01":4}])")
         << std::optional<QList<int>>(QList<int>{6});
+    // Long enough to be scanned by blocks: the key at every place of one and up to the answer's end, and keys of
+    // the same length with the same quote and colon.
+    QByteArray everyPlace = "[";
+    QList<int> places;
+    for (int k = 0; k < 40; ++k) {
+        everyPlace += QByteArray(k ? "," : "") + R"({"EN01_TITLE":")" + QByteArray(k, 'x') + R"(","EN01_ID":)" +
+                      QByteArray::number(k) + "}";
+        places << k;
+    }
+    QTest::newRow("the key at every place of a block") << everyPlace + "]" << std::optional<QList<int>>(places);
+    QTest::newRow("keys alike")
+        << QByteArray(R"([{"EN02_ID":1,"EN01_IX":2,"EN01_IDS":3,"XEN01_ID":4,"EN01_ID":5,"EN01_NOTE":"0123456789"}])")
+        << std::optional<QList<int>>(QList<int>{5});
     QTest::newRow("a real") << QByteArray(R"([{"EN01_ID":1.5}])") << std::optional<QList<int>>();
     QTest::newRow("a text") << QByteArray(R"([{"EN01_ID":"1"}])") << std::optional<QList<int>>();
     QTest::newRow("null") << QByteArray(R"([{"EN01_ID":null}])") << std::optional<QList<int>>();
