@@ -45,7 +45,14 @@ private:
                 if (known && length > 0)
                     _body.reserve(qsizetype(std::min(length, kMostReserved)));
             }
-            _body += _reply->readAll();
+            // Read straight into the body: through readAll() each piece would be copied twice.
+            const qint64 available = _reply->bytesAvailable();
+            if (available <= 0)
+                return;
+            const qsizetype at = _body.size();
+            _body.resize(at + qsizetype(available));
+            const qint64 read = _reply->read(_body.data() + at, available);
+            _body.resize(at + qsizetype(std::max<qint64>(read, 0)));
         } catch (const std::bad_alloc&) {
             _outOfMemory = true;
             _body = QByteArray();
