@@ -66,6 +66,8 @@ public:
             // paints it, with the page whole.
             QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
         }
+        // The pages that left meanwhile go after that paint.
+        _navigator->_leaveLater();
         deleteLater();
     }
 
@@ -149,7 +151,14 @@ void Navigator::_remove(Route route, const QVariant& result) {
 
 void Navigator::_leave(Page* page) {
     _leaving.append(page);
-    if (_leaving.size() == 1)
+    // While a page waits for its first look the window paints nothing, and the page left would be torn down at
+    // once, on the UI thread, while the next one's reads are answered: it goes once the hold is over.
+    if (_leaving.size() == 1 && !_hold)
+        _leaveLater();
+}
+
+void Navigator::_leaveLater() {
+    if (!_leaving.isEmpty())
         QCoreApplication::postEvent(this, new QEvent(kLeavingEvent), kLeavingPriority);
 }
 

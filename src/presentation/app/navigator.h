@@ -89,6 +89,8 @@ private:
     void _completePending();
     // Hands a page that left the stack to deferred deletion behind the events already posted.
     void _leave(Page* page);
+    // Posts the deletion of the pages that left, behind the events already posted (a paint among them).
+    void _leaveLater();
 
     QStackedWidget* _stack;
     RouteObserver& _observer;

@@ -162,6 +162,8 @@ private slots:
     void replaceAllLeavesOnlyTheNewPage();
     void aPageWaitingForItsLookHoldsTheWindowsPaint_data();
     void aPageWaitingForItsLookHoldsTheWindowsPaint();
+    void thePageLeftGoesAfterTheHeldPagesPaint_data();
+    void thePageLeftGoesAfterTheHeldPagesPaint();
     void pushesStillWaitingEndWhenTheNavigatorGoes_data();
     void pushesStillWaitingEndWhenTheNavigatorGoes();
     void dialogGoneUnansweredEndsItsAwait_data();
@@ -313,6 +315,46 @@ void TestPageFramework::aPageWaitingForItsLookHoldsTheWindowsPaint() {
         QVERIFY(window->updatesEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(over.done, 5000);
     }
+}
+
+void TestPageFramework::thePageLeftGoesAfterTheHeldPagesPaint_data() {
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("its look comes") << 60000 << "look";
+    QTest::newRow("its wait is over") << 150 << "time";
+    QTest::newRow("it is replaced while it waits") << 60000 << "replaced";
+    QTest::newRow("it does not wait") << 0 << "none";
+}
+
+// A page replaced by one that waits for its look is torn down after the window has painted again, not while the
+// next page's reads are answered; by one that does not wait, as before, at once.
+void TestPageFramework::thePageLeftGoesAfterTheHeldPagesPaint() {
+    QFETCH(int, waitMs);
+    QFETCH(QString, ending);
+    PageTestContext t;
+    QPointer<Page> left = new ProbePage(*t.context);
+    t.show(left);
+    QWidget* window = t.window.get();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QPointer<LookPage> page = new LookPage(*t.context, std::chrono::milliseconds(waitMs));
+    int paintsWhenLeftWent = -1;
+    connect(left, &QObject::destroyed, this, [&] { paintsWhenLeftWent = page ? page->paints : -1; });
+    t.navigator().replace(page);
+    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (ending == "none") {
+        QVERIFY(left.isNull());
+        return;
+    }
+    QVERIFY2(!left.isNull(), "the page left went while the next one was held");
+    if (ending == "look")
+        page->lookDone();
+    else if (ending == "replaced")
+        t.navigator().replace(new LookPage(*t.context, std::chrono::milliseconds(0)));
+    QTRY_VERIFY_WITH_TIMEOUT(left.isNull(), 5000);
+    QVERIFY(window->updatesEnabled());
+    if (ending != "replaced")
+        QVERIFY2(paintsWhenLeftWent > 0, "the page left went before the next one was painted");
 }
 
 void TestPageFramework::pushesStillWaitingEndWhenTheNavigatorGoes_data() {
