@@ -120,7 +120,8 @@ protected:
         if (event->type() != QEvent::Paint)
             return false;
         if (_popup && watched == _popup.data())
-            QMetaObject::invokeMethod(this, [this] { _popupShown = true; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { _popupShown = true; }, Qt::QueuedConnection);
         // Each measure's callbacks carry its number: a paint queued for an earlier one stops no clock.
         const int measure = _measure;
         if (_watchBoard && _board && _board->view() && watched == _board->view()->grid()->viewport() && _doneAt < 0) {
