@@ -254,6 +254,14 @@ private:
     }
     bool _quiet() const { return _window->context().tasks().running() == 0 && _window->context().database().idle(); }
 
+    // The click that starts a measure's clock.
+    bool _timedClick(QWidget* target) {
+        _clickedAt = now();
+        _clickedCpu = processCpuMs();
+        QTest::mouseClick(target, Qt::LeftButton);
+        return true;
+    }
+
     // Clicks the menu's entry: its own button on the bar, or the entry of the group pop-up that holds it. False while
     // the menu is not ready, and while the pop-up it opened is not yet on screen; the clock starts on the click that
     // chooses the entry.
@@ -265,12 +273,8 @@ private:
                                     : label == "Calendario Operatori" ? QStringList{label, "Cal. Operatori"}
                                                                       : QStringList{label};
         for (const QString& name : aliases)
-            if (HoverToolbarButton* own = bar->button(name)) {
-                _clickedAt = now();
-                _clickedCpu = processCpuMs();
-                QTest::mouseClick(own, Qt::LeftButton);
-                return true;
-            }
+            if (HoverToolbarButton* own = bar->button(name))
+                return _timedClick(own);
         // A group's entry: one click opens the group's pop-up, and its entry is clicked once the pop-up has been
         // painted and flushed, as a user sees it before choosing.
         if (_popup) {
@@ -279,12 +283,8 @@ private:
             GroupMenuPopup* popup = _popup;
             _popup = nullptr;
             for (const QString& name : aliases)
-                if (QAbstractButton* item = popup->item(name)) {
-                    _clickedAt = now();
-                    _clickedCpu = processCpuMs();
-                    QTest::mouseClick(item, Qt::LeftButton);
-                    return true;
-                }
+                if (QAbstractButton* item = popup->item(name))
+                    return _timedClick(item);
             popup->close();
         }
         for (const char* groupLabel : {"Calendari", "Anagrafiche", "Altro"}) {
