@@ -338,7 +338,9 @@ void TestPageFramework::thePageLeftGoesAfterTheHeldPagesPaint() {
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QPointer<LookPage> page = new LookPage(*t.context, std::chrono::milliseconds(waitMs));
     int paintsWhenLeftWent = -1;
-    connect(left, &QObject::destroyed, this, [&] { paintsWhenLeftWent = page ? page->paints : -1; });
+    // Gone before what the watch writes to: a row that fails early leaves the page to the context's end.
+    QObject watch;
+    connect(left, &QObject::destroyed, &watch, [&] { paintsWhenLeftWent = page ? page->paints : -1; });
     t.navigator().replace(page);
     QTest::qWait(50);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
