@@ -14,7 +14,7 @@ CacheRecordRow::CacheRecordRow(sqlite3_stmt* statement) : _statement(statement) 
     }
 }
 
-int CacheRecordRow::column(const char* name) const {
+int CacheRecordRow::column(std::string_view name) const {
     const int count = int(_names.size());
     for (int step = 0; step < count; ++step) {
         const int at = (_next + step) % count;

@@ -34,7 +34,7 @@ public:
 
     // The column of that name, -1 when the query has none. Records read their columns in the order a table has
     // them, so the search starts after the column found last.
-    int column(const char* name) const;
+    int column(std::string_view name) const;
     Kind kind(int column) const;
     qint64 integer(int column) const;
     double real(int column) const;

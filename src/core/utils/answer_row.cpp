@@ -72,45 +72,11 @@ std::string unescaped(std::string_view text) {
 
 } // namespace
 
-int AnswerRow::column(const char* name) const {
-    const std::string_view wanted(name);
-    const int count = int(_members.size());
-    for (int step = 0; step < count; ++step) {
-        const int at = _next + step < count ? _next + step : _next + step - count;
-        if (_members[std::size_t(at)].key == wanted) {
-            _next = at + 1 < count ? at + 1 : 0;
-            return at;
-        }
-    }
-    return -1;
-}
-
-AnswerRow::Kind AnswerRow::kind(int column) const {
-    if (column < 0 || column >= int(_members.size()))
-        return Kind::Missing;
-    return _members[std::size_t(column)].kind;
-}
-
-qint64 AnswerRow::integer(int column) const {
-    return _members[std::size_t(column)].integer;
-}
-
-double AnswerRow::real(int column) const {
-    return _members[std::size_t(column)].real;
-}
-
 QString AnswerRow::text(int column) const {
     const Member& member = _members[std::size_t(column)];
     if (member.escaped)
         return QString::fromStdString(unescaped(member.text));
     return _share.text(std::size_t(column), member.key, member.text);
-}
-
-std::optional<std::string_view> AnswerRow::utf8(int column) const {
-    const Member& member = _members[std::size_t(column)];
-    if (member.escaped)
-        return std::nullopt;
-    return member.text;
 }
 
 bool AnswerRowReader::_object() {
@@ -182,7 +148,7 @@ bool AnswerRowReader::_object() {
 bool AnswerRowReader::_repeats(std::string_view key) const {
     const std::size_t size = key.size();
     return std::size_t(_end - _at) >= size + 2 && _at[0] == '"' && _at[size + 1] == '"' &&
-           std::memcmp(_at + 1, key.data(), size) == 0;
+           AnswerBytes::same(_at + 1, key.data(), size);
 }
 
 // A text as the JSON library accepts it: no control character, well-formed UTF-8, known escapes, paired surrogates.

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,14 +24,23 @@ public:
 
     // The member of that name, -1 when the object has none. Records read their keys in the order the service writes
     // them, so the search starts after the member found last.
-    int column(const char* name) const;
-    Kind kind(int column) const;
-    qint64 integer(int column) const;
-    double real(int column) const;
+    int column(std::string_view name) const;
+    Kind kind(int column) const {
+        if (column < 0 || column >= int(_members.size()))
+            return Kind::Missing;
+        return _members[std::size_t(column)].kind;
+    }
+    qint64 integer(int column) const { return _members[std::size_t(column)].integer; }
+    double real(int column) const { return _members[std::size_t(column)].real; }
     // The text unescaped, as the JSON library gives it.
     QString text(int column) const;
     // The text's bytes as they stand in the answer, when they hold no escape.
-    std::optional<std::string_view> utf8(int column) const;
+    std::optional<std::string_view> utf8(int column) const {
+        const Member& member = _members[std::size_t(column)];
+        if (member.escaped)
+            return std::nullopt;
+        return member.text;
+    }
 
 private:
     friend class AnswerRowReader;
@@ -45,6 +56,41 @@ private:
     mutable int _next = 0;
     mutable TextShare _share; // texts that repeat down a column, made once per read
 };
+
+namespace AnswerBytes {
+// Whether the size bytes at a and b are the same: keys are short, and a call to memcmp costs more than comparing
+// them eight bytes at a time here.
+inline bool same(const char* a, const char* b, std::size_t size) {
+    if (size < 8) {
+        for (std::size_t i = 0; i < size; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+    const auto word = [](const char* at) {
+        std::uint64_t value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    };
+    for (std::size_t i = 0; i + 8 < size; i += 8)
+        if (word(a + i) != word(b + i))
+            return false;
+    return word(a + size - 8) == word(b + size - 8); // the last eight, over the word before where they overlap
+}
+} // namespace AnswerBytes
+
+inline int AnswerRow::column(std::string_view name) const {
+    const int count = int(_members.size());
+    for (int step = 0; step < count; ++step) {
+        const int at = _next + step < count ? _next + step : _next + step - count;
+        const std::string_view key = _members[std::size_t(at)].key;
+        if (key.size() == name.size() && AnswerBytes::same(key.data(), name.data(), key.size())) {
+            _next = at + 1 < count ? at + 1 : 0;
+            return at;
+        }
+    }
+    return -1;
+}
 
 // Lists of flat objects, the form of every list the service answers: each object's members are texts, numbers and
 // nulls. Anything else (a nested value, true or false, a repeated key, a number past 64 bits, text the JSON library

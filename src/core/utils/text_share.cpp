@@ -22,11 +22,19 @@ QString TextShare::text(std::size_t column, std::string_view key, std::string_vi
     if (shared.off)
         return made();
     ++shared.looked;
+    if (std::string_view(shared.lastBytes) == bytes && !shared.lastBytes.empty()) {
+        ++shared.found;
+        return shared.last;
+    }
     if (const auto found = shared.seen.find(bytes); found != shared.seen.end()) {
         ++shared.found;
+        shared.lastBytes.assign(bytes);
+        shared.last = found->second;
         return found->second;
     }
     QString text = made();
+    shared.lastBytes.assign(bytes);
+    shared.last = text;
     if (shared.looked >= kTrialRows && shared.found * 4 < shared.looked) {
         shared.off = true;
         shared.seen = {};

@@ -25,6 +25,9 @@ private:
     struct Column {
         std::string key;
         std::unordered_map<std::string, QString, Hash, std::equal_to<>> seen;
+        // The text found or made last: a column that repeats often repeats the row before's.
+        std::string lastBytes;
+        QString last;
         int looked = 0;
         int found = 0;
         bool off = false;

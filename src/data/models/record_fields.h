@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 #include <tuple>
 
 // A record's columns as one list of (key, member) pairs in the order its rows carry them, so that its reader and
@@ -18,53 +19,54 @@ using RecordJson::Json;
 
 using RecordJson::ColumnRow;
 
+// The key is a literal: its view ends where a NUL follows, so the JSON readers take its data() as the C text.
 template <class Owner, class T> struct Field {
-    const char* key;
+    std::string_view key;
     T Owner::*member;
 };
 
-inline void read(const Json& row, const char* key, int& value) {
-    value = RecordJson::readInt(row, key);
+inline void read(const Json& row, std::string_view key, int& value) {
+    value = RecordJson::readInt(row, key.data());
 }
-inline void read(const Json& row, const char* key, QString& value) {
-    value = RecordJson::readText(row, key);
+inline void read(const Json& row, std::string_view key, QString& value) {
+    value = RecordJson::readText(row, key.data());
 }
-inline void read(const Json& row, const char* key, std::optional<int>& value) {
-    value = RecordJson::readOptionalInt(row, key);
+inline void read(const Json& row, std::string_view key, std::optional<int>& value) {
+    value = RecordJson::readOptionalInt(row, key.data());
 }
-inline void read(const Json& row, const char* key, std::optional<double>& value) {
-    value = RecordJson::readOptionalReal(row, key);
+inline void read(const Json& row, std::string_view key, std::optional<double>& value) {
+    value = RecordJson::readOptionalReal(row, key.data());
 }
-inline void read(const Json& row, const char* key, std::optional<QString>& value) {
-    value = RecordJson::readOptionalText(row, key);
+inline void read(const Json& row, std::string_view key, std::optional<QString>& value) {
+    value = RecordJson::readOptionalText(row, key.data());
 }
-inline void read(const Json& row, const char* key, std::optional<bool>& value) {
-    value = RecordJson::readFlag(row, key);
+inline void read(const Json& row, std::string_view key, std::optional<bool>& value) {
+    value = RecordJson::readFlag(row, key.data());
 }
-inline void read(const Json& row, const char* key, std::optional<QDateTime>& value) {
-    value = RecordJson::readOptionalDateTime(row, key);
+inline void read(const Json& row, std::string_view key, std::optional<QDateTime>& value) {
+    value = RecordJson::readOptionalDateTime(row, key.data());
 }
 
 // The same over a cache row's columns, or over an object of a list answer read in place.
-template <ColumnRow Row> void read(const Row& row, const char* key, int& value) {
+template <ColumnRow Row> void read(const Row& row, std::string_view key, int& value) {
     value = RecordJson::readInt(row, key);
 }
-template <ColumnRow Row> void read(const Row& row, const char* key, QString& value) {
+template <ColumnRow Row> void read(const Row& row, std::string_view key, QString& value) {
     value = RecordJson::readText(row, key);
 }
-template <ColumnRow Row> void read(const Row& row, const char* key, std::optional<int>& value) {
+template <ColumnRow Row> void read(const Row& row, std::string_view key, std::optional<int>& value) {
     value = RecordJson::readOptionalInt(row, key);
 }
-template <ColumnRow Row> void read(const Row& row, const char* key, std::optional<double>& value) {
+template <ColumnRow Row> void read(const Row& row, std::string_view key, std::optional<double>& value) {
     value = RecordJson::readOptionalReal(row, key);
 }
-template <ColumnRow Row> void read(const Row& row, const char* key, std::optional<QString>& value) {
+template <ColumnRow Row> void read(const Row& row, std::string_view key, std::optional<QString>& value) {
     value = RecordJson::readOptionalText(row, key);
 }
-template <ColumnRow Row> void read(const Row& row, const char* key, std::optional<bool>& value) {
+template <ColumnRow Row> void read(const Row& row, std::string_view key, std::optional<bool>& value) {
     value = RecordJson::readFlag(row, key);
 }
-template <ColumnRow Row> void read(const Row& row, const char* key, std::optional<QDateTime>& value) {
+template <ColumnRow Row> void read(const Row& row, std::string_view key, std::optional<QDateTime>& value) {
     value = RecordJson::readOptionalDateTime(row, key);
 }
 
@@ -97,7 +99,7 @@ void readFields(Record& record, const Row& row, const std::tuple<Fields...>& fie
 
 template <class Record, class... Fields>
 void writeFields(Json& json, const Record& record, const std::tuple<Fields...>& fields) {
-    std::apply([&](const auto&... field) { ((json[field.key] = write(record.*field.member)), ...); }, fields);
+    std::apply([&](const auto&... field) { ((json[field.key.data()] = write(record.*field.member)), ...); }, fields);
 }
 
 // `name` is the record's name in the message when the row is no object.

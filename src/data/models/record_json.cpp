@@ -4,13 +4,14 @@
 #include "core/utils/answer_row.h"
 #include "data/models/format_exception.h"
 
-#include <QHash>
 #include <QStringView>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -290,27 +291,109 @@ private:
     std::size_t _at = 0;
 };
 
-// The local value of a wall time, once per distinct wall time: Qt asks the C library for the zone on every local
-// value it makes, and glibc then checks the zone file each time. Board rows repeat the same starts and ends.
-QDateTime localDateTime(const QDate& date, const QTime& time) {
-    thread_local QHash<qint64, QDateTime> known;
-    const qint64 key = date.toJulianDay() * 86400000 + time.msecsSinceStartOfDay();
-    if (const auto it = known.constFind(key); it != known.constEnd())
-        return *it;
+// A wall time's fields as one number, digit for digit (yyyy MM dd hh mm ss zzz): two wall times have the same key
+// only when their fields are the same.
+constexpr qint64 wallKey(int year, int month, int day, int hours, int minutes, int seconds, int msec) {
+    return ((((((qint64(year) * 100 + month) * 100 + day) * 100 + hours) * 100 + minutes) * 100 + seconds) * 1000) +
+           msec;
+}
+
+// The local values made so far on this thread, by their wall time's key: Qt asks the C library for the zone on
+// every local value it makes, and glibc then checks the zone file each time, while board rows repeat the same starts
+// and ends. Open addressing over a table twice the most it keeps, so that a look-up is a step or two in one place;
+// full, it starts again empty.
+class KnownLocalTimes {
+public:
+    const QDateTime* find(qint64 key) const {
+        if (_slots.empty())
+            return nullptr;
+        for (std::size_t at = _place(key);; at = (at + 1) & (kSlots - 1)) {
+            const Slot& slot = _slots[at];
+            if (slot.key == key)
+                return &slot.value;
+            if (slot.key == kEmpty)
+                return nullptr;
+        }
+    }
+    void insert(qint64 key, const QDateTime& value) {
+        if (_slots.empty())
+            _slots.resize(kSlots);
+        if (_count == kMost) {
+            for (Slot& slot : _slots)
+                slot.key = kEmpty;
+            _count = 0;
+        }
+        std::size_t at = _place(key);
+        while (_slots[at].key != kEmpty && _slots[at].key != key)
+            at = (at + 1) & (kSlots - 1);
+        if (_slots[at].key == kEmpty)
+            ++_count;
+        _slots[at] = Slot{key, value};
+    }
+
+private:
+    static constexpr qint64 kEmpty = -1; // no key is negative
+    static constexpr std::size_t kSlots = 32768;
+    static constexpr std::size_t kMost = kSlots / 2;
+    struct Slot {
+        qint64 key = kEmpty;
+        QDateTime value;
+    };
+    static std::size_t _place(qint64 key) {
+        return std::size_t((std::uint64_t(key) * 0x9E3779B97F4A7C15ULL) >> 49); // the top 15 bits
+    }
+    std::vector<Slot> _slots; // made on the first insert
+    std::size_t _count = 0;
+};
+
+KnownLocalTimes& knownLocalTimes() {
+    thread_local KnownLocalTimes known;
+    return known;
+}
+
+// The local value of a wall time, once per distinct wall time; key is wallKey of the same fields.
+QDateTime localDateTime(qint64 key, const QDate& date, const QTime& time) {
+    KnownLocalTimes& known = knownLocalTimes();
+    if (const QDateTime* found = known.find(key))
+        return *found;
     QDateTime local(date, time, Qt::LocalTime);
     if (!local.isValid()) {
         // A wall time skipped by a clock change: read it with the offset in force before, as the clocks did.
         const int before = QDateTime(date.addDays(-1), time, Qt::LocalTime).offsetFromUtc();
         local = QDateTime(date, time, Qt::UTC).addSecs(-before).toLocalTime();
     }
-    if (known.size() >= 16384)
-        known.clear();
     known.insert(key, local);
     return local;
 }
 
+// The key of a text in the form the service and the cache write, "yyyy-MM-ddThh:mm:ss" with or without ".zzz",
+// read at fixed places: its digits in their order are wallKey's. None for any other text, which the scanner reads.
+template <class Char> std::optional<qint64> plainWallKey(std::basic_string_view<Char> text) {
+    const std::size_t size = text.size();
+    if (size != 19 && size != 23)
+        return std::nullopt;
+    if (text[4] != Char('-') || text[7] != Char('-') || text[10] != Char('T') || text[13] != Char(':') ||
+        text[16] != Char(':') || (size == 23 && text[19] != Char('.')))
+        return std::nullopt;
+    static constexpr std::size_t digitPlaces[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 22};
+    const std::size_t digits = size == 23 ? 17 : 14;
+    qint64 key = 0;
+    bool bad = false;
+    for (std::size_t i = 0; i < digits; ++i) {
+        const auto digit = unsigned(text[digitPlaces[i]]) - unsigned('0'); // a byte past '9' or below '0' is over 9
+        bad |= digit > 9;
+        key = key * 10 + digit;
+    }
+    if (bad)
+        return std::nullopt;
+    return size == 23 ? key : key * 1000;
+}
+
 // The date-time the text writes, none when it is no such text.
 template <class Char> std::optional<QDateTime> scanDateTime(std::basic_string_view<Char> text) {
+    if (const std::optional<qint64> key = plainWallKey(text))
+        if (const QDateTime* found = knownLocalTimes().find(*key))
+            return *found;
     DateTimeScanner<Char> scan(text);
     int year = 0, month = 0, day = 0;
     if (!scan.digits(4, &year))
@@ -365,7 +448,7 @@ template <class Char> std::optional<QDateTime> scanDateTime(std::basic_string_vi
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
     if (!zoned)
-        return localDateTime(date, time);
+        return localDateTime(wallKey(year, month, day, hours, minutes, seconds, msec), date, time);
     return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
 }
 
@@ -396,6 +479,10 @@ namespace {
 
 using RowKind = CacheRecordRow::Kind;
 
+QLatin1String keyName(std::string_view key) {
+    return QLatin1String(key.data(), qsizetype(key.size()));
+}
+
 QString kindName(RowKind kind) {
     switch (kind) {
     case RowKind::Integer:
@@ -409,9 +496,9 @@ QString kindName(RowKind kind) {
     }
 }
 
-[[noreturn]] void wrongKind(const char* key, const char* expected, RowKind kind) {
+[[noreturn]] void wrongKind(std::string_view key, const char* expected, RowKind kind) {
     throw FormatException(
-        QStringLiteral("%1: expected %2, got %3").arg(QLatin1String(key), QLatin1String(expected), kindName(kind)));
+        QStringLiteral("%1: expected %2, got %3").arg(keyName(key), QLatin1String(expected), kindName(kind)));
 }
 
 // A column found and its kind, looked up once for both.
@@ -420,31 +507,30 @@ struct Cell {
     RowKind kind = RowKind::Missing;
 };
 
-template <class Row> Cell cellOf(const Row& row, const char* key) {
+template <class Row> Cell cellOf(const Row& row, std::string_view key) {
     const int column = row.column(key);
     return Cell{column, row.kind(column)};
 }
 
 // The column under key, present and not NULL.
-template <class Row> Cell requiredColumn(const Row& row, const char* key, const char* expected) {
+template <class Row> Cell requiredColumn(const Row& row, std::string_view key, const char* expected) {
     const Cell cell = cellOf(row, key);
     if (cell.kind == RowKind::Missing)
-        throw FormatException(
-            QStringLiteral("%1: missing, expected %2").arg(QLatin1String(key), QLatin1String(expected)));
+        throw FormatException(QStringLiteral("%1: missing, expected %2").arg(keyName(key), QLatin1String(expected)));
     if (cell.kind == RowKind::Null)
         wrongKind(key, expected, cell.kind);
     return cell;
 }
 
 // The column under key, none when it is missing or NULL.
-template <class Row> std::optional<Cell> presentColumn(const Row& row, const char* key) {
+template <class Row> std::optional<Cell> presentColumn(const Row& row, std::string_view key) {
     const Cell cell = cellOf(row, key);
     if (cell.kind == RowKind::Missing || cell.kind == RowKind::Null)
         return std::nullopt;
     return cell;
 }
 
-template <class Row> int intFromColumn(const char* key, const Row& row, Cell cell) {
+template <class Row> int intFromColumn(std::string_view key, const Row& row, Cell cell) {
     if (cell.kind == RowKind::Integer) {
         const qint64 v = row.integer(cell.column);
         if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
@@ -456,15 +542,15 @@ template <class Row> int intFromColumn(const char* key, const Row& row, Cell cel
     } else {
         wrongKind(key, "a number", cell.kind);
     }
-    throw FormatException(QStringLiteral("%1: number out of range").arg(QLatin1String(key)));
+    throw FormatException(QStringLiteral("%1: number out of range").arg(keyName(key)));
 }
 
-void requireText(const char* key, Cell cell) {
+void requireText(std::string_view key, Cell cell) {
     if (cell.kind != RowKind::Text)
         wrongKind(key, "a text", cell.kind);
 }
 
-template <class Row> QString textOf(const char* key, const Row& row, Cell cell) {
+template <class Row> QString textOf(std::string_view key, const Row& row, Cell cell) {
     requireText(key, cell);
     return row.text(cell.column);
 }
@@ -473,25 +559,25 @@ template <class Row> QString textOf(const char* key, const Row& row, Cell cell) 
 
 namespace RecordJson {
 
-template <ColumnRow Row> int readInt(const Row& row, const char* key) {
+template <ColumnRow Row> int readInt(const Row& row, std::string_view key) {
     return intFromColumn(key, row, requiredColumn(row, key, "a number"));
 }
 
-template <ColumnRow Row> std::optional<int> readOptionalInt(const Row& row, const char* key) {
+template <ColumnRow Row> std::optional<int> readOptionalInt(const Row& row, std::string_view key) {
     const std::optional<Cell> cell = presentColumn(row, key);
     if (!cell)
         return std::nullopt;
     return intFromColumn(key, row, *cell);
 }
 
-template <ColumnRow Row> int readStrictInt(const Row& row, const char* key) {
+template <ColumnRow Row> int readStrictInt(const Row& row, std::string_view key) {
     const Cell cell = requiredColumn(row, key, "an integer");
     if (cell.kind != RowKind::Integer)
         wrongKind(key, "an integer", cell.kind);
     return intFromColumn(key, row, cell);
 }
 
-template <ColumnRow Row> std::optional<double> readOptionalReal(const Row& row, const char* key) {
+template <ColumnRow Row> std::optional<double> readOptionalReal(const Row& row, std::string_view key) {
     const std::optional<Cell> cell = presentColumn(row, key);
     if (!cell)
         return std::nullopt;
@@ -502,18 +588,18 @@ template <ColumnRow Row> std::optional<double> readOptionalReal(const Row& row, 
     return row.real(cell->column);
 }
 
-template <ColumnRow Row> QString readText(const Row& row, const char* key) {
+template <ColumnRow Row> QString readText(const Row& row, std::string_view key) {
     return textOf(key, row, requiredColumn(row, key, "a text"));
 }
 
-template <ColumnRow Row> std::optional<QString> readOptionalText(const Row& row, const char* key) {
+template <ColumnRow Row> std::optional<QString> readOptionalText(const Row& row, std::string_view key) {
     const std::optional<Cell> cell = presentColumn(row, key);
     if (!cell)
         return std::nullopt;
     return textOf(key, row, *cell);
 }
 
-template <ColumnRow Row> std::optional<bool> readFlag(const Row& row, const char* key) {
+template <ColumnRow Row> std::optional<bool> readFlag(const Row& row, std::string_view key) {
     const Cell cell = cellOf(row, key);
     switch (cell.kind) {
     case RowKind::Missing:
@@ -528,7 +614,7 @@ template <ColumnRow Row> std::optional<bool> readFlag(const Row& row, const char
     }
 }
 
-template <ColumnRow Row> std::optional<QDateTime> readOptionalDateTime(const Row& row, const char* key) {
+template <ColumnRow Row> std::optional<QDateTime> readOptionalDateTime(const Row& row, std::string_view key) {
     const std::optional<Cell> cell = presentColumn(row, key);
     if (!cell)
         return std::nullopt;
@@ -539,26 +625,26 @@ template <ColumnRow Row> std::optional<QDateTime> readOptionalDateTime(const Row
             return dateTimeFromUtf8(*bytes);
         return dateTimeFromText(row.text(cell->column));
     } catch (const FormatException& e) {
-        throw FormatException(QLatin1String(key) + QStringLiteral(": ") + e.message());
+        throw FormatException(keyName(key) + QStringLiteral(": ") + e.message());
     }
 }
 
 // Both kinds of rows are read by these.
-template int readInt(const CacheRecordRow& row, const char* key);
-template int readInt(const AnswerRow& row, const char* key);
-template std::optional<int> readOptionalInt(const CacheRecordRow& row, const char* key);
-template std::optional<int> readOptionalInt(const AnswerRow& row, const char* key);
-template int readStrictInt(const CacheRecordRow& row, const char* key);
-template int readStrictInt(const AnswerRow& row, const char* key);
-template std::optional<double> readOptionalReal(const CacheRecordRow& row, const char* key);
-template std::optional<double> readOptionalReal(const AnswerRow& row, const char* key);
-template QString readText(const CacheRecordRow& row, const char* key);
-template QString readText(const AnswerRow& row, const char* key);
-template std::optional<QString> readOptionalText(const CacheRecordRow& row, const char* key);
-template std::optional<QString> readOptionalText(const AnswerRow& row, const char* key);
-template std::optional<bool> readFlag(const CacheRecordRow& row, const char* key);
-template std::optional<bool> readFlag(const AnswerRow& row, const char* key);
-template std::optional<QDateTime> readOptionalDateTime(const CacheRecordRow& row, const char* key);
-template std::optional<QDateTime> readOptionalDateTime(const AnswerRow& row, const char* key);
+template int readInt(const CacheRecordRow& row, std::string_view key);
+template int readInt(const AnswerRow& row, std::string_view key);
+template std::optional<int> readOptionalInt(const CacheRecordRow& row, std::string_view key);
+template std::optional<int> readOptionalInt(const AnswerRow& row, std::string_view key);
+template int readStrictInt(const CacheRecordRow& row, std::string_view key);
+template int readStrictInt(const AnswerRow& row, std::string_view key);
+template std::optional<double> readOptionalReal(const CacheRecordRow& row, std::string_view key);
+template std::optional<double> readOptionalReal(const AnswerRow& row, std::string_view key);
+template QString readText(const CacheRecordRow& row, std::string_view key);
+template QString readText(const AnswerRow& row, std::string_view key);
+template std::optional<QString> readOptionalText(const CacheRecordRow& row, std::string_view key);
+template std::optional<QString> readOptionalText(const AnswerRow& row, std::string_view key);
+template std::optional<bool> readFlag(const CacheRecordRow& row, std::string_view key);
+template std::optional<bool> readFlag(const AnswerRow& row, std::string_view key);
+template std::optional<QDateTime> readOptionalDateTime(const CacheRecordRow& row, std::string_view key);
+template std::optional<QDateTime> readOptionalDateTime(const AnswerRow& row, std::string_view key);
 
 } // namespace RecordJson

@@ -10,6 +10,7 @@
 
 #include <concepts>
 #include <optional>
+#include <string_view>
 
 // The field kinds every record shares: how a value is taken from a service or cache row, and how it is
 // written back. Readers throw FormatException; writers cannot fail and give null for an absent value.
@@ -40,14 +41,14 @@ template <class Row>
 concept ColumnRow = std::same_as<Row, CacheRecordRow> || std::same_as<Row, AnswerRow>;
 
 // The same readers over a row's columns: the same values and the same failures as over that row read as JSON.
-template <ColumnRow Row> int readInt(const Row& row, const char* key);
-template <ColumnRow Row> std::optional<int> readOptionalInt(const Row& row, const char* key);
-template <ColumnRow Row> int readStrictInt(const Row& row, const char* key);
-template <ColumnRow Row> std::optional<double> readOptionalReal(const Row& row, const char* key);
-template <ColumnRow Row> QString readText(const Row& row, const char* key);
-template <ColumnRow Row> std::optional<QString> readOptionalText(const Row& row, const char* key);
-template <ColumnRow Row> std::optional<bool> readFlag(const Row& row, const char* key);
-template <ColumnRow Row> std::optional<QDateTime> readOptionalDateTime(const Row& row, const char* key);
+template <ColumnRow Row> int readInt(const Row& row, std::string_view key);
+template <ColumnRow Row> std::optional<int> readOptionalInt(const Row& row, std::string_view key);
+template <ColumnRow Row> int readStrictInt(const Row& row, std::string_view key);
+template <ColumnRow Row> std::optional<double> readOptionalReal(const Row& row, std::string_view key);
+template <ColumnRow Row> QString readText(const Row& row, std::string_view key);
+template <ColumnRow Row> std::optional<QString> readOptionalText(const Row& row, std::string_view key);
+template <ColumnRow Row> std::optional<bool> readFlag(const Row& row, std::string_view key);
+template <ColumnRow Row> std::optional<QDateTime> readOptionalDateTime(const Row& row, std::string_view key);
 
 Json writeOptionalInt(const std::optional<int>& value);
 // Always a JSON real, so 10 is written as 10.0.

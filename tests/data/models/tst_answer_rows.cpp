@@ -100,6 +100,13 @@ void TestAnswerRows::sameRecordsOrNone_data() {
                       R"({"EN01_ID":3,"EN01_ID_CM01":4,"EN01_NOTE":"a","EN01_TITLE":"b"},)"
                       R"({"EN01_ID":4,"EN01_ID_CM01":4,"EN01_TITLE":"b","EN01_NOTE":"ab"}])")
         << true;
+    QTest::newRow("repeated texts, changing and coming back")
+        << QByteArray(
+               R"([{"EN01_ID":1,"EN01_ID_CM01":4,"EN01_TITLE":"a"},{"EN01_ID":2,"EN01_ID_CM01":4,"EN01_TITLE":"a"},)"
+               R"({"EN01_ID":3,"EN01_ID_CM01":4,"EN01_TITLE":"b"},{"EN01_ID":4,"EN01_ID_CM01":4,"EN01_TITLE":""},)"
+               R"({"EN01_ID":5,"EN01_ID_CM01":4,"EN01_TITLE":""},{"EN01_ID":6,"EN01_ID_CM01":4,"EN01_TITLE":"a"},)"
+               R"({"EN01_ID":7,"EN01_ID_CM01":4,"EN01_TITLE":"b\u0061"},{"EN01_ID":8,"EN01_ID_CM01":4,"EN01_TITLE":"b"}])")
+        << true;
     QTest::newRow("numbers of other kinds")
         << QByteArray(R"([{"EN01_ID":1.9,"EN01_ID_CM01":-0,"EN01_ISDELETED":1.0,"EN01_ID_DUPLICA":2e1}])") << true;
     QTest::newRow("dates of every form, one escaped")

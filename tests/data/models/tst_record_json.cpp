@@ -20,6 +20,8 @@ private slots:
     void dateTimeRoundTrip();
     void badDateTimeText_data();
     void badDateTimeText();
+    void textsNearTheWrittenFormReadAsAlways_data();
+    void textsNearTheWrittenFormReadAsAlways();
     void nonLocalValuesAreWrittenAsUtc();
     void cacheRowKeepsKinds();
     void sqliteRowReadsLikeServiceRow();
@@ -260,6 +262,68 @@ void TestRecordJson::badDateTimeText_data() {
 void TestRecordJson::badDateTimeText() {
     QFETCH(QString, text);
     QVERIFY_THROWS_EXCEPTION(FormatException, RecordJson::dateTimeFromText(text));
+}
+
+// The written form is read at fixed places and its values kept by their digits. A text that is not quite that form
+// must still read as the scanner reads it (or fail as it fails), even after a value of the same digits was read.
+void TestRecordJson::textsNearTheWrittenFormReadAsAlways_data() {
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("written"); // what is read written back, or "error"
+
+    const QString error = "error";
+    QTest::newRow("the written form") << "2024-03-05T08:30:00.000"
+                                      << "2024-03-05T08:30:00.000";
+    QTest::newRow("no fraction") << "2024-03-05T08:30:00"
+                                 << "2024-03-05T08:30:00.000";
+    QTest::newRow("a fraction") << "2024-03-05T08:30:00.250"
+                                << "2024-03-05T08:30:00.250";
+    QTest::newRow("blank for T") << "2024-03-05 08:30:00.000"
+                                 << "2024-03-05T08:30:00.000";
+    QTest::newRow("comma fraction") << "2024-03-05T08:30:00,000"
+                                    << "2024-03-05T08:30:00.000";
+    QTest::newRow("zone after the fraction") << "2024-03-05T08:30:00.000Z"
+                                             << "2024-03-05T08:30:00.000Z";
+    QTest::newRow("offset of the same length") << "2024-03-05T08:30+0100"
+                                               << "2024-03-05T07:30:00.000Z";
+    QTest::newRow("offset at the fraction's place") << "2024-03-05T08:30:00-000" << error;
+    QTest::newRow("offset after one fraction digit") << "2024-03-05T08:30:00.0+1" << error;
+    QTest::newRow("letter for a digit") << "2024-03-05T08:30:0a.000" << error;
+    QTest::newRow("letter for T") << "2024-03-05X08:30:00.000" << error;
+    QTest::newRow("slash for a dash") << "2024/03-05T08:30:00.000" << error;
+    QTest::newRow("month 13") << "2024-13-05T08:30:00.000" << error;
+    QTest::newRow("no such day") << "2024-02-30T08:30:00.000" << error;
+    QTest::newRow("hour 24") << "2024-03-05T24:00:00.000" << error;
+    QTest::newRow("minute 60") << "2024-03-05T08:60:00.000" << error;
+    QTest::newRow("second 60") << "2024-03-05T08:30:60" << error;
+    QTest::newRow("skipped local hour") << "2024-03-31T02:30:00.000"
+                                        << "2024-03-31T03:30:00.000";
+}
+
+void TestRecordJson::textsNearTheWrittenFormReadAsAlways() {
+    QFETCH(QString, read);
+    QFETCH(QString, written);
+    // Values of every digit the rows use, read in the written form first.
+    for (const char* before : {"2024-03-05T08:30:00.000", "2024-03-05T08:30:00.250", "2024-03-31T02:30:00.000",
+                               "2024-03-05T08:30:05.000", "2024-03-05T08:30:00.001"})
+        RecordJson::dateTimeFromText(QString::fromLatin1(before));
+    const auto asWritten = [](const auto& readIt) {
+        try {
+            return RecordJson::dateTimeToText(readIt());
+        } catch (const FormatException&) {
+            return QStringLiteral("error");
+        }
+    };
+    for (int pass = 0; pass < 2; ++pass) { // the second after the text itself was read
+        QCOMPARE(asWritten([&] { return RecordJson::dateTimeFromText(read); }), written);
+        // As a service answer's bytes, which are read without a QString.
+        const QByteArray answer = "[{\"K\":\"" + read.toUtf8() + "\"}]";
+        QString fromBytes;
+        QVERIFY(AnswerRows::read(std::string_view(answer.constData(), std::size_t(answer.size())),
+                                 [&](const AnswerRow& row) {
+                                     fromBytes = asWritten([&] { return *RecordJson::readOptionalDateTime(row, "K"); });
+                                 }));
+        QCOMPARE(fromBytes, written);
+    }
 }
 
 void TestRecordJson::nonLocalValuesAreWrittenAsUtc() {
