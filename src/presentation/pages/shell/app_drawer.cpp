@@ -133,7 +133,8 @@ AppDrawer::AppDrawer(AppContext& context, Employee employee, QWidget* parent)
     layout->addWidget(_header);
     _scroll = new VerticalScrollArea(this);
     layout->addWidget(_scroll, 1);
-    _buildMenu();
+    // The menu's rows are made when the drawer shows, afresh each time: every page's frame makes a drawer, and most
+    // are never opened.
     connect(&_context.theme(), &ThemeProvider::changed, this, [this] {
         _buildHeader();
         update();
