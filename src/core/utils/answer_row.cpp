@@ -241,6 +241,27 @@ const char* findNeedle(const char* at, const char* end, const std::string& needl
 }
 } // namespace
 
+std::size_t AnswerRows::openingBraces(std::string_view bytes) {
+    const char* at = bytes.data();
+    const char* end = at + bytes.size();
+    std::size_t count = 0;
+#ifdef __SSE2__
+    const __m128i brace = _mm_set1_epi8('{');
+    while (end - at >= 16) {
+        // Each step adds 1 (as 0 - (-1)) in the lanes that hold a brace; a lane counts up to 255 before the sums of
+        // the lanes are taken.
+        __m128i lanes = _mm_setzero_si128();
+        for (int step = 0; step < 255 && end - at >= 16; ++step, at += 16)
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), brace));
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += std::size_t(_mm_cvtsi128_si32(sums)) + std::size_t(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    for (; at != end; ++at)
+        count += *at == '{';
+    return count;
+}
+
 std::optional<QList<int>> AnswerRows::integers(const QByteArray& bytes, std::string_view key) {
     // The key between its quotes and its colon: inside a text a quote is escaped, so this is only ever a key.
     const std::string needle = '"' + std::string(key) + "\":";

@@ -109,6 +109,10 @@ template <class Take> bool readItems(std::string_view run, Take&& take);
 // key is no whole number of an int.
 std::optional<QList<int>> integers(const QByteArray& bytes, std::string_view key);
 
+// How many '{' the text holds, looked at 16 bytes at a time: no fewer than its objects (a brace inside a text adds
+// one), and so what a list of its rows reserves.
+std::size_t openingBraces(std::string_view bytes);
+
 } // namespace AnswerRows
 
 class AnswerRowReader {

@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using Json = nlohmann::ordered_json;
 
 class TestAnswerRows : public QObject {
@@ -24,6 +26,8 @@ private slots:
     void registersInPlace();
     void idsAhead_data();
     void idsAhead();
+    void openingBraces_data();
+    void openingBraces();
 };
 
 namespace {
@@ -278,6 +282,33 @@ void TestAnswerRows::idsAhead() {
     QFETCH(QByteArray, body);
     QFETCH(std::optional<QList<int>>, ids);
     QCOMPARE(AnswerRows::integers(body, "EN01_ID"), ids);
+}
+
+void TestAnswerRows::openingBraces_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("none") << QByteArray();
+    QTest::newRow("shorter than a block") << QByteArray("[{},{\"a\":\"{\"}]");
+    QTest::newRow("a block exactly") << QByteArray("{{{{{{{{}}}}}}}}");
+    // A lane counts up to 255 braces between sums: more than that in every lane.
+    QTest::newRow("braces only, past a lane's count") << QByteArray(16 * 255 * 3 + 7, '{');
+    QByteArray spread;
+    for (int i = 0; i < 5000; ++i)
+        spread += i % 7 == 0 || i % 13 == 0 ? '{' : 'x';
+    QTest::newRow("spread over blocks and their ends") << spread;
+    QTest::newRow("a board's rows") << longList(300);
+}
+
+void TestAnswerRows::openingBraces() {
+    QFETCH(QByteArray, bytes);
+    // Every start and end, so that braces fall at each place of a block and in the bytes after the last one.
+    for (qsizetype from : {0, 1, 15, 16, 17}) {
+        for (qsizetype cut : {0, 1, 9, 16}) {
+            if (from + cut > bytes.size())
+                continue;
+            const std::string_view part(bytes.constData() + from, std::size_t(bytes.size() - from - cut));
+            QCOMPARE(AnswerRows::openingBraces(part), std::size_t(std::count(part.begin(), part.end(), '{')));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAnswerRows)

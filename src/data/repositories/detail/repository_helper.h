@@ -343,7 +343,7 @@ template <class Record> std::optional<QList<Record>> RepositoryHelper::recordsIn
         const std::string_view run = runs[std::size_t(i)];
         // Room for every object at once (a brace in a text only adds a little): growing the list as it fills moves
         // the records made so far, again and again.
-        part.reserve(qsizetype(std::count(run.begin(), run.end(), '{')));
+        part.reserve(qsizetype(AnswerRows::openingBraces(run)));
         bool built = true;
         const auto take = [&part, &built](const AnswerRow& row) {
             if (!built)
