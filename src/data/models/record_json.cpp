@@ -6,9 +6,11 @@
 
 #include <QStringView>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -298,16 +300,21 @@ constexpr qint64 wallKey(int year, int month, int day, int hours, int minutes, i
            msec;
 }
 
-// The local values made so far on this thread, by their wall time's key: Qt asks the C library for the zone on
-// every local value it makes, and glibc then checks the zone file each time, while board rows repeat the same starts
-// and ends. Open addressing over a table twice the most it keeps, so that a look-up is a step or two in one place;
-// full, it starts again empty.
+// Local values by their wall time's key: Qt asks the C library for the zone on every local value it makes, and glibc
+// then works the wall time out from the zone's rules each time, while board rows repeat the same starts and ends.
+// Open addressing over a table twice the most it keeps, so that a look-up is a step or two in one place; full, it
+// starts again empty.
 class KnownLocalTimes {
 public:
-    const QDateTime* find(qint64 key) const {
+    // size: the slots, a power of two.
+    explicit KnownLocalTimes(std::size_t size) : _mask(size - 1), _most(size / 2) {}
+
+    static std::uint64_t hash(qint64 key) { return std::uint64_t(key) * 0x9E3779B97F4A7C15ULL; }
+
+    const QDateTime* find(qint64 key, std::uint64_t hash) const {
         if (_slots.empty())
             return nullptr;
-        for (std::size_t at = _place(key);; at = (at + 1) & (kSlots - 1)) {
+        for (std::size_t at = _place(hash);; at = (at + 1) & _mask) {
             const Slot& slot = _slots[at];
             if (slot.key == key)
                 return &slot.value;
@@ -315,17 +322,17 @@ public:
                 return nullptr;
         }
     }
-    void insert(qint64 key, const QDateTime& value) {
+    void insert(qint64 key, std::uint64_t hash, const QDateTime& value) {
         if (_slots.empty())
-            _slots.resize(kSlots);
-        if (_count == kMost) {
+            _slots.resize(_mask + 1);
+        if (_count == _most) {
             for (Slot& slot : _slots)
                 slot.key = kEmpty;
             _count = 0;
         }
-        std::size_t at = _place(key);
+        std::size_t at = _place(hash);
         while (_slots[at].key != kEmpty && _slots[at].key != key)
-            at = (at + 1) & (kSlots - 1);
+            at = (at + 1) & _mask;
         if (_slots[at].key == kEmpty)
             ++_count;
         _slots[at] = Slot{key, value};
@@ -333,36 +340,75 @@ public:
 
 private:
     static constexpr qint64 kEmpty = -1; // no key is negative
-    static constexpr std::size_t kSlots = 32768;
-    static constexpr std::size_t kMost = kSlots / 2;
     struct Slot {
         qint64 key = kEmpty;
         QDateTime value;
     };
-    static std::size_t _place(qint64 key) {
-        return std::size_t((std::uint64_t(key) * 0x9E3779B97F4A7C15ULL) >> 49); // the top 15 bits
-    }
+    // The product's high bits mix all of the key's; the top four pick a shared table's part.
+    std::size_t _place(std::uint64_t hash) const { return std::size_t(hash >> 24) & _mask; }
+
+    std::size_t _mask;
+    std::size_t _most;
     std::vector<Slot> _slots; // made on the first insert
     std::size_t _count = 0;
 };
 
+// Each thread's own, looked at first without a lock.
 KnownLocalTimes& knownLocalTimes() {
-    thread_local KnownLocalTimes known;
+    thread_local KnownLocalTimes known(16384);
     return known;
 }
 
-// The local value of a wall time, once per distinct wall time; key is wallKey of the same fields.
+// The values every thread has made, behind it: an answer's runs go to whichever threads are free, so a thread often
+// reads rows another one read the time before. In sixteen parts, each with its own lock, so that threads seldom wait
+// for each other.
+class SharedLocalTimes {
+public:
+    std::optional<QDateTime> find(qint64 key, std::uint64_t hash) {
+        Part& part = _parts[hash >> 60];
+        const std::lock_guard lock(part.mutex);
+        if (const QDateTime* found = part.known.find(key, hash))
+            return *found;
+        return std::nullopt;
+    }
+    void insert(qint64 key, std::uint64_t hash, const QDateTime& value) {
+        Part& part = _parts[hash >> 60];
+        const std::lock_guard lock(part.mutex);
+        part.known.insert(key, hash, value);
+    }
+
+private:
+    struct Part {
+        std::mutex mutex;
+        KnownLocalTimes known{4096};
+    };
+    std::array<Part, 16> _parts;
+};
+
+SharedLocalTimes& sharedLocalTimes() {
+    static SharedLocalTimes shared;
+    return shared;
+}
+
+// The local value of a wall time, made once per distinct wall time; key is wallKey of the same fields.
 QDateTime localDateTime(qint64 key, const QDate& date, const QTime& time) {
     KnownLocalTimes& known = knownLocalTimes();
-    if (const QDateTime* found = known.find(key))
+    const std::uint64_t hash = KnownLocalTimes::hash(key);
+    if (const QDateTime* found = known.find(key, hash))
         return *found;
+    SharedLocalTimes& shared = sharedLocalTimes();
+    if (const std::optional<QDateTime> found = shared.find(key, hash)) {
+        known.insert(key, hash, *found);
+        return *found;
+    }
     QDateTime local(date, time, Qt::LocalTime);
     if (!local.isValid()) {
         // A wall time skipped by a clock change: read it with the offset in force before, as the clocks did.
         const int before = QDateTime(date.addDays(-1), time, Qt::LocalTime).offsetFromUtc();
         local = QDateTime(date, time, Qt::UTC).addSecs(-before).toLocalTime();
     }
-    known.insert(key, local);
+    shared.insert(key, hash, local);
+    known.insert(key, hash, local);
     return local;
 }
 
@@ -392,7 +438,7 @@ template <class Char> std::optional<qint64> plainWallKey(std::basic_string_view<
 // The date-time the text writes, none when it is no such text.
 template <class Char> std::optional<QDateTime> scanDateTime(std::basic_string_view<Char> text) {
     if (const std::optional<qint64> key = plainWallKey(text))
-        if (const QDateTime* found = knownLocalTimes().find(*key))
+        if (const QDateTime* found = knownLocalTimes().find(*key, KnownLocalTimes::hash(*key)))
             return *found;
     DateTimeScanner<Char> scan(text);
     int year = 0, month = 0, day = 0;

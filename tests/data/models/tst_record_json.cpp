@@ -9,6 +9,9 @@
 #include <QSqlRecord>
 #include <QTest>
 
+#include <thread>
+#include <vector>
+
 using RecordJson::Json;
 
 class TestRecordJson : public QObject {
@@ -22,6 +25,7 @@ private slots:
     void badDateTimeText();
     void textsNearTheWrittenFormReadAsAlways_data();
     void textsNearTheWrittenFormReadAsAlways();
+    void threadsReadTheSameTextsAlike();
     void nonLocalValuesAreWrittenAsUtc();
     void cacheRowKeepsKinds();
     void sqliteRowReadsLikeServiceRow();
@@ -324,6 +328,39 @@ void TestRecordJson::textsNearTheWrittenFormReadAsAlways() {
                                  }));
         QCOMPARE(fromBytes, written);
     }
+}
+
+// The values one thread made are found by the others: every thread, reading the same texts in its own order and at
+// once, reads what the texts give read one by one here. More texts than a thread keeps, so that each starts again.
+void TestRecordJson::threadsReadTheSameTextsAlike() {
+    QStringList texts;
+    for (int i = 0; i < 12000; ++i)
+        texts << QDate(2024, 1, 1).addDays(i % 400).toString(QStringLiteral("yyyy-MM-dd")) + u'T' +
+                     QTime(0, 0).addSecs((i * 7) % 86400 / 60 * 60).toString(QStringLiteral("hh:mm:ss.zzz"));
+    texts << QStringLiteral("2024-03-31T02:30:00.000"); // a wall time the clocks skip
+    std::vector<QString> expected;
+    for (const QString& text : texts)
+        expected.push_back(RecordJson::dateTimeToText(RecordJson::dateTimeFromText(text)));
+    constexpr int kThreads = 8;
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (qsizetype step = 0; step < texts.size(); ++step) {
+                const qsizetype i = (step * (2 * t + 1) + t * 997) % texts.size(); // a different order each
+                const QByteArray bytes = texts[i].toUtf8();
+                const QByteArray answer = "[{\"K\":\"" + bytes + "\"}]";
+                AnswerRows::read(std::string_view(answer.constData(), std::size_t(answer.size())),
+                                 [&](const AnswerRow& row) {
+                                     if (RecordJson::dateTimeToText(*RecordJson::readOptionalDateTime(row, "K")) !=
+                                         expected[std::size_t(i)])
+                                         ++wrong[std::size_t(t)];
+                                 });
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    QCOMPARE(wrong, std::vector<int>(kThreads, 0));
 }
 
 void TestRecordJson::nonLocalValuesAreWrittenAsUtc() {
