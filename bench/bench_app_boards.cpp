@@ -254,11 +254,22 @@ private:
     }
     bool _quiet() const { return _window->context().tasks().running() == 0 && _window->context().database().idle(); }
 
-    // The click that starts a measure's clock.
+    // The click that starts a measure's clock, pressed at one step and released at the next, as a user holds a button
+    // down for a moment: the clock starts at the release, which makes the click. The press and the pressed look it
+    // paints are over by then, as they are for a user before letting go.
     bool _timedClick(QWidget* target) {
+        QTest::mousePress(target, Qt::LeftButton);
+        _pressed = target;
+        return false;
+    }
+    bool _release() {
+        QWidget* target = _pressed;
+        _pressed = nullptr;
+        if (!target)
+            return false;
         _clickedAt = now();
         _clickedCpu = processCpuMs();
-        QTest::mouseClick(target, Qt::LeftButton);
+        QTest::mouseRelease(target, Qt::LeftButton);
         return true;
     }
 
@@ -266,6 +277,8 @@ private:
     // the menu is not ready, and while the pop-up it opened is not yet on screen; the clock starts on the click that
     // chooses the entry.
     bool _click(const QString& label) {
+        if (_pressed)
+            return _release();
         if (!_menuReady())
             return false;
         TopMenuBar* bar = _bar();
@@ -422,6 +435,7 @@ private:
     int _measure = 0;
     qint64 _laidOut = -1, _doneAt = -1, _clickedAt = -1;
     qint64 _routedAt = -1, _firstPaintAt = -1;
+    QPointer<QWidget> _pressed; // the entry pressed, released at the next step
     double _clickedCpu = 0, _paintedCpu = 0;
 };
 
