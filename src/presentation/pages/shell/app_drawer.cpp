@@ -129,14 +129,13 @@ AppDrawer::AppDrawer(AppContext& context, Employee employee, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    _buildHeader();
-    layout->addWidget(_header);
     _scroll = new VerticalScrollArea(this);
     layout->addWidget(_scroll, 1);
-    // The menu's rows are made when the drawer shows, afresh each time: every page's frame makes a drawer, and most
-    // are never opened.
+    // The header and the menu's rows are made when the drawer shows, the rows afresh each time: every page's frame
+    // makes a drawer, and most are never opened.
     connect(&_context.theme(), &ThemeProvider::changed, this, [this] {
-        _buildHeader();
+        if (_header)
+            _buildHeader();
         update();
     });
 }
@@ -222,6 +221,7 @@ void AppDrawer::_buildHeader() {
         column->addWidget(_userLabel);
         column->addStretch(1);
         row->addLayout(column, 1);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, _header);
     }
 
     // The logo: the picture while an address is set (the business icon when it cannot be loaded), else a grey box.

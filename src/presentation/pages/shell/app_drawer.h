@@ -19,7 +19,8 @@ class QVBoxLayout;
 // operator's name, then the entries of the menu table as a scrolling list. Its state starts afresh each time the
 // drawer opens (company and menu style read again, groups closed). An entry closes the drawer and replaces only
 // the route on screen, or does nothing more when that route is the entry's page by name; the new engagement is
-// pushed over the page. Its logout leaves the window title as it is.
+// pushed over the page. Its logout leaves the window title as it is. The header and the rows are made when it first
+// shows (the rows again at each showing); until then the accessors below give none.
 class AppDrawer : public QWidget {
     Q_OBJECT
 public:
