@@ -94,8 +94,7 @@ void TestBoardFullLoad::linksAreReadForTheEngagementsShown() {
     QCOMPARE(world.fixture.service.requestCount(links), unbuildableRow ? 2 : 1);
 }
 
-QTEST_MAIN(TestBoardFullLoad)
-// A board of a few hundred cards places them on the UI thread, one of thousands on a worker: either way every card
+// A board of up to two thousand cards places them on the UI thread, a larger one on a worker: either way every card
 // is in its cell, each cell in the order of its cards' starts.
 void TestBoardFullLoad::everyCardIsPlacedWhereverItsCellsAreMade_data() {
     QTest::addColumn<int>("count");
@@ -134,4 +133,5 @@ void TestBoardFullLoad::everyCardIsPlacedWhereverItsCellsAreMade() {
     QCOMPARE(placed, count);
 }
 
+QTEST_MAIN(TestBoardFullLoad)
 #include "tst_board_full_load.moc"
