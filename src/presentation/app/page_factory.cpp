@@ -3,6 +3,7 @@
 #include "presentation/app/app_context.h"
 #include "presentation/app/navigator.h"
 
+#include "presentation/pages/boards/board_font_warmup.h"
 #include "presentation/pages/boards/employee_calendar_page.h"
 #include "presentation/pages/boards/vehicle_calendar_page.h"
 #include "presentation/pages/calendar_register/calendars_page.h"
@@ -30,6 +31,8 @@ Page* PageFactory::registrationPage(AppContext& context) {
 }
 
 Page* PageFactory::homePage(AppContext& context, const Employee& employee) {
+    // The first page after the login: the boards' fonts get ready while it shows.
+    BoardFontWarmup::startOnce();
     return new HomePage(context, employee);
 }
 

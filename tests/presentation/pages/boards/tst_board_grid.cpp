@@ -2,6 +2,7 @@
 #include "board_state_test_access.h"
 
 #include "presentation/app/notices.h"
+#include "presentation/pages/boards/board_font_warmup.h"
 #include "presentation/pages/boards/board_grid.h"
 #include "presentation/pages/boards/board_paging_button.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
@@ -100,6 +101,7 @@ private slots:
     void titleKeepsClearOfTheTimeBadge();
     void pagingButtonFadesWhereItsEndIsFar_data();
     void pagingButtonFadesWhereItsEndIsFar();
+    void fontsGetReadyOneStyleATurnOnce();
 };
 
 void TestBoardGrid::resizeDragStopsAtMinimumAndSaves() {
@@ -389,8 +391,24 @@ void TestBoardGrid::todayIsHighlighted() {
     QVERIFY(World::waitFor([&] { return board.world.state->highlightedIndex() == -1; }));
 }
 
-QTEST_MAIN(TestBoardGrid)
-#include "tst_board_grid.moc"
+// The warm-up runs while a page shows: each turn of the event loop readies one style and lets what is queued behind
+// it run, and a second start (the home page made again after a logout) does not begin it anew.
+void TestBoardGrid::fontsGetReadyOneStyleATurnOnce() {
+    BoardFontWarmup::startOnce();
+    const int styles = BoardFontWarmup::pending();
+    QVERIFY(styles > 2);
+    BoardFontWarmup::startOnce();
+    QCOMPARE(BoardFontWarmup::pending(), styles);
+
+    // Input queued now is handled after the first style, with the others still to come.
+    int leftWhenHandled = -1;
+    QTimer::singleShot(0, this, [&leftWhenHandled] { leftWhenHandled = BoardFontWarmup::pending(); });
+    QTRY_COMPARE_WITH_TIMEOUT(BoardFontWarmup::pending(), 0, 30000);
+    QCOMPARE(leftWhenHandled, styles - 1);
+
+    BoardFontWarmup::startOnce();
+    QCOMPARE(BoardFontWarmup::pending(), 0);
+}
 
 void TestBoardGrid::noticeStripRepaintedAfterItGoes() {
     Board board(BoardKind::vehicle);
@@ -568,3 +586,6 @@ void TestBoardGrid::pagingButtonFadesWhereItsEndIsFar() {
     QCOMPARE(rings.size(), 1);
     QCOMPARE(rings.first()->isVisible(), busy && shown);
 }
+
+QTEST_MAIN(TestBoardGrid)
+#include "tst_board_grid.moc"
