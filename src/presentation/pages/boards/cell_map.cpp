@@ -79,16 +79,22 @@ bool holds(const QList<Engagement>& list, int id) {
 // The cells are first made of positions in the list, then filled: an engagement is copied into all its cells but
 // the last, and moved into that one when the list is the caller's alone (a copy touches every text of the record).
 void CellMap::_merge(QList<Engagement>& engagements, const QList<BoardLink>& links) {
-    // The span of each engagement is worked out once, however many resources it is linked to.
+    // The span of each engagement, worked out once however many resources it is linked to, in one pass down the
+    // list: the links come in their own order, and reading the records in that order missed the cache on nearly
+    // every link.
     struct Span {
         int at = 0;
-        int last = -2; // not yet worked out
+        int last = -1;       // days after the first; below 0: no cell
+        qint64 firstDay = 0; // Julian day of the start
     };
     QHash<int, Span> byId;
     LocalInstants instants;
     byId.reserve(engagements.size());
-    for (qsizetype at = 0; at < engagements.size(); ++at)
-        byId.insert(engagements.at(at).id, Span{int(at)});
+    for (qsizetype at = 0; at < engagements.size(); ++at) {
+        const Engagement& engagement = engagements.at(at);
+        const int last = lastDayIndex(engagement, instants);
+        byId.insert(engagement.id, Span{int(at), last, last < 0 ? 0 : engagement.dateIni->date().toJulianDay()});
+    }
     const std::size_t before = _cells.size();
     // (new cell, position in the list) in the links' order: one flat list, grouped by cell below.
     std::vector<std::pair<int, int>> entries;
@@ -96,31 +102,25 @@ void CellMap::_merge(QList<Engagement>& engagements, const QList<BoardLink>& lin
     std::vector<int> uses(std::size_t(engagements.size()), 0);
     _index.reserve(qsizetype(_cells.size() + size_t(links.size())));
     for (const BoardLink& link : links) {
-        const auto found = byId.find(link.engagementId);
-        if (found == byId.end())
+        const auto found = byId.constFind(link.engagementId);
+        if (found == byId.constEnd() || found->last < 0)
             continue;
-        Span& span = *found;
-        const Engagement& engagement = engagements.at(span.at);
-        if (span.last == -2)
-            span.last = lastDayIndex(engagement, instants);
-        const int last = span.last;
-        if (last < 0)
-            continue;
-        const QDate first = engagement.dateIni->date();
-        for (int i = 0; i <= last; ++i) {
-            const QDate day = first.addDays(i);
-            const Place place{link.resourceId, day.toJulianDay()};
+        const Span& span = *found;
+        for (int i = 0; i <= span.last; ++i) {
+            const qint64 day = span.firstDay + i;
+            const Place place{link.resourceId, day};
             auto it = _index.constFind(place);
             int position;
             if (it == _index.constEnd()) {
                 position = int(_cells.size());
-                _cells.push_back(Cell{link.resourceId, day, {}});
+                _cells.push_back(Cell{link.resourceId, QDate::fromJulianDay(day), {}});
                 _index.insert(place, position);
             } else {
                 position = *it;
             }
             if (std::size_t(position) < before) {
                 // A cell of an earlier merge is filled at once.
+                const Engagement& engagement = engagements.at(span.at);
                 QList<Engagement>& list = _cells[std::size_t(position)].engagements;
                 if (!holds(list, engagement.id))
                     list.append(engagement);
