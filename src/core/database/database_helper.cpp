@@ -216,9 +216,14 @@ QCoro::Task<> DatabaseHelper::onWorker(std::function<void()> work) {
     co_await run;
 }
 
-QString DatabaseHelper::_selectSql(const QString& table, const QString& where, const QString& orderBy) {
+QString DatabaseHelper::_selectSql(const QString& table, const QString& where, const QString& orderBy,
+                                   const QStringList& columns) {
     SqliteStatement::checkIdentifier(table);
-    QString sql = QStringLiteral("SELECT * FROM ") + table + SqliteStatement::whereClause(where);
+    for (const QString& column : columns)
+        SqliteStatement::checkIdentifier(column);
+    const QString selected = columns.isEmpty() ? QStringLiteral("*") : columns.join(QStringLiteral(", "));
+    QString sql =
+        QStringLiteral("SELECT ") + selected + QStringLiteral(" FROM ") + table + SqliteStatement::whereClause(where);
     if (!orderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + orderBy;
     return sql;

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <concepts>
 #include <coroutine>
 #include <deque>
 #include <exception>
@@ -28,6 +29,13 @@ struct sqlite3;
 
 // A cache query's rows made into records (DatabaseHelper::records): the ones that built, in order; each that did not,
 // as JSON with its failure; and the first row as JSON, for the console.
+// A record that reads only some of its table's columns names them (static QStringList cacheColumns()): its cache
+// reads select those, not every column, and copy no more of each row.
+template <class Record>
+concept NamesItsCacheColumns = requires {
+    { Record::cacheColumns() } -> std::convertible_to<QStringList>;
+};
+
 template <class Record> struct CachedRecords {
     QList<Record> records;
     std::vector<std::pair<nlohmann::ordered_json, std::exception_ptr>> unbuilt;
@@ -80,8 +88,8 @@ public:
     QCoro::Task<nlohmann::ordered_json> query(QString table, QString where = {}, QVariantList arguments = {},
                                               QString orderBy = {});
     // The same rows, each made into a record by Record::fromRow(const CacheRecordRow&) on the worker, straight from
-    // the columns: no JSON between the file and the records. A row that does not build (fromRow throws a
-    // std::exception) is kept aside with its failure.
+    // the columns: no JSON between the file and the records (only the columns it names, when it names them). A row
+    // that does not build (fromRow throws a std::exception) is kept aside with its failure.
     template <class Record>
     QCoro::Task<CachedRecords<Record>> records(QString table, QString where = {}, QVariantList arguments = {},
                                                QString orderBy = {});
@@ -146,7 +154,9 @@ private:
     // needsConnection: see CacheWorker::Job (without it, work gets no handle).
     template <class T>
     QCoro::Task<T> _run(CacheWorker::Kind kind, std::function<T(sqlite3*)> work, bool needsConnection = true);
-    static QString _selectSql(const QString& table, const QString& where, const QString& orderBy);
+    // SELECT * unless columns are given.
+    static QString _selectSql(const QString& table, const QString& where, const QString& orderBy,
+                              const QStringList& columns = {});
     // Steps the query, handing each row to take while the statement stands on it.
     static void _eachRow(sqlite3* handle, const QString& sql, const QVariantList& arguments,
                          const std::function<void(const CacheRecordRow&)>& take);
@@ -193,7 +203,10 @@ QCoro::Task<T> DatabaseHelper::_run(CacheWorker::Kind kind, std::function<T(sqli
 template <class Record>
 QCoro::Task<CachedRecords<Record>> DatabaseHelper::records(QString table, QString where, QVariantList arguments,
                                                            QString orderBy) {
-    const QString sql = _selectSql(table, where, orderBy);
+    QStringList columns;
+    if constexpr (NamesItsCacheColumns<Record>)
+        columns = Record::cacheColumns();
+    const QString sql = _selectSql(table, where, orderBy, columns);
     const std::function<CachedRecords<Record>(sqlite3*)> work = [sql, arguments](sqlite3* handle) {
         using Unbuilt = std::vector<std::pair<nlohmann::ordered_json, std::exception_ptr>>;
         const auto build = [](const CacheRecordRow& row, QList<Record>& records, Unbuilt& unbuilt) {

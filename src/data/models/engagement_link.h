@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <string>
@@ -47,6 +48,8 @@ template <class Link> struct LinkBooking {
     static LinkBooking fromJson(const nlohmann::ordered_json& json);
     static LinkBooking fromRow(const CacheRecordRow& row) { return fromColumns(row); }
     static LinkBooking fromRow(const AnswerRow& row) { return fromColumns(row); }
+    // The columns fromRow reads: a cache read selects no others.
+    static QStringList cacheColumns();
 
 private:
     template <class Row> static LinkBooking fromColumns(const Row& row);
@@ -115,6 +118,12 @@ template <class Link> nlohmann::ordered_json EngagementLink<Link>::toJson() cons
 template <class Link> LinkBooking<Link> LinkBooking<Link>::fromJson(const nlohmann::ordered_json& json) {
     RecordJson::requireObject(json, Link::record);
     return fromColumns(json);
+}
+
+template <class Link> QStringList LinkBooking<Link>::cacheColumns() {
+    const auto& k = EngagementLink<Link>::keys();
+    return {QString::fromStdString(k.id), QString::fromStdString(k.company), QString::fromStdString(k.engagement),
+            QString::fromStdString(k.booked)};
 }
 
 template <class Link> template <class Row> LinkBooking<Link> LinkBooking<Link>::fromColumns(const Row& row) {
