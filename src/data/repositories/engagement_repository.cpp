@@ -216,20 +216,22 @@ QCoro::Task<QList<Engagement>> EngagementRepository::_cachedEngagementsByCompany
     const QVariantList company{companyId};
     const QString ofCompany = QString::fromUtf8("EN01_ID_CM01 = ?");
     const QString liveOfCompany = QString::fromUtf8("EN01_ID_CM01 = ? AND EN01_ISDELETED = 0");
-    // One after the other: a failing step leaves no started one behind, and the worker runs them in turn anyway.
-    auto allCount = _db.count(resource, ofCompany, company);
-    const qint64 all = co_await allCount;
-    print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record totali per azienda nel DB.").arg(all));
-    auto liveCount = _db.count(resource, liveOfCompany, company);
-    const qint64 live = co_await liveCount;
-    print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record non cancellati.").arg(live));
     QString where;
     QVariantList arguments;
     offlineWindowQuery(companyId, startDate, endDate, where, arguments);
     const QString byStart = QString::fromUtf8("EN01_DATE_INI ASC");
+    // The three queries go to the worker's queue at once, so that it runs them back to back instead of waiting on
+    // this thread between them; each is awaited, and told, in turn, and the first that failed fails the read.
+    auto allCount = settle(_db.count(resource, ofCompany, company));
+    auto liveCount = settle(_db.count(resource, liveOfCompany, company));
     // The records straight from the columns, on the cache's worker: a board's history is no JSON tree first.
-    auto windowQuery = _db.records<Engagement>(resource, where, arguments, byStart);
-    CachedRecords<Engagement> read = co_await windowQuery;
+    auto windowQuery = settle(_db.records<Engagement>(resource, where, arguments, byStart));
+    const Settled<qint64> all = co_await allCount;
+    const Settled<qint64> live = co_await liveCount;
+    Settled<CachedRecords<Engagement>> window = co_await windowQuery;
+    print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record totali per azienda nel DB.").arg(all.get()));
+    print(QString::fromUtf8("OFFLINE ENGAGEMENT: Trovati %1 record non cancellati.").arg(live.get()));
+    CachedRecords<Engagement> read = std::move(window.get());
     if (read.first)
         print(QString::fromUtf8("OFFLINE ENGAGEMENT: Primo record raw: ") + QString::fromStdString(read.first->dump()));
     for (const auto& [row, failure] : read.unbuilt)
