@@ -24,6 +24,8 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -41,6 +43,20 @@ const QString kSkipped = QStringLiteral("CALENDAR_PAGE: _loadData saltato, fetch
 
 // Up to this many engagements a load places its cards on the UI thread.
 constexpr qsizetype kCardsPlacedHere = 2000;
+
+// The placing of a load's cards: the engagements go over whole, to be moved into their cells; the links as a shared
+// copy that neither side changes.
+std::function<CellMap()> placing(QList<Engagement>&& window, const QList<BoardLink>& links) {
+    const auto engagements = std::make_shared<QList<Engagement>>(std::move(window));
+    return [engagements, links] {
+        CellMap cells;
+        cells.merge(std::move(*engagements), links);
+        // What the moves left of the list is freed on the release thread, not on the one that waits for the cells.
+        BackgroundWork::release(std::exchange(*engagements, {}));
+        cells.sortCells();
+        return cells;
+    };
+}
 
 } // namespace
 
@@ -385,19 +401,41 @@ QCoro::Task<bool> BoardState::_readAndStore(Request asked) {
     if (!self)
         co_return stale;
 
-    // The four reads run at once, and the links' read as soon as the engagements are in; each is awaited even when
-    // another failed, since they use this frame.
-    auto boardTask = BoardReads::readBoard(_kind, repos, query);
+    // The four reads run at once (the window's first: it is the long one that the links' read waits for), and the
+    // links' read as soon as the engagements are in; each is awaited even when another failed, since they use this
+    // frame.
+    auto windowTask = settle(BoardReads::readWindow(_kind, repos, query));
+    auto resourcesTask = settle(BoardReads::readResources(_kind, repos, query));
     auto companyTask = settle(companyRepository.getCompanyById(companyId));
     auto holidaysTask = settle(holidayRepository.getHolidaysByCompany(companyId));
-    BoardReads::BoardRead board = co_await boardTask;
+    Settled<BoardReads::WindowRead> windowRead = co_await windowTask;
+    // Thousands of cards are placed and sorted off the UI thread, which keeps painting the busy ring meanwhile, and
+    // as soon as the window is in: offline the cache reads the resources after it, and the placing needs none of
+    // them. A board of a few hundred places them here, below, since the way to a worker and back costs more than the
+    // placing.
+    qsizetype engagementCount = 0;
+    qsizetype linkCount = 0;
+    std::optional<QCoro::Task<CellMap>> building;
+    if (windowRead.ok() && windowRead.value->links.ok()) {
+        engagementCount = windowRead.value->engagements.size();
+        linkCount = windowRead.value->links.value->size();
+        if (engagementCount > kCardsPlacedHere)
+            building.emplace(BackgroundWork::run<CellMap>(
+                placing(std::move(windowRead.value->engagements), *windowRead.value->links.value)));
+    }
+    const Settled<BoardReads::ResourcesRead> resourcesRead = co_await resourcesTask;
     const Settled<Company> company = co_await companyTask;
     const Settled<QList<Holiday>> holidays = co_await holidaysTask;
+    CellMap cells;
+    if (building) {
+        auto placed = std::move(*building);
+        cells = co_await placed;
+    }
     if (!self)
         co_return stale;
-    rethrowFirst({board.failure(), company.failure, holidays.failure});
-    const BoardReads::ResourcesRead& resources = *board.resources.value;
-    BoardReads::WindowRead& window = *board.window.value;
+    rethrowFirst({resourcesRead.failure, windowRead.failure, company.failure, holidays.failure});
+    const BoardReads::ResourcesRead& resources = *resourcesRead.value;
+    BoardReads::WindowRead& window = *windowRead.value;
 
     emit companyNameLoaded(company.value->companyName.value_or(QString()));
 
@@ -425,32 +463,12 @@ QCoro::Task<bool> BoardState::_readAndStore(Request asked) {
     if (vehicle) {
         qInfo().noquote() << "--- DEBUG CALENDARIO VEICOLI ---";
         qInfo().noquote() << "Azienda ID: " + QString::number(companyId);
-        qInfo().noquote() << "Interventi recuperati: " + QString::number(window.engagements.size());
-        qInfo().noquote() << "Link Veicolo-Intervento recuperati: " + QString::number(links.size());
+        qInfo().noquote() << "Interventi recuperati: " + QString::number(engagementCount);
+        qInfo().noquote() << "Link Veicolo-Intervento recuperati: " + QString::number(linkCount);
         qInfo().noquote() << "---------------------------------";
     }
-    // Thousands of cards placed and sorted off the UI thread, which keeps painting the busy ring meanwhile; a board of
-    // a few hundred places them here, since the way to a worker and back costs more than the placing. The
-    // engagements go over whole, to be moved into their cells; the links as a shared copy that neither side changes.
-    const auto engagements = std::make_shared<QList<Engagement>>(std::move(window.engagements));
-    const QList<BoardLink> placed = links;
-    const std::function<CellMap()> build = [engagements, placed] {
-        CellMap cells;
-        cells.merge(std::move(*engagements), placed);
-        // What the moves left of the list is freed on the release thread, not on the one that waits for the cells.
-        BackgroundWork::release(std::exchange(*engagements, {}));
-        cells.sortCells();
-        return cells;
-    };
-    CellMap cells;
-    if (engagements->size() <= kCardsPlacedHere) {
-        cells = build();
-    } else {
-        auto building = BackgroundWork::run<CellMap>(build);
-        cells = co_await building;
-        if (!self)
-            co_return stale;
-    }
+    if (!building)
+        cells = placing(std::move(window.engagements), links)();
     if (_currentRequest() != asked) {
         stale = true;
         co_return stale;

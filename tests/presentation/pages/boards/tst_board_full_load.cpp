@@ -94,16 +94,21 @@ void TestBoardFullLoad::linksAreReadForTheEngagementsShown() {
     QCOMPARE(world.fixture.service.requestCount(links), unbuildableRow ? 2 : 1);
 }
 
-// A board of up to two thousand cards places them on the UI thread, a larger one on a worker: either way every card
-// is in its cell, each cell in the order of its cards' starts.
+// A board of up to two thousand cards places them on the UI thread, a larger one on a worker, which starts as soon
+// as the window is in, before the vehicles: either way every card is in its cell, each cell in the order of its
+// cards' starts. A load whose vehicles' read fails while the worker places the cards ends with no card shown, and
+// the next load shows them all.
 void TestBoardFullLoad::everyCardIsPlacedWhereverItsCellsAreMade_data() {
     QTest::addColumn<int>("count");
-    QTest::newRow("placed here") << 1500;
-    QTest::newRow("placed on a worker") << 2500;
+    QTest::addColumn<bool>("vehiclesFailFirst");
+    QTest::newRow("placed here") << 1500 << false;
+    QTest::newRow("placed on a worker") << 2500 << false;
+    QTest::newRow("placed on a worker, after a load without vehicles") << 2500 << true;
 }
 
 void TestBoardFullLoad::everyCardIsPlacedWhereverItsCellsAreMade() {
     QFETCH(int, count);
+    QFETCH(bool, vehiclesFailFirst);
     World world(BoardKind::vehicle);
     const QString last = QString::number(10000 + count);
     world.fixture.service.exec(
@@ -116,7 +121,16 @@ void TestBoardFullLoad::everyCardIsPlacedWhereverItsCellsAreMade() {
     world.fixture.service.exec("WITH RECURSIVE n(i) AS (SELECT 10001 UNION ALL SELECT i + 1 FROM n WHERE i < " + last +
                                ") INSERT INTO LK02_LINKS_EN01_VE01 (LK02_ID_CM01, LK02_ID_EN01, LK02_ID_VE01, "
                                "LK02_ISDELETED) SELECT 1, i, 1 + i % 2, 0 FROM n");
-    world.state->initState();
+    if (vehiclesFailFirst) {
+        world.fixture.service.faults().failWith("GET", "VE01_VEHICLES", 500);
+        world.state->initState();
+        QVERIFY(world.loaded());
+        QVERIFY(world.state->engagementsByCell().cells().empty());
+        world.fixture.service.faults().clear();
+        awaitTask(world.state->loadData());
+    } else {
+        world.state->initState();
+    }
     QVERIFY(world.loaded());
     int placed = 0;
     for (const CellMap::Cell& cell : world.state->engagementsByCell().cells()) {
