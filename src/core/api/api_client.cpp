@@ -394,6 +394,11 @@ QCoro::Task<ApiClient::Answer> ApiClient::_execute(std::shared_ptr<QNetworkAcces
         throw GeneralException(unreachableMessage);
     }
     Answer answer = ReplyAnswer::of<GeneralException>(*reply, &body);
+    // Cut on its way with no error said: as unreachable as a connection closed early that the network layer tells.
+    if (ReplyAnswer::cutShort(*reply, answer.body.size())) {
+        ConnectivityService::instance().setLogicalOffline(true);
+        throw GeneralException(unreachableMessage);
+    }
     if (writing)
         writing->confirmed = answer.status >= 200 && answer.status <= 299;
     co_return answer;

@@ -3,6 +3,7 @@
 #include "core/utils/reply_deadline.h"
 
 #include <QByteArray>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QString>
 
@@ -73,6 +74,40 @@ struct ReplyAnswer {
     QByteArray body;
     QByteArray contentType;
 
+    // What a failure says of an answer cut on its way (see cutShort).
+    static inline const QString kCutShort =
+        QStringLiteral("La connessione si è interrotta prima della fine della risposta. Riprova più tardi.");
+
+    // Whether a finished reply's body did not arrive whole: the connection failed after the head came, or the body is
+    // shorter than the length the head announced. The network layer does not always say the second: a connection
+    // closed early can end a reply with no error at all. A length of an encoded (compressed) body is not compared,
+    // since the body is the decoded one, nor one of an answer that has no body (HEAD, 1xx, 204, 304).
+    static bool cutShort(const QNetworkReply& reply, qsizetype received) {
+        switch (reply.error()) {
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::OperationCanceledError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::UnknownNetworkError:
+        case QNetworkReply::ProxyConnectionClosedError:
+        case QNetworkReply::ProxyTimeoutError:
+            return true;
+        default:
+            break;
+        }
+        // No body comes with these, whatever length the head names.
+        const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status < 200 || status == 204 || status == 304 || reply.operation() == QNetworkAccessManager::HeadOperation)
+            return false;
+        const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+        if (!encoding.isEmpty() && encoding != "identity")
+            return false;
+        bool known = false;
+        const qint64 announced = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        return known && qint64(received) < announced;
+    }
+
     // A reply that brought no HTTP status (refused, reset, aborted) fails with the reply's own error text. The body
     // is the one read as it arrived when given, else whatever the reply still holds.
     template <class Failure> static ReplyAnswer of(QNetworkReply& reply, ArrivingBody* arrived = nullptr) {
@@ -82,7 +117,8 @@ struct ReplyAnswer {
         return {status.toInt(), arrived ? arrived->taken() : reply.readAll(), reply.rawHeader("Content-Type")};
     }
 
-    // Waits for the reply under its deadline; when the limit runs out first the failure says timedOut.
+    // Waits for the reply under its deadline; when the limit runs out first the failure says timedOut, and when the
+    // answer was cut on its way, kCutShort.
     template <class Failure>
     static QCoro::Task<ReplyAnswer> awaited(QNetworkReply* reply, std::optional<std::chrono::milliseconds> limit,
                                             QString timedOut,
@@ -92,6 +128,8 @@ struct ReplyAnswer {
         if (ranOut)
             throw Failure(timedOut);
         ReplyAnswer answer = of<Failure>(*reply);
+        if (cutShort(*reply, answer.body.size()))
+            throw Failure(kCutShort);
         co_return answer;
     }
 };

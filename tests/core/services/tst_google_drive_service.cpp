@@ -1,11 +1,13 @@
 #include "core/services/google_drive_service.h"
 #include "core/services/preferences_store.h"
 #include "core/services/settings_service.h"
+#include "core/utils/reply_answer.h"
 #include "support/await_task.h"
 #include "support/console_capture.h"
 #include "support/drive_service_world.h"
 #include "support/failure_of.h"
 #include "support/fake_drive_server.h"
+#include "support/fault_proxy.h"
 #include "support/temp_store.h"
 
 #include <QCryptographicHash>
@@ -33,6 +35,8 @@ private slots:
     void uploads();
     void uploadUnderAQuotedRootId();
     void downloadGivesTheBytes();
+    void aDownloadCutOnItsWayFails_data();
+    void aDownloadCutOnItsWayFails();
     void deletes_data();
     void deletes();
     void withoutRefreshTokenNothingIsSent_data();
@@ -134,6 +138,34 @@ void TestGoogleDriveService::downloadGivesTheBytes() {
     QCOMPARE(sent.path(), QString("/drive/v3/files/") + id);
     QCOMPARE(sent.query().queryItemValue("alt"), QString("media"));
     QVERIFY(sent.header("Authorization").startsWith("Bearer ya29."));
+}
+
+// A file's bytes that stop before their end are no file: the download fails, whether or not the network layer says
+// that the connection closed early.
+void TestGoogleDriveService::aDownloadCutOnItsWayFails_data() {
+    QTest::addColumn<QByteArray>("answer"); // head and body as they come, then the connection closes
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+    QTest::newRow("shorter than its length")
+        << head + "Content-Length: 5000\r\nConnection: close\r\n\r\n" + QByteArray(1200, 'x');
+    QTest::newRow("chunked, its last chunk missing")
+        << head + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n4b0\r\n" + QByteArray(1200, 'x') + "\r\n";
+}
+
+void TestGoogleDriveService::aDownloadCutOnItsWayFails() {
+    QFETCH(QByteArray, answer);
+    const QString id = _drive->addFile({"cut", "1.bin", "application/octet-stream", {}, false, QByteArray(5000, 'x')});
+    FaultProxy proxy("127.0.0.1", quint16(QUrl(_drive->baseUrl()).port()));
+    FaultProxy::Fault fault;
+    fault.kind = FaultProxy::Kind::replaceAnswer;
+    fault.method = "GET";
+    fault.path = "/drive/v3/files/" + id.toUtf8();
+    fault.answer = answer;
+    proxy.add(fault);
+    GoogleDriveService::Config config = this->config();
+    config.apiBase = proxy.baseUrl();
+    GoogleDriveService drive(config, {});
+    drive.refreshToken = _drive->issueRefreshToken();
+    QCOMPARE(failureOf(drive.downloadFile(id)), ReplyAnswer::kCutShort);
 }
 
 void TestGoogleDriveService::deletes_data() {
