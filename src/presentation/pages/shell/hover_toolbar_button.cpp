@@ -5,8 +5,11 @@
 #include "presentation/widgets/controls/release_click.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 
 namespace {
 // Room between the surface's edge and the label; a compact button gives its label nearly all of its width.
@@ -93,30 +96,62 @@ void HoverToolbarButton::mouseReleaseEvent(QMouseEvent* event) {
 
 void HoverToolbarButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    SoftShadowStyle style;
-    style.depth = depth();
-    style.intensity = intensity();
-    style.color = NeumorphicConstants::getToolbarColor();
-    style.lightShadow = NeumorphicConstants::getShadowLightColor();
-    style.radius = 8;
-    const QRectF surface = QRectF(rect()).adjusted(3, 3, -3, -3);
-    SoftShadowPainter::paint(p, surface, style);
+    p.drawPixmap(0, 0, _look());
+    if (hasFocus()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        SoftShadowPainter::paintFocusRing(p, _surface().adjusted(-1, -1, 1, 1), kRadius + 1);
+    }
+}
 
-    const QColor color = contentColor();
-    const QRectF icon(width() / 2.0 - 12, surface.top() + 6, 24, 24);
-    paintMenuIcon(p, icon, _entry, color, std::nullopt);
+QRectF HoverToolbarButton::_surface() const {
+    return QRectF(rect()).adjusted(3, 3, -3, -3);
+}
+
+// Every page makes its own bar, so the same few looks are painted again at each navigation: each is drawn once, into
+// a pixmap kept under everything that it is drawn from.
+QPixmap HoverToolbarButton::_look() const {
     QFont f = font();
     f.setPixelSize(12);
     f.setBold(_isSelected);
-    p.setFont(f);
-    p.setPen(color);
-    const int inset = labelInset(_compact);
-    const QRectF label(surface.left() + inset, icon.bottom() + 2, surface.width() - 2 * inset, 18);
-    p.drawText(label, Qt::AlignHCenter | Qt::AlignTop,
-               QFontMetrics(f).elidedText(text(), Qt::ElideRight, int(label.width())));
-    if (hasFocus())
-        SoftShadowPainter::paintFocusRing(p, surface.adjusted(-1, -1, 1, 1), style.radius + 1);
+    const qreal ratio = devicePixelRatioF();
+    const QColor content = contentColor();
+    const QColor surface = NeumorphicConstants::getToolbarColor();
+    const std::optional<QColor> light = NeumorphicConstants::getShadowLightColor();
+    const QString key =
+        QString::asprintf("toolbar-button:%dx%d@%g:%g:%g:%d:%u:%u:%d:%u:%u:%u:", width(), height(), ratio, depth(),
+                          intensity(), int(_compact), content.rgba(), surface.rgba(), int(light.has_value()),
+                          light ? light->rgba() : 0u, unsigned(_entry.icon.codePoint),
+                          unsigned(_entry.badge ? _entry.badge->codePoint : 0)) +
+        f.key() + u':' + text();
+    QPixmap look;
+    if (QPixmapCache::find(key, &look))
+        return look;
+    QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        SoftShadowStyle style;
+        style.depth = depth();
+        style.intensity = intensity();
+        style.color = surface;
+        style.lightShadow = light;
+        style.radius = kRadius;
+        const QRectF area = _surface();
+        SoftShadowPainter::paint(p, area, style);
+        const QRectF icon(width() / 2.0 - 12, area.top() + 6, 24, 24);
+        paintMenuIcon(p, icon, _entry, content, std::nullopt);
+        p.setFont(f);
+        p.setPen(content);
+        const int inset = labelInset(_compact);
+        const QRectF label(area.left() + inset, icon.bottom() + 2, area.width() - 2 * inset, 18);
+        p.drawText(label, Qt::AlignHCenter | Qt::AlignTop,
+                   QFontMetrics(f).elidedText(text(), Qt::ElideRight, int(label.width())));
+    }
+    look = QPixmap::fromImage(std::move(image));
+    QPixmapCache::insert(key, look);
+    return look;
 }
 
 void HoverToolbarButton::keyPressEvent(QKeyEvent* event) {

@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QPixmap>
+#include <QRectF>
 
 #include <optional>
 
@@ -46,6 +48,10 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    static constexpr double kRadius = 8;
+    QRectF _surface() const;
+    QPixmap _look() const;
+
     MenuEntry _entry;
     bool _isSelected = false;
     bool _isHovered = false;

@@ -6,6 +6,7 @@
 #include "presentation/pages/registers/employee_edit_page.h"
 #include "presentation/pages/shell/app_drawer.h"
 #include "presentation/pages/shell/group_menu_popup.h"
+#include "presentation/pages/shell/hover_toolbar_button.h"
 #include "presentation/pages/shell/main_scaffold.h"
 #include "presentation/pages/shell/menu_model.h"
 #include "presentation/pages/shell/side_drawer.h"
@@ -20,13 +21,18 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
+#include <functional>
+
 using Json = nlohmann::ordered_json;
+using ButtonState = std::function<void(HoverToolbarButton&, PageTestContext&, bool)>;
+Q_DECLARE_METATYPE(ButtonState)
 
 namespace {
 Employee operatorOf(int company, std::optional<bool> admin, std::optional<QString> name = QStringLiteral("Anna"),
@@ -479,6 +485,64 @@ private slots:
         QVERIFY(!t.credentials.contains(CredentialStore::savedPasswordKey));
         QCOMPARE(t.window->windowHandle()->title(), WindowPersistence::baseTitle());
         QCOMPARE(t.prefs.getString("last_logged_in_number"), std::optional<QString>("3331234567"));
+    }
+
+    // A button's looks are kept once drawn: each state shows the look drawn for it, whichever was drawn before.
+    void toolbarButtonsShowTheLookOfTheirState_data() {
+        QTest::addColumn<ButtonState>("state");
+        QTest::addColumn<int>("width");
+        QTest::newRow("the pointer over it") << ButtonState([](HoverToolbarButton& b, PageTestContext&, bool on) {
+            if (on) {
+                QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+                QApplication::sendEvent(&b, &enter);
+            } else {
+                QEvent leave(QEvent::Leave);
+                QApplication::sendEvent(&b, &leave);
+            }
+        }) << 90;
+        QTest::newRow("selected") << ButtonState([](HoverToolbarButton& b, PageTestContext&, bool on) {
+            b.setSelected(on);
+        }) << 90;
+        // At its compact width the bold label fits only with the compact inset.
+        QTest::newRow("compact") << ButtonState([](HoverToolbarButton& b, PageTestContext&, bool on) {
+            b.setSelected(true);
+            b.setCompact(on);
+        }) << -1;
+        QTest::newRow("another theme") << ButtonState([](HoverToolbarButton&, PageTestContext& t, bool on) {
+            t.theme.setTheme(on ? AppCustomTheme::carbon : AppCustomTheme::grey);
+        }) << 90;
+        QTest::newRow("a colour of its own") << ButtonState([](HoverToolbarButton& b, PageTestContext&, bool on) {
+            if (on)
+                b.setFixedContentColor(TopMenuBar::logoutColor);
+            else
+                b.setFixedContentColor(NeumorphicConstants::getTextColor());
+        }) << 90;
+    }
+    void toolbarButtonsShowTheLookOfTheirState() {
+        QFETCH(ButtonState, state);
+        QFETCH(int, width);
+        PageTestContext t(seed());
+        t.theme.setTheme(AppCustomTheme::grey);
+        MenuEntry entry;
+        entry.label = QStringLiteral("Cal. Operatori");
+        entry.icon = Icons::calendar_today;
+        entry.badge = Icons::person;
+        HoverToolbarButton button(entry);
+        button.setFixedContentColor(NeumorphicConstants::getTextColor());
+        button.resize(width > 0 ? width : button.widthFor(true), 58);
+        const auto look = [&](bool on) {
+            state(button, t, on);
+            return button.grab().toImage();
+        };
+        QPixmapCache::clear();
+        const QImage plain = look(false);
+        QPixmapCache::clear();
+        const QImage changed = look(true);
+        QVERIFY(plain != changed);
+        // Now each look is drawn with the other one kept.
+        QVERIFY(look(false) == plain);
+        QVERIFY(look(true) == changed);
+        QVERIFY(look(false) == plain);
     }
 
     void rowScrollsSidewaysWithoutAScrollBar() {
