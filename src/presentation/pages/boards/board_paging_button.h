@@ -3,6 +3,7 @@
 #include "presentation/widgets/painting/material_icons.h"
 
 #include <QAbstractButton>
+#include <QPixmap>
 
 class NeumorphicCircularLoader;
 class QPropertyAnimation;
@@ -31,8 +32,9 @@ protected:
 private:
     // Fades to the opacity it has now: full while shown or focused.
     void _fadeTo(double opacity);
-    // Painted with it: a fading button costs its own paint, not a picture of it drawn again.
+    // Painted with it: the button's kept picture drawn at this opacity, with no effect's picture made at each step.
     void _setOpacity(double opacity);
+    QPixmap _look() const;
 
     IconData _icon;
     bool _busy = false;

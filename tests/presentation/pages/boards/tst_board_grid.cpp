@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -585,6 +586,14 @@ void TestBoardGrid::pagingButtonFadesWhereItsEndIsFar() {
     const QList<QWidget*> rings = button->findChildren<QWidget*>();
     QCOMPARE(rings.size(), 1);
     QCOMPARE(rings.first()->isVisible(), busy && shown);
+    // Each state shows its own look, also right after the other one was drawn.
+    QPixmapCache::clear();
+    button->setBusy(!busy);
+    const QImage other = host.grab().toImage();
+    button->setBusy(busy);
+    QCOMPARE(host.grab().toImage(), image);
+    button->setBusy(!busy);
+    QCOMPARE(host.grab().toImage(), other);
 }
 
 QTEST_MAIN(TestBoardGrid)
