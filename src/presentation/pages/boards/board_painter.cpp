@@ -24,6 +24,24 @@ QColor withOpacity(QColor color, double opacity) {
 
 // A line of at most a pixel's thickness starting at `at` across, from `from` along for `length`: one pixel row or
 // column at the strength that antialiasing would give a line starting on a pixel edge, without its cost.
+// Fills area but for the part inside it that is left open: a band above and below it, and one on either side.
+void fillAround(QPainter& p, const QRectF& area, const QRectF& open, const QColor& color) {
+    if (open.isEmpty()) {
+        p.fillRect(area, color);
+        return;
+    }
+    // A pixel inside each of its edges, which the bands cover whatever the rounding of those edges.
+    const QRectF hole = open.adjusted(1, 1, -1, -1);
+    if (hole.isEmpty()) {
+        p.fillRect(area, color);
+        return;
+    }
+    p.fillRect(QRectF(QPointF(area.left(), area.top()), QPointF(area.right(), hole.top())), color);
+    p.fillRect(QRectF(QPointF(area.left(), hole.bottom()), QPointF(area.right(), area.bottom())), color);
+    p.fillRect(QRectF(QPointF(area.left(), hole.top()), QPointF(hole.left(), hole.bottom())), color);
+    p.fillRect(QRectF(QPointF(hole.right(), hole.top()), QPointF(area.right(), hole.bottom())), color);
+}
+
 void hairline(QPainter& p, double at, double from, double length, double thickness, Qt::Orientation orientation,
               QColor color) {
     if (thickness < 1)
@@ -133,17 +151,20 @@ void BoardPainter::paint(QPainter& p, const QRect& area, const ViewState& view) 
     _readFrameColors();
     // Straight fills and lines go without antialiasing; the cards' rounded corners turn it on for themselves.
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(area, _frame.page);
-    if (_layout.rowCount() == 0 || _layout.columnCount() == 0)
+    if (_layout.rowCount() == 0 || _layout.columnCount() == 0) {
+        p.fillRect(area, _frame.page);
         return;
+    }
     const QPointF scroll = view.scroll;
     const double headerW = _layout.headerWidth();
     const double headerH = _layout.headerHeight();
     // The layout is the whole viewport's, whatever part of it is repainted (a notice going away exposes a strip).
     const QSizeF size = view.size;
     const QRectF dirty = QRectF(area).intersected(QRectF(QPointF(0, 0), size));
-    if (dirty.isEmpty())
+    if (dirty.isEmpty()) {
+        p.fillRect(area, _frame.page);
         return;
+    }
     p.setClipRect(dirty);
     // The scrolled rows and columns in the repainted part.
     int firstRow = std::max(1, _layout.rowAt(scroll.y() + std::max(headerH, dirty.top())));
@@ -159,9 +180,17 @@ void BoardPainter::paint(QPainter& p, const QRect& area, const ViewState& view) 
     if (_layout.columnCount() <= 1)
         firstColumn = 1, lastColumn = 0;
 
+    const QRectF body(headerW, headerH, size.width() - headerW, size.height() - headerH);
+    const QRectF whole(QPointF(0, 0), size);
+    // The page's colour goes only where no band of the day cells lies over it: a full viewport filled twice
+    // costs as much as all its cards' text.
+    QRectF banded = _bandsArea(firstRow, lastRow, firstColumn, lastColumn, whole).intersected(body).intersected(dirty);
+    if (!_bandsOpaque(firstRow, lastRow))
+        banded = QRectF();
+    fillAround(p, dirty, banded, _frame.page);
     p.save();
-    p.setClipRect(QRectF(headerW, headerH, size.width() - headerW, size.height() - headerH), Qt::IntersectClip);
-    _paintBackgrounds(p, firstRow, lastRow, firstColumn, lastColumn, QRectF(QPointF(0, 0), size));
+    p.setClipRect(body, Qt::IntersectClip);
+    _paintBackgrounds(p, firstRow, lastRow, firstColumn, lastColumn, whole);
     _frameCards.clear();
     for (int row = firstRow; row <= lastRow; ++row)
         for (int column = firstColumn; column <= lastColumn; ++column)
@@ -311,6 +340,29 @@ void BoardPainter::_paintFirstColumnCell(QPainter& p, int row, const QRectF& rec
         _paintIcon(p, lockRect(rect, BoardKind::employee), Icons::lock, QColor(Qt::red), 16);
 }
 
+QRectF BoardPainter::_bandsArea(int firstRow, int lastRow, int firstColumn, int lastColumn, const QRectF& view) const {
+    const QPointF scroll = _view->scroll;
+    const double left = _layout.columnOffset(firstColumn) - scroll.x();
+    const double right = std::min(view.right(), _layout.columnOffset(lastColumn + 1) - scroll.x());
+    const double top = _layout.rowOffset(firstRow) - scroll.y();
+    const double bottom = std::min(view.bottom(), _layout.rowOffset(lastRow + 1) - scroll.y());
+    return QRectF(QPointF(left, top), QPointF(std::max(left, right), std::max(top, bottom)));
+}
+
+bool BoardPainter::_bandsOpaque(int firstRow, int lastRow) const {
+    const BoardColors& colors = _state.colors();
+    // An inactive operator's row lays the page's colour under its own.
+    if (_state.kind() == BoardKind::employee)
+        return colors.normalRow.alpha() == 255 && colors.alternateRow.alpha() == 255;
+    if (QColor::fromRgba(BoardColors::highlightAmber).alpha() != 255)
+        return false;
+    for (int row = firstRow; row <= lastRow; ++row)
+        if (row - 1 != _state.highlightedIndex() &&
+            _state.rowBackgrounds().value(row - 1, colors.normalRow).alpha() != 255)
+            return false;
+    return true;
+}
+
 void BoardPainter::_paintBackgrounds(QPainter& p, int firstRow, int lastRow, int firstColumn, int lastColumn,
                                      const QRectF& view) {
     // Whole rows and columns are filled at once; only the cells that differ from their row are filled alone.
@@ -322,10 +374,11 @@ void BoardPainter::_paintBackgrounds(QPainter& p, int firstRow, int lastRow, int
     const QColor page = _frame.page;
     const QColor amber = QColor::fromRgba(BoardColors::highlightAmber);
     const QColor inactive = withOpacity(colors.inactive, 0.4);
-    const double left = _layout.columnOffset(firstColumn) - scroll.x();
-    const double right = std::min(view.right(), _layout.columnOffset(lastColumn + 1) - scroll.x());
-    const double top = _layout.rowOffset(firstRow) - scroll.y();
-    const double bottom = std::min(view.bottom(), _layout.rowOffset(lastRow + 1) - scroll.y());
+    const QRectF bands = _bandsArea(firstRow, lastRow, firstColumn, lastColumn, view);
+    const double left = bands.left();
+    const double right = bands.right();
+    const double top = bands.top();
+    const double bottom = bands.bottom();
     const auto rowBand = [&](int row) {
         return QRectF(left, _layout.rowOffset(row) - scroll.y(), right - left, _layout.rowExtent(row));
     };

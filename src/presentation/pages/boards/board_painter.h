@@ -53,6 +53,9 @@ public:
 private:
     void _paintCell(QPainter& p, int row, int column, const QRectF& rect);
     void _paintBackgrounds(QPainter& p, int firstRow, int lastRow, int firstColumn, int lastColumn, const QRectF& view);
+    // Where the day cells' row and column bands lie, in the viewport, and whether they hide what is under them.
+    QRectF _bandsArea(int firstRow, int lastRow, int firstColumn, int lastColumn, const QRectF& view) const;
+    bool _bandsOpaque(int firstRow, int lastRow) const;
     void _paintHeaderCell(QPainter& p, int column, const QRectF& rect);
     void _paintFirstColumnCell(QPainter& p, int row, const QRectF& rect);
     void _paintCorner(QPainter& p, const QRectF& rect);

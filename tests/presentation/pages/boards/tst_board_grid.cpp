@@ -28,10 +28,14 @@ namespace {
 
 // A loaded board with its grid on screen.
 struct Board {
-    explicit Board(BoardKind kind, int calendar = 0, const Json& data = seed()) : world(kind, data) {
+    explicit Board(BoardKind kind, int calendar = 0, const Json& data = seed(),
+                   const QMap<QString, QString>& preferences = {})
+        : world(kind, data) {
         const QString key = kind == BoardKind::vehicle ? "vehicle_calendar_selectedCalendarId_7_1"
                                                        : "employee_calendar_selectedCalendarId_7_1";
         world.fixture.prefs.setInt(key, calendar);
+        for (auto it = preferences.begin(); it != preferences.end(); ++it)
+            world.fixture.prefs.setString(it.key(), it.value());
         grid = std::make_unique<BoardGrid>(world.state.get());
         grid->resize(900, 600);
         grid->show();
@@ -103,6 +107,8 @@ private slots:
     void pagingButtonFadesWhereItsEndIsFar_data();
     void pagingButtonFadesWhereItsEndIsFar();
     void fontsGetReadyOneStyleATurnOnce();
+    void nothingUnderARepaintShowsThrough_data();
+    void nothingUnderARepaintShowsThrough();
 };
 
 void TestBoardGrid::resizeDragStopsAtMinimumAndSaves() {
@@ -594,6 +600,59 @@ void TestBoardGrid::pagingButtonFadesWhereItsEndIsFar() {
     QCOMPARE(host.grab().toImage(), image);
     button->setBusy(!busy);
     QCOMPARE(host.grab().toImage(), other);
+}
+
+void TestBoardGrid::nothingUnderARepaintShowsThrough_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("rowColour");
+    QTest::addColumn<QPoint>("scroll");
+    QTest::addColumn<QRect>("area");
+    const QRect whole;
+    QTest::newRow("vehicles") << int(BoardKind::vehicle) << QString() << QPoint() << whole;
+    QTest::newRow("operators") << int(BoardKind::employee) << QString() << QPoint() << whole;
+    QTest::newRow("vehicles, scrolled down") << int(BoardKind::vehicle) << QString() << QPoint(0, 301) << whole;
+    QTest::newRow("operators, scrolled across") << int(BoardKind::employee) << QString() << QPoint(333, 0) << whole;
+    QTest::newRow("vehicles, a strip repainted")
+        << int(BoardKind::vehicle) << QString() << QPoint(0, 120) << QRect(90, 150, 400, 37);
+    QTest::newRow("operators, a strip repainted")
+        << int(BoardKind::employee) << QString() << QPoint() << QRect(0, 61, 900, 23);
+    QTest::newRow("vehicles, translucent rows") << int(BoardKind::vehicle) << "#60FF8000" << QPoint() << whole;
+    QTest::newRow("operators, translucent rows") << int(BoardKind::employee) << "#60FF8000" << QPoint() << whole;
+}
+
+// Whatever was in the window's picture before, a repaint covers all of its area: painted over two different
+// pictures, the board comes out the same, pixel for pixel.
+void TestBoardGrid::nothingUnderARepaintShowsThrough() {
+    QFETCH(int, kind);
+    QFETCH(QString, rowColour);
+    QFETCH(QPoint, scroll);
+    QFETCH(QRect, area);
+    QMap<QString, QString> preferences;
+    if (!rowColour.isEmpty())
+        for (const char* theme : {"_light", "_dark"})
+            for (const char* key : {"defaultNormalRowColor", "defaultAlternateRowColor"})
+                preferences.insert(QString::fromLatin1(key) + QString::fromLatin1(theme), rowColour);
+    Board board(BoardKind(kind), 0, seed(), preferences);
+    QVERIFY(board.ok);
+    board.grid->clearFocus();
+    board.grid->horizontalScrollBar()->setValue(scroll.x());
+    board.grid->verticalScrollBar()->setValue(scroll.y());
+    QCOMPARE(board.grid->scrollOffset().toPoint(), scroll);
+    const QRect painted = area.isNull() ? QRect(QPoint(), board.view()->size()) : area;
+    const auto paintOver = [&](const QColor& under) {
+        QImage image(board.view()->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(under);
+        QPainter painter(&image);
+        board.grid->paintViewport(painter, painted);
+        return image.copy(painted);
+    };
+    const QImage overMagenta = paintOver(QColor(255, 0, 255));
+    const QImage overGreen = paintOver(QColor(0, 255, 0));
+    for (int y = 0; y < overMagenta.height(); ++y)
+        for (int x = 0; x < overMagenta.width(); ++x)
+            if (overMagenta.pixel(x, y) != overGreen.pixel(x, y))
+                QFAIL(qPrintable(
+                    QStringLiteral("what lay under shows at %1, %2").arg(painted.left() + x).arg(painted.top() + y)));
 }
 
 QTEST_MAIN(TestBoardGrid)
