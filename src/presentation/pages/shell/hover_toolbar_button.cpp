@@ -5,6 +5,7 @@
 #include "presentation/widgets/controls/release_click.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
+#include <QHash>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
@@ -15,6 +16,17 @@ namespace {
 // Room between the surface's edge and the label; a compact button gives its label nearly all of its width.
 int labelInset(bool compact) {
     return compact ? 1 : 4;
+}
+
+// Every page's bar measures the same few labels, several times as it fits its row: each is shaped once.
+int labelAdvance(const QFont& font, const QString& label) {
+    static QHash<QString, int> measured;
+    const QString key = font.key() + u'\n' + label;
+    if (const auto found = measured.constFind(key); found != measured.constEnd())
+        return *found;
+    const int advance = QFontMetrics(font).horizontalAdvance(label);
+    measured.insert(key, advance);
+    return advance;
 }
 } // namespace
 
@@ -66,7 +78,7 @@ int HoverToolbarButton::widthFor(bool compact) const {
     QFont f = font();
     f.setPixelSize(12);
     f.setBold(true);
-    const int advance = QFontMetrics(f).horizontalAdvance(text());
+    const int advance = labelAdvance(f, text());
     // The label has the surface less its inset on either side, within the 3 px the shadow keeps, and a pixel to
     // spare for the rounding of its width.
     return compact ? qBound(44, advance + 2 * (3 + labelInset(true)) + 2, 120) : qBound(64, advance + 20, 120);
