@@ -3,12 +3,10 @@
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
 #include "presentation/widgets/controls/neumorphic_circular_loader.h"
+#include "presentation/widgets/painting/kept_look.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
-#include <QImage>
 #include <QPainter>
-#include <QPixmap>
-#include <QPixmapCache>
 #include <QPropertyAnimation>
 
 BoardPagingButton::BoardPagingButton(IconData icon, const QString& tooltip, QWidget* parent)
@@ -85,19 +83,10 @@ void BoardPagingButton::paintEvent(QPaintEvent*) {
 // Every board makes its own pair, and both fade in as it shows: the disc and its arrow are drawn once, and each
 // paint draws that picture at the button's opacity.
 QPixmap BoardPagingButton::_look() const {
-    const qreal ratio = devicePixelRatioF();
     const QColor accent = NeumorphicConstants::accentColor;
-    const QString key = QString::asprintf("paging-button:%dx%d@%g:%u:%u:%d", width(), height(), ratio, accent.rgba(),
-                                          unsigned(_icon.codePoint), int(_busy));
-    QPixmap look;
-    if (QPixmapCache::find(key, &look))
-        return look;
-    QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
+    const QString key =
+        QString::asprintf("paging-button:%u:%u:%d", accent.rgba(), unsigned(_icon.codePoint), int(_busy));
+    return KeptLook::of(*this, key, [this, &accent](QPainter& p) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 40));
         p.drawEllipse(QRectF(rect()).adjusted(3, 5, -3, -1));
@@ -105,8 +94,5 @@ QPixmap BoardPagingButton::_look() const {
         p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
         if (!_busy)
             MaterialIcons::paint(p, QRectF(rect()), _icon, Qt::white, 24);
-    }
-    look = QPixmap::fromImage(std::move(image));
-    QPixmapCache::insert(key, look);
-    return look;
+    });
 }

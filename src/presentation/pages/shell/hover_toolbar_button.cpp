@@ -3,14 +3,12 @@
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/pages/shell/top_menu_bar.h"
 #include "presentation/widgets/controls/release_click.h"
+#include "presentation/widgets/painting/kept_look.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
 #include <QHash>
-#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPixmap>
-#include <QPixmapCache>
 
 namespace {
 // Room between the surface's edge and the label; a compact button gives its label nearly all of its width.
@@ -125,25 +123,15 @@ QPixmap HoverToolbarButton::_look() const {
     QFont f = font();
     f.setPixelSize(12);
     f.setBold(_isSelected);
-    const qreal ratio = devicePixelRatioF();
     const QColor content = contentColor();
     const QColor surface = NeumorphicConstants::getToolbarColor();
     const std::optional<QColor> light = NeumorphicConstants::getShadowLightColor();
     const QString key =
-        QString::asprintf("toolbar-button:%dx%d@%g:%g:%g:%d:%u:%u:%d:%u:%u:%u:", width(), height(), ratio, depth(),
-                          intensity(), int(_compact), content.rgba(), surface.rgba(), int(light.has_value()),
-                          light ? light->rgba() : 0u, unsigned(_entry.icon.codePoint),
-                          unsigned(_entry.badge ? _entry.badge->codePoint : 0)) +
+        QString::asprintf("toolbar-button:%g:%g:%d:%u:%u:%d:%u:%u:%u:", depth(), intensity(), int(_compact),
+                          content.rgba(), surface.rgba(), int(light.has_value()), light ? light->rgba() : 0u,
+                          unsigned(_entry.icon.codePoint), unsigned(_entry.badge ? _entry.badge->codePoint : 0)) +
         f.key() + u':' + text();
-    QPixmap look;
-    if (QPixmapCache::find(key, &look))
-        return look;
-    QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
+    return KeptLook::of(*this, key, [&](QPainter& p) {
         SoftShadowStyle style;
         style.depth = depth();
         style.intensity = intensity();
@@ -160,10 +148,7 @@ QPixmap HoverToolbarButton::_look() const {
         const QRectF label(area.left() + inset, icon.bottom() + 2, area.width() - 2 * inset, 18);
         p.drawText(label, Qt::AlignHCenter | Qt::AlignTop,
                    QFontMetrics(f).elidedText(text(), Qt::ElideRight, int(label.width())));
-    }
-    look = QPixmap::fromImage(std::move(image));
-    QPixmapCache::insert(key, look);
-    return look;
+    });
 }
 
 void HoverToolbarButton::keyPressEvent(QKeyEvent* event) {
