@@ -69,6 +69,7 @@ BoardGrid::BoardGrid(BoardState* state, QWidget* parent)
 BoardGrid::~BoardGrid() {
     if (_state)
         _state->setScroller(nullptr);
+    _texts.keepAtMost(TextLayoutCache::keptAfterABoard);
 }
 
 void BoardGrid::setNarrow(bool narrow) {

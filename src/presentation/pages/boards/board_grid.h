@@ -128,7 +128,7 @@ private:
 
     BoardState* _state;
     BoardLayout _layout;
-    TextLayoutCache _texts;
+    TextLayoutCache& _texts = TextLayoutCache::shared();
     BoardPainter _painter;
     // What the input shows in the painting: the dragged card's place, the lit cell, the short labels.
     BoardPainter::ViewState _view;

@@ -105,6 +105,11 @@ QFont TextLayoutCache::font(Style style) {
     return fonts[size_t(style)];
 }
 
+TextLayoutCache& TextLayoutCache::shared() {
+    static TextLayoutCache cache;
+    return cache;
+}
+
 TextLayoutCache::Entry& TextLayoutCache::_lookup(const Key& key, bool& created) {
     auto it = _entries.find(key);
     created = it == _entries.end();

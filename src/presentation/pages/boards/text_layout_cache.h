@@ -32,6 +32,9 @@ public:
     };
 
     static QFont font(Style style);
+    // The boards' one cache, on the UI thread: a board opened again draws the texts it laid out before. A board that
+    // goes leaves at most keptAfterABoard layouts behind (keepAtMost), so a page left holds little memory.
+    static TextLayoutCache& shared();
 
     // One line, cut with an ellipsis to the width (a text with a line break shows its first line and the ellipsis).
     const QStaticText& elided(const QString& text, Style style, double width);
@@ -51,8 +54,14 @@ public:
     qint64 layoutsMade() const { return _layoutsMade; }
     int size() const { return int(_entries.size()); }
     void clear() { _entries.clear(); }
+    // Lets every layout go when there are more than the given count.
+    void keepAtMost(int entries) {
+        if (size() > entries)
+            clear();
+    }
 
     static constexpr int maxEntries = 60000;
+    static constexpr int keptAfterABoard = 8192;
 
 private:
     struct Key {

@@ -94,6 +94,8 @@ private slots:
     void oneFoldUnfoldsEveryCell();
     void stepBackKeepsTheFirstVisibleDay();
     void scrolledFrameLaysOutNothingAnew();
+    void boardOpenedAgainDrawsWhatItLaidOut_data();
+    void boardOpenedAgainDrawsWhatItLaidOut();
     void dropTargets();
     void unreadableColourIsGreyOnBothBoards_data();
     void unreadableColourIsGreyOnBothBoards();
@@ -324,6 +326,38 @@ void TestBoardGrid::scrolledFrameLaysOutNothingAnew() {
         board.grid->grab();
     }
     QCOMPARE(board.grid->texts().layoutsMade(), made);
+}
+
+// A board opened again finds the texts the one before laid out, unless that one left more than the cache keeps.
+void TestBoardGrid::boardOpenedAgainDrawsWhatItLaidOut_data() {
+    QTest::addColumn<BoardKind>("kind");
+    QTest::addColumn<int>("laidOutMeanwhile");
+    QTest::addColumn<bool>("laysOutAgain");
+    QTest::newRow("vehicle board") << BoardKind::vehicle << 0 << false;
+    QTest::newRow("operator board") << BoardKind::employee << 0 << false;
+    QTest::newRow("up to the bound kept") << BoardKind::vehicle << 100 << false;
+    QTest::newRow("past the bound let go") << BoardKind::vehicle << TextLayoutCache::keptAfterABoard << true;
+}
+
+void TestBoardGrid::boardOpenedAgainDrawsWhatItLaidOut() {
+    QFETCH(BoardKind, kind);
+    QFETCH(int, laidOutMeanwhile);
+    QFETCH(bool, laysOutAgain);
+    TextLayoutCache& texts = TextLayoutCache::shared();
+    texts.clear();
+    {
+        Board first(kind);
+        QVERIFY(first.ok);
+        first.grid->grab();
+        QVERIFY(texts.size() > 0);
+        for (int i = 0; i < laidOutMeanwhile; ++i)
+            texts.naturalWidth(QString::number(i), TextLayoutCache::Style::cardLine);
+    }
+    const qint64 made = texts.layoutsMade();
+    Board again(kind);
+    QVERIFY(again.ok);
+    again.grid->grab();
+    QCOMPARE(texts.layoutsMade() > made, laysOutAgain);
 }
 
 void TestBoardGrid::dropTargets() {
