@@ -22,13 +22,14 @@ BoardView::BoardView(BoardState* state, QWidget* parent) : QWidget(parent), _sta
     // Its paint fills the whole of it: what lies behind is not painted first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     const bool vehicle = state->kind() == BoardKind::vehicle;
-    _grid = new BoardGrid(state, this);
+    _boardLayer = new QWidget(this);
+    _grid = new BoardGrid(state, _boardLayer);
     // The table is named as the page is.
     _grid->setAccessibleName(vehicle ? QStringLiteral("Calendario Veicoli") : QStringLiteral("Calendario Operatori"));
     _previous = new BoardPagingButton(vehicle ? Icons::arrow_upward : Icons::arrow_back,
-                                      QStringLiteral("Carica giorni precedenti"), this);
+                                      QStringLiteral("Carica giorni precedenti"), _boardLayer);
     _more = new BoardPagingButton(vehicle ? Icons::arrow_downward : Icons::arrow_forward,
-                                  QStringLiteral("Carica altri giorni"), this);
+                                  QStringLiteral("Carica altri giorni"), _boardLayer);
     _previous->setObjectName(vehicle ? QStringLiteral("vehicle_calendar_prev")
                                      : QStringLiteral("employee_calendar_prev"));
     _more->setObjectName(vehicle ? QStringLiteral("vehicle_calendar_next") : QStringLiteral("employee_calendar_next"));
@@ -68,9 +69,7 @@ void BoardView::_update() {
         _error->setPalette(palette);
     }
     const bool board = !loading && !failed;
-    _grid->setVisible(board);
-    _previous->setVisible(board);
-    _more->setVisible(board);
+    _boardLayer->setVisible(board);
     _previous->setBusy(_state->isLoadingPrevious());
     _more->setBusy(_state->isLoadingMore());
     _previous->setShown(_state->showLoadPreviousButton());
@@ -92,6 +91,7 @@ void BoardView::resizeEvent(QResizeEvent* event) {
 
 void BoardView::_place() {
     const QRect area = rect();
+    _boardLayer->setGeometry(area);
     _grid->setGeometry(area);
     const QSize loader = _loader->sizeHint();
     _loader->setGeometry(QRect(area.center() - QPoint(loader.width() / 2, loader.height() / 2), loader));

@@ -41,6 +41,9 @@ private:
     void _place();
 
     BoardState* _state;
+    // The grid and its paging buttons, shown and hidden together: one showing asks the window system once where the
+    // pointer is, where each of them would ask again.
+    QWidget* _boardLayer;
     BoardGrid* _grid;
     BoardPagingButton* _previous;
     BoardPagingButton* _more;
