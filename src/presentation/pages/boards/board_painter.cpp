@@ -22,14 +22,8 @@ QColor withOpacity(QColor color, double opacity) {
     return color;
 }
 
-// A line of at most a pixel's thickness starting at `at` across, from `from` along for `length`: one pixel row or
-// column at the strength that antialiasing would give a line starting on a pixel edge, without its cost.
 // Fills area but for the part inside it that is left open: a band above and below it, and one on either side.
 void fillAround(QPainter& p, const QRectF& area, const QRectF& open, const QColor& color) {
-    if (open.isEmpty()) {
-        p.fillRect(area, color);
-        return;
-    }
     // A pixel inside each of its edges, which the bands cover whatever the rounding of those edges.
     const QRectF hole = open.adjusted(1, 1, -1, -1);
     if (hole.isEmpty()) {
@@ -42,6 +36,8 @@ void fillAround(QPainter& p, const QRectF& area, const QRectF& open, const QColo
     p.fillRect(QRectF(QPointF(hole.right(), hole.top()), QPointF(area.right(), hole.bottom())), color);
 }
 
+// A line of at most a pixel's thickness starting at `at` across, from `from` along for `length`: one pixel row or
+// column at the strength that antialiasing would give a line starting on a pixel edge, without its cost.
 void hairline(QPainter& p, double at, double from, double length, double thickness, Qt::Orientation orientation,
               QColor color) {
     if (thickness < 1)
