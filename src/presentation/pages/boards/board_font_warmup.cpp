@@ -1,15 +1,13 @@
 #include "presentation/pages/boards/board_font_warmup.h"
 
 #include "presentation/pages/boards/text_layout_cache.h"
+#include "presentation/widgets/painting/idle_work.h"
 #include "presentation/widgets/painting/material_icons.h"
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QStaticText>
-#include <QTimer>
-
-#include <vector>
 
 namespace {
 
@@ -17,14 +15,12 @@ namespace {
 const QString kSample = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 "
                                        ".,:;-/()'+#&%°… àèéìòùÀÈÉÌÒÙ");
 
-struct Step {
-    QFont font;
-    QString text;
-};
+// A text lands on a glyph at a fraction of a pixel across, and each fraction has an image of its own.
+constexpr int kSubPixelSteps = 4;
 
-std::vector<Step>& steps() {
-    static std::vector<Step> left;
-    return left;
+int& left() {
+    static int steps = 0;
+    return steps;
 }
 
 bool& started() {
@@ -32,27 +28,26 @@ bool& started() {
     return once;
 }
 
-// Drawn as the boards draw: a prepared static text, on an image of the window's own format.
-void draw(const Step& step) {
-    QStaticText text(step.text);
+// Drawn as the boards draw: a prepared static text, on an image of the window's own format, once at each fraction.
+void draw(const QFont& font, const QString& sample) {
+    QStaticText text(sample);
     text.setTextFormat(Qt::PlainText);
-    text.prepare(QTransform(), step.font);
-    // Big enough for every glyph: one drawn outside the image might be skipped.
-    QImage image(text.size().toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    text.prepare(QTransform(), font);
+    // Big enough for every glyph at every shift: one drawn outside the image might be skipped.
+    QImage image(text.size().toSize().expandedTo(QSize(1, 1)) + QSize(2, 0), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.setFont(step.font);
-    painter.drawStaticText(QPointF(0, 0), text);
+    painter.setFont(font);
+    for (int step = 0; step < kSubPixelSteps; ++step)
+        painter.drawStaticText(QPointF(double(step) / kSubPixelSteps, 0), text);
 }
 
-void next() {
-    auto& left = steps();
-    if (left.empty())
-        return;
-    draw(left.back());
-    left.pop_back();
-    if (!left.empty())
-        QTimer::singleShot(0, QCoreApplication::instance(), next);
+void add(const QFont& font, const QString& sample) {
+    ++left();
+    IdleWork::add(QCoreApplication::instance(), [font, sample] {
+        draw(font, sample);
+        --left();
+    });
 }
 
 } // namespace
@@ -61,16 +56,21 @@ void BoardFontWarmup::startOnce() {
     if (started() || !QCoreApplication::instance())
         return;
     started() = true;
-    auto& left = steps();
     for (int style = 0; style < int(TextLayoutCache::Style::count); ++style)
-        left.push_back({TextLayoutCache::font(TextLayoutCache::Style(style)), kSample});
-    const QString icons = MaterialIcons::text(Icons::lock) + MaterialIcons::text(Icons::unfold_less) +
-                          MaterialIcons::text(Icons::unfold_more);
-    left.push_back({MaterialIcons::font(16), icons});
-    left.push_back({MaterialIcons::font(22), MaterialIcons::text(Icons::tune) + MaterialIcons::text(Icons::today)});
-    QTimer::singleShot(0, QCoreApplication::instance(), next);
+        add(TextLayoutCache::font(TextLayoutCache::Style(style)), kSample);
+    const auto icons = [](std::initializer_list<IconData> list) {
+        QString text;
+        for (const IconData& icon : list)
+            text += MaterialIcons::text(icon);
+        return text;
+    };
+    add(MaterialIcons::font(16), icons({Icons::lock, Icons::unfold_less, Icons::unfold_more}));
+    add(MaterialIcons::font(22), icons({Icons::tune, Icons::today}));
+    // The paging buttons' arrows.
+    add(MaterialIcons::font(24),
+        icons({Icons::arrow_upward, Icons::arrow_downward, Icons::arrow_back, Icons::arrow_forward}));
 }
 
 int BoardFontWarmup::pending() {
-    return int(steps().size());
+    return left();
 }

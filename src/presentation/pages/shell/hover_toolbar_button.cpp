@@ -3,6 +3,7 @@
 #include "core/theme/neumorphic_constants.h"
 #include "presentation/pages/shell/top_menu_bar.h"
 #include "presentation/widgets/controls/release_click.h"
+#include "presentation/widgets/painting/idle_work.h"
 #include "presentation/widgets/painting/kept_look.h"
 #include "presentation/widgets/painting/soft_shadow_painter.h"
 
@@ -60,9 +61,13 @@ void HoverToolbarButton::addAccessibleState(QAccessible::State& state) const {
 }
 
 QColor HoverToolbarButton::contentColor() const {
+    return _contentColorOf(_isSelected);
+}
+
+QColor HoverToolbarButton::_contentColorOf(bool selected) const {
     if (_fixedColor)
         return *_fixedColor;
-    return _isSelected ? NeumorphicConstants::accentColor : NeumorphicConstants::getTextColor();
+    return selected ? NeumorphicConstants::accentColor : NeumorphicConstants::getTextColor();
 }
 
 void HoverToolbarButton::setCompact(bool compact) {
@@ -98,6 +103,18 @@ void HoverToolbarButton::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
 }
 
+// The page a click opens selects this button or drops its selection, and its bar draws the look of that state: the
+// look is readied while the user is still here, so that the page's first paint finds it drawn.
+void HoverToolbarButton::showEvent(QShowEvent* event) {
+    QAbstractButton::showEvent(event);
+    if (_entry.kind == MenuEntry::Kind::logoutButton)
+        return;
+    IdleWork::add(this, [this] {
+        if (isVisible() && !size().isEmpty())
+            _lookOf(!_isSelected, false);
+    });
+}
+
 void HoverToolbarButton::mouseReleaseEvent(QMouseEvent* event) {
     // The page the click opens is on its way before the button paints raised again.
     if (!takeReleaseClick(*this, *event))
@@ -119,22 +136,24 @@ QRectF HoverToolbarButton::_surface() const {
 
 // Every page makes its own bar, so the same few looks are painted again at each navigation: each is drawn once, into
 // a pixmap kept under everything that it is drawn from.
-QPixmap HoverToolbarButton::_look() const {
+QPixmap HoverToolbarButton::_lookOf(bool selected, bool hovered) const {
     QFont f = font();
     f.setPixelSize(12);
-    f.setBold(_isSelected);
-    const QColor content = contentColor();
+    f.setBold(selected);
+    const QColor content = _contentColorOf(selected);
+    const double depth = depthOf(selected, hovered);
+    const double intensity = intensityOf(selected);
     const QColor surface = NeumorphicConstants::getToolbarColor();
     const std::optional<QColor> light = NeumorphicConstants::getShadowLightColor();
     const QString key =
-        QString::asprintf("toolbar-button:%g:%g:%d:%u:%u:%d:%u:%u:%u:", depth(), intensity(), int(_compact),
-                          content.rgba(), surface.rgba(), int(light.has_value()), light ? light->rgba() : 0u,
+        QString::asprintf("toolbar-button:%g:%g:%d:%u:%u:%d:%u:%u:%u:", depth, intensity, int(_compact), content.rgba(),
+                          surface.rgba(), int(light.has_value()), light ? light->rgba() : 0u,
                           unsigned(_entry.icon.codePoint), unsigned(_entry.badge ? _entry.badge->codePoint : 0)) +
         f.key() + u':' + text();
     return KeptLook::of(*this, key, [&](QPainter& p) {
         SoftShadowStyle style;
-        style.depth = depth();
-        style.intensity = intensity();
+        style.depth = depth;
+        style.intensity = intensity;
         style.color = surface;
         style.lightShadow = light;
         style.radius = kRadius;

@@ -22,8 +22,10 @@ public:
     bool isSelected() const { return _isSelected; }
     void setSelected(bool selected);
     bool isHovered() const { return _isHovered; }
-    double depth() const { return _isSelected ? -2 : _isHovered ? 2 : 0; }
-    double intensity() const { return _isSelected ? 1.0 : 0.9; }
+    double depth() const { return depthOf(_isSelected, _isHovered); }
+    double intensity() const { return intensityOf(_isSelected); }
+    static double depthOf(bool selected, bool hovered) { return selected ? -2 : hovered ? 2 : 0; }
+    static double intensityOf(bool selected) { return selected ? 1.0 : 0.9; }
     // The colour of icon and label: the accent when selected, red for the logout, else the text colour.
     QColor contentColor() const;
     void setFixedContentColor(const QColor& color) { _fixedColor = color; }
@@ -46,11 +48,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     static constexpr double kRadius = 8;
     QRectF _surface() const;
-    QPixmap _look() const;
+    QPixmap _look() const { return _lookOf(_isSelected, _isHovered); }
+    QPixmap _lookOf(bool selected, bool hovered) const;
+    QColor _contentColorOf(bool selected) const;
 
     MenuEntry _entry;
     bool _isSelected = false;

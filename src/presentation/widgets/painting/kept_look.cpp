@@ -5,6 +5,14 @@
 #include <QPixmapCache>
 #include <QWidget>
 
+namespace {
+qint64 drawnLooks = 0;
+} // namespace
+
+qint64 KeptLook::drawn() {
+    return drawnLooks;
+}
+
 QPixmap KeptLook::of(const QWidget& widget, const QString& key, const std::function<void(QPainter&)>& draw) {
     const qreal ratio = widget.devicePixelRatioF();
     const QString fullKey = QString::asprintf("%dx%d@%g:", widget.width(), widget.height(), ratio) + key;
@@ -21,5 +29,6 @@ QPixmap KeptLook::of(const QWidget& widget, const QString& key, const std::funct
     }
     look = QPixmap::fromImage(std::move(image));
     QPixmapCache::insert(fullKey, look);
+    ++drawnLooks;
     return look;
 }

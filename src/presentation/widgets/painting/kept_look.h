@@ -14,4 +14,6 @@ class QWidget;
 class KeptLook {
 public:
     static QPixmap of(const QWidget& widget, const QString& key, const std::function<void(QPainter&)>& draw);
+    // How many looks were drawn since the process started (tests watch it).
+    static qint64 drawn();
 };

@@ -6,6 +6,7 @@
 #include "presentation/pages/boards/board_grid.h"
 #include "presentation/pages/boards/board_paging_button.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
+#include "presentation/widgets/painting/idle_work.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -435,6 +436,7 @@ void TestBoardGrid::todayIsHighlighted() {
 // The warm-up runs while a page shows: each turn of the event loop readies one style and lets what is queued behind
 // it run, and a second start (the home page made again after a logout) does not begin it anew.
 void TestBoardGrid::fontsGetReadyOneStyleATurnOnce() {
+    QTRY_COMPARE_WITH_TIMEOUT(IdleWork::pending(), 0, 30000);
     BoardFontWarmup::startOnce();
     const int styles = BoardFontWarmup::pending();
     QVERIFY(styles > 2);

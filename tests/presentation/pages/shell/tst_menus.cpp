@@ -13,6 +13,8 @@
 #include "presentation/pages/shell/top_menu_bar.h"
 #include "presentation/pages/statistics/statistics_page.h"
 #include "presentation/pages/statistics/statistics_state.h"
+#include "presentation/widgets/painting/idle_work.h"
+#include "presentation/widgets/painting/kept_look.h"
 #include "support/await_task.h"
 #include "support/engagement_edit_page_test_access.h"
 #include "support/page_test_context.h"
@@ -543,6 +545,40 @@ private slots:
         QVERIFY(look(false) == plain);
         QVERIFY(look(true) == changed);
         QVERIFY(look(false) == plain);
+    }
+
+    // A bar on screen readies, while the user is still on its page, each button's look of its other selection: the
+    // page a click opens selects one button and drops another, and its bar draws both without drawing a look. A bar
+    // that goes before its turns came leaves nothing to run.
+    void barReadiesTheLooksOfTheNextSelection() {
+        PageTestContext t(seed());
+        QTRY_COMPARE_WITH_TIMEOUT(IdleWork::pending(), 0, 30000);
+        {
+            auto gone = std::make_unique<TopMenuBar>(*t.context, operatorOf(2, true));
+            gone->show();
+            QVERIFY(IdleWork::pending() > 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(IdleWork::pending(), 0, 30000);
+
+        QPixmapCache::clear();
+        TopMenuBar bar(*t.context, operatorOf(2, true));
+        bar.resize(1400, TopMenuBar::barHeight);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QTRY_COMPARE_WITH_TIMEOUT(IdleWork::pending(), 0, 30000);
+        const auto selectAnother = [&bar] {
+            for (HoverToolbarButton* button : bar.buttons())
+                if (button->entry().kind != MenuEntry::Kind::logoutButton)
+                    button->setSelected(!button->isSelected());
+            (void)bar.grab();
+        };
+        const qint64 before = KeptLook::drawn();
+        selectAnother();
+        QCOMPARE(KeptLook::drawn(), before);
+        // The looks came from the cache: without it, the same change draws them.
+        QPixmapCache::clear();
+        selectAnother();
+        QVERIFY(KeptLook::drawn() > before);
     }
 
     void rowScrollsSidewaysWithoutAScrollBar() {
