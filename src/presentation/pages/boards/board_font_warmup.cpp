@@ -1,5 +1,6 @@
 #include "presentation/pages/boards/board_font_warmup.h"
 
+#include "presentation/pages/boards/board_paging_button.h"
 #include "presentation/pages/boards/text_layout_cache.h"
 #include "presentation/widgets/painting/idle_work.h"
 #include "presentation/widgets/painting/material_icons.h"
@@ -8,6 +9,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QStaticText>
+
+#include <functional>
 
 namespace {
 
@@ -42,12 +45,16 @@ void draw(const QFont& font, const QString& sample) {
         painter.drawStaticText(QPointF(double(step) / kSubPixelSteps, 0), text);
 }
 
-void add(const QFont& font, const QString& sample) {
+void add(std::function<void()> step) {
     ++left();
-    IdleWork::add(QCoreApplication::instance(), [font, sample] {
-        draw(font, sample);
+    IdleWork::add(QCoreApplication::instance(), [step = std::move(step)] {
+        step();
         --left();
     });
+}
+
+void add(const QFont& font, const QString& sample) {
+    add([font, sample] { draw(font, sample); });
 }
 
 } // namespace
@@ -66,9 +73,7 @@ void BoardFontWarmup::startOnce() {
     };
     add(MaterialIcons::font(16), icons({Icons::lock, Icons::unfold_less, Icons::unfold_more}));
     add(MaterialIcons::font(22), icons({Icons::tune, Icons::today}));
-    // The paging buttons' arrows.
-    add(MaterialIcons::font(24),
-        icons({Icons::arrow_upward, Icons::arrow_downward, Icons::arrow_back, Icons::arrow_forward}));
+    add(BoardPagingButton::readyLooks);
 }
 
 int BoardFontWarmup::pending() {

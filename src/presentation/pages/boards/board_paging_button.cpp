@@ -22,6 +22,13 @@ BoardPagingButton::BoardPagingButton(IconData icon, const QString& tooltip, QWid
     _fade->setDuration(200);
 }
 
+void BoardPagingButton::readyLooks() {
+    for (const IconData icon : {Icons::arrow_upward, Icons::arrow_downward, Icons::arrow_back, Icons::arrow_forward}) {
+        const BoardPagingButton button(icon, QString());
+        (void)button._look();
+    }
+}
+
 void BoardPagingButton::setBusy(bool busy) {
     if (_busy == busy)
         return;

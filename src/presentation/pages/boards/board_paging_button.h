@@ -23,6 +23,8 @@ public:
     void setShown(bool shown);
     double opacity() const { return _opacity; }
     QSize sizeHint() const override { return {56, 56}; }
+    // Draws the looks of the boards' four arrows in the theme of now, before a board shows one.
+    static void readyLooks();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

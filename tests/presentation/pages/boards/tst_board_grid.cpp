@@ -7,6 +7,7 @@
 #include "presentation/pages/boards/board_paging_button.h"
 #include "presentation/widgets/controls/neumorphic_animations.h"
 #include "presentation/widgets/painting/idle_work.h"
+#include "presentation/widgets/painting/kept_look.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -109,7 +110,7 @@ private slots:
     void titleKeepsClearOfTheTimeBadge();
     void pagingButtonFadesWhereItsEndIsFar_data();
     void pagingButtonFadesWhereItsEndIsFar();
-    void fontsGetReadyOneStyleATurnOnce();
+    void warmUpReadiesOneStepATurnOnce();
     void nothingUnderARepaintShowsThrough_data();
     void nothingUnderARepaintShowsThrough();
 };
@@ -433,10 +434,12 @@ void TestBoardGrid::todayIsHighlighted() {
     QVERIFY(World::waitFor([&] { return board.world.state->highlightedIndex() == -1; }));
 }
 
-// The warm-up runs while a page shows: each turn of the event loop readies one style and lets what is queued behind
-// it run, and a second start (the home page made again after a logout) does not begin it anew.
-void TestBoardGrid::fontsGetReadyOneStyleATurnOnce() {
+// The warm-up runs while a page shows: each turn of the event loop readies one style (or the paging buttons) and lets
+// what is queued behind it run, and a second start (the home page made again after a logout) does not begin it anew.
+// The first board's paging buttons then find their looks drawn.
+void TestBoardGrid::warmUpReadiesOneStepATurnOnce() {
     QTRY_COMPARE_WITH_TIMEOUT(IdleWork::pending(), 0, 30000);
+    QPixmapCache::clear();
     BoardFontWarmup::startOnce();
     const int styles = BoardFontWarmup::pending();
     QVERIFY(styles > 2);
@@ -451,6 +454,13 @@ void TestBoardGrid::fontsGetReadyOneStyleATurnOnce() {
 
     BoardFontWarmup::startOnce();
     QCOMPARE(BoardFontWarmup::pending(), 0);
+
+    const qint64 looks = KeptLook::drawn();
+    for (const IconData icon : {Icons::arrow_upward, Icons::arrow_forward}) {
+        BoardPagingButton button(icon, QStringLiteral("Carica altri giorni"));
+        (void)button.grab();
+    }
+    QCOMPARE(KeptLook::drawn(), looks);
 }
 
 void TestBoardGrid::noticeStripRepaintedAfterItGoes() {
