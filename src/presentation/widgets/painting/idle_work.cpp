@@ -1,8 +1,8 @@
 #include "presentation/widgets/painting/idle_work.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
-#include <QTimer>
 
 #include <deque>
 #include <utility>
@@ -27,11 +27,39 @@ bool& scheduled() {
 
 void next();
 
+QEvent::Type turnEvent() {
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+// Takes the turns, posted below every other event: a paint that is due, the replies a page waits on and the queued
+// calls that carry them go first.
+class Turns : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    void customEvent(QEvent* event) override {
+        if (event->type() == turnEvent())
+            next();
+    }
+};
+
+QPointer<Turns>& turns() {
+    static QPointer<Turns> receiver;
+    return receiver;
+}
+
 void schedule() {
+    if (!turns()) {
+        // An application made anew: a turn asked of the one before never comes.
+        turns() = new Turns(QCoreApplication::instance());
+        scheduled() = false;
+    }
     if (scheduled() || steps().empty())
         return;
     scheduled() = true;
-    QTimer::singleShot(0, QCoreApplication::instance(), next);
+    QCoreApplication::postEvent(turns(), new QEvent(turnEvent()), Qt::LowEventPriority - 1);
 }
 
 void next() {

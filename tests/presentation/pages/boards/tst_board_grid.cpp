@@ -111,6 +111,7 @@ private slots:
     void pagingButtonFadesWhereItsEndIsFar_data();
     void pagingButtonFadesWhereItsEndIsFar();
     void warmUpReadiesOneStepATurnOnce();
+    void idleWorkWaitsForADuePaint();
     void nothingUnderARepaintShowsThrough_data();
     void nothingUnderARepaintShowsThrough();
 };
@@ -434,9 +435,9 @@ void TestBoardGrid::todayIsHighlighted() {
     QVERIFY(World::waitFor([&] { return board.world.state->highlightedIndex() == -1; }));
 }
 
-// The warm-up runs while a page shows: each turn of the event loop readies one style (or the paging buttons) and lets
-// what is queued behind it run, and a second start (the home page made again after a logout) does not begin it anew.
-// The first board's paging buttons then find their looks drawn.
+// The warm-up runs while a page shows, one style (or the paging buttons) per turn of the event loop, behind what is
+// queued: a call queued after its start runs before any of it. A second start (the home page made again after a
+// logout) does not begin it anew. The first board's paging buttons then find their looks drawn.
 void TestBoardGrid::warmUpReadiesOneStepATurnOnce() {
     QTRY_COMPARE_WITH_TIMEOUT(IdleWork::pending(), 0, 30000);
     QPixmapCache::clear();
@@ -446,11 +447,10 @@ void TestBoardGrid::warmUpReadiesOneStepATurnOnce() {
     BoardFontWarmup::startOnce();
     QCOMPARE(BoardFontWarmup::pending(), styles);
 
-    // Input queued now is handled after the first style, with the others still to come.
     int leftWhenHandled = -1;
     QTimer::singleShot(0, this, [&leftWhenHandled] { leftWhenHandled = BoardFontWarmup::pending(); });
     QTRY_COMPARE_WITH_TIMEOUT(BoardFontWarmup::pending(), 0, 30000);
-    QCOMPARE(leftWhenHandled, styles - 1);
+    QCOMPARE(leftWhenHandled, styles);
 
     BoardFontWarmup::startOnce();
     QCOMPARE(BoardFontWarmup::pending(), 0);
@@ -461,6 +461,26 @@ void TestBoardGrid::warmUpReadiesOneStepATurnOnce() {
         (void)button.grab();
     }
     QCOMPARE(KeptLook::drawn(), looks);
+}
+
+// A paint that is due goes before the idle work: a board asked to paint is not held behind a look being readied.
+void TestBoardGrid::idleWorkWaitsForADuePaint() {
+    struct Counted : QWidget {
+        int paints = 0;
+        void paintEvent(QPaintEvent*) override { ++paints; }
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(IdleWork::pending(), 0, 30000);
+    Counted widget;
+    widget.resize(80, 60);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QTRY_VERIFY_WITH_TIMEOUT(widget.paints > 0, 30000);
+    const int before = widget.paints;
+    int paintsAtStep = -1;
+    widget.update();
+    IdleWork::add(&widget, [&] { paintsAtStep = widget.paints; });
+    QTRY_VERIFY_WITH_TIMEOUT(paintsAtStep >= 0, 30000);
+    QCOMPARE(paintsAtStep, before + 1);
 }
 
 void TestBoardGrid::noticeStripRepaintedAfterItGoes() {
