@@ -53,8 +53,9 @@ void add(std::function<void()> step) {
     });
 }
 
-void add(const QFont& font, const QString& sample) {
-    add([font, sample] { draw(font, sample); });
+// The font is made when the step runs: a step still queued when the application goes holds no font past it.
+void add(std::function<QFont()> font, const QString& sample) {
+    add([font = std::move(font), sample] { draw(font(), sample); });
 }
 
 } // namespace
@@ -64,15 +65,15 @@ void BoardFontWarmup::startOnce() {
         return;
     started() = true;
     for (int style = 0; style < int(TextLayoutCache::Style::count); ++style)
-        add(TextLayoutCache::font(TextLayoutCache::Style(style)), kSample);
+        add([style] { return TextLayoutCache::font(TextLayoutCache::Style(style)); }, kSample);
     const auto icons = [](std::initializer_list<IconData> list) {
         QString text;
         for (const IconData& icon : list)
             text += MaterialIcons::text(icon);
         return text;
     };
-    add(MaterialIcons::font(16), icons({Icons::lock, Icons::unfold_less, Icons::unfold_more}));
-    add(MaterialIcons::font(22), icons({Icons::tune, Icons::today}));
+    add([] { return MaterialIcons::font(16); }, icons({Icons::lock, Icons::unfold_less, Icons::unfold_more}));
+    add([] { return MaterialIcons::font(22); }, icons({Icons::tune, Icons::today}));
     add(BoardPagingButton::readyLooks);
 }
 

@@ -37,6 +37,8 @@ QEvent::Type turnEvent() {
 class Turns : public QObject {
 public:
     using QObject::QObject;
+    // The application goes: the steps it did not get to go with it.
+    ~Turns() override { steps().clear(); }
 
 protected:
     void customEvent(QEvent* event) override {
