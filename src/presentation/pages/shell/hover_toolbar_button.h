@@ -24,8 +24,6 @@ public:
     bool isHovered() const { return _isHovered; }
     double depth() const { return depthOf(_isSelected, _isHovered); }
     double intensity() const { return intensityOf(_isSelected); }
-    static double depthOf(bool selected, bool hovered) { return selected ? -2 : hovered ? 2 : 0; }
-    static double intensityOf(bool selected) { return selected ? 1.0 : 0.9; }
     // The colour of icon and label: the accent when selected, red for the logout, else the text colour.
     QColor contentColor() const;
     void setFixedContentColor(const QColor& color) { _fixedColor = color; }
@@ -52,6 +50,8 @@ protected:
 
 private:
     static constexpr double kRadius = 8;
+    static double depthOf(bool selected, bool hovered) { return selected ? -2 : hovered ? 2 : 0; }
+    static double intensityOf(bool selected) { return selected ? 1.0 : 0.9; }
     QRectF _surface() const;
     QPixmap _look() const { return _lookOf(_isSelected, _isHovered); }
     QPixmap _lookOf(bool selected, bool hovered) const;
